@@ -1,0 +1,26 @@
+# System libraries (Debian 12 packages installed by scripts/setup) and llama.cpp from the cache
+# folder that scripts/setup fills.
+find_package(PkgConfig REQUIRED)
+find_package(Threads REQUIRED)
+find_package(ICU 72 REQUIRED COMPONENTS uc i18n data)
+find_package(nlohmann_json 3 REQUIRED)
+find_package(SQLite3 REQUIRED)
+find_package(CURL REQUIRED)
+find_package(OpenSSL REQUIRED COMPONENTS Crypto)
+find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Widgets Svg Test)
+find_package(GTest REQUIRED)
+find_package(benchmark REQUIRED)
+
+pkg_check_modules(POCKETSPHINX REQUIRED IMPORTED_TARGET pocketsphinx sphinxbase)
+pkg_check_modules(PULSE REQUIRED IMPORTED_TARGET libpulse)
+pkg_check_modules(SNDFILE REQUIRED IMPORTED_TARGET sndfile)
+pkg_check_modules(X11LIBS REQUIRED IMPORTED_TARGET x11 xtst)
+pkg_check_modules(ATSPI REQUIRED IMPORTED_TARGET atspi-2)
+
+if(NOT DEFINED LLAMA_PREFIX AND EXISTS ${CMAKE_SOURCE_DIR}/.llama-prefix)
+  file(STRINGS ${CMAKE_SOURCE_DIR}/.llama-prefix LLAMA_PREFIX LIMIT_COUNT 1)
+endif()
+if(DEFINED LLAMA_PREFIX)
+  list(APPEND CMAKE_PREFIX_PATH ${LLAMA_PREFIX})
+endif()
+find_package(llama REQUIRED)

@@ -1,0 +1,80 @@
+# Test services: a private X display with a window manager and a D-Bus session, and a private
+# PulseAudio server with a virtual speaker and microphone. Each is started here and stopped by
+# its own pid from stop_services (scripts/test installs the trap).
+# shellcheck shell=bash
+
+VANTREL_SERVICE_PIDS=()
+VANTREL_SERVICE_DIR=""
+
+start_display() {
+  local n
+  for n in $(seq 90 140); do
+    [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] || break
+  done
+  Xvfb ":$n" -screen 0 1600x1000x24 -nolisten tcp >"$VANTREL_SERVICE_DIR/xvfb.log" 2>&1 &
+  VANTREL_SERVICE_PIDS+=($!)
+  export DISPLAY=":$n"
+  for _ in $(seq 1 100); do
+    xdpyinfo >/dev/null 2>&1 && break
+    sleep 0.1
+  done
+  xdpyinfo >/dev/null 2>&1 || { echo "test: Xvfb did not start" >&2; return 1; }
+  # D-Bus session for AT-SPI and the tray; its address is exported for the tests.
+  local out
+  out="$(dbus-launch --sh-syntax)"
+  eval "$out"
+  VANTREL_SERVICE_PIDS+=("$DBUS_SESSION_BUS_PID")
+  openbox >"$VANTREL_SERVICE_DIR/openbox.log" 2>&1 &
+  VANTREL_SERVICE_PIDS+=($!)
+}
+
+start_audio() {
+  export PULSE_RUNTIME_PATH="$VANTREL_SERVICE_DIR/pulse"
+  mkdir -p "$PULSE_RUNTIME_PATH" && chmod 700 "$PULSE_RUNTIME_PATH"
+  local conf="$VANTREL_SERVICE_DIR/pulse.pa"
+  cat >"$conf" <<PA
+load-module module-native-protocol-unix auth-anonymous=1 socket=$PULSE_RUNTIME_PATH/native
+load-module module-null-sink sink_name=speakers
+load-module module-null-sink sink_name=virtual_mic
+set-default-sink speakers
+set-default-source virtual_mic.monitor
+PA
+  pulseaudio -n -F "$conf" --daemonize=no --exit-idle-time=-1 --system=false \
+    --disallow-exit --log-target=file:"$VANTREL_SERVICE_DIR/pulse.log" &
+  VANTREL_SERVICE_PIDS+=($!)
+  export PULSE_SERVER="unix:$PULSE_RUNTIME_PATH/native"
+  for _ in $(seq 1 100); do
+    pactl info >/dev/null 2>&1 && break
+    sleep 0.1
+  done
+  pactl info >/dev/null 2>&1 || { echo "test: PulseAudio did not start" >&2; return 1; }
+  # Idle null sinks tick in 2 s blocks; a silent stream into each keeps them at low latency.
+  local sink
+  for sink in speakers virtual_mic; do
+    pacat --playback --latency-msec=20 --device="$sink" --raw --format=s16le --rate=16000 \
+      --channels=1 </dev/zero &
+    VANTREL_SERVICE_PIDS+=($!)
+    pactl suspend-sink "$sink" 1 && pactl suspend-sink "$sink" 0
+  done
+}
+
+start_services() {
+  VANTREL_SERVICE_DIR="$(mktemp -d)"
+  chmod 700 "$VANTREL_SERVICE_DIR"
+  export XDG_RUNTIME_DIR="$VANTREL_SERVICE_DIR/runtime"
+  mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+  start_display
+  start_audio
+}
+
+stop_services() {
+  local i
+  for ((i = ${#VANTREL_SERVICE_PIDS[@]} - 1; i >= 0; i--)); do
+    kill "${VANTREL_SERVICE_PIDS[$i]}" 2>/dev/null || true
+  done
+  for pid in "${VANTREL_SERVICE_PIDS[@]}"; do
+    wait "$pid" 2>/dev/null || true
+  done
+  VANTREL_SERVICE_PIDS=()
+  [ -n "$VANTREL_SERVICE_DIR" ] && rm -rf "$VANTREL_SERVICE_DIR"
+}

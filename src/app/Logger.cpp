@@ -1,0 +1,128 @@
+#include "app/Logger.h"
+
+#include "platform/Platform.h"
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <ctime>
+#include <fcntl.h>
+#include <mutex>
+#include <unistd.h>
+
+namespace vantrel {
+namespace {
+
+namespace fs = std::filesystem;
+
+// One lock around rotation and append: lines from many threads never interleave or get lost in
+// a rename.
+std::mutex& fileMutex() {
+    static std::mutex m;
+    return m;
+}
+
+std::string localTimestamp(platform::WallTime now) {
+    const std::time_t t = std::chrono::system_clock::to_time_t(now);
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    char buf[32];
+    std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &tm);
+    return buf;
+}
+
+// The log folder is created once per location (tests swap the service set, and with it the folder).
+std::optional<fs::path> resolveLogFile(const platform::Paths& paths) {
+    auto support = paths.applicationSupport();
+    if (!support) return std::nullopt;
+    const fs::path vantrelDir = *support / "Vantrel";
+    const fs::path logs = vantrelDir / "logs";
+    fs::path file = logs / "vantrel.log";
+    static std::mutex m;
+    static fs::path prepared;
+    std::lock_guard lock(m);
+    if (prepared != file) {
+        std::error_code ec;
+        fs::create_directories(logs, ec);
+        // The log names files and errors the user would not publish: keep it private.
+        ::chmod(vantrelDir.c_str(), 0700);
+        ::chmod(logs.c_str(), 0700);
+        prepared = file;
+    }
+    return file;
+}
+
+void rotateIfNeeded(const fs::path& file) {
+    struct stat st{};
+    if (::stat(file.c_str(), &st) != 0) return;
+    if (static_cast<std::uintmax_t>(st.st_size) <= Logger::kRotationThresholdBytes) return;
+    fs::path old = file;
+    old += ".old";
+    std::error_code ec;
+    fs::remove(old, ec);
+    fs::rename(file, old, ec);
+}
+
+void appendToFile(const fs::path& file, std::string_view line) {
+    std::lock_guard lock(fileMutex());
+    rotateIfNeeded(file);
+    std::string entry(line);
+    entry.push_back('\n');
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    if (fd < 0) return;
+    const char* p = entry.data();
+    std::size_t left = entry.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, p, left);
+        if (n <= 0) break;
+        p += n;
+        left -= static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+}
+
+}  // namespace
+
+std::string_view Logger::categoryName(Category category) {
+    switch (category) {
+        case Category::general: return "general";
+        case Category::audio: return "audio";
+        case Category::transcription: return "transcription";
+        case Category::settings: return "settings";
+        case Category::shortcut: return "shortcut";
+        case Category::llm: return "llm";
+        case Category::fieldDetection: return "fieldDetection";
+    }
+    return "general";
+}
+
+std::string Logger::formatLine(std::string_view timestamp, Category category, std::string_view message) {
+    std::string line;
+    line.reserve(timestamp.size() + message.size() + 32);
+    line.append("[").append(timestamp).append("] [").append(categoryName(category)).append("][Vantrel] ");
+    line.append(message);
+    return line;
+}
+
+std::optional<std::filesystem::path> Logger::logFileURL() {
+    return resolveLogFile(platform::Platform::paths());
+}
+
+void Logger::log(std::string_view message, Category category, Type type) {
+    const auto services = platform::Platform::current();
+    const std::string line = formatLine(localTimestamp(services.clock->wallNow()), category, message);
+    services.systemLog->write(kSubsystem, categoryName(category), type, line);
+    if (auto file = resolveLogFile(*services.paths)) appendToFile(*file, line);
+}
+
+void Logger::info(std::string_view message, Category category) {
+    log(std::string("[INFO] ").append(message), category, Type::Info);
+}
+void Logger::warning(std::string_view message, Category category) {
+    log(std::string("[WARNING] ").append(message), category, Type::Default);
+}
+void Logger::error(std::string_view message, Category category) {
+    log(std::string("[ERROR] ").append(message), category, Type::Error);
+}
+
+}  // namespace vantrel

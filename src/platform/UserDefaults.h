@@ -1,0 +1,46 @@
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vantrel::platform {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// Typed values per key, kept across launches. Values are JSON-typed (string, bool, number, array,
+// object); raw bytes ("data") are a separate type and come back as bytes only. A missing key or
+// a value of another type reads as absent. Safe to call from any thread.
+class UserDefaults {
+public:
+    virtual ~UserDefaults() = default;
+
+    virtual std::optional<nlohmann::json> value(const std::string& key) const = 0;
+    virtual std::optional<Bytes> data(const std::string& key) const = 0;
+    virtual void setValue(const std::string& key, const nlohmann::json& value) = 0;
+    virtual void setData(const std::string& key, const Bytes& bytes) = 0;
+    virtual void remove(const std::string& key) = 0;
+    // Forgets every key of this application.
+    virtual void removeDomain() = 0;
+
+    bool boolForKey(const std::string& key) const {  // missing reads false
+        auto v = value(key);
+        return v && v->is_boolean() && v->get<bool>();
+    }
+    void setBool(const std::string& key, bool v) { setValue(key, v); }
+    std::optional<std::string> stringForKey(const std::string& key) const {
+        auto v = value(key);
+        if (!v || !v->is_string()) return std::nullopt;
+        return v->get<std::string>();
+    }
+    std::optional<double> numberForKey(const std::string& key) const {
+        auto v = value(key);
+        if (!v || !v->is_number()) return std::nullopt;
+        return v->get<double>();
+    }
+};
+
+}  // namespace vantrel::platform

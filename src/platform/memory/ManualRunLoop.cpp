@@ -1,0 +1,160 @@
+#include "platform/memory/ManualRunLoop.h"
+
+#include <atomic>
+#include <vector>
+
+namespace vantrel::platform::memory {
+
+struct ManualRunLoop::Entry final : Cancellable {
+    const void* owner = nullptr;
+    Task task;
+    Duration repeat{0};
+    std::atomic<bool> cancelled{false};
+    void cancel() override { cancelled = true; }
+    bool isCancelled() const override { return cancelled; }
+};
+
+namespace {
+
+class LoopSerialQueue final : public DispatchQueue {
+public:
+    LoopSerialQueue(std::shared_ptr<ManualRunLoop> loop, std::string label)
+        : loop_(std::move(loop)), label_(std::move(label)) {}
+
+    const std::string& label() const override { return label_; }
+    void async(Task task) override { loop_->enqueue(this, Duration{0}, Duration{0}, std::move(task)); }
+    CancellableRef asyncAfter(Duration delay, Task task) override {
+        return loop_->enqueue(this, delay, Duration{0}, std::move(task));
+    }
+    void sync(Task task) override {
+        if (isCurrent()) {
+            task();
+            return;
+        }
+        // Keep the queue's order: what was posted before runs before the synchronous task.
+        loop_->runPendingOf(this);
+        CurrentQueueScope scope(this);
+        task();
+    }
+    bool isCurrent() const override { return CurrentQueueScope::current() == this; }
+
+private:
+    std::shared_ptr<ManualRunLoop> loop_;
+    std::string label_;
+};
+
+}  // namespace
+
+ManualRunLoop::ManualRunLoop(std::shared_ptr<FakeClock> clock) : clock_(std::move(clock)) {}
+
+CancellableRef ManualRunLoop::enqueue(const void* owner, Duration delay, Duration repeat, Task task) {
+    auto entry = std::make_shared<Entry>();
+    entry->owner = owner;
+    entry->task = std::move(task);
+    entry->repeat = repeat;
+    const auto due = clock_->now() + std::chrono::duration_cast<std::chrono::nanoseconds>(delay);
+    std::lock_guard lock(mutex_);
+    entries_.emplace(std::make_pair(due, sequence_++), entry);
+    return entry;
+}
+
+void ManualRunLoop::async(Task task) { enqueue(this, Duration{0}, Duration{0}, std::move(task)); }
+
+CancellableRef ManualRunLoop::asyncAfter(Duration delay, Task task) {
+    return enqueue(this, delay, Duration{0}, std::move(task));
+}
+
+CancellableRef ManualRunLoop::scheduleRepeating(Duration interval, Task task) {
+    return enqueue(this, interval, interval, std::move(task));
+}
+
+void ManualRunLoop::sync(Task task) {
+    if (isCurrent()) {
+        task();
+        return;
+    }
+    runPendingOf(this);
+    CurrentQueueScope scope(this);
+    task();
+}
+
+bool ManualRunLoop::isCurrent() const {
+    // The test thread is the main thread whenever no serial queue's task is running on it.
+    const void* current = CurrentQueueScope::current();
+    return current == this || current == nullptr;
+}
+
+DispatchQueueRef ManualRunLoop::makeSerialQueue(const std::string& label) {
+    return std::make_shared<LoopSerialQueue>(shared_from_this(), label);
+}
+
+bool ManualRunLoop::runOne(MonotonicTime limit) {
+    std::shared_ptr<Entry> entry;
+    MonotonicTime due;
+    {
+        std::lock_guard lock(mutex_);
+        if (entries_.empty() || entries_.begin()->first.first > limit) return false;
+        due = entries_.begin()->first.first;
+        entry = entries_.begin()->second;
+        entries_.erase(entries_.begin());
+    }
+    if (entry->cancelled) return true;
+    {
+        CurrentQueueScope scope(entry->owner);
+        entry->task();
+    }
+    if (entry->repeat.count() > 0 && !entry->cancelled) {
+        std::lock_guard lock(mutex_);
+        const auto next = due + std::chrono::duration_cast<std::chrono::nanoseconds>(entry->repeat);
+        entries_.emplace(std::make_pair(next, sequence_++), entry);
+    }
+    return true;
+}
+
+int ManualRunLoop::runUntilIdle() {
+    int ran = 0;
+    while (runOne(clock_->now())) ++ran;
+    return ran;
+}
+
+void ManualRunLoop::advance(Duration d) {
+    const auto target = clock_->now() + std::chrono::duration_cast<std::chrono::nanoseconds>(d);
+    for (;;) {
+        runUntilIdle();
+        MonotonicTime nextDue;
+        {
+            std::lock_guard lock(mutex_);
+            if (entries_.empty() || entries_.begin()->first.first > target) break;
+            nextDue = entries_.begin()->first.first;
+        }
+        clock_->advance(nextDue - clock_->now());
+    }
+    clock_->advance(target - clock_->now());
+    runUntilIdle();
+}
+
+void ManualRunLoop::runPendingOf(const void* owner) {
+    // Runs the owner's due tasks in order, leaving other queues' tasks where they are.
+    for (;;) {
+        std::shared_ptr<Entry> entry;
+        {
+            std::lock_guard lock(mutex_);
+            auto it = entries_.begin();
+            for (; it != entries_.end() && it->first.first <= clock_->now(); ++it)
+                if (it->second->owner == owner && it->second->repeat.count() == 0) break;
+            if (it == entries_.end() || it->first.first > clock_->now()) return;
+            entry = it->second;
+            entries_.erase(it);
+        }
+        if (entry->cancelled) continue;
+        CurrentQueueScope scope(owner);
+        entry->task();
+    }
+}
+
+std::size_t ManualRunLoop::pendingCount() const {
+    std::lock_guard lock(mutex_);
+    return entries_.size();
+}
+
+}  // namespace vantrel::platform::memory

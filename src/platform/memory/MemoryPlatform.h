@@ -1,0 +1,30 @@
+#pragma once
+
+#include "platform/Platform.h"
+#include "platform/memory/FakeClock.h"
+#include "platform/memory/ManualRunLoop.h"
+#include "platform/memory/MemoryServices.h"
+#include "platform/memory/MemoryUserDefaults.h"
+
+#include <memory>
+
+namespace vantrel::platform::memory {
+
+// The deterministic service set of tests, installed as the process's platform on construction.
+// Keep one per test (a fixture member); the concrete objects are exposed for driving and asserting.
+struct MemoryPlatform {
+    std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
+    std::shared_ptr<ManualRunLoop> loop = std::make_shared<ManualRunLoop>(clock);
+    std::shared_ptr<MemoryUserDefaults> defaults = std::make_shared<MemoryUserDefaults>();
+    std::shared_ptr<TempPaths> paths = std::make_shared<TempPaths>();
+    std::shared_ptr<CapturingSystemLog> log = std::make_shared<CapturingSystemLog>();
+    std::shared_ptr<FixedSystemInfo> info = std::make_shared<FixedSystemInfo>();
+    std::shared_ptr<SettablePermissions> permissions = std::make_shared<SettablePermissions>();
+
+    MemoryPlatform() { install(); }
+    void install() {
+        Platform::install(Services{clock, loop, loop, defaults, paths, log, info, permissions});
+    }
+};
+
+}  // namespace vantrel::platform::memory

@@ -1,0 +1,112 @@
+#include "app/Logger.h"
+
+#include "platform/memory/MemoryPlatform.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <sys/stat.h>
+#include <thread>
+
+using namespace vantrel;
+using namespace vantrel::platform::memory;
+namespace fs = std::filesystem;
+
+namespace {
+std::string readAll(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+void writeBytes(const fs::path& p, std::size_t n) {
+    std::ofstream out(p, std::ios::binary);
+    out << std::string(n, 'x');
+}
+}  // namespace
+
+TEST(Logger, FirstCallCreatesPrivateFileWithOneFormattedLine) {
+    MemoryPlatform p;
+    Logger::log("Vantrel started");
+    auto file = Logger::logFileURL();
+    ASSERT_TRUE(file);
+    EXPECT_EQ(file->filename(), "vantrel.log");
+    const std::string content = readAll(*file);
+    EXPECT_EQ(content, Logger::formatLine("2026-03-14 09:00:00", Logger::Category::general, "Vantrel started") + "\n")
+        << "(run with TZ=UTC)";
+    struct stat st{};
+    ASSERT_EQ(::stat(file->c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    ASSERT_EQ(::stat(file->parent_path().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    auto lines = p.log->lines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].subsystem, "com.vantrel.vantrel");
+    EXPECT_EQ(lines[0].category, "general");
+}
+
+TEST(Logger, LineFormatAndLevelShorthands) {
+    EXPECT_EQ(Logger::formatLine("2026-03-14 09:26:53", Logger::Category::fieldDetection, "x"),
+              "[2026-03-14 09:26:53] [fieldDetection][Vantrel] x");
+    MemoryPlatform p;
+    Logger::warning("disk", Logger::Category::llm);
+    Logger::error("boom", Logger::Category::audio);
+    auto lines = p.log->lines();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_NE(lines[0].line.find("] [llm][Vantrel] [WARNING] disk"), std::string::npos);
+    EXPECT_EQ(lines[1].type, vantrel::platform::LogType::Error);
+}
+
+TEST(Logger, RotatesOnlyAboveFiveMebibytes) {
+    MemoryPlatform p;
+    auto file = *Logger::logFileURL();
+    fs::path old = file;
+    old += ".old";
+
+    writeBytes(file, Logger::kRotationThresholdBytes);  // exactly 5 MiB: appended to
+    Logger::log("a");
+    EXPECT_FALSE(fs::exists(old));
+    EXPECT_GT(fs::file_size(file), Logger::kRotationThresholdBytes);
+
+    writeBytes(old, 10);  // an older generation is replaced
+    writeBytes(file, Logger::kRotationThresholdBytes + 1);
+    Logger::log("b");
+    EXPECT_EQ(fs::file_size(old), Logger::kRotationThresholdBytes + 1);
+    const std::string fresh = readAll(file);
+    EXPECT_EQ(std::count(fresh.begin(), fresh.end(), '\n'), 1);
+    EXPECT_NE(fresh.find("[Vantrel] b\n"), std::string::npos);
+}
+
+TEST(Logger, WithoutApplicationSupportOnlyTheSystemLogGetsTheLine) {
+    MemoryPlatform p;
+    p.paths->setApplicationSupportAvailable(false);
+    Logger::log("multi\nline");
+    EXPECT_FALSE(Logger::logFileURL());
+    EXPECT_TRUE(p.log->contains("multi\nline"));
+    EXPECT_FALSE(fs::exists(p.paths->root() / "Application Support" / "Vantrel" / "logs" / "vantrel.log"));
+}
+
+TEST(Logger, ManyThreadsNeverTearOrLoseLines) {
+    MemoryPlatform p;
+    constexpr int kThreads = 16, kLines = 400;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([t] {
+            for (int i = 0; i < kLines; ++i)
+                Logger::log("thread " + std::to_string(t) + " line " + std::to_string(i) + std::string(200, '.'));
+        });
+    for (auto& th : threads) th.join();
+
+    std::ifstream in(*Logger::logFileURL());
+    std::set<std::string> seen;
+    std::string line;
+    while (std::getline(in, line)) {
+        auto at = line.find("[Vantrel] thread ");
+        ASSERT_NE(at, std::string::npos) << line;
+        ASSERT_TRUE(line.ends_with(std::string(200, '.'))) << "torn line: " << line;
+        seen.insert(line.substr(at));
+    }
+    EXPECT_EQ(seen.size(), static_cast<std::size_t>(kThreads * kLines));
+}
