@@ -22,6 +22,11 @@ void Platform::install(Services services) {
     servicesStorage() = std::move(services);
 }
 
+void Platform::update(const std::function<void(Services&)>& change) {
+    std::lock_guard lock(servicesMutex());
+    change(servicesStorage());
+}
+
 Services Platform::current() {
     std::lock_guard lock(servicesMutex());
     const Services& s = servicesStorage();
