@@ -23,7 +23,16 @@ struct MemoryPlatform {
 
     MemoryPlatform() { install(); }
     void install() {
-        Platform::install(Services{clock, loop, loop, defaults, paths, log, info, permissions});
+        Services s;
+        s.clock = clock;
+        s.mainQueue = loop;
+        s.queues = loop;
+        s.defaults = defaults;
+        s.paths = paths;
+        s.systemLog = log;
+        s.systemInfo = info;
+        s.permissions = permissions;
+        Platform::install(std::move(s));
     }
 };
 
