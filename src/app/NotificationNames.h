@@ -1,0 +1,31 @@
+#pragma once
+
+#include <string_view>
+
+// Names of the notifications the parts of Vantrel use to talk to each other on the default
+// notification center. The raw string is the identity: a poster and an observer that use the same
+// string meet.
+namespace vantrel::NotificationName {
+
+inline constexpr std::string_view navigateToHistory = "navigateToHistory";
+inline constexpr std::string_view navigateToSettings = "navigateToSettings";
+inline constexpr std::string_view recordingStarted = "recordingStarted";
+inline constexpr std::string_view recordingStopped = "recordingStopped";
+// Posted after every saved change of the settings document.
+inline constexpr std::string_view appSettingsChanged = "appSettingsChanged";
+inline constexpr std::string_view recordingOverlayWillShow = "recordingOverlayWillShow";
+// Object: the availability as a bool.
+inline constexpr std::string_view appleIntelligenceAvailabilityChanged = "appleIntelligenceAvailabilityChanged";
+// User info "requestedProviderId", "usedProviderId", "reason".
+inline constexpr std::string_view aiProviderFallback = "aiProviderFallback";
+// User info "newProviderId".
+inline constexpr std::string_view polishProviderAutoMigrated = "polishProviderAutoMigrated";
+
+// Defined by other features; the application delegate posts or observes them.
+inline constexpr std::string_view showRewritePalette = "showRewritePalette";
+inline constexpr std::string_view checkForUpdatesRequested = "checkForUpdatesRequested";
+// Object: the preferences section to open.
+inline constexpr std::string_view navigateToPreferencesSection = "navigateToPreferencesSection";
+inline constexpr std::string_view previewPopupEditRequested = "previewPopupEditRequested";
+
+}  // namespace vantrel::NotificationName
