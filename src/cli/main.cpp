@@ -8,7 +8,8 @@
 #include <vector>
 
 namespace vantrel::cli {
-// Each feature's subcommand is declared here and defined in its own <Name>Command.cpp.
+// Each feature's subcommand is declared here and defined in its own <Name>Command.cpp, e.g.
+//   int runHistoryCommand(const std::vector<std::string>& args);
 }  // namespace vantrel::cli
 
 namespace {
@@ -18,6 +19,7 @@ using vantrel::cli::CliCommand;
 // Subcommands in the order --help lists them.
 const std::vector<CliCommand>& commands() {
     static const std::vector<CliCommand> table = {
+        // {"history", "list and add history entries", &vantrel::cli::runHistoryCommand},
     };
     return table;
 }
