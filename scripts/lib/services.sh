@@ -24,8 +24,21 @@ start_display() {
   out="$(dbus-launch --sh-syntax)"
   eval "$out"
   VANTREL_SERVICE_PIDS+=("$DBUS_SESSION_BUS_PID")
-  openbox >"$VANTREL_SERVICE_DIR/openbox.log" 2>&1 &
+  # No key bindings: the stock configuration takes Alt+Space (the dictation shortcut) for itself.
+  cat >"$VANTREL_SERVICE_DIR/openbox.xml" <<'OB'
+<?xml version="1.0" encoding="UTF-8"?>
+<openbox_config xmlns="http://openbox.org/3.4/rc">
+  <focus><focusNew>yes</focusNew><followMouse>no</followMouse></focus>
+  <keyboard></keyboard>
+</openbox_config>
+OB
+  openbox --config-file "$VANTREL_SERVICE_DIR/openbox.xml" >"$VANTREL_SERVICE_DIR/openbox.log" 2>&1 &
   VANTREL_SERVICE_PIDS+=($!)
+  # Windows mapped before the window manager owns the screen can stay unmapped: wait for it.
+  for _ in $(seq 1 100); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+    sleep 0.1
+  done
 }
 
 start_audio() {

@@ -1,0 +1,141 @@
+#include "app/shell/VantrelAppDelegate.h"
+
+#include "app/Logger.h"
+#include "app/shell/GhostWindowCleaner.h"
+#include "platform/Platform.h"
+
+#include <atomic>
+
+namespace vantrel {
+namespace {
+
+using platform::Platform;
+
+std::atomic<VantrelAppDelegate*> currentDelegate{nullptr};
+
+std::shared_ptr<platform::WindowSystem> windowSystem() { return Platform::current().windowSystem; }
+
+}  // namespace
+
+const platform::WindowDescriptor& VantrelAppDelegate::mainWindowDescriptor() {
+    static const platform::WindowDescriptor d{
+        "Vantrel", {1100, 750}, {.titled = true, .closable = true, .miniaturizable = true, .resizable = false},
+        platform::WindowLevel::normal, /*titleHidden=*/true};
+    return d;
+}
+
+const platform::WindowDescriptor& VantrelAppDelegate::onboardingWindowDescriptor() {
+    static const platform::WindowDescriptor d{
+        "Welcome to Vantrel", {920, 640}, {.titled = true, .closable = true, .miniaturizable = false, .resizable = false},
+        platform::WindowLevel::floating, /*titleHidden=*/true};
+    return d;
+}
+
+VantrelAppDelegate::VantrelAppDelegate(Dependencies dependencies) : deps_(std::move(dependencies)) {}
+
+VantrelAppDelegate* VantrelAppDelegate::current() { return currentDelegate.load(); }
+void VantrelAppDelegate::setCurrent(VantrelAppDelegate* delegate) { currentDelegate.store(delegate); }
+
+void VantrelAppDelegate::applicationDidFinishLaunching() {
+    if (deps_.installPlatform) deps_.installPlatform();
+    const auto system = windowSystem();
+    if (system) system->setQuitOnLastWindowClosed(applicationShouldTerminateAfterLastWindowClosed());
+
+    // -- The application state, the distribution-channel line and the update controller start here.
+
+    // Start-up diagnostics run in the background and only log; the launch never waits for them.
+    if (deps_.startupProbe) {
+        diagnosticsQueue_ = Platform::makeSerialQueue("com.vantrel.startup-diagnostics");
+        diagnosticsQueue_->async([probe = deps_.startupProbe] { StartupDiagnostics::run(*probe); });
+    }
+
+    // Orphaned floating panels: swept now and every second; a click one of them catches goes to
+    // the main window.
+    const auto cleaner = GhostWindowCleaner::shared();
+    cleaner->cleanNow();
+    cleaner->start();
+    if (system) {
+        system->addLocalMouseDownMonitor([weak = std::weak_ptr<GhostWindowCleaner>(cleaner)](const platform::MouseDownEvent& e) {
+            if (auto c = weak.lock()) return c->redirectClick(e);
+            return platform::MouseDownDecision::passThrough();
+        });
+    }
+
+    // -- The system-model availability check, the local model's status and warm-up, the default
+    //    polish line, the microphone and speech requests, the accessibility check and the main
+    //    menu come here with their features.
+
+    // The status item; the menu-bar controller with its popover replaces this plain button.
+    if (system) {
+        statusItem = system->makeStatusItem();
+        statusItem->setToolTip("Vantrel");
+        statusItem->setClickHandler([this] { showMainWindow(); });
+    }
+
+    // -- Shortcut wiring, the "showRewritePalette" / "checkForUpdatesRequested" observers and the
+    //    shortcut registration come here.
+
+    if (Platform::defaults().boolForKey(kOnboardingCompleteKey)) {
+        showMainWindow();
+        // -- The local-model setup prompt follows here.
+    } else {
+        showOnboardingWindow();
+    }
+    Logger::log("Vantrel started");
+}
+
+void VantrelAppDelegate::watchClose(const platform::WindowRef& window) {
+    window->setWillCloseHandler([this, weak = std::weak_ptr<platform::Window>(window)] {
+        if (auto w = weak.lock()) windowWillClose(w);
+    });
+}
+
+void VantrelAppDelegate::windowWillClose(const platform::WindowRef& window) {
+    if (!window) return;
+    if (window == onboardingWindow) {
+        onboardingWindow.reset();
+        if (Platform::defaults().boolForKey(kOnboardingCompleteKey)) showMainWindow();
+        return;
+    }
+    // A closed main window is forgotten; the next showMainWindow builds a fresh one.
+    if (window == mainWindow) mainWindow.reset();
+}
+
+void VantrelAppDelegate::showMainWindow() {
+    if (!mainWindow && deps_.windows) {
+        mainWindow = deps_.windows->makeMainWindow(mainWindowDescriptor());
+        if (mainWindow) {
+            mainWindow->center();
+            watchClose(mainWindow);
+        }
+    }
+    GhostWindowCleaner::shared()->cleanNow();
+    if (mainWindow) mainWindow->makeKeyAndOrderFront();
+    if (auto system = windowSystem()) system->activateApplication(true);
+}
+
+void VantrelAppDelegate::showOnboardingWindow() {
+    if (!deps_.windows) return;
+    auto window = deps_.windows->makeOnboardingWindow(onboardingWindowDescriptor());
+    if (!window) return;
+    window->center();
+    watchClose(window);
+    onboardingWindow = window;
+    onboardingWindow->makeKeyAndOrderFront();
+    if (auto system = windowSystem()) system->activateApplication(true);
+}
+
+void VantrelAppDelegate::dismissPreviewPopup() {
+    const auto popup = previewPopupWindow;
+    if (!popup || popup->didResolve) return;
+    popup->didResolve = true;
+    popup->orderOut();
+    popup->setAlphaValue(0);
+    if (auto system = windowSystem()) {
+        system->activateApplication(false);
+        if (auto main = system->mainWindow()) main->makeKeyAndOrderFront();
+    }
+    if (auto discard = popup->onDiscard) discard();
+}
+
+}  // namespace vantrel

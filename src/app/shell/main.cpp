@@ -1,0 +1,50 @@
+// The entry point of the Vantrel application: the Qt application object, the delegate, the loop.
+#include "app/Logger.h"
+#include "app/shell/LinuxStartupProbe.h"
+#include "app/shell/VantrelAppDelegate.h"
+#include "platform/Platform.h"
+#include "platform/linux/core/LinuxPlatform.h"
+#include "platform/qt/QtMainQueue.h"
+#include "platform/qt/QtStatusItem.h"
+#include "platform/qt/QtWindowSystem.h"
+#include "ui/main/ShellWindows.h"
+
+#include <QApplication>
+#include <QTimer>
+
+#include <memory>
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Vantrel"));
+    QApplication::setApplicationVersion(QStringLiteral(VANTREL_VERSION));
+    QApplication::setDesktopFileName(QStringLiteral("vantrel"));
+    QApplication::setWindowIcon(vantrel::platform::QtStatusItem::defaultIcon());
+
+    auto mainQueue = std::make_shared<vantrel::platform::QtMainQueue>();
+    auto windowSystem = std::make_shared<vantrel::platform::QtWindowSystem>();
+
+    vantrel::VantrelAppDelegate::Dependencies deps;
+    deps.windows = std::make_shared<vantrel::ui::ShellWindows>(windowSystem);
+    deps.startupProbe = std::make_shared<vantrel::LinuxStartupProbe>(VANTREL_BUILD);
+    deps.installPlatform = [mainQueue, windowSystem] {
+        vantrel::platform::LinuxPlatformOptions options;
+        options.bundleVersion = VANTREL_VERSION;
+        options.reportWarning = [](const std::string& message) { vantrel::Logger::warning(message); };
+        vantrel::platform::installLinuxPlatform(mainQueue, std::move(options));
+        vantrel::platform::Platform::update([&](vantrel::platform::Services& s) { s.windowSystem = windowSystem; });
+    };
+
+    // The delegate lives as long as the loop runs (the application object does not own it); it
+    // goes, with its windows and status item, while the application object still exists.
+    auto delegate = std::make_unique<vantrel::VantrelAppDelegate>(std::move(deps));
+    vantrel::VantrelAppDelegate::setCurrent(delegate.get());
+    // Launching has finished once the loop runs.
+    QTimer::singleShot(0, [&delegate] { delegate->applicationDidFinishLaunching(); });
+    const int status = QApplication::exec();
+
+    vantrel::VantrelAppDelegate::setCurrent(nullptr);
+    delegate.reset();
+    vantrel::platform::Platform::update([](vantrel::platform::Services& s) { s.windowSystem.reset(); });
+    return status;
+}

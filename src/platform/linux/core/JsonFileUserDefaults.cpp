@@ -1,0 +1,299 @@
+#include "platform/linux/core/JsonFileUserDefaults.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+namespace vantrel::platform {
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view kDataMarker = "$data";
+constexpr std::string_view kJsonMarker = "$json";
+constexpr std::string_view kBase64Alphabet =
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+// Temporary files of writers that crashed are removed once they are clearly abandoned; a younger
+// one may belong to another process writing right now.
+constexpr auto kAbandonedTempAge = std::chrono::hours(1);
+
+bool isMarkerObject(const nlohmann::json& v, std::string_view marker) {
+    return v.is_object() && v.size() == 1 && v.contains(std::string(marker));
+}
+
+std::string errnoText(int err) { return std::strerror(err); }
+
+std::string utcStamp() {
+    const std::time_t t = std::time(nullptr);
+    std::tm tm{};
+    gmtime_r(&t, &tm);
+    char buf[32];
+    std::strftime(buf, sizeof buf, "%Y%m%dT%H%M%SZ", &tm);
+    return buf;
+}
+
+bool writeAll(int fd, const std::string& text) {
+    const char* p = text.data();
+    std::size_t left = text.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, p, left);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        p += n;
+        left -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+void syncFolder(const fs::path& dir) {
+    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+// The folder is created private; an existing folder is left as the user set it up.
+bool ensureFolder(const fs::path& dir, std::string& error) {
+    std::error_code ec;
+    if (fs::is_directory(dir, ec)) return true;
+    if (dir.has_parent_path()) fs::create_directories(dir.parent_path(), ec);
+    if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {
+        error = "cannot create " + dir.string() + ": " + errnoText(errno);
+        return false;
+    }
+    return true;
+}
+
+void removeAbandonedTemps(const fs::path& file) {
+    std::error_code ec;
+    const std::string prefix = file.filename().string() + ".tmp-";
+    const auto now = fs::file_time_type::clock::now();
+    for (const auto& entry : fs::directory_iterator(file.parent_path(), ec)) {
+        if (entry.path().filename().string().rfind(prefix, 0) != 0) continue;
+        std::error_code timeError;
+        const auto written = entry.last_write_time(timeError);
+        if (!timeError && now - written > kAbandonedTempAge) fs::remove(entry.path(), timeError);
+    }
+}
+
+}  // namespace
+
+JsonFileUserDefaults::JsonFileUserDefaults(fs::path file, WarningReporter reportWarning)
+    : file_(std::move(file)), reportWarning_(std::move(reportWarning)) {}
+
+std::string JsonFileUserDefaults::encodeBase64(const Bytes& bytes) {
+    std::string out;
+    out.reserve((bytes.size() + 2) / 3 * 4);
+    std::size_t i = 0;
+    for (; i + 2 < bytes.size(); i += 3) {
+        const std::uint32_t n = (bytes[i] << 16) | (bytes[i + 1] << 8) | bytes[i + 2];
+        for (int shift : {18, 12, 6, 0}) out.push_back(kBase64Alphabet[(n >> shift) & 63]);
+    }
+    if (const std::size_t rest = bytes.size() - i; rest > 0) {
+        std::uint32_t n = bytes[i] << 16;
+        if (rest == 2) n |= bytes[i + 1] << 8;
+        out.push_back(kBase64Alphabet[(n >> 18) & 63]);
+        out.push_back(kBase64Alphabet[(n >> 12) & 63]);
+        out.push_back(rest == 2 ? kBase64Alphabet[(n >> 6) & 63] : '=');
+        out.push_back('=');
+    }
+    return out;
+}
+
+std::optional<Bytes> JsonFileUserDefaults::decodeBase64(std::string_view text) {
+    if (text.size() % 4 != 0) return std::nullopt;
+    Bytes out;
+    out.reserve(text.size() / 4 * 3);
+    for (std::size_t i = 0; i < text.size(); i += 4) {
+        std::uint32_t n = 0;
+        int padding = 0;
+        for (std::size_t j = 0; j < 4; ++j) {
+            const char c = text[i + j];
+            std::uint32_t v = 0;
+            if (c == '=') {
+                // Padding only at the very end, and at most two.
+                if (i + 4 != text.size() || j < 2) return std::nullopt;
+                ++padding;
+            } else {
+                if (padding > 0) return std::nullopt;
+                const auto pos = kBase64Alphabet.find(c);
+                if (pos == std::string_view::npos) return std::nullopt;
+                v = static_cast<std::uint32_t>(pos);
+            }
+            n = (n << 6) | v;
+        }
+        out.push_back(static_cast<std::uint8_t>(n >> 16));
+        if (padding < 2) out.push_back(static_cast<std::uint8_t>((n >> 8) & 0xff));
+        if (padding < 1) out.push_back(static_cast<std::uint8_t>(n & 0xff));
+    }
+    return out;
+}
+
+void JsonFileUserDefaults::loadLocked(Warnings& warnings) const {
+    if (loaded_) return;
+    loaded_ = true;
+    removeAbandonedTemps(file_);
+
+    std::string reason;
+    std::FILE* in = std::fopen(file_.c_str(), "rbe");
+    if (!in) {
+        if (errno == ENOENT) return;  // first launch
+        reason = errnoText(errno);
+    } else {
+        std::string text;
+        std::array<char, 65536> chunk{};
+        std::size_t n;
+        while ((n = std::fread(chunk.data(), 1, chunk.size(), in)) > 0) text.append(chunk.data(), n);
+        const bool readError = std::ferror(in);
+        std::fclose(in);
+        if (readError) {
+            reason = "read error";
+        } else {
+            auto parsed = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
+            if (parsed.is_object()) {
+                stored_ = std::move(parsed);
+                return;
+            }
+            reason = parsed.is_discarded() ? "not valid JSON" : "not a JSON object";
+        }
+    }
+
+    fs::path aside = file_;
+    aside += ".corrupt-" + utcStamp();
+    for (int i = 2; fs::exists(aside); ++i) {
+        aside = file_;
+        aside += ".corrupt-" + utcStamp() + "-" + std::to_string(i);
+    }
+    if (::rename(file_.c_str(), aside.c_str()) == 0) {
+        syncFolder(file_.parent_path());
+        warnings.push_back("User defaults file " + file_.string() + " could not be read (" + reason +
+                           "); it was kept as " + aside.string() + " and defaults start empty");
+    } else {
+        readOnly_ = true;
+        warnings.push_back("User defaults file " + file_.string() + " could not be read (" + reason +
+                           ") nor moved aside (" + errnoText(errno) +
+                           "); changes to the defaults will not be saved this run");
+    }
+}
+
+void JsonFileUserDefaults::persistLocked(Warnings& warnings) {
+    if (readOnly_) return;
+    const fs::path dir = file_.parent_path();
+    std::string error;
+    if (!ensureFolder(dir, error)) {
+        warnings.push_back("User defaults not saved: " + error);
+        return;
+    }
+    std::string tempName = (dir / (file_.filename().string() + ".tmp-XXXXXX")).string();
+    const int fd = ::mkostemp(tempName.data(), O_CLOEXEC);
+    if (fd < 0) {
+        warnings.push_back("User defaults not saved: cannot create a file in " + dir.string() + ": " + errnoText(errno));
+        return;
+    }
+    // Strings that are not valid UTF-8 are stored with replacement characters rather than lost.
+    const std::string text = stored_.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+    bool ok = ::fchmod(fd, 0600) == 0 && writeAll(fd, text) && ::fsync(fd) == 0;
+    const int writeErrno = errno;
+    ok = (::close(fd) == 0) && ok;
+    if (ok && ::rename(tempName.c_str(), file_.c_str()) == 0) {
+        syncFolder(dir);
+        return;
+    }
+    const int err = ok ? errno : writeErrno;
+    ::unlink(tempName.c_str());
+    warnings.push_back("User defaults not saved to " + file_.string() + ": " + errnoText(err));
+}
+
+void JsonFileUserDefaults::report(const Warnings& warnings) const {
+    for (const auto& w : warnings) {
+        if (reportWarning_)
+            reportWarning_(w);
+        else
+            std::fprintf(stderr, "vantrel: [WARNING] %s\n", w.c_str());
+    }
+}
+
+std::optional<nlohmann::json> JsonFileUserDefaults::value(const std::string& key) const {
+    Warnings warnings;
+    std::optional<nlohmann::json> out;
+    {
+        std::lock_guard lock(mutex_);
+        loadLocked(warnings);
+        auto it = stored_.find(key);
+        if (it != stored_.end() && !isMarkerObject(*it, kDataMarker))
+            out = isMarkerObject(*it, kJsonMarker) ? (*it)[std::string(kJsonMarker)] : *it;
+    }
+    report(warnings);
+    return out;
+}
+
+std::optional<Bytes> JsonFileUserDefaults::data(const std::string& key) const {
+    Warnings warnings;
+    std::optional<Bytes> out;
+    {
+        std::lock_guard lock(mutex_);
+        loadLocked(warnings);
+        auto it = stored_.find(key);
+        if (it != stored_.end() && isMarkerObject(*it, kDataMarker)) {
+            const auto& encoded = (*it)[std::string(kDataMarker)];
+            if (encoded.is_string()) out = decodeBase64(encoded.get_ref<const std::string&>());
+        }
+    }
+    report(warnings);
+    return out;
+}
+
+void JsonFileUserDefaults::storeLocked(const std::string& key, nlohmann::json stored, Warnings& warnings) {
+    loadLocked(warnings);
+    stored_[key] = std::move(stored);
+    persistLocked(warnings);
+}
+
+void JsonFileUserDefaults::setValue(const std::string& key, const nlohmann::json& v) {
+    Warnings warnings;
+    {
+        std::lock_guard lock(mutex_);
+        const bool looksLikeMarker = isMarkerObject(v, kDataMarker) || isMarkerObject(v, kJsonMarker);
+        storeLocked(key, looksLikeMarker ? nlohmann::json{{std::string(kJsonMarker), v}} : v, warnings);
+    }
+    report(warnings);
+}
+
+void JsonFileUserDefaults::setData(const std::string& key, const Bytes& bytes) {
+    Warnings warnings;
+    {
+        std::lock_guard lock(mutex_);
+        storeLocked(key, nlohmann::json{{std::string(kDataMarker), encodeBase64(bytes)}}, warnings);
+    }
+    report(warnings);
+}
+
+void JsonFileUserDefaults::remove(const std::string& key) {
+    Warnings warnings;
+    {
+        std::lock_guard lock(mutex_);
+        loadLocked(warnings);
+        if (stored_.erase(key) > 0) persistLocked(warnings);
+    }
+    report(warnings);
+}
+
+void JsonFileUserDefaults::removeDomain() {
+    Warnings warnings;
+    {
+        std::lock_guard lock(mutex_);
+        loadLocked(warnings);
+        stored_ = nlohmann::json::object();
+        if (!readOnly_ && ::unlink(file_.c_str()) == 0) syncFolder(file_.parent_path());
+    }
+    report(warnings);
+}
+
+}  // namespace vantrel::platform

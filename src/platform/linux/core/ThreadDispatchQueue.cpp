@@ -1,0 +1,68 @@
+#include "platform/linux/core/ThreadDispatchQueue.h"
+
+#include "platform/linux/core/ScheduledTasks.h"
+#include "platform/linux/core/SyncChain.h"
+
+#include <pthread.h>
+
+#include <thread>
+
+namespace vantrel::platform {
+
+// What the worker thread needs outlives the queue object, so a queue released from inside its
+// own task does not pull the ground from under the running thread.
+struct ThreadDispatchQueue::State {
+    std::string label;
+    std::shared_ptr<ScheduledTasks> tasks = std::make_shared<ScheduledTasks>();
+    const void* identity = nullptr;  // the queue object, for isCurrent() and the sync chain
+    std::thread worker;
+};
+
+namespace {
+
+void nameThread(const std::string& label) {
+    // Thread names are limited to 15 bytes; the end of a reverse-DNS label is the telling part.
+    const std::string name = label.size() > 15 ? label.substr(label.size() - 15) : label;
+    pthread_setname_np(pthread_self(), name.c_str());
+}
+
+}  // namespace
+
+ThreadDispatchQueue::ThreadDispatchQueue(std::string label) : state_(std::make_shared<State>()) {
+    state_->label = std::move(label);
+    state_->identity = this;
+    state_->worker = std::thread([state = state_] {
+        nameThread(state->label);
+        while (auto entry = state->tasks->waitNext()) {
+            CurrentQueueScope scope(state->identity);
+            state->tasks->run(entry, state->label);
+        }
+    });
+}
+
+ThreadDispatchQueue::~ThreadDispatchQueue() {
+    state_->tasks->stop();
+    if (state_->worker.get_id() == std::this_thread::get_id())
+        state_->worker.detach();
+    else
+        state_->worker.join();
+}
+
+const std::string& ThreadDispatchQueue::label() const { return state_->label; }
+
+void ThreadDispatchQueue::async(Task task) {
+    state_->tasks->add(Duration{0}, Duration{0}, std::move(task));
+}
+
+CancellableRef ThreadDispatchQueue::asyncAfter(Duration delay, Task task) {
+    return state_->tasks->add(delay, Duration{0}, std::move(task));
+}
+
+void ThreadDispatchQueue::sync(Task task) {
+    if (SyncChain::runIfHeld(this, task)) return;
+    SyncChain::postAndWait(this, task, [this](Task job) { state_->tasks->add(Duration{0}, Duration{0}, std::move(job)); });
+}
+
+bool ThreadDispatchQueue::isCurrent() const { return CurrentQueueScope::current() == this; }
+
+}  // namespace vantrel::platform

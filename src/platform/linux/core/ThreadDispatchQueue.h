@@ -1,0 +1,41 @@
+#pragma once
+
+#include "platform/DispatchQueue.h"
+
+#include <memory>
+#include <string>
+
+namespace vantrel::platform {
+
+// A serial queue on its own thread. Destroying the queue runs what is already due, drops
+// delayed work that is not, and joins the thread (unless the last reference goes away inside one
+// of its own tasks: the thread then finishes by itself).
+class ThreadDispatchQueue final : public DispatchQueue {
+public:
+    explicit ThreadDispatchQueue(std::string label);
+    ~ThreadDispatchQueue() override;
+    ThreadDispatchQueue(const ThreadDispatchQueue&) = delete;
+    ThreadDispatchQueue& operator=(const ThreadDispatchQueue&) = delete;
+
+    const std::string& label() const override;
+    void async(Task task) override;
+    CancellableRef asyncAfter(Duration delay, Task task) override;
+    // Waits for the task and rethrows what it threw. Called from this queue it runs inline; called
+    // while this queue's thread itself waits (through sync()) for the caller, the task is handed to
+    // that waiting thread instead of deadlocking.
+    void sync(Task task) override;
+    bool isCurrent() const override;
+
+private:
+    struct State;
+    std::shared_ptr<State> state_;
+};
+
+class ThreadDispatchQueueFactory final : public DispatchQueueFactory {
+public:
+    DispatchQueueRef makeSerialQueue(const std::string& label) override {
+        return std::make_shared<ThreadDispatchQueue>(label);
+    }
+};
+
+}  // namespace vantrel::platform

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "platform/WindowSystem.h"
+
+#include <QWidget>
+
+#include <functional>
+#include <string>
+
+class QVariantAnimation;
+
+namespace vantrel::platform {
+
+// A floating panel that never takes focus from the application the user works in: frameless,
+// above other windows, shown without activation. Its alpha (the window opacity) fades in and
+// out; while it fades in, isFadingIn() is true from the first frame on, so the orphan-panel
+// sweep leaves it alone even at alpha 0.
+class FloatingPanel : public QWidget {
+public:
+    FloatingPanel(PanelKind kind, std::string className);
+
+    PanelKind panelKind() const { return kind_; }
+    const std::string& panelClassName() const { return className_; }
+
+    double alphaValue() const { return alpha_; }
+    // Sets the alpha at once; a fade under way stops.
+    void setAlphaValue(double alpha);
+    bool isFadingIn() const { return fadingIn_; }
+
+    // Shows the panel (without activating it) and animates its alpha from where it is to `target`.
+    void fadeIn(double seconds, double target = 1.0);
+    // Animates the alpha to 0, then orders the panel out.
+    void fadeOut(double seconds);
+    void orderFront();
+    void orderOut();
+
+    bool ignoresMouseEvents() const;
+    void setIgnoresMouseEvents(bool ignores);
+    bool becomesKeyOnlyIfNeeded() const { return becomesKeyOnlyIfNeeded_; }
+    void setBecomesKeyOnlyIfNeeded(bool v) { becomesKeyOnlyIfNeeded_ = v; }
+    bool hidesOnDeactivate() const { return hidesOnDeactivate_; }
+    void setHidesOnDeactivate(bool v) { hidesOnDeactivate_ = v; }
+
+    void setWillCloseHandler(std::function<void()> handler) { willClose_ = std::move(handler); }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void stopAnimation();
+    void applyAlpha(double alpha);
+
+    PanelKind kind_;
+    std::string className_;
+    double alpha_ = 1.0;
+    bool fadingIn_ = false;
+    bool becomesKeyOnlyIfNeeded_ = true;
+    bool hidesOnDeactivate_ = false;
+    QVariantAnimation* animation_ = nullptr;
+    std::function<void()> willClose_;
+};
+
+}  // namespace vantrel::platform

@@ -1,0 +1,25 @@
+#include "ui/main/ShellWindows.h"
+
+#include "platform/qt/QtWindowSystem.h"
+#include "platform/qt/StandardWindow.h"
+#include "ui/main/MainContentView.h"
+#include "ui/onboarding/SimplifiedOnboardingView.h"
+
+namespace vantrel::ui {
+
+ShellWindows::ShellWindows(std::shared_ptr<platform::QtWindowSystem> windowSystem)
+    : windowSystem_(std::move(windowSystem)) {}
+
+platform::WindowRef ShellWindows::makeMainWindow(const platform::WindowDescriptor& descriptor) {
+    auto* window = new platform::StandardWindow(descriptor, "MainWindow");
+    window->setContentWidget(new MainContentView);
+    return windowSystem_->adopt(window);
+}
+
+platform::WindowRef ShellWindows::makeOnboardingWindow(const platform::WindowDescriptor& descriptor) {
+    auto* window = new platform::StandardWindow(descriptor, "OnboardingWindow");
+    window->setContentWidget(new SimplifiedOnboardingView);
+    return windowSystem_->adopt(window);
+}
+
+}  // namespace vantrel::ui

@@ -1,0 +1,210 @@
+#include "platform/linux/core/JsonFileUserDefaults.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+using namespace vantrel::platform;
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+namespace {
+
+class TempFolder {
+public:
+    TempFolder() {
+        std::string pattern = (fs::temp_directory_path() / "vantrel-defaults-XXXXXX").string();
+        if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp");
+        root_ = pattern;
+    }
+    ~TempFolder() {
+        std::error_code ec;
+        fs::remove_all(root_, ec);
+    }
+    const fs::path& root() const { return root_; }
+
+private:
+    fs::path root_;
+};
+
+std::string readAll(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+void writeText(const fs::path& p, const std::string& text) {
+    std::ofstream out(p, std::ios::binary);
+    out << text;
+}
+
+unsigned modeOf(const fs::path& p) {
+    struct stat st{};
+    return ::stat(p.c_str(), &st) == 0 ? (st.st_mode & 0777) : 0;
+}
+
+std::vector<fs::path> filesIn(const fs::path& dir) {
+    std::vector<fs::path> out;
+    for (const auto& e : fs::directory_iterator(dir)) out.push_back(e.path().filename());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+struct DefaultsFixture : ::testing::Test {
+    TempFolder temp;
+    fs::path folder = temp.root() / "config" / "Vantrel";
+    fs::path file = folder / "defaults.json";
+    std::vector<std::string> warnings;
+    std::unique_ptr<JsonFileUserDefaults> open() {
+        return std::make_unique<JsonFileUserDefaults>(file, [this](const std::string& w) { warnings.push_back(w); });
+    }
+};
+
+}  // namespace
+
+TEST_F(DefaultsFixture, ValuesSurviveARestartWithTheirTypes) {
+    const Bytes bytes = {0x00, 0xff, 0x10, 0x80, 0x7f};
+    {
+        auto d = open();
+        d->setBool("isOnboardingComplete", true);
+        d->setValue("count", 3);
+        d->setValue("ratio", 0.5);
+        d->setValue("whole", 2.0);
+        d->setValue("name", "Vantrel ✓");
+        d->setValue("list", json::array({1, "two", false}));
+        d->setValue("appSettings", json{{"showTrayIcon", true}, {"retention", 30}});
+        d->setValue("lookalike", json{{"$data", "AAAA"}});  // an object that merely looks like bytes
+        d->setData("bookmark", bytes);
+        d->setData("empty", {});
+    }
+    auto d = open();  // a new process on the same file
+    EXPECT_TRUE(d->boolForKey("isOnboardingComplete"));
+    EXPECT_TRUE(d->value("count")->is_number_integer());
+    EXPECT_EQ(d->value("count")->get<int>(), 3);
+    EXPECT_TRUE(d->value("ratio")->is_number_float());
+    EXPECT_TRUE(d->value("whole")->is_number_float());
+    EXPECT_EQ(d->stringForKey("name"), "Vantrel ✓");
+    EXPECT_EQ(*d->value("list"), json::array({1, "two", false}));
+    EXPECT_EQ((*d->value("appSettings"))["retention"], 30);
+    EXPECT_EQ(*d->value("lookalike"), (json{{"$data", "AAAA"}}));
+    EXPECT_FALSE(d->data("lookalike"));
+    EXPECT_EQ(d->data("bookmark"), bytes);
+    EXPECT_EQ(d->data("empty"), Bytes{});
+    // Bytes and JSON values do not read as each other.
+    EXPECT_FALSE(d->value("bookmark"));
+    EXPECT_FALSE(d->data("name"));
+    EXPECT_FALSE(d->value("missing"));
+    EXPECT_FALSE(d->boolForKey("missing"));
+    EXPECT_TRUE(warnings.empty());
+}
+
+TEST_F(DefaultsFixture, FileAndFolderArePrivateAndRemovalPersists) {
+    auto d = open();
+    d->setValue("a", 1);
+    d->setValue("b", 2);
+    EXPECT_EQ(modeOf(file), 0600u);
+    EXPECT_EQ(modeOf(folder), 0700u);
+    d->remove("a");
+    EXPECT_FALSE(open()->value("a"));
+    EXPECT_EQ(open()->value("b"), json(2));
+
+    d->removeDomain();
+    EXPECT_FALSE(d->value("b"));
+    EXPECT_FALSE(fs::exists(file));
+    EXPECT_FALSE(open()->value("b"));
+    d->setValue("c", 3);  // still usable afterwards
+    EXPECT_EQ(open()->value("c"), json(3));
+    // Nothing but the document is left in the folder: no temporary files.
+    EXPECT_EQ(filesIn(folder), std::vector<fs::path>{"defaults.json"});
+}
+
+TEST_F(DefaultsFixture, Base64RoundTripsEveryLengthAndRejectsGarbage) {
+    Bytes b;
+    for (int n = 0; n < 10; ++n) {
+        EXPECT_EQ(JsonFileUserDefaults::decodeBase64(JsonFileUserDefaults::encodeBase64(b)), b) << n;
+        b.push_back(static_cast<std::uint8_t>(n * 37 + 200));
+    }
+    EXPECT_EQ(JsonFileUserDefaults::encodeBase64({'M', 'a'}), "TWE=");
+    for (const char* bad : {"TWE", "TW=E", "T===", "TWE!", "=TWE"})
+        EXPECT_FALSE(JsonFileUserDefaults::decodeBase64(bad)) << bad;
+}
+
+TEST_F(DefaultsFixture, UnreadableFileIsKeptAsideNeverOverwritten) {
+    fs::create_directories(folder);
+    for (const std::string& broken : {std::string("{\"isOnboardingComplete\": tru"), std::string("[1, 2]"), std::string()}) {
+        writeText(file, broken);
+        warnings.clear();
+        auto d = open();
+        EXPECT_FALSE(d->boolForKey("isOnboardingComplete"));
+        ASSERT_EQ(warnings.size(), 1u) << broken;
+        EXPECT_NE(warnings[0].find("kept as"), std::string::npos);
+        d->setBool("isOnboardingComplete", true);  // a fresh document beside the kept one
+
+        fs::path aside;
+        for (const auto& e : fs::directory_iterator(folder))
+            if (e.path().filename().string().rfind("defaults.json.corrupt-", 0) == 0) aside = e.path();
+        ASSERT_FALSE(aside.empty());
+        EXPECT_EQ(readAll(aside), broken);
+        fs::remove(aside);
+        EXPECT_TRUE(open()->boolForKey("isOnboardingComplete"));
+    }
+}
+
+TEST_F(DefaultsFixture, FileThatCannotBeMovedAsideIsLeftAloneAndNotWritten) {
+    if (::geteuid() == 0) GTEST_SKIP() << "root ignores folder permissions";
+    fs::create_directories(folder);
+    writeText(file, "not json");
+    ::chmod(folder.c_str(), 0500);  // the rename aside fails
+    auto d = open();
+    d->setValue("k", 1);
+    ::chmod(folder.c_str(), 0700);
+    EXPECT_EQ(readAll(file), "not json");
+    ASSERT_FALSE(warnings.empty());
+    EXPECT_NE(warnings[0].find("will not be saved"), std::string::npos);
+    EXPECT_EQ(d->value("k"), json(1));  // kept in memory for this run
+}
+
+TEST_F(DefaultsFixture, AWriterKilledMidWriteLeavesTheLastCompleteDocument) {
+    open()->setValue("generation", 0);
+    // A crash between the temporary file and the rename leaves a half-written temp behind.
+    writeText(folder / "defaults.json.tmp-AbCdEf", "{\"generation\": 9");
+
+    // A writer process rewriting a large document in a loop, killed at an arbitrary moment.
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        JsonFileUserDefaults writer(file, [](const std::string&) {});
+        const std::string big(200000, 'x');
+        for (int generation = 1;; ++generation) {
+            writer.setValue("padding", big);
+            writer.setValue("generation", generation);
+        }
+    }
+    auto d = open();
+    // Let it write for a while, reading as it goes: every read sees a whole document.
+    for (int i = 0; i < 20; ++i) {
+        ::usleep(5000);
+        JsonFileUserDefaults reader(file, [](const std::string& w) { ADD_FAILURE() << w; });
+        EXPECT_TRUE(reader.value("generation"));
+    }
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status));
+
+    std::vector<std::string> late;
+    JsonFileUserDefaults after(file, [&](const std::string& w) { late.push_back(w); });
+    auto generation = after.value("generation");
+    ASSERT_TRUE(generation);
+    EXPECT_GE(generation->get<int>(), 0);
+    EXPECT_TRUE(late.empty());
+    EXPECT_TRUE(json::accept(readAll(file)));
+}

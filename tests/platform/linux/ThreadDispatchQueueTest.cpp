@@ -1,0 +1,192 @@
+#include "platform/linux/core/EventLoopMainQueue.h"
+#include "platform/linux/core/ThreadDispatchQueue.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <future>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+using namespace vantrel::platform;
+using namespace std::chrono_literals;
+
+namespace {
+
+// Waits for a condition other threads make true; fails the test instead of hanging.
+template <typename Pred>
+bool eventually(Pred pred, std::chrono::milliseconds limit = 5000ms) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!pred()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(1ms);
+    }
+    return true;
+}
+
+}  // namespace
+
+TEST(ThreadDispatchQueue, RunsTasksSeriallyInSubmissionOrderOffTheCallingThread) {
+    ThreadDispatchQueue queue("com.vantrel.history");
+    EXPECT_EQ(queue.label(), "com.vantrel.history");
+    std::vector<int> order;
+    std::atomic<int> running{0};
+    std::atomic<bool> overlapped{false};
+    std::thread::id worker;
+    for (int i = 0; i < 200; ++i) {
+        queue.async([&, i] {
+            if (running.fetch_add(1) != 0) overlapped = true;
+            order.push_back(i);  // unguarded on purpose: a serial queue needs no lock
+            worker = std::this_thread::get_id();
+            running.fetch_sub(1);
+        });
+    }
+    queue.sync([] {});
+    EXPECT_FALSE(overlapped);
+    ASSERT_EQ(order.size(), 200u);
+    for (int i = 0; i < 200; ++i) EXPECT_EQ(order[i], i);
+    EXPECT_NE(worker, std::this_thread::get_id());
+    EXPECT_FALSE(queue.isCurrent());
+}
+
+TEST(ThreadDispatchQueue, SyncWaitsForEarlierWorkReturnsValuesAndRethrows) {
+    ThreadDispatchQueue queue("com.vantrel.llamacpp");
+    std::atomic<bool> earlierDone{false};
+    queue.async([&] {
+        std::this_thread::sleep_for(20ms);
+        earlierDone = true;
+    });
+    EXPECT_EQ(queue.syncResult([&] { return earlierDone.load() ? 7 : -1; }), 7);
+    EXPECT_THROW(queue.sync([] { throw std::runtime_error("disk full"); }), std::runtime_error);
+    // The queue survives a throwing task, synchronous or not.
+    queue.async([] { throw std::logic_error("background failure"); });
+    EXPECT_EQ(queue.syncResult([] { return 1; }), 1);
+}
+
+TEST(ThreadDispatchQueue, SyncBackIntoAWaitingQueueRunsOnItsOwnThreadInsteadOfDeadlocking) {
+    ThreadDispatchQueue history("com.vantrel.history");
+    ThreadDispatchQueue model("com.vantrel.llamacpp");
+    const auto historyThread = history.syncResult([] { return std::this_thread::get_id(); });
+    const auto modelThread = model.syncResult([] { return std::this_thread::get_id(); });
+    std::vector<std::string> steps;
+    auto done = std::async(std::launch::async, [&] {
+        history.sync([&] {
+            EXPECT_TRUE(history.isCurrent());
+            history.sync([&] { steps.push_back("history inline"); });
+            // history waits for model, and model calls back into history (and history into model
+            // again): each runs on its own queue's waiting thread.
+            model.sync([&] {
+                EXPECT_TRUE(model.isCurrent());
+                history.sync([&] {
+                    EXPECT_TRUE(history.isCurrent());
+                    EXPECT_EQ(std::this_thread::get_id(), historyThread);
+                    model.sync([&] {
+                        EXPECT_EQ(std::this_thread::get_id(), modelThread);
+                        steps.push_back("model again");
+                    });
+                    steps.push_back("history from model");
+                });
+            });
+        });
+    });
+    ASSERT_EQ(done.wait_for(5s), std::future_status::ready) << "nested sync deadlocked";
+    EXPECT_EQ(steps, (std::vector<std::string>{"history inline", "model again", "history from model"}));
+    // An exception crosses the hand-over back to the caller.
+    EXPECT_THROW(history.sync([&] { model.sync([&] { history.sync([] { throw std::runtime_error("x"); }); }); }),
+                 std::runtime_error);
+}
+
+TEST(ThreadDispatchQueue, DelayedTasksRunInDueOrderAndCancelledOnesNever) {
+    ThreadDispatchQueue queue("com.vantrel.test");
+    std::mutex m;
+    std::vector<std::string> order;
+    auto add = [&](const char* s) { return [&, s] { std::lock_guard l(m); order.push_back(s); }; };
+    queue.asyncAfter(Duration{0.06}, add("late"));
+    auto cancelled = queue.asyncAfter(Duration{0.03}, add("cancelled"));
+    queue.asyncAfter(Duration{0.02}, add("early"));
+    queue.async(add("now"));
+    cancelled->cancel();
+    EXPECT_TRUE(cancelled->isCancelled());
+    ASSERT_TRUE(eventually([&] { std::lock_guard l(m); return order.size() == 3; }));
+    std::this_thread::sleep_for(50ms);
+    std::lock_guard l(m);
+    EXPECT_EQ(order, (std::vector<std::string>{"now", "early", "late"}));
+}
+
+TEST(ThreadDispatchQueue, CancellingReleasesWhatTheTaskCaptured) {
+    ThreadDispatchQueue queue("com.vantrel.test");
+    auto captured = std::make_shared<int>(1);
+    std::weak_ptr<int> watch = captured;
+    auto handle = queue.asyncAfter(Duration{3600}, [captured] {});
+    captured.reset();
+    EXPECT_FALSE(watch.expired());
+    handle->cancel();
+    EXPECT_TRUE(watch.expired());
+}
+
+TEST(ThreadDispatchQueue, DestructionRunsDueWorkDropsDelayedWorkAndSurvivesSelfRelease) {
+    std::atomic<int> ran{0};
+    {
+        ThreadDispatchQueue queue("com.vantrel.test");
+        queue.async([&] { std::this_thread::sleep_for(10ms); ++ran; });
+        queue.async([&] { ++ran; });
+        queue.asyncAfter(Duration{3600}, [&] { ran += 100; });
+    }
+    EXPECT_EQ(ran, 2);
+
+    // The last reference dropped inside the queue's own task.
+    auto queue = std::make_shared<ThreadDispatchQueue>("com.vantrel.self");
+    std::promise<void> released;
+    auto* raw = queue.get();
+    raw->async([q = std::move(queue), &released]() mutable {
+        q.reset();
+        released.set_value();
+    });
+    EXPECT_EQ(released.get_future().wait_for(5s), std::future_status::ready);
+}
+
+TEST(EventLoopMainQueue, RunsPostedWorkAndTimersOnTheMainThreadUntilQuit) {
+    EventLoopMainQueue main;
+    EXPECT_TRUE(main.isCurrent());
+    ThreadDispatchQueue worker("com.vantrel.worker");
+    std::vector<std::string> order;
+    int ticks = 0;
+    CancellableRef timer = main.scheduleRepeating(Duration{0.005}, [&] {
+        if (++ticks == 3) {
+            timer->cancel();
+            order.push_back("third tick");
+            // A worker hops back to the main queue synchronously and gets the main thread.
+            worker.async([&] {
+                EXPECT_FALSE(main.isCurrent());
+                main.sync([&] {
+                    EXPECT_TRUE(main.isCurrent());
+                    order.push_back("sync from worker");
+                });
+                main.async([&] { main.quit(); });
+            });
+        }
+    });
+    main.async([&] { order.push_back("posted"); });
+    main.run();
+    EXPECT_EQ(ticks, 3);
+    EXPECT_EQ(order, (std::vector<std::string>{"posted", "third tick", "sync from worker"}));
+
+    // A quit that arrives before run() still ends the next run once the due work is done.
+    bool ran = false;
+    main.async([&] { ran = true; });
+    main.quit();
+    main.run();
+    EXPECT_TRUE(ran);
+}
+
+TEST(EventLoopMainQueue, MainThreadWaitingOnAQueueServesItsSyncBack) {
+    EventLoopMainQueue main;
+    ThreadDispatchQueue history("com.vantrel.history");
+    std::thread::id ranOn;
+    // On this (main) thread, with no loop running: without the hand-over this hangs until the
+    // test's timeout.
+    history.sync([&] { main.sync([&] { ranOn = main.isCurrent() ? std::this_thread::get_id() : std::thread::id(); }); });
+    EXPECT_EQ(ranOn, std::this_thread::get_id());
+}

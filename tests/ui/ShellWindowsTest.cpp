@@ -1,0 +1,82 @@
+#include "app/shell/VantrelAppDelegate.h"
+#include "platform/memory/MemoryPlatform.h"
+#include "platform/qt/QtWindowSystem.h"
+#include "platform/qt/StandardWindow.h"
+#include "support/QtTestApplication.h"
+#include "ui/main/MainContentView.h"
+#include "ui/main/ShellWindows.h"
+#include "ui/onboarding/SimplifiedOnboardingView.h"
+
+#include <gtest/gtest.h>
+
+#include <QPixmap>
+
+using namespace vantrel;
+using namespace vantrel::platform;
+
+namespace {
+
+struct ShellWindowsFixture : ::testing::Test {
+    QApplication& app = vantrel::testing::qtTestApplication();
+    memory::MemoryPlatform p;
+    std::shared_ptr<QtWindowSystem> system = std::make_shared<QtWindowSystem>();
+    VantrelAppDelegate delegate{{std::make_shared<ui::ShellWindows>(system), {}, {}}};
+
+    ShellWindowsFixture() { Platform::update([&](Services& s) { s.windowSystem = system; }); }
+    static StandardWindow* widgetOf(const WindowRef& w) {
+        return dynamic_cast<StandardWindow*>(dynamic_cast<QtWindowHandle&>(*w).widget());
+    }
+};
+
+}  // namespace
+
+TEST_F(ShellWindowsFixture, MainWindowIsAFixed1100By750WindowWithTheMainContent) {
+    p.defaults->setBool("isOnboardingComplete", true);
+    delegate.applicationDidFinishLaunching();
+    ASSERT_TRUE(delegate.mainWindow);
+    EXPECT_FALSE(delegate.onboardingWindow);
+    StandardWindow* w = widgetOf(delegate.mainWindow);
+    ASSERT_TRUE(w);
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(w->windowTitle(), "Vantrel");
+    EXPECT_TRUE(dynamic_cast<ui::MainContentView*>(w->contentWidget()));
+    EXPECT_EQ(w->minimumSize(), w->maximumSize());  // not resizable
+    EXPECT_FALSE(w->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+
+    const QPixmap shot = w->grab();
+    EXPECT_EQ(shot.size(), QSize(1100, 750));
+    EXPECT_FALSE(shot.toImage().isNull());
+
+    // A second showMainWindow fronts the same window.
+    delegate.showMainWindow();
+    EXPECT_EQ(widgetOf(delegate.mainWindow), w);
+    int mainWindows = 0;
+    for (const auto& window : system->windows()) mainWindows += window->className() == "MainWindow";
+    EXPECT_EQ(mainWindows, 1);
+
+    // Closing it for real (as the title bar's button does) lets the next call build a new one.
+    QPointer<QWidget> old = w;
+    w->close();
+    EXPECT_FALSE(delegate.mainWindow);
+    delegate.showMainWindow();
+    EXPECT_NE(widgetOf(delegate.mainWindow), old.data());
+}
+
+TEST_F(ShellWindowsFixture, OnboardingWindowIsAFloating920By640WindowOnFreshInstall) {
+    delegate.applicationDidFinishLaunching();
+    EXPECT_FALSE(delegate.mainWindow);
+    ASSERT_TRUE(delegate.onboardingWindow);
+    StandardWindow* w = widgetOf(delegate.onboardingWindow);
+    ASSERT_TRUE(w);
+    EXPECT_EQ(w->windowTitle(), "Welcome to Vantrel");
+    EXPECT_TRUE(dynamic_cast<ui::SimplifiedOnboardingView*>(w->contentWidget()));
+    EXPECT_TRUE(w->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_FALSE(w->windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
+    EXPECT_EQ(w->minimumSize(), QSize(920, 640));
+    EXPECT_EQ(w->maximumSize(), QSize(920, 640));
+    EXPECT_EQ(w->grab().size(), QSize(920, 640));
+    EXPECT_EQ(delegate.onboardingWindow->level(), WindowLevel::floating);
+    EXPECT_FALSE(QApplication::quitOnLastWindowClosed());
+    ASSERT_TRUE(delegate.statusItem);
+    EXPECT_TRUE(delegate.statusItem->isVisible());
+}
