@@ -1,0 +1,165 @@
+// vantrel-cli history: lists and adds entries of the history archive, as JSON lines.
+#include "history/HistoryService.h"
+#include "history/HistoryTimestamp.h"
+#include "platform/Platform.h"
+#include "platform/linux/core/EventLoopMainQueue.h"
+#include "platform/linux/core/LinuxPlatform.h"
+
+#include <nlohmann/json.hpp>
+
+#include <charconv>
+#include <cstdio>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vantrel::cli {
+namespace {
+
+constexpr const char* kUsage =
+    "usage: vantrel-cli history list [--search TEXT] [--provider ID] [--range all|today|week|month]\n"
+    "                                [--limit N] [--db PATH]\n"
+    "       vantrel-cli history add --original TEXT [--processed TEXT] [--provider ID] [--model TAG]\n"
+    "                               [--db PATH]\n\n"
+    "Lists the newest entries first (50 unless --limit says otherwise), one JSON object a line, or\n"
+    "saves one entry and prints its id. Without --db the archive is $XDG_DATA_HOME/Vantrel/history.sqlite.\n";
+
+int usageError(const std::string& message) {
+    std::fprintf(stderr, "vantrel-cli history: %s\n\n%s", message.c_str(), kUsage);
+    return 2;
+}
+
+// "--name value" pairs; every option takes a value and may be given once.
+std::optional<std::map<std::string, std::string>> parseOptions(const std::vector<std::string>& args,
+                                                               const std::vector<std::string>& allowed,
+                                                               std::string& error) {
+    std::map<std::string, std::string> options;
+    for (std::size_t i = 1; i < args.size(); i += 2) {
+        const std::string& name = args[i];
+        if (std::find(allowed.begin(), allowed.end(), name) == allowed.end()) {
+            error = "unknown option '" + name + "'";
+            return std::nullopt;
+        }
+        if (i + 1 >= args.size()) {
+            error = "option '" + name + "' needs a value";
+            return std::nullopt;
+        }
+        if (!options.emplace(name, args[i + 1]).second) {
+            error = "option '" + name + "' given twice";
+            return std::nullopt;
+        }
+    }
+    return options;
+}
+
+std::optional<std::string> option(const std::map<std::string, std::string>& options, const char* name) {
+    auto it = options.find(name);
+    if (it == options.end()) return std::nullopt;
+    return it->second;
+}
+
+// The command line runs without the application: the real service set of this machine, with a
+// main loop that is never run (the archive works on its own queue thread).
+void installPlatform() {
+    try {
+        platform::Platform::current();
+    } catch (const std::logic_error&) {
+        platform::installLinuxPlatform(std::make_shared<platform::EventLoopMainQueue>(), {VANTREL_VERSION, {}});
+    }
+}
+
+std::unique_ptr<HistoryService> openArchive(const std::map<std::string, std::string>& options) {
+    installPlatform();
+    auto service = option(options, "--db") ? std::make_unique<HistoryService>(std::filesystem::path(*option(options, "--db")))
+                                           : std::make_unique<HistoryService>();
+    if (!service->isAvailable()) {
+        std::fprintf(stderr, "vantrel-cli history: the history database cannot be opened (the Vantrel log says why)\n");
+        return nullptr;
+    }
+    return service;
+}
+
+nlohmann::ordered_json toJson(const HistoryEntry& e) {
+    auto optional = [](const auto& v) { return v ? nlohmann::ordered_json(*v) : nlohmann::ordered_json(nullptr); };
+    nlohmann::ordered_json j;
+    j["id"] = e.id;
+    j["originalText"] = e.originalText;
+    j["processedText"] = optional(e.processedText);
+    j["timestamp"] = HistoryTimestamp::storedText(e.timestamp) + "Z";
+    j["duration"] = optional(e.duration);
+    j["model"] = optional(e.model);
+    j["audioPath"] = optional(e.audioPath);
+    j["isSaved"] = e.isSaved;
+    j["polishProvider"] = optional(e.polishProvider);
+    return j;
+}
+
+void printLine(const nlohmann::ordered_json& j) {
+    // Text another program stored may not be valid UTF-8: shown with replacement characters.
+    const std::string line = j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    std::printf("%s\n", line.c_str());
+}
+
+int list(const std::vector<std::string>& args) {
+    std::string error;
+    const auto options = parseOptions(args, {"--search", "--provider", "--range", "--limit", "--db"}, error);
+    if (!options) return usageError(error);
+
+    HistoryFilter filter;
+    filter.searchText = option(*options, "--search").value_or("");
+    filter.provider = option(*options, "--provider");
+    static const std::map<std::string, HistoryDateRange> kRanges = {
+        {"all", HistoryDateRange::all}, {"today", HistoryDateRange::today},
+        {"week", HistoryDateRange::thisWeek}, {"month", HistoryDateRange::thisMonth}};
+    if (auto range = option(*options, "--range")) {
+        auto it = kRanges.find(*range);
+        if (it == kRanges.end()) return usageError("--range is one of all, today, week, month");
+        filter.dateRange = it->second;
+    }
+    int limit = 50;
+    if (auto text = option(*options, "--limit")) {
+        const auto [end, ec] = std::from_chars(text->data(), text->data() + text->size(), limit);
+        if (ec != std::errc() || end != text->data() + text->size() || limit < 0)
+            return usageError("--limit is a whole number, 0 or more");
+    }
+
+    auto archive = openArchive(*options);
+    if (!archive) return 1;
+    for (const auto& entry : archive->fetchEntries(filter, limit)) printLine(toJson(entry));
+    return 0;
+}
+
+int add(const std::vector<std::string>& args) {
+    std::string error;
+    const auto options = parseOptions(args, {"--original", "--processed", "--provider", "--model", "--db"}, error);
+    if (!options) return usageError(error);
+    const auto original = option(*options, "--original");
+    if (!original) return usageError("add needs --original TEXT");
+
+    auto archive = openArchive(*options);
+    if (!archive) return 1;
+    const auto id = archive->saveEntry(*original, option(*options, "--processed"), std::nullopt,
+                                       option(*options, "--model"), std::nullopt, option(*options, "--provider"));
+    if (!id) {
+        std::fprintf(stderr, "vantrel-cli history: the entry was not saved (the Vantrel log says why)\n");
+        return 1;
+    }
+    printLine(nlohmann::ordered_json{{"id", *id}});
+    return 0;
+}
+
+}  // namespace
+
+int runHistoryCommand(const std::vector<std::string>& args) {
+    if (args.empty()) return usageError("list or add?");
+    if (args[0] == "--help" || args[0] == "-h") {
+        std::printf("%s", kUsage);
+        return 0;
+    }
+    if (args[0] == "list") return list(args);
+    if (args[0] == "add") return add(args);
+    return usageError("unknown subcommand '" + args[0] + "'");
+}
+
+}  // namespace vantrel::cli

@@ -1,0 +1,30 @@
+#include "history/HistoryEntry.h"
+
+#include "history/HistoryDateFormatter.h"
+
+#include <array>
+#include <string_view>
+#include <utility>
+
+namespace vantrel {
+
+std::optional<std::string> HistoryEntry::providerDisplayName() const {
+    constexpr std::array<std::pair<std::string_view, std::string_view>, 5> kLabels{{
+        {"apple_intelligence", "Apple Intelligence"},
+        {"local_llm", "Local LLM"},
+        {"mlx_tamrin", "Vantrel AI"},
+        {"rule_based", "Built-in fallback"},
+        {"snippet", "Snippet"},
+    }};
+    if (!polishProvider) return std::nullopt;
+    for (const auto& [id, label] : kLabels)
+        if (*polishProvider == id) return std::string(label);
+    return polishProvider;
+}
+
+const HistoryDateFormatter& HistoryEntry::dateFormatter() {
+    static const HistoryDateFormatter formatter;
+    return formatter;
+}
+
+}  // namespace vantrel

@@ -1,0 +1,69 @@
+#include "history/HistoryService.h"
+
+#include "app/Logger.h"
+#include "history/HistoryCalendar.h"
+#include "history/HistoryStore.h"
+#include "platform/Platform.h"
+
+namespace vantrel {
+
+HistoryService& HistoryService::shared() {
+    static HistoryService instance;
+    return instance;
+}
+
+HistoryService::HistoryService() : HistoryService(HistoryStore::defaultDatabaseFile()) {}
+
+// The setup runs here, on the constructing thread, before any other thread can reach the service.
+HistoryService::HistoryService(std::optional<std::filesystem::path> databaseFile)
+    : dbQueue_(platform::Platform::makeSerialQueue(std::string(kQueueLabel))),
+      store_(std::make_unique<HistoryStore>(std::move(databaseFile))) {}
+
+HistoryService::~HistoryService() = default;
+
+bool HistoryService::isAvailable() const { return store_->isAvailable(); }
+
+std::optional<std::int64_t> HistoryService::saveEntry(const std::string& originalText,
+                                                      const std::optional<std::string>& processedText,
+                                                      std::optional<double> duration,
+                                                      const std::optional<std::string>& model,
+                                                      const std::optional<std::string>& audioPath,
+                                                      const std::optional<std::string>& polishProvider) {
+    return dbQueue_->syncResult([&] {
+        HistoryEntry entry;
+        entry.originalText = originalText;
+        entry.processedText = processedText;
+        entry.timestamp = platform::Platform::clock().wallNow();
+        entry.duration = duration;
+        entry.model = model;
+        entry.audioPath = audioPath;
+        entry.polishProvider = polishProvider;
+        return store_->insert(entry);
+    });
+}
+
+std::vector<HistoryEntry> HistoryService::fetchEntries(const HistoryFilter& filter, int limit) {
+    return dbQueue_->syncResult([&] { return store_->fetch(filter, limit, platform::Platform::clock().wallNow()); });
+}
+
+bool HistoryService::updateProcessedText(std::int64_t entryId, const std::string& text) {
+    return dbQueue_->syncResult([&] { return store_->updateProcessedText(entryId, text); });
+}
+
+bool HistoryService::updateOriginalText(std::int64_t entryId, const std::string& text) {
+    return dbQueue_->syncResult([&] { return store_->updateOriginalText(entryId, text); });
+}
+
+void HistoryService::enforceRetention(std::optional<int> days) {
+    if (!days || *days <= 0) return;
+    const auto cutoff = HistoryCalendar::subtractingDays(platform::Platform::clock().wallNow(), *days);
+    if (!cutoff) {
+        // Deleting from "now" would empty the archive for a setting meant to keep entries longer
+        // than the calendar can count: keep everything instead.
+        Logger::warning("Retention skipped: no date " + std::to_string(*days) + " days back");
+        return;
+    }
+    dbQueue_->sync([&] { store_->deleteEntriesOlderThan(*cutoff, *days); });
+}
+
+}  // namespace vantrel

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "history/HistoryEntry.h"
+#include "history/HistoryFilter.h"
+#include "platform/DispatchQueue.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vantrel {
+
+class HistoryStore;
+
+// The archive of past dictations. Every operation runs synchronously on the serial queue
+// "com.vantrel.history" and returns when its statement has finished, so it may be called from any
+// thread. Called from a task already running on that queue it runs inline instead of waiting for
+// itself. Failures are logged, never raised: callers see a missing row id, an empty list or false.
+class HistoryService {
+public:
+    using HistoryFilter = vantrel::HistoryFilter;
+    using HistoryDateRange = vantrel::HistoryDateRange;
+
+    static constexpr std::string_view kQueueLabel = "com.vantrel.history";
+
+    // The process's archive at the default location, set up on the first caller's thread.
+    static HistoryService& shared();
+
+    // An archive at the default location (<Application Support>/Vantrel/history.sqlite).
+    HistoryService();
+    // An archive in `databaseFile` (tests, vantrel-cli --db, the benchmark); nothing stands for a
+    // missing Application Support folder: logged, and the archive is unavailable.
+    explicit HistoryService(std::optional<std::filesystem::path> databaseFile);
+    ~HistoryService();
+    HistoryService(const HistoryService&) = delete;
+    HistoryService& operator=(const HistoryService&) = delete;
+
+    // Saves one entry stamped with the current time. The new row id, or nothing.
+    std::optional<std::int64_t> saveEntry(const std::string& originalText,
+                                          const std::optional<std::string>& processedText = std::nullopt,
+                                          std::optional<double> duration = std::nullopt,
+                                          const std::optional<std::string>& model = std::nullopt,
+                                          const std::optional<std::string>& audioPath = std::nullopt,
+                                          const std::optional<std::string>& polishProvider = std::nullopt);
+
+    // The newest entries matching `filter`, newest first, at most `limit` (none for a limit below 1).
+    std::vector<HistoryEntry> fetchEntries(const HistoryFilter& filter, int limit);
+
+    // Corrections from the History page. True when the entry exists and was changed, so the page
+    // can tell the user the truth.
+    bool updateProcessedText(std::int64_t entryId, const std::string& text);
+    bool updateOriginalText(std::int64_t entryId, const std::string& text);
+
+    // Deletes the entries older than `days` calendar days; nothing, 0 or a negative number keeps
+    // everything. Run once per launch with the retention setting.
+    void enforceRetention(std::optional<int> days);
+
+    // False when the database could not be set up; every operation then does nothing.
+    bool isAvailable() const;
+    platform::DispatchQueue& dbQueue() const { return *dbQueue_; }
+
+private:
+    platform::DispatchQueueRef dbQueue_;
+    std::unique_ptr<HistoryStore> store_;
+};
+
+}  // namespace vantrel

@@ -1,0 +1,357 @@
+#include "history/HistoryStore.h"
+
+#include "app/Logger.h"
+#include "history/HistorySearchPattern.h"
+#include "history/HistoryTimestamp.h"
+#include "platform/Platform.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <system_error>
+
+namespace vantrel {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kCreateTable =
+    "CREATE TABLE IF NOT EXISTS \"history_entries\" ("
+    "\"id\" INTEGER PRIMARY KEY AUTOINCREMENT NOT NULL, "
+    "\"original_text\" TEXT NOT NULL, "
+    "\"processed_text\" TEXT, "
+    "\"timestamp\" TEXT NOT NULL, "
+    "\"duration\" REAL, "
+    "\"model\" TEXT, "
+    "\"audio_path\" TEXT, "
+    "\"is_saved\" INTEGER NOT NULL DEFAULT 1)";
+constexpr const char* kTableInfo = "PRAGMA table_info(history_entries)";
+constexpr const char* kAddProviderColumn = "ALTER TABLE history_entries ADD COLUMN polish_provider TEXT";
+constexpr const char* kTimestampIndex =
+    "CREATE INDEX IF NOT EXISTS idx_history_timestamp ON history_entries(timestamp DESC)";
+constexpr const char* kProviderIndex =
+    "CREATE INDEX IF NOT EXISTS idx_history_polish_provider ON history_entries(polish_provider)";
+constexpr const char* kInsert =
+    "INSERT INTO history_entries (original_text, processed_text, timestamp, duration, model, audio_path, "
+    "is_saved, polish_provider) VALUES (?, ?, ?, ?, ?, ?, ?, ?)";
+constexpr const char* kUpdateProcessed = "UPDATE history_entries SET processed_text = ? WHERE id = ?";
+constexpr const char* kUpdateOriginal = "UPDATE history_entries SET original_text = ? WHERE id = ?";
+constexpr const char* kDeleteOlder = "DELETE FROM history_entries WHERE timestamp < ?";
+
+// Another process (vantrel-cli, a second instance) may hold the write lock for a moment; waiting
+// briefly beats dropping a dictation with "database is locked".
+constexpr int kBusyTimeoutMs = 2000;
+
+// A row the store's own statements could not have written (another program edited the file).
+class UnreadableRow : public std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// Characters, not bytes, for the save line: UTF-8 continuation bytes are not counted.
+std::size_t characterCount(const std::string& text) {
+    std::size_t count = 0;
+    for (unsigned char c : text)
+        if ((c & 0xC0) != 0x80) ++count;
+    return count;
+}
+
+bool isUnreadableDatabase(const SqliteError& e) {
+    return e.primaryCode() == SQLITE_NOTADB || e.primaryCode() == SQLITE_CORRUPT;
+}
+
+void logSetupFailure(const std::string& description) {
+    Logger::error("Failed to initialize history database: " + description);
+}
+
+// The database holds everything the user dictated: the file is private to them. SQLite gives its
+// -wal and -shm files the mode of the database file.
+void createPrivateFile(const fs::path& file) {
+    std::error_code ec;
+    if (fs::create_directories(file.parent_path(), ec)) ::chmod(file.parent_path().c_str(), 0700);
+    if (ec) throw std::runtime_error(ec.message());
+    const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) throw std::runtime_error(std::strerror(errno));
+    ::fchmod(fd, 0600);
+    ::close(fd);
+}
+
+// SQLite reads a file with a foreign header only far enough to fail, but closing that connection
+// deletes a -wal file beside it, which may hold the user's last entries. A file that does not
+// start like a database is therefore turned away before SQLite opens it. Empty is a new database.
+void checkDatabaseHeader(const fs::path& file) {
+    static constexpr char kMagic[16] = "SQLite format 3";  // with its terminating zero: 16 bytes
+    char head[sizeof kMagic] = {};
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) throw std::runtime_error(std::strerror(errno));
+    const ssize_t n = ::read(fd, head, sizeof head);
+    ::close(fd);
+    if (n == 0) return;
+    if (n != static_cast<ssize_t>(sizeof head) || std::memcmp(head, kMagic, sizeof head) != 0)
+        throw SqliteError(SQLITE_NOTADB, sqlite3_errstr(SQLITE_NOTADB));
+}
+
+std::string asideSuffix() {
+    const std::time_t t = std::chrono::system_clock::to_time_t(platform::Platform::clock().wallNow());
+    std::tm tm{};
+    gmtime_r(&t, &tm);
+    char buf[40];
+    std::strftime(buf, sizeof buf, ".unreadable-%Y%m%d-%H%M%S", &tm);
+    return buf;
+}
+
+// Column positions of a SELECT * row, looked up by name so the read does not depend on the order
+// in which columns were added to an older file.
+struct EntryColumns {
+    int id = -1, originalText = -1, processedText = -1, timestamp = -1, duration = -1, model = -1,
+        audioPath = -1, isSaved = -1, polishProvider = -1;
+
+    explicit EntryColumns(const SqliteStatement& statement) {
+        const std::array<std::pair<std::string_view, int*>, 9> names{{
+            {"id", &id}, {"original_text", &originalText}, {"processed_text", &processedText},
+            {"timestamp", &timestamp}, {"duration", &duration}, {"model", &model}, {"audio_path", &audioPath},
+            {"is_saved", &isSaved}, {"polish_provider", &polishProvider},
+        }};
+        for (int c = 0; c < statement.columnCount(); ++c)
+            for (const auto& [name, slot] : names)
+                if (statement.columnName(c) == name) *slot = c;
+        for (const auto& [name, slot] : names)
+            if (*slot < 0) throw UnreadableRow("no such column: " + std::string(name));
+    }
+
+    HistoryEntry read(const SqliteStatement& row) const {
+        HistoryEntry entry;
+        entry.id = row.int64At(id);
+        if (row.isNull(originalText))
+            throw UnreadableRow("history entry " + std::to_string(entry.id) + " has no original text");
+        entry.originalText = row.textAt(originalText);
+        entry.processedText = row.optionalTextAt(processedText);
+        const auto stamp = row.isNull(timestamp) ? std::nullopt : HistoryTimestamp::fromStoredText(row.textAt(timestamp));
+        if (!stamp) throw UnreadableRow("history entry " + std::to_string(entry.id) + " has an unreadable timestamp");
+        entry.timestamp = *stamp;
+        entry.duration = row.optionalDoubleAt(duration);
+        entry.model = row.optionalTextAt(model);
+        entry.audioPath = row.optionalTextAt(audioPath);
+        entry.isSaved = row.int64At(isSaved) != 0;
+        entry.polishProvider = row.optionalTextAt(polishProvider);
+        return entry;
+    }
+};
+
+}  // namespace
+
+std::optional<fs::path> HistoryStore::defaultDatabaseFile() {
+    auto support = platform::Platform::paths().applicationSupport();
+    if (!support) return std::nullopt;
+    return *support / kFolderName / kFileName;
+}
+
+HistoryStore::HistoryStore(std::optional<fs::path> databaseFile) : file_(std::move(databaseFile)) {
+    if (!file_) {
+        Logger::error("Failed to get application support directory");
+        return;
+    }
+    // SQLite reads a name that begins with "file:" as a URI with options of its own; an absolute
+    // path never does, so a path from the command line always means that file.
+    std::error_code ec;
+    if (auto absolute = fs::absolute(*file_, ec); !ec) file_ = absolute;
+    if (setUp(*file_)) return;
+    // One more try, on a fresh file, only when the old one was moved out of the way intact.
+    if (keptAside_) setUp(*file_);
+}
+
+bool HistoryStore::setUp(const fs::path& file) {
+    try {
+        createPrivateFile(file);
+        checkDatabaseHeader(file);
+        db_ = SqliteDatabase::open(file);
+        sqlite3_busy_timeout(db_.handle(), kBusyTimeoutMs);
+        db_.execute("PRAGMA journal_mode = WAL");
+        if (createSchema()) Logger::info("Migrated history database: added polish_provider column");
+        Logger::info("History database initialized");
+        return true;
+    } catch (const SqliteError& e) {
+        db_.close();
+        logSetupFailure(e.what());
+        if (isUnreadableDatabase(e) && !keptAside_) keepAside(file);
+    } catch (const std::exception& e) {
+        db_.close();
+        logSetupFailure(e.what());
+    }
+    return false;
+}
+
+// One transaction: a step that fails takes the earlier ones back with it, so a file the store
+// cannot use is left as the store found it.
+bool HistoryStore::createSchema() {
+    db_.execute("BEGIN IMMEDIATE");
+    try {
+        db_.execute(kCreateTable);
+        const bool migrated = migrateSchema();
+        db_.execute(kTimestampIndex);
+        db_.execute(kProviderIndex);
+        db_.execute("COMMIT");
+        return migrated;
+    } catch (...) {
+        sqlite3_exec(db_.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+}
+
+bool HistoryStore::migrateSchema() {
+    if (!db_) return false;
+    {
+        auto listing = db_.prepare(kTableInfo);
+        while (listing.step())
+            if (listing.textAt(1) == "polish_provider") return false;
+    }
+    db_.execute(kAddProviderColumn);
+    return true;
+}
+
+bool HistoryStore::keepAside(const fs::path& file) {
+    fs::path aside = file;
+    aside += asideSuffix();
+    for (int n = 2; fs::exists(aside); ++n) {
+        aside = file;
+        aside += asideSuffix() + "-" + std::to_string(n);
+    }
+    std::error_code ec;
+    fs::rename(file, aside, ec);
+    if (ec) {
+        Logger::error("Failed to keep the unreadable history database aside: " + ec.message());
+        return false;
+    }
+    // The journal files belong to the unreadable file: they travel with it.
+    for (const char* suffix : {"-wal", "-shm"}) {
+        fs::path from = file, to = aside;
+        from += suffix;
+        to += suffix;
+        if (fs::exists(from, ec)) fs::rename(from, to, ec);
+    }
+    keptAside_ = aside;
+    Logger::warning("Unreadable history database kept aside as " + aside.filename().string());
+    return true;
+}
+
+std::optional<std::int64_t> HistoryStore::insert(const HistoryEntry& entry) {
+    if (!db_) return std::nullopt;
+    try {
+        auto statement = db_.prepare(kInsert);
+        statement.bind(1, std::string_view(entry.originalText))
+            .bind(2, entry.processedText)
+            .bind(3, HistoryTimestamp::storedText(entry.timestamp))
+            .bind(4, entry.duration)
+            .bind(5, entry.model)
+            .bind(6, entry.audioPath)
+            .bind(7, std::int64_t{1})
+            .bind(8, entry.polishProvider);
+        statement.run();
+        const std::int64_t id = db_.lastInsertRowId();
+        // The dictated text never goes to the log: the system log is readable by other users.
+        Logger::info("Saved history entry: " + std::to_string(id) + " (" +
+                     std::to_string(characterCount(entry.originalText)) + " characters)");
+        return id;
+    } catch (const SqliteError& e) {
+        Logger::error(std::string("Failed to save history entry: ") + e.what());
+        return std::nullopt;
+    }
+}
+
+HistoryQuery HistoryStore::fetchQuery(const HistoryFilter& filter, int limit, platform::WallTime now,
+                                      std::size_t maxPatternBytes) {
+    HistoryQuery query{"SELECT * FROM history_entries", {}};
+    std::string conditions;
+    auto addCondition = [&](const char* condition) {
+        conditions += conditions.empty() ? " WHERE " : " AND ";
+        conditions += condition;
+    };
+    if (const auto pattern = HistorySearchPattern::likePattern(filter.searchText, maxPatternBytes)) {
+        addCondition("((original_text LIKE ? ESCAPE '\\') OR (processed_text LIKE ? ESCAPE '\\') OR "
+                     "(model LIKE ? ESCAPE '\\'))");
+        for (int i = 0; i < 3; ++i) query.parameters.emplace_back(*pattern);
+    }
+    if (filter.provider) {
+        // The same rows as "polish_provider = ?", served by both indexes: the provider index gives
+        // the provider's ids, the timestamp index walks them newest first and stops at the limit.
+        // Left to itself SQLite reads and sorts every row of the provider (0.2 s for a provider
+        // with 35,000 entries); the "+" keeps it on the timestamp index.
+        addCondition("+id IN (SELECT id FROM history_entries WHERE polish_provider = ?)");
+        query.parameters.emplace_back(*filter.provider);
+    }
+    if (const auto cutoff = startDate(filter.dateRange, now)) {
+        addCondition("timestamp >= ?");
+        query.parameters.emplace_back(HistoryTimestamp::storedText(*cutoff));
+    }
+    // Same-millisecond entries come back latest row first, the same way on every read.
+    query.sql += conditions + " ORDER BY timestamp DESC, id DESC LIMIT ?";
+    query.parameters.emplace_back(std::int64_t{limit});
+    return query;
+}
+
+std::vector<HistoryEntry> HistoryStore::fetch(const HistoryFilter& filter, int limit, platform::WallTime now) {
+    if (!db_ || limit <= 0) return {};
+    const auto maxPattern = static_cast<std::size_t>(db_.limit(SQLITE_LIMIT_LIKE_PATTERN_LENGTH));
+    const HistoryQuery query = fetchQuery(filter, limit, now, maxPattern);
+
+    std::vector<HistoryEntry> entries;
+    try {
+        auto statement = db_.prepare(query.sql);
+        int index = 0;
+        for (const auto& parameter : query.parameters)
+            std::visit([&](const auto& value) { statement.bind(++index, value); }, parameter);
+
+        const EntryColumns columns(statement);
+        while (statement.step()) entries.push_back(columns.read(statement));
+    } catch (const std::exception& e) {
+        // What was read before the failure is still true; the rest is reported in the log.
+        Logger::error(std::string("Failed to fetch history entries: ") + e.what());
+    }
+    return entries;
+}
+
+bool HistoryStore::updateText(const char* sql, std::int64_t entryId, const std::string& text, const char* what) {
+    if (!db_) return false;
+    try {
+        auto statement = db_.prepare(sql);
+        statement.bind(1, std::string_view(text)).bind(2, entryId);
+        statement.run();
+        const bool changed = db_.changes() > 0;
+        Logger::info(std::string("Updated ") + what + " for history entry: " + std::to_string(entryId));
+        return changed;
+    } catch (const SqliteError& e) {
+        Logger::error(std::string("Failed to update ") + what + " for history entry: " + e.what());
+        return false;
+    }
+}
+
+bool HistoryStore::updateProcessedText(std::int64_t entryId, const std::string& text) {
+    return updateText(kUpdateProcessed, entryId, text, "processed text");
+}
+
+bool HistoryStore::updateOriginalText(std::int64_t entryId, const std::string& text) {
+    return updateText(kUpdateOriginal, entryId, text, "original text");
+}
+
+std::optional<int> HistoryStore::deleteEntriesOlderThan(platform::WallTime cutoff, int days) {
+    if (!db_) return std::nullopt;
+    try {
+        auto statement = db_.prepare(kDeleteOlder);
+        statement.bind(1, HistoryTimestamp::storedText(cutoff));
+        statement.run();
+        const int removed = db_.changes();
+        if (removed > 0)
+            Logger::info("Retention: removed " + std::to_string(removed) + " entries older than " +
+                         std::to_string(days) + " days");
+        return removed;
+    } catch (const SqliteError& e) {
+        Logger::error(std::string("Failed to enforce history retention: ") + e.what());
+        return std::nullopt;
+    }
+}
+
+}  // namespace vantrel

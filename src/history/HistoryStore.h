@@ -1,0 +1,76 @@
+#pragma once
+
+#include "history/HistoryEntry.h"
+#include "history/HistoryFilter.h"
+#include "history/SqliteDatabase.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <variant>
+#include <string>
+#include <vector>
+
+namespace vantrel {
+
+// The statement a read runs and its parameters in order (texts and one integer, the limit).
+struct HistoryQuery {
+    std::string sql;
+    std::vector<std::variant<std::string, std::int64_t>> parameters;
+};
+
+// The archive's SQLite database, worked on the calling thread. HistoryService owns the one
+// instance of the application and runs every call on its serial queue; tests, the command-line
+// tool and the benchmark use a store directly on a file of their own.
+//
+// The store is either available (set up completely) or not: a setup that fails at any step logs
+// once and leaves no connection, so later calls quietly answer "no database". A file that is not
+// a readable database is renamed aside, never written over, and a fresh one takes its place.
+class HistoryStore {
+public:
+    static constexpr const char* kFolderName = "Vantrel";
+    static constexpr const char* kFileName = "history.sqlite";
+
+    // <Application Support>/Vantrel/history.sqlite, or nothing when there is no such folder.
+    static std::optional<std::filesystem::path> defaultDatabaseFile();
+
+    // Sets the database up at `databaseFile` (creating its folder and the file, 0600); with no file
+    // it logs that there is no Application Support folder and stays unavailable.
+    explicit HistoryStore(std::optional<std::filesystem::path> databaseFile);
+    HistoryStore(const HistoryStore&) = delete;
+    HistoryStore& operator=(const HistoryStore&) = delete;
+
+    bool isAvailable() const { return static_cast<bool>(db_); }
+    const std::optional<std::filesystem::path>& databaseFile() const { return file_; }
+    // Where an unreadable file found at setup was moved, if that happened.
+    const std::optional<std::filesystem::path>& keptAsideFile() const { return keptAside_; }
+
+    // Inserts `entry` (its id is ignored; is_saved is stored as true). The new row id, or nothing.
+    std::optional<std::int64_t> insert(const HistoryEntry& entry);
+    // The newest entries matching `filter`, newest first (ties: the later row first), at most
+    // `limit`; `now` anchors the date range.
+    std::vector<HistoryEntry> fetch(const HistoryFilter& filter, int limit, platform::WallTime now);
+    // The statement fetch() runs; `maxPatternBytes` is SQLite's LIKE pattern limit.
+    static HistoryQuery fetchQuery(const HistoryFilter& filter, int limit, platform::WallTime now,
+                                   std::size_t maxPatternBytes);
+    // True when a row with that id was changed.
+    bool updateProcessedText(std::int64_t entryId, const std::string& text);
+    bool updateOriginalText(std::int64_t entryId, const std::string& text);
+    // Deletes the entries saved before `cutoff`; `days` is only for the log line. The number of
+    // rows deleted, or nothing when there is no database or the delete failed.
+    std::optional<int> deleteEntriesOlderThan(platform::WallTime cutoff, int days);
+
+private:
+    bool setUp(const std::filesystem::path& file);
+    // Both true when the provider column had to be added.
+    bool createSchema();
+    bool migrateSchema();
+    bool keepAside(const std::filesystem::path& file);
+    bool updateText(const char* sql, std::int64_t entryId, const std::string& text, const char* what);
+
+    std::optional<std::filesystem::path> file_;
+    std::optional<std::filesystem::path> keptAside_;
+    SqliteDatabase db_;
+};
+
+}  // namespace vantrel

@@ -1,0 +1,110 @@
+#include "history/SqliteDatabase.h"
+
+namespace vantrel {
+
+SqliteDatabase SqliteDatabase::open(const std::filesystem::path& file) {
+    sqlite3* db = nullptr;
+    const int rc = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    SqliteDatabase result(db);  // closes the handle SQLite allocates even when opening fails
+    if (rc != SQLITE_OK) {
+        const std::string description = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+        throw SqliteError(rc, description);
+    }
+    // Extended codes let callers tell a damaged file from a busy or missing one.
+    sqlite3_extended_result_codes(db, 1);
+    return result;
+}
+
+SqliteDatabase& SqliteDatabase::operator=(SqliteDatabase&& other) noexcept {
+    if (this != &other) {
+        close();
+        db_ = other.db_;
+        other.db_ = nullptr;
+    }
+    return *this;
+}
+
+void SqliteDatabase::close() {
+    if (db_) sqlite3_close_v2(db_);
+    db_ = nullptr;
+}
+
+void SqliteDatabase::fail(int code) const { throw SqliteError(code, sqlite3_errmsg(db_)); }
+
+SqliteStatement SqliteDatabase::prepare(std::string_view sql) const {
+    sqlite3_stmt* stmt = nullptr;
+    const int rc = sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &stmt, nullptr);
+    if (rc != SQLITE_OK) {
+        sqlite3_finalize(stmt);
+        fail(rc);
+    }
+    return SqliteStatement(*this, stmt);
+}
+
+void SqliteDatabase::execute(std::string_view sql) const {
+    auto statement = prepare(sql);
+    while (statement.step()) {
+    }
+}
+
+void SqliteStatement::check(int rc) const {
+    if (rc != SQLITE_OK) db_->fail(rc);
+}
+
+SqliteStatement& SqliteStatement::bind(int index, std::string_view text) {
+    check(sqlite3_bind_text64(stmt_, index, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8));
+    return *this;
+}
+
+SqliteStatement& SqliteStatement::bind(int index, const std::optional<std::string>& text) {
+    if (!text) {
+        check(sqlite3_bind_null(stmt_, index));
+        return *this;
+    }
+    return bind(index, std::string_view(*text));
+}
+
+SqliteStatement& SqliteStatement::bind(int index, std::int64_t value) {
+    check(sqlite3_bind_int64(stmt_, index, value));
+    return *this;
+}
+
+SqliteStatement& SqliteStatement::bind(int index, std::optional<double> value) {
+    check(value ? sqlite3_bind_double(stmt_, index, *value) : sqlite3_bind_null(stmt_, index));
+    return *this;
+}
+
+bool SqliteStatement::step() {
+    const int rc = sqlite3_step(stmt_);
+    if (rc == SQLITE_ROW) return true;
+    if (rc == SQLITE_DONE) return false;
+    db_->fail(rc);
+}
+
+void SqliteStatement::run() {
+    while (step()) {
+    }
+}
+
+std::string_view SqliteStatement::columnName(int column) const {
+    const char* name = sqlite3_column_name(stmt_, column);
+    return name ? std::string_view(name) : std::string_view();
+}
+
+std::string SqliteStatement::textAt(int column) const {
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
+    if (!text) return {};
+    return std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column)));
+}
+
+std::optional<std::string> SqliteStatement::optionalTextAt(int column) const {
+    if (isNull(column)) return std::nullopt;
+    return textAt(column);
+}
+
+std::optional<double> SqliteStatement::optionalDoubleAt(int column) const {
+    if (isNull(column)) return std::nullopt;
+    return doubleAt(column);
+}
+
+}  // namespace vantrel

@@ -1,0 +1,102 @@
+#pragma once
+
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace vantrel {
+
+// A failed SQLite call: the result code and the connection's description of it, which is what the
+// history log lines quote.
+class SqliteError : public std::runtime_error {
+public:
+    SqliteError(int code, const std::string& description) : std::runtime_error(description), code_(code) {}
+    int code() const { return code_; }
+    // The primary code without the extended bits (SQLITE_CORRUPT for SQLITE_CORRUPT_VTAB...).
+    int primaryCode() const { return code_ & 0xff; }
+
+private:
+    int code_;
+};
+
+class SqliteStatement;
+
+// One open connection. Move-only; closing happens in the destructor, after every statement made
+// from it is gone (SqliteStatement finalises itself).
+class SqliteDatabase {
+public:
+    SqliteDatabase() = default;
+    // Opens for reading and writing, creating the file when missing. Throws SqliteError.
+    static SqliteDatabase open(const std::filesystem::path& file);
+
+    SqliteDatabase(SqliteDatabase&& other) noexcept : db_(other.db_) { other.db_ = nullptr; }
+    SqliteDatabase& operator=(SqliteDatabase&& other) noexcept;
+    SqliteDatabase(const SqliteDatabase&) = delete;
+    SqliteDatabase& operator=(const SqliteDatabase&) = delete;
+    ~SqliteDatabase() { close(); }
+
+    explicit operator bool() const { return db_ != nullptr; }
+    sqlite3* handle() const { return db_; }
+    void close();
+
+    // Compiles one statement; throws SqliteError when it does not compile.
+    SqliteStatement prepare(std::string_view sql) const;
+    // Runs a statement that takes no parameters, stepping through any rows it gives.
+    void execute(std::string_view sql) const;
+
+    std::int64_t lastInsertRowId() const { return sqlite3_last_insert_rowid(db_); }
+    int changes() const { return sqlite3_changes(db_); }
+    // SQLITE_LIMIT_LIKE_PATTERN_LENGTH and friends, read without changing them.
+    int limit(int id) const { return sqlite3_limit(db_, id, -1); }
+
+    [[noreturn]] void fail(int code) const;
+
+private:
+    explicit SqliteDatabase(sqlite3* db) : db_(db) {}
+    sqlite3* db_ = nullptr;
+};
+
+// A prepared statement. Parameters are numbered from 1, result columns from 0, as in SQLite.
+// Bound texts are copied by SQLite (SQLITE_TRANSIENT), so callers may pass temporaries.
+class SqliteStatement {
+public:
+    SqliteStatement(const SqliteDatabase& db, sqlite3_stmt* stmt) : db_(&db), stmt_(stmt) {}
+    SqliteStatement(SqliteStatement&& other) noexcept : db_(other.db_), stmt_(other.stmt_) { other.stmt_ = nullptr; }
+    SqliteStatement& operator=(SqliteStatement&&) = delete;
+    SqliteStatement(const SqliteStatement&) = delete;
+    SqliteStatement& operator=(const SqliteStatement&) = delete;
+    ~SqliteStatement() { sqlite3_finalize(stmt_); }
+
+    SqliteStatement& bind(int index, std::string_view text);
+    SqliteStatement& bind(int index, const std::string& text) { return bind(index, std::string_view(text)); }
+    SqliteStatement& bind(int index, const std::optional<std::string>& text);
+    SqliteStatement& bind(int index, std::int64_t value);
+    SqliteStatement& bind(int index, std::optional<double> value);
+
+    // True when a row is ready, false when the statement is done; throws SqliteError otherwise.
+    bool step();
+    // Steps to completion, for statements that give no rows.
+    void run();
+
+    int columnCount() const { return sqlite3_column_count(stmt_); }
+    std::string_view columnName(int column) const;
+    bool isNull(int column) const { return sqlite3_column_type(stmt_, column) == SQLITE_NULL; }
+    std::int64_t int64At(int column) const { return sqlite3_column_int64(stmt_, column); }
+    double doubleAt(int column) const { return sqlite3_column_double(stmt_, column); }
+    std::string textAt(int column) const;
+    std::optional<std::string> optionalTextAt(int column) const;
+    std::optional<double> optionalDoubleAt(int column) const;
+
+private:
+    void check(int rc) const;
+
+    const SqliteDatabase* db_;
+    sqlite3_stmt* stmt_;
+};
+
+}  // namespace vantrel

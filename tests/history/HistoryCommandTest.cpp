@@ -1,0 +1,119 @@
+// vantrel-cli history, run as a separate process the way a script would.
+#include "platform/memory/MemoryServices.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace fs = std::filesystem;
+using ::testing::ElementsAre;
+
+namespace {
+
+struct CliRun {
+    int exitCode = -1;
+    std::vector<nlohmann::json> lines;
+};
+
+class HistoryCommand : public ::testing::Test {
+protected:
+    vantrel::platform::memory::TempPaths temp;
+    fs::path db = temp.root() / "cli" / "history.sqlite";
+
+    void SetUp() override {
+        // Logs and the default archive land in the temporary folder, not in the user's.
+        ::setenv("XDG_DATA_HOME", (temp.root() / "data").c_str(), 1);
+        ::setenv("XDG_CONFIG_HOME", (temp.root() / "config").c_str(), 1);
+    }
+
+    static std::string quoted(const std::string& arg) {
+        std::string out = "'";
+        for (char c : arg) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+        return out + "'";
+    }
+
+    CliRun cli(const std::vector<std::string>& args) {
+        const char* binaryDir = std::getenv("VANTREL_BINARY_DIR");
+        std::string command = quoted(std::string(binaryDir ? binaryDir : ".") + "/vantrel-cli") + " history";
+        for (const auto& a : args) command += " " + quoted(a);
+        command += " 2>/dev/null";
+        CliRun result;
+        FILE* pipe = ::popen(command.c_str(), "r");
+        if (!pipe) return result;
+        char* line = nullptr;
+        size_t capacity = 0;
+        while (::getline(&line, &capacity, pipe) > 0) result.lines.push_back(nlohmann::json::parse(line));
+        std::free(line);
+        const int status = ::pclose(pipe);
+        result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return result;
+    }
+};
+
+TEST_F(HistoryCommand, AddsAndListsEntriesAsJsonLines) {
+    auto added = cli({"add", "--original", "call the dentist", "--processed", "Call the dentist.", "--provider",
+                      "local_llm", "--db", db.string()});
+    ASSERT_EQ(added.exitCode, 0);
+    ASSERT_THAT(added.lines, ElementsAre(nlohmann::json{{"id", 1}}));
+    ASSERT_EQ(cli({"add", "--original", "50% off, it's_true", "--model", "streaming_final", "--db", db.string()}).exitCode, 0);
+
+    const auto all = cli({"list", "--db", db.string()});
+    ASSERT_EQ(all.exitCode, 0);
+    ASSERT_EQ(all.lines.size(), 2u);
+    EXPECT_EQ(all.lines[0]["originalText"], "50% off, it's_true");
+    EXPECT_EQ(all.lines[0]["processedText"], nullptr);
+    EXPECT_EQ(all.lines[0]["model"], "streaming_final");
+    EXPECT_EQ(all.lines[1]["processedText"], "Call the dentist.");
+    EXPECT_EQ(all.lines[1]["polishProvider"], "local_llm");
+    EXPECT_EQ(all.lines[1]["isSaved"], true);
+    EXPECT_EQ(all.lines[1]["timestamp"].get<std::string>().size(), 24u);  // yyyy-MM-ddTHH:mm:ss.SSSZ
+
+    struct Case {
+        std::vector<std::string> args;
+        std::vector<std::int64_t> ids;
+    };
+    const Case cases[] = {
+        {{"--search", "DENTIST"}, {1}},
+        {{"--search", "%"}, {2}},
+        {{"--search", "off_"}, {}},
+        {{"--search", "streaming"}, {2}},
+        {{"--provider", "local_llm"}, {1}},
+        {{"--range", "today"}, {2, 1}},
+        {{"--range", "month", "--limit", "1"}, {2}},
+        {{"--limit", "0"}, {}},
+    };
+    for (const auto& c : cases) {
+        auto args = c.args;
+        args.insert(args.begin(), "list");
+        args.insert(args.end(), {"--db", db.string()});
+        const auto result = cli(args);
+        EXPECT_EQ(result.exitCode, 0) << c.args[0];
+        std::vector<std::int64_t> ids;
+        for (const auto& l : result.lines) ids.push_back(l["id"].get<std::int64_t>());
+        EXPECT_EQ(ids, c.ids) << c.args[0] << " " << c.args[1];
+    }
+}
+
+TEST_F(HistoryCommand, DefaultArchiveIsInXdgDataHome) {
+    ASSERT_EQ(cli({"add", "--original", "to the default archive"}).exitCode, 0);
+    EXPECT_TRUE(fs::exists(temp.root() / "data" / "Vantrel" / "history.sqlite"));
+    EXPECT_EQ(cli({"list"}).lines.size(), 1u);
+}
+
+TEST_F(HistoryCommand, MistakesAreUsageErrorsAndAnUnusableArchiveFails) {
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{}, {"remove"}, {"add"}, {"add", "--processed", "x"}, {"list", "--range", "year"},
+          {"list", "--limit", "-1"}, {"list", "--limit", "ten"}, {"list", "--search"}, {"list", "--colour", "red"},
+          {"list", "--limit", "1", "--limit", "2"}})
+        EXPECT_EQ(cli(args).exitCode, 2) << (args.empty() ? "(nothing)" : args[0]);
+    fs::create_directories(db);  // a folder where the file should be
+    EXPECT_EQ(cli({"list", "--db", db.string()}).exitCode, 1);
+    EXPECT_EQ(cli({"add", "--original", "x", "--db", db.string()}).exitCode, 1);
+}
+
+}  // namespace
