@@ -1,0 +1,44 @@
+#pragma once
+
+#include <array>
+#include <optional>
+#include <string_view>
+#include <utility>
+
+namespace vantrel {
+
+// Why a dictation was polished by another provider than the one asked for; carried as "reason"
+// by the "aiProviderFallback" notification.
+enum class AIProviderFallbackReason {
+    appleIntelligenceUnavailable,
+    appleIntelligenceFailed,
+    vantrelAIUnavailable,
+    vantrelAIFailed,
+    safeModeRerouting,
+};
+
+inline constexpr std::array<std::pair<AIProviderFallbackReason, std::string_view>, 5> kFallbackReasonIds{{
+    {AIProviderFallbackReason::appleIntelligenceUnavailable, "apple_intelligence_unavailable"},
+    {AIProviderFallbackReason::appleIntelligenceFailed, "apple_intelligence_failed"},
+    {AIProviderFallbackReason::vantrelAIUnavailable, "vantrel_ai_unavailable"},
+    {AIProviderFallbackReason::vantrelAIFailed, "vantrel_ai_failed"},
+    {AIProviderFallbackReason::safeModeRerouting, "safe_mode_rerouting"},
+}};
+
+constexpr std::string_view rawValue(AIProviderFallbackReason reason) {
+    for (const auto& [r, id] : kFallbackReasonIds)
+        if (r == reason) return id;
+    return {};
+}
+
+constexpr std::optional<AIProviderFallbackReason> fallbackReasonFromRawValue(std::string_view id) {
+    for (const auto& [r, raw] : kFallbackReasonIds)
+        if (raw == id) return r;
+    return std::nullopt;
+}
+
+// Posts "aiProviderFallback" on the default center, synchronously on the calling thread, with the
+// single user-info key "reason".
+void postAIProviderFallback(AIProviderFallbackReason reason);
+
+}  // namespace vantrel

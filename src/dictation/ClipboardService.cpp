@@ -1,0 +1,355 @@
+#include "dictation/ClipboardService.h"
+
+#include "app/Logger.h"
+#include "platform/Accessibility.h"
+#include "platform/KeyEvents.h"
+#include "platform/Platform.h"
+#include "platform/Workspace.h"
+
+#include <cstdlib>
+
+namespace vantrel {
+namespace {
+
+using platform::Duration;
+using platform::PasteboardContent;
+using platform::Platform;
+
+// Inside an application sandbox (the variable is set for sandboxed processes) nothing may be typed
+// into other applications: pasting falls back to copying.
+bool isSandboxed() { return std::getenv("APP_SANDBOX_CONTAINER_ID") != nullptr; }
+
+PasteboardContent textContent(const std::string& text, bool secret) {
+    PasteboardContent content;
+    content.representations.push_back({"UTF8_STRING", {text.begin(), text.end()}, "UTF8_STRING", 8});
+    if (secret) {
+        static constexpr std::string_view kSecret = "secret";
+        content.representations.push_back(
+            {platform::kSecretContentHintType, {kSecret.begin(), kSecret.end()}, "UTF8_STRING", 8});
+    }
+    return content;
+}
+
+std::size_t characterCount(const std::string& text) {
+    std::size_t n = 0;
+    for (unsigned char c : text) n += (c & 0xC0) != 0x80;  // UTF-8 lead bytes
+    return n;
+}
+
+}  // namespace
+
+struct ClipboardService::Operation {
+    enum class Kind { paste, pasteRestoring, readSelection };
+    Kind kind = Kind::paste;
+    Completion done;
+    std::function<void(std::optional<std::string>)> selectionDone;
+    std::uint64_t changeCount = 0;   // the clipboard's count right after this operation's own write
+    std::uint64_t readBaseline = 0;  // fetches counted before the chord went out
+    platform::MonotonicTime postedAt{};
+    bool terminal = false;
+    bool secret = false;
+    // Whether the focused element takes text; nothing when accessibility could not tell.
+    std::optional<bool> editableTarget;
+    PasteboardContent savedForSelection;
+    bool completed = false;
+};
+
+std::shared_ptr<ClipboardService> ClipboardService::shared() {
+    static const std::shared_ptr<ClipboardService> instance = make();
+    return instance;
+}
+
+std::shared_ptr<ClipboardService> ClipboardService::make() {
+    struct Constructible : ClipboardService {};
+    return std::make_shared<Constructible>();
+}
+
+bool ClipboardService::hasAccessibilityPermission() const {
+    const auto accessibility = Platform::current().accessibility;
+    return accessibility && accessibility->isProcessTrusted();
+}
+
+void ClipboardService::openAccessibilitySettings() const {
+    if (const auto accessibility = Platform::current().accessibility) accessibility->openTrustSettings();
+}
+
+bool ClipboardService::simulateKeyPress(std::uint16_t keyCode, std::uint64_t modifiers) const {
+    const auto keyEvents = Platform::current().keyEvents;
+    return keyEvents && keyEvents->postKeyPress(keyCode, modifiers);
+}
+
+void ClipboardService::complete(const std::shared_ptr<Operation>& op, PasteResult result) {
+    if (op->completed) return;
+    op->completed = true;
+    if (op->done) Platform::mainQueue().async([done = op->done, result] { done(result); });
+}
+
+std::optional<PasteboardContent> ClipboardService::adoptOriginal(platform::Pasteboard& pasteboard) {
+    if (pending_) {
+        // The clipboard still holds an earlier paste's text: what the user had is the pending one.
+        if (pending_->timer) pending_->timer->cancel();
+        pending_->timer.reset();
+        return pending_->original;
+    }
+    return pasteboard.contents();
+}
+
+void ClipboardService::paste(const std::string& text, ClipboardHandling handling, Completion done,
+                             PasteOptions options) {
+    auto op = std::make_shared<Operation>();
+    op->done = std::move(done);
+    op->secret = options.secret;
+    const auto services = Platform::current();
+    auto* pasteboard = services.pasteboard.get();
+
+    if (isSandboxed()) {
+        if (pending_ && pending_->timer) pending_->timer->cancel();
+        pending_.reset();
+        previousClipboardContent_ = pasteboard ? pasteboard->string() : std::nullopt;
+        if (pasteboard) pasteboard->clear();
+        if (!pasteboard || !pasteboard->setContents(textContent(text, options.secret)))
+            return complete(op, PasteResult::failed(PasteError::clipboardCopyFailed));
+        Logger::info("Text copied to clipboard (sandboxed mode)");
+        return complete(op, PasteResult::ok());
+    }
+    if (!hasAccessibilityPermission()) {
+        Logger::warning("Paste failed: No accessibility permission");
+        return complete(op, PasteResult::failed(PasteError::noAccessibilityPermission));
+    }
+    if (!pasteboard) {
+        Logger::warning("Clipboard copy failed");
+        return complete(op, PasteResult::failed(PasteError::clipboardCopyFailed));
+    }
+
+    const bool restoring = pending_.has_value() || handling == ClipboardHandling::preserveContent || options.secret;
+    std::optional<PasteboardContent> original;
+    if (restoring) original = adoptOriginal(*pasteboard);
+    previousClipboardContent_ = original ? original->text() : pasteboard->string();
+
+    if (handling == ClipboardHandling::clearBeforePaste) pasteboard->clear();
+    if (!pasteboard->setContents(textContent(text, options.secret))) {
+        Logger::warning("Clipboard copy failed");
+        // An earlier paste's restore is still owed: the clipboard still holds that paste's text.
+        if (pending_) {
+            pending_->owner = op.get();
+            restoreNow(op.get());
+        }
+        return complete(op, PasteResult::failed(PasteError::clipboardCopyFailed));
+    }
+    op->changeCount = pasteboard->changeCount();
+    // With nothing saved there is nothing to put back and the text stays (except a secret, which
+    // leaves an empty clipboard behind).
+    if (original && (!original->isEmpty() || options.secret))
+        pending_ = PendingRestore{*original, op->changeCount, op.get(), nullptr};
+    else
+        pending_.reset();
+
+    sendPasteChord(op);
+}
+
+void ClipboardService::sendPasteChord(std::shared_ptr<Operation> op) {
+    const auto services = Platform::current();
+    if (services.workspace)
+        if (const auto front = services.workspace->frontmostApplication()) op->terminal = front->isTerminal;
+    if (services.accessibility)
+        if (const auto focused = services.accessibility->focusedElement()) op->editableTarget = focused->editable;
+    // A moment for the clipboard change to settle before the target is told to read it.
+    std::weak_ptr<ClipboardService> weak = weak_from_this();
+    Platform::mainQueue().asyncAfter(kSettleDelay, [weak, op] {
+        auto self = weak.lock();
+        if (!self) return;
+        self->waitForModifiers(op, Platform::clock().now(), [weak, op] {
+            if (auto s = weak.lock()) s->postChord(op, platform::VirtualKey::v);
+        });
+    });
+}
+
+void ClipboardService::pasteRestoringClipboard(const std::string& text, Completion done) {
+    auto op = std::make_shared<Operation>();
+    op->kind = Operation::Kind::pasteRestoring;
+    op->done = std::move(done);
+    const auto services = Platform::current();
+    auto* pasteboard = services.pasteboard.get();
+    if (!pasteboard) return complete(op, PasteResult::failed(PasteError::clipboardCopyFailed));
+
+    PasteboardContent original = *adoptOriginal(*pasteboard);
+    pasteboard->setContents(textContent(text, false));
+    op->changeCount = pasteboard->changeCount();
+    // Always put back what was there, even nothing.
+    pending_ = PendingRestore{std::move(original), op->changeCount, op.get(), nullptr};
+
+    if (!hasAccessibilityPermission()) {
+        complete(op, PasteResult::failed(PasteError::noAccessibilityPermission));
+        return scheduleRestore(op.get(), kUndeliveredRestoreDelay);
+    }
+    sendPasteChord(op);
+}
+
+PasteResult ClipboardService::copyForManualPaste(const std::string& text) {
+    // The user is to paste this text: no earlier restore may take it away.
+    if (pending_ && pending_->timer) pending_->timer->cancel();
+    pending_.reset();
+    const auto pasteboard = Platform::current().pasteboard;
+    previousClipboardContent_ = pasteboard ? pasteboard->string() : std::nullopt;
+    if (pasteboard) pasteboard->clear();
+    if (!pasteboard || !pasteboard->setContents(textContent(text, false))) {
+        Logger::warning("Failed to copy text to clipboard");
+        return PasteResult::failed(PasteError::clipboardCopyFailed);
+    }
+    Logger::info("Copied text to clipboard for manual paste");
+    return PasteResult::ok();
+}
+
+void ClipboardService::readSelectedText(std::function<void(std::optional<std::string>)> done) {
+    auto op = std::make_shared<Operation>();
+    op->kind = Operation::Kind::readSelection;
+    op->selectionDone = std::move(done);
+    const auto services = Platform::current();
+    auto* pasteboard = services.pasteboard.get();
+    if (!hasAccessibilityPermission() || !pasteboard) {
+        if (!pasteboard) Logger::warning("Clipboard unavailable — cannot read selected text.");
+        else
+            Logger::warning(
+                "Accessibility permission not granted — cannot read selected text. Enable in System Settings → "
+                "Privacy & Security → Accessibility.");
+        Platform::mainQueue().async([done = op->selectionDone] { done(std::nullopt); });
+        return;
+    }
+    // This operation puts the user's content back itself.
+    op->savedForSelection = *adoptOriginal(*pasteboard);
+    pending_.reset();
+    pasteboard->clear();
+    op->changeCount = pasteboard->changeCount();
+    if (services.workspace)
+        if (const auto front = services.workspace->frontmostApplication()) op->terminal = front->isTerminal;
+
+    std::weak_ptr<ClipboardService> weak = weak_from_this();
+    waitForModifiers(op, Platform::clock().now(), [weak, op] {
+        if (auto s = weak.lock()) s->postChord(op, platform::VirtualKey::c);
+    });
+}
+
+void ClipboardService::waitForModifiers(std::shared_ptr<Operation> op, platform::MonotonicTime since,
+                                        std::function<void()> then) {
+    // A chord sent while the user still holds Alt (the dictation shortcut, say) arrives as
+    // Ctrl+Alt+V, which no application takes for a paste.
+    const auto keyEvents = Platform::current().keyEvents;
+    const std::uint64_t held = keyEvents ? keyEvents->heldModifiers() & platform::ModifierFlag::all : 0;
+    if (held == 0) return then();
+    if (Platform::clock().secondsSince(since) >= kModifierWaitLimit.count()) {
+        Logger::warning("Modifier keys still held; sending the keystroke anyway");
+        return then();
+    }
+    std::weak_ptr<ClipboardService> weak = weak_from_this();
+    Platform::mainQueue().asyncAfter(kPollInterval, [weak, op, since, then = std::move(then)]() mutable {
+        if (auto self = weak.lock()) self->waitForModifiers(op, since, std::move(then));
+    });
+}
+
+void ClipboardService::postChord(std::shared_ptr<Operation> op, std::uint16_t keyCode) {
+    const auto pasteboard = Platform::current().pasteboard;
+    // Terminal emulators keep Ctrl+V and Ctrl+C for the shell: their clipboard chords add Shift.
+    const std::uint64_t modifiers =
+        platform::ModifierFlag::command | (op->terminal ? platform::ModifierFlag::shift : 0);
+    op->readBaseline = pasteboard->readCount();
+    if (!simulateKeyPress(keyCode, modifiers)) {
+        Logger::warning("Failed to simulate keyboard input");
+        if (op->kind == Operation::Kind::readSelection) return finishSelection(op);
+        // The text stays on the clipboard for a manual paste, unless it is a secret.
+        if (op->kind == Operation::Kind::pasteRestoring || op->secret)
+            restoreNow(op.get());
+        else if (pending_ && pending_->owner == op.get())
+            pending_.reset();
+        return complete(op, PasteResult::failed(PasteError::keySimulationFailed));
+    }
+    op->postedAt = Platform::clock().now();
+    watchDelivery(op);
+}
+
+void ClipboardService::watchDelivery(std::shared_ptr<Operation> op) {
+    auto pasteboard = Platform::current().pasteboard;
+    const double elapsed = Platform::clock().secondsSince(op->postedAt);
+
+    if (op->kind == Operation::Kind::readSelection) {
+        if (pasteboard->changeCount() == op->changeCount && elapsed < kCopyWaitLimit.count()) {
+            std::weak_ptr<ClipboardService> weak = weak_from_this();
+            Platform::mainQueue().asyncAfter(kPollInterval, [weak, op] {
+                if (auto self = weak.lock()) self->watchDelivery(op);
+            });
+            return;
+        }
+        return finishSelection(op);
+    }
+
+    if (pasteboard->changeCount() != op->changeCount) {
+        // Someone replaced the text (a clipboard manager taking it over, a copy in another
+        // application): whatever is there now is newer than what this paste would put back.
+        if (pending_ && pending_->owner == op.get()) {
+            if (pending_->timer) pending_->timer->cancel();
+            pending_.reset();
+        }
+        return complete(op, PasteResult::ok());
+    }
+    if (pasteboard->readCount() > op->readBaseline) return finishPaste(op, true);
+    if (elapsed >= kDeliveryDeadline.count()) return finishPaste(op, op->editableTarget.value_or(false));
+    std::weak_ptr<ClipboardService> weak = weak_from_this();
+    Platform::mainQueue().asyncAfter(kPollInterval, [weak, op] {
+        if (auto self = weak.lock()) self->watchDelivery(op);
+    });
+}
+
+void ClipboardService::finishSelection(std::shared_ptr<Operation> op) {
+    auto pasteboard = Platform::current().pasteboard;
+    const auto copied = pasteboard->string();
+    if (op->savedForSelection.isEmpty())
+        pasteboard->clear();
+    else
+        pasteboard->setContents(op->savedForSelection);
+    std::optional<std::string> result;
+    if (copied && !copied->empty()) {
+        // The log is published as it is written: it gets the size of the selection, never its words
+        // (a selection may be a password or anything else private).
+        Logger::info("Read selected text: " + std::to_string(characterCount(*copied)) + " characters");
+        result = copied;
+    }
+    Platform::mainQueue().async([done = op->selectionDone, result] { done(result); });
+}
+
+void ClipboardService::finishPaste(std::shared_ptr<Operation> op, bool delivered) {
+    if (delivered) {
+        complete(op, PasteResult::ok());
+        // Applications fetch several types in a row: give them a moment before the content changes.
+        if (pending_ && pending_->owner == op.get()) scheduleRestore(op.get(), kRestoreGrace);
+        return;
+    }
+    Logger::warning("Paste was not received by any text field; the text is left on the clipboard");
+    if (op->kind == Operation::Kind::pasteRestoring || op->secret)
+        restoreNow(op.get());
+    else if (pending_ && pending_->owner == op.get())
+        pending_.reset();
+    complete(op, PasteResult::failed(PasteError::pasteNotReceived));
+}
+
+void ClipboardService::scheduleRestore(const Operation* owner, Duration delay) {
+    if (!pending_ || pending_->owner != owner) return;
+    std::weak_ptr<ClipboardService> weak = weak_from_this();
+    pending_->timer = Platform::mainQueue().asyncAfter(delay, [weak, owner] {
+        if (auto self = weak.lock()) self->restoreNow(owner);
+    });
+}
+
+void ClipboardService::restoreNow(const Operation* owner) {
+    if (!pending_ || pending_->owner != owner) return;
+    PendingRestore restore = std::move(*pending_);
+    pending_.reset();
+    if (restore.timer) restore.timer->cancel();
+    const auto pasteboard = Platform::current().pasteboard;
+    // Never over newer content that someone else put there.
+    if (!pasteboard || pasteboard->changeCount() != restore.expectedChangeCount) return;
+    if (restore.original.isEmpty())
+        pasteboard->clear();
+    else
+        pasteboard->setContents(restore.original);
+}
+
+}  // namespace vantrel

@@ -1,0 +1,91 @@
+#pragma once
+
+#include "app/SettingsEnumerations.h"
+#include "dictation/PasteError.h"
+#include "platform/Clock.h"
+#include "platform/DispatchQueue.h"
+#include "platform/Pasteboard.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace vantrel {
+
+struct PasteOptions {
+    // Text bound for a password or card field: marked so clipboard managers do not keep it, and
+    // taken off the clipboard again whatever the outcome.
+    bool secret = false;
+};
+
+// How text leaves Vantrel and how selected text comes in: the clipboard plus a synthetic paste or
+// copy chord sent to the frontmost application. Called on the main thread; completions run on the
+// main queue, never inside the call.
+//
+// A paste waits (briefly) for the user's own modifier keys to be up, so the target sees a plain
+// paste chord, and then for the target to fetch the text. Content saved before a paste (every type
+// of it, not only text) comes back once the target has fetched the text or a deadline passed, and
+// never over newer content someone else put on the clipboard. Pastes that overlap keep one pending
+// restore: the user's original content.
+class ClipboardService : public std::enable_shared_from_this<ClipboardService> {
+public:
+    using Completion = std::function<void(PasteResult)>;
+
+    static constexpr platform::Duration kSettleDelay{0.03};
+    static constexpr platform::Duration kPollInterval{0.02};
+    static constexpr platform::Duration kModifierWaitLimit{1.0};
+    static constexpr platform::Duration kDeliveryDeadline{1.5};
+    static constexpr platform::Duration kRestoreGrace{0.2};
+    static constexpr platform::Duration kCopyWaitLimit{0.5};
+    static constexpr platform::Duration kUndeliveredRestoreDelay{0.4};
+
+    static std::shared_ptr<ClipboardService> shared();
+    static std::shared_ptr<ClipboardService> make();
+
+    bool hasAccessibilityPermission() const;
+    void openAccessibilitySettings() const;
+    // Posts one chord to the focused application; false when it could not be sent.
+    bool simulateKeyPress(std::uint16_t keyCode, std::uint64_t modifiers) const;
+
+    void paste(const std::string& text, ClipboardHandling handling, Completion done, PasteOptions options = {});
+    // Pastes over the selection and always puts the previous content back afterwards.
+    void pasteRestoringClipboard(const std::string& text, Completion done);
+    // Puts the text on the clipboard for the user to paste; a pending restore is dropped.
+    PasteResult copyForManualPaste(const std::string& text);
+    // Copies the frontmost application's selection and puts the previous content back.
+    void readSelectedText(std::function<void(std::optional<std::string>)> done);
+
+    // The clipboard text found just before the latest paste or copy (the user's, for overlapping
+    // pastes).
+    std::optional<std::string> previousClipboardContent() const { return previousClipboardContent_; }
+    bool hasPendingRestore() const { return pending_.has_value(); }
+
+private:
+    ClipboardService() = default;
+    struct Operation;
+    struct PendingRestore {
+        platform::PasteboardContent original;  // empty: the clipboard is left empty
+        std::uint64_t expectedChangeCount = 0;
+        const Operation* owner = nullptr;
+        platform::CancellableRef timer;
+    };
+
+    // The content a new write replaces, taking over a restore still pending from an earlier paste.
+    std::optional<platform::PasteboardContent> adoptOriginal(platform::Pasteboard& pasteboard);
+    void sendPasteChord(std::shared_ptr<Operation> op);
+    void waitForModifiers(std::shared_ptr<Operation> op, platform::MonotonicTime since, std::function<void()> then);
+    void postChord(std::shared_ptr<Operation> op, std::uint16_t keyCode);
+    void watchDelivery(std::shared_ptr<Operation> op);
+    void finishPaste(std::shared_ptr<Operation> op, bool delivered);
+    void finishSelection(std::shared_ptr<Operation> op);
+    void scheduleRestore(const Operation* owner, platform::Duration delay);
+    void restoreNow(const Operation* owner);
+    void complete(const std::shared_ptr<Operation>& op, PasteResult result);
+
+    std::optional<std::string> previousClipboardContent_;
+    std::optional<PendingRestore> pending_;
+};
+
+}  // namespace vantrel

@@ -1,0 +1,42 @@
+#include "dictation/FieldDetectionService.h"
+
+#include "app/Logger.h"
+#include "dictation/TranscriptText.h"
+#include "platform/Platform.h"
+
+#include <array>
+#include <string_view>
+
+namespace vantrel {
+namespace {
+
+constexpr std::array<std::string_view, 6> kSensitiveSubroleFragments{"credit", "card", "ccv", "cvv", "cvc", "ssn"};
+
+}  // namespace
+
+FocusedFieldKind FieldDetectionService::classify(const std::optional<platform::FocusedElement>& element) {
+    if (!element) return FocusedFieldKind::other;
+    // A password field is known by its role, whatever else it says about itself.
+    if (element->role == platform::AccessibilityRole::passwordField) {
+        Logger::info("FieldDetection: detected secure text field", Logger::Category::fieldDetection);
+        return FocusedFieldKind::secure;
+    }
+    const std::string subrole = TranscriptText::lowercased(element->subrole);
+    for (auto fragment : kSensitiveSubroleFragments) {
+        if (subrole.find(fragment) == std::string::npos) continue;
+        Logger::info("FieldDetection: detected sensitive field (subrole: " + subrole + ")",
+                     Logger::Category::fieldDetection);
+        return FocusedFieldKind::sensitive;
+    }
+    if (element->role == platform::AccessibilityRole::textField || element->role == platform::AccessibilityRole::textArea)
+        return FocusedFieldKind::standard;
+    return FocusedFieldKind::other;
+}
+
+FocusedFieldKind FieldDetectionService::detectFocusedField() {
+    const auto accessibility = platform::Platform::current().accessibility;
+    if (!accessibility) return FocusedFieldKind::other;
+    return classify(accessibility->focusedElement());
+}
+
+}  // namespace vantrel

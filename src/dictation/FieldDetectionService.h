@@ -1,0 +1,20 @@
+#pragma once
+
+#include "dictation/FocusedFieldKind.h"
+#include "platform/Accessibility.h"
+
+#include <optional>
+
+namespace vantrel {
+
+// Tells what kind of field has the keyboard focus in the frontmost application, so that text bound
+// for a password or card field is handled as a secret. Synchronous; any thread.
+class FieldDetectionService {
+public:
+    // Through the installed platform's accessibility service; `other` when there is none.
+    static FocusedFieldKind detectFocusedField();
+    // The classification of one focused element (nothing read: `other`).
+    static FocusedFieldKind classify(const std::optional<platform::FocusedElement>& element);
+};
+
+}  // namespace vantrel

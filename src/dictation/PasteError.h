@@ -1,0 +1,37 @@
+#pragma once
+
+#include <optional>
+#include <string_view>
+
+namespace vantrel {
+
+enum class PasteError {
+    noAccessibilityPermission,
+    clipboardCopyFailed,
+    keySimulationFailed,
+    // The keystroke went out but no application fetched the text: nothing took the paste (no
+    // editable field had the focus). The text is left on the clipboard for the user.
+    pasteNotReceived,
+};
+
+constexpr std::string_view description(PasteError error) {
+    switch (error) {
+        case PasteError::noAccessibilityPermission: return "Accessibility permission required to paste";
+        case PasteError::clipboardCopyFailed: return "Failed to copy text to clipboard";
+        case PasteError::keySimulationFailed: return "Failed to simulate keyboard input";
+        case PasteError::pasteNotReceived: return "No text field took the paste; the text is on the clipboard";
+    }
+    return {};
+}
+
+// What a paste or copy operation reports: done or not, and why not.
+struct PasteResult {
+    bool success = false;
+    std::optional<PasteError> error;
+    friend bool operator==(const PasteResult&, const PasteResult&) = default;
+
+    static PasteResult ok() { return {true, std::nullopt}; }
+    static PasteResult failed(PasteError e) { return {false, e}; }
+};
+
+}  // namespace vantrel

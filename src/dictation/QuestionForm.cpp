@@ -1,0 +1,165 @@
+#include "dictation/QuestionForm.h"
+
+#include "app/Logger.h"
+#include "dictation/TranscriptText.h"
+
+#include <unicode/locid.h>
+#include <unicode/regex.h>
+#include <unicode/uchar.h>
+#include <unicode/unistr.h>
+
+#include <algorithm>
+#include <array>
+#include <memory>
+
+namespace vantrel {
+namespace {
+
+constexpr std::array<std::string_view, 6> kQuestionWords{"who", "what", "when", "where", "why", "how"};
+
+// Openers of a transcript (auxiliaries and question words, including negative contractions).
+constexpr std::array<std::string_view, 37> kTranscriptOpeners{
+    "who", "what", "when", "where", "why", "how", "is", "are", "am", "was", "were", "do", "does",
+    "did", "can", "could", "would", "should", "will", "won't", "have", "has", "had", "may", "might",
+    "didn't", "isn't", "aren't", "wasn't", "weren't", "can't", "couldn't", "wouldn't", "shouldn't",
+    "haven't", "hasn't", "hadn't"};
+
+// Openers of polished output: no negative contractions and no "won't".
+constexpr std::array<std::string_view, 24> kPolishedOpeners{
+    "who", "what", "when", "where", "why", "how", "is", "are", "am", "was", "were", "do", "does",
+    "did", "can", "could", "would", "should", "will", "have", "has", "had", "may", "might"};
+
+// A question word followed by one of these opens a clause, not a question ("when I get home").
+constexpr std::array<std::string_view, 7> kClauseSubjects{"i", "you", "we", "they", "he", "she", "it"};
+
+// After an auxiliary, these make the inversion of a question ("did you", "is there").
+constexpr std::array<std::string_view, 22> kPronounSubjects{
+    "i", "you", "we", "they", "he", "she", "it", "there", "this", "that", "these", "those",
+    "someone", "somebody", "anyone", "anybody", "everyone", "everybody", "something", "anything",
+    "y'all", "ya"};
+
+// ...and these a noun phrase subject ("is the meeting", "did your flight").
+constexpr std::array<std::string_view, 10> kDeterminerSubjects{
+    "the", "a", "an", "my", "your", "our", "his", "her", "their", "its"};
+
+// Openers that also begin ordinary statements (imperatives "do it", "have a nice day"; "May is",
+// "Will called"): only a personal pronoun after them makes a question.
+constexpr std::array<std::string_view, 4> kAmbiguousOpeners{"do", "have", "may", "will"};
+constexpr std::array<std::string_view, 7> kPersonalSubjects{"i", "you", "we", "they", "he", "she", "y'all"};
+
+template <std::size_t N>
+bool contains(const std::array<std::string_view, N>& list, std::string_view word) {
+    return std::find(list.begin(), list.end(), word) != list.end();
+}
+
+// The word with any trailing punctuation (comma, quote...) removed.
+std::string bareWord(const std::string& word) {
+    std::string w = word;
+    while (!w.empty() && (w.back() == ',' || w.back() == ';' || w.back() == ':' || w.back() == '"' ||
+                          w.back() == ')' || w.back() == '.'))
+        w.pop_back();
+    return w;
+}
+
+template <std::size_t N>
+bool opensQuestion(std::string_view text, const std::array<std::string_view, N>& openers) {
+    const std::string t = TranscriptText::trimmed(text);
+    if (t.empty()) return false;
+    if (t.back() == '?') return true;
+    const auto original = TranscriptText::whitespaceWords(t);
+    const auto words = TranscriptText::whitespaceWords(TranscriptText::lowercased(t));
+    // A lone opening word is not an opening: the opener must be followed by more words.
+    if (words.size() < 2 || words.size() != original.size()) return false;
+    const std::string& first = words[0];
+    if (!contains(openers, first)) return false;
+    const std::string second = bareWord(words[1]);
+    if (contains(kQuestionWords, first)) return !contains(kClauseSubjects, second);
+    if (contains(kAmbiguousOpeners, first)) return contains(kPersonalSubjects, second);
+    if (contains(kPronounSubjects, second) || contains(kDeterminerSubjects, second)) return true;
+    // A name after the auxiliary ("Is John coming"), when the recognizer capitalised it.
+    const std::string& secondOriginal = original[1];
+    return !secondOriginal.empty() && secondOriginal[0] >= 'A' && secondOriginal[0] <= 'Z';
+}
+
+icu::UnicodeString fromUtf8(std::string_view s) {
+    return icu::UnicodeString::fromUTF8(icu::StringPiece(s.data(), static_cast<int32_t>(s.size())));
+}
+
+std::string toUtf8(const icu::UnicodeString& s) {
+    std::string out;
+    s.toUTF8String(out);
+    return out;
+}
+
+void replaceAll(icu::UnicodeString& text, const char* pattern, const char* replacement) {
+    UErrorCode status = U_ZERO_ERROR;
+    icu::RegexMatcher matcher(icu::UnicodeString(pattern), text, 0, status);
+    if (U_FAILURE(status)) return;
+    icu::UnicodeString out = matcher.replaceAll(icu::UnicodeString(replacement), status);
+    if (U_SUCCESS(status)) text = out;
+}
+
+}  // namespace
+
+bool QuestionForm::isQuestion(std::string_view text) { return opensQuestion(text, kTranscriptOpeners); }
+
+bool QuestionForm::looksLikeQuestion(std::string_view text) { return opensQuestion(text, kPolishedOpeners); }
+
+std::string QuestionForm::ensureQuestionMark(std::string_view text) {
+    std::string t = TranscriptText::trimmed(text);
+    if (t.empty()) return std::string(text);
+    while (!t.empty() && (t.back() == '.' || t.back() == '!' || t.back() == '?')) t.pop_back();
+    return t + "?";
+}
+
+std::string QuestionForm::fixAllCaps(std::string_view text) {
+    const std::string t = TranscriptText::trimmed(text);
+    if (t.empty()) return std::string(text);
+    const icu::UnicodeString u = fromUtf8(t);
+    int letters = 0;
+    int upper = 0;
+    for (int32_t i = 0; i < u.length(); i = u.moveIndex32(i, 1)) {
+        const UChar32 c = u.char32At(i);
+        if (!u_isalpha(c)) continue;
+        ++letters;
+        if (u_islower(c)) return std::string(text);
+        if (u_isupper(c)) ++upper;
+    }
+    if (letters < 4) return std::string(text);
+    // Letters without case (ideographs) keep the share low, so such text is left alone.
+    if (static_cast<double>(upper) / letters > 0.9) return sentenceCased(TranscriptText::lowercased(t));
+    return std::string(text);
+}
+
+std::string QuestionForm::sentenceCased(std::string_view text) {
+    const icu::UnicodeString u = fromUtf8(text);
+    icu::UnicodeString out;
+    bool capitalise = true;
+    for (int32_t i = 0; i < u.length(); i = u.moveIndex32(i, 1)) {
+        const UChar32 c = u.char32At(i);
+        if (capitalise && u_isalpha(c)) {
+            icu::UnicodeString letter(c);
+            out.append(letter.toUpper(icu::Locale::getRoot()));
+            capitalise = false;
+            continue;
+        }
+        out.append(c);
+        if (c == '.' || c == '!' || c == '?' || c == '\n') capitalise = true;
+    }
+    replaceAll(out, "\\bi\\b", "I");
+    replaceAll(out, "\\bi'", "I'");
+    return toUtf8(out);
+}
+
+std::string QuestionForm::restoreQuestionForm(std::string_view polished, std::string_view transcript) {
+    std::string result = fixAllCaps(polished);
+    if (!isQuestion(transcript)) return result;
+    if (!looksLikeQuestion(result)) {
+        Logger::log("[WARNING] Polished output lost question form; restoring question-preserving fallback",
+                    Logger::Category::transcription, Logger::Type::Default);
+        result = fixAllCaps(transcript);
+    }
+    return ensureQuestionMark(result);
+}
+
+}  // namespace vantrel

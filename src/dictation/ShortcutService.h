@@ -1,0 +1,69 @@
+#pragma once
+
+#include "platform/HotKeys.h"
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace vantrel {
+
+struct AppSettings;
+
+// The three global shortcuts: dictate (down starts, up stops: push to talk), cancel and rewrite.
+// Used on the main thread; the handlers run there. Handlers are looked up when the key event
+// arrives, so a handler set after registerAll() is the one called.
+//
+// The cancel shortcut is registered with the others but only taken from the system while a
+// dictation runs (setCancelShortcutArmed): a bare Escape must keep working everywhere else.
+class ShortcutService : public std::enable_shared_from_this<ShortcutService> {
+public:
+    static constexpr std::string_view kDictate = "dictate";
+    static constexpr std::string_view kCancel = "cancel";
+    static constexpr std::string_view kRewrite = "rewrite";
+
+    static std::shared_ptr<ShortcutService> shared();
+    // A service on a given facility (tests); shared() uses the installed platform's.
+    static std::shared_ptr<ShortcutService> make(std::shared_ptr<platform::HotKeys> hotKeys);
+
+    std::function<void()> onStartRecording;
+    std::function<void()> onStopAndTranscribe;
+    std::function<void()> onCancel;
+    std::function<void()> onRewrite;
+
+    // Registers what parses of the three shortcut strings and logs how many are held. A shortcut
+    // the system refuses (another program holds it) is logged as such and not counted.
+    void registerAll(const AppSettings& settings);
+    void registerAll(std::string_view transcribeShortcut, std::string_view cancelShortcut,
+                     std::string_view rewriteShortcut);
+
+    // Parses one string and registers it (without handlers). Nothing for an empty string; a
+    // warning and nothing for a string without a key.
+    platform::HotKeyRegistrationRef parseShortcut(std::string_view shortcut, bool active = true);
+
+    // Takes the cancel shortcut from the system for the length of a dictation, or gives it back.
+    // False when it could not be taken.
+    bool setCancelShortcutArmed(bool armed);
+
+    // Drops every registration, which unregisters the shortcuts.
+    void unregisterAll();
+
+    // The registrations held, by action name.
+    const std::map<std::string, platform::HotKeyRegistrationRef, std::less<>>& hotKeys() const { return hotKeys_; }
+
+protected:
+    explicit ShortcutService(std::shared_ptr<platform::HotKeys> hotKeys);
+
+private:
+    platform::HotKeys* facility() const;
+    void store(std::string_view name, platform::HotKeyRegistrationRef registration,
+               std::function<void()> ShortcutService::*down, std::function<void()> ShortcutService::*up);
+
+    std::shared_ptr<platform::HotKeys> hotKeysOverride_;
+    std::map<std::string, platform::HotKeyRegistrationRef, std::less<>> hotKeys_;
+    std::map<std::string, std::string, std::less<>> strings_;
+};
+
+}  // namespace vantrel

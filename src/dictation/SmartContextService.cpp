@@ -1,0 +1,153 @@
+#include "dictation/SmartContextService.h"
+
+#include "app/AppSettings.h"
+#include "app/NotificationNames.h"
+#include "dictation/SmartContextToneTable.h"
+#include "platform/Platform.h"
+
+namespace vantrel {
+namespace {
+
+constexpr std::string_view kLocalModelProviderId = "mlx_tamrin";
+constexpr std::string_view kSystemModelProviderId = "apple_intelligence";
+
+}  // namespace
+
+SmartContextService::SmartContextService(std::shared_ptr<platform::Workspace> workspace)
+    : workspace_(std::move(workspace)) {}
+
+std::shared_ptr<SmartContextService> SmartContextService::shared() {
+    static const std::shared_ptr<SmartContextService> instance = make(platform::Platform::current().workspace);
+    return instance;
+}
+
+std::shared_ptr<SmartContextService> SmartContextService::make(std::shared_ptr<platform::Workspace> workspace) {
+    struct Constructible : SmartContextService {
+        explicit Constructible(std::shared_ptr<platform::Workspace> w) : SmartContextService(std::move(w)) {}
+    };
+    auto service = std::make_shared<Constructible>(std::move(workspace));
+    service->start();
+    return service;
+}
+
+void SmartContextService::start() {
+    recordExternalApp(frontmost());
+    if (!workspace_) return;
+    std::weak_ptr<SmartContextService> weak = weak_from_this();
+    auto observer = workspace_->observeActivations([weak](const platform::RunningApplication& app) {
+        if (auto self = weak.lock()) self->recordExternalApp(app);
+    });
+    std::lock_guard lock(mutex_);
+    activationObserver_ = std::move(observer);
+}
+
+std::optional<platform::RunningApplication> SmartContextService::frontmost() const {
+    if (!workspace_) return std::nullopt;
+    return workspace_->frontmostApplication();
+}
+
+void SmartContextService::recordExternalApp(const std::optional<platform::RunningApplication>& app) {
+    if (!app || !app->bundleIdentifier || app->bundleIdentifier->empty() || isOwnApp(*app->bundleIdentifier)) return;
+    std::lock_guard lock(mutex_);
+    lastExternalBundleID_ = app->bundleIdentifier;
+    lastExternalName_ = app->localizedName ? app->localizedName : app->bundleIdentifier;
+}
+
+std::optional<std::string> SmartContextService::frontmostAppBundleID() {
+    const auto app = frontmost();
+    recordExternalApp(frontmost());
+    return app ? app->bundleIdentifier : std::nullopt;
+}
+
+std::optional<std::string> SmartContextService::frontmostAppName() {
+    const auto app = frontmost();
+    recordExternalApp(frontmost());
+    return app ? app->localizedName : std::nullopt;
+}
+
+std::optional<std::string> SmartContextService::externalAppBundleID() {
+    recordExternalApp(frontmost());
+    return lastExternalBundleID();
+}
+
+std::optional<std::string> SmartContextService::externalAppName() {
+    recordExternalApp(frontmost());
+    return lastExternalName();
+}
+
+std::optional<std::string> SmartContextService::lastExternalBundleID() const {
+    std::lock_guard lock(mutex_);
+    return lastExternalBundleID_;
+}
+
+std::optional<std::string> SmartContextService::lastExternalName() const {
+    std::lock_guard lock(mutex_);
+    return lastExternalName_;
+}
+
+bool SmartContextService::isOwnApp(std::string_view bundleIdentifier) {
+    return bundleIdentifier == platform::kVantrelBundleIdentifier;
+}
+
+RefinementTone SmartContextService::toneForApp(std::string_view id, const AppSettings& settings) {
+    if (!settings.smartContextEnabled || id.empty()) return settings.refinementTone;
+    if (auto it = settings.toneByApp.find(std::string(id)); it != settings.toneByApp.end()) return it->second;
+    for (const auto& [known, tone] : kSmartContextToneTable)
+        if (known == id) return tone;
+    // Related identifiers (a browser's web apps, a new edition of an app) share the tone; the table
+    // is walked in its own order so the same identifier always gets the same answer.
+    for (const auto& [known, tone] : kSmartContextToneTable)
+        if (known.starts_with(id) || id.starts_with(known)) return tone;
+    return settings.refinementTone;
+}
+
+std::optional<std::string> SmartContextService::adaptableFrontmostID() {
+    const auto app = frontmost();
+    if (!app || !app->bundleIdentifier || app->bundleIdentifier->empty() || isOwnApp(*app->bundleIdentifier))
+        return std::nullopt;
+    return app->bundleIdentifier;
+}
+
+RefinementTone SmartContextService::effectiveTone(const AppSettings& settings) {
+    if (!settings.smartContextEnabled) return settings.refinementTone;
+    const auto id = adaptableFrontmostID();
+    return id ? toneForApp(*id, settings) : settings.refinementTone;
+}
+
+std::string SmartContextService::providerIdForApp(std::string_view id, const AppSettings& settings) {
+    const std::string& global = settings.postProcessProviderId;
+    if (settings.safeModeEnabled) {
+        const std::string used = global == kLocalModelProviderId ? std::string(kSystemModelProviderId) : global;
+        if (used != global) postProviderReroute(global, used);
+        return used;
+    }
+    if (auto it = settings.providerByApp.find(std::string(id)); it != settings.providerByApp.end()) {
+        if (it->second == kLocalModelProviderId) {
+            postProviderReroute(kLocalModelProviderId, global);
+            return global;
+        }
+        return it->second;
+    }
+    return global;
+}
+
+std::string SmartContextService::effectiveProviderId(const AppSettings& settings) {
+    if (settings.smartContextEnabled)
+        if (const auto id = adaptableFrontmostID()) return providerIdForApp(*id, settings);
+    if (settings.safeModeEnabled && settings.postProcessProviderId == kLocalModelProviderId) {
+        postProviderReroute(kLocalModelProviderId, kSystemModelProviderId);
+        return std::string(kSystemModelProviderId);
+    }
+    return settings.postProcessProviderId;
+}
+
+void SmartContextService::postProviderReroute(std::string_view requested, std::string_view used) {
+    platform::Notification n;
+    n.name = std::string(NotificationName::aiProviderFallback);
+    n.userInfo["reason"] = "safe_mode_rerouting";
+    n.userInfo["requestedProviderId"] = std::string(requested);
+    n.userInfo["usedProviderId"] = std::string(used);
+    platform::NotificationCenter::defaultCenter().post(n);
+}
+
+}  // namespace vantrel

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vantrel {
+
+struct VoiceCommandPhrase;
+struct VoiceCommandResult;
+
+// A spoken editing command ("new line", "number three", "scratch that", "all caps"...).
+class VoiceCommand {
+public:
+    enum class Kind { numberedItem, newLine, newParagraph, bulletItem, scratchThat, allCaps, lowercase };
+
+    constexpr VoiceCommand(Kind kind, int number = 0) : kind_(kind), number_(kind == Kind::numberedItem ? number : 0) {}
+
+    Kind kind() const { return kind_; }
+    int number() const { return number_; }  // the item number of numberedItem
+    // "newLine", "numberedItem(3)": the form the flow logs.
+    std::string description() const;
+    friend bool operator==(const VoiceCommand&, const VoiceCommand&) = default;
+
+    // "one" ... "twenty"; other numbers as digits.
+    static std::string numberWord(int n);
+
+    // The 33 phrases in table order, built once.
+    static const std::vector<VoiceCommandPhrase>& phraseTable();
+    // Longest first; equal lengths keep their order, so a phrase is consumed before the shorter
+    // phrases inside it ("new line of thought" before "new line").
+    static std::vector<VoiceCommandPhrase> sortPhrasesLongestFirst(std::vector<VoiceCommandPhrase> phrases);
+
+    // Finds the command phrases spoken as commands and applies their edits. A phrase that belongs
+    // to the sentence around it ("bite the bullet", "my number one priority", "please delete that
+    // file", "a new line of products") is left as speech.
+    static VoiceCommandResult applyCommands(std::string_view transcript);
+
+private:
+    Kind kind_;
+    int number_;
+};
+
+struct VoiceCommandPhrase {
+    std::string phrase;  // lowercase
+    VoiceCommand command;
+};
+
+struct VoiceCommandResult {
+    std::string text;
+    std::vector<VoiceCommand> commands;  // in the order applied
+    std::vector<std::string> phrases;    // the text each match covered, as spoken
+};
+
+}  // namespace vantrel

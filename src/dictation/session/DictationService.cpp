@@ -1,0 +1,941 @@
+#include "dictation/session/DictationService.h"
+
+#include "app/AlertPresenter.h"
+#include "app/AppState.h"
+#include "app/LatencyTelemetryService.h"
+#include "app/Logger.h"
+#include "dictation/TranscriptScoring.h"
+#include "dictation/VoiceCommand.h"
+#include "dictation/session/LatencySummary.h"
+#include "dictation/session/PolishBudget.h"
+#include "dictation/session/PolishRace.h"
+#include "dictation/session/SafetyNet.h"
+#include "dictation/session/SessionText.h"
+#include "platform/Permissions.h"
+#include "platform/Platform.h"
+#include "polish/RuleBasedPolisher.h"
+#include "rewrite/RewriteAction.h"
+
+#include <algorithm>
+#include <atomic>
+#include <mutex>
+
+namespace vantrel {
+
+namespace {
+
+using Category = Logger::Category;
+using Type = Logger::Type;
+using Mark = DictationLatencyTrace::Mark;
+using platform::Platform;
+
+void info(const std::string& m, Category c = Category::transcription) { Logger::log("[INFO] " + m, c, Type::Info); }
+void warn(const std::string& m, Category c = Category::transcription) { Logger::log("[WARNING] " + m, c, Type::Default); }
+
+std::string quoted100(const std::string& text) { return "\"" + SessionText::prefixChars(text, 100) + "\""; }
+
+std::mutex& sharedMutex() {
+    static std::mutex m;
+    return m;
+}
+std::shared_ptr<DictationService>& sharedSlot() {
+    static std::shared_ptr<DictationService> s;
+    return s;
+}
+
+AlertDescriptor permissionAlert(std::string title, std::string message, AlertAction action) {
+    AlertDescriptor a;
+    a.title = std::move(title);
+    a.message = std::move(message);
+    a.primaryButton = "Open Settings";
+    a.secondaryButton = "Cancel";
+    a.primaryAction = action;
+    return a;
+}
+
+}  // namespace
+
+// Everything one dictation carries from the press to the latency line. Owned by the main loop; the
+// stale flag is the only field other threads read.
+struct DictationService::Session {
+    std::uint64_t id = 0;
+    DictationLatencyTrace trace;
+    std::shared_ptr<std::atomic<bool>> stale = std::make_shared<std::atomic<bool>>(false);
+    bool cancelledFlag() const { return stale->load(); }
+
+    // Fixed at the press.
+    AppSettings settings;
+    std::optional<std::string> bundleID;
+    std::optional<std::string> appName;
+    FocusedFieldKind fieldKind = FocusedFieldKind::other;
+    RefinementTone tone = RefinementTone::professional;
+    IntelligenceContext context;
+    PostProcessProvider provider = PostProcessProvider::appleIntelligence;
+    bool isProtectedField() const { return isProtected(fieldKind); }
+
+    // Recognizer buffers and the wait for the final result.
+    std::optional<platform::MonotonicTime> recordingStart;
+    std::string finalText, lastPartial, best;
+    bool loggedFirstPartial = false;
+    int pendingFinals = 0;
+    bool waiting = false;
+    platform::CancellableRef waitTimer;
+
+    // The finish flow.
+    std::string heard;
+    bool finalWaitTimedOut = false;
+    std::optional<double> duration;
+    std::optional<std::filesystem::path> recording;
+    RecognitionDiagnostics diagnostics;
+    std::string streaming;
+    TranscriptStats streamingStats;
+    RecoveryAssessment assessment;
+    platform::MonotonicTime deadline{};
+    std::string transcript, original;
+    TranscriptSource source = TranscriptSource::streamingFallback;
+    TranscriptConfidence confidence;
+    PreviewRisk risk;
+    bool veryLow = false;
+    std::string edited;
+    bool polishTimedOut = false;
+    std::string delivered, providerId;
+    std::shared_ptr<PolishRace> race;
+    bool pasted = false;
+};
+
+std::shared_ptr<DictationService> DictationService::make(Dependencies d) {
+    return std::shared_ptr<DictationService>(new DictationService(std::move(d)));
+}
+
+DictationService::DictationService(Dependencies d) : deps_(std::move(d)) {
+    router_ = std::make_shared<PolishRouter>(deps_.systemModel, deps_.localModel, RuleBasedPolisher::shared());
+    historyQueue_ = Platform::makeSerialQueue("com.vantrel.dictation.history");
+    if (!deps_.surface) deps_.surface = std::make_shared<session::SessionSurface>();
+    if (!deps_.cues) deps_.cues = std::make_shared<session::VoiceCues>();
+    if (!deps_.focusedField) deps_.focusedField = [] { return FocusedFieldKind::other; };
+    if (!deps_.frontmostBundleID) deps_.frontmostBundleID = [] { return std::optional<std::string>(); };
+    if (!deps_.frontmostAppName) deps_.frontmostAppName = [] { return std::optional<std::string>(); };
+    if (!deps_.effectiveProviderId) deps_.effectiveProviderId = [](const AppSettings& s) { return s.postProcessProviderId; };
+    if (!deps_.effectiveTone) deps_.effectiveTone = [](const AppSettings& s) { return s.refinementTone; };
+    if (!deps_.applyCorrections)
+        deps_.applyCorrections = [](const std::string& t, const std::optional<std::string>&) { return t; };
+    if (!deps_.playChime) deps_.playChime = [](bool, AudioFeedbackStyle) {};
+    if (!deps_.playQuietStopSound) deps_.playQuietStopSound = [] {};
+    if (!deps_.recordTelemetry)
+        deps_.recordTelemetry = [](LatencyTelemetryService::LatencyTraceSummary s) {
+            LatencyTelemetryService::shared().record(std::move(s));
+        };
+    if (!deps_.learnFromPreviewEdit) deps_.learnFromPreviewEdit = [](const std::string&, const std::string&) {};
+}
+
+DictationService& DictationService::shared() {
+    std::lock_guard lock(sharedMutex());
+    if (!sharedSlot()) throw std::logic_error("DictationService::shared used before the application installed it");
+    return *sharedSlot();
+}
+
+void DictationService::setShared(std::shared_ptr<DictationService> service) {
+    std::lock_guard lock(sharedMutex());
+    sharedSlot() = std::move(service);
+}
+
+bool DictationService::isCurrent(const SessionRef& s) const { return s && s == current_ && !s->cancelledFlag(); }
+
+AppState& DictationService::appState() const { return deps_.appState ? *deps_.appState : AppState::shared(); }
+
+DictationLatencyTrace DictationService::currentLatencyTrace() const { return current_ ? current_->trace : idleTrace_; }
+
+std::optional<PostProcessProvider> DictationService::preComputedProvider() const {
+    if (!current_ || !current_->recordingStart.has_value()) {
+        if (!current_) return std::nullopt;
+    }
+    return current_->provider;
+}
+
+void DictationService::mark(const SessionRef& s, Mark m) { s->trace.set(m, Platform::clock().wallNow()); }
+
+IntelligenceContext DictationService::cleanupContext(const Session& s) const {
+    auto context = IntelligenceContext::fromSettings(s.settings, s.tone);
+    context.polishRewriteActionId.reset();
+    return context;
+}
+
+// ---- Press --------------------------------------------------------------------------------
+
+void DictationService::startDictation() {
+    const auto trace = DictationLatencyTrace::startedAt(Platform::clock().wallNow());
+    info("🔥 HOTKEY PRESSED — startDictation called");
+    if (isDictating_) {
+        warn("Already dictating — force-resetting stuck state before starting new session");
+        forceReset();
+    }
+    if (appState().currentStatus() == "processing") {
+        warn("App stuck in 'processing' state at hotkey press — force-resetting");
+        forceReset();
+    }
+    if (appState().currentStatus() == "previewing") {
+        // The open preview belongs to the previous dictation: its trace stays as it is.
+        info("Preview popup is waiting for a Paste/Edit/Discard choice; ignoring new dictation start");
+        return;
+    }
+    if (current_) current_->stale->store(true);
+    idleTrace_ = trace;
+    current_.reset();
+    if (!checkPermissions()) return;
+
+    auto s = std::make_shared<Session>();
+    s->id = ++dictationID_;
+    s->trace = trace;
+    current_ = s;
+    startRecording(s);
+}
+
+bool DictationService::checkPermissions() {
+    auto& permissions = Platform::permissions();
+    if (!permissions.isAccessibilityTrusted(false)) {
+        warn("No accessibility permission — prompting", Category::general);
+        info("Requesting accessibility permission...", Category::general);
+        permissions.isAccessibilityTrusted(true);
+        if (appState().isOnboardingComplete())
+            AlertPresenter::shared().present(permissionAlert(
+                "Accessibility Permission Required",
+                "Vantrel needs Accessibility permission to paste text.\n\nPlease open System Settings → Privacy & Security → Accessibility and enable Vantrel.",
+                AlertAction::openAccessibilitySettings()));
+        return false;
+    }
+    const auto mic = permissions.microphoneStatus();
+    if (mic != platform::PermissionStatus::Authorized) {
+        warn("Microphone not authorized: " + std::to_string(static_cast<int>(mic)), Category::audio);
+        if (mic == platform::PermissionStatus::NotDetermined)
+            permissions.requestMicrophone([](bool granted) {
+                info(std::string("Microphone access: ") + (granted ? "granted" : "denied"), Category::audio);
+            });
+        AlertPresenter::shared().present(permissionAlert(
+            "Microphone Permission Required",
+            "Vantrel needs Microphone access to record your voice.\n\nPlease open System Settings → Privacy & Security → Microphone and enable Vantrel.",
+            AlertAction::openMicrophoneSettings()));
+        return false;
+    }
+    if (permissions.speechRecognitionStatus() != platform::PermissionStatus::Authorized) {
+        warn("Speech recognition not authorized");
+        AlertPresenter::shared().present(permissionAlert(
+            "Speech Recognition Permission Required",
+            "Vantrel needs Speech Recognition access to transcribe your voice.\n\nPlease open System Settings → Privacy & Security → Speech Recognition and enable Vantrel.",
+            AlertAction::openSpeechRecognitionSettings()));
+        permissions.requestSpeechRecognition([](platform::PermissionStatus status) {
+            if (status == platform::PermissionStatus::Authorized) info("Speech recognition now authorized");
+        });
+        return false;
+    }
+    return true;
+}
+
+void DictationService::startRecording(SessionRef s) {
+    isDictating_ = true;
+    s->recordingStart = Platform::clock().now();
+    appState().updateStatus("recording");
+    appState().setLiveTranscriptionText("Starting microphone...");
+
+    s->settings = appState().settings();
+    s->bundleID = deps_.frontmostBundleID();
+    s->appName = deps_.frontmostAppName();
+    s->fieldKind = deps_.focusedField();
+    s->tone = deps_.effectiveTone(s->settings);
+    s->context = IntelligenceContext::fromSettings(s->settings, s->tone);
+    std::optional<std::string> action;
+    if (s->bundleID) {
+        auto it = s->settings.rewriteModeByApp.find(*s->bundleID);
+        if (it != s->settings.rewriteModeByApp.end() && normalizeRewriteActionId(it->second) == it->second)
+            action = it->second;
+    }
+    if (!action) action = normalizeRewriteActionId(s->settings.defaultPolishRewriteActionId);
+    s->context.polishRewriteActionId = action.value_or("fix_writing");
+    s->provider = resolvePostProcessProvider(deps_.effectiveProviderId(s->settings));
+
+    deps_.surface->showRecordingOverlay();
+    mark(s, Mark::overlayShown);
+
+    std::weak_ptr<DictationService> weak = weak_from_this();
+    auto hop = [weak, s](auto member) {
+        return [weak, s, member](const std::string& text) {
+            Platform::mainQueue().async([weak, s, member, text] {
+                if (auto self = weak.lock()) ((*self).*member)(s, text);
+            });
+        };
+    };
+    try {
+        deps_.speech->begin({hop(&DictationService::handlePartial), hop(&DictationService::handleFinal),
+                             hop(&DictationService::handleStreamingError)});
+        mark(s, Mark::streamingRecognizerStarted);
+        deps_.capture->start();
+        mark(s, Mark::audioEngineStarted);
+    } catch (const std::exception& e) {
+        failStart(s, e.what());
+        return;
+    }
+    appState().setLiveTranscriptionText("Listening...");
+    deps_.playChime(true, s->settings.audioFeedbackEnabled ? s->settings.audioFeedbackStyle : AudioFeedbackStyle::off);
+    info("🎙️ Recording started — speak now!");
+}
+
+void DictationService::failStart(const SessionRef& s, const std::string& message) {
+    Logger::log("[ERROR] Failed to start dictation: " + message, Category::transcription, Type::Error);
+    s->stale->store(true);
+    deps_.speech->cancel();
+    deps_.capture->stop();
+    isDictating_ = false;
+    appState().updateStatus("idle");
+    // A start that never recorded leaves nothing on screen.
+    appState().setLiveTranscriptionText("");
+    deps_.surface->hideRecordingOverlay();
+    AlertDescriptor alert;
+    alert.title = "Failed to Start Dictation";
+    alert.message = message;
+    alert.primaryButton = "OK";
+    AlertPresenter::shared().present(alert);
+}
+
+// ---- Recognizer results (on the main loop, carrying their session) --------------------------
+
+void DictationService::handlePartial(const SessionRef& s, const std::string& text) {
+    if (!isCurrent(s) || !isDictating_) return;
+    appState().setLiveTranscriptionText(text);
+    if (!SessionText::trimmed(text).empty() && !s->loggedFirstPartial) {
+        s->loggedFirstPartial = true;
+        mark(s, Mark::firstPartialReceived);
+        if (s->recordingStart)
+            info("First non-empty partial received after " +
+                 SessionText::fixed(Platform::clock().secondsSince(*s->recordingStart), 2) + "s");
+        else
+            info("First non-empty partial received");
+    }
+    s->lastPartial = text;
+    if (SessionText::charCount(s->best) < SessionText::charCount(text)) s->best = text;
+}
+
+void DictationService::handleFinal(const SessionRef& s, const std::string& text) {
+    if (!isCurrent(s)) return;  // a result of an earlier session never reaches this one
+    if (!s->isProtectedField()) info("🎤 Final result received: \"" + SessionText::prefixChars(text, 100) + "\"");
+    s->finalText = text;
+    if (SessionText::charCount(s->best) < SessionText::charCount(text)) s->best = text;
+    if (s->waiting)
+        finishWait(s, false);
+    else
+        ++s->pendingFinals;
+}
+
+void DictationService::handleStreamingError(const SessionRef& s, const std::string& error) {
+    if (!isCurrent(s)) return;
+    Logger::log("[ERROR] Streaming error: " + error, Category::transcription, Type::Error);
+    if (s->waiting)
+        finishWait(s, false);
+    else
+        ++s->pendingFinals;
+}
+
+// ---- Release ------------------------------------------------------------------------------
+
+void DictationService::stopDictation() {
+    if (!isDictating_ || !current_) return;
+    auto s = current_;
+    info("🔥 HOTKEY RELEASED — stopping dictation");
+    mark(s, Mark::hotkeyReleased);
+    isDictating_ = false;
+    deps_.capture->stop();
+    mark(s, Mark::audioStopReturned);
+    mark(s, Mark::endAudioCalled);
+    deps_.speech->endAudio();
+    const double timeout = TranscriptSelection::finalResultWaitTimeout(s->best, s->lastPartial);
+    s->waiting = true;
+    std::weak_ptr<DictationService> weak = weak_from_this();
+    if (s->pendingFinals > 0) {
+        --s->pendingFinals;
+        Platform::mainQueue().async([weak, s] {
+            if (auto self = weak.lock()) self->finishWait(s, false);
+        });
+        return;
+    }
+    s->waitTimer = Platform::mainQueue().asyncAfter(platform::Duration(timeout), [weak, s, timeout] {
+        if (auto self = weak.lock()) {
+            if (!s->waiting) return;
+            s->finalWaitTimedOut = true;
+            warn("Timed out waiting " + SessionText::fixed(timeout, 1) + "s for final result (used partial fallback: " +
+                 (s->best.empty() && s->lastPartial.empty() && s->finalText.empty() ? "false" : "true") + ")");
+            self->finishWait(s, true);
+        }
+    });
+}
+
+void DictationService::finishWait(const SessionRef& s, bool timedOut) {
+    if (!s->waiting) return;
+    s->waiting = false;
+    if (s->waitTimer) s->waitTimer->cancel();
+    if (!isCurrent(s)) return;
+    mark(s, Mark::finalResultWaitCompleted);
+    s->finalWaitTimedOut = timedOut;
+
+    const std::string final = std::exchange(s->finalText, {});
+    const std::string last = std::exchange(s->lastPartial, {});
+    const std::string best = std::exchange(s->best, {});
+    const bool quiet = s->isProtectedField();
+    if (!final.empty()) {
+        s->heard = final;
+        if (TranscriptSelection::shouldPreferBestObservedText(best, final)) {
+            warn("Final result looked incomplete; using longer streaming transcript instead");
+            s->heard = best;
+        }
+    } else if (!last.empty()) {
+        s->heard = last;
+        info("Using partial result as fallback: " + (quiet ? std::string("(secure field)") : quoted100(last)));
+    } else if (!best.empty()) {
+        s->heard = best;
+        info("Using best observed streaming text as fallback: " + (quiet ? std::string("(secure field)") : quoted100(best)));
+    }
+    if (s->recordingStart) s->duration = Platform::clock().secondsSince(*s->recordingStart);
+    s->recordingStart.reset();
+
+    std::weak_ptr<DictationService> weak = weak_from_this();
+    Platform::mainQueue().async([weak] {
+        if (auto self = weak.lock()) self->deps_.surface->hideRecordingOverlay();
+    });
+    s->recording = deps_.capture->recordingFile();
+    s->diagnostics = deps_.speech->diagnostics();
+
+    if (s->heard.empty() && !s->recording) {
+        endEarly(s, "No transcription text produced and no recording URL was available", "empty_stream_no_audio");
+        return;
+    }
+    const std::string cue = TranscriptScoring::cueMatchText(s->heard);
+    if (TranscriptScoring::isCueCandidate(cue)) {
+        if (auto snippet = deps_.cues->matchSnippet(cue)) {
+            mark(s, Mark::canonicalTranscriptSelected);
+            mark(s, Mark::cueMatchingCompleted);
+            snippetSession(s, *snippet, SessionText::normalized(s->heard), "snippet_early_cue");
+            return;
+        }
+    }
+    selectTranscript(s);
+}
+
+// ---- Transcript selection -------------------------------------------------------------------
+
+void DictationService::selectTranscript(const SessionRef& s) {
+    s->streaming = SessionText::normalized(s->heard);
+    s->streamingStats = TranscriptScoring::transcriptStats(s->streaming);
+    s->assessment = TranscriptScoring::assessRecovery(s->streamingStats, s->diagnostics, s->finalWaitTimedOut, s->duration);
+    if (!s->isProtectedField())
+        Logger::log(TranscriptSelection::streamingCandidateLine(s->streaming, s->streamingStats, s->assessment,
+                                                                s->diagnostics, s->finalWaitTimedOut),
+                    Category::transcription, Type::Info);
+    if (!s->recording) {
+        transcriptChosen(s, {s->streaming, s->streaming == s->heard ? TranscriptSource::streamingFinal
+                                                                    : TranscriptSource::streamingFallback});
+        return;
+    }
+    if (TranscriptSelection::fastPathApplies(s->streamingStats, s->assessment, s->diagnostics, s->finalWaitTimedOut)) {
+        info("[TRANSCRIPT SELECTOR] Streaming result looks solid (score=" + std::to_string(s->streamingStats.score) +
+             ", words=" + std::to_string(s->streamingStats.words) +
+             ") — using streaming immediately, file cross-check in background");
+        if (!s->isProtectedField()) {
+            // Only a log line comes of it; it shares nothing with the session.
+            deps_.speech->transcribeFile(*s->recording, std::nullopt,
+                                         [streaming = s->streaming, score = s->streamingStats.score](
+                                             session::SpeechSession::FileText f) {
+                                             if (!f.text) return;
+                                             const auto file = SessionText::normalized(*f.text);
+                                             const auto stats = TranscriptScoring::transcriptStats(file);
+                                             info("[BACKGROUND FILE CHECK] streaming=\"" +
+                                                  SessionText::prefixChars(streaming, 80) + "\" file=\"" +
+                                                  SessionText::prefixChars(file, 80) + "\" streamingScore=" +
+                                                  std::to_string(score) + " fileScore=" + std::to_string(stats.score));
+                                         });
+        }
+        transcriptChosen(s, {s->streaming, TranscriptSource::streamingAssembled});
+        return;
+    }
+    if (auto line = TranscriptSelection::slowPathWarning(s->streaming, s->streamingStats, s->diagnostics,
+                                                         s->finalWaitTimedOut))
+        warn(*line);
+    s->deadline = Platform::clock().now() + std::chrono::duration_cast<platform::MonotonicTime::duration>(
+                                                 platform::Duration(s->assessment.budget));
+    std::weak_ptr<DictationService> weak = weak_from_this();
+    transcribeWithinBudget(s, [weak, s](session::SpeechSession::FileText f) {
+        if (auto self = weak.lock()) self->afterFileText(s, std::move(f));
+    }, false);
+}
+
+void DictationService::transcribeWithinBudget(const SessionRef& s,
+                                              std::function<void(session::SpeechSession::FileText)> done, bool retried) {
+    const double remaining = platform::Duration(s->deadline - Platform::clock().now()).count();
+    std::weak_ptr<DictationService> weak = weak_from_this();
+    deps_.speech->transcribeFile(*s->recording, std::max(remaining, 0.25), [weak, s, done, retried](
+                                                                              session::SpeechSession::FileText f) {
+        Platform::mainQueue().async([weak, s, done, retried, f = std::move(f)]() mutable {
+            auto self = weak.lock();
+            if (!self || !self->isCurrent(s)) return;
+            const double left = platform::Duration(s->deadline - Platform::clock().now()).count();
+            if (f.modelNotReady && !retried) {
+                if (auto wait = TranscriptSelection::modelReadyWait(left)) {
+                    warn("[MODEL READY] On-device speech model not ready, waiting " + SessionText::fixed(*wait, 1) +
+                         "s within recovery budget");
+                    Platform::mainQueue().asyncAfter(platform::Duration(*wait), [weak, s, done] {
+                        auto self = weak.lock();
+                        if (!self || !self->isCurrent(s)) return;
+                        info("[MODEL READY] Retrying transcription after bounded model download wait");
+                        self->transcribeWithinBudget(s, done, true);
+                    });
+                    return;
+                }
+            }
+            done(std::move(f));
+        });
+    });
+}
+
+void DictationService::acrossLocalesWithinBudget(const SessionRef& s, std::function<void(std::string, std::string)> done,
+                                                 bool retried) {
+    const double budget = std::max(platform::Duration(s->deadline - Platform::clock().now()).count(), 0.25);
+    if (budget < 0.5) {
+        done({}, "en-US");
+        return;
+    }
+    std::weak_ptr<DictationService> weak = weak_from_this();
+    deps_.speech->transcribeAcrossLocales(*s->recording, budget, [weak, s, done, retried](std::string text,
+                                                                                           std::string locale) {
+        Platform::mainQueue().async([weak, s, done, retried, text = std::move(text), locale = std::move(locale)] {
+            auto self = weak.lock();
+            if (!self || !self->isCurrent(s)) return;
+            const double left = platform::Duration(s->deadline - Platform::clock().now()).count();
+            if (!SessionText::trimmed(text).empty() || retried || left <= 1.0) {
+                done(text, locale);
+                return;
+            }
+            const double wait = std::clamp(left - 0.5, 0.25, 3.0);
+            warn("[MODEL READY] Multi-locale transcription returned empty, waiting " + SessionText::fixed(wait, 1) +
+                 "s within recovery budget");
+            Platform::mainQueue().asyncAfter(platform::Duration(wait), [weak, s, done] {
+                auto self = weak.lock();
+                if (!self || !self->isCurrent(s)) return;
+                info("[MODEL READY] Retrying bounded multi-locale transcription");
+                self->acrossLocalesWithinBudget(s, done, true);
+            });
+        });
+    });
+}
+
+void DictationService::afterFileText(const SessionRef& s, session::SpeechSession::FileText f) {
+    if (!f.text) {
+        warn("[TRANSCRIPT SELECTOR] File transcription failed, falling back to streaming: " + f.error);
+        transcriptChosen(s, {s->streaming, TranscriptSource::streamingFallback});
+        return;
+    }
+    const std::string file = SessionText::normalized(*f.text);
+    std::weak_ptr<DictationService> weak = weak_from_this();
+    if (file.empty()) {
+        if (!s->assessment.requiresRecovery) {
+            warn("[TRANSCRIPT SELECTOR] Primary file transcription returned empty; skipping multi-locale because recovery budget is constrained");
+            decideWithFile(s, file);
+            return;
+        }
+        warn("[TRANSCRIPT SELECTOR] Primary file transcription returned empty, trying multi-locale fallback");
+        acrossLocalesWithinBudget(s, [weak, s](std::string text, std::string locale) {
+            auto self = weak.lock();
+            if (!self) return;
+            auto m = SessionText::normalized(text);
+            if (!m.empty()) info("[TRANSCRIPT SELECTOR] Multi-locale recovery produced file transcript (locale=" + locale + ")");
+            self->decideWithFile(s, m);
+        }, false);
+        return;
+    }
+    const double total = TranscriptScoring::transcriptConfidence(file).total;
+    if (total >= 0.4) {
+        decideWithFile(s, file);
+        return;
+    }
+    const double left = platform::Duration(s->deadline - Platform::clock().now()).count();
+    if (!s->assessment.requiresRecovery || left < 1.0) {
+        warn("[TRANSCRIPT SELECTOR] File transcript has low confidence, but skipping multi-locale to preserve latency budget");
+        decideWithFile(s, file);
+        return;
+    }
+    warn("[TRANSCRIPT SELECTOR] File transcript has low confidence (" + SessionText::fixed(total, 2) +
+         "), trying multi-locale fallback");
+    acrossLocalesWithinBudget(s, [weak, s, file, total](std::string text, std::string locale) {
+        auto self = weak.lock();
+        if (!self) return;
+        auto m = SessionText::normalized(text);
+        if (!m.empty()) {
+            const double mTotal = TranscriptScoring::transcriptConfidence(m).total;
+            if (mTotal > total) {
+                info("[TRANSCRIPT SELECTOR] Multi-locale transcription better (locale=" + locale + ", confidence=" +
+                     SessionText::fixed(mTotal, 2) + " vs primary=" + SessionText::fixed(total, 2) + ")");
+                self->decideWithFile(s, m);
+                return;
+            }
+        }
+        self->decideWithFile(s, file);
+    }, false);
+}
+
+void DictationService::decideWithFile(const SessionRef& s, std::string file) {
+    const auto stats = TranscriptScoring::transcriptStats(file);
+    const bool missing = TranscriptScoring::fileMissedStreamingOpening(s->streaming, file, s->diagnostics);
+    if (!s->isProtectedField())
+        Logger::log(TranscriptSelection::fileCandidateLine(file, stats, missing), Category::transcription, Type::Info);
+    transcriptChosen(s, TranscriptSelection::decide(s->streaming, file, s->streamingStats, stats, s->diagnostics, missing));
+}
+
+// ---- Corrections, scoring, polish ----------------------------------------------------------
+
+void DictationService::transcriptChosen(const SessionRef& s, SelectedTranscript chosen) {
+    mark(s, Mark::canonicalTranscriptSelected);
+    s->transcript = std::move(chosen.text);
+    s->source = chosen.source;
+    const std::string source(toString(s->source));
+    if (s->transcript.empty()) {
+        endEarly(s, "No transcription text produced (streaming and file-based both failed)", source);
+        return;
+    }
+    const bool quiet = s->isProtectedField();
+    info("📝 Transcribed [source=" + source + "]: " + (quiet ? std::string("(secure field)") : quoted100(s->transcript)));
+    if (auto snippet = deps_.cues->matchSnippet(s->transcript)) {
+        mark(s, Mark::cueMatchingCompleted);
+        snippetSession(s, *snippet, s->transcript, "snippet_cue");
+        return;
+    }
+    mark(s, Mark::cueMatchingCompleted);
+    s->original = s->transcript;
+
+    if (!quiet) {
+        auto corrected = deps_.applyCorrections(s->transcript, s->bundleID);
+        if (corrected != s->transcript) {
+            info("Applied learned corrections before polish");
+            s->transcript = std::move(corrected);
+        }
+    }
+    s->confidence = TranscriptScoring::transcriptConfidence(s->transcript);
+    lastTranscriptConfidence_ = s->confidence.total;
+    const auto stats = TranscriptScoring::transcriptStats(s->transcript);
+    PreviewRiskInput input;
+    input.confidence = s->confidence.total;
+    input.source = source;
+    input.finalWaitTimedOut = s->finalWaitTimedOut;
+    input.streamingRiskSeen = s->diagnostics.riskSeen();
+    input.strongRepetition = TranscriptSelection::hasStrongRepetition(stats);
+    input.likelyIncomplete = stats.incomplete;
+    input.wordCount = stats.words;
+    input.recordingDuration = s->duration;
+    s->risk = PreviewRisk::assess(input);
+    s->veryLow = s->confidence.total < 0.25;
+    if (s->veryLow)
+        warn("Transcript confidence very low (" + SessionText::fixed(s->confidence.total, 2) +
+             ") — skipping AI polish, using RuleBasedPolisher only");
+    else if (s->confidence.total < 0.4)
+        warn("Transcript confidence low (" + SessionText::fixed(s->confidence.total, 2) + ")");
+    std::string reasons;
+    for (std::size_t i = 0; i < s->risk.reasons.size(); ++i) reasons += (i ? "," : "") + s->risk.reasons[i];
+    if (s->risk.level == PreviewRiskLevel::medium)
+        info("Transcript risk medium (score=" + SessionText::fixed(s->risk.score, 2) + ", reasons=" + reasons + ")");
+    else if (s->risk.level == PreviewRiskLevel::high)
+        warn("Transcript risk high (score=" + SessionText::fixed(s->risk.score, 2) + ", reasons=" + reasons +
+             ") — forcing preview before paste");
+
+    appState().updateStatus("processing");
+    auto commands = VoiceCommand::applyCommands(s->transcript);
+    s->edited = commands.text;
+    if (!commands.commands.empty()) {
+        std::string list = "[";
+        for (std::size_t i = 0; i < commands.commands.size(); ++i)
+            list += (i ? ", \"" : "\"") + commands.commands[i].description() + "\"";
+        info("Voice commands applied: " + list + "]");
+    }
+    mark(s, Mark::polishStarted);
+    polish(s);
+}
+
+void DictationService::polish(const SessionRef& s) {
+    PolishRequest request;
+    request.text = s->edited;
+    request.veryLowConfidence = s->veryLow;
+    request.settings = s->settings;
+    request.context = s->context;
+    request.provider = s->provider;
+    request.fieldKind = s->fieldKind;
+    request.effectiveTone = s->tone;
+    request.appName = s->appName;
+    request.isStale = [stale = s->stale] { return stale->load(); };
+
+    // A queue per polish: a slow model still running for an abandoned dictation never holds up the
+    // next one.
+    auto queue = Platform::makeSerialQueue("com.vantrel.dictation.polish");
+    std::weak_ptr<DictationService> weak = weak_from_this();
+    auto router = router_;
+    if (isProtected(s->fieldKind) || PolishBudget::shouldPolishWithoutTimeout(s->settings, s->veryLow)) {
+        queue->async([queue, router, request, weak, s] {
+            auto outcome = router->polish(request);
+            Platform::mainQueue().async([weak, s, outcome = std::move(outcome)]() mutable {
+                if (auto self = weak.lock()) self->polished(s, std::move(outcome), false);
+            });
+        });
+        return;
+    }
+    const auto budget = PolishBudget::polishTimeout(s->edited, s->provider);
+    auto fallback = [weak, s, text = s->edited]() -> PolishOutcome {
+        auto self = weak.lock();
+        if (self && self->deps_.systemModel) {
+            self->deps_.systemModel->forgetCachedAvailability();
+            Logger::log("[INFO] Apple Intelligence availability cache invalidated", Category::llm, Type::Info);
+        }
+        const auto context = self ? self->cleanupContext(*s) : IntelligenceContext{};
+        return {PolishRouter::finalCleanup(RuleBasedPolisher::shared().polish(text, context, true).text), "rule_based",
+                std::nullopt, std::nullopt};
+    };
+    s->race = PolishRace::start(
+        queue, budget,
+        [router, request](const std::function<bool()>& cancelled) {
+            auto r = request;
+            r.isStale = [prev = request.isStale, cancelled] { return prev() || cancelled(); };
+            return router->polish(r);
+        },
+        std::move(fallback),
+        [weak, s](PolishRaceResult result) {
+            if (auto self = weak.lock()) self->polished(s, std::move(result.outcome), result.timedOut);
+        });
+}
+
+void DictationService::polished(const SessionRef& s, PolishOutcome outcome, bool timedOut) {
+    s->race.reset();
+    if (!isCurrent(s)) return;  // superseded or cancelled: nothing is delivered
+    s->polishTimedOut = timedOut;
+    mark(s, Mark::polishCompleted);
+    const bool quiet = s->isProtectedField();
+    if (quiet) {
+        s->delivered = outcome.text;
+        s->providerId = outcome.providerId;
+    } else {
+        SafetyNet::Input in{outcome.text, outcome.providerId, outcome.forcePreviewReason, s->transcript,
+                            s->settings.autoCorrectHesitations, cleanupContext(*s)};
+        auto out = SafetyNet::apply(in, SafetyNet::standardChecks());
+        s->delivered = std::move(out.text);
+        s->providerId = std::move(out.providerId);
+        info("✨ Polished: " + quoted100(s->delivered));
+        if (deps_.rewrite) deps_.rewrite->setLastPolishedText(s->delivered);
+    }
+    deps_.playChime(false, s->settings.audioFeedbackEnabled ? s->settings.audioFeedbackStyle : AudioFeedbackStyle::off);
+    // A password is never put on show in a popup.
+    const bool preview = !quiet && s->risk.forcesPreview(s->settings.previewBeforePaste);
+    std::weak_ptr<DictationService> weak = weak_from_this();
+    deliver(s, s->delivered, preview, [weak, s] {
+        if (auto self = weak.lock()) self->complete(s);
+    });
+}
+
+// ---- Delivery -----------------------------------------------------------------------------
+
+void DictationService::pasteText(const SessionRef& s, const std::string& text, std::function<void()> done) {
+    appState().updateStatus("pasting");
+    mark(s, Mark::pasteStarted);
+    std::weak_ptr<DictationService> weak = weak_from_this();
+    deps_.paster->paste(text, s->isProtectedField(), [weak, s, done](PasteResult r) {
+        auto self = weak.lock();
+        if (!self) return;
+        self->mark(s, Mark::pasteCompleted);
+        s->pasted = r.success;
+        if (!r.success) {
+            const std::string why = r.error ? std::string(description(*r.error)) : std::string("unknown");
+            Logger::log("[ERROR] Paste failed: " + why, Category::general, Type::Error);
+            self->appState().reportPasteError(
+                std::string(description(r.error.value_or(PasteError::clipboardCopyFailed))));
+        }
+        done();
+    });
+}
+
+void DictationService::deliver(const SessionRef& s, const std::string& text, bool preview, std::function<void()> done) {
+    if (!preview) {
+        pasteText(s, text, std::move(done));
+        return;
+    }
+    appState().updateStatus("previewing");
+    std::weak_ptr<DictationService> weak = weak_from_this();
+    auto pasteQuietly = [weak, s, done](const std::string& t) {
+        auto self = weak.lock();
+        if (!self) return;
+        self->mark(s, Mark::pasteStarted);
+        self->deps_.paster->paste(t, s->isProtectedField(), [weak, s, done](PasteResult r) {
+            auto self = weak.lock();
+            if (!self) return;
+            self->mark(s, Mark::pasteCompleted);
+            s->pasted = r.success;
+            done();
+        });
+    };
+    session::SessionSurface::PreviewActions actions;
+    actions.paste = [pasteQuietly, text] { pasteQuietly(text); };
+    actions.pasteEdited = [weak, pasteQuietly, text](const std::string& edited) {
+        if (auto self = weak.lock()) self->deps_.learnFromPreviewEdit(text, edited);
+        pasteQuietly(edited);
+    };
+    actions.discard = [weak, s, done] {
+        auto self = weak.lock();
+        if (!self) return;
+        self->deps_.playQuietStopSound();
+        self->mark(s, Mark::pasteCompleted);
+        done();
+    };
+    if (!deps_.surface->showPreview(text, actions)) pasteQuietly(text);
+}
+
+void DictationService::complete(const SessionRef& s) {
+    if (s->cancelledFlag() && !s->pasted) return;  // reset or cancelled while the preview was open
+    if (isCurrent(s)) {
+        appState().setLiveTranscriptionText("");
+        appState().updateStatus("idle");
+    }
+    std::optional<std::string> path;
+    if (s->recording) path = s->recording->string();
+    std::optional<session::HistoryRecord> record;
+    if (!s->isProtectedField())
+        record = LatencySummary::historyRecord(s->original, s->transcript, s->delivered, s->duration,
+                                               toString(s->source), path, s->providerId);
+    info("✅ Dictation session complete");
+    handOffToHistory(s, std::move(record), LatencySummary::telemetrySourceLabel(toString(s->source), s->risk.level,
+                                                                                 s->polishTimedOut),
+                     SessionText::spaceWordCount(s->transcript), s->confidence.total);
+}
+
+void DictationService::snippetSession(const SessionRef& s, const session::SnippetMatch& snippet,
+                                      const std::string& original, const std::string& label) {
+    info("🎯 Snippet matched: '" + snippet.title + "' (cue: '" + snippet.cue + "') for app: " +
+             s->bundleID.value_or("default"),
+         Category::general);
+    deps_.cues->snippetUsed(snippet);
+    deps_.playChime(false, s->settings.audioFeedbackEnabled ? s->settings.audioFeedbackStyle : AudioFeedbackStyle::off);
+    if (deps_.rewrite && !s->isProtectedField()) deps_.rewrite->setLastPolishedText(snippet.content);
+    s->delivered = snippet.content;
+    std::weak_ptr<DictationService> weak = weak_from_this();
+    deliver(s, snippet.content, s->settings.previewBeforePaste && !s->isProtectedField(),
+            [weak, s, snippet, original, label] {
+                auto self = weak.lock();
+                if (!self || (s->cancelledFlag() && !s->pasted)) return;
+                if (self->isCurrent(s)) {
+                    self->appState().setLiveTranscriptionText("");
+                    self->appState().updateStatus("idle");
+                }
+                std::optional<session::HistoryRecord> record;
+                if (!s->isProtectedField()) {
+                    record = session::HistoryRecord{original, snippet.content, s->duration, "snippet:" + snippet.id,
+                                                    s->recording ? std::optional(s->recording->string()) : std::nullopt,
+                                                    "snippet"};
+                }
+                self->handOffToHistory(s, std::move(record), label, SessionText::spaceWordCount(original), std::nullopt);
+                info("✅ Snippet session complete");
+            });
+}
+
+void DictationService::endEarly(const SessionRef& s, const std::string& warning, const std::string& sourceLabel) {
+    warn(warning);
+    appState().setLiveTranscriptionText("");
+    appState().updateStatus("idle");
+    deps_.surface->hideRecordingOverlay();
+    logLatency(s, s->trace, sourceLabel, 0, std::nullopt, false);
+}
+
+// ---- History and latency ------------------------------------------------------------------
+
+void DictationService::handOffToHistory(const SessionRef& s, std::optional<session::HistoryRecord> record,
+                                        std::string label, int words, std::optional<double> confidence) {
+    std::weak_ptr<DictationService> weak = weak_from_this();
+    auto history = deps_.history;
+    const auto trace = s->trace;  // later marks of a new dictation never leak into these figures
+    historyQueue_->async([weak, s, history, record, label, words, confidence, trace] {
+        if (record && history) {
+            history->learnTerms(record->originalText);
+            history->save(*record);
+        }
+        Platform::mainQueue().async([weak, s, history, record, label, words, confidence,
+                                    trace = DictationLatencyTrace(trace)]() mutable {
+            auto self = weak.lock();
+            if (!self) return;
+            if (record && history) {
+                history->refreshRecent();
+                trace.set(Mark::historySaved, Platform::clock().wallNow());
+            }
+            self->logLatency(s, trace, label, words, confidence, record.has_value() && history);
+        });
+    });
+}
+
+void DictationService::logLatency(const SessionRef& s, const DictationLatencyTrace& trace, const std::string& label,
+                                  int words, std::optional<double> confidence, bool archived) {
+    LatencySummary::Figures f{label, words, confidence, s->finalWaitTimedOut, s->polishTimedOut};
+    const auto line = LatencySummary::line(trace, f);
+    Logger::log(line, Category::transcription, Type::Info);
+    deps_.recordTelemetry(
+        LatencySummary::record(trace, f, std::string(rawValue(s->provider)), Platform::clock().wallNow()));
+    if (observer_)
+        observer_(Report{s->isProtectedField() ? std::string() : s->delivered, label, line, s->pasted, archived});
+}
+
+// ---- Cancel and reset ---------------------------------------------------------------------
+
+void DictationService::cancelDictation() {
+    if (isDictating_ && current_) {
+        auto s = current_;
+        s->stale->store(true);
+        isDictating_ = false;
+        s->recordingStart.reset();
+        s->finalText.clear();
+        s->pendingFinals = 0;
+        deps_.speech->cancel();
+        deps_.capture->stop();
+        std::weak_ptr<DictationService> weak = weak_from_this();
+        Platform::mainQueue().async([weak] {
+            if (auto self = weak.lock()) {
+                self->deps_.surface->hideRecordingOverlay();
+                self->deps_.surface->dismissPreview();
+            }
+        });
+        appState().updateStatus("idle");
+        appState().setLiveTranscriptionText("");
+        Logger::log("[INFO] Dictation cancelled", Category::general, Type::Info);
+        return;
+    }
+    if (appState().currentStatus() == "previewing") {
+        std::weak_ptr<DictationService> weak = weak_from_this();
+        Platform::mainQueue().async([weak] {
+            if (auto self = weak.lock()) self->deps_.surface->dismissPreview();
+        });
+    }
+}
+
+void DictationService::forceReset() {
+    Logger::log("[WARNING] Force-resetting dictation service state", Category::transcription, Type::Default);
+    isDictating_ = false;
+    if (current_) {
+        // The stuck session is abandoned for good: whatever it was waiting for is dropped.
+        current_->stale->store(true);
+        current_->recordingStart.reset();
+        current_->finalText.clear();
+        current_->lastPartial.clear();
+        current_->best.clear();
+        current_->pendingFinals = 0;
+        current_->waiting = false;
+        if (current_->waitTimer) current_->waitTimer->cancel();
+        if (current_->race) current_->race->cancel();
+    }
+    deps_.speech->cancel();
+    deps_.capture->stop();
+    std::weak_ptr<DictationService> weak = weak_from_this();
+    Platform::mainQueue().async([weak] {
+        if (auto self = weak.lock()) {
+            self->deps_.surface->hideRecordingOverlay();
+            self->deps_.surface->dismissPreview();
+        }
+    });
+    appState().updateStatus("idle");
+    appState().setLiveTranscriptionText("");
+    appState().clearPasteError();
+}
+
+}  // namespace vantrel

@@ -1,0 +1,138 @@
+#pragma once
+
+#include "app/AppSettings.h"
+#include "app/LatencyTelemetryService.h"
+#include "dictation/DictationLatencyTrace.h"
+#include "dictation/FocusedFieldKind.h"
+#include "dictation/PostProcessProvider.h"
+#include "dictation/PreviewRisk.h"
+#include "dictation/session/PolishRouter.h"
+#include "dictation/session/SessionPorts.h"
+#include "dictation/session/TranscriptSelection.h"
+#include "platform/DispatchQueue.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace vantrel {
+
+class AppState;
+class PolishRace;
+
+// One dictation from the press of the dictation shortcut to the paste: capture and streaming
+// recognition, the wait for the final result, the choice of the transcript, learned corrections,
+// scoring, spoken editing commands, polishing within a time budget, the safety net, preview or
+// paste, then history and the latency line.
+//
+// Threads: every public operation and every piece of session state belongs to the main loop.
+// Recognizer callbacks, file transcription and polishing may finish on other threads; they hop
+// back to the main loop carrying their session, and a session that was superseded or cancelled
+// meanwhile is dropped there: it touches no shared state and pastes nothing.
+class DictationService : public std::enable_shared_from_this<DictationService> {
+public:
+    struct Dependencies {
+        std::shared_ptr<session::SpeechSession> speech;
+        std::shared_ptr<session::Capture> capture;
+        std::shared_ptr<session::Paster> paster;
+        std::shared_ptr<session::HistorySink> history;
+        std::shared_ptr<session::RewriteMemory> rewrite;
+        std::shared_ptr<session::SessionSurface> surface = std::make_shared<session::SessionSurface>();
+        std::shared_ptr<session::VoiceCues> cues = std::make_shared<session::VoiceCues>();
+        std::shared_ptr<session::SystemModelPolisher> systemModel;  // none: unavailable
+        std::shared_ptr<session::LocalModelPolisher> localModel;    // none: not downloaded
+        AppState* appState = nullptr;                               // none: AppState::shared()
+        std::function<FocusedFieldKind()> focusedField;
+        std::function<std::optional<std::string>()> frontmostBundleID;
+        std::function<std::optional<std::string>()> frontmostAppName;
+        std::function<std::string(const AppSettings&)> effectiveProviderId;
+        std::function<RefinementTone(const AppSettings&)> effectiveTone;
+        std::function<std::string(const std::string&, const std::optional<std::string>&)> applyCorrections;
+        std::function<void(bool start, AudioFeedbackStyle)> playChime;
+        std::function<void()> playQuietStopSound;
+        std::function<void(const std::string& before, const std::string& after)> learnFromPreviewEdit;
+        std::function<void(LatencyTelemetryService::LatencyTraceSummary)> recordTelemetry;
+    };
+
+    // What one finished dictation produced; handed to the completion observer.
+    struct Report {
+        std::string deliveredText;  // empty for a secure field's report, whatever was pasted
+        std::string sourceLabel;
+        std::string latencyLine;
+        bool pasted = false;
+        bool archived = false;
+    };
+
+    static std::shared_ptr<DictationService> make(Dependencies dependencies);
+    // The process's service; the application installs it once its services exist.
+    static DictationService& shared();
+    static void setShared(std::shared_ptr<DictationService> service);
+
+    void startDictation();   // shortcut down
+    void stopDictation();    // shortcut up: starts the finish flow
+    void cancelDictation();  // cancel shortcut, overlay and menu
+    void forceReset();       // recovery of a stuck session
+
+    bool isDictating() const { return isDictating_; }
+    DictationLatencyTrace currentLatencyTrace() const;
+    std::optional<PostProcessProvider> preComputedProvider() const;
+    std::optional<double> lastTranscriptConfidence() const { return lastTranscriptConfidence_; }
+    std::uint64_t currentDictationID() const { return dictationID_; }
+
+    // Called on the main loop once a dictation has ended (delivered and archived, or ended early).
+    void setCompletionObserver(std::function<void(const Report&)> observer) { observer_ = std::move(observer); }
+
+private:
+    struct Session;
+    using SessionRef = std::shared_ptr<Session>;
+
+    explicit DictationService(Dependencies dependencies);
+
+    AppState& appState() const;
+    bool isCurrent(const SessionRef& s) const;
+    bool checkPermissions();
+    void startRecording(SessionRef s);
+    void failStart(const SessionRef& s, const std::string& message);
+    void clearSessionState();
+
+    void handlePartial(const SessionRef& s, const std::string& text);
+    void handleFinal(const SessionRef& s, const std::string& text);
+    void handleStreamingError(const SessionRef& s, const std::string& error);
+    void finishWait(const SessionRef& s, bool timedOut);
+
+    void selectTranscript(const SessionRef& s);
+    void transcribeWithinBudget(const SessionRef& s, std::function<void(session::SpeechSession::FileText)> done,
+                                bool retried);
+    void acrossLocalesWithinBudget(const SessionRef& s, std::function<void(std::string, std::string)> done, bool retried);
+    void afterFileText(const SessionRef& s, session::SpeechSession::FileText file);
+    void decideWithFile(const SessionRef& s, std::string file);
+    void transcriptChosen(const SessionRef& s, SelectedTranscript chosen);
+    void polish(const SessionRef& s);
+    void polished(const SessionRef& s, PolishOutcome outcome, bool timedOut);
+    void deliver(const SessionRef& s, const std::string& text, bool preview, std::function<void()> done);
+    void pasteText(const SessionRef& s, const std::string& text, std::function<void()> done);
+    void complete(const SessionRef& s);
+    void snippetSession(const SessionRef& s, const session::SnippetMatch& snippet, const std::string& original,
+                        const std::string& label);
+    void endEarly(const SessionRef& s, const std::string& warning, const std::string& sourceLabel);
+    void handOffToHistory(const SessionRef& s, std::optional<session::HistoryRecord> record, std::string label, int words,
+                          std::optional<double> confidence);
+    void logLatency(const SessionRef& s, const DictationLatencyTrace& trace, const std::string& label, int words,
+                    std::optional<double> confidence, bool archived);
+    void mark(const SessionRef& s, DictationLatencyTrace::Mark m);
+    IntelligenceContext cleanupContext(const Session& s) const;
+
+    Dependencies deps_;
+    std::shared_ptr<PolishRouter> router_;
+    platform::DispatchQueueRef historyQueue_;
+    bool isDictating_ = false;
+    std::uint64_t dictationID_ = 0;
+    SessionRef current_;
+    DictationLatencyTrace idleTrace_;  // the trace of the latest press when no session was made
+    std::optional<double> lastTranscriptConfidence_;
+    std::function<void(const Report&)> observer_;
+};
+
+}  // namespace vantrel

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "app/AppSettings.h"
+#include "dictation/PostProcessProvider.h"
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+namespace vantrel {
+
+// How long an AI polish may take before the rule-based text is delivered instead.
+namespace PolishBudget {
+
+struct Row {
+    std::string_view providerId;
+    double upTo20Words;
+    double upTo80Words;
+    double moreWords;
+};
+// Any id that is not a known provider takes the system model's row.
+inline constexpr std::array<Row, 4> kBudgetTable{{
+    {"apple_intelligence", 2.0, 4.0, 6.0},
+    {"local_llm", 2.5, 4.5, 6.5},
+    {"mlx_tamrin", 3.0, 5.0, 7.0},
+    {"rule_based", 0.5, 0.5, 2.5},
+}};
+
+// No race when nothing slow can run: a very-low-confidence transcript, post-processing off, a
+// polish level other than full, or the rule-based provider chosen globally (an unknown global id
+// does not count as rule-based; the per-application provider is not consulted).
+bool shouldPolishWithoutTimeout(const AppSettings& settings, bool veryLowConfidence);
+
+// Nanoseconds for the provider and the text (words split on any white space).
+std::uint64_t polishTimeout(std::string_view text, std::optional<PostProcessProvider> provider);
+
+}  // namespace PolishBudget
+}  // namespace vantrel

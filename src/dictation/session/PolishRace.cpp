@@ -1,0 +1,49 @@
+#include "dictation/session/PolishRace.h"
+
+#include "app/Logger.h"
+#include "dictation/session/SessionText.h"
+#include "platform/Platform.h"
+
+namespace vantrel {
+
+bool PolishRace::claim() {
+    bool expected = false;
+    return claimed_.compare_exchange_strong(expected, true);
+}
+
+void PolishRace::cancel() {
+    cancelled_ = true;
+    claim();
+    if (timer_) timer_->cancel();
+}
+
+std::shared_ptr<PolishRace> PolishRace::start(platform::DispatchQueueRef worker, std::uint64_t budgetNs, Polish polish,
+                                              Fallback fallback, Done done) {
+    auto race = std::make_shared<PolishRace>();
+    race->done_ = std::move(done);
+    auto& main = platform::Platform::mainQueue();
+    const double seconds = static_cast<double>(budgetNs) / 1'000'000'000.0;
+
+    race->timer_ = main.asyncAfter(platform::Duration(seconds), [race, seconds, fallback = std::move(fallback)] {
+        if (!race->claim()) return;
+        race->cancelled_ = true;  // tells the polish still running to stop where it can
+        Logger::log("[WARNING] Polishing timed out after " + SessionText::fixed(seconds, 1) + "s, using rule-based fallback",
+                    Logger::Category::transcription, Logger::Type::Default);
+        auto outcome = fallback();
+        outcome.forcePreviewReason = "polish_timeout";
+        race->done_({std::move(outcome), true});
+    });
+
+    // The task keeps its queue alive, so the queue is released on its own thread once the loser ends.
+    worker->async([race, worker, polish = std::move(polish)] {
+        auto outcome = polish([race] { return race->cancelled_.load(); });
+        platform::Platform::mainQueue().async([race, outcome = std::move(outcome)]() mutable {
+            if (!race->claim()) return;
+            if (race->timer_) race->timer_->cancel();
+            race->done_({std::move(outcome), false});
+        });
+    });
+    return race;
+}
+
+}  // namespace vantrel

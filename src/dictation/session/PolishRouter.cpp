@@ -1,0 +1,221 @@
+#include "dictation/session/PolishRouter.h"
+
+#include "ai/text/LLMOutputSanitizer.h"
+#include "app/Logger.h"
+#include "dictation/session/SessionText.h"
+#include "polish/Capitalization.h"
+#include "polish/MisspellingCorrections.h"
+#include "polish/PolishUtilities.h"
+#include "polish/RuleBasedPolisher.h"
+
+namespace vantrel {
+
+namespace {
+
+using Category = Logger::Category;
+using Type = Logger::Type;
+
+std::string collapseDoubleSpaces(std::string text) {
+    std::string::size_type at;
+    while ((at = text.find("  ")) != std::string::npos) text.erase(at, 1);
+    return text;
+}
+
+}  // namespace
+
+PolishRouter::PolishRouter(std::shared_ptr<session::SystemModelPolisher> systemModel,
+                           std::shared_ptr<session::LocalModelPolisher> localModel, const RuleBasedPolisher& rulePolisher,
+                           Validator validator)
+    : systemModel_(std::move(systemModel)),
+      localModel_(std::move(localModel)),
+      rulePolisher_(rulePolisher),
+      validator_(std::move(validator)) {}
+
+std::string PolishRouter::finalCleanup(const std::string& text) {
+    if (text.empty()) return text;
+    std::string out = SessionText::trimmed(text);
+    out = correctCommonMisspellings(out);
+    out = capitalizingFirstLetter(out);
+    out = ensureTerminalPeriod(out);
+    out = collapseDoubleSpaces(std::move(out));
+    return SessionText::trimmed(out);
+}
+
+std::optional<PolishRouter::Candidate> PolishRouter::validatePolishCandidate(const std::string& candidate,
+                                                                           const std::string& source,
+                                                                           PostProcessProvider provider) {
+    const auto result = LLMOutputSanitizer::semanticRelevance(candidate, source, LLMOutputSanitizer::RelevanceMode::polish);
+    if (!result.isValid) {
+        Logger::log("[WARNING] Rejecting " + std::string(rawValue(provider)) + " polish candidate: " +
+                        result.reason.value_or("semantic_validation_failed"),
+                    Category::llm, Type::Default);
+        return std::nullopt;
+    }
+    std::optional<std::string> reason;
+    if (result.isNearThreshold)
+        reason = provider == PostProcessProvider::mlxTamrin ? "mlx_provider_semantic_near_threshold"
+                                                            : "semantic_relevance_near_threshold";
+    return Candidate{candidate, reason};
+}
+
+std::string PolishRouter::rulePolish(const std::string& text, const IntelligenceContext& context) const {
+    return rulePolisher_.polish(text, context, true).text;
+}
+
+std::optional<PolishRouter::Candidate> PolishRouter::polishWithSystemModel(const std::string& text,
+                                                                         const IntelligenceContext& context) const {
+    if (!systemModel_ || !systemModel_->isAvailable()) {
+        Logger::log("[INFO] Apple Intelligence unavailable (Apple Silicon without available FoundationModels)",
+                    Category::llm, Type::Info);
+        return std::nullopt;
+    }
+    std::string output;
+    try {
+        output = systemModel_->polish(text, context);
+    } catch (const std::exception& e) {
+        Logger::log(std::string("[WARNING] Apple Intelligence polishing failed: ") + e.what(), Category::llm, Type::Default);
+        return std::nullopt;
+    }
+    return validator_(output, text, PostProcessProvider::appleIntelligence);
+}
+
+PolishRouter::LocalResult PolishRouter::polishWithLocalModel(const std::string& text, const IntelligenceContext& context,
+                                                             std::optional<Candidate>& out) const {
+    if (!localModel_) return LocalResult::unavailable;
+    auto flags = [&] {
+        return std::string("isModelLoaded=") + (localModel_->isLoaded() ? "true" : "false") +
+               ", isModelAvailable=" + (localModel_->isAvailable() ? "true" : "false");
+    };
+    Logger::log("[INFO] Vantrel AI state: " + flags(), Category::llm, Type::Info);
+    if (!localModel_->isLoaded() && localModel_->isAvailable()) {
+        Logger::log("[WARNING] Vantrel AI model is downloaded but sleeping; completing warm-up before polish",
+                    Category::llm, Type::Default);
+        localModel_->warmUp();
+        Logger::log("[INFO] Vantrel AI state after polish-time warm-up: " + flags(), Category::llm, Type::Info);
+    }
+    if (!localModel_->isLoaded() && !localModel_->isAvailable()) {
+        Logger::log("[WARNING] Vantrel AI model is not downloaded; skipping cold download during dictation",
+                    Category::llm, Type::Default);
+        return LocalResult::unavailable;
+    }
+    if (!localModel_->isLoaded()) {
+        Logger::log("[WARNING] Vantrel AI model is downloaded but still not loaded after warm-up", Category::llm,
+                    Type::Default);
+        return LocalResult::unavailable;
+    }
+    std::string output;
+    try {
+        output = localModel_->polishText(text, context);
+    } catch (const std::exception& e) {
+        Logger::log(std::string("[ERROR] Vantrel AI polish failed: ") + e.what(), Category::llm, Type::Error);
+        return LocalResult::failed;
+    }
+    out = validator_(output, text, PostProcessProvider::mlxTamrin);
+    if (!out) {
+        Logger::log("[WARNING] Vantrel AI polish output failed semantic validation; falling back", Category::llm,
+                    Type::Default);
+        return LocalResult::failed;
+    }
+    Logger::log("[INFO] Vantrel AI polish succeeded (forcePreviewReason: " + out->forcePreviewReason.value_or("none") + ")",
+                Category::llm, Type::Info);
+    return LocalResult::candidate;
+}
+
+PolishOutcome PolishRouter::polish(const PolishRequest& r) const {
+    const AppSettings& s = r.settings;
+    if (!s.postProcessEnabled) return {finalCleanup(r.text), "rule_based", std::nullopt, std::nullopt};
+    if (isProtected(r.fieldKind)) {
+        // Nothing bound for a password or card field is rewritten, not even capitalised: the
+        // characters typed by voice are the characters pasted.
+        Logger::log(r.fieldKind == FocusedFieldKind::secure ? "[INFO] Skipping polishing for secure field"
+                                                            : "[INFO] Skipping polishing for sensitive field",
+                    Category::fieldDetection, Type::Info);
+        return {SessionText::trimmed(r.text), "rule_based", std::nullopt, std::nullopt};
+    }
+    if (s.smartContextEnabled && r.effectiveTone != s.refinementTone) {
+        const std::string tones = "'" + std::string(rawValue(r.effectiveTone)) + "' tone";
+        const std::string from = " (override from '" + std::string(rawValue(s.refinementTone)) + "')";
+        Logger::log("[INFO] SmartContext: using " + tones + (r.appName ? " for " + *r.appName : std::string()) + from,
+                    Category::general, Type::Info);
+    }
+    switch (s.polishLevel) {
+        case PolishLevel::none:
+            return {finalCleanup(SessionText::normalized(r.text)), "rule_based", std::nullopt, std::nullopt};
+        case PolishLevel::minimal:
+            return {finalCleanup(rulePolish(r.text, r.context)), "rule_based", std::nullopt, std::nullopt};
+        case PolishLevel::full:
+            break;
+    }
+    if (r.veryLowConfidence) {
+        Logger::log("[INFO] Skipping AI polish due to very low transcript confidence — using RuleBasedPolisher",
+                    Category::llm, Type::Info);
+        return {finalCleanup(rulePolish(r.text, r.context)), "rule_based", std::nullopt, std::nullopt};
+    }
+    const bool appleAvailable = systemModel_ && systemModel_->isAvailable();
+    Logger::log("[INFO] Using post-processing provider: " + std::string(rawValue(r.provider)) + " with rewrite action: " +
+                    r.context.polishRewriteActionId.value_or("<generic>"),
+                Category::llm, Type::Info);
+    if (r.provider != PostProcessProvider::ruleBased && r.isStale()) {
+        Logger::log("[INFO] Polish aborted: dictation session is stale", Category::llm, Type::Info);
+        return {rulePolish(r.text, r.context), "rule_based", std::nullopt, std::nullopt};
+    }
+
+    auto post = [](AIProviderFallbackReason reason) {
+        postAIProviderFallback(reason);
+        return reason;
+    };
+    const auto& text = r.text;
+    const auto& ctx = r.context;
+    switch (r.provider) {
+        case PostProcessProvider::ruleBased:
+            return {finalCleanup(rulePolish(text, ctx)), "rule_based", std::nullopt, std::nullopt};
+        case PostProcessProvider::appleIntelligence: {
+            if (auto c = polishWithSystemModel(text, ctx))
+                return {finalCleanup(c->text), "apple_intelligence", c->forcePreviewReason, std::nullopt};
+            const auto r1 = appleAvailable ? AIProviderFallbackReason::appleIntelligenceFailed
+                                           : AIProviderFallbackReason::appleIntelligenceUnavailable;
+            std::optional<Candidate> local;
+            if (!r.isStale() && polishWithLocalModel(text, ctx, local) == LocalResult::candidate) {
+                Logger::log("[INFO] Apple Intelligence unavailable/failed; used Vantrel AI fallback", Category::llm,
+                            Type::Info);
+                return {finalCleanup(local->text), "mlx_tamrin", local->forcePreviewReason, post(r1)};
+            }
+            Logger::log("[WARNING] No AI provider available; using built-in safety fallback", Category::llm,
+                        Type::Default);
+            const auto reason = post(r1);
+            return {finalCleanup(rulePolish(text, ctx)), "rule_based",
+                    appleAvailable ? std::optional<std::string>("apple_intelligence_fallback") : std::nullopt, reason};
+        }
+        case PostProcessProvider::localLLM: {
+            std::optional<Candidate> local;
+            if (polishWithLocalModel(text, ctx, local) == LocalResult::candidate) {
+                Logger::log("[INFO] Local LLM unavailable; used Vantrel AI fallback", Category::llm, Type::Info);
+                return {finalCleanup(local->text), "mlx_tamrin", local->forcePreviewReason, std::nullopt};
+            }
+            Logger::log("[INFO] Local LLM unavailable; using built-in safety fallback", Category::llm, Type::Info);
+            return {finalCleanup(rulePolish(text, ctx)), "rule_based", std::nullopt, std::nullopt};
+        }
+        case PostProcessProvider::mlxTamrin: {
+            std::optional<Candidate> local;
+            const auto result = polishWithLocalModel(text, ctx, local);
+            if (result == LocalResult::candidate)
+                return {finalCleanup(local->text), "mlx_tamrin", local->forcePreviewReason, std::nullopt};
+            const auto r2 = result == LocalResult::unavailable ? AIProviderFallbackReason::vantrelAIUnavailable
+                                                               : AIProviderFallbackReason::vantrelAIFailed;
+            if (!r.isStale()) {
+                if (auto c = polishWithSystemModel(text, ctx)) {
+                    Logger::log("[INFO] Vantrel AI unavailable/failed; used Apple Intelligence fallback", Category::llm,
+                                Type::Info);
+                    return {finalCleanup(c->text), "apple_intelligence", c->forcePreviewReason, post(r2)};
+                }
+            }
+            Logger::log("[WARNING] Vantrel AI polish failed and Apple Intelligence was unavailable; using built-in safety fallback",
+                        Category::llm, Type::Default);
+            const auto reason = post(r2);
+            return {finalCleanup(rulePolish(text, ctx)), "rule_based", std::nullopt, reason};
+        }
+    }
+    return {finalCleanup(rulePolish(text, ctx)), "rule_based", std::nullopt, std::nullopt};
+}
+
+}  // namespace vantrel

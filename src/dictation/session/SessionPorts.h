@@ -1,0 +1,136 @@
+#pragma once
+
+#include "dictation/PasteError.h"
+#include "dictation/RecognitionDiagnostics.h"
+#include "polish/IntelligenceContext.h"
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+
+// The narrow interfaces through which a dictation reaches the services around it. Each has an
+// implementation that does nothing visible (no overlay, no preview, no cue ever matches, no model)
+// until the real service plugs in; tests use scripted fakes.
+namespace vantrel::session {
+
+// The system language model.
+class SystemModelPolisher {
+public:
+    virtual ~SystemModelPolisher() = default;
+    virtual bool isAvailable() = 0;
+    // Throws when the model fails; blocks for as long as the model takes.
+    virtual std::string polish(const std::string& text, const IntelligenceContext& context) = 0;
+    // An expired budget makes the next availability question go to the model again.
+    virtual void forgetCachedAvailability() {}
+};
+
+// The on-device llama.cpp model.
+class LocalModelPolisher {
+public:
+    virtual ~LocalModelPolisher() = default;
+    virtual bool isLoaded() = 0;
+    virtual bool isAvailable() = 0;  // the model file of the chosen tier is on disk
+    virtual void warmUp() = 0;       // blocks until loaded or given up
+    virtual std::string polishText(const std::string& text, const IntelligenceContext& context) = 0;  // throws
+};
+
+// The recording overlay and the preview popup.
+class SessionSurface {
+public:
+    struct PreviewActions {
+        std::function<void()> paste;
+        std::function<void(const std::string& edited)> pasteEdited;
+        std::function<void()> discard;
+    };
+    virtual ~SessionSurface() = default;
+    virtual void showRecordingOverlay() {}
+    virtual void hideRecordingOverlay() {}
+    // False when no popup can be shown: the caller pastes instead.
+    virtual bool showPreview(const std::string& /*text*/, PreviewActions /*actions*/) { return false; }
+    // Resolves an open popup through its discard action; nothing when none is open.
+    virtual void dismissPreview() {}
+};
+
+// Voice snippets and rewrite modes named by voice.
+struct SnippetMatch {
+    std::string id;
+    std::string title;
+    std::string cue;
+    std::string content;  // placeholders already resolved
+};
+class VoiceCues {
+public:
+    virtual ~VoiceCues() = default;
+    virtual std::optional<SnippetMatch> matchSnippet(const std::string& /*text*/) { return std::nullopt; }
+    virtual void snippetUsed(const SnippetMatch& /*snippet*/) {}
+};
+
+// The rewrite service's memory of the last delivered text.
+class RewriteMemory {
+public:
+    virtual ~RewriteMemory() = default;
+    virtual std::string lastPolishedText() const = 0;
+    virtual void setLastPolishedText(const std::string& text) = 0;
+};
+
+// Streaming recognition of the microphone plus transcription of the recording. Callbacks may
+// arrive on any thread.
+class SpeechSession {
+public:
+    struct Handlers {
+        std::function<void(const std::string&)> partial;
+        std::function<void(const std::string&)> final;
+        std::function<void(const std::string&)> error;  // the error's printed form
+    };
+    struct FileText {
+        std::optional<std::string> text;  // none on failure
+        std::string error;
+        bool modelNotReady = false;  // the recognizer's model is still being installed
+    };
+    virtual ~SpeechSession() = default;
+    virtual void begin(Handlers handlers) = 0;  // reset, prepare, install handlers, start; throws
+    virtual void endAudio() = 0;
+    virtual void cancel() = 0;
+    virtual RecognitionDiagnostics diagnostics() = 0;
+    virtual void transcribeFile(const std::filesystem::path& file, std::optional<double> timeout,
+                                std::function<void(FileText)> done) = 0;
+    virtual void transcribeAcrossLocales(const std::filesystem::path& file, double budget,
+                                         std::function<void(std::string text, std::string locale)> done) = 0;
+};
+
+// The microphone.
+class Capture {
+public:
+    virtual ~Capture() = default;
+    virtual void start() = 0;  // throws
+    virtual void stop() = 0;
+    virtual std::optional<std::filesystem::path> recordingFile() = 0;
+};
+
+// The pasteboard and Ctrl-V. `done` runs on the main queue.
+class Paster {
+public:
+    virtual ~Paster() = default;
+    virtual void paste(const std::string& text, bool secret, std::function<void(PasteResult)> done) = 0;
+};
+
+// The history archive, the recent list and the recent-terms memory.
+struct HistoryRecord {
+    std::string originalText;
+    std::optional<std::string> processedText;
+    std::optional<double> duration;
+    std::optional<std::string> model;
+    std::optional<std::string> audioPath;
+    std::optional<std::string> polishProvider;
+    friend bool operator==(const HistoryRecord&, const HistoryRecord&) = default;
+};
+class HistorySink {
+public:
+    virtual ~HistorySink() = default;
+    virtual void learnTerms(const std::string& text) = 0;  // worker thread
+    virtual void save(const HistoryRecord& record) = 0;    // worker thread, blocks on the history queue
+    virtual void refreshRecent() = 0;                      // main thread
+};
+
+}  // namespace vantrel::session

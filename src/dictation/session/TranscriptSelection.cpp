@@ -1,0 +1,187 @@
+#include "dictation/session/TranscriptSelection.h"
+
+#include "app/Logger.h"
+#include "dictation/session/SessionText.h"
+#include "speech/TranscriptionService.h"
+
+#include <algorithm>
+#include <array>
+
+namespace vantrel {
+
+namespace {
+
+constexpr std::array<std::pair<TranscriptSource, std::string_view>, 6> kSourceNames{{
+    {TranscriptSource::fileTranscription, "file_transcription"},
+    {TranscriptSource::hybridPrefixPreserved, "hybrid_prefix_preserved"},
+    {TranscriptSource::streamingFastPath, "streaming_fast_path"},
+    {TranscriptSource::streamingAssembled, "streaming_assembled"},
+    {TranscriptSource::streamingFinal, "streaming_final"},
+    {TranscriptSource::streamingFallback, "streaming_fallback"},
+}};
+
+void logInfo(const std::string& message) { Logger::log("[INFO] " + message, Logger::Category::transcription, Logger::Type::Info); }
+void logWarning(const std::string& message) {
+    Logger::log("[WARNING] " + message, Logger::Category::transcription, Logger::Type::Default);
+}
+
+const char* boolText(bool b) { return b ? "true" : "false"; }
+
+}  // namespace
+
+std::string_view toString(TranscriptSource source) {
+    for (const auto& [s, name] : kSourceNames)
+        if (s == source) return name;
+    return {};
+}
+
+namespace TranscriptSelection {
+
+double finalResultWaitTimeout(std::string_view bestObserved, std::string_view lastPartial) {
+    const std::string text = SessionText::normalized(bestObserved.empty() ? lastPartial : bestObserved);
+    if (text.empty()) return 5.0;
+    if (TranscriptScoring::isCueCandidate(text)) return 0.8;
+    const auto stats = TranscriptScoring::transcriptStats(text);
+    if (stats.words > 19 || stats.chars > 159) return 2.0;
+    if (stats.words > 4 && !stats.incomplete && stats.repeatedLeadingPhraseWords <= 3 && stats.repeatedFourGrams <= 1 &&
+        stats.score > 14)
+        return 0.8;
+    return 1.2;
+}
+
+bool shouldPreferBestObservedText(std::string_view bestIn, std::string_view currentIn) {
+    const std::string best = SessionText::trimmed(bestIn);
+    const std::string current = SessionText::trimmed(currentIn);
+    if (best.empty() || current.empty()) return false;
+    const int d = SessionText::spaceWordCount(best);
+    const int e = SessionText::spaceWordCount(current);
+    if (e > 0 && e < d) {
+        const float ratio = static_cast<float>(d) / static_cast<float>(e);
+        if (ratio >= 1.2f) {
+            logInfo("Preferring best observed text: " + std::to_string(d) + " words vs " + std::to_string(e) +
+                    " words (ratio: " + SessionText::fixed(ratio, 2) + ")");
+            return true;
+        }
+    }
+    if (SessionText::charCount(best) > SessionText::charCount(current) + 5) {
+        constexpr std::string_view kEndings = ".!?,;:";
+        if (kEndings.find(current.back()) == std::string_view::npos) return true;
+        return d >= e + 2;
+    }
+    return false;
+}
+
+bool suspectsFragmentation(const RecognitionDiagnostics& d) {
+    return d.finalizedSegmentCount >= 3 && (d.veryShortSegmentCount >= 1 || d.shortSegmentCount >= 2);
+}
+
+bool hasStrongRepetition(const TranscriptStats& s) { return s.repeatedLeadingPhraseWords > 3 || s.repeatedFourGrams > 1; }
+
+bool fastPathApplies(const TranscriptStats& s, const RecoveryAssessment& a, const RecognitionDiagnostics& d,
+                     bool finalWaitTimedOut) {
+    return s.words >= 5 && !s.incomplete && s.repeatedLeadingPhraseWords <= 3 && s.repeatedFourGrams <= 1 &&
+           s.score >= 15 && !d.sessionStartedBeforeWarmUp && !d.suspectsInitialSegmentLoss && !finalWaitTimedOut &&
+           !suspectsFragmentation(d) && a.isLowRisk;
+}
+
+std::optional<std::string> slowPathWarning(std::string_view streaming, const TranscriptStats& s,
+                                           const RecognitionDiagnostics& d, bool finalWaitTimedOut) {
+    const std::string tag = "[TRANSCRIPT SELECTOR] ";
+    if (streaming.empty()) return tag + "Streaming returned empty text — forcing file transcription recovery";
+    if (finalWaitTimedOut) return tag + "Final streaming result timed out — forcing file transcription comparison";
+    if (d.sessionStartedBeforeWarmUp)
+        return tag + "Session started before recognizer warm-up finished — forcing file transcription recovery";
+    if (d.forcedSegmentBreakCount > 0) return tag + "Long-session segment break occurred — forcing file transcription comparison";
+    if (d.finalizedSegmentCount > 1) return tag + "Multiple streaming segments finalized — forcing file transcription comparison";
+    if (d.suspectsInitialSegmentLoss) return tag + "Streaming startup loss suspected — forcing file transcription comparison";
+    if (hasStrongRepetition(s)) return tag + "Streaming repetition detected — forcing file transcription comparison";
+    if (s.words < 5 || s.score < 15 || s.incomplete)
+        return tag + "Streaming quality below fast-path threshold — forcing file transcription comparison";
+    return std::nullopt;
+}
+
+SelectedTranscript decide(const std::string& S, const std::string& C, const TranscriptStats& sStats,
+                          const TranscriptStats& cStats, const RecognitionDiagnostics& d, bool missingOpening) {
+    const std::string tag = "[TRANSCRIPT SELECTOR] ";
+    if (C.empty()) {
+        logWarning(tag + "File transcription returned empty text, falling back to streaming");
+        return {S, TranscriptSource::streamingFallback};
+    }
+    if (d.suspectsInitialSegmentLoss) {
+        logWarning(tag + "Preferring file transcription because startup loss was suspected in streaming");
+        return {C, TranscriptSource::fileTranscription};
+    }
+    auto hybrid = [&]() -> std::string {
+        auto h = TranscriptScoring::hybridPrefixTranscript(S, C, d, &TranscriptionService::mergeSegmentTexts);
+        return h.value_or(std::string());
+    };
+    if (suspectsFragmentation(d)) {
+        if (missingOpening) {
+            if (auto h = hybrid(); !h.empty()) {
+                logWarning(tag + "File looked cleaner but missed the opening — preserving streaming prefix + file continuation");
+                return {h, TranscriptSource::hybridPrefixPreserved};
+            }
+        }
+        logWarning(tag + "Preferring file transcription because streaming segments were highly fragmented");
+        return {C, TranscriptSource::fileTranscription};
+    }
+    if (hasStrongRepetition(sStats) && !hasStrongRepetition(cStats)) {
+        if (missingOpening) {
+            if (auto h = hybrid(); !h.empty()) {
+                logWarning(tag + "Streaming was repetitive and file missed the opening — preserving streaming prefix + file continuation");
+                return {h, TranscriptSource::hybridPrefixPreserved};
+            }
+        }
+        logWarning(tag + "Preferring file transcription because streaming showed strong repetition artifacts");
+        return {C, TranscriptSource::fileTranscription};
+    }
+    if (TranscriptScoring::shouldPreferStreaming(S, C, sStats, cStats)) {
+        logWarning(tag + "CHOSE streaming (score=" + std::to_string(sStats.score) + ") over file (score=" +
+                   std::to_string(cStats.score) + ")");
+        return {S, TranscriptSource::streamingAssembled};
+    }
+    logInfo(tag + "CHOSE file transcription (score=" + std::to_string(cStats.score) + ") over streaming (score=" +
+            std::to_string(sStats.score) + ")");
+    return {C, TranscriptSource::fileTranscription};
+}
+
+namespace {
+std::string statsPieces(const std::string& text, const TranscriptStats& s) {
+    return "\"" + SessionText::prefixChars(text, 120) + "\"\n  words: " + std::to_string(s.words) +
+           ", chars: " + std::to_string(s.chars) + ",   sentences: " + std::to_string(s.sentences) +
+           ",   score: " + std::to_string(s.score) + ",   incomplete: " + boolText(s.incomplete) +
+           ",   repeatedFourGrams: " + std::to_string(s.repeatedFourGrams) +
+           ",   repeatedLeadingPhraseWords: " + std::to_string(s.repeatedLeadingPhraseWords) +
+           ",   strongRepetition: " + boolText(hasStrongRepetition(s));
+}
+}  // namespace
+
+std::string streamingCandidateLine(const std::string& text, const TranscriptStats& s, const RecoveryAssessment& a,
+                                   const RecognitionDiagnostics& d, bool finalWaitTimedOut) {
+    std::string reasons;
+    for (std::size_t i = 0; i < a.reasons.size(); ++i) reasons += (i ? "," : "") + a.reasons[i];
+    return "[INFO] [TRANSCRIPT SELECTOR] Streaming candidate:\n  text: " + statsPieces(text, s) +
+           ",   startedBeforeWarmUp: " + boolText(d.sessionStartedBeforeWarmUp) +
+           ",   forcedBreaks: " + std::to_string(d.forcedSegmentBreakCount) + ",   firstSegmentWords: " +
+           (d.firstSegmentWordCount ? std::to_string(*d.firstSegmentWordCount) : std::string("nil")) +
+           ",   suspectsInitialLoss: " + boolText(d.suspectsInitialSegmentLoss) +
+           ",   finalizedSegments: " + std::to_string(d.finalizedSegmentCount) +
+           ",   shortSegments: " + std::to_string(d.shortSegmentCount) +
+           ",   veryShortSegments: " + std::to_string(d.veryShortSegmentCount) +
+           ",   suspectsFragmentation: " + boolText(suspectsFragmentation(d)) +
+           ",   finalWaitTimedOut: " + boolText(finalWaitTimedOut) + ",   recoveryRisk: " + SessionText::fixed(a.risk, 2) +
+           ",   recoveryBudget: " + SessionText::fixed(a.budget, 1) + "s,   recoveryReasons: " + reasons;
+}
+
+std::string fileCandidateLine(const std::string& text, const TranscriptStats& s, bool missingStreamingOpening) {
+    return "[INFO] [TRANSCRIPT SELECTOR] File candidate:\n  text: " + statsPieces(text, s) +
+           ",   missingStreamingOpening: " + boolText(missingStreamingOpening);
+}
+
+std::optional<double> modelReadyWait(double remaining) {
+    if (remaining <= 1.0) return std::nullopt;
+    return std::clamp(remaining - 0.5, 0.25, 3.0);
+}
+
+}  // namespace TranscriptSelection
+}  // namespace vantrel

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "dictation/RecognitionDiagnostics.h"
+#include "dictation/TranscriptScoring.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace vantrel {
+
+// Where the canonical transcript of a dictation came from; the string is printed in log lines and
+// the labels derived from it.
+enum class TranscriptSource {
+    fileTranscription,
+    hybridPrefixPreserved,
+    streamingFastPath,  // kept for the vocabulary; the selection never produces it
+    streamingAssembled,
+    streamingFinal,
+    streamingFallback,
+};
+std::string_view toString(TranscriptSource source);
+
+struct SelectedTranscript {
+    std::string text;
+    TranscriptSource source = TranscriptSource::streamingFallback;
+    friend bool operator==(const SelectedTranscript&, const SelectedTranscript&) = default;
+};
+
+// The decisions of transcript selection, free of any waiting: which text to trust and how long to
+// wait for it. The asynchronous part (file transcription within a budget) is TranscriptSelector.
+namespace TranscriptSelection {
+
+// Seconds the stop flow waits for the recognizer's final result, from what was heard so far.
+double finalResultWaitTimeout(std::string_view bestObserved, std::string_view lastPartial);
+
+// Whether the longest text seen while streaming replaces a final result that looks cut short.
+bool shouldPreferBestObservedText(std::string_view best, std::string_view current);
+
+bool suspectsFragmentation(const RecognitionDiagnostics& diagnostics);
+bool hasStrongRepetition(const TranscriptStats& stats);
+
+// A streaming result solid enough to use without transcribing the recording.
+bool fastPathApplies(const TranscriptStats& stats, const RecoveryAssessment& assessment,
+                     const RecognitionDiagnostics& diagnostics, bool finalWaitTimedOut);
+
+// The warning logged when the fast path does not apply; none when no reason stands out.
+std::optional<std::string> slowPathWarning(std::string_view streaming, const TranscriptStats& stats,
+                                           const RecognitionDiagnostics& diagnostics, bool finalWaitTimedOut);
+
+// The last decision between the streaming text S and the file candidate C (both normalised).
+// Logs its line.
+SelectedTranscript decide(const std::string& streaming, const std::string& file, const TranscriptStats& streamingStats,
+                          const TranscriptStats& fileStats, const RecognitionDiagnostics& diagnostics,
+                          bool missingStreamingOpening);
+
+std::string streamingCandidateLine(const std::string& text, const TranscriptStats& stats,
+                                   const RecoveryAssessment& assessment, const RecognitionDiagnostics& diagnostics,
+                                   bool finalWaitTimedOut);
+std::string fileCandidateLine(const std::string& text, const TranscriptStats& stats, bool missingStreamingOpening);
+
+// How long to wait for a model that is not ready yet, given the seconds left; none when no retry
+// fits in the budget.
+std::optional<double> modelReadyWait(double remaining);
+
+}  // namespace TranscriptSelection
+}  // namespace vantrel

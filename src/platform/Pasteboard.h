@@ -1,0 +1,71 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vantrel::platform {
+
+// One representation of the pasteboard's content: a type (a MIME type such as "image/png", or the
+// platform's own name such as "UTF8_STRING") and its bytes. `encoding` and `unitBits` say how the
+// platform tagged the bytes (on X11 the property type and format) so a saved representation is
+// served back exactly as it was found; callers copy them along and never interpret them.
+struct PasteboardRepresentation {
+    std::string type;
+    std::vector<std::uint8_t> data;
+    std::string encoding;
+    int unitBits = 8;
+    friend bool operator==(const PasteboardRepresentation&, const PasteboardRepresentation&) = default;
+};
+
+struct PasteboardContent {
+    std::vector<PasteboardRepresentation> representations;
+
+    bool isEmpty() const { return representations.empty(); }
+    const PasteboardRepresentation* find(const std::string& type) const {
+        for (const auto& r : representations)
+            if (r.type == type) return &r;
+        return nullptr;
+    }
+    // The plain-text representation as UTF-8, when there is one.
+    std::optional<std::string> text() const;
+    friend bool operator==(const PasteboardContent&, const PasteboardContent&) = default;
+};
+
+// Plain-text types in order of preference; the first present one is the content's text.
+inline constexpr const char* kPlainTextTypes[] = {"UTF8_STRING", "text/plain;charset=utf-8", "text/plain"};
+// Written next to content that must not be kept by clipboard managers (a password, say); the
+// common desktop clipboard managers skip content that carries it.
+inline constexpr const char* kSecretContentHintType = "x-kde-passwordManagerHint";
+
+inline std::optional<std::string> PasteboardContent::text() const {
+    for (const char* type : kPlainTextTypes)
+        if (const auto* r = find(type)) return std::string(r->data.begin(), r->data.end());
+    return std::nullopt;
+}
+
+// The general (CLIPBOARD) pasteboard. Calls are made on the main thread and return promptly
+// (reading another application's content is bounded by a deadline).
+class Pasteboard {
+public:
+    virtual ~Pasteboard() = default;
+
+    // The plain text on the pasteboard, if any.
+    virtual std::optional<std::string> string() = 0;
+    // Every representation of the current content (empty when the pasteboard is empty or its
+    // owner did not answer in time).
+    virtual PasteboardContent contents() = 0;
+    // Replace the content; false when the pasteboard could not be taken.
+    virtual bool setString(const std::string& text) = 0;
+    virtual bool setContents(const PasteboardContent& content) = 0;
+    virtual void clear() = 0;
+
+    // Grows by at least one on every change of the content, by this process or any other.
+    virtual std::uint64_t changeCount() = 0;
+    // How many times other applications have fetched the data of the content this process wrote
+    // last (listing the available types does not count). Resets with every write.
+    virtual std::uint64_t readCount() = 0;
+};
+
+}  // namespace vantrel::platform

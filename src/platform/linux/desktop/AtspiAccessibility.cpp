@@ -1,0 +1,242 @@
+#include "platform/linux/desktop/AtspiAccessibility.h"
+
+#include "platform/linux/desktop/XErrorTrap.h"
+#include "platform/linux/desktop/XWindowInfo.h"
+
+#include <X11/extensions/XTest.h>
+#include <atspi/atspi.h>
+
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <thread>
+
+namespace vantrel::platform::desktop {
+namespace {
+
+constexpr auto kQueryTimeout = std::chrono::milliseconds(1500);
+// A focused element is found by walking the active window's tree; big trees (browsers) are cut
+// short rather than stalling the paste.
+constexpr int kMaxVisitedNodes = 3000;
+constexpr auto kWalkBudget = std::chrono::milliseconds(400);
+// Object attributes that say what a form field is for.
+constexpr const char* kPurposeAttributes[] = {"autocomplete", "text-input-type", "input-type", "html-input-name", "id"};
+
+template <typename T>
+struct Unref {
+    void operator()(T* p) const {
+        if (p) g_object_unref(p);
+    }
+};
+using AccessibleRef = std::unique_ptr<AtspiAccessible, Unref<AtspiAccessible>>;
+using StateSetRef = std::unique_ptr<AtspiStateSet, Unref<AtspiStateSet>>;
+
+void dropError(GError*& error) {
+    if (error) g_error_free(error);
+    error = nullptr;
+}
+
+bool hasState(AtspiAccessible* object, AtspiStateType state) {
+    StateSetRef set(atspi_accessible_get_state_set(object));
+    return set && atspi_state_set_contains(set.get(), state);
+}
+
+AccessibleRef child(AtspiAccessible* parent, int index) {
+    GError* error = nullptr;
+    AccessibleRef c(atspi_accessible_get_child_at_index(parent, index, &error));
+    dropError(error);
+    return c;
+}
+
+int childCount(AtspiAccessible* parent) {
+    GError* error = nullptr;
+    const int n = atspi_accessible_get_child_count(parent, &error);
+    dropError(error);
+    return n < 0 ? 0 : n;
+}
+
+struct Walk {
+    int visited = 0;
+    std::chrono::steady_clock::time_point deadline;
+};
+
+// Depth first through showing elements only: the focused element is always on screen.
+AccessibleRef findFocused(AtspiAccessible* node, Walk& walk, int depth = 0) {
+    if (++walk.visited > kMaxVisitedNodes || std::chrono::steady_clock::now() > walk.deadline || depth > 64) return nullptr;
+    const int n = childCount(node);
+    for (int i = 0; i < n; ++i) {
+        AccessibleRef c = child(node, i);
+        if (!c) continue;
+        StateSetRef set(atspi_accessible_get_state_set(c.get()));
+        if (!set) continue;
+        if (atspi_state_set_contains(set.get(), ATSPI_STATE_FOCUSED)) return c;
+        if (!atspi_state_set_contains(set.get(), ATSPI_STATE_SHOWING)) continue;
+        if (auto found = findFocused(c.get(), walk, depth + 1)) return found;
+    }
+    return nullptr;
+}
+
+FocusedElement describe(AtspiAccessible* object) {
+    FocusedElement element;
+    GError* error = nullptr;
+    const AtspiRole role = atspi_accessible_get_role(object, &error);
+    dropError(error);
+    if (gchar* name = atspi_accessible_get_role_name(object, &error)) {
+        element.roleName = name;
+        g_free(name);
+    }
+    dropError(error);
+    StateSetRef states(atspi_accessible_get_state_set(object));
+    const bool multiLine = states && atspi_state_set_contains(states.get(), ATSPI_STATE_MULTI_LINE);
+    element.editable = states && atspi_state_set_contains(states.get(), ATSPI_STATE_EDITABLE);
+    switch (role) {
+        case ATSPI_ROLE_PASSWORD_TEXT:
+            element.role = AccessibilityRole::passwordField;
+            element.editable = true;
+            break;
+        case ATSPI_ROLE_TEXT:
+        case ATSPI_ROLE_ENTRY:
+            element.role = multiLine ? AccessibilityRole::textArea : AccessibilityRole::textField;
+            break;
+        default:
+            element.role = AccessibilityRole::other;
+            break;
+    }
+    if (GHashTable* attributes = atspi_accessible_get_attributes(object, &error)) {
+        for (const char* key : kPurposeAttributes) {
+            const auto* value = static_cast<const char*>(g_hash_table_lookup(attributes, key));
+            if (!value || !*value) continue;
+            if (!element.subrole.empty()) element.subrole += ' ';
+            element.subrole += value;
+        }
+        g_hash_table_unref(attributes);
+    }
+    dropError(error);
+    return element;
+}
+
+// The pid of the application whose window is active, 0 when unknown.
+int activePid() {
+    XErrorTrap::install();
+    Display* d = XOpenDisplay(nullptr);
+    if (!d) return 0;
+    const auto info = XWindowInfo::active(d);
+    XErrorTrap::forget(d);
+    XCloseDisplay(d);
+    return info ? info->pid : 0;
+}
+
+std::optional<FocusedElement> queryFocused(int pid) {
+    AccessibleRef desktop(atspi_get_desktop(0));
+    if (!desktop) return std::nullopt;
+    // Every answer is asked afresh: cached state would need events this thread does not wait for.
+    atspi_accessible_set_cache_mask(desktop.get(), ATSPI_CACHE_NONE);
+    Walk walk{0, std::chrono::steady_clock::now() + kWalkBudget};
+    const int apps = childCount(desktop.get());
+    for (int a = 0; a < apps; ++a) {
+        AccessibleRef app = child(desktop.get(), a);
+        if (!app) continue;
+        GError* error = nullptr;
+        const int appPid = static_cast<int>(atspi_accessible_get_process_id(app.get(), &error));
+        dropError(error);
+        if (pid != 0 && appPid != pid) continue;
+        atspi_accessible_set_cache_mask(app.get(), ATSPI_CACHE_NONE);
+        const int windows = childCount(app.get());
+        // The active window first; toolkits that do not mark one get all their windows searched.
+        for (bool activeOnly : {true, false}) {
+            for (int w = 0; w < windows; ++w) {
+                AccessibleRef window = child(app.get(), w);
+                if (!window || hasState(window.get(), ATSPI_STATE_ACTIVE) != activeOnly) continue;
+                if (auto focused = findFocused(window.get(), walk)) return describe(focused.get());
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+struct AtspiAccessibility::Worker {
+    GMainContext* context = nullptr;
+    GMainLoop* loop = nullptr;
+    std::thread thread;
+    std::atomic<bool> ready{false};
+
+    ~Worker() {
+        if (loop) {
+            g_main_context_invoke(context, [](gpointer l) -> gboolean {
+                g_main_loop_quit(static_cast<GMainLoop*>(l));
+                return G_SOURCE_REMOVE;
+            }, loop);
+        }
+        if (thread.joinable()) thread.join();
+        if (loop) g_main_loop_unref(loop);
+        if (context) g_main_context_unref(context);
+    }
+
+    // Runs the work on the AT-SPI thread; nothing when it does not answer in time.
+    template <typename R>
+    std::optional<R> ask(std::function<R()> work) {
+        auto promise = std::make_shared<std::promise<R>>();
+        auto future = promise->get_future();
+        struct Call {
+            std::function<R()> work;
+            std::shared_ptr<std::promise<R>> promise;
+        };
+        auto* call = new Call{std::move(work), promise};
+        g_main_context_invoke_full(
+            context, G_PRIORITY_DEFAULT,
+            [](gpointer data) -> gboolean {
+                auto* c = static_cast<Call*>(data);
+                c->promise->set_value(c->work());
+                return G_SOURCE_REMOVE;
+            },
+            call, [](gpointer data) { delete static_cast<Call*>(data); });
+        if (future.wait_for(kQueryTimeout) != std::future_status::ready) return std::nullopt;
+        return future.get();
+    }
+};
+
+std::shared_ptr<AtspiAccessibility> AtspiAccessibility::create() {
+    auto worker = std::make_shared<Worker>();
+    worker->context = g_main_context_new();
+    worker->loop = g_main_loop_new(worker->context, FALSE);
+    std::promise<void> started;
+    auto startedFuture = started.get_future();
+    worker->thread = std::thread([w = worker.get(), &started] {
+        g_main_context_push_thread_default(w->context);
+        atspi_set_main_context(w->context);
+        w->ready = atspi_init() >= 0;
+        // A hung application must not hold the paste up: one call may take a second at most (the
+        // longer allowance is for applications that are still starting).
+        atspi_set_timeout(1000, 5000);
+        started.set_value();
+        g_main_loop_run(w->loop);
+        g_main_context_pop_thread_default(w->context);
+    });
+    startedFuture.wait();
+    return std::shared_ptr<AtspiAccessibility>(new AtspiAccessibility(std::move(worker)));
+}
+
+AtspiAccessibility::~AtspiAccessibility() = default;
+
+bool AtspiAccessibility::isProcessTrusted() {
+    if (displayUsable_) return true;
+    XErrorTrap::install();
+    Display* d = XOpenDisplay(nullptr);
+    if (!d) return false;
+    int eventBase, errorBase, major, minor;
+    displayUsable_ = XTestQueryExtension(d, &eventBase, &errorBase, &major, &minor);
+    XErrorTrap::forget(d);
+    XCloseDisplay(d);
+    return displayUsable_;
+}
+
+std::optional<FocusedElement> AtspiAccessibility::focusedElement() {
+    if (!worker_->ready) return std::nullopt;
+    const int pid = activePid();
+    auto answer = worker_->ask<std::optional<FocusedElement>>([pid] { return queryFocused(pid); });
+    return answer ? *answer : std::nullopt;
+}
+
+}  // namespace vantrel::platform::desktop

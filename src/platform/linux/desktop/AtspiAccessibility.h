@@ -1,0 +1,34 @@
+#pragma once
+
+#include "platform/Accessibility.h"
+
+#include <atomic>
+#include <memory>
+
+namespace vantrel::platform::desktop {
+
+// The focused element through AT-SPI. AT-SPI is not thread-safe and delivers its replies through a
+// GLib main context, so all of it runs on one thread of its own with a private context; callers
+// wait (bounded) for the answer.
+//
+// There is no per-application trust on X11: Vantrel may read focus and send keys whenever the
+// display is reachable and has the XTest extension.
+class AtspiAccessibility final : public Accessibility {
+public:
+    static std::shared_ptr<AtspiAccessibility> create();
+    ~AtspiAccessibility() override;
+
+    bool isProcessTrusted() override;
+    std::optional<FocusedElement> focusedElement() override;
+    // X11 has no such page.
+    bool openTrustSettings() override { return false; }
+
+    struct Worker;
+
+private:
+    explicit AtspiAccessibility(std::shared_ptr<Worker> worker) : worker_(std::move(worker)) {}
+    std::shared_ptr<Worker> worker_;
+    std::atomic<bool> displayUsable_{false};  // once usable, the display stays so for the session
+};
+
+}  // namespace vantrel::platform::desktop

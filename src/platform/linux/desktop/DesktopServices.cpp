@@ -1,0 +1,33 @@
+#include "platform/linux/desktop/DesktopServices.h"
+
+#include "platform/Platform.h"
+#include "platform/linux/desktop/AtspiAccessibility.h"
+#include "platform/linux/desktop/X11HotKeys.h"
+#include "platform/linux/desktop/X11Pasteboard.h"
+#include "platform/linux/desktop/X11Workspace.h"
+#include "platform/linux/desktop/XTestKeyEvents.h"
+
+namespace vantrel::platform::desktop {
+
+std::vector<std::string> installDesktopServices(std::shared_ptr<MainQueue> mainQueue) {
+    std::vector<std::string> missing;
+    auto hotKeys = X11HotKeys::create(mainQueue);
+    auto pasteboard = X11Pasteboard::create();
+    auto keyEvents = XTestKeyEvents::create();
+    auto workspace = X11Workspace::create(mainQueue);
+    auto accessibility = AtspiAccessibility::create();
+    if (!hotKeys) missing.emplace_back("hotKeys");
+    if (!pasteboard) missing.emplace_back("pasteboard");
+    if (!keyEvents) missing.emplace_back("keyEvents");
+    if (!workspace) missing.emplace_back("workspace");
+    Platform::update([&](Services& s) {
+        s.hotKeys = hotKeys;
+        s.pasteboard = pasteboard;
+        s.keyEvents = keyEvents;
+        s.workspace = workspace;
+        s.accessibility = accessibility;
+    });
+    return missing;
+}
+
+}  // namespace vantrel::platform::desktop

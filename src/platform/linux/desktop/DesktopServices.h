@@ -1,0 +1,16 @@
+#pragma once
+
+#include "platform/DispatchQueue.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace vantrel::platform::desktop {
+
+// Fills the desktop slots of the installed service set (hot keys, pasteboard, key events,
+// workspace, accessibility) with the X11 implementations. Returns the names of those that could
+// not be created (no display, no XTest); their slots stay empty.
+std::vector<std::string> installDesktopServices(std::shared_ptr<MainQueue> mainQueue);
+
+}  // namespace vantrel::platform::desktop

@@ -1,0 +1,214 @@
+#include "platform/linux/desktop/X11HotKeys.h"
+
+#include "platform/linux/desktop/MacKeyMap.h"
+#include "platform/linux/desktop/XConnection.h"
+#include "platform/linux/desktop/XErrorTrap.h"
+#include "platform/linux/desktop/XModifiers.h"
+
+#include <X11/XKBlib.h>
+
+#include <algorithm>
+#include <mutex>
+#include <vector>
+
+namespace vantrel::platform::desktop {
+
+namespace {
+class Registration;
+}
+
+struct X11HotKeys::Core {
+    std::unique_ptr<XConnection> connection;
+    std::shared_ptr<MainQueue> mainQueue;
+    XModifiers modifiers;
+    bool detectableRepeat = false;
+    std::mutex mutex;
+    std::vector<std::weak_ptr<Registration>> registrations;
+
+    void handle(Display* display, XEvent& event);
+    std::vector<unsigned int> lockVariants() const;
+};
+
+namespace {
+
+class Registration final : public HotKeyRegistration, public std::enable_shared_from_this<Registration> {
+public:
+    Registration(std::shared_ptr<X11HotKeys::Core> core, KeyCombination combination, KeyCode keyCode, unsigned int mask)
+        : core_(std::move(core)), combination_(combination), keyCode_(keyCode), mask_(mask) {}
+    ~Registration() override {
+        if (active_) ungrab();
+    }
+
+    KeyCombination combination() const override { return combination_; }
+    void setKeyDownHandler(std::function<void()> handler) override {
+        std::lock_guard lock(mutex_);
+        down_ = std::move(handler);
+    }
+    void setKeyUpHandler(std::function<void()> handler) override {
+        std::lock_guard lock(mutex_);
+        up_ = std::move(handler);
+    }
+    bool setActive(bool active) override {
+        if (active == active_) return true;
+        if (!active) {
+            ungrab();
+            active_ = false;
+            return true;
+        }
+        if (!grab()) return false;
+        active_ = true;
+        return true;
+    }
+    bool isActive() const override { return active_; }
+
+    KeyCode keyCode() const { return keyCode_; }
+    unsigned int mask() const { return mask_; }
+    // Called on the connection's thread; true when this press or release changed the key's state.
+    bool press() {
+        std::lock_guard lock(mutex_);
+        if (down_state_) return false;  // auto-repeat of a held key
+        down_state_ = true;
+        return true;
+    }
+    bool release() {
+        std::lock_guard lock(mutex_);
+        if (!down_state_) return false;
+        down_state_ = false;
+        return true;
+    }
+    void deliver(bool down) {
+        std::weak_ptr<Registration> weak = weak_from_this();
+        core_->mainQueue->async([weak, down] {
+            auto self = weak.lock();
+            if (!self || !self->active_) return;
+            std::function<void()> handler;
+            {
+                std::lock_guard lock(self->mutex_);
+                handler = down ? self->down_ : self->up_;
+            }
+            if (handler) handler();
+        });
+    }
+
+private:
+    bool grab() {
+        if (!keyCode_) return false;
+        return core_->connection->call([&](Display* display) {
+            const Window root = DefaultRootWindow(display);
+            XErrorTrap::begin(display);
+            for (unsigned int variant : core_->lockVariants())
+                XGrabKey(display, keyCode_, mask_ | variant, root, False, GrabModeAsync, GrabModeAsync);
+            const int error = XErrorTrap::end(display);
+            if (error == Success) return true;
+            // Another program holds the combination: leave none of the variants half taken.
+            XErrorTrap::begin(display);
+            for (unsigned int variant : core_->lockVariants()) XUngrabKey(display, keyCode_, mask_ | variant, root);
+            XErrorTrap::end(display);
+            return false;
+        });
+    }
+    void ungrab() {
+        core_->connection->run([&](Display* display) {
+            XErrorTrap::begin(display);
+            for (unsigned int variant : core_->lockVariants())
+                XUngrabKey(display, keyCode_, mask_ | variant, DefaultRootWindow(display));
+            XErrorTrap::end(display);
+        });
+        std::lock_guard lock(mutex_);
+        down_state_ = false;
+    }
+
+    std::shared_ptr<X11HotKeys::Core> core_;
+    KeyCombination combination_;
+    KeyCode keyCode_;
+    unsigned int mask_;
+    std::atomic<bool> active_{false};
+    std::mutex mutex_;
+    bool down_state_ = false;
+    std::function<void()> down_;
+    std::function<void()> up_;
+};
+
+}  // namespace
+
+std::vector<unsigned int> X11HotKeys::Core::lockVariants() const {
+    std::vector<unsigned int> locks{LockMask};
+    if (modifiers.numLock) locks.push_back(modifiers.numLock);
+    if (modifiers.scrollLock) locks.push_back(modifiers.scrollLock);
+    std::vector<unsigned int> variants;
+    for (unsigned int subset = 0; subset < (1u << locks.size()); ++subset) {
+        unsigned int mask = 0;
+        for (std::size_t i = 0; i < locks.size(); ++i)
+            if (subset & (1u << i)) mask |= locks[i];
+        variants.push_back(mask);
+    }
+    return variants;
+}
+
+void X11HotKeys::Core::handle(Display* display, XEvent& event) {
+    if (event.type != KeyPress && event.type != KeyRelease) return;
+    std::vector<std::shared_ptr<Registration>> live;
+    {
+        std::lock_guard lock(mutex);
+        for (const auto& weak : registrations)
+            if (auto r = weak.lock()) live.push_back(std::move(r));
+    }
+    const KeyCode code = static_cast<KeyCode>(event.xkey.keycode);
+    if (event.type == KeyRelease) {
+        // Without detectable auto-repeat a held key sends release+press pairs with one timestamp:
+        // the pair is a repeat, not a release.
+        if (!detectableRepeat && XEventsQueued(display, QueuedAfterReading) > 0) {
+            XEvent next;
+            XPeekEvent(display, &next);
+            if (next.type == KeyPress && next.xkey.keycode == event.xkey.keycode && next.xkey.time == event.xkey.time) {
+                XNextEvent(display, &next);
+                return;
+            }
+        }
+        for (auto& r : live)
+            if (r->isActive() && r->keyCode() == code && r->release()) r->deliver(false);
+        return;
+    }
+    const unsigned int state = event.xkey.state & ~modifiers.lockMask() &
+                               (ShiftMask | ControlMask | Mod1Mask | Mod2Mask | Mod3Mask | Mod4Mask | Mod5Mask);
+    for (auto& r : live)
+        if (r->isActive() && r->keyCode() == code && r->mask() == state && r->press()) r->deliver(true);
+}
+
+std::shared_ptr<X11HotKeys> X11HotKeys::create(std::shared_ptr<MainQueue> mainQueue) {
+    auto connection = XConnection::open();
+    if (!connection) return nullptr;
+    auto core = std::make_shared<Core>();
+    core->mainQueue = std::move(mainQueue);
+    core->connection = std::move(connection);
+    core->connection->run([&](Display* display) {
+        Bool supported = False;
+        XkbSetDetectableAutoRepeat(display, True, &supported);
+        core->detectableRepeat = supported;
+        core->modifiers = XModifiers::read(display);
+    });
+    std::weak_ptr<Core> weak = core;
+    core->connection->setEventHandler([weak](Display* display, XEvent& event) {
+        if (auto c = weak.lock()) c->handle(display, event);
+    });
+    return std::shared_ptr<X11HotKeys>(new X11HotKeys(std::move(core)));
+}
+
+X11HotKeys::~X11HotKeys() = default;
+
+HotKeyRegistrationRef X11HotKeys::registerHotKey(KeyCombination combination, bool active) {
+    const KeySym sym = MacKeyMap::keysymForKeyCode(combination.keyCode);
+    const KeyCode code = core_->connection->call(
+        [&](Display* display) { return sym == NoSymbol ? KeyCode{0} : XKeysymToKeycode(display, sym); });
+    auto registration =
+        std::make_shared<Registration>(core_, combination, code, core_->modifiers.maskFor(combination.modifiers));
+    {
+        std::lock_guard lock(core_->mutex);
+        std::erase_if(core_->registrations, [](const auto& w) { return w.expired(); });
+        core_->registrations.push_back(registration);
+    }
+    if (active) registration->setActive(true);
+    return registration;
+}
+
+}  // namespace vantrel::platform::desktop

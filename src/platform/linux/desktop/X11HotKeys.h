@@ -1,0 +1,30 @@
+#pragma once
+
+#include "platform/DispatchQueue.h"
+#include "platform/HotKeys.h"
+
+#include <memory>
+
+namespace vantrel::platform::desktop {
+
+// Global shortcuts as passive key grabs on the root window, on a connection of Vantrel's own whose
+// thread reads the key events and posts the handlers to the main queue. XKB's detectable
+// auto-repeat makes a held key one press and one release; each combination is grabbed with every
+// Caps Lock / Num Lock / Scroll Lock state so a lock key does not disable it; a release is matched
+// by its key alone, so letting go of the modifier first still ends the press.
+class X11HotKeys final : public HotKeys {
+public:
+    // Nothing when the display cannot be opened.
+    static std::shared_ptr<X11HotKeys> create(std::shared_ptr<MainQueue> mainQueue);
+    ~X11HotKeys() override;
+
+    HotKeyRegistrationRef registerHotKey(KeyCombination combination, bool active) override;
+
+    struct Core;
+
+private:
+    explicit X11HotKeys(std::shared_ptr<Core> core) : core_(std::move(core)) {}
+    std::shared_ptr<Core> core_;
+};
+
+}  // namespace vantrel::platform::desktop

@@ -1,0 +1,479 @@
+#include "platform/linux/desktop/X11Pasteboard.h"
+
+#include "platform/linux/desktop/XConnection.h"
+#include "platform/linux/desktop/XErrorTrap.h"
+
+#include <X11/Xatom.h>
+#include <X11/extensions/Xfixes.h>
+
+#include <algorithm>
+#include <atomic>
+#include <climits>
+#include <cstring>
+#include <map>
+
+namespace vantrel::platform::desktop {
+namespace {
+
+using Clock = XConnection::Clock;
+using std::chrono::milliseconds;
+
+constexpr milliseconds kReplyTimeout{1000};  // one answer from the owning application
+constexpr milliseconds kReadBudget{3000};    // all types of one content
+constexpr milliseconds kTransferIdleLimit{5000};
+constexpr std::size_t kChunkBytes = 64 * 1024;
+
+// Targets that describe or act on the selection instead of holding its data.
+constexpr const char* kMetaTargets[] = {"TARGETS", "MULTIPLE", "TIMESTAMP", "SAVE_TARGETS", "DELETE",
+                                        "INSERT_SELECTION", "INSERT_PROPERTY", "LENGTH"};
+
+bool isMetaTarget(const std::string& name) {
+    return std::any_of(std::begin(kMetaTargets), std::end(kMetaTargets), [&](const char* m) { return name == m; });
+}
+
+// Xlib hands format-32 data as longs and format-16 data as shorts; the stored bytes are packed
+// 32- and 16-bit units so they mean the same everywhere.
+std::vector<std::uint8_t> packUnits(const unsigned char* data, unsigned long items, int format) {
+    std::vector<std::uint8_t> out;
+    if (format == 8) return {data, data + items};
+    if (format == 16) {
+        const auto* shorts = reinterpret_cast<const short*>(data);
+        out.resize(items * 2);
+        for (unsigned long i = 0; i < items; ++i) {
+            const auto v = static_cast<std::uint16_t>(shorts[i]);
+            std::memcpy(&out[i * 2], &v, 2);
+        }
+        return out;
+    }
+    const auto* longs = reinterpret_cast<const long*>(data);
+    out.resize(items * 4);
+    for (unsigned long i = 0; i < items; ++i) {
+        const auto v = static_cast<std::uint32_t>(longs[i]);
+        std::memcpy(&out[i * 4], &v, 4);
+    }
+    return out;
+}
+
+int unitBytes(int format) { return format == 32 ? 4 : format == 16 ? 2 : 1; }
+
+void changeProperty(Display* d, Window w, Atom property, Atom type, int format, const std::uint8_t* bytes,
+                    std::size_t size) {
+    const int items = static_cast<int>(size / static_cast<std::size_t>(unitBytes(format)));
+    if (format == 8) {
+        XChangeProperty(d, w, property, type, 8, PropModeReplace, bytes, items);
+    } else if (format == 16) {
+        std::vector<short> shorts(static_cast<std::size_t>(items));
+        for (int i = 0; i < items; ++i) {
+            std::uint16_t v;
+            std::memcpy(&v, bytes + i * 2, 2);
+            shorts[static_cast<std::size_t>(i)] = static_cast<short>(v);
+        }
+        XChangeProperty(d, w, property, type, 16, PropModeReplace, reinterpret_cast<unsigned char*>(shorts.data()), items);
+    } else {
+        std::vector<long> longs(static_cast<std::size_t>(items));
+        for (int i = 0; i < items; ++i) {
+            std::uint32_t v;
+            std::memcpy(&v, bytes + i * 4, 4);
+            longs[static_cast<std::size_t>(i)] = static_cast<long>(v);
+        }
+        XChangeProperty(d, w, property, type, 32, PropModeReplace, reinterpret_cast<unsigned char*>(longs.data()), items);
+    }
+}
+
+// Latin-1 for the STRING target, when the text fits in it.
+std::optional<std::string> latin1(const std::string& utf8) {
+    std::string out;
+    for (std::size_t i = 0; i < utf8.size();) {
+        const auto c = static_cast<unsigned char>(utf8[i]);
+        if (c < 0x80) {
+            out.push_back(static_cast<char>(c));
+            ++i;
+        } else if ((c == 0xC2 || c == 0xC3) && i + 1 < utf8.size()) {
+            out.push_back(static_cast<char>(((c & 0x03) << 6) | (static_cast<unsigned char>(utf8[i + 1]) & 0x3F)));
+            i += 2;
+        } else {
+            return std::nullopt;
+        }
+    }
+    return out;
+}
+
+std::string utf8FromLatin1(const std::vector<std::uint8_t>& bytes) {
+    std::string out;
+    for (std::uint8_t b : bytes) {
+        if (b < 0x80) {
+            out.push_back(static_cast<char>(b));
+        } else {
+            out.push_back(static_cast<char>(0xC0 | (b >> 6)));
+            out.push_back(static_cast<char>(0x80 | (b & 0x3F)));
+        }
+    }
+    return out;
+}
+
+struct Transfer {
+    Window requestor;
+    Atom property;
+    Atom type;
+    int format;
+    std::shared_ptr<const std::vector<std::uint8_t>> data;
+    std::size_t offset = 0;
+    bool finishing = false;  // the closing empty chunk was sent
+    Clock::time_point lastActivity;
+};
+
+}  // namespace
+
+struct X11Pasteboard::Core {
+    std::unique_ptr<XConnection> connection;
+    Window window = None;
+    Atom clipboard = None, targets = None, timestamp = None, incr = None, utf8 = None, readProperty = None,
+         timeProperty = None;
+    int xfixesEventBase = -1;
+
+    // Touched on the connection's thread only.
+    bool owning = false;
+    Time ownedSince = CurrentTime;
+    Time lastClearTime = CurrentTime;
+    PasteboardContent owned;
+    struct Served {
+        Atom type;
+        int format;
+        std::shared_ptr<const std::vector<std::uint8_t>> data;
+    };
+    std::map<Atom, Served> ownedData;  // by target
+    std::vector<Transfer> transfers;
+    std::map<Atom, std::string> atomNames;
+
+    std::atomic<std::uint64_t> changeCount{0};
+    std::atomic<std::uint64_t> readCount{0};
+
+    Atom atom(Display* d, const std::string& name) { return XInternAtom(d, name.c_str(), False); }
+    std::string atomName(Display* d, Atom a);
+    Time serverTime(Display* d);
+    std::optional<PasteboardRepresentation> convert(Display* d, Atom target, Clock::time_point deadline);
+    void handle(Display* d, XEvent& event);
+    void serve(Display* d, const XSelectionRequestEvent& request);
+    void advance(Display* d, Transfer& transfer);
+    void own(Display* d, PasteboardContent content, bool& ok);
+    void lostOwnership() {
+        owning = false;
+        owned = {};
+        ownedData.clear();
+        readCount = 0;
+        ++changeCount;
+    }
+    // The clear event may still be on its way: ask the server before answering from our own copy.
+    bool stillOwner(Display* d) {
+        if (owning && XGetSelectionOwner(d, clipboard) != window) lostOwnership();
+        return owning;
+    }
+};
+
+std::string X11Pasteboard::Core::atomName(Display* d, Atom a) {
+    if (auto it = atomNames.find(a); it != atomNames.end()) return it->second;
+    char* name = XGetAtomName(d, a);
+    std::string s = name ? name : "";
+    if (name) XFree(name);
+    atomNames[a] = s;
+    return s;
+}
+
+Time X11Pasteboard::Core::serverTime(Display* d) {
+    // A zero-length append changes nothing but makes the server stamp a PropertyNotify.
+    XChangeProperty(d, window, timeProperty, XA_STRING, 8, PropModeAppend, nullptr, 0);
+    XEvent event;
+    const bool got = connection->waitForEvent(
+        [&](const XEvent& e) {
+            return e.type == PropertyNotify && e.xproperty.window == window && e.xproperty.atom == timeProperty;
+        },
+        event, Clock::now() + kReplyTimeout);
+    return got ? event.xproperty.time : CurrentTime;
+}
+
+std::optional<PasteboardRepresentation> X11Pasteboard::Core::convert(Display* d, Atom target, Clock::time_point deadline) {
+    XDeleteProperty(d, window, readProperty);
+    XConvertSelection(d, clipboard, target, readProperty, window, CurrentTime);
+    XEvent event;
+    const bool answered = connection->waitForEvent(
+        [&](const XEvent& e) {
+            return e.type == SelectionNotify && e.xselection.requestor == window && e.xselection.selection == clipboard &&
+                   e.xselection.target == target;
+        },
+        event, std::min(deadline, Clock::now() + kReplyTimeout));
+    if (!answered || event.xselection.property == None) return std::nullopt;
+
+    auto read = [&](Atom& type, int& format, std::vector<std::uint8_t>& out) {
+        unsigned long items = 0, after = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(d, window, readProperty, 0, LONG_MAX / 4, True, AnyPropertyType, &type, &format, &items,
+                               &after, &data) != Success)
+            return false;
+        if (data) {
+            out = type == None ? std::vector<std::uint8_t>{} : packUnits(data, items, format);
+            XFree(data);
+        }
+        return type != None;
+    };
+    Atom type = None;
+    int format = 8;
+    std::vector<std::uint8_t> bytes;
+    if (!read(type, format, bytes)) return std::nullopt;
+    if (type == incr) {
+        // Deleting the INCR property (done by the read) asks for the first chunk; an empty chunk
+        // ends the transfer.
+        bytes.clear();
+        for (;;) {
+            const bool more = connection->waitForEvent(
+                [&](const XEvent& e) {
+                    return e.type == PropertyNotify && e.xproperty.window == window && e.xproperty.atom == readProperty &&
+                           e.xproperty.state == PropertyNewValue;
+                },
+                event, deadline);
+            if (!more) return std::nullopt;
+            std::vector<std::uint8_t> chunk;
+            if (!read(type, format, chunk)) return std::nullopt;
+            if (chunk.empty()) break;
+            bytes.insert(bytes.end(), chunk.begin(), chunk.end());
+        }
+    }
+    return PasteboardRepresentation{atomName(d, target), std::move(bytes), atomName(d, type), format};
+}
+
+void X11Pasteboard::Core::own(Display* d, PasteboardContent content, bool& ok) {
+    // Text is offered under every name X applications ask for it by.
+    if (const auto text = content.text()) {
+        const std::vector<std::uint8_t> bytes(text->begin(), text->end());
+        for (const char* name : {"UTF8_STRING", "text/plain;charset=utf-8", "text/plain", "TEXT"})
+            if (!content.find(name))
+                content.representations.push_back({name, bytes, std::string(name) == "TEXT" ? "UTF8_STRING" : name, 8});
+        if (!content.find("STRING"))
+            if (const auto l1 = latin1(*text)) content.representations.push_back({"STRING", {l1->begin(), l1->end()}, "STRING", 8});
+    }
+    const Time when = serverTime(d);
+    XSetSelectionOwner(d, clipboard, window, when);
+    if (XGetSelectionOwner(d, clipboard) != window) {
+        ok = false;
+        return;
+    }
+    owning = true;
+    ownedSince = when;
+    ownedData.clear();
+    for (const auto& r : content.representations) {
+        const int format = r.unitBits == 16 || r.unitBits == 32 ? r.unitBits : 8;
+        ownedData[atom(d, r.type)] = Served{atom(d, r.encoding.empty() ? r.type : r.encoding), format,
+                                            std::make_shared<const std::vector<std::uint8_t>>(r.data)};
+    }
+    owned = std::move(content);
+    transfers.clear();
+    readCount = 0;
+    ++changeCount;
+    ok = true;
+}
+
+void X11Pasteboard::Core::serve(Display* d, const XSelectionRequestEvent& request) {
+    XSelectionEvent reply{};
+    reply.type = SelectionNotify;
+    reply.display = d;
+    reply.requestor = request.requestor;
+    reply.selection = request.selection;
+    reply.target = request.target;
+    reply.time = request.time;
+    reply.property = None;
+    // Obsolete clients name no property: the target's name stands in.
+    const Atom property = request.property == None ? request.target : request.property;
+
+    XErrorTrap::begin(d);
+    const bool current = request.selection == clipboard && owning && request.owner == window &&
+                         (request.time == CurrentTime || request.time >= ownedSince);
+    if (current && request.target == targets) {
+        std::vector<long> list{static_cast<long>(targets), static_cast<long>(timestamp)};
+        for (const auto& [a, data] : ownedData) list.push_back(static_cast<long>(a));
+        XChangeProperty(d, request.requestor, property, XA_ATOM, 32, PropModeReplace,
+                        reinterpret_cast<unsigned char*>(list.data()), static_cast<int>(list.size()));
+        reply.property = property;
+    } else if (current && request.target == timestamp) {
+        long when = static_cast<long>(ownedSince);
+        XChangeProperty(d, request.requestor, property, XA_INTEGER, 32, PropModeReplace,
+                        reinterpret_cast<unsigned char*>(&when), 1);
+        reply.property = property;
+    } else if (auto it = ownedData.find(request.target); current && it != ownedData.end()) {
+        const Served& served = it->second;
+        if (served.data->size() > kIncrementalThreshold) {
+            XSelectInput(d, request.requestor, PropertyChangeMask);
+            long size = static_cast<long>(served.data->size());
+            XChangeProperty(d, request.requestor, property, incr, 32, PropModeReplace,
+                            reinterpret_cast<unsigned char*>(&size), 1);
+            std::erase_if(transfers, [&](const Transfer& t) {
+                return t.requestor == request.requestor && t.property == property;
+            });
+            transfers.push_back({request.requestor, property, served.type, served.format, served.data, 0, false, Clock::now()});
+        } else {
+            changeProperty(d, request.requestor, property, served.type, served.format, served.data->data(),
+                           served.data->size());
+            ++readCount;
+        }
+        reply.property = property;
+    }
+    XSendEvent(d, request.requestor, False, NoEventMask, reinterpret_cast<XEvent*>(&reply));
+    XErrorTrap::end(d);  // a requestor that went away is not an error of ours
+}
+
+void X11Pasteboard::Core::advance(Display* d, Transfer& t) {
+    XErrorTrap::begin(d);
+    t.lastActivity = Clock::now();
+    if (t.offset >= t.data->size()) {
+        XChangeProperty(d, t.requestor, t.property, t.type, t.format, PropModeReplace, nullptr, 0);
+        t.finishing = true;
+    } else {
+        const std::size_t unit = static_cast<std::size_t>(unitBytes(t.format));
+        const std::size_t size = std::min(kChunkBytes / unit * unit, t.data->size() - t.offset);
+        changeProperty(d, t.requestor, t.property, t.type, t.format, t.data->data() + t.offset, size);
+        t.offset += size;
+    }
+    XErrorTrap::end(d);
+}
+
+void X11Pasteboard::Core::handle(Display* d, XEvent& event) {
+    std::erase_if(transfers, [](const Transfer& t) { return Clock::now() - t.lastActivity > kTransferIdleLimit; });
+    if (event.type == SelectionRequest) return serve(d, event.xselectionrequest);
+    if (event.type == SelectionClear) {
+        const auto& clear = event.xselectionclear;
+        // A clear stamped before the current ownership belongs to an earlier one of ours.
+        if (clear.selection == clipboard && clear.window == window && owning && clear.time >= ownedSince) lostOwnership();
+        return;
+    }
+    if (event.type == PropertyNotify && event.xproperty.state == PropertyDelete && event.xproperty.window != window) {
+        for (auto it = transfers.begin(); it != transfers.end(); ++it) {
+            if (it->requestor != event.xproperty.window || it->property != event.xproperty.atom) continue;
+            if (it->finishing) {
+                // The requestor took the closing empty chunk: the content has been read.
+                XErrorTrap::begin(d);
+                XSelectInput(d, it->requestor, NoEventMask);
+                XErrorTrap::end(d);
+                transfers.erase(it);
+                ++readCount;
+            } else {
+                advance(d, *it);
+            }
+            return;
+        }
+        return;
+    }
+    if (xfixesEventBase >= 0 && event.type == xfixesEventBase + XFixesSelectionNotify) {
+        const auto& notify = reinterpret_cast<const XFixesSelectionNotifyEvent&>(event);
+        if (notify.selection != clipboard) return;
+        // Vantrel's own changes were counted when they were made.
+        const bool ours = notify.owner == window ||
+                          (notify.subtype == XFixesSetSelectionOwnerNotify && notify.owner == None &&
+                           notify.selection_timestamp == lastClearTime);
+        if (!ours) ++changeCount;
+    }
+}
+
+std::shared_ptr<X11Pasteboard> X11Pasteboard::create() {
+    auto connection = XConnection::open();
+    if (!connection) return nullptr;
+    auto core = std::make_shared<Core>();
+    core->connection = std::move(connection);
+    core->connection->run([&](Display* d) {
+        Core& c = *core;
+        c.window = XCreateSimpleWindow(d, DefaultRootWindow(d), -10, -10, 1, 1, 0, 0, 0);
+        XSelectInput(d, c.window, PropertyChangeMask);
+        c.clipboard = c.atom(d, "CLIPBOARD");
+        c.targets = c.atom(d, "TARGETS");
+        c.timestamp = c.atom(d, "TIMESTAMP");
+        c.incr = c.atom(d, "INCR");
+        c.utf8 = c.atom(d, "UTF8_STRING");
+        c.readProperty = c.atom(d, "_VANTREL_CLIPBOARD");
+        c.timeProperty = c.atom(d, "_VANTREL_TIME");
+        int eventBase = 0, errorBase = 0, major = 5, minor = 0;
+        if (XFixesQueryExtension(d, &eventBase, &errorBase) && XFixesQueryVersion(d, &major, &minor)) {
+            c.xfixesEventBase = eventBase;
+            XFixesSelectSelectionInput(d, c.window, c.clipboard,
+                                       XFixesSetSelectionOwnerNotifyMask | XFixesSelectionWindowDestroyNotifyMask |
+                                           XFixesSelectionClientCloseNotifyMask);
+        }
+    });
+    std::weak_ptr<Core> weak = core;
+    core->connection->setEventHandler([weak](Display* d, XEvent& event) {
+        if (auto c = weak.lock()) c->handle(d, event);
+    });
+    return std::shared_ptr<X11Pasteboard>(new X11Pasteboard(std::move(core)));
+}
+
+X11Pasteboard::~X11Pasteboard() {
+    core_->connection->run([&](Display* d) {
+        if (core_->owning) XSetSelectionOwner(d, core_->clipboard, None, CurrentTime);
+        XDestroyWindow(d, core_->window);
+    });
+}
+
+std::optional<std::string> X11Pasteboard::string() {
+    return core_->connection->call([&](Display* d) -> std::optional<std::string> {
+        Core& c = *core_;
+        if (c.stillOwner(d)) return c.owned.text();
+        if (XGetSelectionOwner(d, c.clipboard) == None) return std::nullopt;
+        const auto deadline = Clock::now() + kReadBudget;
+        for (const char* name : {"UTF8_STRING", "text/plain;charset=utf-8"})
+            if (auto r = c.convert(d, c.atom(d, name), deadline)) return std::string(r->data.begin(), r->data.end());
+        if (auto r = c.convert(d, XA_STRING, deadline)) return utf8FromLatin1(r->data);
+        return std::nullopt;
+    });
+}
+
+PasteboardContent X11Pasteboard::contents() {
+    return core_->connection->call([&](Display* d) -> PasteboardContent {
+        Core& c = *core_;
+        if (c.stillOwner(d)) return c.owned;
+        if (XGetSelectionOwner(d, c.clipboard) == None) return {};
+        const auto deadline = Clock::now() + kReadBudget;
+        PasteboardContent content;
+        const auto list = c.convert(d, c.targets, deadline);
+        if (!list || list->unitBits != 32) {
+            // An owner that cannot list its types is still asked for text.
+            if (auto r = c.convert(d, c.utf8, deadline)) content.representations.push_back(std::move(*r));
+            return content;
+        }
+        for (std::size_t i = 0; i + 4 <= list->data.size(); i += 4) {
+            std::uint32_t value;
+            std::memcpy(&value, &list->data[i], 4);
+            const Atom target = value;
+            const std::string name = c.atomName(d, target);
+            if (name.empty() || isMetaTarget(name) || content.find(name)) continue;
+            if (auto r = c.convert(d, target, deadline)) content.representations.push_back(std::move(*r));
+        }
+        return content;
+    });
+}
+
+bool X11Pasteboard::setString(const std::string& text) {
+    return setContents({{{"UTF8_STRING", {text.begin(), text.end()}, "UTF8_STRING", 8}}});
+}
+
+bool X11Pasteboard::setContents(const PasteboardContent& content) {
+    bool ok = false;
+    core_->connection->run([&](Display* d) { core_->own(d, content, ok); });
+    return ok;
+}
+
+void X11Pasteboard::clear() {
+    core_->connection->run([&](Display* d) {
+        Core& c = *core_;
+        const Time when = c.serverTime(d);
+        c.lastClearTime = when;
+        XSetSelectionOwner(d, c.clipboard, None, when);
+        XSync(d, False);  // cleared for everyone by the time the call returns
+        c.owning = false;
+        c.owned = {};
+        c.ownedData.clear();
+        c.transfers.clear();
+        c.readCount = 0;
+        ++c.changeCount;
+    });
+}
+
+std::uint64_t X11Pasteboard::changeCount() { return core_->changeCount; }
+std::uint64_t X11Pasteboard::readCount() { return core_->readCount; }
+
+}  // namespace vantrel::platform::desktop

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "platform/Pasteboard.h"
+
+#include <memory>
+
+namespace vantrel::platform::desktop {
+
+// The X CLIPBOARD selection, owned and read directly on a connection of Vantrel's own whose thread
+// answers other applications' requests at once. Every type the owner offers is read (and served
+// back exactly, large content incrementally), fetches of Vantrel's content are counted, and
+// changes by any application are seen through XFixes.
+class X11Pasteboard final : public Pasteboard {
+public:
+    // Content above this size is handed over in steps (the INCR protocol) rather than in one
+    // property, which the server may refuse or other clients fail to read.
+    static constexpr std::size_t kIncrementalThreshold = 256 * 1024;
+
+    // Nothing when the display cannot be opened.
+    static std::shared_ptr<X11Pasteboard> create();
+    ~X11Pasteboard() override;
+
+    std::optional<std::string> string() override;
+    PasteboardContent contents() override;
+    bool setString(const std::string& text) override;
+    bool setContents(const PasteboardContent& content) override;
+    void clear() override;
+    std::uint64_t changeCount() override;
+    std::uint64_t readCount() override;
+
+    struct Core;
+
+private:
+    explicit X11Pasteboard(std::shared_ptr<Core> core) : core_(std::move(core)) {}
+    std::shared_ptr<Core> core_;
+};
+
+}  // namespace vantrel::platform::desktop

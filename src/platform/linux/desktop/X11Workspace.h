@@ -1,0 +1,43 @@
+#pragma once
+
+#include "platform/DispatchQueue.h"
+#include "platform/Workspace.h"
+
+#include <X11/Xlib.h>
+
+#include <memory>
+#include <mutex>
+
+namespace vantrel::platform::desktop {
+
+struct XWindowInfo;
+
+// The frontmost application is the owner of the window the window manager reports as active;
+// Linux ids of well-known applications are reported under their Mac bundle identifiers, others as
+// they are, and Vantrel's own windows as Vantrel.
+class X11Workspace final : public Workspace {
+public:
+    static std::shared_ptr<X11Workspace> create(std::shared_ptr<MainQueue> mainQueue);
+    ~X11Workspace() override;
+
+    std::optional<RunningApplication> frontmostApplication() override;
+    std::unique_ptr<WorkspaceActivationObserver> observeActivations(
+        std::function<void(const RunningApplication&)> handler) override;
+    bool activate(const RunningApplication& application) override;
+
+    // How a window's application is reported.
+    static RunningApplication describe(const XWindowInfo& window);
+
+    struct Watch;
+
+private:
+    X11Workspace(Display* display, std::shared_ptr<MainQueue> mainQueue)
+        : display_(display), mainQueue_(std::move(mainQueue)) {}
+
+    std::mutex mutex_;
+    Display* display_;
+    std::shared_ptr<MainQueue> mainQueue_;
+    std::shared_ptr<Watch> watch_;
+};
+
+}  // namespace vantrel::platform::desktop

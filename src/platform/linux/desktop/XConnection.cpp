@@ -1,0 +1,132 @@
+#include "platform/linux/desktop/XConnection.h"
+
+#include "platform/linux/desktop/XErrorTrap.h"
+
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <future>
+
+namespace vantrel::platform::desktop {
+
+std::unique_ptr<XConnection> XConnection::open(const char* displayName) {
+    XErrorTrap::install();
+    Display* display = XOpenDisplay(displayName);
+    if (!display) return nullptr;
+    return std::unique_ptr<XConnection>(new XConnection(display));
+}
+
+XConnection::XConnection(Display* display) : state_(std::make_shared<State>()) {
+    state_->display = display;
+    state_->wakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    thread_ = std::thread([state = state_] { loop(state); });
+    threadId_ = thread_.get_id();
+}
+
+XConnection::~XConnection() {
+    {
+        std::lock_guard lock(state_->mutex);
+        state_->stopping = true;
+    }
+    wake(*state_);
+    if (isConnectionThread())
+        thread_.detach();  // the loop ends after the current handler returns
+    else if (thread_.joinable())
+        thread_.join();
+}
+
+void XConnection::wake(State& state) {
+    const std::uint64_t one = 1;
+    [[maybe_unused]] auto n = ::write(state.wakeFd, &one, sizeof one);
+}
+
+void XConnection::run(const std::function<void(Display*)>& work) {
+    if (isConnectionThread()) return work(state_->display);
+    std::promise<void> done;
+    auto finished = done.get_future();
+    {
+        std::lock_guard lock(state_->mutex);
+        if (state_->stopping) return;
+        state_->queue.push_back([&] {
+            work(state_->display);
+            done.set_value();
+        });
+    }
+    wake(*state_);
+    finished.wait();
+}
+
+void XConnection::setEventHandler(EventHandler handler) {
+    run([&](Display*) { state_->handler = std::move(handler); });
+}
+
+void XConnection::runQueued(State& state) {
+    for (;;) {
+        std::function<void()> task;
+        {
+            std::lock_guard lock(state.mutex);
+            if (state.queue.empty()) return;
+            task = std::move(state.queue.front());
+            state.queue.pop_front();
+        }
+        task();
+    }
+}
+
+void XConnection::dispatchPending(State& state) {
+    while (XPending(state.display) > 0) {
+        XEvent event;
+        XNextEvent(state.display, &event);
+        // A copy: the handler may be replaced or its owner released while it runs.
+        if (auto handler = state.handler) handler(state.display, event);
+        std::lock_guard lock(state.mutex);
+        if (state.stopping) return;
+    }
+}
+
+void XConnection::loop(std::shared_ptr<State> state) {
+    pollfd fds[2] = {{ConnectionNumber(state->display), POLLIN, 0}, {state->wakeFd, POLLIN, 0}};
+    for (;;) {
+        runQueued(*state);
+        dispatchPending(*state);
+        {
+            std::lock_guard lock(state->mutex);
+            if (state->stopping) break;
+        }
+        XFlush(state->display);
+        // Flushing can read events in (Xlib over XCB does): those would never wake the poll.
+        if (XEventsQueued(state->display, QueuedAlready) > 0) continue;
+        if (::poll(fds, 2, -1) < 0) continue;
+        if (fds[1].revents & POLLIN) {
+            std::uint64_t count;
+            [[maybe_unused]] auto n = ::read(state->wakeFd, &count, sizeof count);
+        }
+    }
+    // Work handed over while stopping still gets its answer (it waits on it).
+    runQueued(*state);
+    state->handler = nullptr;
+    XErrorTrap::forget(state->display);
+    XCloseDisplay(state->display);
+    ::close(state->wakeFd);
+}
+
+bool XConnection::waitForEvent(const std::function<bool(const XEvent&)>& match, XEvent& out,
+                               Clock::time_point deadline) {
+    Display* display = state_->display;
+    for (;;) {
+        while (XPending(display) > 0) {
+            XNextEvent(display, &out);
+            if (match(out)) return true;
+            if (auto handler = state_->handler) handler(display, out);
+        }
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (left <= 0) return false;
+        XFlush(display);
+        if (XEventsQueued(display, QueuedAlready) > 0) continue;
+        pollfd fd{ConnectionNumber(display), POLLIN, 0};
+        ::poll(&fd, 1, static_cast<int>(left));
+    }
+}
+
+}  // namespace vantrel::platform::desktop

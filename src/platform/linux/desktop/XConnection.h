@@ -1,0 +1,71 @@
+#pragma once
+
+#include <X11/Xlib.h>
+
+#include <chrono>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+namespace vantrel::platform::desktop {
+
+// One X connection served by its own thread: Xlib is used only there, events are read there as
+// soon as they arrive (so selection requests are answered while the main thread is busy), and
+// other threads hand it work through run().
+class XConnection {
+public:
+    using Clock = std::chrono::steady_clock;
+    using EventHandler = std::function<void(Display*, XEvent&)>;
+
+    // Nothing when the display cannot be opened.
+    static std::unique_ptr<XConnection> open(const char* displayName = nullptr);
+    ~XConnection();
+    XConnection(const XConnection&) = delete;
+    XConnection& operator=(const XConnection&) = delete;
+
+    // Runs the work on the connection's thread and waits for it (inline when already there).
+    void run(const std::function<void(Display*)>& work);
+    template <typename Fn>
+    auto call(Fn&& fn) -> decltype(fn(static_cast<Display*>(nullptr))) {
+        using R = decltype(fn(static_cast<Display*>(nullptr)));
+        if constexpr (std::is_void_v<R>) {
+            run(std::forward<Fn>(fn));
+        } else {
+            R result{};
+            run([&](Display* d) { result = fn(d); });
+            return result;
+        }
+    }
+
+    // Receives every event no waiter took; runs on the connection's thread.
+    void setEventHandler(EventHandler handler);
+    // On the connection's thread: reads events (handing the others to the handler) until one
+    // matches or the deadline passes.
+    bool waitForEvent(const std::function<bool(const XEvent&)>& match, XEvent& out, Clock::time_point deadline);
+    bool isConnectionThread() const { return std::this_thread::get_id() == threadId_; }
+
+private:
+    // Shared with the thread, which closes the display when it ends: the connection may be released
+    // from inside one of its own event handlers.
+    struct State {
+        Display* display = nullptr;
+        int wakeFd = -1;
+        std::mutex mutex;
+        std::deque<std::function<void()>> queue;
+        EventHandler handler;
+        bool stopping = false;
+    };
+    explicit XConnection(Display* display);
+    static void loop(std::shared_ptr<State> state);
+    static void dispatchPending(State& state);
+    static void runQueued(State& state);
+    static void wake(State& state);
+
+    std::shared_ptr<State> state_;
+    std::thread thread_;
+    std::thread::id threadId_;
+};
+
+}  // namespace vantrel::platform::desktop

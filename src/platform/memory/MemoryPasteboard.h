@@ -1,0 +1,88 @@
+#pragma once
+
+#include "platform/Pasteboard.h"
+
+#include <mutex>
+
+namespace vantrel::platform::memory {
+
+// A pasteboard in memory. The test plays the other applications: putContentFromAnotherApp() is a
+// copy made elsewhere, readByAnotherApp() a paste that fetched the content.
+class MemoryPasteboard final : public Pasteboard {
+public:
+    std::optional<std::string> string() override {
+        std::lock_guard lock(mutex_);
+        return content_.text();
+    }
+    PasteboardContent contents() override {
+        std::lock_guard lock(mutex_);
+        return content_;
+    }
+    bool setString(const std::string& text) override {
+        return setContents({{{"UTF8_STRING", {text.begin(), text.end()}, "UTF8_STRING", 8}}});
+    }
+    bool setContents(const PasteboardContent& content) override {
+        std::lock_guard lock(mutex_);
+        ++writeAttempts_;
+        if (failWrites_) return false;
+        content_ = content;
+        ++changeCount_;
+        readCount_ = 0;
+        ownedByUs_ = true;
+        return true;
+    }
+    void clear() override {
+        std::lock_guard lock(mutex_);
+        content_ = {};
+        ++changeCount_;
+        readCount_ = 0;
+        ownedByUs_ = false;
+    }
+    std::uint64_t changeCount() override {
+        std::lock_guard lock(mutex_);
+        return changeCount_;
+    }
+    std::uint64_t readCount() override {
+        std::lock_guard lock(mutex_);
+        return readCount_;
+    }
+
+    // Another application copied something.
+    void putContentFromAnotherApp(PasteboardContent content) {
+        std::lock_guard lock(mutex_);
+        content_ = std::move(content);
+        ++changeCount_;
+        readCount_ = 0;
+        ownedByUs_ = false;
+    }
+    // Another application fetched the content (counts only for content this process wrote).
+    PasteboardContent readByAnotherApp() {
+        std::lock_guard lock(mutex_);
+        if (ownedByUs_) ++readCount_;
+        return content_;
+    }
+    void setFailWrites(bool fail) {
+        std::lock_guard lock(mutex_);
+        failWrites_ = fail;
+    }
+    int writeAttempts() const {
+        std::lock_guard lock(mutex_);
+        return writeAttempts_;
+    }
+
+private:
+    mutable std::mutex mutex_;
+    PasteboardContent content_;
+    std::uint64_t changeCount_ = 0;
+    std::uint64_t readCount_ = 0;
+    bool ownedByUs_ = false;
+    bool failWrites_ = false;
+    int writeAttempts_ = 0;
+};
+
+// Shorthands for tests.
+inline PasteboardContent textContent(const std::string& text) {
+    return {{{"UTF8_STRING", {text.begin(), text.end()}, "UTF8_STRING", 8}}};
+}
+
+}  // namespace vantrel::platform::memory

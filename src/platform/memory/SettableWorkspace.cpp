@@ -1,0 +1,79 @@
+#include "platform/memory/SettableWorkspace.h"
+
+#include <algorithm>
+
+namespace vantrel::platform::memory {
+
+struct SettableWorkspace::Observer {
+    std::function<void(const RunningApplication&)> handler;
+};
+
+class SettableWorkspace::Token final : public WorkspaceActivationObserver {
+public:
+    Token(std::weak_ptr<SettableWorkspace> owner, const Observer* observer)
+        : owner_(std::move(owner)), observer_(observer) {}
+    ~Token() override {
+        if (auto owner = owner_.lock()) owner->remove(observer_);
+    }
+
+private:
+    std::weak_ptr<SettableWorkspace> owner_;
+    const Observer* observer_;
+};
+
+std::optional<RunningApplication> SettableWorkspace::frontmostApplication() {
+    std::lock_guard lock(mutex_);
+    return frontmost_;
+}
+
+std::unique_ptr<WorkspaceActivationObserver> SettableWorkspace::observeActivations(
+    std::function<void(const RunningApplication&)> handler) {
+    auto observer = std::make_shared<Observer>(Observer{std::move(handler)});
+    std::lock_guard lock(mutex_);
+    observers_.push_back(observer);
+    return std::make_unique<Token>(weak_from_this(), observer.get());
+}
+
+bool SettableWorkspace::activate(const RunningApplication& application) {
+    {
+        std::lock_guard lock(mutex_);
+        activations_.push_back(application);
+    }
+    bringToFront(application);
+    return true;
+}
+
+void SettableWorkspace::setFrontmost(std::optional<RunningApplication> application) {
+    std::lock_guard lock(mutex_);
+    frontmost_ = std::move(application);
+}
+
+void SettableWorkspace::bringToFront(const RunningApplication& application) {
+    std::vector<std::weak_ptr<Observer>> targets;
+    {
+        std::lock_guard lock(mutex_);
+        frontmost_ = application;
+        targets.assign(observers_.begin(), observers_.end());
+    }
+    for (auto& weak : targets)
+        mainQueue_->async([weak, application] {
+            if (auto observer = weak.lock()) observer->handler(application);
+        });
+}
+
+void SettableWorkspace::remove(const Observer* observer) {
+    std::lock_guard lock(mutex_);
+    std::erase_if(observers_, [&](const auto& o) { return o.get() == observer; });
+}
+
+std::vector<RunningApplication> SettableWorkspace::activations() const {
+    std::lock_guard lock(mutex_);
+    return activations_;
+}
+
+std::size_t SettableWorkspace::observerCount() const {
+    std::lock_guard lock(mutex_);
+    return observers_.size();
+}
+
+}  // namespace vantrel::platform::memory

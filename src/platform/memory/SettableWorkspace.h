@@ -1,0 +1,41 @@
+#pragma once
+
+#include "platform/DispatchQueue.h"
+#include "platform/Workspace.h"
+
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace vantrel::platform::memory {
+
+// The frontmost application is whatever the test says. bringToFront() is the user switching
+// applications: observers hear of it on the main queue.
+class SettableWorkspace final : public Workspace, public std::enable_shared_from_this<SettableWorkspace> {
+public:
+    explicit SettableWorkspace(std::shared_ptr<MainQueue> mainQueue) : mainQueue_(std::move(mainQueue)) {}
+
+    std::optional<RunningApplication> frontmostApplication() override;
+    std::unique_ptr<WorkspaceActivationObserver> observeActivations(
+        std::function<void(const RunningApplication&)> handler) override;
+    bool activate(const RunningApplication& application) override;
+
+    // Changes the frontmost application without telling anyone (a query finds it first).
+    void setFrontmost(std::optional<RunningApplication> application);
+    void bringToFront(const RunningApplication& application);
+    std::vector<RunningApplication> activations() const;
+    std::size_t observerCount() const;
+
+private:
+    struct Observer;
+    class Token;
+    void remove(const Observer* observer);
+
+    std::shared_ptr<MainQueue> mainQueue_;
+    mutable std::mutex mutex_;
+    std::optional<RunningApplication> frontmost_;
+    std::vector<std::shared_ptr<Observer>> observers_;
+    std::vector<RunningApplication> activations_;
+};
+
+}  // namespace vantrel::platform::memory

@@ -1,0 +1,319 @@
+#include "dictation/ClipboardService.h"
+
+#include "platform/memory/MemoryPasteboard.h"
+#include "platform/memory/MemoryPlatform.h"
+#include "platform/memory/RecordingKeyEvents.h"
+#include "platform/memory/SettableAccessibility.h"
+#include "platform/memory/SettableWorkspace.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+using namespace vantrel;
+using namespace vantrel::platform;
+using namespace vantrel::platform::memory;
+
+namespace {
+
+PasteboardContent textAndImage(const std::string& text) {
+    PasteboardContent c = textContent(text);
+    c.representations.push_back({"image/png", {0x89, 'P', 'N', 'G', 0, 1, 2, 3}, "image/png", 8});
+    c.representations.push_back({"text/html", {'<', 'b', '>'}, "text/html", 8});
+    return c;
+}
+
+class ClipboardServiceTest : public testing::Test {
+protected:
+    MemoryPlatform platform;
+    std::shared_ptr<MemoryPasteboard> pasteboard = std::make_shared<MemoryPasteboard>();
+    std::shared_ptr<RecordingKeyEvents> keys = std::make_shared<RecordingKeyEvents>();
+    std::shared_ptr<SettableWorkspace> workspace = std::make_shared<SettableWorkspace>(platform.loop);
+    std::shared_ptr<SettableAccessibility> accessibility = std::make_shared<SettableAccessibility>();
+    std::shared_ptr<ClipboardService> service = ClipboardService::make();
+
+    // The focused application: fetches the clipboard this long after a paste chord (none: never).
+    std::optional<double> targetReadsAfter = 0.05;
+    std::vector<std::optional<std::string>> pastedTexts;
+    std::vector<PasteResult> results;
+
+    void SetUp() override {
+        Platform::update([&](Services& s) {
+            s.pasteboard = pasteboard;
+            s.keyEvents = keys;
+            s.workspace = workspace;
+            s.accessibility = accessibility;
+        });
+        workspace->setFrontmost(RunningApplication{"com.apple.TextEdit", "TextEdit", 42, false});
+        accessibility->setFocused(FocusedElement{AccessibilityRole::textArea, "text", "", true});
+        keys->setOnPost([this](const RecordingKeyEvents::Posted& posted) {
+            if (posted.keyCode != VirtualKey::v || !targetReadsAfter) return;
+            platform.loop->asyncAfter(Duration{*targetReadsAfter},
+                                      [this] { pastedTexts.push_back(pasteboard->readByAnotherApp().text()); });
+        });
+    }
+
+    ClipboardService::Completion record() {
+        return [this](PasteResult r) { results.push_back(r); };
+    }
+    int logged(const std::string& text) {
+        int n = 0;
+        for (const auto& l : platform.log->lines()) n += l.line.find(text) != std::string::npos;
+        return n;
+    }
+};
+
+}  // namespace
+
+TEST_F(ClipboardServiceTest, PreserveContentPutsEveryTypeBackAfterTheTargetFetchedTheText) {
+    pasteboard->putContentFromAnotherApp(textAndImage("A"));
+    targetReadsAfter = 1.0;  // a slow target: the saved content must wait for it
+    service->paste("B", ClipboardHandling::preserveContent, record());
+    EXPECT_TRUE(results.empty());  // never completes inside the call
+    platform.loop->advance(Duration{1.0});
+    EXPECT_EQ(pasteboard->string(), "B");
+    EXPECT_TRUE(results.empty());
+    platform.loop->advance(Duration{0.1});
+    ASSERT_EQ(results, (std::vector<PasteResult>{PasteResult::ok()}));
+    EXPECT_EQ(pastedTexts, (std::vector<std::optional<std::string>>{"B"}));
+    platform.loop->advance(Duration{0.3});
+    EXPECT_EQ(pasteboard->contents(), textAndImage("A"));
+    EXPECT_EQ(service->previousClipboardContent(), "A");
+    EXPECT_FALSE(service->hasPendingRestore());
+    ASSERT_EQ(keys->posted().size(), 1u);
+    EXPECT_EQ(keys->posted()[0], (RecordingKeyEvents::Posted{VirtualKey::v, ModifierFlag::command, 0}));
+}
+
+TEST_F(ClipboardServiceTest, OtherHandlingsLeaveTheTextOnTheClipboard) {
+    struct Case {
+        ClipboardHandling handling;
+        PasteboardContent before;
+    } cases[] = {
+        {ClipboardHandling::dontModify, textAndImage("A")},
+        {ClipboardHandling::clearBeforePaste, textAndImage("A")},
+        {ClipboardHandling::preserveContent, {}},  // nothing saved, nothing to restore
+    };
+    for (const auto& c : cases) {
+        pasteboard->putContentFromAnotherApp(c.before);
+        results.clear();
+        service->paste("B", c.handling, record());
+        platform.loop->advance(Duration{3});
+        EXPECT_EQ(results, (std::vector<PasteResult>{PasteResult::ok()}));
+        EXPECT_EQ(pasteboard->contents(), textContent("B"));
+    }
+}
+
+TEST_F(ClipboardServiceTest, WaitsForTheUsersModifiersBeforeTheChord) {
+    keys->setHeldModifiers(ModifierFlag::option);
+    platform.loop->asyncAfter(Duration{0.3}, [this] { keys->setHeldModifiers(0); });
+    service->paste("B", ClipboardHandling::dontModify, record());
+    platform.loop->advance(Duration{0.29});
+    EXPECT_TRUE(keys->posted().empty());
+    platform.loop->advance(Duration{0.5});
+    ASSERT_EQ(keys->posted().size(), 1u);
+    EXPECT_EQ(keys->posted()[0].heldWhenPosted, 0u);
+}
+
+TEST_F(ClipboardServiceTest, ModifierWaitIsBounded) {
+    keys->setHeldModifiers(ModifierFlag::option | ModifierFlag::shift);
+    service->paste("B", ClipboardHandling::dontModify, record());
+    platform.loop->advance(Duration{0.9});
+    EXPECT_TRUE(keys->posted().empty());
+    platform.loop->advance(Duration{0.2});
+    EXPECT_EQ(keys->posted().size(), 1u);
+    EXPECT_EQ(logged("[WARNING] Modifier keys still held; sending the keystroke anyway"), 1);
+}
+
+TEST_F(ClipboardServiceTest, TerminalsGetTheShiftedChord) {
+    workspace->setFrontmost(RunningApplication{"com.apple.Terminal", "Terminal", 7, true});
+    service->paste("ls", ClipboardHandling::dontModify, record());
+    platform.loop->advance(Duration{1});
+    ASSERT_EQ(keys->posted().size(), 1u);
+    EXPECT_EQ(keys->posted()[0].modifiers, ModifierFlag::command | ModifierFlag::shift);
+}
+
+TEST_F(ClipboardServiceTest, PasteThatNobodyTookFailsAndLeavesTheText) {
+    pasteboard->putContentFromAnotherApp(textAndImage("A"));
+    targetReadsAfter.reset();
+    accessibility->setFocused(FocusedElement{AccessibilityRole::other, "push button", "", false});
+    service->paste("B", ClipboardHandling::preserveContent, record());
+    platform.loop->advance(Duration{1.5});
+    EXPECT_TRUE(results.empty());
+    platform.loop->advance(Duration{1.0});
+    EXPECT_EQ(results, (std::vector<PasteResult>{PasteResult::failed(PasteError::pasteNotReceived)}));
+    EXPECT_EQ(pasteboard->string(), "B");
+    EXPECT_FALSE(service->hasPendingRestore());
+    EXPECT_EQ(logged("[WARNING] Paste was not received by any text field"), 1);
+}
+
+TEST_F(ClipboardServiceTest, EditableTargetThatDidNotFetchGetsTheContentBackAtTheDeadline) {
+    pasteboard->putContentFromAnotherApp(textAndImage("A"));
+    targetReadsAfter.reset();
+    service->paste("B", ClipboardHandling::preserveContent, record());
+    platform.loop->advance(Duration{2.0});
+    EXPECT_EQ(results, (std::vector<PasteResult>{PasteResult::ok()}));
+    EXPECT_EQ(pasteboard->contents(), textAndImage("A"));
+}
+
+TEST_F(ClipboardServiceTest, OverlappingPastesRestoreTheUsersOriginal) {
+    pasteboard->putContentFromAnotherApp(textAndImage("A"));
+    service->paste("B", ClipboardHandling::preserveContent, record());
+    platform.loop->advance(Duration{0.1});  // B fetched; its restore is pending
+    ASSERT_TRUE(service->hasPendingRestore());
+    service->paste("C", ClipboardHandling::preserveContent, record());
+    EXPECT_EQ(service->previousClipboardContent(), "A");
+    service->paste("D", ClipboardHandling::preserveContent, record());  // before C's chord even went out
+    platform.loop->advance(Duration{3});
+    EXPECT_EQ(results.size(), 3u);
+    EXPECT_EQ(pastedTexts.front(), "B");
+    EXPECT_EQ(pastedTexts.back(), "D");
+    EXPECT_EQ(pasteboard->contents(), textAndImage("A"));
+    EXPECT_FALSE(service->hasPendingRestore());
+}
+
+TEST_F(ClipboardServiceTest, NeverRestoresOverNewerContent) {
+    pasteboard->putContentFromAnotherApp(textContent("A"));
+    service->paste("B", ClipboardHandling::preserveContent, record());
+    platform.loop->advance(Duration{0.1});
+    pasteboard->putContentFromAnotherApp(textContent("Z"));  // the user copied something meanwhile
+    platform.loop->advance(Duration{2});
+    EXPECT_EQ(pasteboard->string(), "Z");
+
+    // Replaced before the target fetched it: done, and nothing put back.
+    results.clear();
+    targetReadsAfter.reset();
+    service->paste("C", ClipboardHandling::preserveContent, record());
+    platform.loop->advance(Duration{0.05});
+    pasteboard->putContentFromAnotherApp(textContent("Y"));
+    platform.loop->advance(Duration{3});
+    EXPECT_EQ(results, (std::vector<PasteResult>{PasteResult::ok()}));
+    EXPECT_EQ(pasteboard->string(), "Y");
+}
+
+TEST_F(ClipboardServiceTest, FailuresBeforeTheChord) {
+    pasteboard->putContentFromAnotherApp(textContent("A"));
+    accessibility->setTrusted(false);
+    service->paste("B", ClipboardHandling::preserveContent, record());
+    platform.loop->runUntilIdle();
+    EXPECT_EQ(results.back(), PasteResult::failed(PasteError::noAccessibilityPermission));
+    EXPECT_EQ(pasteboard->string(), "A");
+    EXPECT_EQ(logged("[WARNING] Paste failed: No accessibility permission"), 1);
+
+    accessibility->setTrusted(true);
+    pasteboard->setFailWrites(true);
+    service->paste("B", ClipboardHandling::dontModify, record());
+    platform.loop->runUntilIdle();
+    EXPECT_EQ(results.back(), PasteResult::failed(PasteError::clipboardCopyFailed));
+    EXPECT_EQ(logged("[WARNING] Clipboard copy failed"), 1);
+
+    pasteboard->setFailWrites(false);
+    keys->setFailPosts(true);
+    service->paste("B", ClipboardHandling::preserveContent, record());
+    platform.loop->advance(Duration{3});
+    EXPECT_EQ(results.back(), PasteResult::failed(PasteError::keySimulationFailed));
+    EXPECT_EQ(pasteboard->string(), "B");  // there for a manual paste
+    EXPECT_TRUE(keys->posted().empty());
+}
+
+TEST_F(ClipboardServiceTest, SandboxedProcessOnlyCopies) {
+    ::setenv("APP_SANDBOX_CONTAINER_ID", "x", 1);
+    pasteboard->putContentFromAnotherApp(textContent("A"));
+    accessibility->setTrusted(false);
+    service->paste("B", ClipboardHandling::preserveContent, record());
+    platform.loop->advance(Duration{3});
+    ::unsetenv("APP_SANDBOX_CONTAINER_ID");
+    EXPECT_EQ(results, (std::vector<PasteResult>{PasteResult::ok()}));
+    EXPECT_EQ(pasteboard->string(), "B");
+    EXPECT_TRUE(keys->posted().empty());
+    EXPECT_EQ(service->previousClipboardContent(), "A");
+    EXPECT_EQ(logged("[INFO] Text copied to clipboard (sandboxed mode)"), 1);
+}
+
+TEST_F(ClipboardServiceTest, SecretTextIsMarkedAndNeverLeftBehind) {
+    service->paste("hunter2", ClipboardHandling::dontModify, record(), PasteOptions{true});
+    platform.loop->advance(Duration{0.04});
+    const auto written = pasteboard->contents();
+    ASSERT_NE(written.find(kSecretContentHintType), nullptr);
+    platform.loop->advance(Duration{3});
+    EXPECT_EQ(pastedTexts, (std::vector<std::optional<std::string>>{"hunter2"}));
+    EXPECT_TRUE(pasteboard->contents().isEmpty());
+
+    pasteboard->putContentFromAnotherApp(textContent("A"));
+    targetReadsAfter.reset();
+    accessibility->setFocused(std::nullopt);
+    service->paste("hunter2", ClipboardHandling::dontModify, record(), PasteOptions{true});
+    platform.loop->advance(Duration{3});
+    EXPECT_EQ(results.back(), PasteResult::failed(PasteError::pasteNotReceived));
+    EXPECT_EQ(pasteboard->string(), "A");
+}
+
+TEST_F(ClipboardServiceTest, PasteRestoringClipboardAlwaysPutsTheContentBack) {
+    pasteboard->putContentFromAnotherApp(textAndImage("A"));
+    accessibility->setTrusted(false);
+    service->pasteRestoringClipboard("B", record());
+    platform.loop->runUntilIdle();
+    EXPECT_EQ(results.back(), PasteResult::failed(PasteError::noAccessibilityPermission));
+    EXPECT_EQ(pasteboard->string(), "B");
+    platform.loop->advance(Duration{0.4});
+    EXPECT_EQ(pasteboard->contents(), textAndImage("A"));
+
+    accessibility->setTrusted(true);
+    service->pasteRestoringClipboard("C", record());
+    platform.loop->advance(Duration{3});
+    EXPECT_EQ(results.back(), PasteResult::ok());
+    EXPECT_EQ(pastedTexts.back(), "C");
+    EXPECT_EQ(pasteboard->contents(), textAndImage("A"));
+
+    pasteboard->clear();
+    service->pasteRestoringClipboard("D", record());
+    platform.loop->advance(Duration{3});
+    EXPECT_TRUE(pasteboard->contents().isEmpty());
+}
+
+TEST_F(ClipboardServiceTest, CopyForManualPasteDropsAPendingRestore) {
+    pasteboard->putContentFromAnotherApp(textContent("A"));
+    service->paste("B", ClipboardHandling::preserveContent, record());
+    platform.loop->advance(Duration{0.1});
+    EXPECT_EQ(service->copyForManualPaste("rewritten"), PasteResult::ok());
+    platform.loop->advance(Duration{3});
+    EXPECT_EQ(pasteboard->string(), "rewritten");
+    EXPECT_EQ(logged("[INFO] Copied text to clipboard for manual paste"), 1);
+
+    pasteboard->setFailWrites(true);
+    EXPECT_EQ(service->copyForManualPaste("x"), PasteResult::failed(PasteError::clipboardCopyFailed));
+    EXPECT_EQ(logged("[WARNING] Failed to copy text to clipboard"), 1);
+}
+
+TEST_F(ClipboardServiceTest, ReadSelectedTextCopiesAndRestores) {
+    pasteboard->putContentFromAnotherApp(textAndImage("A"));
+    const std::string selection(200, 's');
+    keys->setHeldModifiers(ModifierFlag::option | ModifierFlag::shift);  // the rewrite shortcut still held
+    platform.loop->asyncAfter(Duration{0.2}, [this] { keys->setHeldModifiers(0); });
+    keys->setOnPost([&](const RecordingKeyEvents::Posted& posted) {
+        if (posted.keyCode == VirtualKey::c)
+            platform.loop->asyncAfter(Duration{0.05}, [&] { pasteboard->putContentFromAnotherApp(textContent(selection)); });
+    });
+    std::vector<std::optional<std::string>> read;
+    service->readSelectedText([&](std::optional<std::string> s) { read.push_back(s); });
+    platform.loop->advance(Duration{1});
+    ASSERT_EQ(read.size(), 1u);
+    EXPECT_EQ(read[0], selection);
+    EXPECT_EQ(keys->posted().at(0), (RecordingKeyEvents::Posted{VirtualKey::c, ModifierFlag::command, 0}));
+    EXPECT_EQ(pasteboard->contents(), textAndImage("A"));
+    // The log names the size of the selection, never its words.
+    EXPECT_EQ(logged("[INFO] Read selected text: 200 characters"), 1);
+    EXPECT_EQ(logged(std::string(20, 's')), 0);
+
+    keys->setOnPost(nullptr);  // nothing selected: the copy never arrives
+    service->readSelectedText([&](std::optional<std::string> s) { read.push_back(s); });
+    platform.loop->advance(Duration{1});
+    ASSERT_EQ(read.size(), 2u);
+    EXPECT_EQ(read[1], std::nullopt);
+    EXPECT_EQ(pasteboard->contents(), textAndImage("A"));
+
+    accessibility->setTrusted(false);
+    service->readSelectedText([&](std::optional<std::string> s) { read.push_back(s); });
+    platform.loop->runUntilIdle();
+    EXPECT_EQ(read.size(), 3u);
+    EXPECT_EQ(logged("[WARNING] Accessibility permission not granted — cannot read selected text."), 1);
+}

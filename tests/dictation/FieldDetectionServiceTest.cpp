@@ -1,0 +1,65 @@
+#include "dictation/DictationLatencyTrace.h"
+#include "dictation/FieldDetectionService.h"
+
+#include "platform/memory/MemoryPlatform.h"
+#include "platform/memory/SettableAccessibility.h"
+
+#include <gtest/gtest.h>
+
+using namespace vantrel;
+using namespace vantrel::platform;
+using namespace vantrel::platform::memory;
+
+TEST(FieldDetection, ClassifiesTheFocusedElement) {
+    MemoryPlatform p;
+    auto accessibility = std::make_shared<SettableAccessibility>();
+    Platform::update([&](Services& s) { s.accessibility = accessibility; });
+    struct Case {
+        std::optional<FocusedElement> element;
+        FocusedFieldKind kind;
+    } cases[] = {
+        {FocusedElement{AccessibilityRole::passwordField, "password text", "cc-number", true}, FocusedFieldKind::secure},
+        {FocusedElement{AccessibilityRole::textField, "entry", "CC-CVV", true}, FocusedFieldKind::sensitive},
+        {FocusedElement{AccessibilityRole::textField, "entry", "billing-Credit-number", true}, FocusedFieldKind::sensitive},
+        {FocusedElement{AccessibilityRole::other, "panel", "discard", false}, FocusedFieldKind::sensitive},
+        {FocusedElement{AccessibilityRole::textField, "entry", "ssn", true}, FocusedFieldKind::sensitive},
+        {FocusedElement{AccessibilityRole::textField, "entry", "", true}, FocusedFieldKind::standard},
+        {FocusedElement{AccessibilityRole::textArea, "text", "email", true}, FocusedFieldKind::standard},
+        {FocusedElement{AccessibilityRole::other, "combo box", "", true}, FocusedFieldKind::other},
+        {std::nullopt, FocusedFieldKind::other},
+    };
+    for (const auto& c : cases) {
+        accessibility->setFocused(c.element);
+        EXPECT_EQ(FieldDetectionService::detectFocusedField(), c.kind);
+    }
+    EXPECT_TRUE(p.log->contains("[INFO] FieldDetection: detected secure text field"));
+    EXPECT_TRUE(p.log->contains("[INFO] FieldDetection: detected sensitive field (subrole: cc-cvv)"));
+    EXPECT_EQ(p.log->lines().front().category, "fieldDetection");
+
+    // Without trust nothing is readable: other, and nothing logged.
+    p.log->clear();
+    accessibility->setTrusted(false);
+    accessibility->setFocused(FocusedElement{AccessibilityRole::passwordField, "password text", "", true});
+    EXPECT_EQ(FieldDetectionService::detectFocusedField(), FocusedFieldKind::other);
+    EXPECT_TRUE(p.log->lines().empty());
+    EXPECT_TRUE(isProtected(FocusedFieldKind::secure));
+    EXPECT_FALSE(isProtected(FocusedFieldKind::other));
+}
+
+TEST(DictationLatencyTrace, DurationsAndFormat) {
+    using Mark = DictationLatencyTrace::Mark;
+    const WallTime t0 = std::chrono::system_clock::now();
+    auto trace = DictationLatencyTrace::startedAt(t0);
+    trace.set(Mark::hotkeyReleased, t0 + std::chrono::milliseconds(1250));
+    trace.set(Mark::pasteCompleted, t0 - std::chrono::seconds(3));  // the wall clock was set back
+    EXPECT_EQ(DictationLatencyTrace::format(trace.duration(Mark::hotkeyPressed, Mark::hotkeyReleased)), "1.25s");
+    EXPECT_EQ(DictationLatencyTrace::format(trace.duration(Mark::hotkeyPressed, Mark::pasteCompleted)), "0.00s");
+    EXPECT_EQ(DictationLatencyTrace::format(trace.duration(Mark::hotkeyPressed, Mark::polishStarted)), "n/a");
+
+    // A new press starts over with only the press.
+    trace = DictationLatencyTrace::startedAt(t0 + std::chrono::seconds(10));
+    int present = 0;
+    for (const auto& m : trace.marks) present += m.has_value();
+    EXPECT_EQ(present, 1);
+    EXPECT_EQ(trace.get(Mark::hotkeyPressed), t0 + std::chrono::seconds(10));
+}

@@ -1,0 +1,114 @@
+#include "dictation/VoiceCommand.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace vantrel;
+using Kind = VoiceCommand::Kind;
+
+TEST(VoiceCommand, PhraseTableIsSortedLongestFirstKeepingTableOrderForTies) {
+    const auto& table = VoiceCommand::phraseTable();
+    ASSERT_EQ(table.size(), 33u);
+    EXPECT_EQ(table[7].phrase, "number one");
+    EXPECT_EQ(table[26].phrase, "number twenty");
+    const auto sorted = VoiceCommand::sortPhrasesLongestFirst(table);
+    std::vector<std::string> head, tail;
+    for (std::size_t i = 0; i < 3; ++i) head.push_back(sorted[i].phrase);
+    for (std::size_t i = sorted.size() - 4; i < sorted.size(); ++i) tail.push_back(sorted[i].phrase);
+    EXPECT_EQ(head, (std::vector<std::string>{"scratch the last sentence", "new line of thought", "number seventeen"}));
+    EXPECT_EQ(tail, (std::vector<std::string>{"new line", "all caps", "newline", "bullet"}));
+}
+
+TEST(VoiceCommand, DescriptionNumberWordsAndEquality) {
+    EXPECT_EQ(VoiceCommand(Kind::numberedItem, 3).description(), "numberedItem(3)");
+    EXPECT_EQ(VoiceCommand(Kind::newLine).description(), "newLine");
+    EXPECT_EQ(VoiceCommand::numberWord(13), "thirteen");
+    EXPECT_EQ(VoiceCommand::numberWord(21), "21");
+    EXPECT_EQ(VoiceCommand(Kind::numberedItem, 3), VoiceCommand(Kind::numberedItem, 3));
+    EXPECT_NE(VoiceCommand(Kind::numberedItem, 3), VoiceCommand(Kind::numberedItem, 4));
+}
+
+struct CommandCase {
+    const char* transcript;
+    const char* expected;
+    std::vector<VoiceCommand> commands;
+    std::vector<std::string> phrases;
+};
+
+class AppliedCommands : public testing::TestWithParam<CommandCase> {};
+
+TEST_P(AppliedCommands, EditTheTranscript) {
+    const auto& c = GetParam();
+    const auto result = VoiceCommand::applyCommands(c.transcript);
+    EXPECT_EQ(result.text, c.expected);
+    EXPECT_EQ(result.commands, c.commands);
+    EXPECT_EQ(result.phrases, c.phrases);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, AppliedCommands,
+    testing::Values(
+        CommandCase{"Dear team New Line thanks", "Dear team \n thanks", {VoiceCommand(Kind::newLine)}, {"New Line"}},
+        CommandCase{"ideas new line of thought next", "ideas \n next", {VoiceCommand(Kind::newLine)}, {"new line of thought"}},
+        CommandCase{"items number three apples number four pears", "items \n3.  apples \n4.  pears",
+                    {VoiceCommand(Kind::numberedItem, 3), VoiceCommand(Kind::numberedItem, 4)},
+                    {"number three", "number four"}},
+        CommandCase{"milk bullet point eggs bullet point bread", "milk \n-  eggs \n-  bread",
+                    {VoiceCommand(Kind::bulletItem), VoiceCommand(Kind::bulletItem)}, {"bullet point", "bullet point"}},
+        CommandCase{"intro new paragraph body", "intro \n\n body", {VoiceCommand(Kind::newParagraph)}, {"new paragraph"}},
+        CommandCase{"Hello there. I like cats scratch that I like dogs.", "Hello there. I like dogs.",
+                    {VoiceCommand(Kind::scratchThat)}, {"scratch that"}},
+        // A terminator spoken with the phrase goes with it, so no doubled period is left.
+        CommandCase{"Hello there. I like cats scratch that. I like dogs.", "Hello there. I like dogs.",
+                    {VoiceCommand(Kind::scratchThat)}, {"scratch that"}},
+        CommandCase{"First. Second. scratch the last sentence", "First. Second.", {VoiceCommand(Kind::scratchThat)},
+                    {"scratch the last sentence"}},
+        // Case commands change the next sentence and take their own phrase out.
+        CommandCase{"all caps make this loud. next part", "MAKE THIS LOUD. next part", {VoiceCommand(Kind::allCaps)},
+                    {"all caps"}},
+        CommandCase{"lowercase STOP SHOUTING", "stop shouting", {VoiceCommand(Kind::lowercase)}, {"lowercase"}},
+        CommandCase{"all caps. hello there", "HELLO THERE", {VoiceCommand(Kind::allCaps)}, {"all caps"}},
+        CommandCase{"say all caps hello", "say HELLO", {VoiceCommand(Kind::allCaps)}, {"all caps"}},
+        CommandCase{"numbered seven and a bulletin", "numbered seven and a bulletin", {}, {}},
+        CommandCase{"", "", {}, {}}));
+
+// Phrases spoken inside ordinary sentences stay speech.
+class OrdinarySpeech : public testing::TestWithParam<const char*> {};
+
+TEST_P(OrdinarySpeech, IsLeftAsSpoken) {
+    const auto result = VoiceCommand::applyCommands(GetParam());
+    EXPECT_EQ(result.text, GetParam());
+    EXPECT_TRUE(result.commands.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    MustNotFire, OrdinarySpeech,
+    testing::Values("please delete that file", "we have to bite the bullet", "this is my number one priority",
+                    "they launched a new line of products", "can you delete that draft before lunch",
+                    "the text was in all caps", "write it in lowercase", "that is the new paragraph style",
+                    "he was number one in his class", "I will scratch that itch tomorrow",
+                    "a couple of bullet points"));
+
+TEST(VoiceCommand, ScratchThatSwallowingAnEarlierMatchDropsIt) {
+    // The later phrase deletes the whole unpunctuated sentence, the earlier phrase included: the
+    // earlier match is gone and must not be edited at a stale position.
+    const auto result = VoiceCommand::applyCommands("one scratch that I mean two scratch that I mean three");
+    EXPECT_EQ(result.text, " I mean three");
+    ASSERT_EQ(result.commands.size(), 1u);
+    EXPECT_EQ(result.commands[0], VoiceCommand(Kind::scratchThat));
+}
+
+TEST(VoiceCommand, LineBreakCleanupDoesNotShiftPendingMatches) {
+    // Runs of spaces survive normalisation as pairs; collapsing them while earlier matches of the
+    // same phrase are pending would move those matches.
+    const auto result = VoiceCommand::applyCommands("x  new line y  new line z");
+    EXPECT_EQ(result.text, "x \n y \n z");
+    EXPECT_EQ(result.commands.size(), 2u);
+}
+
+TEST(VoiceCommand, MultibyteTextBeforeAPhraseKeepsPositions) {
+    const auto result = VoiceCommand::applyCommands("Grüße an das Team new line café");
+    EXPECT_EQ(result.text, "Grüße an das Team \n café");
+}

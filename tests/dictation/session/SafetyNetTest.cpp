@@ -1,0 +1,85 @@
+#include "dictation/session/SafetyNet.h"
+#include "platform/memory/MemoryPlatform.h"
+
+#include <gtest/gtest.h>
+
+namespace vantrel {
+namespace {
+
+// Scripted checks: the rule polisher tags its input so a test sees which text it polished.
+struct Checks {
+    int rulePolishes = 0;
+    bool refusal = false;
+    bool drops = false;
+    SafetyNet::Checks make() {
+        return {[this](const std::string& t, const IntelligenceContext&) {
+                    ++rulePolishes;
+                    return "rules(" + t + ")";
+                },
+                [this](const std::string&) { return refusal; }, [this](const std::string&, const std::string&) { return drops; },
+                [](const std::string& out, const std::string&) { return out; }};
+    }
+};
+
+TEST(SafetyNetTest, Table) {
+    platform::memory::MemoryPlatform platform;
+    const std::string transcript = "we should meet on monday at the office";
+    struct Case {
+        const char* name;
+        std::string polished;
+        bool hesitations;
+        bool refusal;
+        bool drops;
+        std::string text;
+        std::string provider;
+    };
+    const Case cases[] = {
+        {"identical text: no clean-up", transcript, true, false, false, transcript, "mlx_tamrin"},
+        {"near-copy: mechanical clean-up of the AI text", "We should meet on monday at the office", true, false, false,
+         "rules(We should meet on monday at the office)", "mlx_tamrin"},
+        {"near-copy with hesitation clean-up off", "We should meet on monday at the office", false, false, false,
+         "We should meet on monday at the office", "mlx_tamrin"},
+        {"rewritten text passes", "Let's meet Monday.", true, false, false, "Let's meet Monday.", "mlx_tamrin"},
+        {"refusal: rule-based polish of the transcript", "I'm sorry, I can't help with that.", true, true, false,
+         "rules(" + transcript + ")", "rule_based"},
+        {"dropped content: rule-based polish of the transcript", "Meet.", true, false, true, "rules(" + transcript + ")",
+         "rule_based"},
+    };
+    for (const auto& c : cases) {
+        Checks checks;
+        checks.refusal = c.refusal;
+        checks.drops = c.drops;
+        SafetyNet::Input in{c.polished, "mlx_tamrin", std::nullopt, transcript, c.hesitations, {}};
+        const auto out = SafetyNet::apply(in, checks.make());
+        EXPECT_EQ(out.text, c.text) << c.name;
+        EXPECT_EQ(out.providerId, c.provider) << c.name;
+    }
+}
+
+TEST(SafetyNetTest, RefusalSetsAReasonOnlyWhenNoneWasSet) {
+    platform::memory::MemoryPlatform platform;
+    Checks checks;
+    checks.refusal = true;
+    SafetyNet::Input in{"I cannot do that.", "apple_intelligence", std::nullopt, "send the file", true, {}};
+    EXPECT_EQ(SafetyNet::apply(in, checks.make()).forcePreviewReason, "ai_refusal_fallback");
+    in.forcePreviewReason = "semantic_relevance_near_threshold";
+    EXPECT_EQ(SafetyNet::apply(in, checks.make()).forcePreviewReason, "semantic_relevance_near_threshold");
+}
+
+TEST(SafetyNetTest, SimilarityBoundaries) {
+    EXPECT_DOUBLE_EQ(SafetyNet::wordSetSimilarity("", "a"), 0.0);
+    EXPECT_DOUBLE_EQ(SafetyNet::wordSetSimilarity("A b", "a B"), 1.0);
+    EXPECT_DOUBLE_EQ(SafetyNet::wordSetSimilarity("a b c", "a b d"), 0.5);
+}
+
+TEST(SafetyNetTest, StandardChecksCatchARealRefusal) {
+    platform::memory::MemoryPlatform platform;
+    SafetyNet::Input in{"I'm sorry, but I can't help with that request.", "apple_intelligence", std::nullopt,
+                        "remind me to call the bank tomorrow", true, {}};
+    const auto out = SafetyNet::apply(in, SafetyNet::standardChecks());
+    EXPECT_EQ(out.providerId, "rule_based");
+    EXPECT_NE(out.text.find("bank"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace vantrel

@@ -1,0 +1,165 @@
+#pragma once
+
+#include "dictation/session/SessionPorts.h"
+#include "platform/Platform.h"
+#include "platform/memory/FakeClock.h"
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace vantrel::testing {
+
+// A model that answers from a script; `costs` moves the fake clock as if polishing took that long.
+struct ScriptedSystemModel : session::SystemModelPolisher {
+    bool available = true;
+    std::optional<std::string> answer;  // none: throws
+    double costs = 0;
+    std::shared_ptr<platform::memory::FakeClock> clock;
+    int calls = 0;
+    int cacheResets = 0;
+    bool isAvailable() override { return available; }
+    std::string polish(const std::string&, const IntelligenceContext&) override {
+        ++calls;
+        if (clock && costs > 0) clock->advance(platform::Duration(costs));
+        if (!answer) throw std::runtime_error("model busy");
+        return *answer;
+    }
+    void forgetCachedAvailability() override { ++cacheResets; }
+};
+
+struct ScriptedLocalModel : session::LocalModelPolisher {
+    bool loaded = false;
+    bool onDisk = false;
+    bool warmUpLoads = true;
+    std::optional<std::string> answer;  // none: throws
+    double costs = 0;
+    std::shared_ptr<platform::memory::FakeClock> clock;
+    int warmUps = 0;
+    int calls = 0;
+    bool isLoaded() override { return loaded; }
+    bool isAvailable() override { return onDisk; }
+    void warmUp() override {
+        ++warmUps;
+        if (warmUpLoads) loaded = true;
+    }
+    std::string polishText(const std::string&, const IntelligenceContext&) override {
+        ++calls;
+        if (clock && costs > 0) clock->advance(platform::Duration(costs));
+        if (!answer) throw std::runtime_error("generation failed");
+        return *answer;
+    }
+};
+
+struct FakeSpeech : session::SpeechSession {
+    Handlers handlers;
+    bool failBegin = false;
+    int begins = 0, ends = 0, cancels = 0;
+    RecognitionDiagnostics diag;
+    std::deque<FileText> fileResults;  // answered at once, in order; empty: failure
+    std::vector<std::optional<double>> fileTimeouts;
+    std::string localeText;
+    int localeCalls = 0;
+    void begin(Handlers h) override {
+        ++begins;
+        if (failBegin) throw std::runtime_error("Speech recognizer unavailable");
+        handlers = std::move(h);
+    }
+    void endAudio() override { ++ends; }
+    void cancel() override { ++cancels; }
+    RecognitionDiagnostics diagnostics() override { return diag; }
+    void transcribeFile(const std::filesystem::path&, std::optional<double> timeout, std::function<void(FileText)> done) override {
+        fileTimeouts.push_back(timeout);
+        if (!timeout) return;  // the background cross-check only logs
+        if (fileResults.empty()) {
+            done(FileText{std::nullopt, "no file result scripted", false});
+            return;
+        }
+        auto r = fileResults.front();
+        fileResults.pop_front();
+        done(r);
+    }
+    void transcribeAcrossLocales(const std::filesystem::path&, double, std::function<void(std::string, std::string)> done) override {
+        ++localeCalls;
+        done(localeText, "en-GB");
+    }
+};
+
+struct FakeCapture : session::Capture {
+    bool failStart = false;
+    int starts = 0, stops = 0;
+    std::optional<std::filesystem::path> file;
+    void start() override {
+        ++starts;
+        if (failStart) throw std::runtime_error("Microphone is busy");
+    }
+    void stop() override { ++stops; }
+    std::optional<std::filesystem::path> recordingFile() override { return file; }
+};
+
+struct FakePaster : session::Paster {
+    struct Paste {
+        std::string text;
+        bool secret;
+    };
+    std::vector<Paste> pastes;
+    PasteResult result = PasteResult::ok();
+    void paste(const std::string& text, bool secret, std::function<void(PasteResult)> done) override {
+        pastes.push_back({text, secret});
+        platform::Platform::mainQueue().async([done, r = result] { done(r); });
+    }
+};
+
+struct FakeHistory : session::HistorySink {
+    std::vector<session::HistoryRecord> saved;
+    std::vector<std::string> learned;
+    int refreshes = 0;
+    void learnTerms(const std::string& text) override { learned.push_back(text); }
+    void save(const session::HistoryRecord& r) override { saved.push_back(r); }
+    void refreshRecent() override { ++refreshes; }
+};
+
+struct FakeSurface : session::SessionSurface {
+    int overlayShows = 0, overlayHides = 0, dismissals = 0;
+    bool canPreview = true;
+    std::optional<std::string> previewText;
+    PreviewActions actions;
+    void showRecordingOverlay() override { ++overlayShows; }
+    void hideRecordingOverlay() override { ++overlayHides; }
+    bool showPreview(const std::string& text, PreviewActions a) override {
+        if (!canPreview) return false;
+        previewText = text;
+        actions = std::move(a);
+        return true;
+    }
+    void dismissPreview() override {
+        ++dismissals;
+        if (previewText && actions.discard) {
+            previewText.reset();
+            auto discard = std::move(actions.discard);
+            actions = {};
+            discard();
+        }
+    }
+};
+
+struct FakeCues : session::VoiceCues {
+    std::optional<session::SnippetMatch> snippet;
+    std::string cue;
+    std::optional<session::SnippetMatch> matchSnippet(const std::string& text) override {
+        if (snippet && text == cue) return snippet;
+        return std::nullopt;
+    }
+};
+
+struct FakeRewrite : session::RewriteMemory {
+    std::string last;
+    std::string lastPolishedText() const override { return last; }
+    void setLastPolishedText(const std::string& t) override { last = t; }
+};
+
+}  // namespace vantrel::testing

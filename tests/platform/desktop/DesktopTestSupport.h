@@ -1,0 +1,35 @@
+#pragma once
+
+#include "platform/memory/MemoryPlatform.h"
+
+#include <X11/Xlib.h>
+
+#include <chrono>
+#include <functional>
+
+// Desktop tests run against the private X display scripts/test starts (DISPLAY).
+bool hasDisplay();
+
+// Runs the test's main queue in step with real time, as the application's loop would, until
+// `done` holds or the timeout passes. Returns whether `done` held.
+bool pumpUntil(vantrel::platform::memory::MemoryPlatform& platform, const std::function<bool()>& done,
+               std::chrono::milliseconds timeout = std::chrono::seconds(10));
+// Runs the main queue for a stretch of real time.
+void pumpFor(vantrel::platform::memory::MemoryPlatform& platform, std::chrono::milliseconds duration);
+
+// The user's keyboard, played through XTest on a connection of the test's own.
+class TestKeyboard {
+public:
+    TestKeyboard();
+    ~TestKeyboard();
+    void press(KeySym key);
+    void release(KeySym key);
+    void tap(KeySym key) {
+        press(key);
+        release(key);
+    }
+    Display* display() const { return display_; }
+
+private:
+    Display* display_;
+};

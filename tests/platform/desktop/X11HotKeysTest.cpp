@@ -1,0 +1,123 @@
+// GoogleTest before any X11 header: Xlib defines macros (None, Bool) that break its templates.
+#include <gtest/gtest.h>
+
+#include "platform/linux/desktop/X11HotKeys.h"
+
+#include "DesktopTestSupport.h"
+#include "platform/linux/desktop/XErrorTrap.h"
+
+#include <X11/XKBlib.h>
+#include <X11/keysym.h>
+
+using namespace vantrel::platform;
+using namespace vantrel::platform::desktop;
+using namespace vantrel::platform::memory;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr KeyCombination kOptionSpace{49, ModifierFlag::option};
+
+class X11HotKeysTest : public testing::Test {
+protected:
+    void SetUp() override {
+        if (!hasDisplay()) GTEST_SKIP() << "needs the test X display";
+        keys = X11HotKeys::create(platform.loop);
+        ASSERT_TRUE(keys);
+        keyboard = std::make_unique<TestKeyboard>();
+    }
+    HotKeyRegistrationRef counted(KeyCombination combination) {
+        auto r = keys->registerHotKey(combination, true);
+        r->setKeyDownHandler([this] { ++downs; });
+        r->setKeyUpHandler([this] { ++ups; });
+        return r;
+    }
+    // Another X client's grab, as a window manager or another program would hold a key.
+    int grabElsewhere(KeySym key, unsigned int mods) {
+        Display* d = keyboard->display();
+        XErrorTrap::begin(d);
+        XGrabKey(d, XKeysymToKeycode(d, key), mods, DefaultRootWindow(d), False, GrabModeAsync, GrabModeAsync);
+        return XErrorTrap::end(d);
+    }
+    void ungrabElsewhere(KeySym key, unsigned int mods) {
+        Display* d = keyboard->display();
+        XUngrabKey(d, XKeysymToKeycode(d, key), mods, DefaultRootWindow(d));
+        XSync(d, False);
+    }
+
+    MemoryPlatform platform;
+    std::shared_ptr<X11HotKeys> keys;
+    std::unique_ptr<TestKeyboard> keyboard;
+    int downs = 0;
+    int ups = 0;
+};
+
+}  // namespace
+
+TEST_F(X11HotKeysTest, HeldAltSpaceGivesOneDownAndOneUp) {
+    // The server repeats a held key every 30 ms after 150 ms, so holding for a second would give
+    // dozens of presses if repeats were not folded.
+    Display* d = keyboard->display();
+    XAutoRepeatOn(d);
+    XkbSetAutoRepeatRate(d, XkbUseCoreKbd, 150, 30);
+    XSync(d, False);
+    auto registration = counted(kOptionSpace);
+    ASSERT_TRUE(registration->isActive()) << "Alt+Space is held by another client (the window manager?)";
+
+    keyboard->press(XK_Alt_L);
+    keyboard->press(XK_space);
+    ASSERT_TRUE(pumpUntil(platform, [&] { return downs == 1; }, 5s));
+    pumpFor(platform, 1000ms);  // the user keeps holding
+    EXPECT_EQ(ups, 0);
+    keyboard->release(XK_space);
+    keyboard->release(XK_Alt_L);
+    ASSERT_TRUE(pumpUntil(platform, [&] { return ups == 1; }, 5s));
+    pumpFor(platform, 200ms);
+    EXPECT_EQ(downs, 1);
+    EXPECT_EQ(ups, 1);
+
+    // Letting go of Alt first still ends the press; Num Lock on does not disable the shortcut.
+    keyboard->tap(XK_Num_Lock);
+    keyboard->press(XK_Alt_L);
+    keyboard->press(XK_space);
+    keyboard->release(XK_Alt_L);
+    keyboard->release(XK_space);
+    keyboard->tap(XK_Num_Lock);
+    EXPECT_TRUE(pumpUntil(platform, [&] { return downs == 2 && ups == 2; }, 5s)) << downs << " " << ups;
+
+    // Space alone is not the shortcut.
+    keyboard->tap(XK_space);
+    pumpFor(platform, 200ms);
+    EXPECT_EQ(downs, 2);
+    XkbSetAutoRepeatRate(d, XkbUseCoreKbd, 660, 40);
+    XSync(d, False);
+}
+
+TEST_F(X11HotKeysTest, ACombinationHeldElsewhereIsRefusedUntilReleased) {
+    ASSERT_EQ(grabElsewhere(XK_F9, ControlMask), Success);
+    auto registration = counted({101, ModifierFlag::control});  // Ctrl+F9
+    EXPECT_FALSE(registration->isActive());
+    ungrabElsewhere(XK_F9, ControlMask);
+    EXPECT_TRUE(registration->setActive(true));
+    // Now ours: the other client is refused in turn.
+    EXPECT_NE(grabElsewhere(XK_F9, ControlMask), Success);
+    registration.reset();  // releasing the handle gives the key back
+    EXPECT_EQ(grabElsewhere(XK_F9, ControlMask), Success);
+    ungrabElsewhere(XK_F9, ControlMask);
+}
+
+TEST_F(X11HotKeysTest, AnInactiveRegistrationLeavesTheKeyToEveryoneElse) {
+    auto escape = keys->registerHotKey({53, 0}, false);
+    escape->setKeyDownHandler([this] { ++downs; });
+    EXPECT_FALSE(escape->isActive());
+    EXPECT_EQ(grabElsewhere(XK_Escape, 0), Success);
+    ungrabElsewhere(XK_Escape, 0);
+
+    ASSERT_TRUE(escape->setActive(true));
+    keyboard->tap(XK_Escape);
+    EXPECT_TRUE(pumpUntil(platform, [&] { return downs == 1; }, 5s));
+    ASSERT_TRUE(escape->setActive(false));
+    keyboard->tap(XK_Escape);
+    pumpFor(platform, 200ms);
+    EXPECT_EQ(downs, 1);
+}

@@ -1,0 +1,84 @@
+// GoogleTest before any X11 header: Xlib defines macros (None, Bool) that break its templates.
+#include <gtest/gtest.h>
+
+#include "platform/linux/desktop/X11Workspace.h"
+
+#include "DesktopApp.h"
+#include "DesktopTestSupport.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+
+using namespace vantrel::platform;
+using namespace vantrel::platform::desktop;
+using namespace vantrel::platform::memory;
+using namespace std::chrono_literals;
+
+namespace {
+
+// A top-level window that says it belongs to Slack.
+class SlackLikeWindow {
+public:
+    SlackLikeWindow() : display_(XOpenDisplay(nullptr)) {
+        window_ = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, 200, 100, 0, 0, 0);
+        XClassHint hint{const_cast<char*>("slack"), const_cast<char*>("Slack")};
+        XSetClassHint(display_, window_, &hint);
+        XMapWindow(display_, window_);
+        XSync(display_, False);
+    }
+    ~SlackLikeWindow() {
+        XDestroyWindow(display_, window_);
+        XCloseDisplay(display_);
+    }
+    void activate() {
+        XEvent event{};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = window_;
+        event.xclient.message_type = XInternAtom(display_, "_NET_ACTIVE_WINDOW", False);
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = 2;
+        XSendEvent(display_, DefaultRootWindow(display_), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+        XSync(display_, False);
+    }
+
+private:
+    Display* display_;
+    Window window_;
+};
+
+}  // namespace
+
+TEST(X11Workspace, FrontmostApplicationAndActivations) {
+    if (!hasDisplay()) GTEST_SKIP() << "needs the test X display";
+    MemoryPlatform platform;
+    auto workspace = X11Workspace::create(platform.loop);
+    ASSERT_TRUE(workspace);
+    DesktopApp app;
+    ASSERT_TRUE(app.waitFor("ready"));
+    app.send("focus text");
+    ASSERT_TRUE(app.waitFor("focused text"));
+
+    const auto front = workspace->frontmostApplication();
+    ASSERT_TRUE(front);
+    EXPECT_EQ(front->processIdentifier, app.pid());
+    EXPECT_TRUE(front->bundleIdentifier && !front->bundleIdentifier->empty());
+    EXPECT_FALSE(front->isTerminal);
+
+    std::vector<RunningApplication> activated;
+    auto observer = workspace->observeActivations([&](const RunningApplication& a) { activated.push_back(a); });
+    SlackLikeWindow slack;
+    slack.activate();
+    ASSERT_TRUE(pumpUntil(platform, [&] { return !activated.empty(); }, 5s));
+    EXPECT_EQ(activated.back().bundleIdentifier, "com.tinyspeck.slackmacgap");
+    EXPECT_EQ(activated.back().localizedName, "Slack");
+    EXPECT_EQ(workspace->frontmostApplication()->bundleIdentifier, "com.tinyspeck.slackmacgap");
+
+    ASSERT_TRUE(workspace->activate(*front));
+    ASSERT_TRUE(pumpUntil(platform, [&] { return activated.size() >= 2; }, 5s));
+    EXPECT_EQ(activated.back().processIdentifier, app.pid());
+
+    observer.reset();
+    slack.activate();
+    pumpFor(platform, 300ms);
+    EXPECT_EQ(activated.size(), 2u);
+}
