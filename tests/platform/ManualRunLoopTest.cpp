@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace vantrel::platform;
@@ -72,4 +73,11 @@ TEST(SerialQueue, MainQueueIsNotCurrentInsideAnotherQueue) {
     p.loop->runUntilIdle();
     EXPECT_FALSE(mainWasCurrent);
     EXPECT_TRUE(p.loop->isCurrent());
+}
+
+TEST(ManualRunLoop, WorkerThreadsAreNotTheMainThread) {
+    MemoryPlatform p;
+    bool onWorker = true;
+    std::thread([&] { onWorker = p.loop->isCurrent(); }).join();
+    EXPECT_FALSE(onWorker);
 }

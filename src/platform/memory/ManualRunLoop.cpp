@@ -79,9 +79,10 @@ void ManualRunLoop::sync(Task task) {
 }
 
 bool ManualRunLoop::isCurrent() const {
-    // The test thread is the main thread whenever no serial queue's task is running on it.
+    // The thread that made the loop is the main thread whenever no serial queue's task runs on it;
+    // worker threads a test starts are never the main thread.
     const void* current = CurrentQueueScope::current();
-    return current == this || current == nullptr;
+    return current == this || (current == nullptr && std::this_thread::get_id() == mainThread_);
 }
 
 DispatchQueueRef ManualRunLoop::makeSerialQueue(const std::string& label) {

@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 namespace vantrel::platform::memory {
 
@@ -48,6 +49,7 @@ private:
 
     std::shared_ptr<FakeClock> clock_;
     std::string label_ = "main";
+    std::thread::id mainThread_ = std::this_thread::get_id();
     mutable std::mutex mutex_;
     std::multimap<std::pair<MonotonicTime, std::uint64_t>, std::shared_ptr<Entry>> entries_;
     std::uint64_t sequence_ = 0;

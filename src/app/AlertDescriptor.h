@@ -1,0 +1,29 @@
+#pragma once
+
+#include "app/AlertAction.h"
+#include "app/Uuid.h"
+
+#include <optional>
+#include <string>
+
+namespace vantrel {
+
+// One in-app alert: a title, a message and up to three buttons, each with an optional action (none
+// only closes the alert). Every alert gets its own id, so two separately made alerts never compare
+// equal.
+struct AlertDescriptor {
+    Uuid id = Uuid::random();
+    std::string title;
+    std::string message;
+    std::optional<std::string> primaryButton;
+    std::optional<std::string> secondaryButton;
+    std::optional<std::string> tertiaryButton;
+    std::optional<AlertAction> primaryAction;
+    std::optional<AlertAction> secondaryAction;
+    std::optional<AlertAction> tertiaryAction;
+    bool isDestructive = false;  // the first button has the destructive role
+
+    bool operator==(const AlertDescriptor&) const = default;
+};
+
+}  // namespace vantrel

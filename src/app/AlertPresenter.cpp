@@ -1,0 +1,72 @@
+#include "app/AlertPresenter.h"
+
+#include "app/MainThread.h"
+#include "platform/Platform.h"
+
+#include <vector>
+
+namespace vantrel {
+
+AlertPresenter& AlertPresenter::shared() {
+    static const std::shared_ptr<AlertPresenter> instance = create();
+    return *instance;
+}
+
+std::shared_ptr<AlertPresenter> AlertPresenter::create() {
+    return std::shared_ptr<AlertPresenter>(new AlertPresenter());
+}
+
+void AlertPresenter::onMain(std::function<void(AlertPresenter&)> work) {
+    if (MainThread::isCurrent()) {
+        work(*this);
+        return;
+    }
+    std::weak_ptr<AlertPresenter> weak = weak_from_this();
+    platform::Platform::mainQueue().async([weak, work = std::move(work)] {
+        if (auto self = weak.lock()) work(*self);
+    });
+}
+
+void AlertPresenter::setCurrent(std::optional<AlertDescriptor> alert) {
+    onMain([alert = std::move(alert)](AlertPresenter& self) {
+        if (self.current_ == alert) {
+            self.current_ = alert;
+            return;
+        }
+        self.current_ = alert;
+        self.notify();
+    });
+}
+
+void AlertPresenter::present(AlertDescriptor alert) { setCurrent(std::move(alert)); }
+
+void AlertPresenter::dismiss(const Uuid& id) {
+    onMain([id](AlertPresenter& self) {
+        if (!self.current_ || self.current_->id != id) return;
+        self.current_.reset();
+        self.notify();
+    });
+}
+
+AlertPresenter::ObserverToken AlertPresenter::addObserver(Observer observer) {
+    std::lock_guard lock(observersMutex_);
+    const ObserverToken token = nextToken_++;
+    observers_.emplace(token, std::make_shared<Observer>(std::move(observer)));
+    return token;
+}
+
+void AlertPresenter::removeObserver(ObserverToken token) {
+    std::lock_guard lock(observersMutex_);
+    observers_.erase(token);
+}
+
+void AlertPresenter::notify() {
+    std::vector<std::shared_ptr<Observer>> targets;
+    {
+        std::lock_guard lock(observersMutex_);
+        for (const auto& [token, observer] : observers_) targets.push_back(observer);
+    }
+    for (const auto& observer : targets) (*observer)();
+}
+
+}  // namespace vantrel

@@ -1,0 +1,97 @@
+#pragma once
+
+#include "app/SettingsEnumerations.h"
+#include "platform/UserDefaults.h"
+#include "snippets/JsonDecodeError.h"
+#include "snippets/RewriteMode.h"
+#include "snippets/Snippet.h"
+
+#include <nlohmann/json.hpp>
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vantrel {
+
+// Every user setting, persisted as one JSON object (bytes) under the user-defaults key
+// "appSettings". A plain value: copies are independent. The application state owns the live copy
+// and is its only writer; everybody else reads a snapshot.
+//
+// Decoding is forgiving per key (a missing key or null takes the fallback) and strict per value (a
+// present value of the wrong shape fails the whole document).
+struct AppSettings {
+    std::string transcribeShortcut = "option+space";
+    std::string cancelShortcut = "escape";
+    std::string selectedLanguage = "auto";
+    bool postProcessEnabled = true;
+    std::string postProcessProviderId = "apple_intelligence";
+    bool safeModeEnabled = false;
+    PasteMethod pasteMethod = PasteMethod::clipboard;
+    ClipboardHandling clipboardHandling = ClipboardHandling::dontModify;
+    bool showOverlay = true;
+    OverlayPosition overlayPosition = OverlayPosition::bottom;
+    bool showTrayIcon = true;
+    FontSizeScale fontSizeScale = FontSizeScale::standard;
+    std::string appLanguage = "en";
+    // Days; -1 ("Forever"), 0 or none keep everything.
+    std::optional<std::int64_t> historyRetentionDays = 90;
+    bool smartFieldDetection = true;
+    bool smartContextEnabled = true;
+    std::map<std::string, RefinementTone> toneByApp;
+    std::map<std::string, std::string> providerByApp;
+    std::map<std::string, std::string> rewriteModeByApp;  // bundle id -> rewrite action id
+    std::map<std::string, bool> previewByApp;
+    bool previewBeforePaste = false;
+    bool audioFeedbackEnabled = true;
+    AudioFeedbackStyle audioFeedbackStyle = AudioFeedbackStyle::classic;
+    std::string rewriteShortcut = "option+shift+space";
+    RefinementTone refinementTone = RefinementTone::professional;
+    bool autoCorrectHesitations = true;
+    Conciseness conciseness = Conciseness::standard;
+    JargonHandling jargonHandling = JargonHandling::preserve;
+    PunctuationMode punctuationMode = PunctuationMode::auto_;
+    PolishLevel polishLevel = PolishLevel::full;
+    std::string defaultPolishRewriteActionId = "fix_writing";
+    std::vector<std::string> protectedWords;
+    std::vector<std::string> customKeywords;
+    std::map<std::string, std::string> customReplacements;
+    bool polishEnableActiveVoiceRewrite = true;
+    bool polishEnableEmailComposition = true;
+    bool polishEnableHedgingRemoval = true;
+    bool polishEnableRunOnSplitting = true;
+    bool polishEnableToneVocabularySwap = true;
+    bool polishEnableJargonSimplify = true;
+    bool polishEnableShortenLongSentences = true;
+    std::vector<Snippet> snippets;
+    std::vector<RewriteMode> rewriteModes;
+    std::vector<std::string> paletteHiddenRewriteActions;  // rewrite action ids
+    std::string mlTamrinModelSize = "pro";                  // "lite" or "pro"
+    bool mlTamrinDownloaded = false;
+    std::int64_t mlTamrinIdleUnloadMinutes = 10;            // below 1: never unload
+
+    static constexpr std::string_view kDefaultsKey = "appSettings";
+
+    // The 47 keys in the order the document writes them.
+    static const std::array<std::string_view, 47>& encodingOrder();
+
+    nlohmann::ordered_json toJson() const;
+    // Compact UTF-8 JSON, the bytes `save` stores. Never throws: text that is not valid UTF-8 is
+    // written with U+FFFD in place of the bad bytes rather than losing the whole document.
+    std::string encode() const;
+    // Throws JsonDecodeError (naming the key, never the value) when the bytes are not JSON, the top
+    // level is not an object, or any present value has the wrong shape.
+    static AppSettings decode(std::string_view bytes);
+
+    // The stored document, or the defaults when there is none or it cannot be read. An unreadable
+    // document is first kept aside (see UnreadableSettingsArchive) so the user loses nothing.
+    static AppSettings load();
+    // Replaces the stored document with this value.
+    void save() const;
+};
+
+}  // namespace vantrel

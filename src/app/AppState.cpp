@@ -1,0 +1,229 @@
+#include "app/AppState.h"
+
+#include "app/Logger.h"
+#include "app/MainThread.h"
+#include "app/NotificationNames.h"
+#include "app/SettingsMigrations.h"
+#include "platform/Platform.h"
+
+#include <cmath>
+
+namespace vantrel {
+namespace {
+
+using platform::Platform;
+
+std::mutex& sharedDependenciesMutex() {
+    static std::mutex m;
+    return m;
+}
+AppState::Dependencies& sharedDependencies() {
+    static AppState::Dependencies d;
+    return d;
+}
+
+bool defaultsFlag(std::string_view key) { return Platform::defaults().boolForKey(std::string(key)); }
+void setDefaultsFlag(std::string_view key, bool value) { Platform::defaults().setBool(std::string(key), value); }
+
+}  // namespace
+
+AppState& AppState::shared() {
+    // Never destroyed: timers and observers refer to it until the process ends.
+    static AppState* const instance = [] {
+        Dependencies dependencies;
+        {
+            std::lock_guard lock(sharedDependenciesMutex());
+            dependencies = sharedDependencies();
+        }
+        return new AppState(std::move(dependencies));
+    }();
+    return *instance;
+}
+
+void AppState::setSharedDependencies(Dependencies dependencies) {
+    std::lock_guard lock(sharedDependenciesMutex());
+    sharedDependencies() = std::move(dependencies);
+}
+
+AppState::AppState(Dependencies dependencies) : dependencies_(std::move(dependencies)) {
+    publishSettings(std::make_shared<const AppSettings>(AppSettings::load()));
+    // Nobody else can see the state yet, so the migrations' writes apply at once on this thread.
+    constructing_ = true;
+    SettingsMigrations(*this, dependencies_).runAll();
+    constructing_ = false;
+    recentTranscriptions_ = dependencies_.history->fetchRecent(kRecentTranscriptionLimit);
+}
+
+AppState::AppState() : AppState(Dependencies{}) {}
+
+AppState::~AppState() {
+    lifetime_.reset();
+    settingsObserver_.reset();
+    if (idleUnloadTimer_) idleUnloadTimer_->cancel();
+}
+
+AppState::ObserverToken AppState::addObserver(Observer observer) {
+    std::lock_guard lock(observersMutex_);
+    const ObserverToken token = nextObserverToken_++;
+    observers_.emplace(token, std::make_shared<Observer>(std::move(observer)));
+    return token;
+}
+
+void AppState::removeObserver(ObserverToken token) {
+    std::lock_guard lock(observersMutex_);
+    observers_.erase(token);
+}
+
+void AppState::notify(Property property) {
+    std::vector<std::shared_ptr<Observer>> targets;
+    {
+        std::lock_guard lock(observersMutex_);
+        for (const auto& [token, observer] : observers_) targets.push_back(observer);
+    }
+    for (const auto& observer : targets) (*observer)(property);
+}
+
+void AppState::onMain(std::function<void()> work) {
+    if (constructing_ || MainThread::isCurrent()) {
+        work();
+        return;
+    }
+    std::weak_ptr<int> alive = lifetime_;
+    Platform::mainQueue().async([alive, work = std::move(work)] {
+        if (alive.lock()) work();
+    });
+}
+
+void AppState::updateStatus(const std::string& status) {
+    onMain([this, status] {
+        assign(currentStatus_, status, Property::currentStatus);
+        const bool recording = status == "recording";
+        const bool transcribing = status == "transcribing";
+        const bool processing = status == "processing";
+        assign(isRecording_, recording, Property::isRecording);
+        assign(isTranscribing_, transcribing, Property::isTranscribing);
+        assign(isProcessing_, processing, Property::isProcessing);
+        std::optional<platform::MonotonicTime> start;
+        if (processing) start = Platform::clock().now();
+        assign(processingStartTime_, start, Property::processingStartTime);
+    });
+}
+
+std::int64_t AppState::processingElapsedSeconds() const {
+    if (!processingStartTime_) return 0;
+    const double seconds = Platform::clock().secondsSince(*processingStartTime_);
+    return seconds > 0 ? static_cast<std::int64_t>(std::floor(seconds)) : 0;
+}
+
+void AppState::setLiveTranscriptionText(std::string text) {
+    onMain([this, text = std::move(text)] { assign(liveTranscriptionText_, text, Property::liveTranscriptionText); });
+}
+
+void AppState::setPreviousClipboardContent(std::optional<std::string> text) {
+    onMain([this, text = std::move(text)] {
+        assign(previousClipboardContent_, text, Property::previousClipboardContent);
+    });
+}
+
+void AppState::reportPasteError(const std::string& description) {
+    onMain([this, description] {
+        assign(lastPasteError_, std::optional<std::string>(description), Property::lastPasteError);
+        assign(showPasteError_, true, Property::showPasteError);
+    });
+}
+
+void AppState::clearPasteError() {
+    onMain([this] {
+        assign(lastPasteError_, std::optional<std::string>(), Property::lastPasteError);
+        assign(showPasteError_, false, Property::showPasteError);
+    });
+}
+
+void AppState::setRecentTranscriptions(std::vector<RecentTranscription> entries) {
+    onMain([this, entries = std::move(entries)] {
+        recentTranscriptions_ = entries;
+        notify(Property::recentTranscriptions);
+    });
+}
+
+void AppState::setSettings(AppSettings settings) {
+    changeSettings([settings = std::move(settings)](AppSettings& s) { s = settings; });
+}
+
+void AppState::publishSettings(std::shared_ptr<const AppSettings> settings) {
+    std::lock_guard lock(settingsMutex_);
+    settings_ = std::move(settings);
+}
+
+void AppState::changeSettings(std::function<void(AppSettings&)> change) {
+    onMain([this, change = std::move(change)] {
+        auto next = std::make_shared<AppSettings>(*settingsSnapshot());
+        change(*next);
+        publishSettings(next);
+        next->save();
+        Platform::notifications().post(std::string(NotificationName::appSettingsChanged));
+        notify(Property::settings);
+    });
+}
+
+bool AppState::isOnboardingComplete() const { return defaultsFlag(kOnboardingCompleteKey); }
+void AppState::setOnboardingComplete(bool value) { setDefaultsFlag(kOnboardingCompleteKey, value); }
+bool AppState::dismissedAppleIntelligenceBanner() const { return defaultsFlag(kDismissedAppleIntelligenceBannerKey); }
+void AppState::setDismissedAppleIntelligenceBanner(bool value) {
+    setDefaultsFlag(kDismissedAppleIntelligenceBannerKey, value);
+}
+bool AppState::dismissedOSUpgradeBanner() const { return defaultsFlag(kDismissedOSUpgradeBannerKey); }
+void AppState::setDismissedOSUpgradeBanner(bool value) { setDefaultsFlag(kDismissedOSUpgradeBannerKey, value); }
+bool AppState::dismissedVantrelAIBanner() const { return defaultsFlag(kDismissedVantrelAIBannerKey); }
+void AppState::setDismissedVantrelAIBanner(bool value) { setDefaultsFlag(kDismissedVantrelAIBannerKey, value); }
+
+void AppState::startup() {
+    if (!isOnboardingComplete()) Logger::log("Onboarding not complete");
+    dependencies_.history->enforceRetention(settingsSnapshot()->historyRetentionDays);
+    startIdleUnloadTimer();
+    observeSettingsChanges();
+}
+
+void AppState::startIdleUnloadTimer() {
+    onMain([this] {
+        if (idleUnloadTimer_) idleUnloadTimer_->cancel();
+        std::weak_ptr<int> alive = lifetime_;
+        auto timer = Platform::mainQueue().scheduleRepeating(platform::Duration{kIdleUnloadCheckInterval}, [this, alive] {
+            if (alive.lock()) idleUnloadTick();
+        });
+        idleUnloadTimer_ = std::move(timer);
+        notify(Property::mlTamrinIdleUnloadTimer);
+    });
+}
+
+void AppState::idleUnloadTick() {
+    const std::int64_t minutes = settingsSnapshot()->mlTamrinIdleUnloadMinutes;
+    if (minutes < 1) return;  // 0 is the preferences' "Never"
+    dependencies_.localModel->unloadIfIdle(static_cast<double>(minutes) * 60.0);
+}
+
+void AppState::observeSettingsChanges() {
+    onMain([this] {
+        auto& center = Platform::notifications();
+        std::weak_ptr<int> alive = lifetime_;
+        const auto token = center.addObserver(std::string(NotificationName::appSettingsChanged),
+                                              [this, alive](const platform::Notification&) {
+                                                  if (!alive.lock()) return;
+                                                  onMain([this] { onSettingsChanged(); });
+                                              });
+        settingsObserver_ = platform::ObserverRegistration(center, token);
+        assign(lastKnownProviderId_, std::optional<std::string>(settingsSnapshot()->postProcessProviderId),
+               Property::lastKnownProviderId);
+    });
+}
+
+void AppState::onSettingsChanged() {
+    const std::string current = settingsSnapshot()->postProcessProviderId;
+    // A provider change that leaves the local model frees its memory at once.
+    if (lastKnownProviderId_ && *lastKnownProviderId_ != current && current != "mlx_tamrin" &&
+        dependencies_.localModel->isModelLoaded())
+        dependencies_.localModel->unloadModel();
+    assign(lastKnownProviderId_, std::optional<std::string>(current), Property::lastKnownProviderId);
+}
+
+}  // namespace vantrel

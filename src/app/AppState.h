@@ -1,0 +1,180 @@
+#pragma once
+
+#include "app/AppSettings.h"
+#include "app/LocalModelControl.h"
+#include "app/RecentHistorySource.h"
+#include "app/SystemLanguageModelAvailability.h"
+#include "platform/DispatchQueue.h"
+#include "platform/NotificationCenter.h"
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace vantrel {
+
+// The one application-wide state the windows, the menu bar, the overlay and the dictation share.
+// It owns the settings document and is its only writer: every change is saved and then announced
+// with "appSettingsChanged". State changes happen on the main loop; a writer called from another
+// thread is carried over to the main loop. Worker threads read settings through
+// settingsSnapshot(), an immutable copy published atomically.
+class AppState {
+public:
+    // Services of other features. The defaults answer "nothing archived", "no local model" and
+    // "no system language model"; the application wiring installs the real ones.
+    struct Dependencies {
+        std::shared_ptr<RecentHistorySource> history = std::make_shared<NoRecentHistory>();
+        std::shared_ptr<LocalModelControl> localModel = std::make_shared<NoLocalModel>();
+        std::shared_ptr<SystemLanguageModelAvailability> systemLanguageModel =
+            std::make_shared<UnavailableSystemLanguageModel>();
+    };
+
+    // Observable properties; observers hear about a property after it changed.
+    enum class Property {
+        previousClipboardContent,
+        isRecording,
+        isTranscribing,
+        isProcessing,
+        processingStartTime,
+        currentStatus,
+        lastPasteError,
+        showPasteError,
+        liveTranscriptionText,
+        settings,
+        recentTranscriptions,
+        mlTamrinIdleUnloadTimer,
+        lastKnownProviderId,
+    };
+    using Observer = std::function<void(Property)>;
+    using ObserverToken = std::uint64_t;
+
+    static constexpr std::string_view kOnboardingCompleteKey = "isOnboardingComplete";
+    static constexpr std::string_view kDismissedAppleIntelligenceBannerKey = "dismissedAppleIntelligenceBanner";
+    static constexpr std::string_view kDismissedOSUpgradeBannerKey = "dismissedOSUpgradeBanner";
+    static constexpr std::string_view kDismissedVantrelAIBannerKey = "dismissedVantrelAIBanner";
+    static constexpr std::size_t kRecentTranscriptionLimit = 5;
+    static constexpr double kIdleUnloadCheckInterval = 60.0;  // seconds
+
+    // The process's state, created on first use (on the main thread, by the launch).
+    static AppState& shared();
+    // The services the shared state is created with; takes effect only before the first shared().
+    static void setSharedDependencies(Dependencies dependencies);
+
+    // Loads the settings, runs the one-shot migrations and reads the newest history entries.
+    explicit AppState(Dependencies dependencies);
+    AppState();
+    ~AppState();
+    AppState(const AppState&) = delete;
+    AppState& operator=(const AppState&) = delete;
+
+    // Observation (main thread). The token is removed with removeObserver.
+    ObserverToken addObserver(Observer observer);
+    void removeObserver(ObserverToken token);
+
+    // Status of the dictation.
+    void updateStatus(const std::string& status);
+    const std::string& currentStatus() const { return currentStatus_; }
+    bool isRecording() const { return isRecording_; }
+    bool isTranscribing() const { return isTranscribing_; }
+    bool isProcessing() const { return isProcessing_; }
+    std::optional<platform::MonotonicTime> processingStartTime() const { return processingStartTime_; }
+    // Whole seconds since processing began (fraction cut off); 0 when nothing is processing.
+    std::int64_t processingElapsedSeconds() const;
+
+    const std::string& liveTranscriptionText() const { return liveTranscriptionText_; }
+    void setLiveTranscriptionText(std::string text);
+    const std::optional<std::string>& previousClipboardContent() const { return previousClipboardContent_; }
+    void setPreviousClipboardContent(std::optional<std::string> text);
+
+    // The last paste failure, as its user-facing description.
+    void reportPasteError(const std::string& description);
+    void clearPasteError();
+    const std::optional<std::string>& lastPasteError() const { return lastPasteError_; }
+    bool showPasteError() const { return showPasteError_; }
+
+    const std::vector<RecentTranscription>& recentTranscriptions() const { return recentTranscriptions_; }
+    void setRecentTranscriptions(std::vector<RecentTranscription> entries);
+
+    // Settings. settings() is a copy for the main thread; settingsSnapshot() may be read from any
+    // thread and never changes under its reader.
+    AppSettings settings() const { return *settingsSnapshot(); }
+    std::shared_ptr<const AppSettings> settingsSnapshot() const {
+        std::lock_guard lock(settingsMutex_);
+        return settings_;
+    }
+    // Replaces the whole document: saves it and posts "appSettingsChanged", even when unchanged.
+    void setSettings(AppSettings settings);
+    // Changes one field, saves the whole document and posts "appSettingsChanged", even when the
+    // value is the one already stored: updateSetting(&AppSettings::showOverlay, false).
+    template <typename T, typename V>
+    void updateSetting(T AppSettings::*field, V&& value) {
+        changeSettings([field, v = T(std::forward<V>(value))](AppSettings& s) { s.*field = v; });
+    }
+
+    // Flags kept in the user defaults; a missing key reads false.
+    bool isOnboardingComplete() const;
+    void setOnboardingComplete(bool value);
+    bool dismissedAppleIntelligenceBanner() const;
+    void setDismissedAppleIntelligenceBanner(bool value);
+    bool dismissedOSUpgradeBanner() const;
+    void setDismissedOSUpgradeBanner(bool value);
+    bool dismissedVantrelAIBanner() const;
+    void setDismissedVantrelAIBanner(bool value);
+
+    // Once per launch, after creation: history retention, the idle-unload timer, the settings watch.
+    void startup();
+    void startIdleUnloadTimer();
+    void observeSettingsChanges();
+    bool hasIdleUnloadTimer() const { return idleUnloadTimer_ != nullptr; }
+    const std::optional<std::string>& lastKnownProviderId() const { return lastKnownProviderId_; }
+
+    const Dependencies& dependencies() const { return dependencies_; }
+
+private:
+    void changeSettings(std::function<void(AppSettings&)> change);
+    void publishSettings(std::shared_ptr<const AppSettings> settings);
+    void onSettingsChanged();
+    void idleUnloadTick();
+    void notify(Property property);
+    // Runs `work` now on the main thread, or later on the main loop when called elsewhere.
+    void onMain(std::function<void()> work);
+    template <typename T>
+    void assign(T& member, T value, Property property) {
+        if (member == value) return;
+        member = std::move(value);
+        notify(property);
+    }
+
+    Dependencies dependencies_;
+    std::optional<std::string> previousClipboardContent_;
+    bool isRecording_ = false;
+    bool isTranscribing_ = false;
+    bool isProcessing_ = false;
+    std::optional<platform::MonotonicTime> processingStartTime_;
+    std::string currentStatus_ = "Idle";
+    std::optional<std::string> lastPasteError_;
+    bool showPasteError_ = false;
+    std::string liveTranscriptionText_;
+    // Replaced whole, never changed in place; the lock only guards the pointer's exchange.
+    mutable std::mutex settingsMutex_;
+    std::shared_ptr<const AppSettings> settings_;
+    std::vector<RecentTranscription> recentTranscriptions_;
+    platform::CancellableRef idleUnloadTimer_;
+    std::optional<std::string> lastKnownProviderId_;
+
+    platform::ObserverRegistration settingsObserver_;
+    std::mutex observersMutex_;
+    std::map<ObserverToken, std::shared_ptr<Observer>> observers_;
+    ObserverToken nextObserverToken_ = 1;
+    bool constructing_ = false;
+    // Work carried over to the main loop checks this first, so it never reaches a destroyed state.
+    std::shared_ptr<int> lifetime_ = std::make_shared<int>(0);
+};
+
+}  // namespace vantrel

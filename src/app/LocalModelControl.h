@@ -1,0 +1,40 @@
+#pragma once
+
+#include <string_view>
+
+namespace vantrel {
+
+// The two size tiers of the local model, stored in the settings as "lite" and "pro".
+enum class LocalModelTier { lite, pro };
+
+inline constexpr LocalModelTier kRecommendedLocalModelTier = LocalModelTier::pro;
+
+constexpr std::string_view tierName(LocalModelTier tier) { return tier == LocalModelTier::lite ? "lite" : "pro"; }
+
+// "lite" names the lite tier; every other stored value (including old ones such as "1.5B") pro.
+constexpr LocalModelTier localModelTierFromSetting(std::string_view stored) {
+    return stored == "lite" ? LocalModelTier::lite : LocalModelTier::pro;
+}
+
+// What the application state and its migrations need of the local model service. The application
+// wiring supplies the real service; until then no model is loaded or available.
+class LocalModelControl {
+public:
+    virtual ~LocalModelControl() = default;
+    virtual bool isModelLoaded() = 0;
+    // The tier's model is loaded, or its model file is complete on disk.
+    virtual bool isModelAvailable(LocalModelTier tier) = 0;
+    // Unloads the model when it is loaded and unused for at least `idleSeconds`; true when it did.
+    virtual bool unloadIfIdle(double idleSeconds) = 0;
+    virtual void unloadModel() = 0;
+};
+
+class NoLocalModel final : public LocalModelControl {
+public:
+    bool isModelLoaded() override { return false; }
+    bool isModelAvailable(LocalModelTier) override { return false; }
+    bool unloadIfIdle(double) override { return false; }
+    void unloadModel() override {}
+};
+
+}  // namespace vantrel

@@ -1,0 +1,214 @@
+// vantrel-cli settings: shows the settings document as the application would load it, and stores
+// any file as the document so that old or damaged documents can be run through the real load path.
+#include "app/AppSettings.h"
+#include "app/AppState.h"
+#include "platform/Platform.h"
+#include "platform/linux/core/EventLoopMainQueue.h"
+#include "platform/linux/core/JsonFileUserDefaults.h"
+#include "platform/linux/core/LinuxPlatform.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace vantrel::cli {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kUsage =
+    "usage: vantrel-cli settings show [--defaults-file PATH]\n"
+    "       vantrel-cli settings import FILE [--defaults-file PATH]\n\n"
+    "show    prints the settings document exactly as the application saves it (all keys, in their\n"
+    "        order) after the load and the one-shot migrations the application runs at start.\n"
+    "        Read-only: the migrations' writes, flags and any copy of an unreadable document stay\n"
+    "        in memory, and their log lines go to standard error.\n"
+    "import  stores FILE's bytes, unchanged, as the settings document \"appSettings\".\n\n"
+    "Without --defaults-file the defaults are $XDG_CONFIG_HOME/Vantrel/defaults.json.\n";
+
+int usageError(const std::string& message) {
+    std::fprintf(stderr, "vantrel-cli settings: %s\n\n%s", message.c_str(), kUsage);
+    return 2;
+}
+
+// Reads from the stored defaults, keeps every write in memory: `show` runs the start-up path
+// without changing what the application will find at its next start.
+class ReadOnlyOverlayDefaults final : public platform::UserDefaults {
+public:
+    explicit ReadOnlyOverlayDefaults(std::shared_ptr<platform::UserDefaults> base) : base_(std::move(base)) {}
+
+    std::optional<nlohmann::json> value(const std::string& key) const override {
+        std::lock_guard lock(mutex_);
+        if (auto it = overlay_.find(key); it != overlay_.end()) {
+            if (const auto* v = std::get_if<nlohmann::json>(&it->second)) return *v;
+            return std::nullopt;
+        }
+        return cleared_ ? std::nullopt : base_->value(key);
+    }
+    std::optional<platform::Bytes> data(const std::string& key) const override {
+        std::lock_guard lock(mutex_);
+        if (auto it = overlay_.find(key); it != overlay_.end()) {
+            if (const auto* v = std::get_if<platform::Bytes>(&it->second)) return *v;
+            return std::nullopt;
+        }
+        return cleared_ ? std::nullopt : base_->data(key);
+    }
+    void setValue(const std::string& key, const nlohmann::json& v) override {
+        std::lock_guard lock(mutex_);
+        overlay_[key] = v;
+    }
+    void setData(const std::string& key, const platform::Bytes& bytes) override {
+        std::lock_guard lock(mutex_);
+        overlay_[key] = bytes;
+    }
+    void remove(const std::string& key) override {
+        std::lock_guard lock(mutex_);
+        overlay_[key] = std::monostate{};
+    }
+    void removeDomain() override {
+        std::lock_guard lock(mutex_);
+        overlay_.clear();
+        cleared_ = true;
+    }
+
+private:
+    std::shared_ptr<platform::UserDefaults> base_;
+    mutable std::mutex mutex_;
+    std::map<std::string, std::variant<std::monostate, nlohmann::json, platform::Bytes>> overlay_;
+    bool cleared_ = false;
+};
+
+// Log lines of a `show` run go to standard error, not to the user's log.
+class StderrSystemLog final : public platform::SystemLog {
+public:
+    void write(std::string_view, std::string_view, platform::LogType, std::string_view line) override {
+        std::fprintf(stderr, "%.*s\n", static_cast<int>(line.size()), line.data());
+    }
+};
+
+// No Application Support folder (so the logger keeps off the log file) and a private, empty
+// caches folder (so the old-cache clean-up of the migrations removes nothing of the user's).
+class ScratchPaths final : public platform::Paths {
+public:
+    ScratchPaths(std::shared_ptr<platform::Paths> real, fs::path scratch) : real_(std::move(real)), scratch_(std::move(scratch)) {}
+    std::optional<fs::path> applicationSupport() const override { return std::nullopt; }
+    fs::path caches() const override { return scratch_; }
+    fs::path documents() const override { return real_->documents(); }
+    fs::path temporary() const override { return real_->temporary(); }
+
+private:
+    std::shared_ptr<platform::Paths> real_;
+    fs::path scratch_;
+};
+
+struct Options {
+    std::vector<std::string> positional;
+    std::optional<std::string> defaultsFile;
+};
+
+std::optional<Options> parse(const std::vector<std::string>& args, std::string& error) {
+    Options options;
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        if (args[i] == "--defaults-file") {
+            if (i + 1 >= args.size()) {
+                error = "option '--defaults-file' needs a value";
+                return std::nullopt;
+            }
+            if (options.defaultsFile) {
+                error = "option '--defaults-file' given twice";
+                return std::nullopt;
+            }
+            options.defaultsFile = args[++i];
+        } else if (args[i].starts_with("--")) {
+            error = "unknown option '" + args[i] + "'";
+            return std::nullopt;
+        } else {
+            options.positional.push_back(args[i]);
+        }
+    }
+    return options;
+}
+
+platform::Services linuxServices(const Options& options) {
+    auto services = platform::makeLinuxServices(std::make_shared<platform::EventLoopMainQueue>(), {VANTREL_VERSION, {}});
+    if (options.defaultsFile) services.defaults = std::make_shared<platform::JsonFileUserDefaults>(*options.defaultsFile);
+    return services;
+}
+
+int runShow(const Options& options) {
+    if (!options.positional.empty()) return usageError("show takes no file");
+    auto services = linuxServices(options);
+    std::error_code ec;
+    const fs::path scratch = services.paths->temporary() / ("settings-show-" + std::to_string(::getpid()));
+    fs::create_directories(scratch, ec);
+    services.defaults = std::make_shared<ReadOnlyOverlayDefaults>(services.defaults);
+    services.paths = std::make_shared<ScratchPaths>(services.paths, scratch);
+    services.systemLog = std::make_shared<StderrSystemLog>();
+    platform::Platform::install(services);
+
+    std::string document;
+    {
+        // The services of other features are not part of this tool: no history, no local model,
+        // no system language model, as in an application whose features are not wired yet.
+        AppState state(AppState::Dependencies{});
+        document = state.settingsSnapshot()->encode();
+    }
+    fs::remove_all(scratch, ec);
+    std::printf("%s\n", document.c_str());
+    return 0;
+}
+
+int runImport(const Options& options) {
+    if (options.positional.size() != 1) return usageError("import takes exactly one FILE");
+    const fs::path file = options.positional[0];
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        std::fprintf(stderr, "vantrel-cli settings: cannot read '%s'\n", file.c_str());
+        return 1;
+    }
+    const platform::Bytes bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (in.bad()) {
+        std::fprintf(stderr, "vantrel-cli settings: cannot read '%s'\n", file.c_str());
+        return 1;
+    }
+    auto services = linuxServices(options);
+    platform::Platform::install(services);
+    const std::string key(AppSettings::kDefaultsKey);
+    services.defaults->setData(key, bytes);
+    // Read back through a fresh instance: only what reached the file counts.
+    const auto* stored = dynamic_cast<const platform::JsonFileUserDefaults*>(services.defaults.get());
+    if (!stored || platform::JsonFileUserDefaults(stored->file()).data(key) != bytes) {
+        std::fprintf(stderr, "vantrel-cli settings: the defaults file could not be written\n");
+        return 1;
+    }
+    std::printf("stored %zu bytes as \"appSettings\" in %s\n", bytes.size(), stored->file().c_str());
+    return 0;
+}
+
+}  // namespace
+
+int runSettingsCommand(const std::vector<std::string>& args) {
+    if (args.empty()) return usageError("missing subcommand");
+    if (args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
+        std::printf("%s", kUsage);
+        return 0;
+    }
+    std::string error;
+    const auto options = parse(args, error);
+    if (!options) return usageError(error);
+    if (args[0] == "show") return runShow(*options);
+    if (args[0] == "import") return runImport(*options);
+    return usageError("unknown subcommand '" + args[0] + "'");
+}
+
+}  // namespace vantrel::cli

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "platform/Clock.h"
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace vantrel {
+
+// What placeholder expansion reads from outside: the wall clock and the pasteboard's plain text.
+// Locale and time zone default to the user's; tests pin them.
+struct PlaceholderEnvironment {
+    const platform::Clock* clock = nullptr;
+    // The pasteboard's plain text, or none when it holds no text. Called only when the content
+    // asks for "{{clipboard}}".
+    std::function<std::optional<std::string>()> clipboardText;
+    std::string localeId;    // ICU locale id ("en_US"); empty: the user's locale
+    std::string timeZoneId;  // "UTC", "Europe/Paris"; empty: the user's time zone
+};
+
+inline constexpr std::string_view kClipboardUnavailable = "[Clipboard unavailable]";
+
+// Expands "{{date}}" (long date), "{{shortDate}}" (short date), "{{time}}" (short time) and
+// "{{clipboard}}" (the pasteboard text as it is, or "[Clipboard unavailable]" when it is blank).
+// Placeholders match exactly; anything else, and placeholders inside the pasted clipboard text,
+// stay as written. Never fails.
+std::string resolveSnippetPlaceholders(std::string_view content, const PlaceholderEnvironment& environment);
+
+// The same with the installed platform's clock and general pasteboard (none installed: no text),
+// in the user's locale and time zone. The pasteboard is read on the calling thread; its contract
+// asks for the main thread.
+std::string resolveSnippetPlaceholders(std::string_view content);
+
+}  // namespace vantrel

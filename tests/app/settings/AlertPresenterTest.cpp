@@ -1,0 +1,173 @@
+#include "app/AlertActionTarget.h"
+#include "app/AlertPresenter.h"
+#include "app/NotificationNames.h"
+
+#include "platform/memory/MemoryPlatform.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <thread>
+
+using namespace vantrel;
+using namespace vantrel::platform::memory;
+
+namespace {
+
+AlertDescriptor alert(std::string title) {
+    AlertDescriptor a;
+    a.title = std::move(title);
+    a.message = "m";
+    a.primaryButton = "OK";
+    return a;
+}
+
+struct AlertPresenterTest : ::testing::Test {
+    MemoryPlatform platform;
+    std::shared_ptr<AlertPresenter> presenter = AlertPresenter::create();
+    std::vector<std::optional<std::string>> seen;  // title after each change, none when cleared
+
+    AlertPresenterTest() {
+        presenter->addObserver([this] {
+            const auto& current = presenter->current();
+            seen.push_back(current ? std::optional<std::string>(current->title) : std::nullopt);
+        });
+    }
+};
+
+struct RecordingTarget final : AlertActionTarget {
+    std::vector<std::string> calls;
+    void openURL(const std::string& url) override { calls.push_back("url " + url); }
+    void openAccessibilitySettings() override { calls.push_back("accessibility"); }
+    void openMicrophoneSettings() override { calls.push_back("microphone"); }
+    void openSpeechRecognitionSettings() override { calls.push_back("speech"); }
+};
+
+}  // namespace
+
+TEST_F(AlertPresenterTest, NewestAlertWinsAndOnlyItsOwnIdDismissesIt) {
+    const auto a = alert("A");
+    const auto b = alert("B");
+    presenter->dismiss(a.id);  // nothing up: nothing happens
+    presenter->present(a);
+    presenter->present(b);
+    EXPECT_EQ(presenter->current()->title, "B");
+    presenter->dismiss(a.id);  // late dismiss of the replaced alert
+    EXPECT_EQ(presenter->current()->title, "B");
+    presenter->dismiss(b.id);
+    EXPECT_FALSE(presenter->current());
+    EXPECT_EQ(seen, (std::vector<std::optional<std::string>>{"A", "B", std::nullopt}));
+}
+
+TEST_F(AlertPresenterTest, PresentingTheSameDescriptorTwiceNotifiesOnce) {
+    const auto a = alert("A");
+    presenter->present(a);
+    presenter->present(a);
+    presenter->setCurrent(std::nullopt);
+    presenter->setCurrent(std::nullopt);
+    EXPECT_EQ(seen.size(), 2u);
+    EXPECT_NE(alert("A"), alert("A")) << "separately made alerts have their own ids";
+}
+
+TEST_F(AlertPresenterTest, AlertRaisedBeforeAnyWindowStaysPending) {
+    presenter->present(alert("Microphone Permission Required"));
+    // A window that starts observing later finds it.
+    ASSERT_TRUE(presenter->current());
+    EXPECT_EQ(presenter->current()->title, "Microphone Permission Required");
+}
+
+TEST_F(AlertPresenterTest, CallsFromOtherThreadsTakeEffectOnTheMainLoopInTheirOrder) {
+    constexpr int kThreads = 6, kPerThread = 40;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([this, t] {
+            for (int i = 0; i < kPerThread; ++i) {
+                auto a = alert(std::to_string(t) + ":" + std::to_string(i));
+                const auto id = a.id;
+                presenter->present(std::move(a));
+                if (i == kPerThread - 1) presenter->dismiss(id);
+            }
+        });
+    // Drain on the main (test) thread while the workers are still posting.
+    while (seen.size() < kThreads * kPerThread / 2) platform.loop->runUntilIdle();
+    for (auto& th : threads) th.join();
+    EXPECT_TRUE(presenter->current() == std::nullopt || !seen.empty());
+    platform.loop->runUntilIdle();
+
+    // Every alert was current once, each thread's alerts in the order that thread raised them.
+    std::map<int, int> next;
+    int presents = 0;
+    for (const auto& title : seen) {
+        if (!title) continue;
+        ++presents;
+        const int t = std::stoi(title->substr(0, title->find(':')));
+        const int i = std::stoi(title->substr(title->find(':') + 1));
+        EXPECT_EQ(i, next[t]) << "thread " << t;
+        next[t] = i + 1;
+    }
+    EXPECT_EQ(presents, kThreads * kPerThread);
+    // The last alert raised anywhere was dismissed by its own thread afterwards, so none is left.
+    EXPECT_FALSE(presenter->current());
+}
+
+TEST_F(AlertPresenterTest, PresenterGoneBeforeTheHopRunsMeansNothingHappens) {
+    std::thread([&] { presenter->present(alert("late")); }).join();
+    std::weak_ptr<AlertPresenter> weak = presenter;
+    presenter.reset();
+    EXPECT_TRUE(weak.expired());
+    EXPECT_EQ(platform.loop->runUntilIdle(), 1);
+}
+
+TEST(AlertAction, EqualityRules) {
+    EXPECT_EQ(AlertAction::custom([] {}), AlertAction::custom([] { std::abort(); }));
+    EXPECT_NE(AlertAction::openURL("https://a.example"), AlertAction::openURL("https://b.example"));
+    EXPECT_EQ(AlertAction::postNotification("x"), AlertAction::postNotification("x"));
+    EXPECT_NE(AlertAction::postNotification("x"), AlertAction::postNotification("y"));
+    EXPECT_EQ(AlertAction::openMicrophoneSettings(), AlertAction::openMicrophoneSettings());
+    EXPECT_NE(AlertAction::openMicrophoneSettings(), AlertAction::openSpeechRecognitionSettings());
+    EXPECT_NE(AlertAction::navigateToSettings(), AlertAction::postNotification("navigateToSettings"));
+}
+
+TEST(AlertAction, PerformReachesTheRightEffect) {
+    MemoryPlatform platform;
+    RecordingTarget target;
+    std::vector<std::string> posted;
+    auto& center = platform::Platform::notifications();
+    platform::ObserverRegistration a(center, center.addObserver("navigateToSettings", [&](auto&) { posted.push_back("nav"); }));
+    platform::ObserverRegistration b(center, center.addObserver("custom.name", [&](auto& n) {
+        EXPECT_FALSE(n.object.has_value());
+        posted.push_back("custom.name");
+    }));
+    int called = 0;
+    for (const auto& action : {AlertAction::openURL("https://example.org/help"), AlertAction::openAccessibilitySettings(),
+                               AlertAction::openMicrophoneSettings(), AlertAction::openSpeechRecognitionSettings(),
+                               AlertAction::navigateToSettings(), AlertAction::postNotification("custom.name"),
+                               AlertAction::custom([&] { ++called; })})
+        action.perform(target);
+    EXPECT_EQ(target.calls,
+              (std::vector<std::string>{"url https://example.org/help", "accessibility", "microphone", "speech"}));
+    EXPECT_EQ(posted, (std::vector<std::string>{"nav", "custom.name"}));
+    EXPECT_EQ(called, 1);
+
+    // Without a desktop service the request is logged, never lost silently.
+    AlertAction::openMicrophoneSettings().perform();
+    EXPECT_TRUE(platform.log->contains("[WARNING] Alert action could not open the Microphone settings"));
+}
+
+TEST_F(AlertPresenterTest, DeleteConfirmationClearsTheAlertBeforeTheDeletionRuns) {
+    bool alertGoneWhenDeleting = false;
+    AlertDescriptor confirm;
+    confirm.title = "Delete \"Signature\"?";
+    confirm.message = "This saved text will be permanently removed.";
+    confirm.primaryButton = "Delete";
+    confirm.secondaryButton = "Cancel";
+    confirm.primaryAction = AlertAction::custom([&] { alertGoneWhenDeleting = !presenter->current(); });
+    confirm.isDestructive = true;
+    presenter->present(confirm);
+
+    // What the main window does for a button press: dismiss first, then perform.
+    const auto shown = *presenter->current();
+    presenter->dismiss(shown.id);
+    shown.primaryAction->perform();
+    EXPECT_TRUE(alertGoneWhenDeleting);
+}

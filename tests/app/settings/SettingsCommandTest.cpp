@@ -1,0 +1,149 @@
+// vantrel-cli settings, run as a separate process on private folders.
+#include "app/AppSettings.h"
+#include "platform/linux/core/JsonFileUserDefaults.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace fs = std::filesystem;
+using Json = nlohmann::json;
+
+namespace {
+
+struct Result {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string quoted(const std::string& s) {
+    std::string q = "'";
+    for (char c : s) q += (c == '\'') ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+std::string readFile(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+struct SettingsCommand : ::testing::Test {
+    fs::path root;
+    fs::path defaultsFile;
+
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "vantrel-settings-cli-XXXXXX").string();
+        ASSERT_TRUE(mkdtemp(pattern.data()));
+        root = pattern;
+        defaultsFile = root / "other" / "defaults.json";
+        fs::create_directories(defaultsFile.parent_path());
+    }
+    void TearDown() override { fs::remove_all(root); }
+
+    Result run(const std::string& arguments) {
+        const char* binaryDir = std::getenv("VANTREL_BINARY_DIR");
+        EXPECT_NE(binaryDir, nullptr);
+        const fs::path err = root / "stderr.txt";
+        // A private home: nothing of the user's is read or written.
+        const std::string command = "env HOME=" + quoted((root / "home").string()) +
+                                    " XDG_CONFIG_HOME=" + quoted((root / "config").string()) +
+                                    " XDG_DATA_HOME=" + quoted((root / "data").string()) +
+                                    " XDG_CACHE_HOME=" + quoted((root / "cache").string()) +
+                                    " TMPDIR=" + quoted(root.string()) + " " +
+                                    quoted((fs::path(binaryDir ? binaryDir : "") / "vantrel-cli").string()) + " settings " +
+                                    arguments + " 2>" + quoted(err.string());
+        Result r;
+        FILE* pipe = ::popen(command.c_str(), "r");
+        if (!pipe) return r;
+        char buffer[4096];
+        std::size_t n;
+        while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) r.out.append(buffer, n);
+        const int status = ::pclose(pipe);
+        r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        r.err = readFile(err);
+        return r;
+    }
+
+    fs::path writeDocument(const std::string& name, const std::string& content) {
+        const fs::path p = root / name;
+        std::ofstream(p, std::ios::binary) << content;
+        return p;
+    }
+
+    std::optional<std::string> storedDocument(const fs::path& file) {
+        auto bytes = vantrel::platform::JsonFileUserDefaults(file).data("appSettings");
+        if (!bytes) return std::nullopt;
+        return std::string(bytes->begin(), bytes->end());
+    }
+};
+
+}  // namespace
+
+TEST_F(SettingsCommand, ShowPrintsTheEncodedDocumentAfterLoadAndMigrations) {
+    const auto legacy = writeDocument("legacy.json",
+                                      R"({"styleByApp":{"org.gnome.Terminal":"Proofread"},"mlTamrinModelSize":"lite",)"
+                                      R"("customStyles":[{"id":"m","name":"Pirate","prompt":"Arr"}],"retired":true})");
+    const auto imported = run("import " + quoted(legacy.string()) + " --defaults-file " + quoted(defaultsFile.string()));
+    ASSERT_EQ(imported.status, 0) << imported.err;
+    EXPECT_EQ(storedDocument(defaultsFile), readFile(legacy)) << "stored byte for byte";
+
+    const auto shown = run("show --defaults-file " + quoted(defaultsFile.string()));
+    ASSERT_EQ(shown.status, 0) << shown.err;
+    ASSERT_FALSE(shown.out.empty());
+    EXPECT_EQ(shown.out.back(), '\n');
+    const auto document = nlohmann::ordered_json::parse(shown.out);
+    ASSERT_EQ(document.size(), 47u);
+    std::size_t i = 0;
+    for (const auto& [key, value] : document.items()) EXPECT_EQ(key, vantrel::AppSettings::encodingOrder()[i++]);
+    EXPECT_EQ(document["rewriteModeByApp"]["org.gnome.Terminal"], "Proofread");
+    EXPECT_EQ(document["rewriteModes"][0]["name"], "Pirate");
+    // Lite selected, nothing downloaded: the tier migration moves the selection to pro.
+    EXPECT_EQ(document["mlTamrinModelSize"], "pro");
+    EXPECT_NE(shown.err.find("[INFO] Migrating Vantrel AI selected model to pro"), std::string::npos) << shown.err;
+    // The document printed is exactly what a save would store.
+    EXPECT_EQ(shown.out, vantrel::AppSettings::decode(shown.out).encode() + "\n");
+
+    // Read-only: the stored document and the migration flags are as they were.
+    EXPECT_EQ(storedDocument(defaultsFile), readFile(legacy));
+    EXPECT_FALSE(vantrel::platform::JsonFileUserDefaults(defaultsFile).value("migratedVantrelAIPrimaryTo3B_v102"));
+    EXPECT_FALSE(fs::exists(root / "data" / "Vantrel" / "logs")) << "log lines go to standard error only";
+}
+
+TEST_F(SettingsCommand, DamagedDocumentShowsDefaultsAndSaysWhereItWouldBeKept) {
+    const auto damaged = writeDocument("damaged.json", R"({"pasteMethod":"Paste","snippets":[]})");
+    ASSERT_EQ(run("import " + quoted(damaged.string()) + " --defaults-file " + quoted(defaultsFile.string())).status, 0);
+    const auto shown = run("show --defaults-file " + quoted(defaultsFile.string()));
+    ASSERT_EQ(shown.status, 0) << shown.err;
+    vantrel::AppSettings expected;  // defaults, after the tier migration on a machine without a model
+    EXPECT_EQ(shown.out, expected.encode() + "\n");
+    EXPECT_NE(shown.err.find("[WARNING] Settings document could not be read (pasteMethod: not a PasteMethod value)"),
+              std::string::npos)
+        << shown.err;
+    EXPECT_EQ(storedDocument(defaultsFile), readFile(damaged));
+}
+
+TEST_F(SettingsCommand, DefaultLocationAndErrors) {
+    const auto shown = run("show");
+    ASSERT_EQ(shown.status, 0) << shown.err;
+    EXPECT_EQ(shown.out, vantrel::AppSettings().encode() + "\n");
+
+    const auto doc = writeDocument("doc.json", "{}");
+    ASSERT_EQ(run("import " + quoted(doc.string())).status, 0);
+    EXPECT_EQ(storedDocument(root / "config" / "Vantrel" / "defaults.json"), "{}");
+
+    EXPECT_EQ(run("import " + quoted((root / "missing.json").string())).status, 1);
+    EXPECT_EQ(run("import").status, 2);
+    EXPECT_EQ(run("show extra").status, 2);
+    EXPECT_EQ(run("show --defaults-file").status, 2);
+    EXPECT_EQ(run("frobnicate").status, 2);
+    EXPECT_EQ(run("--help").status, 0);
+}
