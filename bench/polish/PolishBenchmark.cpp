@@ -1,0 +1,71 @@
+// The rule-based polisher on dictations of 10, 100 and 1,000 words: time per polish (median of the
+// repetitions) and the stage that took longest on average.
+#include "PolishCorpus.h"
+
+#include "platform/memory/MemoryPlatform.h"
+#include "polish/RuleBasedPolisher.h"
+
+#include <benchmark/benchmark.h>
+
+#include <map>
+#include <memory>
+
+namespace {
+
+using namespace vantrel;
+
+class SilentSystemLog final : public platform::SystemLog {
+public:
+    void write(std::string_view, std::string_view, platform::LogType, std::string_view) override {}
+};
+
+// The polisher logs a line per call: nothing is kept, so the log does not grow with the runs.
+void installQuietPlatform() {
+    static platform::memory::MemoryPlatform* memory = [] {
+        auto* p = new platform::memory::MemoryPlatform();
+        p->paths->setApplicationSupportAvailable(false);
+        platform::Platform::update([](platform::Services& s) { s.systemLog = std::make_shared<SilentSystemLog>(); });
+        return p;
+    }();
+    (void)memory;
+}
+
+void BM_RuleBasedPolish(benchmark::State& state) {
+    installQuietPlatform();
+    const std::string text = bench::dictationCorpus(static_cast<int>(state.range(0)));
+    const RuleBasedPolisher polisher;
+    const IntelligenceContext context;
+    benchmark::DoNotOptimize(polisher.polish(text, context));  // patterns compiled before timing
+
+    std::map<std::string, double> stageTotals;
+    std::int64_t runs = 0;
+    for (auto _ : state) {
+        PolishResult result = polisher.polish(text, context);
+        benchmark::DoNotOptimize(result);
+        for (const auto& [label, ms] : result.stageTimings) stageTotals[label] += ms;
+        ++runs;
+    }
+    std::string slowest;
+    double slowestMs = 0;
+    for (const auto& [label, total] : stageTotals)
+        if (total > slowestMs) {
+            slowestMs = total;
+            slowest = label;
+        }
+    const double mean = runs ? slowestMs / static_cast<double>(runs) : 0.0;
+    state.SetLabel("slowest=" + slowest);
+    state.counters["slowest_stage_ms"] = mean;
+    state.counters["words"] = static_cast<double>(state.range(0));
+}
+
+BENCHMARK(BM_RuleBasedPolish)
+    ->Arg(10)
+    ->Arg(100)
+    ->Arg(1000)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,176 @@
+// vantrel-cli polish: the rule-based polish of a transcript read from standard input.
+#include "app/AppSettings.h"
+#include "app/SettingsEnumerations.h"
+#include "platform/Platform.h"
+#include "platform/linux/core/EventLoopMainQueue.h"
+#include "platform/linux/core/LinuxPlatform.h"
+#include "polish/IntelligenceContext.h"
+#include "polish/PolishEnvironment.h"
+#include "polish/RuleBasedPolisher.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <iostream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vantrel::cli {
+namespace {
+
+constexpr const char* kUsage =
+    "usage: vantrel-cli polish [--tone professional|casual|email] [--conciseness brief|standard|elaborate]\n"
+    "                          [--jargon preserve|simplify|explain] [--json] [--repeat N]\n\n"
+    "Reads a transcript on standard input and prints its rule-based polish with the default settings;\n"
+    "the options override the request. --json prints text, appliedRules, warnings, stageTimings and\n"
+    "confidence. --repeat N polishes the same input N times and prints median_ms=<value> on standard error.\n";
+
+int usageError(const std::string& message) {
+    std::fprintf(stderr, "vantrel-cli polish: %s\n\n%s", message.c_str(), kUsage);
+    return 2;
+}
+
+// The polisher logs a line per call; a measurement run keeps the user's log and journal out of it.
+class SilentSystemLog final : public platform::SystemLog {
+public:
+    void write(std::string_view, std::string_view, platform::LogType, std::string_view) override {}
+};
+
+class NoLogFolderPaths final : public platform::Paths {
+public:
+    explicit NoLogFolderPaths(std::shared_ptr<platform::Paths> inner) : inner_(std::move(inner)) {}
+    std::optional<std::filesystem::path> applicationSupport() const override { return std::nullopt; }
+    std::filesystem::path caches() const override { return inner_->caches(); }
+    std::filesystem::path documents() const override { return inner_->documents(); }
+    std::filesystem::path temporary() const override { return inner_->temporary(); }
+
+private:
+    std::shared_ptr<platform::Paths> inner_;
+};
+
+void installQuietPlatform() {
+    auto services = platform::makeLinuxServices(std::make_shared<platform::EventLoopMainQueue>(), {VANTREL_VERSION, {}});
+    services.systemLog = std::make_shared<SilentSystemLog>();
+    services.paths = std::make_shared<NoLogFolderPaths>(services.paths);
+    platform::Platform::install(std::move(services));
+}
+
+template <typename E>
+std::optional<E> parseCase(const std::string& raw) {
+    // Accept the stored display string ("Professional") and its lower-case form.
+    for (const auto& [value, name] : RawValueCases<E>::cases) {
+        std::string lower(name);
+        std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+        if (raw == name || raw == lower) return value;
+    }
+    return std::nullopt;
+}
+
+struct Options {
+    std::optional<RefinementTone> tone;
+    std::optional<Conciseness> conciseness;
+    std::optional<JargonHandling> jargon;
+    bool json = false;
+    int repeat = 1;
+};
+
+std::optional<Options> parse(const std::vector<std::string>& args, std::string& error) {
+    Options o;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        auto value = [&]() -> std::optional<std::string> {
+            if (i + 1 >= args.size()) {
+                error = a + " needs a value";
+                return std::nullopt;
+            }
+            return args[++i];
+        };
+        if (a == "--json") {
+            o.json = true;
+        } else if (a == "--tone") {
+            auto v = value();
+            if (!v) return std::nullopt;
+            if (!(o.tone = parseCase<RefinementTone>(*v))) error = "--tone must be professional, casual or email";
+        } else if (a == "--conciseness") {
+            auto v = value();
+            if (!v) return std::nullopt;
+            if (!(o.conciseness = parseCase<Conciseness>(*v))) error = "--conciseness must be brief, standard or elaborate";
+        } else if (a == "--jargon") {
+            auto v = value();
+            if (!v) return std::nullopt;
+            if (!(o.jargon = parseCase<JargonHandling>(*v))) error = "--jargon must be preserve, simplify or explain";
+        } else if (a == "--repeat") {
+            auto v = value();
+            if (!v) return std::nullopt;
+            try {
+                std::size_t used = 0;
+                o.repeat = std::stoi(*v, &used);
+                if (used != v->size() || o.repeat < 1) error = "--repeat must be a positive number";
+            } catch (const std::exception&) {
+                error = "--repeat must be a positive number";
+            }
+        } else {
+            error = "unknown argument '" + a + "'";
+        }
+        if (!error.empty()) return std::nullopt;
+    }
+    return o;
+}
+
+void printJson(const PolishResult& result) {
+    nlohmann::ordered_json out;
+    out["text"] = result.text;
+    out["appliedRules"] = result.appliedRules;
+    out["warnings"] = result.warnings;
+    nlohmann::ordered_json timings = nlohmann::ordered_json::object();
+    for (const auto& [label, ms] : result.stageTimings) timings[label] = ms;
+    out["stageTimings"] = timings;
+    out["confidence"] = result.confidence;
+    std::printf("%s\n", out.dump(2, ' ', false, nlohmann::json::error_handler_t::replace).c_str());
+}
+
+}  // namespace
+
+int runPolishCommand(const std::vector<std::string>& args) {
+    if (std::find(args.begin(), args.end(), "--help") != args.end()) {
+        std::printf("%s", kUsage);
+        return 0;
+    }
+    std::string error;
+    const auto options = parse(args, error);
+    if (!options) return usageError(error);
+
+    const std::string input{std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>()};
+    installQuietPlatform();
+
+    const AppSettings defaults;
+    IntelligenceContext context = IntelligenceContext::fromSettings(defaults, options->tone.value_or(defaults.refinementTone));
+    if (options->conciseness) context.conciseness = *options->conciseness;
+    if (options->jargon) context.jargonHandling = *options->jargon;
+    const RuleBasedPolisher polisher(
+        std::make_shared<FixedPolishEnvironment>(PolishToggles::fromSettings(defaults), PolishFieldKind::other));
+
+    PolishResult result;
+    std::vector<double> times;
+    times.reserve(static_cast<std::size_t>(options->repeat));
+    for (int i = 0; i < options->repeat; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        result = polisher.polish(input, context);
+        times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    }
+    if (options->json) printJson(result);
+    else std::printf("%s\n", result.text.c_str());
+    if (options->repeat > 1) {
+        std::sort(times.begin(), times.end());
+        const std::size_t n = times.size();
+        const double median = n % 2 ? times[n / 2] : (times[n / 2 - 1] + times[n / 2]) / 2.0;
+        std::fprintf(stderr, "median_ms=%.4f\n", median);
+    }
+    return 0;
+}
+
+}  // namespace vantrel::cli

@@ -1,0 +1,163 @@
+#include "polish/EmailComposer.h"
+
+#include "ai/text/UnicodeText.h"
+#include "polish/PolishUtilities.h"
+
+#include <array>
+#include <vector>
+
+namespace vantrel {
+namespace {
+
+constexpr std::array<std::string_view, 7> kGreetingPrefixes{
+    "hi ", "hello ", "hey ", "dear ", "good morning", "good afternoon", "good evening",
+};
+constexpr std::string_view kGreetingPattern =
+    R"(^(hi|hello|hey|dear|good morning|good afternoon|good evening)\s+[^,]+,\s*)";
+constexpr std::string_view kOpenerPattern =
+    R"(^(I wanted to |I want to |I'd like to |I would like to |This is about |It's about ))";
+constexpr std::array<std::string_view, 5> kRequestPhrases{"please", "could you", "i need you to", "can you", "would you"};
+constexpr std::array<std::string_view, 4> kSignOffWords{"best", "regards", "thanks", "cheers"};
+
+constexpr std::int32_t kMaxSubjectLength = 80;
+constexpr std::int32_t kShortenedSubjectBudget = 78;
+
+std::string lower(std::string_view s) {
+    return text::toUtf8(text::lowercased(text::fromUtf8(s)));
+}
+
+std::string trimmedHorizontal(std::string_view s) {
+    return text::toUtf8(text::trimmedHorizontalWhitespace(text::fromUtf8(s)));
+}
+
+std::string trimmedAll(std::string_view s) {
+    return text::toUtf8(text::trimmedWhitespaceAndNewlines(text::fromUtf8(s)));
+}
+
+std::vector<std::string> wordsAtSpaces(std::string_view s) {
+    std::vector<std::string> words;
+    for (std::size_t i = 0; i < s.size();) {
+        const std::size_t space = s.find(' ', i);
+        const std::size_t end = space == std::string_view::npos ? s.size() : space;
+        if (end > i) words.emplace_back(s.substr(i, end - i));
+        i = end + 1;
+    }
+    return words;
+}
+
+std::string subjectFrom(const std::string& first, bool hasGreeting) {
+    std::string source = first;
+    if (hasGreeting) {
+        auto greeting = cachedRegex(kGreetingPattern, kRegexCaseInsensitive);
+        const icu::UnicodeString u = text::fromUtf8(first);
+        if (greeting)
+            if (auto m = greeting->firstMatch(u)) {
+                const std::string rest = trimmedAll(text::toUtf8(icu::UnicodeString(u, m->end)));
+                if (!rest.empty()) source = rest;
+            }
+    }
+    if (!source.empty() && source.back() == '.') source.pop_back();
+    if (auto opener = cachedRegex(kOpenerPattern)) {
+        const icu::UnicodeString u = text::fromUtf8(source);
+        if (auto m = opener->firstMatch(u); m && m->start == 0) source = text::toUtf8(icu::UnicodeString(u, m->end));
+    }
+    if (trimmedAll(source).empty()) return "Update";
+
+    const std::vector<std::string> words = wordsAtSpaces(source);
+    std::string subject;
+    for (const auto& w : words) {
+        if (!subject.empty()) subject += ' ';
+        subject += w;
+    }
+    subject = text::toUtf8(text::uppercasedFirstCharacter(text::fromUtf8(subject)));
+    if (text::graphemeCount(text::fromUtf8(subject)) <= kMaxSubjectLength) return subject;
+
+    std::string shortened;
+    std::int32_t total = 0;
+    for (const auto& w : wordsAtSpaces(subject)) {
+        total += text::graphemeCount(text::fromUtf8(w)) + 1;
+        if (total >= kShortenedSubjectBudget) break;
+        if (!shortened.empty()) shortened += ' ';
+        shortened += w;
+    }
+    return shortened + "...";
+}
+
+// A sentence as a line: its text and end punctuation.
+std::string line(const Sentence& s) {
+    return trimmedHorizontal(s.text) + s.delimiter;
+}
+
+// An action item drops a full stop but keeps a question or exclamation mark.
+std::string actionItem(const Sentence& s) {
+    std::string item = "- " + trimmedHorizontal(s.text);
+    if (s.delimiter != "." && s.delimiter.find('.') == std::string::npos) item += s.delimiter;
+    return item;
+}
+
+}  // namespace
+
+int countRequestPhrases(std::string_view sentence) {
+    const std::string l = lower(sentence);
+    int count = 0;
+    for (std::string_view phrase : kRequestPhrases)
+        if (l.find(phrase) != std::string::npos) ++count;
+    return count;
+}
+
+std::string composeEmail(std::string_view input) {
+    const std::string trimmed = trimmedAll(input);
+    std::vector<Sentence> sentences = splitSentences(trimmed);
+    if (sentences.empty()) return trimmed;
+
+    const std::string first = trimmedHorizontal(sentences.front().text);
+    const std::string firstLower = lower(first);
+    bool hasGreeting = false;
+    for (std::string_view prefix : kGreetingPrefixes)
+        if (firstLower.starts_with(prefix)) hasGreeting = true;
+
+    std::vector<std::string> lines;
+    lines.push_back("Subject: " + subjectFrom(first, hasGreeting));
+    lines.emplace_back();
+    if (!hasGreeting) {
+        lines.emplace_back("Hi,");
+        lines.emplace_back();
+    }
+    lines.push_back(line(sentences.front()));
+    lines.emplace_back();
+    for (std::size_t i = 1; i < sentences.size(); ++i)
+        if (!trimmedHorizontal(sentences[i].text).empty()) lines.push_back(line(sentences[i]));
+
+    std::vector<const Sentence*> requests;
+    int phraseSum = 0;
+    for (const auto& s : sentences) {
+        const int n = countRequestPhrases(s.text);
+        phraseSum += n;
+        if (n > 0) requests.push_back(&s);
+    }
+    // One empty line between blocks, also when the body had no further sentences.
+    auto blankLine = [&] {
+        if (!lines.back().empty()) lines.emplace_back();
+    };
+    if (requests.size() >= 2 || phraseSum >= 2) {
+        blankLine();
+        lines.emplace_back("Action Items:");
+        for (const Sentence* s : requests) lines.push_back(actionItem(*s));
+    }
+
+    blankLine();
+    const std::string last = lower(sentences.back().text);
+    bool signedOff = false;
+    for (std::string_view word : kSignOffWords)
+        if (last.find(word) != std::string::npos) signedOff = true;
+    if (!signedOff) lines.emplace_back("Best regards");
+
+    std::string out;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (i > 0) out += '\n';
+        out += lines[i];
+    }
+    return out;
+}
+
+}  // namespace vantrel

@@ -1,0 +1,135 @@
+#include "ai/text/Regex.h"
+#include "ai/text/UnicodeText.h"
+#include "polish/PatternWords.h"
+#include "polish/PolishUtilities.h"
+#include "polish/Stage1Normalization.h"
+
+#include <unicode/brkiter.h>
+#include <unicode/locid.h>
+#include <unicode/uchar.h>
+
+#include <array>
+#include <memory>
+#include <span>
+#include <vector>
+
+namespace vantrel {
+namespace {
+
+// A spoken punctuation word and its mark. A word is dictated punctuation unless the words around
+// it make it part of the sentence: after a determiner or preposition ("a period", "the comma", "in
+// the next paragraph"), after one of `alsoNotAfter` ("trial period", "Oxford comma"), or before
+// one of `notBefore` ("period of time", "dash to the car"), or inside a hyphenated word.
+// "stop" alone is almost always the verb ("please stop the car"); dictated, it is "full stop".
+struct SpokenPunctuationRow {
+    std::string_view word;
+    std::string_view mark;
+    std::span<const std::string_view> alsoNotAfter;
+    std::span<const std::string_view> notBefore;
+};
+
+constexpr std::string_view kPeriodNouns[] = {
+    "trial", "grace",  "waiting", "cooling", "notice",  "billing", "reporting", "time",    "test",
+    "probation", "probationary", "transition", "rest", "study", "holding", "short", "long", "initial",
+    "final", "first", "second", "third", "last", "next", "previous", "current", "given", "free", "menstrual",
+    "same",
+};
+constexpr std::string_view kOf[] = {"of"};
+constexpr std::string_view kCommaNouns[] = {"oxford", "serial", "inverted"};
+constexpr std::string_view kColonNouns[] = {"sigmoid", "ascending", "descending", "transverse"};
+constexpr std::string_view kColonObjects[] = {"of", "cancer", "cleanse", "surgery"};
+constexpr std::string_view kDashNouns[] = {"to", "mad", "quick", "little", "em", "en"};
+constexpr std::string_view kDashObjects[] = {"of", "to", "off", "out", "into", "across", "through", "away", "over",
+                                             "back", "home", "around", "for", "in", "between", "cam", "board"};
+
+constexpr std::string_view kParagraphBreak = "\n\n";
+
+// In this order; "em dash" before "dash".
+constexpr std::array<SpokenPunctuationRow, 12> kSpokenPunctuationRows{{
+    {"period", ".", kPeriodNouns, kOf},
+    {"full stop", ".", {}, {}},
+    {"comma", ",", kCommaNouns, {}},
+    {"question mark", "?", {}, {}},
+    {"exclamation point", "!", {}, {}},
+    {"exclamation mark", "!", {}, {}},
+    {"colon", ":", kColonNouns, kColonObjects},
+    {"semicolon", ";", {}, {}},
+    {"em dash", "\u2014", {}, {}},
+    {"dash", "\u2014", kDashNouns, kDashObjects},
+    {"new paragraph", kParagraphBreak, {}, {}},
+    {"next paragraph", kParagraphBreak, {}, {}},
+}};
+
+struct CompiledRow {
+    Regex regex;
+    icu::UnicodeString mark;
+};
+
+const std::vector<CompiledRow>& spokenPunctuationTable() {
+    static const std::vector<CompiledRow> table = [] {
+        std::vector<CompiledRow> compiled;
+        for (const auto& row : kSpokenPunctuationRows) {
+            std::vector<std::string_view> notAfter(std::begin(kDeterminersAndPrepositions),
+                                                   std::end(kDeterminersAndPrepositions));
+            notAfter.insert(notAfter.end(), row.alsoNotAfter.begin(), row.alsoNotAfter.end());
+            std::string pattern = "(?<![\\w-])(?<!\\b" + wordAlternation(notAfter) + "\\s)\\b" +
+                                  Regex::escaped(row.word) + "\\b(?![\\w-])";
+            if (row.notBefore.size() > 0)
+                pattern += "(?!\\s+" + wordAlternation(row.notBefore) + "\\b)";
+            // The marks hold no "$" or "\", so they are their own replacement templates.
+            compiled.push_back({Regex::constant(pattern, kRegexCaseInsensitive), text::fromUtf8(row.mark)});
+        }
+        return compiled;
+    }();
+    return table;
+}
+
+bool isUppercaseCharacter(const icu::UnicodeString& ch) {
+    const UChar32 first = ch.char32At(0);
+    if (ch.countChar32() == 1) return u_hasBinaryProperty(first, UCHAR_UPPERCASE);
+    icu::UnicodeString upper(ch);
+    upper.toUpper(icu::Locale::getRoot());
+    return u_hasBinaryProperty(first, UCHAR_CASED) && upper == ch;
+}
+
+bool isLowercaseCharacter(const icu::UnicodeString& ch) {
+    const UChar32 first = ch.char32At(0);
+    if (ch.countChar32() == 1) return u_hasBinaryProperty(first, UCHAR_LOWERCASE);
+    icu::UnicodeString lower(ch);
+    lower.toLower(icu::Locale::getRoot());
+    return u_hasBinaryProperty(first, UCHAR_CASED) && lower == ch;
+}
+
+}  // namespace
+
+std::string normalizeShoutingStyleInput(std::string_view input) {
+    const icu::UnicodeString text = text::fromUtf8(input);
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::BreakIterator> it(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+    if (U_FAILURE(status) || !it) return std::string(input);
+    it->setText(text);
+    int letters = 0;
+    int upper = 0;
+    for (int32_t start = it->first(), end = it->next(); end != icu::BreakIterator::DONE; start = end, end = it->next()) {
+        const icu::UnicodeString ch(text, start, end - start);
+        if (!u_hasBinaryProperty(ch.char32At(0), UCHAR_ALPHABETIC)) continue;
+        ++letters;
+        if (isLowercaseCharacter(ch)) return std::string(input);  // any lower-case letter: not shouting
+        if (isUppercaseCharacter(ch)) ++upper;
+    }
+    if (letters < 4) return std::string(input);
+    if (static_cast<double>(upper) / static_cast<double>(letters) <= 0.9) return std::string(input);
+    return text::toUtf8(text::lowercased(text));
+}
+
+std::string normalizeWhitespaceAndSpokenPunctuation(std::string_view input) {
+    icu::UnicodeString text = text::fromUtf8(input);
+    text.findAndReplace(u"\t", u" ");
+    text = text::collapsingRuns(text, u"  ", u" ");
+    text = text::collapsingRuns(text, u"\n\n\n", u"\n\n");
+    text = icu::UnicodeString(u" ") + text + icu::UnicodeString(u" ");
+    for (const auto& row : spokenPunctuationTable()) text = row.regex.replacingAll(text, row.mark);
+    return text::toUtf8(nonEmptyStageOutput(text::fromUtf8(input), text::trimmedSpacesAndTabs(text)));
+}
+
+}  // namespace vantrel

@@ -1,0 +1,161 @@
+#include "polish/OutputValidators.h"
+
+#include "ai/text/UnicodeText.h"
+#include "app/Logger.h"
+#include "polish/Capitalization.h"
+#include "polish/PolishUtilities.h"
+
+#include <algorithm>
+#include <set>
+
+namespace vantrel {
+namespace {
+
+constexpr std::string_view kLinkPattern = R"(https?://[^\s<>"']+)";
+constexpr std::string_view kEmailPattern = R"([a-zA-Z0-9._%+-]+@[a-zA-Z0-9.-]+\.[a-zA-Z]{2,})";
+constexpr std::string_view kNumberPattern = R"(\b\d+(?:[.,:]\d+)*(?:%|\s?(?:AM|PM|am|pm))?\b)";
+
+std::string lower(std::string_view s) {
+    return text::toUtf8(text::lowercased(text::fromUtf8(s)));
+}
+
+std::size_t countMatches(std::string_view text, std::string_view pattern) {
+    return regexMatches(text, pattern).size();
+}
+
+// Every match of the source must be somewhere in the candidate, exactly.
+void checkPreserved(std::string_view source, std::string_view candidate, std::string_view pattern,
+                    std::string_view label, std::vector<std::string>& warnings, bool& failed) {
+    const auto inSource = regexMatches(source, pattern);
+    if (inSource.empty()) return;
+    const auto inCandidate = regexMatches(candidate, pattern);
+    const std::set<std::string> found(inCandidate.begin(), inCandidate.end());
+    for (const auto& item : inSource)
+        if (!found.count(item)) {
+            warnings.push_back(std::string(label) + item);
+            failed = true;
+        }
+}
+
+// The digits of a number without its unit marker ("3:30pm" -> "3:30", "10%" -> "10").
+std::string numericCore(std::string_view number) {
+    std::size_t end = number.size();
+    while (end > 0) {
+        const char c = number[end - 1];
+        if ((c >= '0' && c <= '9')) break;
+        --end;
+    }
+    return std::string(number.substr(0, end));
+}
+
+std::vector<std::string> components(const std::string& core) {
+    std::vector<std::string> parts;
+    std::string current;
+    for (char c : core) {
+        if (c == '.' || c == ',' || c == ':') {
+            parts.push_back(current);
+            current.clear();
+        } else {
+            current += c;
+        }
+    }
+    parts.push_back(current);
+    return parts;
+}
+
+// A number survives when its digits survive: the polisher itself writes "10 percent" as "10%",
+// "3:30pm" as "3:30 pm", "5 thousand" as "5,000" and "3 o'clock" as "3:00", none of which loses
+// anything. A number whose digits are gone, or changed, is lost.
+void checkNumbers(std::string_view source, std::string_view candidate, std::vector<std::string>& warnings,
+                  bool& failed) {
+    const auto inSource = regexMatches(source, kNumberPattern);
+    if (inSource.empty()) return;
+    std::set<std::string> cores;
+    std::set<std::string> parts;
+    for (const auto& n : regexMatches(candidate, kNumberPattern)) {
+        const std::string core = numericCore(n);
+        cores.insert(core);
+        for (auto& p : components(core)) parts.insert(std::move(p));
+    }
+    for (const auto& n : inSource) {
+        const std::string core = numericCore(n);
+        if (cores.count(core) || parts.count(core)) continue;
+        warnings.push_back("Number not preserved: " + n);
+        failed = true;
+    }
+}
+
+}  // namespace
+
+std::size_t validatorWordCount(std::string_view text) {
+    std::size_t count = 0;
+    bool inWord = false;
+    for (char c : text) {
+        if (c == ' ') {
+            inWord = false;
+        } else if (!inWord) {
+            inWord = true;
+            ++count;
+        }
+    }
+    return count;
+}
+
+std::string selfValidate(std::string_view candidate, std::string_view source) {
+    const std::size_t s = validatorWordCount(source);
+    const std::size_t c = validatorWordCount(candidate);
+    if (s >= 11 && c < static_cast<std::size_t>(static_cast<double>(s) * 0.3)) {
+        Logger::log("[WARNING] Self-validation: word count dropped substantially (" + std::to_string(s) + " \u2192 " +
+                        std::to_string(c) + ")",
+                    Logger::Category::general, Logger::Type::Default);
+        if (c <= 2) return std::string(source);
+    }
+    if (containsPlaceholder(candidate))
+        Logger::log("[WARNING] Self-validation: un-removed placeholders found", Logger::Category::general,
+                    Logger::Type::Default);
+    icu::UnicodeString text = text::fromUtf8(candidate);
+    // The stray letter goes, the sentence boundary stays: "Done. a . Next" -> "Done. Next".
+    if (auto stray = cachedRegex(R"(\.\s+([A-Za-z])\s+\.)")) text = stray->replacingAll(text, icu::UnicodeString(u"."));
+    return text::toUtf8(capitalizingFirstLetter(text));
+}
+
+SemanticValidation validateSemanticPreservation(std::string_view candidate, std::string_view source) {
+    SemanticValidation result;
+    bool failed = false;
+    checkPreserved(source, candidate, kLinkPattern, "URL not preserved: ", result.warnings, failed);
+    checkPreserved(source, candidate, kEmailPattern, "Email not preserved: ", result.warnings, failed);
+    checkNumbers(source, candidate, result.warnings, failed);
+
+    const std::size_t negationsBefore = countMatches(lower(source), kNegationPattern);
+    const std::size_t negationsAfter = countMatches(lower(candidate), kNegationPattern);
+    if (negationsAfter < negationsBefore && !isNegationRephrase(source, candidate)) {
+        result.warnings.push_back("Negation count dropped from " + std::to_string(negationsBefore) + " to " +
+                                  std::to_string(negationsAfter));
+        failed = true;
+    }
+
+    const std::string candidateLower = lower(candidate);
+    for (const auto& name : likelyNames(source))
+        if (candidateLower.find(lower(name)) == std::string::npos) {
+            result.warnings.push_back("Likely name not preserved: " + name);
+            failed = true;
+        }
+
+    if (containsPlaceholder(candidate)) {
+        result.warnings.emplace_back("Opaque placeholder remained in output");
+        failed = true;
+    }
+
+    const std::size_t s = validatorWordCount(source);
+    const std::size_t c = validatorWordCount(candidate);
+    bool revert = failed;
+    if (s >= 13 && c < static_cast<std::size_t>(static_cast<double>(s) * 0.3)) {
+        result.warnings.emplace_back("Semantic shrinkage exceeded safe threshold");
+        if (c <= 3) revert = true;
+    }
+    result.reverted = revert;
+    result.text = revert ? std::string(source) : std::string(candidate);
+    return result;
+}
+
+}  // namespace vantrel

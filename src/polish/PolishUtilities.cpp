@@ -1,0 +1,187 @@
+#include "polish/PolishUtilities.h"
+
+#include "ai/text/LLMOutputSanitizer.h"
+#include "ai/text/UnicodeText.h"
+
+#include <unicode/uchar.h>
+
+#include <algorithm>
+#include <array>
+
+namespace vantrel {
+namespace {
+
+// Capitalised words that open sentences, name days and months or greet: never taken for names.
+constexpr std::array<std::string_view, 80> kLikelyNameExclusions{
+    "I",        "We",        "You",      "He",       "She",      "They",     "It",        "This",
+    "That",     "The",       "A",        "An",       "These",    "Those",    "After",     "Before",
+    "During",   "If",        "When",     "While",    "Then",     "Now",      "Today",     "Tomorrow",
+    "Yesterday", "Morning",  "Evening",  "Night",    "Monday",   "Tuesday",  "Wednesday", "Thursday",
+    "Friday",   "Saturday",  "Sunday",   "January",  "February", "March",    "April",     "May",
+    "June",     "July",      "August",   "September", "October", "November", "December",  "First",
+    "Second",   "Third",     "Fourth",   "Fifth",    "Last",     "Next",     "Also",      "And",
+    "But",      "Or",        "So",       "Yet",      "However",  "Although", "Because",   "Subject",
+    "Hi",       "Hello",     "Hey",      "Dear",     "Thanks",   "Thank",    "Please",    "Regards",
+    "Best",     "Sincerely", "Cheers",   "Sorry",    "From",     "To",       "Cc",        "Bcc",
+};
+
+constexpr UChar kTokenOpen = 0xE000;
+constexpr UChar kTokenClose = 0xE001;
+
+bool isPrivateUse(UChar32 c) {
+    return c >= 0xE000 && c <= 0xF8FF;
+}
+
+bool isLineBreak(UChar32 c) {
+    return c == u'\n' || c == u'\r' || c == 0x0B || c == 0x0C || c == 0x85 || c == 0x2028 || c == 0x2029;
+}
+
+Sentence makeSentence(const icu::UnicodeString& piece, const icu::UnicodeString& delimiter,
+                      const icu::UnicodeString& trailing) {
+    int32_t lead = 0;
+    while (lead < piece.length() && text::isHorizontalWhitespace(piece.char32At(lead)))
+        lead += U16_LENGTH(piece.char32At(lead));
+    Sentence s;
+    s.leadingWhitespace = text::toUtf8(icu::UnicodeString(piece, 0, lead));
+    s.text = text::toUtf8(text::trimmedHorizontalWhitespace(piece));
+    s.delimiter = text::toUtf8(delimiter);
+    s.trailingWhitespace = text::toUtf8(trailing);
+    return s;
+}
+
+}  // namespace
+
+icu::UnicodeString placeholderTokenUnicode(int kindCode, int index) {
+    index = std::max(index, 0);
+    icu::UnicodeString token;
+    token.append(kTokenOpen);
+    token.append(static_cast<UChar>(0xE100 + std::clamp(kindCode, 0, 0xFF)));
+    token.append(static_cast<UChar>(0xE200 + std::min(index / 100, 99)));
+    token.append(static_cast<UChar>(0xE300 + index % 100));
+    token.append(kTokenClose);
+    return token;
+}
+
+std::string placeholderToken(int kindCode, int index) {
+    return text::toUtf8(placeholderTokenUnicode(kindCode, index));
+}
+
+std::optional<Regex> cachedRegex(std::string_view pattern, RegexOptions options) {
+    return Regex::cached(pattern, options);
+}
+
+bool containsPlaceholder(const icu::UnicodeString& text) {
+    for (int32_t i = 0; i < text.length(); ++i)
+        if (isPrivateUse(text.charAt(i))) return true;  // the area lies in the BMP: no surrogates
+    return false;
+}
+
+bool containsPlaceholder(std::string_view text) {
+    // U+E000..U+F8FF is EE 80 80 .. EF A3 BF in UTF-8.
+    for (std::size_t i = 0; i + 2 < text.size(); ++i) {
+        const auto b0 = static_cast<unsigned char>(text[i]);
+        const auto b1 = static_cast<unsigned char>(text[i + 1]);
+        if (b0 == 0xEE && b1 >= 0x80 && b1 <= 0xBF) return true;
+        if (b0 == 0xEF && b1 >= 0x80 && b1 <= 0xA3) return true;
+    }
+    return false;
+}
+
+std::vector<std::string> regexMatches(std::string_view text, std::string_view pattern) {
+    std::vector<std::string> out;
+    auto regex = cachedRegex(pattern);
+    if (!regex) return out;
+    const icu::UnicodeString u = text::fromUtf8(text);
+    for (const auto& m : regex->allMatches(u)) out.push_back(text::toUtf8(m.group(u, 0)));
+    return out;
+}
+
+std::string ensureTerminalPeriod(std::string_view text) {
+    if (text.empty()) return std::string(text);
+    const icu::UnicodeString last = text::lastGrapheme(text::fromUtf8(text));
+    const UChar32 c = last.char32At(0);
+    if (U_GET_GC_MASK(c) & U_GC_P_MASK) return std::string(text);
+    if (c == u']' || c == u'|') return std::string(text);
+    if (LLMOutputSanitizer::looksStructured(text)) return std::string(text);
+    return std::string(text) + ".";
+}
+
+bool isNegationRephrase(std::string_view source, std::string_view candidate) {
+    static const Regex absolute = Regex::constant("\\b(?:nothing|nobody|none|nowhere)\\b");
+    static const Regex indefinite = Regex::constant("\\b(?:anything|anybody|anyone|anywhere)\\b");
+    static const Regex negation = Regex::constant(kNegationPattern);
+    const icu::UnicodeString src = text::lowercased(text::fromUtf8(source));
+    if (!absolute.matchesIn(src)) return false;
+    const icu::UnicodeString cand = text::lowercased(text::fromUtf8(candidate));
+    if (!indefinite.matchesIn(cand)) return false;
+    return negation.matchesIn(cand);
+}
+
+std::vector<std::string> likelyNames(std::string_view text) {
+    std::vector<std::string> names;
+    for (auto& word : regexMatches(text, "\\b[A-Z][a-z]{2,}\\b"))
+        if (std::find(kLikelyNameExclusions.begin(), kLikelyNameExclusions.end(), word) == kLikelyNameExclusions.end())
+            names.push_back(std::move(word));
+    return names;
+}
+
+icu::UnicodeString nonEmptyStageOutput(const icu::UnicodeString& input, const icu::UnicodeString& output) {
+    if (text::trimmedWhitespaceAndNewlines(output).isEmpty() && text::hasWordCharacter(input)) return input;
+    return output;
+}
+
+std::string nonEmptyStageOutput(std::string_view input, std::string output) {
+    const bool blank = text::trimmedWhitespaceAndNewlines(text::fromUtf8(output)).isEmpty();
+    if (blank && text::hasWordCharacter(text::fromUtf8(input))) return std::string(input);
+    return output;
+}
+
+std::vector<Sentence> splitSentences(std::string_view input) {
+    std::vector<Sentence> sentences;
+    if (input.empty()) return sentences;
+    const icu::UnicodeString text = text::fromUtf8(input);
+    auto delimiters = cachedRegex("([.!?]+|\\.{2,}|…+)");
+    if (!delimiters) {
+        Sentence whole;
+        whole.text = text::toUtf8(text::trimmedHorizontalWhitespace(text));
+        return {whole};
+    }
+
+    int32_t cursor = 0;
+    for (const auto& m : delimiters->allMatches(text)) {
+        const icu::UnicodeString piece(text, cursor, m.start - cursor);
+        int32_t after = m.end;
+        while (after < text.length()) {
+            const UChar32 c = text.char32At(after);
+            if (isLineBreak(c) || !text::isWhitespaceOrNewline(c)) break;
+            after += U16_LENGTH(c);
+        }
+        const icu::UnicodeString trailing(text, m.end, after - m.end);
+        cursor = after;
+        if (text::trimmedHorizontalWhitespace(piece).isEmpty()) continue;
+        sentences.push_back(makeSentence(piece, m.group(text, 0), trailing));
+    }
+    if (cursor < text.length()) {
+        const icu::UnicodeString rest(text, cursor);
+        if (!text::trimmedHorizontalWhitespace(rest).isEmpty()) sentences.push_back(makeSentence(rest, {}, {}));
+    }
+    if (sentences.empty()) {
+        Sentence whole;
+        whole.text = text::toUtf8(text::trimmedHorizontalWhitespace(text));
+        sentences.push_back(std::move(whole));
+    }
+    return sentences;
+}
+
+std::string joinSentences(const std::vector<Sentence>& sentences) {
+    std::string out;
+    for (const auto& s : sentences) {
+        out += s.leadingWhitespace;
+        out += s.text;
+        out += s.delimiter;
+        out += s.trailingWhitespace;
+    }
+    return out;
+}
+
+}  // namespace vantrel

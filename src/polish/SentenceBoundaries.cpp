@@ -1,0 +1,189 @@
+#include "ai/text/Regex.h"
+#include "ai/text/UnicodeText.h"
+#include "polish/PatternWords.h"
+#include "polish/PolishUtilities.h"
+#include "polish/SentenceBoundaryTables.h"
+#include "polish/Stage1Normalization.h"
+#include "polish/StageWords.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace vantrel {
+namespace {
+
+using namespace sentence_tables;
+namespace sw = stage_words;
+
+icu::UnicodeString u(std::string_view s) {
+    return text::fromUtf8(s);
+}
+
+// "and then" -> "And then": only the first word of a connector opens the new sentence.
+std::string sentenceCased(std::string_view connector) {
+    std::string out(connector);
+    if (!out.empty() && out[0] >= 'a' && out[0] <= 'z') out[0] = static_cast<char>(out[0] - 'a' + 'A');
+    return out;
+}
+
+// Step 1: a word of six or more characters, a lower-case sequence connector, then a name and one
+// more word: "I finished the report and then Sarah reviewed it".
+icu::UnicodeString splitBeforeSequenceConnectors(icu::UnicodeString text) {
+    struct Compiled {
+        Regex regex;
+        icu::UnicodeString replacement;
+    };
+    static const std::vector<Compiled> rules = [] {
+        std::vector<Compiled> out;
+        for (auto connector : kSequenceConnectors)
+            out.push_back({Regex::constant("(\\b\\w{6,7}|\\b\\w{8,15}|\\b\\w{16,})\\s+" + Regex::escaped(connector) +
+                                           "\\s+(?=[A-Z][a-z]+\\s+\\w+)"),
+                           u(". " + sentenceCased(connector) + " ")});
+        return out;
+    }();
+    for (const auto& rule : rules) {
+        text = rule.regex.replacingAll(text, [&](const RegexMatch& m) {
+            if (sw::hasLineBreak(text, m.start, m.end)) return m.group(text, 0);
+            return m.group(text, 1) + rule.replacement;
+        });
+    }
+    return text;
+}
+
+// Step 2: "I like it however it is expensive" -> "I like it. However it is expensive", where the
+// connector opens a clause (a comma, a subject or a name follows).
+icu::UnicodeString splitBeforeContrastAndConsequence(icu::UnicodeString text) {
+    struct Compiled {
+        Regex regex;
+        std::string_view connector;
+        icu::UnicodeString replacement;
+    };
+    static const std::vector<Compiled> rules = [] {
+        std::vector<Compiled> out;
+        const std::string opensClause =
+            "(?=\\s*,|\\s+" + wordAlternation(kClauseOpeners) + "\\b|\\s+(?-i:[A-Z]))";
+        std::vector<std::string_view> connectors(kContrastConnectors.begin(), kContrastConnectors.end());
+        connectors.insert(connectors.end(), kConsequenceConnectors.begin(), kConsequenceConnectors.end());
+        {
+            for (auto connector : connectors) {
+                std::string pattern = "(?<=\\w)\\s+" + Regex::escaped(connector) + "\\b" + opensClause;
+                if (connector == "however")
+                    pattern += "(?!\\s+\\w+\\s+" + wordAlternation(kHoweverMannerVerbs) + "\\b)";
+                out.push_back({Regex::constant(pattern, kRegexCaseInsensitive), connector,
+                               u(". " + sentenceCased(connector))});
+            }
+        }
+        return out;
+    }();
+    for (const auto& rule : rules) {
+        text = rule.regex.replacingAll(text, [&](const RegexMatch& m) {
+            if (sw::hasLineBreak(text, m.start, m.end)) return m.group(text, 0);
+            return rule.replacement;
+        });
+    }
+    return text;
+}
+
+// Step 3: "we need three things first, the budget" -> "... things. First, the budget".
+icu::UnicodeString splitBeforeOrdinals(icu::UnicodeString text) {
+    struct Compiled {
+        Regex regex;
+        icu::UnicodeString replacement;
+    };
+    static const std::vector<Compiled> rules = [] {
+        std::vector<Compiled> out;
+        for (auto word : kOrdinalOpeners)
+            out.push_back({Regex::constant("(?<=\\w)\\s+" + Regex::escaped(word) + "\\s*,", kRegexCaseInsensitive),
+                           u(". " + sentenceCased(word) + ",")});
+        return out;
+    }();
+    for (const auto& rule : rules) {
+        text = rule.regex.replacingAll(text, [&](const RegexMatch& m) {
+            if (sw::isOneOf(sw::previousWord(text, m.start), kOrdinalNotAfter) || sw::hasLineBreak(text, m.start, m.end))
+                return m.group(text, 0);
+            return rule.replacement;
+        });
+    }
+    return text;
+}
+
+// Step 4: "we covered the budget anyway let us move on" -> "we covered the budget. let us move on".
+icu::UnicodeString splitAtTopicShifts(icu::UnicodeString text) {
+    static const std::vector<Regex> rules = [] {
+        std::vector<Regex> out;
+        const std::string opensClause =
+            "(?=\\s*,|\\s+" + wordAlternation(kClauseOpeners) + "\\b|\\s+(?-i:[A-Z]))";
+        for (auto phrase : kTopicShifts)
+            out.push_back(Regex::constant("(?<=\\w)\\s+" + Regex::escaped(phrase) + "\\b" + opensClause + "(\\s*,)?",
+                                          kRegexCaseInsensitive));
+        return out;
+    }();
+    for (const auto& rule : rules) {
+        text = rule.replacingAll(text, [&](const RegexMatch& m) {
+            if (sw::isOneOf(sw::previousWord(text, m.start), kTopicShiftNotAfter) || sw::hasLineBreak(text, m.start, m.end))
+                return m.group(text, 0);
+            return u(".");
+        });
+    }
+    return text;
+}
+
+// Step 5: at least nine words, then "and" and a new subject: the last such "and" starts a sentence.
+// The match can only begin at the first word (more words before an "and" never hurt), so a single
+// anchored attempt finds what a search would, without retrying at every later position.
+icu::UnicodeString splitLongAndRun(const icu::UnicodeString& text) {
+    static const Regex firstWord = Regex::constant("\\S");
+    static const Regex andRun = Regex::constant(
+        "(\\S+(?:\\s+\\S+){8,})\\s+and\\s+(I|we|they|the|our|my|their|he|she|it|Sarah|John|Mike|David|Lisa|Emily|"
+        "Chris|Zovi|James|Maria|Robert|Jennifer)\\s");
+    const auto first = firstWord.firstMatch(text);
+    if (!first) return text;
+    const auto m = andRun.matchAt(text, first->start);
+    if (!m || sw::hasLineBreak(text, m->groups[1].second, m->groups[2].first)) return text;
+    return icu::UnicodeString(text, 0, m->start) + m->group(text, 1) + u". And " + m->group(text, 2) + u" " +
+           icu::UnicodeString(text, m->end);
+}
+
+// Step 6: more than 25 words and no sentence mark at all: cut near the middle, preferably before a
+// connecting word.
+icu::UnicodeString splitLongUnpunctuated(const icu::UnicodeString& text) {
+    if (text.indexOf(u'.') >= 0 || text.indexOf(u'?') >= 0 || text.indexOf(u'!') >= 0) return text;
+    std::vector<icu::UnicodeString> words;
+    for (int32_t i = 0; i < text.length();) {
+        while (i < text.length() && text::isHorizontalWhitespace(text.char32At(i))) i = text.moveIndex32(i, 1);
+        const int32_t start = i;
+        while (i < text.length() && !text::isHorizontalWhitespace(text.char32At(i))) i = text.moveIndex32(i, 1);
+        if (i > start) words.emplace_back(text, start, i - start);
+    }
+    const std::size_t n = words.size();
+    if (n <= 25) return text;
+    const std::size_t middle = n / 2;
+    std::size_t split = middle;
+    for (std::size_t k = middle - 3; k <= middle + 3 && k < n; ++k) {
+        if (sw::isOneOf(text::lowercased(words[k]), kSplitWords)) {
+            split = k;
+            break;
+        }
+    }
+    icu::UnicodeString out;
+    for (std::size_t k = 0; k < n; ++k) {
+        if (k > 0) out.append(k == split ? u". " : u" ");
+        out.append(words[k]);
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string insertSentenceBoundaries(std::string_view input) {
+    const icu::UnicodeString original = text::fromUtf8(input);
+    icu::UnicodeString text = splitBeforeSequenceConnectors(original);
+    text = splitBeforeContrastAndConsequence(text);
+    text = splitBeforeOrdinals(text);
+    text = splitAtTopicShifts(text);
+    text = splitLongAndRun(text);
+    text = splitLongUnpunctuated(text);
+    return text::toUtf8(nonEmptyStageOutput(original, text));
+}
+
+}  // namespace vantrel

@@ -1,0 +1,223 @@
+#include "polish/SentenceFinishing.h"
+
+#include "ai/text/UnicodeText.h"
+#include "polish/Capitalization.h"
+#include "polish/PolishUtilities.h"
+#include "polish/WordContext.h"
+
+#include <array>
+#include <string>
+#include <vector>
+
+namespace vantrel {
+namespace {
+
+using Words = std::span<const std::string_view>;
+
+constexpr std::array<std::string_view, 9> kCasualOpeners{
+    "how are you", "how are you doing", "how is it going", "how have you been", "what is up", "what's up",
+    "whats up", "how is everyone", "how are things",
+};
+
+constexpr std::array<std::string_view, 9> kInterrogatives{
+    "what", "when", "where", "why", "how", "who", "which", "whose", "whom",
+};
+
+constexpr std::array<std::string_view, 17> kQuestionAuxiliaries{
+    "is", "are", "was", "were", "do", "does", "did", "can", "could", "would", "should", "will", "shall",
+    "have", "has", "had", "am",
+};
+
+// The negative forms of the auxiliaries, which open questions just as well ("isn't it ready").
+constexpr std::array<std::string_view, 16> kNegativeAuxiliaries{
+    "isn't", "aren't", "wasn't", "weren't", "don't", "doesn't", "didn't", "can't", "couldn't", "wouldn't",
+    "shouldn't", "won't", "haven't", "hasn't", "hadn't", "mustn't",
+};
+
+// After a question word, these put the sentence in question order ("what is", "where did").
+constexpr std::array<std::string_view, 20> kModalsAndAuxiliaries{
+    "is", "are", "was", "were", "do", "does", "did", "can", "could", "would", "should", "will", "shall",
+    "have", "has", "had", "am", "may", "might", "must",
+};
+
+// Who or what an auxiliary asks about; "the" and "a" only after auxiliaries that do not also open
+// imperatives and elided statements ("Do the dishes", "Have a nice day", "Had a great time").
+constexpr std::array<std::string_view, 26> kSubjects{
+    "i",   "you", "he",   "she",  "it",   "we",    "they",   "there",  "this",    "that",    "these",   "those", "anyone",
+    "anybody", "someone", "somebody", "everyone", "everybody", "any", "all", "my", "your", "his", "her", "our", "their",
+};
+constexpr std::array<std::string_view, 3> kArticles{"the", "a", "an"};
+constexpr std::array<std::string_view, 4> kImperativeAuxiliaries{"do", "have", "had", "don't"};
+
+constexpr std::array<std::string_view, 22> kEmbeddedQuestionVerbs{
+    "know", "wonder", "tell", "ask", "see", "find out", "figure out", "understand", "remember", "forget", "decide",
+    "determine", "explain", "show", "guess", "realize", "discover", "learn", "imagine", "check", "confirm", "verify",
+};
+constexpr std::array<std::string_view, 6> kEmbeddedQuestionWords{" what", " when", " where", " why", " how", " who"};
+
+constexpr std::array<std::string_view, 8> kTagQuestions{
+    "isn't it", "don't you think", "don't you", "doesn't it", "can't you", "won't you", "do you", "can you",
+};
+
+bool in(std::string_view word, Words words) {
+    return WordContext::isOneOf(word, words);
+}
+
+bool isLetter(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || static_cast<unsigned char>(c) >= 0x80;
+}
+
+// `l` starts with `phrase` as whole words.
+bool startsWithWords(std::string_view l, std::string_view phrase) {
+    if (!l.starts_with(phrase)) return false;
+    return l.size() == phrase.size() || !isLetter(l[phrase.size()]);
+}
+
+// `l` ends with `phrase` as whole words.
+bool endsWithWords(std::string_view l, std::string_view phrase) {
+    if (!l.ends_with(phrase)) return false;
+    const std::size_t before = l.size() - phrase.size();
+    return before == 0 || !isLetter(l[before - 1]);
+}
+
+// The words of a lower-cased sentence: split at blanks, each stripped of surrounding punctuation.
+std::vector<std::string> wordsOf(std::string_view l) {
+    std::vector<std::string> words;
+    std::size_t i = 0;
+    while (i < l.size()) {
+        while (i < l.size() && (l[i] == ' ' || l[i] == '\t')) ++i;
+        std::size_t j = i;
+        while (j < l.size() && l[j] != ' ' && l[j] != '\t') ++j;
+        if (j > i) {
+            std::string w(l.substr(i, j - i));
+            while (!w.empty() && (w.back() == ',' || w.back() == ';' || w.back() == ':')) w.pop_back();
+            words.push_back(std::move(w));
+        }
+        i = j;
+    }
+    return words;
+}
+
+bool isInterrogativeContraction(std::string_view w) {
+    for (std::string_view q : kInterrogatives)
+        if (w.size() > q.size() && w.starts_with(q) && (w[q.size()] == '\'' || w.substr(q.size()).starts_with("\u2019")))
+            return true;
+    return false;
+}
+
+// A word the original sentence wrote with a capital, or a protected name: a subject in its own
+// right ("Did John call").
+bool isNamedSubject(const std::string& original, std::size_t wordIndex) {
+    std::vector<std::string> words = wordsOf(original);
+    if (wordIndex >= words.size() || words[wordIndex].empty()) return false;
+    const std::string& w = words[wordIndex];
+    return (w[0] >= 'A' && w[0] <= 'Z') || containsPlaceholder(w);
+}
+
+bool opensWhQuestion(const std::vector<std::string>& w) {
+    const std::string& first = w[0];
+    if (isInterrogativeContraction(first)) return true;
+    if (!in(first, kInterrogatives)) return false;
+    if (w.size() == 1) return true;  // "why"
+    const std::string& second = w[1];
+    if (in(second, kModalsAndAuxiliaries) || in(second, kNegativeAuxiliaries)) return true;
+    if (first == "why" && second == "not") return true;
+    if (first == "how" && (second == "much" || second == "many" || second == "long" || second == "far" ||
+                           second == "often" || second == "old" || second == "come" || second == "about" ||
+                           second == "soon"))
+        return true;
+    if (first == "what" && (second == "about" || second == "if")) return true;
+    // "who wants coffee" asks; "who I am" does not.
+    if (first == "who" && !in(second, kSubjects)) return true;
+    // "what time is it", "which option is better", "whose car is this".
+    if ((first == "what" || first == "which" || first == "whose") && w.size() >= 3 &&
+        in(w[2], kModalsAndAuxiliaries))
+        return true;
+    return false;
+}
+
+bool opensAuxiliaryQuestion(const std::vector<std::string>& w, const std::string& original) {
+    const std::string& first = w[0];
+    if (!in(first, kQuestionAuxiliaries) && !in(first, kNegativeAuxiliaries)) return false;
+    if (w.size() < 2) return false;
+    const std::string& second = w[1];
+    if (in(second, kSubjects)) return true;
+    if (in(second, kArticles)) return !in(first, kImperativeAuxiliaries);
+    return isNamedSubject(original, 1) && !in(first, kImperativeAuxiliaries);
+}
+
+// "know what", "find out where", ...: every verb with every question word, built once.
+const std::vector<std::string>& embeddedQuestionPhrases() {
+    static const std::vector<std::string> phrases = [] {
+        std::vector<std::string> out;
+        for (std::string_view verb : kEmbeddedQuestionVerbs)
+            for (std::string_view q : kEmbeddedQuestionWords) out.push_back(std::string(verb) + std::string(q));
+        return out;
+    }();
+    return phrases;
+}
+
+bool hasEmbeddedQuestion(std::string_view l) {
+    for (const std::string& phrase : embeddedQuestionPhrases())
+        for (std::size_t at = l.find(phrase); at != std::string_view::npos; at = l.find(phrase, at + 1))
+            if ((at == 0 || !isLetter(l[at - 1])) && (at + phrase.size() == l.size() || !isLetter(l[at + phrase.size()])))
+                return true;
+    return false;
+}
+
+bool endsWithTag(std::string_view l) {
+    for (std::string_view tag : kTagQuestions)
+        if (endsWithWords(l, tag)) return true;
+    // A final "right" asks only as a tag after a comma ("You finished it, right"): "Turn right" and
+    // "He is right" are statements.
+    std::string_view rest = l;
+    if (!rest.ends_with("right")) return false;
+    rest.remove_suffix(5);
+    while (!rest.empty() && rest.back() == ' ') rest.remove_suffix(1);
+    return rest.ends_with(",") && rest.size() > 1;
+}
+
+}  // namespace
+
+Sentence detectQuestion(const Sentence& sentence) {
+    Sentence out = sentence;
+    const std::string t = text::toUtf8(text::trimmedHorizontalWhitespace(text::fromUtf8(sentence.text)));
+    out.text = t;
+    if (t.ends_with("?")) {
+        out.text.pop_back();
+        out.delimiter = "?";
+        out.isQuestion = true;
+        return out;
+    }
+    const std::string l = text::toUtf8(text::lowercased(text::fromUtf8(t)));
+    for (std::string_view opener : kCasualOpeners)
+        if (startsWithWords(l, opener)) return out;
+
+    const std::vector<std::string> words = wordsOf(l);
+    bool question = false;
+    // An embedded question ("I don't know what happened") keeps a sentence a statement, but not one
+    // that asks in question order itself ("Do you know what time it is").
+    if (!words.empty())
+        question = opensAuxiliaryQuestion(words, t) || (!hasEmbeddedQuestion(l) && opensWhQuestion(words));
+    if (endsWithTag(l)) question = true;
+    if (question) {
+        out.delimiter = "?";
+        out.isQuestion = true;
+    }
+    return out;
+}
+
+Sentence capitalizeSentence(const Sentence& sentence) {
+    static const Regex pronoun = Regex::constant(R"(\bi\b)");
+    static const Regex contracted = Regex::constant(R"(\bi')");
+    Sentence out = sentence;
+    icu::UnicodeString t = capitalizingFirstLetter(text::fromUtf8(sentence.text));
+    if (t.indexOf(u'i') >= 0) {
+        t = pronoun.replacingAll(t, icu::UnicodeString(u"I"));
+        t = contracted.replacingAll(t, icu::UnicodeString(u"I'"));
+    }
+    out.text = text::toUtf8(t);
+    return out;
+}
+
+}  // namespace vantrel

@@ -1,0 +1,298 @@
+#include "ai/text/Regex.h"
+#include "ai/text/UnicodeText.h"
+#include "polish/PatternWords.h"
+#include "polish/PolishUtilities.h"
+#include "polish/SpeechArtifactTables.h"
+#include "polish/Stage1Normalization.h"
+#include "polish/StageWords.h"
+
+#include <unicode/uchar.h>
+
+#include <vector>
+
+namespace vantrel {
+namespace {
+
+using namespace speech_artifacts;
+namespace sw = stage_words;
+
+constexpr auto kKeepCase = SentenceStartCase::keep;
+
+icu::UnicodeString collapse(const icu::UnicodeString& text) {
+    return text::collapsingRuns(text, u"  ", u" ");
+}
+
+icu::UnicodeString u(std::string_view s) {
+    return text::fromUtf8(s);
+}
+
+// What stands in for a removed filler, given the commas the match took on either side: a filler
+// between two commas goes with both ("it was, you know, great"); one after a comma takes the comma
+// along only where the clause ends anyway ("it works, you know." -> "it works.").
+icu::UnicodeString gapFor(const icu::UnicodeString& text, const RegexMatch& m, int leadingCommaGroup,
+                          int trailingCommaGroup) {
+    const bool leading = m.hasGroup(leadingCommaGroup);
+    const bool trailing = m.hasGroup(trailingCommaGroup);
+    if (const icu::UnicodeString breaks = sw::lineBreaksIn(text, m.start, m.end); !breaks.isEmpty()) return breaks;
+    if (leading && !trailing) return icu::UnicodeString(sw::closesClause(text, m.end) ? u"" : u", ");
+    return icu::UnicodeString(u" ");
+}
+
+bool placeAllows(const FillerRule& rule, const icu::UnicodeString& text, int32_t phraseStart, int32_t phraseEnd) {
+    const icu::UnicodeString before = sw::previousWord(text, phraseStart);
+    const bool leading = sw::opensSentence(text, phraseStart);
+    const bool trailing = sw::closesClause(text, phraseEnd);
+    switch (rule.place) {
+        case FillerPlace::anywhere: break;
+        case FillerPlace::clauseEdge:
+            if (!leading && !trailing) return false;
+            break;
+        case FillerPlace::leading:
+            if (!leading && !(rule.onlyAfter.size() > 0 && sw::isOneOf(before, rule.onlyAfter))) return false;
+            break;
+        case FillerPlace::trailing:
+            if (!trailing) return false;
+            break;
+    }
+    return true;
+}
+
+// Whether the phrase at [phraseStart, phraseEnd) is a filler where it stands.
+bool isFillerHere(const FillerRule& rule, const icu::UnicodeString& text, int32_t phraseStart, int32_t phraseEnd) {
+    const icu::UnicodeString before = sw::previousWord(text, phraseStart);
+    const icu::UnicodeString after = sw::nextWord(text, phraseEnd);
+    const bool leading = sw::opensSentence(text, phraseStart);
+    if (!before.isEmpty() && sw::isOneOf(before, rule.notAfter)) return false;
+    if (rule.onlyAfter.size() > 0 && !leading && !sw::isOneOf(before, rule.onlyAfter)) return false;
+    if (!after.isEmpty() && sw::isOneOf(after, rule.notBefore)) return false;
+    if (rule.needsFollowingWord && !leading && after.isEmpty()) return false;
+    return placeAllows(rule, text, phraseStart, phraseEnd);
+}
+
+bool leadingFillerAllowed(const FillerRule& rule, const icu::UnicodeString& text, int32_t phraseEnd) {
+    if (rule.leadingOnlyBefore.size() == 0) {
+        const icu::UnicodeString after = sw::nextWord(text, phraseEnd);
+        return after.isEmpty() || !sw::isOneOf(after, rule.notBefore);
+    }
+    if (sw::nextNonSpace(text, phraseEnd) == u',') return true;
+    const icu::UnicodeString rest = text::lowercased(icu::UnicodeString(text, phraseEnd));
+    for (auto phrase : rule.leadingOnlyBefore) {
+        const icu::UnicodeString p = u(" ") + u(phrase);
+        if (rest.startsWith(p) && (rest.length() == p.length() || !sw::isWordCharacter(rest.char32At(p.length()))))
+            return true;
+    }
+    return false;
+}
+
+// Step 2: hesitation sounds, with the commas around them.
+icu::UnicodeString removeHesitations(icu::UnicodeString text) {
+    static const std::vector<Regex> patterns = [] {
+        std::vector<Regex> out;
+        for (auto word : kHesitationWords)
+            out.push_back(Regex::constant("(,\\s*)?\\b" + Regex::escaped(word) + "\\b(\\s*,)?", kRegexCaseInsensitive));
+        return out;
+    }();
+    for (std::size_t i = 0; i < kHesitationWords.size(); ++i) {
+        const bool unitSensitive = kHesitationWords[i] == kHesitationNotAfterNumber;
+        text = patterns[i].replacingAll(
+            text,
+            [&](const RegexMatch& m) {
+                if (unitSensitive) {
+                    const int32_t at = m.hasGroup(1) ? m.groups[1].first : m.start;
+                    int32_t p = at;
+                    while (p > 0 && text.charAt(p - 1) == u' ') --p;
+                    if (p > 0 && u_isdigit(text.char32At(text.moveIndex32(p, -1)))) return m.group(text, 0);
+                }
+                return gapFor(text, m, 1, 2);
+            },
+            kKeepCase);
+    }
+    return collapse(text);
+}
+
+// Step 3: fillers after a word, then at the very start.
+icu::UnicodeString removeFillerPhrases(icu::UnicodeString text) {
+    struct Compiled {
+        const FillerRule* rule;
+        Regex afterWord;
+        Regex atStart;
+    };
+    static const std::vector<Compiled> patterns = [] {
+        std::vector<Compiled> out;
+        for (const auto& rule : kFillerPhrases) {
+            const std::string phrase = Regex::escaped(rule.phrase);
+            out.push_back({&rule, Regex::constant("(\\b\\w+\\s+)" + phrase + "\\b(\\s*,)?", kRegexCaseInsensitive),
+                           Regex::constant("^\\s*" + phrase + "\\b(\\s*,)?", kRegexCaseInsensitive)});
+        }
+        return out;
+    }();
+    for (const auto& p : patterns) {
+        text = p.afterWord.replacingAll(
+            text,
+            [&](const RegexMatch& m) {
+                const int32_t phraseStart = m.groups[1].second;
+                const int32_t phraseEnd = m.hasGroup(2) ? m.groups[2].first : m.end;
+                // A comma before the filler ("it was, like, great") means it is set off, not filler
+                // speech between words; the pattern already requires a plain word there.
+                if (!isFillerHere(*p.rule, text, phraseStart, phraseEnd)) return m.group(text, 0);
+                return m.group(text, 1) + u" ";
+            },
+            kKeepCase);
+    }
+    for (const auto& p : patterns) {
+        text = p.atStart.replacingAll(
+            text,
+            [&](const RegexMatch& m) {
+                const int32_t phraseEnd = m.hasGroup(1) ? m.groups[1].first : m.end;
+                if (!leadingFillerAllowed(*p.rule, text, phraseEnd)) return m.group(text, 0);
+                return icu::UnicodeString(u" ");
+            },
+            kKeepCase);
+    }
+    return collapse(text);
+}
+
+// Steps 4 and 5: fillers removed where their rule allows, with the commas around them.
+icu::UnicodeString removeGuardedFillers(icu::UnicodeString text, std::span<const FillerRule> rules,
+                                        const std::vector<Regex>& compiled) {
+    for (std::size_t i = 0; i < rules.size(); ++i) {
+        const FillerRule& rule = rules[i];
+        text = compiled[i].replacingAll(
+            text,
+            [&](const RegexMatch& m) {
+                const int32_t phraseStart = m.groups[2].first;
+                const int32_t phraseEnd = m.groups[2].second;
+                if (!isFillerHere(rule, text, phraseStart, phraseEnd)) return m.group(text, 0);
+                return gapFor(text, m, 1, 3);
+            },
+            kKeepCase);
+    }
+    return text;
+}
+
+std::vector<Regex> compileGuarded(std::span<const FillerRule> rules) {
+    std::vector<Regex> out;
+    for (const auto& rule : rules)
+        out.push_back(Regex::constant("(,\\s*)?\\b(" + Regex::escaped(rule.phrase) + ")\\b(\\s*,)?", kRegexCaseInsensitive));
+    return out;
+}
+
+// Step 6: spoken self-corrections, dangling dashes, doubled articles and conjunctions.
+icu::UnicodeString applySelfCorrections(icu::UnicodeString text) {
+    struct Compiled {
+        Regex regex;
+        icu::UnicodeString replacement;
+    };
+    static const std::vector<Compiled> rules = [] {
+        std::vector<Compiled> out;
+        for (const auto& rule : kSelfCorrections)
+            out.push_back({Regex::constant(rule.pattern, kRegexCaseInsensitive), u(rule.replacement)});
+        return out;
+    }();
+    static const Regex trailingDashes = Regex::constant("\\s*—+\\s*$");
+    // "\\b" changes no result (the leftmost match starts at a word start anyway) but spares
+    // retrying from inside every word of a long text.
+    static const Regex wordThenDash = Regex::constant("\\b(\\w+)\\s*—\\s*$");
+    static const Regex doubledArticle = Regex::constant("\\b(the|a|an)\\s+\\1\\b", kRegexCaseInsensitive);
+    static const Regex doubledConjunction = Regex::constant("\\b(and|or|but)\\s+\\1\\b", kRegexCaseInsensitive);
+    for (const auto& rule : rules) text = rule.regex.replacingAll(text, rule.replacement, kKeepCase);
+    text = trailingDashes.replacingAll(text, u"");
+    text = wordThenDash.replacingAll(text, u"$1");
+    text = doubledArticle.replacingAll(text, u"$1");
+    text = doubledConjunction.replacingAll(text, u"$1");
+    return text;
+}
+
+bool isNumberWord(const icu::UnicodeString& word) {
+    if (word.isEmpty()) return false;
+    if (u_isdigit(word.char32At(0))) return true;
+    return sw::isOneOf(text::lowercased(word), kNumberWords);
+}
+
+// Step 7: a word said three times, a two-word phrase said twice, a doubled function word, letter
+// stutters. Digits and number words are never collapsed: "five five five" is a phone number.
+icu::UnicodeString collapseRepetitions(icu::UnicodeString text) {
+    static const Regex tripled = Regex::constant("\\b(\\w+)\\s+\\1\\s+\\1\\b", kRegexCaseInsensitive);
+    static const Regex phraseTwice = Regex::constant("\\b((\\w+)\\s+(\\w+))\\s+\\1\\b", kRegexCaseInsensitive);
+    static const Regex functionWord = Regex::constant(
+        "\\b(the|a|an|this|that|these|those|it|he|she|we|they|i|you)\\s+\\1\\b", kRegexCaseInsensitive);
+    static const Regex letterStutter = Regex::constant("\\b([A-Za-z])\\-\\1\\-");
+    static const Regex partialWord = Regex::constant("\\b([A-Za-z]{1,2})\\-([A-Za-z]{3,})\\b");
+
+    const auto collapseTo1 = [&](const Regex& regex, std::initializer_list<int> numberGroups) {
+        for (int round = 0; round < 5; ++round) {
+            const icu::UnicodeString next = regex.replacingAll(
+                text,
+                [&](const RegexMatch& m) {
+                    for (int g : numberGroups)
+                        if (isNumberWord(m.group(text, g))) return m.group(text, 0);
+                    return m.group(text, 1);
+                },
+                kKeepCase);
+            if (next == text) break;
+            text = next;
+        }
+    };
+    collapseTo1(tripled, {1});
+    collapseTo1(phraseTwice, {2, 3});
+    collapseTo1(functionWord, {});
+    text = letterStutter.replacingAll(text, u"");
+    // "th-this" is a stutter; "re-enter", "e-mail" and "ex-wife" are words.
+    text = partialWord.replacingAll(text, [&](const RegexMatch& m) {
+        const icu::UnicodeString head = text::lowercased(m.group(text, 1));
+        const icu::UnicodeString word = m.group(text, 2);
+        if (text::lowercased(word).startsWith(head)) return word;
+        return m.group(text, 0);
+    });
+    return text;
+}
+
+// Step 9: "So we went home" -> "We went home". Words that are also verbs or adverbs count only
+// before a clause: "Look at this", "See you tomorrow" and "So much to do" stay.
+icu::UnicodeString removeLeadingDiscourseWord(icu::UnicodeString text) {
+    static const std::vector<Regex> patterns = [] {
+        std::vector<Regex> out;
+        for (auto word : kDiscourseStarters)
+            out.push_back(Regex::constant("^\\s*" + Regex::escaped(word) + "\\b", kRegexCaseInsensitive));
+        return out;
+    }();
+    int32_t start = 0;
+    while (start < text.length() && text::isWhitespaceOrNewline(text.char32At(start))) start = text.moveIndex32(start, 1);
+    int32_t end = start;
+    while (end < text.length() && !text::isWhitespaceOrNewline(text.char32At(end))) end = text.moveIndex32(end, 1);
+    const icu::UnicodeString first = text::lowercased(icu::UnicodeString(text, start, end - start));
+    for (std::size_t i = 0; i < kDiscourseStarters.size(); ++i) {
+        const std::string_view word = kDiscourseStarters[i];
+        if (first != u(word)) continue;
+        const icu::UnicodeString next = sw::nextWord(text, end);
+        if (word == "so" || word == "now") {
+            if (!sw::isOneOf(next, kPronounsAndDeterminers)) return text;
+        } else if (word == "look" || word == "listen" || word == "see") {
+            if (!sw::isOneOf(next, kVerbDiscourseFollowers)) return text;
+        }
+        return patterns[i].replacingAll(text, u" ", kKeepCase);
+    }
+    return text;
+}
+
+}  // namespace
+
+std::string removeSpeechArtifacts(std::string_view input) {
+    static const std::vector<Regex> trailingFillers = compileGuarded(kTrailingFillers);
+    static const std::vector<Regex> fixedFillers = compileGuarded(kFixedFillerPhrases);
+
+    const icu::UnicodeString original = text::fromUtf8(input);
+    icu::UnicodeString text = u" " + original + u" ";
+    text = removeHesitations(text);
+    text = removeFillerPhrases(text);
+    text = removeGuardedFillers(text, kTrailingFillers, trailingFillers);
+    text = removeGuardedFillers(text, kFixedFillerPhrases, fixedFillers);
+    text = applySelfCorrections(text);
+    text = collapseRepetitions(text);
+    text = collapse(text);
+    text = removeLeadingDiscourseWord(text);
+    text = text::trimmedSpacesAndTabs(collapse(text));
+    return text::toUtf8(nonEmptyStageOutput(original, text));
+}
+
+}  // namespace vantrel

@@ -1,0 +1,199 @@
+#pragma once
+
+#include <array>
+#include <span>
+#include <string_view>
+
+namespace vantrel::speech_artifacts {
+
+// Word lists of the speech-artifact stage. Many fillers are also ordinary English ("I like pizza",
+// "do you know him", "what kind of car", "is it all right"), so each filler carries the contexts
+// in which it is a filler; outside them it is content and stays.
+
+enum class FillerPlace {
+    anywhere,
+    // At the start of the text or of a sentence, or right before the end, a line break or a mark.
+    clauseEdge,
+    // At the start of the text or of a sentence only.
+    leading,
+    // Before the end, a line break or a mark only.
+    trailing,
+};
+
+struct FillerRule {
+    std::string_view phrase;
+    // Not a filler after one of these words.
+    std::span<const std::string_view> notAfter = {};
+    // When set, a filler only after one of these words (or at a sentence start).
+    std::span<const std::string_view> onlyAfter = {};
+    // Not a filler before one of these words.
+    std::span<const std::string_view> notBefore = {};
+    FillerPlace place = FillerPlace::anywhere;
+    // When set, a filler at the start of the text only before a comma or one of these phrases.
+    std::span<const std::string_view> leadingOnlyBefore = {};
+    // When set, a filler inside a sentence only when a word follows (so not "answered honestly.").
+    bool needsFollowingWord = false;
+};
+
+// Longer members first where one member contains another ("mm-hmm" before "mm" and "hm").
+constexpr std::array<std::string_view, 10> kHesitationWords{"mm-hmm", "uh-huh", "hmm", "erm", "um", "uh",
+                                                            "er",     "ah",     "mm",  "hm"};
+// "mm" after a number is the unit ("5 mm").
+constexpr std::string_view kHesitationNotAfterNumber = "mm";
+
+constexpr std::array<std::string_view, 7> kDiscourseStarters{"so", "okay", "now", "alright", "look", "listen", "see"};
+
+inline constexpr std::string_view kSubjectPronouns[] = {"i", "we", "they", "he", "she"};
+inline constexpr std::string_view kPronounsAndDeterminers[] = {
+    "i", "we", "you", "they", "he", "she", "it", "the", "a", "an", "this", "that", "these", "those", "there",
+    "my", "our", "your", "his", "her", "their", "what", "how", "why", "when", "where", "who", "which", "let",
+    "let's", "if", "in", "at", "on", "yeah", "yes", "basically", "anyway", "um", "uh", "then", "next", "first",
+    "everyone", "everybody", "nobody", "someone", "somebody", "all", "some", "most",
+};
+// "Look at this", "see you tomorrow", "so much to do": a discourse word only before a clause.
+inline constexpr std::string_view kVerbDiscourseFollowers[] = {
+    "i", "we", "they", "he", "she", "i'm", "we're", "they're", "he's", "she's", "it's", "there's", "that's", "if",
+};
+
+inline constexpr std::string_view kYouKnowNotAfter[] = {
+    "do",  "does",  "did",  "don't", "doesn't", "didn't", "if",    "would", "will",    "could", "should",
+    "can", "can't", "won't", "wouldn't", "couldn't", "to",  "let", "as",    "whether", "what",  "how",
+    "when", "where", "who",  "why",   "that",
+};
+inline constexpr std::string_view kYouKnowNotBefore[] = {
+    "him", "her", "them", "me", "us", "it", "that", "this", "these", "those", "what", "how", "where", "who",
+    "whom", "why", "when", "whether", "if", "about", "the", "a", "an", "my", "your", "his", "their", "our", "its",
+    "someone", "anyone", "something", "anything", "everything", "everyone", "nothing", "nobody", "somebody",
+    "anybody", "everybody", "more", "better", "best", "all", "any", "some", "no", "which", "too", "each",
+    "exactly", "i", "we", "they", "he", "she", "you",
+};
+inline constexpr std::string_view kIMeanNotAfter[] = {"what", "do", "did", "does", "don't", "didn't", "doesn't",
+                                                      "if", "that", "which"};
+inline constexpr std::string_view kIMeanNotBefore[] = {
+    "it", "that", "this", "what", "to", "him", "her", "them", "you", "us", "me", "business", "well", "no",
+    "nothing", "any", "every", "both", "everything", "anything", "something", "exactly", "for",
+};
+inline constexpr std::string_view kKindOfNotAfter[] = {
+    "a", "an", "the", "this", "that", "these", "those", "my", "your", "his", "her", "its", "our", "their", "some",
+    "any", "no", "every", "each", "what", "which", "whatever", "whichever", "one", "another", "same", "other",
+    "different", "new", "right", "wrong", "good", "bad", "best", "worst", "only", "first", "last", "all",
+    "certain", "particular", "special", "similar", "whole", "strange", "odd", "weird", "funny", "perfect",
+    "rare", "unique", "usual", "many", "several", "various", "two", "three",
+};
+inline constexpr std::string_view kLikeOnlyAfter[] = {
+    "was", "is", "were", "am", "are", "be", "been", "being", "and", "but", "so", "it's", "that's", "he's",
+    "she's", "i'm", "we're", "they're", "you're", "um", "uh",
+};
+inline constexpr std::string_view kLikeNotBefore[] = {
+    "a", "an", "the", "this", "that", "these", "those", "my", "your", "his", "her", "its", "our", "their", "him",
+    "me", "us", "them", "you", "i", "he", "she", "it", "we", "they", "what", "how", "when", "where", "who",
+    "someone", "something", "anyone", "anything", "everyone", "everything", "nothing", "one", "to", "if",
+    "crazy", "new", "so", "hell", "mad", "magic", "clockwork", "family", "home",
+};
+inline constexpr std::string_view kLikeLeadingBefore[] = {"i said", "we said", "you said", "he said", "she said",
+                                                          "they said"};
+inline constexpr std::string_view kOkayOnlyAfter[] = {"so", "and", "but", "well", "oh", "alright", "right", "okay"};
+inline constexpr std::string_view kAsISaidNotAfter[] = {"is", "was", "it's", "that's", "exactly", "just", "be",
+                                                        "been", "it", "that", "this", "are", "were"};
+inline constexpr std::string_view kGuessNotBefore[] = {"so", "not", "that", "what", "which", "how", "who", "why",
+                                                       "when", "where", "if", "the", "it"};
+inline constexpr std::string_view kWhatIMeanOnlyAfter[] = {"know", "see", "understand", "get"};
+inline constexpr std::string_view kRightRightNotBefore[] = {"now", "away", "after", "before", "here", "there",
+                                                            "back", "in", "on", "at", "then", "behind", "next"};
+
+// Removed after a word and at the start of the text.
+inline constexpr FillerRule kFillerPhrases[] = {
+    {.phrase = "you know what i mean"},
+    {.phrase = "if that makes sense"},
+    {.phrase = "to be honest"},
+    {.phrase = "if you will"},
+    {.phrase = "in a sense"},
+    {.phrase = "you know", .notAfter = kYouKnowNotAfter, .notBefore = kYouKnowNotBefore},
+    {.phrase = "i mean", .notAfter = kIMeanNotAfter, .notBefore = kIMeanNotBefore},
+    {.phrase = "sort of", .notAfter = kKindOfNotAfter},
+    {.phrase = "kind of", .notAfter = kKindOfNotAfter},
+    {.phrase = "like", .onlyAfter = kLikeOnlyAfter, .notBefore = kLikeNotBefore, .leadingOnlyBefore = kLikeLeadingBefore},
+    {.phrase = "basically"},
+    {.phrase = "literally"},
+    {.phrase = "actually"},
+    {.phrase = "honestly", .onlyAfter = kSubjectPronouns, .needsFollowingWord = true},
+    {.phrase = "frankly", .onlyAfter = kSubjectPronouns, .needsFollowingWord = true},
+    {.phrase = "seriously", .onlyAfter = kSubjectPronouns, .needsFollowingWord = true},
+    {.phrase = "okay", .onlyAfter = kOkayOnlyAfter},
+};
+
+// Removed where they close a clause, or open one ("so yeah that is all").
+inline constexpr FillerRule kTrailingFillers[] = {
+    {.phrase = "so anyway", .place = FillerPlace::clauseEdge},
+    {.phrase = "so yeah", .place = FillerPlace::clauseEdge},
+    {.phrase = "anyway", .place = FillerPlace::clauseEdge},
+    {.phrase = "i guess", .notBefore = kGuessNotBefore, .place = FillerPlace::clauseEdge},
+    {.phrase = "i suppose", .notBefore = kGuessNotBefore, .place = FillerPlace::clauseEdge},
+    {.phrase = "or something", .place = FillerPlace::trailing},
+    {.phrase = "or whatever", .place = FillerPlace::trailing},
+    {.phrase = "and stuff", .place = FillerPlace::trailing},
+    {.phrase = "and things", .place = FillerPlace::trailing},
+    {.phrase = "and everything", .place = FillerPlace::trailing},
+};
+
+// Removed wherever their context allows, in this order.
+inline constexpr FillerRule kFixedFillerPhrases[] = {
+    {.phrase = "you know", .notAfter = kYouKnowNotAfter, .notBefore = kYouKnowNotBefore},
+    {.phrase = "sort of", .notAfter = kKindOfNotAfter},
+    {.phrase = "kind of", .notAfter = kKindOfNotAfter},
+    {.phrase = "I mean", .notAfter = kIMeanNotAfter, .notBefore = kIMeanNotBefore},
+    {.phrase = "I guess", .notBefore = kGuessNotBefore, .place = FillerPlace::clauseEdge},
+    {.phrase = "as I was saying"},
+    {.phrase = "as I said", .notAfter = kAsISaidNotAfter},
+    {.phrase = "if you know what I mean"},
+    {.phrase = "so basically"},
+    {.phrase = "pretty much"},
+    {.phrase = "not gonna lie"},
+    {.phrase = "if I'm being honest"},
+    {.phrase = "all right", .onlyAfter = kOkayOnlyAfter, .place = FillerPlace::leading},
+    {.phrase = "and stuff", .place = FillerPlace::trailing},
+    {.phrase = "and things", .place = FillerPlace::trailing},
+    {.phrase = "or whatever", .place = FillerPlace::trailing},
+    {.phrase = "or stuff", .place = FillerPlace::trailing},
+    {.phrase = "or things", .place = FillerPlace::trailing},
+    {.phrase = "what I mean", .onlyAfter = kWhatIMeanOnlyAfter},
+    {.phrase = "like I said", .notAfter = kAsISaidNotAfter},
+    {.phrase = "as it were"},
+    {.phrase = "right right", .notBefore = kRightRightNotBefore},
+    {.phrase = "okay okay"},
+};
+
+// Spoken self-corrections: what follows the cue replaces what came before it. The corrected part
+// runs to the next full stop, which stays (dropping it would glue two sentences together).
+struct SelfCorrectionRule {
+    std::string_view pattern;
+    std::string_view replacement;
+};
+inline constexpr SelfCorrectionRule kSelfCorrections[] = {
+    {R"(\b\w+\s*—\s*actually\s*,\s*no\s*,?\s*(.+?)(?=\s*$|\.))", "$1"},
+    {R"(\b\w+\s*—\s*actually\s*,?\s*(.+?)(?=\s*$|\.))", "$1"},
+    {R"(\b\w+\s*,\s*actually\s*,\s*(.+?)(?=\s*$|\.))", "$1"},
+    {R"(\b\w+\s*,\s*[iI]\s+mean\s*,\s*(.+?)(?=\s*$|\.))", "$1"},
+    {R"((?i)what\s+i\s+meant\s+(?:is|to\s+say)\s+(.+?)(?=\s*$|\.))", "$1"},
+    {R"((?i)let\s+me\s+rephrase\s*,?\s*(.+?)(?=\s*$|\.))", "$1"},
+    {R"((?i)scratch\s+that\s*,?\s*(.+?)(?=\s*$|\.))", "$1"},
+    {R"(\b\w+\s*,\s*or\s+rather\s*,\s*(.+?)(?=\s*$|\.))", "$1"},
+    {R"(\b\w+\s*,\s*(?:wait|no)\s*,\s*(?:no\s*,\s*|wait\s*,\s*)?(.+?)(?=\s*$|\.))", "$1"},
+    {R"((?i)\bi\s+should\s+say\s*,\s*(.+?)(?=\s*$|\.))", "$1"},
+    {R"((?i)\bcorrection\s*:\s*(.+?)(?=\s*$|\.))", "$1"},
+    // "Sorry, I meant Tuesday" corrects; "Sorry, I'm late" and "I'm sorry, I can't" apologise.
+    {R"((?i)(?<!\b(?:i'm|im|am|so|very|really|truly|was|were|are|is|be|feel|felt|we're|they're|you're|he's|she's)\s)\bsorry\s*,\s*((?:i\s+meant?|i\s+should\s+say|make\s+that|rather)\b.+?)(?=\s*$|\.))",
+     "$1"},
+    // The word before the cue is what gets replaced: "Use blue, actually use green instead" is
+    // "Use green".
+    {R"((?i)\b\w+\s*,\s*actually\s+use\s+(.+?)\s+instead\b)", "$1"},
+};
+
+inline constexpr std::string_view kNumberWords[] = {
+    "zero", "oh", "one", "two", "three", "four", "five", "six", "seven", "eight", "nine", "ten", "eleven",
+    "twelve", "thirteen", "fourteen", "fifteen", "sixteen", "seventeen", "eighteen", "nineteen", "twenty",
+    "thirty", "forty", "fifty", "sixty", "seventy", "eighty", "ninety", "hundred", "thousand", "million",
+    "double", "triple",
+};
+
+}  // namespace vantrel::speech_artifacts

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "polish/Sentence.h"
+
+#include <string>
+#include <string_view>
+
+namespace vantrel {
+
+// The first text stages of the rule-based polisher. Each is a pure function that never fails and
+// never returns an empty text for an input that has words. Placeholder tokens (see
+// Stage0RegionProtection.h) pass through them untouched.
+
+// A transcript recognised entirely in capitals ("HELLO WORLD") is lower-cased; anything else is
+// returned as it is.
+std::string normalizeShoutingStyleInput(std::string_view text);
+
+// Tabs become blanks, runs of blanks one blank, runs of three or more newlines two; dictated
+// punctuation words become marks ("hello comma world" -> "hello , world"). A punctuation word is
+// only converted where it is dictated as one: "a period of time" and "please stop the car" keep
+// their words.
+std::string normalizeWhitespaceAndSpokenPunctuation(std::string_view text);
+
+// Hesitations, filler words and phrases, spoken self-corrections, repeated words and letter
+// stutters, and a leading discourse word ("So we went" -> "We went"). Fillers are only removed
+// where they are fillers: "I like pizza" keeps its "like".
+std::string removeSpeechArtifacts(std::string_view text);
+
+// Starts new sentences before connecting words ("and then", "however", "first,") where a clause
+// follows, splits long "and" chains and, as a last resort, cuts a long unpunctuated text near its
+// middle.
+std::string insertSentenceBoundaries(std::string_view text);
+
+// Commas inside one sentence: before a conjunction that opens a clause, around an appositive, the
+// serial comma, after a leading "Yes"/"No", before tag questions and a final "right". Only `text`
+// changes.
+Sentence insertSentenceCommas(const Sentence& sentence);
+
+}  // namespace vantrel

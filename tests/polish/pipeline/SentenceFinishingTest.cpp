@@ -1,0 +1,102 @@
+#include "polish/SentenceFinishing.h"
+
+#include <gtest/gtest.h>
+
+using namespace vantrel;
+
+namespace {
+
+struct QuestionCase {
+    const char* text;
+    const char* delimiter;
+    const char* expectedDelimiter;
+    bool question;
+};
+
+void PrintTo(const QuestionCase& c, std::ostream* os) {
+    *os << '"' << c.text << '"';
+}
+
+class QuestionCases : public ::testing::TestWithParam<QuestionCase> {};
+
+TEST_P(QuestionCases, RecognisesQuestionsByTheirForm) {
+    const auto& c = GetParam();
+    const Sentence out = detectQuestion(Sentence{"", c.text, c.delimiter, " ", false});
+    EXPECT_EQ(out.delimiter, c.expectedDelimiter);
+    EXPECT_EQ(out.isQuestion, c.question);
+    EXPECT_EQ(out.text, c.text);
+    EXPECT_EQ(out.trailingWhitespace, " ");
+}
+
+INSTANTIATE_TEST_SUITE_P(Documented, QuestionCases, ::testing::Values(
+    QuestionCase{"can we meet tomorrow", ".", "?", true},
+    QuestionCase{"I don't know what happened", ".", ".", false},
+    QuestionCase{"how are you doing today", ".", ".", false},
+    QuestionCase{"You finished it, right", ".", "?", true},
+    QuestionCase{"That's right", ".", ".", false},
+    QuestionCase{"He is right", ".", ".", false},
+    QuestionCase{"The report is done, isn't it", ".", "?", true},
+    QuestionCase{"Is it ready", "\u2026", "?", true},
+    QuestionCase{"where is it", "!", "?", true}));
+
+// Statements that merely begin like a question stay statements.
+INSTANTIATE_TEST_SUITE_P(StatementsKept, QuestionCases, ::testing::Values(
+    QuestionCase{"Amazing work", ".", ".", false},
+    QuestionCase{"Island life is great", ".", ".", false},
+    QuestionCase{"Cancel the meeting", ".", ".", false},
+    QuestionCase{"However we shipped it", ".", ".", false},
+    QuestionCase{"Whatever you want", ".", ".", false},
+    QuestionCase{"When I got home I slept", ".", ".", false},
+    QuestionCase{"What I mean is simple", ".", ".", false},
+    QuestionCase{"What a day", "!", "!", false},
+    QuestionCase{"Don't forget the milk", ".", ".", false},
+    QuestionCase{"Can't wait to see you", ".", ".", false},
+    QuestionCase{"Have a nice day", ".", ".", false},
+    QuestionCase{"Do the dishes", ".", ".", false},
+    QuestionCase{"Will do", ".", ".", false},
+    QuestionCase{"Should be fine", ".", ".", false},
+    QuestionCase{"Turn right", ".", ".", false},
+    QuestionCase{"Everything is alright", ".", ".", false},
+    QuestionCase{"I can tell you how it works", ".", ".", false}));
+
+INSTANTIATE_TEST_SUITE_P(QuestionsFound, QuestionCases, ::testing::Values(
+    QuestionCase{"What do you think", ".", "?", true},
+    QuestionCase{"what's the plan", "", "?", true},
+    QuestionCase{"Who wants coffee", ".", "?", true},
+    QuestionCase{"What time is it", ".", "?", true},
+    QuestionCase{"How much does it cost", ".", "?", true},
+    QuestionCase{"Why not", ".", "?", true},
+    QuestionCase{"Don't you think so", ".", "?", true},
+    QuestionCase{"Isn't it nice", ".", "?", true},
+    QuestionCase{"Have you seen it", ".", "?", true},
+    QuestionCase{"Is the build green", ".", "?", true},
+    QuestionCase{"Did John call", ".", "?", true},
+    QuestionCase{"Am I late", ".", "?", true},
+    QuestionCase{"Could you send it", ".", "?", true},
+    QuestionCase{"Do you know what time it is", ".", "?", true},
+    QuestionCase{"can you let me know what you think", ".", "?", true}));
+
+TEST(DetectQuestion, AQuestionMarkInTheTextMovesToTheDelimiter) {
+    const Sentence out = detectQuestion(Sentence{" ", "  is it ready?", "", "", false});
+    EXPECT_EQ(out.text, "is it ready");
+    EXPECT_EQ(out.delimiter, "?");
+    EXPECT_TRUE(out.isQuestion);
+    EXPECT_EQ(out.leadingWhitespace, " ");
+}
+
+TEST(CapitalizeSentence, FirstLetterAndThePronounI) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"i think i'm late", "I think I'm late"},
+        {"how are you doing today", "How are you doing today"},
+        {"\u00f1and\u00fa runs", "\u00d1and\u00fa runs"},
+        {"iris and i left", "Iris and I left"},
+        {"42 is the answer", "42 is the answer"},
+        {"", ""},
+    };
+    for (const auto& [in, expected] : cases) {
+        Sentence s{"", in, ".", "", false};
+        EXPECT_EQ(capitalizeSentence(s).text, expected) << in;
+    }
+}
+
+}  // namespace
