@@ -10,6 +10,13 @@
 namespace vantrel::cli {
 // Each feature's subcommand is declared here and defined in its own <Name>Command.cpp, e.g.
 //   int runHistoryCommand(const std::vector<std::string>& args);
+int runHistoryCommand(const std::vector<std::string>& args);
+int runSettingsCommand(const std::vector<std::string>& args);
+int runModelCommand(const std::vector<std::string>& args);
+int runPolishCommand(const std::vector<std::string>& args);
+int runTranscribeCommand(const std::vector<std::string>& args);
+int runStreamCommand(const std::vector<std::string>& args);
+int runDictateCommand(const std::vector<std::string>& args);
 }  // namespace vantrel::cli
 
 namespace {
@@ -19,7 +26,13 @@ using vantrel::cli::CliCommand;
 // Subcommands in the order --help lists them.
 const std::vector<CliCommand>& commands() {
     static const std::vector<CliCommand> table = {
-        // {"history", "list and add history entries", &vantrel::cli::runHistoryCommand},
+        {"history", "list and add history entries", &vantrel::cli::runHistoryCommand},
+        {"settings", "show the settings document as loaded, import a document", &vantrel::cli::runSettingsCommand},
+        {"model", "polish with a GGUF model, download a tier, make a tiny model", &vantrel::cli::runModelCommand},
+        {"polish", "rule-based polish of a transcript from standard input", &vantrel::cli::runPolishCommand},
+        {"transcribe", "transcribe a recording as a dictation's file transcription does", &vantrel::cli::runTranscribeCommand},
+        {"stream", "play a sound file as the microphone through streaming recognition", &vantrel::cli::runStreamCommand},
+        {"dictate", "one whole dictation with a sound file as the microphone", &vantrel::cli::runDictateCommand},
     };
     return table;
 }

@@ -27,6 +27,7 @@ class Accessibility;
 class SystemLanguageModel;
 class UrlDownloader;
 class UpdateController;
+class WindowSystem;
 
 // The services the process runs on. The application installs the Linux set at start; tests install
 // the in-memory set. Services are shared pointers so a reader keeps its copy alive even if a test
@@ -53,6 +54,7 @@ struct Services {
     std::shared_ptr<SystemLanguageModel> systemLanguageModel;
     std::shared_ptr<UrlDownloader> urlDownloader;
     std::shared_ptr<UpdateController> updateController;
+    std::shared_ptr<WindowSystem> windowSystem;  // windows, panels, status item (Qt in the app)
 };
 
 class Platform {

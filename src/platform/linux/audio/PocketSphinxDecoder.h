@@ -1,0 +1,59 @@
+#pragma once
+
+#include "platform/SpeechRecognizer.h"
+#include "platform/linux/audio/PocketSphinxModel.h"
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+struct ps_decoder_s;
+struct cmd_ln_s;
+struct ngram_model_s;
+
+namespace vantrel::platform::linux_audio {
+
+// One loaded PocketSphinx decoder (16 kHz, 16-bit mono input) with the recognition hints of the
+// requests it serves. Not thread-safe: one task uses it at a time.
+class PocketSphinxDecoder {
+public:
+    static constexpr double sampleRate = 16000;
+    // Share of the hint model in the blended language model.
+    static constexpr float hintWeight = 0.1f;
+
+    // Loads the model (about a second). Throws std::runtime_error.
+    explicit PocketSphinxDecoder(const PocketSphinxModel& model);
+    ~PocketSphinxDecoder();
+    PocketSphinxDecoder(const PocketSphinxDecoder&) = delete;
+    PocketSphinxDecoder& operator=(const PocketSphinxDecoder&) = delete;
+
+    // Makes the hint words known (pronounced by flite's rules when the dictionary lacks them) and
+    // blends a small model of them into the language model. Rebuilding takes a fraction of a
+    // second, so it happens only when the hints differ from the previous request's.
+    void applyHints(const std::vector<std::string>& hints);
+    const std::vector<std::string>& hints() const { return hints_; }
+
+    void startUtterance();
+    void process(const std::int16_t* samples, std::size_t count);
+    // The best guess so far, formatted.
+    std::string partialText();
+    Transcription endUtterance();
+
+    // Recognizer words as the user writes them: hint words keep their written form.
+    std::string format(const std::vector<std::string>& words) const;
+
+private:
+    std::vector<std::string> words(const char* hypothesis) const;
+
+    cmd_ln_s* config_ = nullptr;
+    ps_decoder_s* decoder_ = nullptr;
+    ngram_model_s* mainModel_ = nullptr;
+    std::string activeSearch_;
+    int searchGeneration_ = 0;
+    std::vector<std::string> hints_;
+    std::map<std::string, std::string> writtenForms_;
+    bool inUtterance_ = false;
+};
+
+}  // namespace vantrel::platform::linux_audio

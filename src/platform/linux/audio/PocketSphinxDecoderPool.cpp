@@ -1,0 +1,36 @@
+#include "platform/linux/audio/PocketSphinxDecoderPool.h"
+
+namespace vantrel::platform::linux_audio {
+
+PocketSphinxDecoderPool::PocketSphinxDecoderPool(PocketSphinxModel model, std::size_t maxIdle)
+    : model_(std::move(model)), maxIdle_(maxIdle) {}
+
+std::unique_ptr<PocketSphinxDecoder> PocketSphinxDecoderPool::acquire(const std::vector<std::string>& hints) {
+    {
+        std::lock_guard lock(mutex_);
+        if (!idle_.empty()) {
+            auto match = idle_.end() - 1;
+            for (auto it = idle_.begin(); it != idle_.end(); ++it)
+                if ((*it)->hints() == hints) match = it;
+            auto decoder = std::move(*match);
+            idle_.erase(match);
+            return decoder;
+        }
+    }
+    ++loads_;
+    return std::make_unique<PocketSphinxDecoder>(model_);
+}
+
+void PocketSphinxDecoderPool::release(std::unique_ptr<PocketSphinxDecoder> decoder) {
+    if (!decoder) return;
+    std::lock_guard lock(mutex_);
+    if (idle_.size() < maxIdle_) idle_.push_back(std::move(decoder));
+    // A surplus decoder is freed with the parameter, after the lock is released.
+}
+
+std::size_t PocketSphinxDecoderPool::idleCount() const {
+    std::lock_guard lock(mutex_);
+    return idle_.size();
+}
+
+}  // namespace vantrel::platform::linux_audio

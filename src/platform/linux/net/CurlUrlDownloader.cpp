@@ -1,0 +1,159 @@
+#include "platform/linux/net/CurlUrlDownloader.h"
+
+#include <curl/curl.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <mutex>
+#include <thread>
+
+namespace vantrel::platform::linux_net {
+namespace {
+
+// A stalled server must not hold a download forever: give up when fewer than kLowSpeedBytes arrive
+// per second for kLowSpeedSeconds.
+constexpr long kConnectTimeoutSeconds = 30;
+constexpr long kLowSpeedBytes = 1;
+constexpr long kLowSpeedSeconds = 60;
+constexpr long kMaxRedirects = 10;
+constexpr int kTemporaryFileError = -3000;
+
+class CurlTask final : public UrlDownloadTask {
+public:
+    CurlTask(UrlDownloadRequest request, std::shared_ptr<UrlDownloadDelegate> delegate)
+        : request_(std::move(request)), delegate_(std::move(delegate)) {}
+
+    ~CurlTask() override {
+        cancel();
+        if (thread_.joinable()) thread_.join();
+    }
+
+    void resume() override {
+        std::lock_guard lock(mutex_);
+        if (started_ || cancelled_) return;
+        started_ = true;
+        thread_ = std::thread([this] { run(); });
+    }
+
+    void cancel() override {
+        bool completeHere = false;
+        {
+            std::lock_guard lock(mutex_);
+            if (cancelled_) return;
+            cancelled_ = true;
+            completeHere = !started_;
+        }
+        // Not started: nothing runs that could report, so report here. Otherwise the transfer
+        // thread sees the flag at its next callback and reports.
+        if (completeHere) complete(std::nullopt, UrlError{UrlError::kCancelled, "cancelled"});
+    }
+
+private:
+    static std::size_t onWrite(char* data, std::size_t size, std::size_t count, void* self) {
+        auto* task = static_cast<CurlTask*>(self);
+        if (task->cancelled_) return 0;
+        const std::size_t n = size * count;
+        if (std::fwrite(data, 1, n, task->file_) != n) return 0;
+        task->received_ += static_cast<std::int64_t>(n);
+        curl_off_t length = -1;
+        curl_easy_getinfo(task->curl_, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+        task->delegate_->didWriteData(static_cast<std::int64_t>(n), task->received_, static_cast<std::int64_t>(length));
+        return n;
+    }
+
+    static int onProgress(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+        return static_cast<CurlTask*>(self)->cancelled_ ? 1 : 0;
+    }
+
+    void run() {
+        std::string path = (request_.temporaryDirectory / ".vantrel-transfer-XXXXXX").string();
+        const int fd = ::mkostemp(path.data(), O_CLOEXEC);
+        if (fd < 0 || !(file_ = ::fdopen(fd, "wb"))) {
+            if (fd >= 0) ::close(fd);
+            complete(std::nullopt, UrlError{kTemporaryFileError, "Cannot create a temporary file in " +
+                                                                      request_.temporaryDirectory.string()});
+            return;
+        }
+        curl_ = curl_easy_init();
+        CURLcode result = CURLE_FAILED_INIT;
+        long status = 0;
+        curl_off_t length = -1;
+        if (curl_) {
+            const bool secure = request_.url.rfind("https://", 0) == 0;
+            curl_easy_setopt(curl_, CURLOPT_URL, request_.url.c_str());
+            curl_easy_setopt(curl_, CURLOPT_PROTOCOLS_STR, "http,https");
+            // Never let a redirect downgrade an HTTPS download to plain HTTP.
+            curl_easy_setopt(curl_, CURLOPT_REDIR_PROTOCOLS_STR, secure ? "https" : "http,https");
+            curl_easy_setopt(curl_, CURLOPT_FOLLOWLOCATION, 1L);
+            curl_easy_setopt(curl_, CURLOPT_MAXREDIRS, kMaxRedirects);
+            curl_easy_setopt(curl_, CURLOPT_NOSIGNAL, 1L);
+            curl_easy_setopt(curl_, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
+            curl_easy_setopt(curl_, CURLOPT_LOW_SPEED_LIMIT, kLowSpeedBytes);
+            curl_easy_setopt(curl_, CURLOPT_LOW_SPEED_TIME, kLowSpeedSeconds);
+            curl_easy_setopt(curl_, CURLOPT_WRITEFUNCTION, &CurlTask::onWrite);
+            curl_easy_setopt(curl_, CURLOPT_WRITEDATA, this);
+            curl_easy_setopt(curl_, CURLOPT_XFERINFOFUNCTION, &CurlTask::onProgress);
+            curl_easy_setopt(curl_, CURLOPT_XFERINFODATA, this);
+            curl_easy_setopt(curl_, CURLOPT_NOPROGRESS, 0L);
+            result = curl_easy_perform(curl_);
+            curl_easy_getinfo(curl_, CURLINFO_RESPONSE_CODE, &status);
+            curl_easy_getinfo(curl_, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+            curl_easy_cleanup(curl_);
+            curl_ = nullptr;
+        }
+        const bool flushed = std::fclose(file_) == 0;
+        file_ = nullptr;
+        if (cancelled_) {
+            std::remove(path.c_str());
+            complete(std::nullopt, UrlError{UrlError::kCancelled, "cancelled"});
+            return;
+        }
+        if (result != CURLE_OK || !flushed) {
+            std::remove(path.c_str());
+            complete(std::nullopt, UrlError{result == CURLE_OK ? static_cast<int>(CURLE_WRITE_ERROR) : static_cast<int>(result),
+                                            curl_easy_strerror(result == CURLE_OK ? CURLE_WRITE_ERROR : result)});
+            return;
+        }
+        delegate_->didFinishDownloading(path);
+        std::remove(path.c_str());
+        complete(UrlResponse{static_cast<int>(status),
+                             length >= 0 ? std::optional<std::int64_t>(length) : std::nullopt},
+                 std::nullopt);
+    }
+
+    void complete(const std::optional<UrlResponse>& response, const std::optional<UrlError>& error) {
+        {
+            std::lock_guard lock(mutex_);
+            if (completed_) return;
+            completed_ = true;
+        }
+        delegate_->didComplete(response, error);
+    }
+
+    UrlDownloadRequest request_;
+    std::shared_ptr<UrlDownloadDelegate> delegate_;
+    std::mutex mutex_;
+    std::thread thread_;
+    std::atomic<bool> cancelled_{false};
+    bool started_ = false;
+    bool completed_ = false;
+    CURL* curl_ = nullptr;
+    std::FILE* file_ = nullptr;
+    std::int64_t received_ = 0;
+};
+
+}  // namespace
+
+CurlUrlDownloader::CurlUrlDownloader() {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+std::unique_ptr<UrlDownloadTask> CurlUrlDownloader::downloadTask(const UrlDownloadRequest& request,
+                                                                 std::shared_ptr<UrlDownloadDelegate> delegate) {
+    return std::make_unique<CurlTask>(request, std::move(delegate));
+}
+
+}  // namespace vantrel::platform::linux_net

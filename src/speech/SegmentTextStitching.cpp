@@ -1,0 +1,96 @@
+#include "speech/SegmentTextStitching.h"
+
+#include "app/Logger.h"
+#include "speech/SpeechText.h"
+
+#include <algorithm>
+
+namespace vantrel {
+namespace {
+
+constexpr std::size_t kMinOverlapWords = 4;
+constexpr std::size_t kMaxSegmentOverlapWords = 12;
+constexpr std::size_t kMaxMergeOverlapWords = 15;
+constexpr std::size_t kStripGuardMinWords = 6;
+constexpr float kMergeMatchRatio = 0.95f;
+
+std::vector<std::string> lowerWords(std::string_view text) { return SpeechText::words(SpeechText::lowercased(text)); }
+
+std::string joinFrom(const std::vector<std::string>& words, std::size_t first, std::size_t end) {
+    std::string out;
+    for (std::size_t i = first; i < end; ++i) {
+        if (i > first) out += ' ';
+        out += words[i];
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string SegmentTextStitching::removeSegmentOverlap(std::string_view previous, std::string_view current) {
+    const auto p = lowerWords(SpeechText::trimWhitespace(previous));
+    const auto c = lowerWords(SpeechText::trimWhitespace(current));
+    if (p.size() < 2 || c.size() < 2) return std::string(current);
+
+    const std::size_t n = std::min({c.size(), p.size(), kMaxSegmentOverlapWords});
+    std::size_t found = 0;
+    for (std::size_t h = n; h >= kMinOverlapWords; --h) {
+        if (std::equal(p.end() - static_cast<std::ptrdiff_t>(h), p.end(), c.begin())) {
+            found = h;
+            break;
+        }
+    }
+    if (found == 0) return std::string(current);
+
+    const auto written = SpeechText::words(SpeechText::trimWhitespace(current));
+    const std::size_t v = written.size();
+    // A long segment that would lose most of its words is more likely a repeated phrase than a
+    // replayed seam: keep it whole.
+    if (v > kStripGuardMinWords && v - found < static_cast<std::size_t>(static_cast<double>(v) * 0.4)) {
+        Logger::log("[WARNING] Overlap of " + std::to_string(found) + " words would strip >60% of segment (" +
+                        std::to_string(v) + " words) — likely false positive, keeping both segments",
+                    Logger::Category::transcription, Logger::Type::Default);
+        return std::string(current);
+    }
+    return joinFrom(written, std::min(found, v), v);
+}
+
+std::string SegmentTextStitching::mergeSegmentTexts(const std::vector<std::string>& pieces) {
+    if (pieces.empty()) return {};
+    std::string result = SpeechText::trimWhitespace(pieces.front());
+    for (std::size_t i = 1; i < pieces.size(); ++i) {
+        const std::string piece = SpeechText::trimWhitespace(pieces[i]);
+        if (piece.empty()) continue;
+        result = mergeOverlappingTexts(result, piece);
+    }
+    return result;
+}
+
+std::string SegmentTextStitching::mergeOverlappingTexts(std::string_view a, std::string_view b) {
+    const auto la = lowerWords(a);
+    const auto lb = lowerWords(b);
+    const std::size_t m = std::min({la.size(), lb.size(), kMaxMergeOverlapWords});
+
+    std::size_t bestLength = 0;
+    std::size_t bestMatches = 0;
+    for (std::size_t h = m; h >= kMinOverlapWords; --h) {
+        std::size_t matches = 0;
+        for (std::size_t j = 0; j < h; ++j)
+            if (la[la.size() - h + j] == lb[j]) ++matches;
+        const float ratio = static_cast<float>(matches) / static_cast<float>(h);
+        const std::size_t minimum = h * 95 <= 499 ? 5 : h * 95 / 100;
+        if (ratio >= kMergeMatchRatio && matches >= minimum && (bestLength == 0 || matches > bestMatches)) {
+            bestLength = h;
+            bestMatches = matches;
+        }
+    }
+    if (bestLength == 0) return std::string(a) + " " + std::string(b);
+
+    const auto wa = SpeechText::words(a);
+    const auto wb = SpeechText::words(b);
+    std::vector<std::string> merged(wa.begin(), wa.end() - static_cast<std::ptrdiff_t>(std::min(bestLength, wa.size())));
+    merged.insert(merged.end(), wb.begin(), wb.end());
+    return SpeechText::join(merged, " ");
+}
+
+}  // namespace vantrel

@@ -1,0 +1,658 @@
+#include "speech/TranscriptionService.h"
+
+#include "app/Logger.h"
+#include "platform/Platform.h"
+#include "speech/RecognitionHints.h"
+#include "speech/RecognitionLocale.h"
+#include "speech/SegmentTextStitching.h"
+#include "speech/SpeechText.h"
+#include "speech/WorkflowMemoryService.h"
+
+#include <algorithm>
+
+namespace vantrel {
+
+using platform::AudioBufferRef;
+using platform::Platform;
+using platform::SpeechRecognitionError;
+
+namespace {
+
+constexpr auto kCategory = Logger::Category::transcription;
+constexpr double kTrailingSilenceSeconds = 0.25;
+constexpr double kPreWarmSampleRate = 16000;
+constexpr std::uint32_t kPreWarmFrames = 1600;  // 0.1 s
+constexpr int kShortSegmentWords = 6;
+constexpr int kVeryShortSegmentWords = 3;
+
+void info(const std::string& message) { Logger::info(message, kCategory); }
+void warning(const std::string& message) { Logger::warning(message, kCategory); }
+void error(const std::string& message) { Logger::error(message, kCategory); }
+
+const char* flag(bool value) { return value ? "true" : "false"; }
+
+std::shared_ptr<platform::SpeechRecognizer> recognizerService() {
+    return Platform::current().speechRecognizer;
+}
+
+}  // namespace
+
+TranscriptionService& TranscriptionService::shared() { return *sharedInstance(); }
+
+std::shared_ptr<TranscriptionService> TranscriptionService::sharedInstance() {
+    static const std::shared_ptr<TranscriptionService> instance = std::make_shared<TranscriptionService>();
+    return instance;
+}
+
+TranscriptionService::TranscriptionService(RecognitionSources sources)
+    : sources_(std::move(sources)),
+      restartQueue_(Platform::makeSerialQueue("com.vantrel.transcription.restart")),
+      fileQueue_(Platform::makeSerialQueue("com.vantrel.transcription.file")) {
+    if (auto service = recognizerService()) {
+        speechRecognizer_ = service->recognizer(service->systemLocaleIdentifier());
+        if (!speechRecognizer_) speechRecognizer_ = service->recognizer(std::string(RecognitionLocale::fallbackIdentifier));
+    }
+    info("Transcription service initialized (locale: " +
+         (speechRecognizer_ ? speechRecognizer_->localeIdentifier() : std::string("unknown")) + ")");
+}
+
+void TranscriptionService::setSources(RecognitionSources sources) {
+    std::lock_guard lock(sourcesMutex_);
+    sources_ = std::move(sources);
+}
+
+void TranscriptionService::setOnPartialResult(TextCallback callback) {
+    std::lock_guard lock(callbacksMutex_);
+    onPartialResult_ = std::move(callback);
+}
+void TranscriptionService::setOnFinalResult(TextCallback callback) {
+    std::lock_guard lock(callbacksMutex_);
+    onFinalResult_ = std::move(callback);
+}
+void TranscriptionService::setOnStreamingError(ErrorCallback callback) {
+    std::lock_guard lock(callbacksMutex_);
+    onStreamingError_ = std::move(callback);
+}
+
+void TranscriptionService::reportPartial(const std::string& text) {
+    TextCallback callback;
+    {
+        std::lock_guard lock(callbacksMutex_);
+        callback = onPartialResult_;
+    }
+    if (callback) callback(text);
+}
+void TranscriptionService::reportFinal(const std::string& text) {
+    TextCallback callback;
+    {
+        std::lock_guard lock(callbacksMutex_);
+        callback = onFinalResult_;
+    }
+    if (callback) callback(text);
+}
+void TranscriptionService::reportError(const SpeechRecognitionError& recognitionError) {
+    ErrorCallback callback;
+    {
+        std::lock_guard lock(callbacksMutex_);
+        callback = onStreamingError_;
+    }
+    if (callback) callback(recognitionError);
+}
+
+double TranscriptionService::now() const {
+    return platform::Duration(Platform::clock().now().time_since_epoch()).count();
+}
+
+std::string TranscriptionService::mergeSegmentTexts(const std::vector<std::string>& pieces) {
+    return SegmentTextStitching::mergeSegmentTexts(pieces);
+}
+
+// MARK: - Locale and hints
+
+std::string TranscriptionService::preferredLocale() {
+    RecognitionSettings settings;
+    {
+        std::function<RecognitionSettings()> source;
+        {
+            std::lock_guard lock(sourcesMutex_);
+            source = sources_.settings;
+        }
+        if (source) settings = source();
+    }
+    const auto service = recognizerService();
+    const std::string system =
+        service ? service->systemLocaleIdentifier() : std::string(RecognitionLocale::fallbackIdentifier);
+    return RecognitionLocale::preferredLocaleIdentifier(settings.selectedLanguage, system);
+}
+
+void TranscriptionService::recreateRecognizerIfNeeded() {
+    const std::string desired = preferredLocale();
+    {
+        std::lock_guard lock(recognizerMutex_);
+        if (speechRecognizer_ && speechRecognizer_->localeIdentifier() == desired) return;
+    }
+    platform::LocaleRecognizerRef replacement;
+    if (auto service = recognizerService()) {
+        replacement = service->recognizer(desired);
+        if (!replacement) replacement = service->recognizer(std::string(RecognitionLocale::fallbackIdentifier));
+    }
+    {
+        std::lock_guard lock(recognizerMutex_);
+        speechRecognizer_ = std::move(replacement);
+    }
+    info("Speech recognizer recreated for locale: " + desired);
+}
+
+platform::LocaleRecognizerRef TranscriptionService::speechRecognizer() const {
+    std::lock_guard lock(recognizerMutex_);
+    return speechRecognizer_;
+}
+
+std::vector<std::string> TranscriptionService::contextualStrings() {
+    RecognitionSources sources;
+    {
+        std::lock_guard lock(sourcesMutex_);
+        sources = sources_;
+    }
+    RecognitionHints::Inputs inputs;
+    if (sources.settings) inputs.settings = sources.settings();
+    if (sources.frontmostAppName) inputs.frontmostAppName = sources.frontmostAppName();
+    inputs.recentTerms =
+        sources.recentTerms ? sources.recentTerms() : WorkflowMemoryService::shared().readCurrentTerms();
+    if (sources.contextualVocabulary)
+        inputs.correctionVocabulary = sources.contextualVocabulary(RecognitionHints::correctionVocabularyLimit);
+    return RecognitionHints::contextualStrings(inputs);
+}
+
+void TranscriptionService::requestAuthorization(std::function<void(bool)> completion) {
+    Platform::permissions().requestSpeechRecognition([completion = std::move(completion)](platform::PermissionStatus status) {
+        if (completion) completion(status == platform::PermissionStatus::Authorized);
+    });
+}
+
+const std::vector<std::string>& TranscriptionService::englishLocaleVariants() {
+    return RecognitionLocale::englishLocaleVariants();
+}
+
+// MARK: - Streaming
+
+AudioBufferRef TranscriptionService::makeSilence(const platform::AudioFormat& format) {
+    const auto frames =
+        std::max<std::uint32_t>(1, static_cast<std::uint32_t>(format.sampleRate * kTrailingSilenceSeconds));
+    auto silence = platform::AudioPCMBuffer::make(format, frames);
+    silence.frameLength = frames;
+    return std::make_shared<const platform::AudioPCMBuffer>(std::move(silence));
+}
+
+platform::RecognitionHandler TranscriptionService::makeHandler(std::uint64_t generation) {
+    return [weak = weak_from_this(), generation](const std::optional<platform::SpeechRecognitionResult>& result,
+                                                 const std::optional<SpeechRecognitionError>& recognitionError) {
+        if (auto self = weak.lock()) self->handleRecognitionResult(generation, result, recognitionError);
+    };
+}
+
+void TranscriptionService::appendAudioBuffer(const AudioBufferRef& buffer) {
+    if (!buffer) return;
+    const double at = now();
+    std::shared_ptr<platform::SpeechAudioBufferRecognitionRequest> request;
+    bool streaming = false;
+    bool forced = false;
+    bool stopped = false;
+    bool pending = false;
+    bool queueFull = false;
+    double elapsed = 0;
+    {
+        std::lock_guard lock(streamingLock_);
+        request = recognitionRequest_;
+        streaming = isStreaming_;
+        stopped = stopRequested_;
+        pending = segmentBreakPending_;
+        lastAudioFormat_ = buffer->format;
+        elapsed = at - segmentStartTime_;
+        const bool atPause = !request || !request->isSpeechActive() ||
+                             elapsed >= maxSegmentDuration + maxPauseWaitDuration;
+        forced = elapsed >= maxSegmentDuration && streaming && !stopped && !pending && atPause;
+
+        if (continuousMode_ && !stopped &&
+            (elapsed >= maxSegmentDuration - overlapWarmupDuration || !streaming || pending)) {
+            ringBuffer_.push_back(buffer);
+            while (ringBuffer_.size() > ringBufferCapacity) ringBuffer_.pop_front();
+        } else if (!ringBuffer_.empty()) {
+            ringBuffer_.clear();
+        }
+        if (forced) segmentBreakPending_ = true;
+        if (continuousMode_ && !stopped && (!streaming || pending)) {
+            if (audioBufferQueue_.size() >= audioBufferQueueCapacity)
+                queueFull = true;
+            else
+                audioBufferQueue_.push_back(buffer);
+        }
+    }
+    if (queueFull)
+        warning("Audio buffer queue full (" + std::to_string(audioBufferQueueCapacity) + " buffers), dropping buffer");
+
+    if (!streaming || !request) return;
+    if (!stopped && !pending) request->append(buffer);
+    if (forced) {
+        info("🔄 Forced segment break at " + SpeechText::fixed(elapsed, 1) + "s to prevent initial content loss");
+        std::shared_ptr<platform::SpeechAudioBufferRecognitionRequest> current;
+        {
+            std::lock_guard lock(streamingLock_);
+            ++forcedSegmentBreakCount_;
+            current = recognitionRequest_;
+        }
+        if (current) current->endAudio();
+    }
+}
+
+void TranscriptionService::startStreaming(bool continuous) {
+    recreateRecognizerIfNeeded();
+    const auto recognizer = speechRecognizer();
+    if (!recognizer || !recognizer->isAvailable())
+        throw TranscriptionError(TranscriptionError::Code::recognizerNotAvailable);
+    if (Platform::permissions().speechRecognitionStatus() != platform::PermissionStatus::Authorized)
+        throw TranscriptionError(TranscriptionError::Code::notAuthorized);
+
+    bool beforeWarmUp = false;
+    {
+        std::unique_lock lock(streamingLock_);
+        if (isStreaming_) {
+            lock.unlock();
+            warning("Streaming transcription already in progress");
+            return;
+        }
+        sessionStartedBeforeWarmUp_ = !isWarmedUp_;
+        beforeWarmUp = sessionStartedBeforeWarmUp_;
+    }
+    if (beforeWarmUp)
+        warning("Streaming session started before speech recognizer warm-up completed — final transcript will "
+                "prefer recorded-file transcription for reliability");
+
+    startRecognitionSegment(false);
+
+    {
+        std::lock_guard lock(streamingLock_);
+        segmentStartTime_ = now();
+    }
+    info(std::string("Streaming transcription started (on-device, continuous: ") + flag(continuous) + ")");
+}
+
+void TranscriptionService::startRecognitionSegment(bool finalDrain) {
+    std::vector<std::string> accumulated;
+    std::vector<AudioBufferRef> queued;
+    std::vector<AudioBufferRef> ring;
+    bool drain = false;
+    bool stopped = false;
+    {
+        std::lock_guard lock(streamingLock_);
+        ++currentSegmentIndex_;
+        hasSeenNonEmptyPartialInCurrentSegment_ = false;
+        accumulated = accumulatedSegments_;
+        segmentStartTime_ = now();
+        segmentBreakPending_ = false;
+        queued.assign(audioBufferQueue_.begin(), audioBufferQueue_.end());
+        audioBufferQueue_.clear();
+        ring.assign(ringBuffer_.begin(), ringBuffer_.end());
+        drain = stopRequested_ && !queued.empty() && (finalDrain || continuousMode_);
+        stopped = stopRequested_;
+    }
+
+    // The ring's last entries are the queued buffers themselves; what comes before them is the
+    // audio just before the break, replayed so the new segment hears the words at the seam.
+    const std::size_t shared = std::min(ring.size(), queued.size());
+    const std::size_t overlapCount = shared == 0 ? ring.size() : ring.size() - shared;
+    std::vector<AudioBufferRef> feed(ring.begin(), ring.begin() + static_cast<std::ptrdiff_t>(overlapCount));
+    feed.insert(feed.end(), queued.begin(), queued.end());
+
+    if (stopped && !drain) {
+        const std::string joined = SpeechText::join(accumulated, " ");
+        info("Stop requested before segment start, reporting accumulated: " + SpeechText::quotedPrefix(joined, 80));
+        reportFinal(joined);
+        return;
+    }
+
+    const auto recognizer = speechRecognizer();
+    if (!recognizer || !recognizer->isAvailable())
+        throw TranscriptionError(TranscriptionError::Code::recognizerNotAvailable);
+
+    auto request = std::make_shared<platform::SpeechAudioBufferRecognitionRequest>();
+    request->options.shouldReportPartialResults = true;
+    request->options.requiresOnDeviceRecognition = true;
+    request->options.taskHint = "dictation";
+    request->options.contextualStrings = contextualStrings();
+
+    // The replayed and queued audio goes in before the request is published, and whatever was
+    // queued meanwhile is moved over under the lock: a live buffer can never overtake older audio.
+    for (const auto& buffer : feed) request->append(buffer);
+    std::size_t lateCount = 0;
+    std::uint64_t generation = 0;
+    {
+        std::lock_guard lock(streamingLock_);
+        for (const auto& buffer : audioBufferQueue_) request->append(buffer);
+        lateCount = audioBufferQueue_.size();
+        audioBufferQueue_.clear();
+        recognitionRequest_ = request;
+        isStreaming_ = true;
+        generation = ++generationCounter_;
+        activeGeneration_ = generation;
+    }
+    const std::size_t fedCount = feed.size() + lateCount;
+    if (fedCount > 0)
+        info("Fed " + std::to_string(fedCount) + " buffers to new recognition segment (" +
+             std::to_string(overlapCount) + " overlap + " + std::to_string(queued.size() + lateCount) + " queued)");
+
+    auto task = recognizer->recognitionTask(request, makeHandler(generation));
+    platform::SpeechRecognitionTaskRef orphan;
+    {
+        std::lock_guard lock(streamingLock_);
+        if (activeGeneration_ == generation)
+            recognitionTask_ = task;
+        else
+            orphan = task;  // cancelled or reset while the task was being created
+    }
+    if (orphan) orphan->cancel();
+
+    if (drain) {
+        if (!feed.empty()) {
+            request->append(makeSilence(feed.back()->format));
+            info("Appended 250ms trailing silence to final queued segment");
+        }
+        request->endAudio();
+        info("Draining " + std::to_string(queued.size()) + " queued buffers into final recognition segment");
+    }
+}
+
+void TranscriptionService::cleanUpAfterError(std::uint64_t generation) {
+    std::lock_guard lock(streamingLock_);
+    if (generation != activeGeneration_) return;
+    isStreaming_ = false;
+    recognitionRequest_.reset();
+    recognitionTask_.reset();
+    activeGeneration_ = 0;
+}
+
+void TranscriptionService::handleRecognitionResult(std::uint64_t generation,
+                                                   const std::optional<platform::SpeechRecognitionResult>& result,
+                                                   const std::optional<SpeechRecognitionError>& recognitionError) {
+    auto isCurrent = [&] {
+        std::lock_guard lock(streamingLock_);
+        return generation != 0 && generation == activeGeneration_;
+    };
+
+    if (recognitionError) {
+        if (recognitionError->code == SpeechRecognitionError::kCancelledCode) {
+            info("Streaming transcription cancelled (expected)");
+            cleanUpAfterError(generation);
+            return;
+        }
+        if (!isCurrent()) return;
+        if (recognitionError->domain == SpeechRecognitionError::kLocalRecognitionErrorDomain &&
+            recognitionError->code == SpeechRecognitionError::kRecoverableCode) {
+            warning("Streaming transcription recoverable error, continuing: " + recognitionError->description());
+            return;
+        }
+        error("Streaming transcription error: " + recognitionError->description());
+        reportError(*recognitionError);
+        cleanUpAfterError(generation);
+        return;
+    }
+    if (!result) return;
+
+    const std::string& text = result->bestTranscription.formattedString;
+    if (!result->isFinal) {
+        std::string soFar;
+        bool firstPartial = false;
+        std::string trimmed = SpeechText::trimWhitespaceAndNewlines(text);
+        {
+            std::lock_guard lock(streamingLock_);
+            if (generation == 0 || generation != activeGeneration_) return;
+            if (!trimmed.empty()) {
+                hasSeenNonEmptyPartialInCurrentSegment_ = true;
+                if (!hasReceivedFirstPartial_) {
+                    hasReceivedFirstPartial_ = true;
+                    firstPartial = true;
+                }
+            }
+            soFar = SpeechText::join(accumulatedSegments_, " ");
+        }
+        if (firstPartial) info("🎯 First partial result received: " + SpeechText::quotedPrefix(trimmed, 40));
+        reportPartial(soFar.empty() ? text : soFar + " " + text);
+        return;
+    }
+
+    const int wordCount = static_cast<int>(SpeechText::wordCount(text));
+    bool restart = false;
+    bool drainNext = false;
+    bool firstForced = false;
+    bool suspects = false;
+    bool sawPartial = false;
+    std::vector<std::string> segments;
+    {
+        std::lock_guard lock(streamingLock_);
+        if (generation == 0 || generation != activeGeneration_) return;
+        restart = continuousMode_ && (!audioBufferQueue_.empty() || !stopRequested_);
+        drainNext = continuousMode_ && !audioBufferQueue_.empty() && stopRequested_;
+        if (!firstSegmentWordCount_) firstSegmentWordCount_ = wordCount;
+        firstForced = currentSegmentIndex_ == 1 && segmentBreakPending_;
+        if (firstForced && wordCount <= kVeryShortSegmentWords) suspectsInitialSegmentLoss_ = true;
+
+        if (!SpeechText::trimWhitespace(text).empty()) {
+            const std::string last = accumulatedSegments_.empty() ? std::string() : accumulatedSegments_.back();
+            const std::string kept = SegmentTextStitching::removeSegmentOverlap(last, text);
+            if (!SpeechText::trimWhitespace(kept).empty()) {
+                accumulatedSegments_.push_back(kept);
+                finalizedSegmentWordCounts_.push_back(static_cast<int>(SpeechText::wordCount(kept)));
+                const std::string total = std::to_string(accumulatedSegments_.size());
+                if (kept == text)
+                    info("Segment accumulated: " + SpeechText::quotedPrefix(text, 60) + " (total segments: " + total + ")");
+                else
+                    info("Segment accumulated (overlap removed): " + SpeechText::quotedPrefix(text, 40) + " → " +
+                         SpeechText::quotedPrefix(kept, 40) + " (total segments: " + total + ")");
+            } else {
+                info("Segment fully overlapped with previous, skipped: " + SpeechText::quotedPrefix(text, 60));
+            }
+        }
+        isStreaming_ = false;
+        recognitionRequest_.reset();
+        recognitionTask_.reset();
+        activeGeneration_ = 0;
+        segments = accumulatedSegments_;
+        suspects = suspectsInitialSegmentLoss_;
+        sawPartial = hasSeenNonEmptyPartialInCurrentSegment_;
+    }
+
+    if (firstForced) {
+        if (suspects)
+            warning("First forced segment looked suspiciously short (words=" + std::to_string(wordCount) +
+                    ", sawPartial=" + flag(sawPartial) + ") — initial sentence loss suspected");
+        else
+            info("First forced segment completed with " + std::to_string(wordCount) + " words before restart");
+    }
+
+    const std::string merged = SegmentTextStitching::mergeSegmentTexts(segments);
+    if (restart) {
+        reportPartial(merged);
+        info("Auto-restarting recognition (continuous mode), accumulated: " + SpeechText::quotedPrefix(merged, 80));
+        restartQueue_->async([weak = weak_from_this(), drainNext] {
+            if (auto self = weak.lock()) self->restartRecognitionSegment(drainNext);
+        });
+        return;
+    }
+
+    info("Streaming FINAL result (all segments): " + SpeechText::quotedPrefix(merged, 100));
+    {
+        std::lock_guard lock(streamingLock_);
+        if (hasReportedFinalResult_) return;
+        hasReportedFinalResult_ = true;
+    }
+    reportFinal(merged);
+}
+
+void TranscriptionService::reportJoinedFinalOnce() {
+    std::string joined;
+    {
+        std::lock_guard lock(streamingLock_);
+        if (hasReportedFinalResult_) return;
+        hasReportedFinalResult_ = true;
+        joined = SpeechText::join(accumulatedSegments_, " ");
+    }
+    reportFinal(joined);
+}
+
+void TranscriptionService::restartRecognitionSegment(bool finalDrain) {
+    bool stop = false;
+    bool pendingAudio = false;
+    {
+        std::lock_guard lock(streamingLock_);
+        stop = stopRequested_;
+        pendingAudio = continuousMode_ && stopRequested_ && !audioBufferQueue_.empty();
+    }
+    if (finalDrain || !stop || pendingAudio) {
+        try {
+            startRecognitionSegment(pendingAudio || finalDrain);
+        } catch (const std::exception& e) {
+            error(std::string("Failed to restart recognition segment: ") + e.what());
+            reportJoinedFinalOnce();
+        }
+        return;
+    }
+    reportJoinedFinalOnce();
+}
+
+void TranscriptionService::endStreamingAudio() {
+    std::shared_ptr<platform::SpeechAudioBufferRecognitionRequest> request;
+    bool continuous = false;
+    std::optional<platform::AudioFormat> format;
+    {
+        std::lock_guard lock(streamingLock_);
+        stopRequested_ = true;
+        request = recognitionRequest_;
+        continuous = continuousMode_;
+        format = lastAudioFormat_;
+    }
+    if (!request) {
+        info("No active streaming request to end, stop flag set");
+        return;
+    }
+    if (format) {
+        request->append(makeSilence(*format));
+        info("Appended 250ms trailing silence before endAudio()");
+    }
+    request->endAudio();
+    info(std::string("Streaming transcription endAudio() signaled (continuous: ") + flag(continuous) + ")");
+}
+
+void TranscriptionService::prepareSession(bool continuous) {
+    std::lock_guard lock(streamingLock_);
+    continuousMode_ = continuous;
+    stopRequested_ = false;
+    hasReportedFinalResult_ = false;
+    hasSeenNonEmptyPartialInCurrentSegment_ = false;
+    suspectsInitialSegmentLoss_ = false;
+    sessionStartedBeforeWarmUp_ = false;
+    hasReceivedFirstPartial_ = false;
+    accumulatedSegments_.clear();
+    audioBufferQueue_.clear();
+    finalizedSegmentWordCounts_.clear();
+    lastAudioFormat_.reset();
+    firstSegmentWordCount_.reset();
+    currentSegmentIndex_ = 0;
+    forcedSegmentBreakCount_ = 0;
+}
+
+void TranscriptionService::resetStreamingState() {
+    {
+        std::lock_guard lock(streamingLock_);
+        // Tasks never call their handler from inside cancel(), so cancelling under the lock is safe.
+        if (recognitionTask_) recognitionTask_->cancel();
+        recognitionRequest_.reset();
+        recognitionTask_.reset();
+        activeGeneration_ = 0;
+        isStreaming_ = false;
+        continuousMode_ = false;
+        stopRequested_ = false;
+        segmentBreakPending_ = false;
+        hasSeenNonEmptyPartialInCurrentSegment_ = false;
+        suspectsInitialSegmentLoss_ = false;
+        sessionStartedBeforeWarmUp_ = false;
+        hasReceivedFirstPartial_ = false;
+        accumulatedSegments_.clear();
+        audioBufferQueue_.clear();
+        ringBuffer_.clear();
+        finalizedSegmentWordCounts_.clear();
+        segmentStartTime_ = 0;
+        lastAudioFormat_.reset();
+        firstSegmentWordCount_.reset();
+        currentSegmentIndex_ = 0;
+        forcedSegmentBreakCount_ = 0;
+    }
+    info("Streaming state reset for new session");
+}
+
+void TranscriptionService::cancelStreaming() {
+    platform::SpeechRecognitionTaskRef task;
+    {
+        std::lock_guard lock(streamingLock_);
+        task = std::move(recognitionTask_);
+        recognitionTask_.reset();
+        recognitionRequest_.reset();
+        activeGeneration_ = 0;
+        isStreaming_ = false;
+        continuousMode_ = false;
+        stopRequested_ = true;
+        accumulatedSegments_.clear();
+        audioBufferQueue_.clear();
+    }
+    if (task) task->cancel();
+    info("Streaming transcription cancelled");
+}
+
+bool TranscriptionService::isStreaming() const {
+    std::lock_guard lock(streamingLock_);
+    return isStreaming_;
+}
+
+StreamingDiagnostics TranscriptionService::streamingDiagnostics() {
+    std::lock_guard lock(streamingLock_);
+    StreamingDiagnostics d;
+    d.sessionStartedBeforeWarmUp = sessionStartedBeforeWarmUp_;
+    d.forcedSegmentBreakCount = forcedSegmentBreakCount_;
+    d.firstSegmentWordCount = firstSegmentWordCount_;
+    d.suspectsInitialSegmentLoss = suspectsInitialSegmentLoss_;
+    d.finalizedSegmentCount = static_cast<int>(finalizedSegmentWordCounts_.size());
+    for (int words : finalizedSegmentWordCounts_) {
+        if (words <= kShortSegmentWords) ++d.shortSegmentCount;
+        if (words <= kVeryShortSegmentWords) ++d.veryShortSegmentCount;
+    }
+    return d;
+}
+
+void TranscriptionService::preWarm() {
+    const auto recognizer = speechRecognizer();
+    if (!recognizer || !recognizer->isAvailable()) return;
+    if (Platform::permissions().speechRecognitionStatus() != platform::PermissionStatus::Authorized) return;
+    if (isWarmedUp_) return;
+
+    auto request = std::make_shared<platform::SpeechAudioBufferRecognitionRequest>();
+    request->options.shouldReportPartialResults = true;
+    request->options.requiresOnDeviceRecognition = true;
+    request->options.taskHint = "dictation";
+    request->options.contextualStrings = contextualStrings();
+    auto silence = platform::AudioPCMBuffer::make({kPreWarmSampleRate, 1}, kPreWarmFrames);
+    silence.frameLength = kPreWarmFrames;
+    request->append(std::make_shared<const platform::AudioPCMBuffer>(std::move(silence)));
+    request->endAudio();
+
+    recognizer->recognitionTask(request, [weak = weak_from_this()](const auto&, const auto&) {
+        auto self = weak.lock();
+        if (!self) return;
+        {
+            std::lock_guard lock(self->streamingLock_);
+            self->isWarmedUp_ = true;
+        }
+        info("🔥 Speech recognizer pre-warmed (model loaded and ready)");
+    });
+    info("Pre-warming speech recognizer model...");
+}
+
+}  // namespace vantrel

@@ -1,0 +1,92 @@
+#include "speech/SegmentTextStitching.h"
+
+#include "platform/memory/MemoryPlatform.h"
+
+#include <gtest/gtest.h>
+
+using vantrel::SegmentTextStitching;
+
+namespace {
+
+struct OverlapCase {
+    const char* previous;
+    const char* current;
+    const char* expected;
+};
+
+class RemoveSegmentOverlap : public ::testing::TestWithParam<OverlapCase> {};
+
+TEST_P(RemoveSegmentOverlap, KeepsOnlyTheNewWords) {
+    vantrel::platform::memory::MemoryPlatform platform;
+    const auto& c = GetParam();
+    EXPECT_EQ(SegmentTextStitching::removeSegmentOverlap(c.previous, c.current), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RemoveSegmentOverlap,
+    ::testing::Values(
+        // Fewer than two words on either side: unchanged, spacing and all.
+        OverlapCase{"", "hello  there world", "hello  there world"},
+        OverlapCase{"word", "word and more", "word and more"},
+        // Three shared words are below the four-word minimum.
+        OverlapCase{"hello world how are you", "how are you doing today", "how are you doing today"},
+        OverlapCase{"we should meet on monday at noon", "Monday At Noon to discuss the plan",
+                    "Monday At Noon to discuss the plan"},
+        // Four shared words (compared case-insensitively) are removed; the rest is rebuilt.
+        OverlapCase{"we should meet on monday at noon", "On Monday at noon  to discuss", "to discuss"},
+        // A short segment that repeats the previous end entirely becomes empty.
+        OverlapCase{"one two three four five", "one two three four five", ""},
+        OverlapCase{"x one two three four five", "one two three four five", ""},
+        // Guard: ten words losing five keep five (10 - 5 is not below 4)...
+        OverlapCase{"a b c d e", "a b c d e f g h i j", "f g h i j"},
+        // ...but losing seven of ten would strip more than 60%: kept whole.
+        OverlapCase{"a b c d e f g", "a b c d e f g h i j", "a b c d e f g h i j"},
+        // The longest overlap wins, up to twelve words.
+        OverlapCase{"the cat the cat sat on the mat", "the cat sat on the mat and then slept all day long today",
+                    "and then slept all day long today"}));
+
+TEST(MergeSegmentTexts, StitchesOnlyNearlyCompleteOverlaps) {
+    vantrel::platform::memory::MemoryPlatform platform;
+    struct Case {
+        std::vector<std::string> pieces;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {{}, ""},
+        {{"  hello  "}, "hello"},
+        {{" hello ", ""}, "hello"},
+        // Four shared words never qualify.
+        {{"a b c d e f", "c d e f g h"}, "a b c d e f c d e f g h"},
+        // Five shared words do; letters of the later piece win.
+        {{"one two three four five six", "Two Three Four Five Six seven"}, "one Two Three Four Five Six seven"},
+        // Three pieces, the middle one empty after trimming.
+        {{"alpha beta", "   ", "gamma"}, "alpha beta gamma"},
+        // A mismatch inside the candidate disqualifies it (matches/h below 0.95).
+        {{"p q r s t u v", "r s t x v w"}, "p q r s t u v r s t x v w"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(SegmentTextStitching::mergeSegmentTexts(c.pieces), c.expected);
+}
+
+TEST(MergeSegmentTexts, LooksForOverlapsOfFifteenWordsAtMost) {
+    vantrel::platform::memory::MemoryPlatform platform;
+    auto run = [](int n) {
+        std::string words;
+        for (int i = 0; i < n; ++i) words += (i ? " w" : "w") + std::to_string(i);
+        return words;
+    };
+    // Fifteen shared words are found and dropped once.
+    EXPECT_EQ(SegmentTextStitching::mergeSegmentTexts({"start " + run(15), run(15) + " end"}),
+              "start " + run(15) + " end");
+    // Sixteen are out of reach, so nothing lines up and both pieces stay whole.
+    EXPECT_EQ(SegmentTextStitching::mergeSegmentTexts({"start " + run(16), run(16) + " end"}),
+              "start " + run(16) + " " + run(16) + " end");
+}
+
+TEST(RemoveSegmentOverlap, LogsTheFalsePositiveGuard) {
+    vantrel::platform::memory::MemoryPlatform platform;
+    SegmentTextStitching::removeSegmentOverlap("a b c d e f g", "a b c d e f g h i j");
+    EXPECT_TRUE(platform.log->contains(
+        "[WARNING] Overlap of 7 words would strip >60% of segment (10 words) — likely false positive, keeping both segments"));
+}
+
+}  // namespace

@@ -1,0 +1,199 @@
+// Streaming and file recognition with the real recognizer (PocketSphinx) on speech made with
+// flite at test time and on recorded read speech from pocketsphinx-testdata. Assertions are
+// loose: a word error rate under a measured bound, not exact strings.
+//
+// Bounds, measured on this decoder (0.8+5prealpha, en-us model): flite's rms voice 0-12% per
+// sentence in one piece, 23% over a recording transcribed in overlapping pieces; recorded read
+// speech 12-43% per file, 27% over the three used here.
+#include "speech/TranscriptionService.h"
+
+#include "SpeechFixtures.h"
+#include "platform/linux/audio/LinuxAudioServices.h"
+#include "platform/linux/audio/SndAudioFile.h"
+#include "platform/memory/MemoryPlatform.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+using namespace vantrel;
+using namespace vantrel::speechtest;
+using platform::AudioBufferRef;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr double kFliteBound = 0.20;
+// Pieces of a long recording overlap by two seconds; where the two recognitions of the overlap
+// differ, the stitching keeps both and a few words repeat.
+constexpr double kChunkedFliteBound = 0.35;
+constexpr double kRecordedBound = 0.50;
+
+std::vector<AudioBufferRef> buffersOf(const fs::path& file) {
+    auto reader = platform::linux_audio::SndAudioFile::openForReading(file);
+    std::vector<AudioBufferRef> out;
+    for (;;) {
+        auto buffer = platform::AudioPCMBuffer::make(reader->processingFormat(), 1024);
+        reader->read(buffer, 1024);
+        if (buffer.frameLength == 0) break;
+        out.push_back(std::make_shared<const platform::AudioPCMBuffer>(std::move(buffer)));
+    }
+    return out;
+}
+
+class SpeechRecognitionTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        platform::linux_audio::installLinuxAudioServices();
+        RecognitionSources sources;
+        sources.recentTerms = [this] { return recentTerms; };
+        service = std::make_shared<TranscriptionService>(sources);
+        service->setOnPartialResult([this](const std::string& t) {
+            std::lock_guard lock(mutex);
+            partials.push_back(t);
+        });
+        service->setOnFinalResult([this](const std::string& t) {
+            std::lock_guard lock(mutex);
+            finals.push_back(t);
+        });
+    }
+
+    // Results come from the recognizer's threads through the main queue: run it until done.
+    template <typename Pred>
+    bool pumpUntil(Pred done, std::chrono::seconds limit = std::chrono::seconds(90)) {
+        const auto until = std::chrono::steady_clock::now() + limit;
+        while (std::chrono::steady_clock::now() < until) {
+            p.loop->runUntilIdle();
+            if (done()) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return false;
+    }
+    std::size_t finalCount() {
+        std::lock_guard lock(mutex);
+        return finals.size();
+    }
+    fs::path speech(const std::string& text, const std::string& name) {
+        const auto wav = p.paths->temporary() / (name + ".wav");
+        EXPECT_TRUE(synthesize(text, wav)) << "flite";
+        return wav;
+    }
+    // A recording as the capture writes it: Core Audio Format, 16-bit mono.
+    fs::path recordingOf(const fs::path& wav) {
+        auto source = platform::linux_audio::SndAudioFile::openForReading(wav);
+        platform::AudioFileSettings settings;
+        settings.sampleRate = source->processingFormat().sampleRate;
+        const auto url = p.paths->temporary() / ("recording_" + wav.stem().string() + ".caf");
+        auto out = platform::linux_audio::SndAudioFile::create(url, settings);
+        for (const auto& b : buffersOf(wav)) out->write(*b);
+        return url;
+    }
+    // Streams the audio as the capture would, the fake clock moving with it, then ends it.
+    std::string stream(const std::vector<AudioBufferRef>& audio) {
+        service->resetStreamingState();
+        service->prepareSession(true);
+        service->startStreaming(true);
+        for (const auto& b : audio) {
+            service->appendAudioBuffer(b);
+            p.loop->advance(platform::Duration(b->frameLength / b->format.sampleRate));
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));  // about the pace the decoder keeps
+        }
+        service->endStreamingAudio();
+        EXPECT_TRUE(pumpUntil([&] { return finalCount() > 0; })) << "no final result";
+        pumpUntil([] { return false; }, std::chrono::seconds(1));
+        std::lock_guard lock(mutex);
+        EXPECT_EQ(finals.size(), 1u);
+        return finals.empty() ? std::string() : finals.back();
+    }
+    std::string transcribe(const fs::path& recording) {
+        std::optional<TranscriptionOutcome> outcome;
+        service->transcribeRecordedFile(recording, [&](TranscriptionOutcome o) { outcome = std::move(o); });
+        EXPECT_TRUE(pumpUntil([&] { return outcome.has_value(); }));
+        if (!outcome) return {};
+        EXPECT_TRUE(outcome->ok()) << outcome->errorDescription();
+        return outcome->ok() ? outcome->value() : std::string();
+    }
+
+    platform::memory::MemoryPlatform p;
+    std::shared_ptr<TranscriptionService> service;
+    std::vector<std::string> recentTerms;
+    std::mutex mutex;
+    std::vector<std::string> partials, finals;
+};
+
+TEST_F(SpeechRecognitionTest, StreamingGivesPartialsThenAFinalCloseToWhatWasSaid) {
+    const std::string said = "please send the report to the team before the meeting on monday morning";
+    const std::string heard = stream(buffersOf(speech(said, "short")));
+    EXPECT_LE(wordErrorRate(said, heard), kFliteBound) << heard;
+    std::lock_guard lock(mutex);
+    EXPECT_FALSE(partials.empty());
+    EXPECT_LE(wordErrorRate(said, partials.back()), 0.5) << partials.back();
+}
+
+TEST_F(SpeechRecognitionTest, HintsBringUnknownNamesInTheirWrittenForm) {
+    const std::string said = "please forward the invoice to Zovi Ridi before Friday";
+    recentTerms = {"Zovi Ridi"};
+    const std::string heard = stream(buffersOf(speech(said, "names")));
+    EXPECT_NE(heard.find("Zovi Ridi"), std::string::npos) << heard;
+    EXPECT_LE(wordErrorRate(said, heard), kFliteBound) << heard;
+}
+
+// flite leaves only about 50 ms between sentences, so the segment is cut at its longest wait
+// for a pause; the pause itself is the recognizer's contract test.
+TEST_F(SpeechRecognitionTest, LongDictationIsCutIntoSegmentsAndStitched) {
+    const std::string said =
+        "the quarterly numbers came in higher than expected. sales grew in every region except the north, where "
+        "two large customers delayed their orders until next year. we should hire two more engineers before the "
+        "end of the year, and the new office opens in march. please review the budget and send me your comments "
+        "by thursday, so that we can discuss them in the meeting on friday afternoon. thank you all for your hard "
+        "work this quarter.";
+    const auto audio = buffersOf(speech(said, "long"));
+    // Longer than a segment's 20 s and its longest wait for a pause: at least one cut.
+    ASSERT_GT(audio.size() * 1024 / 16000.0, 25.5) << "the passage must outlast one segment";
+    const std::string heard = stream(audio);
+    const auto diagnostics = service->streamingDiagnostics();
+    EXPECT_GE(diagnostics.forcedSegmentBreakCount, 1);
+    EXPECT_GE(diagnostics.finalizedSegmentCount, 2);
+    EXPECT_LE(wordErrorRate(said, heard), kFliteBound) << heard;
+}
+
+TEST_F(SpeechRecognitionTest, FileTranscriptionOfALongRecordingInPieces) {
+    // About 11 s: a 6 s prefix and a chunk from 4 s to the end.
+    const std::string said =
+        "good morning everyone. thank you for joining the call today. we will start with a short update on "
+        "the project. the design is finished and the first version is ready for testing.";
+    const auto recording = recordingOf(speech(said, "meeting"));
+    const std::string heard = transcribe(recording);
+    EXPECT_LE(wordErrorRate(said, heard), kChunkedFliteBound) << heard;
+    EXPECT_TRUE(p.log->contains("Starting reliable chunked file transcription"));
+    for (const auto& e : fs::directory_iterator(p.paths->temporary()))
+        EXPECT_FALSE(e.path().filename().string().starts_with("vantrel-slice-")) << e.path();
+}
+
+TEST_F(SpeechRecognitionTest, RecordedReadSpeech) {
+    struct Case {
+        const char* file;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"sense_and_sensibility_01_austen_64kb-0880.wav", "he was not an ill disposed young man"},
+        {"sense_and_sensibility_01_austen_64kb-0930.wav", "he might even have been made amiable himself"},
+        {"sense_and_sensibility_01_austen_64kb-0890.wav",
+         "unless to be rather cold hearted and rather selfish is to be ill disposed"},
+    };
+    double errors = 0;
+    double words = 0;
+    for (const auto& c : cases) {
+        const auto source = librivoxFolder() / c.file;
+        ASSERT_TRUE(fs::exists(source)) << source;
+        const std::string heard = transcribe(recordingOf(source));
+        const double n = static_cast<double>(comparableWords(c.said).size());
+        errors += wordErrorRate(c.said, heard) * n;
+        words += n;
+        std::printf("recorded: %s -> %s (WER %.2f)\n", c.said, heard.c_str(), wordErrorRate(c.said, heard));
+    }
+    EXPECT_LE(errors / words, kRecordedBound);
+}
+
+}  // namespace

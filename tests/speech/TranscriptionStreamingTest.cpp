@@ -1,0 +1,435 @@
+#include "speech/TranscriptionService.h"
+
+#include "SpeechTestPlatform.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <thread>
+
+using namespace vantrel;
+using platform::AudioBufferRef;
+using platform::SpeechRecognitionError;
+using platform::memory::MemoryAudioEngine;
+using ::testing::ElementsAre;
+
+namespace {
+
+constexpr double kRate = 16000;
+constexpr std::uint32_t kFrames = 1024;
+constexpr double kBufferSeconds = kFrames / kRate;  // 0.064 s
+
+// A buffer whose samples carry its number, so tests can tell buffers apart.
+AudioBufferRef numbered(int n) { return MemoryAudioEngine::buffer(std::vector<float>(kFrames, static_cast<float>(n)), kRate); }
+int numberOf(const AudioBufferRef& b) { return static_cast<int>(std::lround(b->channels[0][0])); }
+
+class StreamingTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        RecognitionSources sources;
+        sources.settings = [this] { return settings; };
+        sources.frontmostAppName = [] { return std::optional<std::string>("Mail"); };
+        sources.recentTerms = [] { return std::vector<std::string>{"Zovi Ridi"}; };
+        sources.contextualVocabulary = [](int limit) {
+            return limit == 50 ? std::vector<std::string>{"Tamrin"} : std::vector<std::string>{};
+        };
+        service = std::make_shared<TranscriptionService>(sources);
+        service->setOnPartialResult([this](const std::string& t) { partials.push_back(t); });
+        service->setOnFinalResult([this](const std::string& t) { finals.push_back(t); });
+        service->setOnStreamingError([this](const SpeechRecognitionError& e) { errors.push_back(e); });
+    }
+
+    void begin() {
+        service->resetStreamingState();
+        service->prepareSession(true);
+        service->startStreaming(true);
+    }
+    // Feeds `seconds` of audio at the capture's pace, running the loop between buffers.
+    void speak(double seconds) {
+        const int count = static_cast<int>(std::ceil(seconds / kBufferSeconds - 1e-9));
+        for (int i = 0; i < count; ++i) {
+            service->appendAudioBuffer(numbered(next++));
+            p.loop->advance(platform::Duration(kBufferSeconds));
+        }
+    }
+    std::vector<int> numbersIn(const std::shared_ptr<platform::memory::ScriptedRecognitionTask>& task) {
+        bool ended = false;
+        std::vector<int> out;
+        for (const auto& b : task->bufferRequest()->take(ended))
+            if (b->format.sampleRate == kRate && b->frameLength == kFrames) out.push_back(numberOf(b));
+        return out;
+    }
+
+    speechtest::SpeechTestPlatform p;
+    RecognitionSettings settings;
+    std::shared_ptr<TranscriptionService> service;
+    std::vector<std::string> partials, finals;
+    std::vector<SpeechRecognitionError> errors;
+    int next = 0;
+};
+
+TEST_F(StreamingTest, RefusesToStartWithoutRecognizerOrAuthorization) {
+    struct Case {
+        std::function<void()> arrange;
+        TranscriptionError::Code expected;
+    };
+    const Case cases[] = {
+        {[&] { p.recognizer->setAvailable(false); }, TranscriptionError::Code::recognizerNotAvailable},
+        {[&] { p.recognizer->setSupportedLocales({}); }, TranscriptionError::Code::recognizerNotAvailable},
+        {[&] { p.permissions->speech = platform::PermissionStatus::Denied; }, TranscriptionError::Code::notAuthorized},
+        {[&] { p.permissions->speech = platform::PermissionStatus::NotDetermined; }, TranscriptionError::Code::notAuthorized},
+    };
+    for (const auto& c : cases) {
+        p.recognizer->setAvailable(true);
+        p.recognizer->setSupportedLocales({"en-US"});
+        p.permissions->speech = platform::PermissionStatus::Authorized;
+        c.arrange();
+        auto fresh = std::make_shared<TranscriptionService>();
+        try {
+            fresh->startStreaming(true);
+            ADD_FAILURE() << "no error";
+        } catch (const TranscriptionError& e) {
+            EXPECT_EQ(e.code(), c.expected);
+        }
+        EXPECT_FALSE(fresh->isStreaming());
+    }
+    EXPECT_STREQ(TranscriptionError(TranscriptionError::Code::notAuthorized).what(),
+                 "Speech recognition is not authorized");
+}
+
+TEST_F(StreamingTest, PartialsGrowThenOneFinalWithHintsOnTheRequest) {
+    p.recognizer->queueTranscripts({"please call Zovi tomorrow"}, 3);
+    begin();
+    speak(1.0);
+    service->endStreamingAudio();
+    p.loop->runUntilIdle();
+
+    EXPECT_THAT(partials, ElementsAre("please", "please call", "please call Zovi", "please call Zovi tomorrow"));
+    EXPECT_THAT(finals, ElementsAre("please call Zovi tomorrow"));
+    EXPECT_TRUE(errors.empty());
+    EXPECT_FALSE(service->isStreaming());
+
+    auto task = p.recognizer->lastBufferTask();
+    const auto& options = task->options();
+    EXPECT_TRUE(options.shouldReportPartialResults);
+    EXPECT_TRUE(options.requiresOnDeviceRecognition);
+    EXPECT_EQ(options.taskHint, "dictation");
+    EXPECT_THAT(options.contextualStrings, ElementsAre("Mail", "SaaS", "Tamrin", "Vantrel", "Zovi Ridi", "developers",
+                                                       "founders", "operators"));
+    // 250 ms of silence went in before the end.
+    bool ended = false;
+    const auto buffers = task->bufferRequest()->take(ended);
+    EXPECT_TRUE(ended);
+    EXPECT_EQ(buffers.back()->frameLength, 4000u);
+    EXPECT_EQ(buffers.back()->channels[0], std::vector<float>(4000, 0.0f));
+
+    for (const char* line : {"[INFO] Streaming transcription started (on-device, continuous: true)",
+                             "[INFO] 🎯 First partial result received: \"please\"",
+                             "[INFO] Appended 250ms trailing silence before endAudio()",
+                             "[INFO] Streaming transcription endAudio() signaled (continuous: true)",
+                             "[INFO] Segment accumulated: \"please call Zovi tomorrow\" (total segments: 1)",
+                             "[INFO] Streaming FINAL result (all segments): \"please call Zovi tomorrow\""})
+        EXPECT_TRUE(p.log->contains(line)) << line;
+    EXPECT_EQ(service->streamingDiagnostics(),
+              (StreamingDiagnostics{true, 0, 4, false, 1, 1, 0}));  // started before any warm-up
+}
+
+TEST_F(StreamingTest, WarmUpIsReportedOnceByTheTinyRecognition) {
+    p.permissions->speech = platform::PermissionStatus::Denied;
+    service->preWarm();
+    EXPECT_TRUE(p.recognizer->tasks().empty());
+    p.permissions->speech = platform::PermissionStatus::Authorized;
+
+    service->preWarm();
+    service->preWarm();  // before the first report: a second tiny recognition
+    ASSERT_EQ(p.recognizer->bufferTasks().size(), 2u);
+    auto task = p.recognizer->bufferTasks().front();
+    bool ended = false;
+    const auto buffers = task->bufferRequest()->take(ended);
+    ASSERT_EQ(buffers.size(), 1u);
+    EXPECT_TRUE(ended);
+    EXPECT_EQ(buffers[0]->format, (platform::AudioFormat{16000, 1}));
+    EXPECT_EQ(buffers[0]->frameLength, 1600u);
+    EXPECT_TRUE(p.log->contains("[INFO] Pre-warming speech recognizer model..."));
+    EXPECT_FALSE(service->isWarmedUp());
+
+    task->sendFinal("");
+    p.loop->runUntilIdle();
+    EXPECT_TRUE(service->isWarmedUp());
+    EXPECT_TRUE(p.log->contains("[INFO] 🔥 Speech recognizer pre-warmed (model loaded and ready)"));
+    service->preWarm();
+    EXPECT_EQ(p.recognizer->bufferTasks().size(), 2u);
+
+    p.recognizer->queueTranscripts({"hello"}, 1);
+    begin();
+    EXPECT_FALSE(service->streamingDiagnostics().sessionStartedBeforeWarmUp);
+    EXPECT_FALSE(p.log->contains("started before speech recognizer warm-up"));
+}
+
+TEST_F(StreamingTest, FiftySecondsMakeThreeSegmentsStitchedIntoOneFinal) {
+    p.recognizer->queueTranscripts({"alpha bravo charlie delta echo foxtrot golf",
+                                    "delta echo foxtrot golf hotel india juliet kilo lima mike",
+                                    "november oscar papa"},
+                                   1);
+    begin();
+    speak(50.0);
+    service->endStreamingAudio();
+    p.loop->runUntilIdle();
+
+    ASSERT_EQ(p.recognizer->bufferTasks().size(), 3u);
+    EXPECT_THAT(finals, ElementsAre("alpha bravo charlie delta echo foxtrot golf hotel india juliet kilo lima mike "
+                                    "november oscar papa"));
+    const auto d = service->streamingDiagnostics();
+    EXPECT_EQ(d.forcedSegmentBreakCount, 2);
+    EXPECT_EQ(d.finalizedSegmentCount, 3);
+    EXPECT_EQ(d.firstSegmentWordCount, 7);
+    EXPECT_FALSE(d.suspectsInitialSegmentLoss);
+    EXPECT_TRUE(p.log->contains("[INFO] 🔄 Forced segment break at 20.0s to prevent initial content loss"));
+    EXPECT_TRUE(p.log->contains("[INFO] First forced segment completed with 7 words before restart"));
+    EXPECT_TRUE(p.log->contains(
+        "[INFO] Segment accumulated (overlap removed): \"delta echo foxtrot golf hotel india juli\" → "
+        "\"hotel india juliet kilo lima mike\" (total segments: 2)"));
+    EXPECT_TRUE(p.log->contains("[INFO] Auto-restarting recognition (continuous mode), accumulated: \"alpha bravo"));
+
+    // Each new segment starts with the second of audio before its break, then goes on in order.
+    const auto tasks = p.recognizer->bufferTasks();
+    const auto first = numbersIn(tasks[0]);
+    const auto second = numbersIn(tasks[1]);
+    ASSERT_FALSE(first.empty());
+    ASSERT_FALSE(second.empty());
+    EXPECT_EQ(first.front(), 0);
+    const int replayed = first.back() - second.front() + 1;
+    EXPECT_GE(replayed * kBufferSeconds, 1.0);
+    EXPECT_LE(replayed, 48);
+    EXPECT_TRUE(std::is_sorted(second.begin(), second.end()));
+    EXPECT_TRUE(p.log->contains("[INFO] Fed " + std::to_string(replayed) + " buffers to new recognition segment (" +
+                                std::to_string(replayed) + " overlap + 0 queued)"));
+    // The partial at the restart is the stitched text so far.
+    EXPECT_NE(std::find(partials.begin(), partials.end(), "alpha bravo charlie delta echo foxtrot golf"), partials.end());
+}
+
+TEST_F(StreamingTest, ShortFirstForcedSegmentRaisesTheLossSuspicion) {
+    p.recognizer->queueTranscripts({"hi there", "and then the rest of it"}, 1000);
+    begin();
+    speak(21.0);
+    service->endStreamingAudio();
+    p.loop->runUntilIdle();
+    const auto d = service->streamingDiagnostics();
+    EXPECT_TRUE(d.suspectsInitialSegmentLoss);
+    EXPECT_EQ(d.firstSegmentWordCount, 2);
+    EXPECT_EQ(d.veryShortSegmentCount, 1);
+    EXPECT_EQ(d.shortSegmentCount, 2);
+    EXPECT_TRUE(p.log->contains("[WARNING] First forced segment looked suspiciously short (words=2, sawPartial=false) — "
+                                "initial sentence loss suspected"));
+    EXPECT_THAT(finals, ElementsAre("hi there and then the rest of it"));
+}
+
+TEST_F(StreamingTest, AFullyRepeatedShortSegmentIsSkipped) {
+    p.recognizer->queueTranscripts({"we will ship it on friday", "ship it on friday"}, 1);
+    begin();
+    speak(21.0);
+    service->endStreamingAudio();
+    p.loop->runUntilIdle();
+    EXPECT_THAT(finals, ElementsAre("we will ship it on friday"));
+    EXPECT_EQ(service->streamingDiagnostics().finalizedSegmentCount, 1);
+    EXPECT_TRUE(p.log->contains("[INFO] Segment fully overlapped with previous, skipped: \"ship it on friday\""));
+}
+
+TEST_F(StreamingTest, ReleaseBetweenSegmentsDrainsTheQueuedAudio) {
+    begin();
+    speak(20.1);  // the break buffer ended segment 1; its final has not come yet
+    auto first = p.recognizer->lastBufferTask();
+    ASSERT_TRUE(first->bufferRequest()->isEnded());
+    speak(0.5);  // queued for the next segment
+    p.recognizer->queueTranscripts({"second part"}, 1);
+    service->setOnPartialResult([&](const std::string& t) {
+        partials.push_back(t);
+        if (t == "first part") service->endStreamingAudio();  // the key goes up while the restart is pending
+    });
+    first->sendFinal("first part");
+    p.loop->runUntilIdle();
+
+    EXPECT_TRUE(p.log->contains("[INFO] No active streaming request to end, stop flag set"));
+    EXPECT_TRUE(p.log->contains("[INFO] Appended 250ms trailing silence to final queued segment"));
+    EXPECT_TRUE(p.log->contains("[INFO] Draining 9 queued buffers into final recognition segment"));
+    auto last = p.recognizer->lastBufferTask();
+    ASSERT_NE(last, first);
+    EXPECT_TRUE(last->bufferRequest()->isEnded());
+    EXPECT_THAT(finals, ElementsAre("first part second part"));
+}
+
+TEST_F(StreamingTest, ReleaseBetweenSegmentsWithNothingQueuedReportsTheAccumulatedText) {
+    begin();
+    speak(20.04);  // the break buffer is the last one
+    auto first = p.recognizer->lastBufferTask();
+    ASSERT_TRUE(first->bufferRequest()->isEnded());
+    service->setOnPartialResult([&](const std::string& t) {
+        if (t == "first part") service->endStreamingAudio();
+    });
+    first->sendFinal("first part");
+    p.loop->runUntilIdle();
+    EXPECT_THAT(finals, ElementsAre("first part"));
+    EXPECT_EQ(p.recognizer->bufferTasks().size(), 1u);
+}
+
+TEST_F(StreamingTest, CancelEndsWithoutCallbacksAndALateResultNeverReachesTheNextSession) {
+    begin();
+    speak(0.5);
+    auto old = p.recognizer->lastBufferTask();
+    old->setDeliversAfterCancel(true);  // results already in flight when the task is cancelled
+    service->cancelStreaming();
+    old->sendPartial("stale partial");
+    old->sendFinal("stale final");
+    p.loop->runUntilIdle();
+    EXPECT_TRUE(old->isCancelled());
+    EXPECT_TRUE(partials.empty());
+    EXPECT_TRUE(finals.empty());
+    EXPECT_TRUE(errors.empty());
+    EXPECT_TRUE(p.log->contains("[INFO] Streaming transcription cancelled"));
+    EXPECT_TRUE(p.log->contains("[INFO] Streaming transcription cancelled (expected)"));
+
+    // The next dictation, with the previous task still sending.
+    p.recognizer->queueTranscripts({"fresh words"}, 1);
+    begin();
+    old->sendFinal("stale again");
+    old->sendError({"kAFAssistantErrorDomain", 1101, "late failure"});
+    speak(0.3);
+    p.loop->runUntilIdle();
+    EXPECT_TRUE(service->isStreaming());  // the late error did not close the new segment
+    service->endStreamingAudio();
+    p.loop->runUntilIdle();
+    EXPECT_THAT(finals, ElementsAre("fresh words"));
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(StreamingTest, RecoverableErrorKeepsTheSegmentOtherErrorsEndIt) {
+    begin();
+    auto task = p.recognizer->lastBufferTask();
+    task->sendError({"kLSRErrorDomain", 301, "recoverable"});
+    p.loop->runUntilIdle();
+    EXPECT_TRUE(service->isStreaming());
+    EXPECT_TRUE(errors.empty());
+    EXPECT_TRUE(p.log->contains("[WARNING] Streaming transcription recoverable error, continuing: "));
+
+    task->sendError({"kAFAssistantErrorDomain", 1101, "Service failure"});
+    p.loop->runUntilIdle();
+    EXPECT_FALSE(service->isStreaming());
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].code, 1101);
+    EXPECT_TRUE(p.log->contains("[ERROR] Streaming transcription error: Error Domain=kAFAssistantErrorDomain Code=1101"));
+    service->endStreamingAudio();
+    p.loop->runUntilIdle();
+    EXPECT_TRUE(finals.empty());  // the session's own timeout takes over
+}
+
+TEST_F(StreamingTest, SecondStartWhileStreamingLeavesTheSegmentAlone) {
+    begin();
+    service->startStreaming(true);
+    EXPECT_EQ(p.recognizer->bufferTasks().size(), 1u);
+    EXPECT_TRUE(p.log->contains("[WARNING] Streaming transcription already in progress"));
+}
+
+TEST_F(StreamingTest, AFullQueueDropsTheNewestBuffers) {
+    begin();
+    speak(20.04);  // break pending from here on: every buffer queues
+    const auto before = p.log->lines().size();
+    for (std::size_t i = 0; i < TranscriptionService::audioBufferQueueCapacity + 3; ++i)
+        service->appendAudioBuffer(numbered(100000 + static_cast<int>(i)));
+    int warnings = 0;
+    const auto lines = p.log->lines();
+    for (std::size_t i = before; i < lines.size(); ++i)
+        if (lines[i].line.find("[WARNING] Audio buffer queue full (12000 buffers), dropping buffer") != std::string::npos)
+            ++warnings;
+    EXPECT_EQ(warnings, 3);
+}
+
+TEST_F(StreamingTest, SegmentPastTwentySecondsWaitsForAPause) {
+    begin();
+    auto first = p.recognizer->lastBufferTask();
+    first->bufferRequest()->setSpeechActive(true);
+    speak(22.0);
+    EXPECT_FALSE(first->bufferRequest()->isEnded());  // mid-utterance: no cut yet
+    first->bufferRequest()->setSpeechActive(false);
+    speak(0.064);
+    EXPECT_TRUE(first->bufferRequest()->isEnded());
+    EXPECT_TRUE(p.log->contains("[INFO] 🔄 Forced segment break at 22.0s"));
+
+    // Speech that never pauses is cut after the longest wait.
+    p.recognizer->queueTranscripts({"x"}, 1000);
+    first->sendFinal("first");
+    p.loop->runUntilIdle();
+    auto second = p.recognizer->lastBufferTask();
+    ASSERT_NE(second, first);
+    second->bufferRequest()->setSpeechActive(true);
+    speak(TranscriptionService::maxSegmentDuration + TranscriptionService::maxPauseWaitDuration + 0.1);
+    EXPECT_TRUE(second->bufferRequest()->isEnded());
+}
+
+TEST_F(StreamingTest, RecognizerFollowsTheLanguageSetting) {
+    p.recognizer->setSupportedLocales({"en-US", "de-DE"});
+    p.log->clear();
+    settings.selectedLanguage = "de";
+    begin();
+    EXPECT_EQ(service->speechRecognizer()->localeIdentifier(), "de-DE");
+    EXPECT_TRUE(p.log->contains("[INFO] Speech recognizer recreated for locale: de-DE"));
+    service->cancelStreaming();
+
+    p.log->clear();
+    begin();
+    EXPECT_FALSE(p.log->contains("recreated"));
+    service->cancelStreaming();
+
+    settings.selectedLanguage = "ja";  // unsupported: en-US, logged with the wanted locale
+    begin();
+    EXPECT_EQ(service->speechRecognizer()->localeIdentifier(), "en-US");
+    EXPECT_TRUE(p.log->contains("[INFO] Speech recognizer recreated for locale: ja-JP"));
+}
+
+TEST_F(StreamingTest, AutoUsesTheSystemLocaleElseEnglish) {
+    p.recognizer->setSystemLocale("fr-CA");
+    auto fresh = std::make_shared<TranscriptionService>();
+    EXPECT_EQ(fresh->speechRecognizer()->localeIdentifier(), "en-US");
+    EXPECT_TRUE(p.log->contains("[INFO] Transcription service initialized (locale: en-US)"));
+    p.recognizer->setSupportedLocales({});
+    auto none = std::make_shared<TranscriptionService>();
+    EXPECT_FALSE(none->speechRecognizer());
+    EXPECT_TRUE(p.log->contains("[INFO] Transcription service initialized (locale: unknown)"));
+}
+
+// Buffers come from the capture thread while segments restart on the loop: whatever the
+// interleaving, every segment receives its audio in capture order after the replayed part.
+TEST_F(StreamingTest, ConcurrentRestartsNeverReorderAudio) {
+    p.recognizer->queueTranscripts({"one two three four five", "six seven eight nine ten", "eleven twelve"}, 1);
+    begin();
+    std::atomic<bool> done{false};
+    std::thread capture([&] {
+        for (int i = 0; i < 700; ++i) {
+            service->appendAudioBuffer(numbered(i));
+            p.clock->advance(platform::Duration(kBufferSeconds));
+            if (i % 16 == 0) std::this_thread::yield();
+        }
+        done = true;
+    });
+    while (!done) p.loop->runUntilIdle();
+    capture.join();
+    p.loop->runUntilIdle();
+    service->endStreamingAudio();
+    p.loop->runUntilIdle();
+
+    const auto tasks = p.recognizer->bufferTasks();
+    ASSERT_GE(tasks.size(), 2u);
+    int lastSeen = -1;
+    for (const auto& task : tasks) {
+        const auto numbers = numbersIn(task);
+        ASSERT_FALSE(numbers.empty());
+        EXPECT_TRUE(std::is_sorted(numbers.begin(), numbers.end()));
+        EXPECT_LE(numbers.front(), lastSeen + 1);  // no gap: replayed audio overlaps the previous segment
+        lastSeen = numbers.back();
+    }
+    EXPECT_EQ(lastSeen, 699);
+    EXPECT_EQ(finals.size(), 1u);
+}
+
+}  // namespace
