@@ -11,6 +11,10 @@
 #include "dictation/session/PolishRace.h"
 #include "dictation/session/SafetyNet.h"
 #include "dictation/session/SessionText.h"
+#include "dictation/session/StandardSessionServices.h"
+#include "history/HistoryService.h"
+#include "speech/AudioService.h"
+#include "speech/TranscriptionService.h"
 #include "platform/Permissions.h"
 #include "platform/Platform.h"
 #include "polish/RuleBasedPolisher.h"
@@ -121,6 +125,7 @@ DictationService::DictationService(Dependencies d) : deps_(std::move(d)) {
         deps_.applyCorrections = [](const std::string& t, const std::optional<std::string>&) { return t; };
     if (!deps_.playChime) deps_.playChime = [](bool, AudioFeedbackStyle) {};
     if (!deps_.playQuietStopSound) deps_.playQuietStopSound = [] {};
+    if (!deps_.warmUpModels) deps_.warmUpModels = [] {};
     if (!deps_.recordTelemetry)
         deps_.recordTelemetry = [](LatencyTelemetryService::LatencyTraceSummary s) {
             LatencyTelemetryService::shared().record(std::move(s));
@@ -130,7 +135,10 @@ DictationService::DictationService(Dependencies d) : deps_(std::move(d)) {
 
 DictationService& DictationService::shared() {
     std::lock_guard lock(sharedMutex());
-    if (!sharedSlot()) throw std::logic_error("DictationService::shared used before the application installed it");
+    if (!sharedSlot())
+        sharedSlot() = make(StandardSessionServices::dependencies(TranscriptionService::sharedInstance(),
+                                                                  AudioService::sharedInstance(),
+                                                                  HistoryService::shared(), AppState::shared()));
     return *sharedSlot();
 }
 
@@ -146,9 +154,7 @@ AppState& DictationService::appState() const { return deps_.appState ? *deps_.ap
 DictationLatencyTrace DictationService::currentLatencyTrace() const { return current_ ? current_->trace : idleTrace_; }
 
 std::optional<PostProcessProvider> DictationService::preComputedProvider() const {
-    if (!current_ || !current_->recordingStart.has_value()) {
-        if (!current_) return std::nullopt;
-    }
+    if (!current_) return std::nullopt;
     return current_->provider;
 }
 
@@ -182,6 +188,7 @@ void DictationService::startDictation() {
     idleTrace_ = trace;
     current_.reset();
     if (!checkPermissions()) return;
+    deps_.warmUpModels();
 
     auto s = std::make_shared<Session>();
     s->id = ++dictationID_;
@@ -413,6 +420,7 @@ void DictationService::finishWait(const SessionRef& s, bool timedOut) {
             snippetSession(s, *snippet, SessionText::normalized(s->heard), "snippet_early_cue");
             return;
         }
+        if (tryRewriteModeCue(s, cue, "rewrite_mode_early_cue", true)) return;
     }
     selectTranscript(s);
 }
@@ -603,6 +611,7 @@ void DictationService::transcriptChosen(const SessionRef& s, SelectedTranscript 
         snippetSession(s, *snippet, s->transcript, "snippet_cue");
         return;
     }
+    if (tryRewriteModeCue(s, s->transcript, "rewrite_mode_cue", false)) return;
     mark(s, Mark::cueMatchingCompleted);
     s->original = s->transcript;
 
@@ -663,6 +672,7 @@ void DictationService::polish(const SessionRef& s) {
     request.fieldKind = s->fieldKind;
     request.effectiveTone = s->tone;
     request.appName = s->appName;
+    request.sessionId = std::to_string(s->id);
     request.isStale = [stale = s->stale] { return stale->load(); };
 
     // A queue per polish: a slow model still running for an abandoned dictation never holds up the
@@ -708,16 +718,29 @@ void DictationService::polished(const SessionRef& s, PolishOutcome outcome, bool
     if (!isCurrent(s)) return;  // superseded or cancelled: nothing is delivered
     s->polishTimedOut = timedOut;
     mark(s, Mark::polishCompleted);
-    const bool quiet = s->isProtectedField();
-    if (quiet) {
-        s->delivered = outcome.text;
-        s->providerId = outcome.providerId;
-    } else {
-        SafetyNet::Input in{outcome.text, outcome.providerId, outcome.forcePreviewReason, s->transcript,
-                            s->settings.autoCorrectHesitations, cleanupContext(*s)};
+    std::weak_ptr<DictationService> weak = weak_from_this();
+    if (s->isProtectedField()) {
+        safetyChecked(s, {std::move(outcome.text), std::move(outcome.providerId), std::nullopt});
+        return;
+    }
+    // The net may run the rule-based polisher twice: off the main loop, like the polish itself.
+    SafetyNet::Input in{outcome.text, outcome.providerId, outcome.forcePreviewReason, s->transcript,
+                        s->settings.autoCorrectHesitations, cleanupContext(*s)};
+    auto queue = Platform::makeSerialQueue("com.vantrel.dictation.safety-net");
+    queue->async([queue, weak, s, in = std::move(in)] {
         auto out = SafetyNet::apply(in, SafetyNet::standardChecks());
-        s->delivered = std::move(out.text);
-        s->providerId = std::move(out.providerId);
+        Platform::mainQueue().async([weak, s, out = std::move(out)]() mutable {
+            if (auto self = weak.lock()) self->safetyChecked(s, std::move(out));
+        });
+    });
+}
+
+void DictationService::safetyChecked(const SessionRef& s, SafetyNet::Output out) {
+    if (!isCurrent(s)) return;
+    const bool quiet = s->isProtectedField();
+    s->delivered = std::move(out.text);
+    s->providerId = std::move(out.providerId);
+    if (!quiet) {
         info("✨ Polished: " + quoted100(s->delivered));
         if (deps_.rewrite) deps_.rewrite->setLastPolishedText(s->delivered);
     }
@@ -783,6 +806,16 @@ void DictationService::deliver(const SessionRef& s, const std::string& text, boo
         self->mark(s, Mark::pasteCompleted);
         done();
     };
+    actions.restyle = [weak, text](const std::string& actionId, std::function<void(std::optional<std::string>)> reply) {
+        auto self = weak.lock();
+        if (!self || !self->deps_.rewrite) {
+            reply(std::nullopt);
+            return;
+        }
+        self->deps_.rewrite->rewrite(text, actionId, [reply](std::optional<std::string> out) {
+            Platform::mainQueue().async([reply, out = std::move(out)] { reply(out); });
+        });
+    };
     if (!deps_.surface->showPreview(text, actions)) pasteQuietly(text);
 }
 
@@ -831,6 +864,56 @@ void DictationService::snippetSession(const SessionRef& s, const session::Snippe
                 self->handOffToHistory(s, std::move(record), label, SessionText::spaceWordCount(original), std::nullopt);
                 info("✅ Snippet session complete");
             });
+}
+
+bool DictationService::tryRewriteModeCue(const SessionRef& s, const std::string& cueText, const std::string& label,
+                                         bool early) {
+    // A rewrite of the previous text makes no sense for a password field, and needs a previous text.
+    if (s->isProtectedField() || !deps_.rewrite || deps_.rewrite->lastPolishedText().empty()) return false;
+    auto mode = deps_.cues->matchRewriteMode(cueText);
+    if (!mode) return false;
+    if (early) mark(s, Mark::canonicalTranscriptSelected);
+    mark(s, Mark::cueMatchingCompleted);
+    applyRewriteModeCue(s, *mode, label);
+    return true;
+}
+
+void DictationService::applyRewriteModeCue(const SessionRef& s, const session::RewriteModeMatch& mode,
+                                           const std::string& label) {
+    info("🎨 Rewrite mode cue matched: '" + mode.name + "' — applying to last polished text", Category::general);
+    appState().updateStatus("processing");
+    mark(s, Mark::polishStarted);
+    const std::string input = deps_.rewrite->lastPolishedText();
+    std::weak_ptr<DictationService> weak = weak_from_this();
+    deps_.rewrite->rewriteWithCustomPrompt(input, mode.prompt, [weak, s, input, label](std::optional<std::string> out) {
+        Platform::mainQueue().async([weak, s, input, label, out = std::move(out)] {
+            auto self = weak.lock();
+            if (!self || !self->isCurrent(s)) return;
+            std::string result;
+            if (!out || out->empty()) {
+                Logger::log("[WARNING] Rewrite mode returned no output, keeping original", Category::llm, Type::Default);
+                result = input;
+            } else {
+                result = PolishRouter::finalCleanup(*out);
+            }
+            self->mark(s, Mark::polishCompleted);
+            self->deps_.playChime(false, s->settings.audioFeedbackEnabled ? s->settings.audioFeedbackStyle
+                                                                           : AudioFeedbackStyle::off);
+            self->deps_.rewrite->setLastPolishedText(result);
+            s->delivered = result;
+            self->deliver(s, result, s->settings.previewBeforePaste, [weak, s, label] {
+                auto self = weak.lock();
+                if (!self || (s->cancelledFlag() && !s->pasted)) return;
+                if (self->isCurrent(s)) {
+                    self->appState().setLiveTranscriptionText("");
+                    self->appState().updateStatus("idle");
+                }
+                // A restyle of earlier text: no history row, no recent terms.
+                self->logLatency(s, s->trace, label, SessionText::spaceWordCount(s->delivered), std::nullopt, false);
+                info("✅ Rewrite mode cue session complete");
+            });
+        });
+    });
 }
 
 void DictationService::endEarly(const SessionRef& s, const std::string& warning, const std::string& sourceLabel) {

@@ -7,6 +7,7 @@
 #include "dictation/PostProcessProvider.h"
 #include "dictation/PreviewRisk.h"
 #include "dictation/session/PolishRouter.h"
+#include "dictation/session/SafetyNet.h"
 #include "dictation/session/SessionPorts.h"
 #include "dictation/session/TranscriptSelection.h"
 #include "platform/DispatchQueue.h"
@@ -52,6 +53,7 @@ public:
         std::function<std::string(const std::string&, const std::optional<std::string>&)> applyCorrections;
         std::function<void(bool start, AudioFeedbackStyle)> playChime;
         std::function<void()> playQuietStopSound;
+        std::function<void()> warmUpModels;  // background warm-up of the AI providers at each press
         std::function<void(const std::string& before, const std::string& after)> learnFromPreviewEdit;
         std::function<void(LatencyTelemetryService::LatencyTraceSummary)> recordTelemetry;
     };
@@ -66,7 +68,8 @@ public:
     };
 
     static std::shared_ptr<DictationService> make(Dependencies dependencies);
-    // The process's service; the application installs it once its services exist.
+    // The process's service, made on first use over the process's speech, capture, clipboard and
+    // history services unless the application installed one before.
     static DictationService& shared();
     static void setShared(std::shared_ptr<DictationService> service);
 
@@ -111,11 +114,14 @@ private:
     void transcriptChosen(const SessionRef& s, SelectedTranscript chosen);
     void polish(const SessionRef& s);
     void polished(const SessionRef& s, PolishOutcome outcome, bool timedOut);
+    void safetyChecked(const SessionRef& s, SafetyNet::Output out);
     void deliver(const SessionRef& s, const std::string& text, bool preview, std::function<void()> done);
     void pasteText(const SessionRef& s, const std::string& text, std::function<void()> done);
     void complete(const SessionRef& s);
     void snippetSession(const SessionRef& s, const session::SnippetMatch& snippet, const std::string& original,
                         const std::string& label);
+    bool tryRewriteModeCue(const SessionRef& s, const std::string& cueText, const std::string& label, bool early);
+    void applyRewriteModeCue(const SessionRef& s, const session::RewriteModeMatch& mode, const std::string& label);
     void endEarly(const SessionRef& s, const std::string& warning, const std::string& sourceLabel);
     void handOffToHistory(const SessionRef& s, std::optional<session::HistoryRecord> record, std::string label, int words,
                           std::optional<double> confidence);

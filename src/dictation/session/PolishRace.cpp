@@ -13,6 +13,7 @@ bool PolishRace::claim() {
 
 void PolishRace::cancel() {
     cancelled_ = true;
+    cancelledByOwner_ = true;
     claim();
     if (timer_) timer_->cancel();
 }
@@ -29,9 +30,16 @@ std::shared_ptr<PolishRace> PolishRace::start(platform::DispatchQueueRef worker,
         race->cancelled_ = true;  // tells the polish still running to stop where it can
         Logger::log("[WARNING] Polishing timed out after " + SessionText::fixed(seconds, 1) + "s, using rule-based fallback",
                     Logger::Category::transcription, Logger::Type::Default);
-        auto outcome = fallback();
-        outcome.forcePreviewReason = "polish_timeout";
-        race->done_({std::move(outcome), true});
+        // The rule-based text is made off the main loop too; the polish queue may still be busy.
+        auto queue = platform::Platform::makeSerialQueue("com.vantrel.dictation.polish-fallback");
+        queue->async([queue, race, fallback] {
+            auto outcome = fallback();
+            outcome.forcePreviewReason = "polish_timeout";
+            platform::Platform::mainQueue().async([race, outcome = std::move(outcome)]() mutable {
+                if (race->cancelledByOwner_) return;
+                race->done_({std::move(outcome), true});
+            });
+        });
     });
 
     // The task keeps its queue alive, so the queue is released on its own thread once the loser ends.

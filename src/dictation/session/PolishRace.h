@@ -37,6 +37,7 @@ private:
 
     std::atomic<bool> claimed_{false};
     std::atomic<bool> cancelled_{false};
+    std::atomic<bool> cancelledByOwner_{false};
     platform::CancellableRef timer_;
     Done done_;
 };

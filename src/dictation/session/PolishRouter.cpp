@@ -156,7 +156,7 @@ PolishOutcome PolishRouter::polish(const PolishRequest& r) const {
                     r.context.polishRewriteActionId.value_or("<generic>"),
                 Category::llm, Type::Info);
     if (r.provider != PostProcessProvider::ruleBased && r.isStale()) {
-        Logger::log("[INFO] Polish aborted: dictation session is stale", Category::llm, Type::Info);
+        Logger::log("[INFO] Polish aborted: dictation session " + r.sessionId + " is stale", Category::llm, Type::Info);
         return {rulePolish(r.text, r.context), "rule_based", std::nullopt, std::nullopt};
     }
 

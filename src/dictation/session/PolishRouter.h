@@ -26,6 +26,7 @@ struct PolishRequest {
     FocusedFieldKind fieldKind = FocusedFieldKind::other;
     RefinementTone effectiveTone = RefinementTone::professional;
     std::optional<std::string> appName;
+    std::string sessionId;  // for the log line of an abandoned polish
     // True once the session was superseded or cancelled: AI polishing is abandoned.
     std::function<bool()> isStale = [] { return false; };
 };

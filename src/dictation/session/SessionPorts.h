@@ -42,6 +42,9 @@ public:
         std::function<void()> paste;
         std::function<void(const std::string& edited)> pasteEdited;
         std::function<void()> discard;
+        // A style chip: the preview's text rewritten with a rewrite action; never pastes, never
+        // resolves the popup. `done` runs on the main queue, with nothing when no rewrite came back.
+        std::function<void(const std::string& actionId, std::function<void(std::optional<std::string>)> done)> restyle;
     };
     virtual ~SessionSurface() = default;
     virtual void showRecordingOverlay() {}
@@ -59,10 +62,15 @@ struct SnippetMatch {
     std::string cue;
     std::string content;  // placeholders already resolved
 };
+struct RewriteModeMatch {
+    std::string name;
+    std::string prompt;
+};
 class VoiceCues {
 public:
     virtual ~VoiceCues() = default;
     virtual std::optional<SnippetMatch> matchSnippet(const std::string& /*text*/) { return std::nullopt; }
+    virtual std::optional<RewriteModeMatch> matchRewriteMode(const std::string& /*text*/) { return std::nullopt; }
     virtual void snippetUsed(const SnippetMatch& /*snippet*/) {}
 };
 
@@ -72,6 +80,17 @@ public:
     virtual ~RewriteMemory() = default;
     virtual std::string lastPolishedText() const = 0;
     virtual void setLastPolishedText(const std::string& text) = 0;
+    // Rewrites the text with a rewrite action and keeps the result as the last polished text.
+    virtual void rewrite(const std::string& /*text*/, const std::string& /*actionId*/,
+                         std::function<void(std::optional<std::string>)> done) {
+        done(std::nullopt);
+    }
+    // Rewrites the text with a rewrite mode's prompt, without storing the result; `done` gets
+    // nothing when no rewrite came back. Completes on any thread.
+    virtual void rewriteWithCustomPrompt(const std::string& /*text*/, const std::string& /*prompt*/,
+                                         std::function<void(std::optional<std::string>)> done) {
+        done(std::nullopt);
+    }
 };
 
 // Streaming recognition of the microphone plus transcription of the recording. Callbacks may

@@ -28,7 +28,7 @@ struct SelectedTranscript {
 };
 
 // The decisions of transcript selection, free of any waiting: which text to trust and how long to
-// wait for it. The asynchronous part (file transcription within a budget) is TranscriptSelector.
+// wait for it. The waiting itself (file transcription within a budget) belongs to the session.
 namespace TranscriptSelection {
 
 // Seconds the stop flow waits for the recognizer's final result, from what was heard so far.

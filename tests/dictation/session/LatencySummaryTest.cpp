@@ -61,9 +61,9 @@ TEST(LatencySummaryTest, LabelsAndHistoryValues) {
     auto same = LatencySummary::historyRecord("orig", "corrected", "corrected", 2.5, "streaming_final", std::nullopt, "rule_based");
     EXPECT_EQ(same, (session::HistoryRecord{"orig", std::nullopt, 2.5, "streaming_final", std::nullopt, "rule_based"}));
     auto changed = LatencySummary::historyRecord("orig", "corrected", "Corrected.", std::nullopt, "file_transcription",
-                                                 "/tmp/r.wav", "mlx_tamrin");
+                                                 "recordings/r.wav", "mlx_tamrin");
     EXPECT_EQ(changed.processedText, "Corrected.");
-    EXPECT_EQ(changed.audioPath, "/tmp/r.wav");
+    EXPECT_EQ(changed.audioPath, "recordings/r.wav");
 }
 
 }  // namespace

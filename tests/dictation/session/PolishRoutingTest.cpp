@@ -121,7 +121,9 @@ TEST_F(Routing, LightPathsNeverAskAModel) {
     r.text = "  hunter2 correct horse ";
     EXPECT_EQ(router.polish(r), (PolishOutcome{"hunter2 correct horse", "rule_based", std::nullopt, std::nullopt}));
     EXPECT_EQ(system->calls, 0);
-    EXPECT_EQ(router.polish(request(PostProcessProvider::appleIntelligence, "")).text, "");
+    auto empty = request(PostProcessProvider::appleIntelligence, "");
+    empty.settings.postProcessEnabled = false;
+    EXPECT_EQ(router.polish(empty).text, "");
 }
 
 TEST_F(Routing, StaleSessionAbandonsTheModels) {

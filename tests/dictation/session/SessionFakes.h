@@ -22,9 +22,11 @@ struct ScriptedSystemModel : session::SystemModelPolisher {
     std::shared_ptr<platform::memory::FakeClock> clock;
     int calls = 0;
     int cacheResets = 0;
+    std::function<void()> during;  // runs inside the polish, as if the user acted meanwhile
     bool isAvailable() override { return available; }
     std::string polish(const std::string&, const IntelligenceContext&) override {
         ++calls;
+        if (during) during();
         if (clock && costs > 0) clock->advance(platform::Duration(costs));
         if (!answer) throw std::runtime_error("model busy");
         return *answer;
@@ -150,6 +152,12 @@ struct FakeSurface : session::SessionSurface {
 struct FakeCues : session::VoiceCues {
     std::optional<session::SnippetMatch> snippet;
     std::string cue;
+    std::optional<session::RewriteModeMatch> mode;
+    std::string modeCue;
+    std::optional<session::RewriteModeMatch> matchRewriteMode(const std::string& text) override {
+        if (mode && text == modeCue) return mode;
+        return std::nullopt;
+    }
     std::optional<session::SnippetMatch> matchSnippet(const std::string& text) override {
         if (snippet && text == cue) return snippet;
         return std::nullopt;
@@ -158,6 +166,19 @@ struct FakeCues : session::VoiceCues {
 
 struct FakeRewrite : session::RewriteMemory {
     std::string last;
+    std::optional<std::string> rewritten;  // what the rewrite answers; none: it gives nothing
+    std::vector<std::pair<std::string, std::string>> requests;
+    void rewrite(const std::string& text, const std::string& actionId,
+                 std::function<void(std::optional<std::string>)> done) override {
+        requests.emplace_back(text, actionId);
+        if (rewritten) last = *rewritten;
+        done(rewritten);
+    }
+    void rewriteWithCustomPrompt(const std::string& text, const std::string& prompt,
+                                 std::function<void(std::optional<std::string>)> done) override {
+        requests.emplace_back(text, prompt);
+        done(rewritten);
+    }
     std::string lastPolishedText() const override { return last; }
     void setLastPolishedText(const std::string& t) override { last = t; }
 };

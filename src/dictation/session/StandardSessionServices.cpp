@@ -1,0 +1,161 @@
+#include "dictation/session/StandardSessionServices.h"
+
+#include "app/AppState.h"
+#include "dictation/ClipboardService.h"
+#include "dictation/FieldDetectionService.h"
+#include "dictation/SmartContextService.h"
+#include "history/HistoryService.h"
+#include "polish/CorrectionMemoryService.h"
+#include "speech/AudioFeedbackService.h"
+#include "speech/AudioService.h"
+#include "speech/TranscriptionService.h"
+#include "speech/WorkflowMemoryService.h"
+
+#include <mutex>
+
+namespace vantrel::StandardSessionServices {
+
+namespace {
+
+class TranscriptionSpeech final : public session::SpeechSession {
+public:
+    explicit TranscriptionSpeech(std::shared_ptr<TranscriptionService> t) : t_(std::move(t)) {}
+    void begin(Handlers h) override {
+        t_->resetStreamingState();
+        t_->prepareSession(true);
+        t_->setOnPartialResult(h.partial);
+        t_->setOnFinalResult(h.final);
+        t_->setOnStreamingError([e = h.error](const platform::SpeechRecognitionError& error) { e(error.description()); });
+        t_->startStreaming(true);
+    }
+    void endAudio() override { t_->endStreamingAudio(); }
+    void cancel() override { t_->cancelStreaming(); }
+    RecognitionDiagnostics diagnostics() override {
+        const auto d = t_->streamingDiagnostics();
+        return {d.sessionStartedBeforeWarmUp, d.forcedSegmentBreakCount, d.firstSegmentWordCount,
+                d.suspectsInitialSegmentLoss, d.finalizedSegmentCount,   d.shortSegmentCount,
+                d.veryShortSegmentCount};
+    }
+    void transcribeFile(const std::filesystem::path& file, std::optional<double> timeout,
+                        std::function<void(FileText)> done) override {
+        auto convert = [done](TranscriptionOutcome o) {
+            if (o.ok())
+                done(FileText{o.value(), {}, false});
+            else
+                done(FileText{std::nullopt, o.errorDescription(), false});
+        };
+        if (timeout)
+            t_->transcribeRecordedFileWithDeadline(file, *timeout, convert);
+        else
+            t_->transcribeRecordedFile(file, convert);
+    }
+    void transcribeAcrossLocales(const std::filesystem::path& file, double budget,
+                                 std::function<void(std::string, std::string)> done) override {
+        t_->transcribeAcrossEnglishLocales(file, budget, std::move(done));
+    }
+
+private:
+    std::shared_ptr<TranscriptionService> t_;
+};
+
+class AudioCapture final : public session::Capture {
+public:
+    explicit AudioCapture(std::shared_ptr<AudioService> a) : a_(std::move(a)) {}
+    void start() override { a_->startRecording(); }
+    void stop() override { a_->stopRecording(); }
+    std::optional<std::filesystem::path> recordingFile() override { return a_->audioFileURL(); }
+
+private:
+    std::shared_ptr<AudioService> a_;
+};
+
+class ClipboardPaster final : public session::Paster {
+public:
+    void paste(const std::string& text, bool secret, std::function<void(PasteResult)> done) override {
+        auto clipboard = ClipboardService::shared();
+        PasteOptions options;
+        options.secret = secret;
+        clipboard->paste(text, AppState::shared().settings().clipboardHandling, std::move(done), options);
+    }
+};
+
+class ArchiveSink final : public session::HistorySink {
+public:
+    ArchiveSink(HistoryService& store, AppState& state) : store_(store), state_(state) {}
+    void learnTerms(const std::string& text) override { WorkflowMemoryService::shared().learnTerms(text); }
+    void save(const session::HistoryRecord& r) override {
+        store_.saveEntry(r.originalText, r.processedText, r.duration, r.model, r.audioPath, r.polishProvider);
+    }
+    void refreshRecent() override {
+        std::vector<RecentTranscription> recent;
+        for (const auto& e : store_.fetchEntries(HistoryFilter{}, 5))
+            recent.push_back({e.id, e.originalText, e.processedText, e.timestamp, e.duration, e.model, e.audioPath,
+                              e.isSaved, e.polishProvider, e.confidence});
+        state_.setRecentTranscriptions(std::move(recent));
+    }
+
+private:
+    HistoryService& store_;
+    AppState& state_;
+};
+
+class ProcessRewriteMemory final : public session::RewriteMemory {
+public:
+    std::string lastPolishedText() const override {
+        std::lock_guard lock(mutex_);
+        return text_;
+    }
+    void setLastPolishedText(const std::string& t) override {
+        std::lock_guard lock(mutex_);
+        text_ = t;
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::string text_;
+};
+
+}  // namespace
+
+std::shared_ptr<session::SpeechSession> speech(std::shared_ptr<TranscriptionService> t) {
+    return std::make_shared<TranscriptionSpeech>(std::move(t));
+}
+std::shared_ptr<session::Capture> capture(std::shared_ptr<AudioService> a) { return std::make_shared<AudioCapture>(std::move(a)); }
+std::shared_ptr<session::Paster> clipboardPaster() { return std::make_shared<ClipboardPaster>(); }
+std::shared_ptr<session::HistorySink> history(HistoryService& store, AppState& state) {
+    return std::make_shared<ArchiveSink>(store, state);
+}
+std::shared_ptr<session::RewriteMemory> rewriteMemory() { return std::make_shared<ProcessRewriteMemory>(); }
+
+DictationService::Dependencies dependencies(std::shared_ptr<TranscriptionService> transcription,
+                                            std::shared_ptr<AudioService> audio, HistoryService& store,
+                                            AppState& state) {
+    DictationService::Dependencies d;
+    d.speech = speech(std::move(transcription));
+    d.capture = capture(std::move(audio));
+    d.paster = clipboardPaster();
+    d.history = history(store, state);
+    d.rewrite = rewriteMemory();
+    d.appState = &state;
+    d.focusedField = [] { return FieldDetectionService::detectFocusedField(); };
+    d.frontmostBundleID = [] { return SmartContextService::shared()->frontmostAppBundleID(); };
+    d.frontmostAppName = [] { return SmartContextService::shared()->frontmostAppName(); };
+    d.effectiveProviderId = [](const AppSettings& s) { return SmartContextService::shared()->effectiveProviderId(s); };
+    d.effectiveTone = [](const AppSettings& s) { return SmartContextService::shared()->effectiveTone(s); };
+    d.applyCorrections = [](const std::string& text, const std::optional<std::string>& app) {
+        return CorrectionMemoryService::shared().applyCorrections(text, app);
+    };
+    d.playChime = [](bool start, AudioFeedbackStyle style) {
+        if (start)
+            AudioFeedbackService::shared().playStartSound(style);
+        else
+            AudioFeedbackService::shared().playStopSound(style);
+    };
+    d.playQuietStopSound = [] { AudioFeedbackService::shared().playQuietStopSound(); };
+    d.learnFromPreviewEdit = [app = d.frontmostBundleID](const std::string& before, const std::string& after) {
+        CorrectionMemoryService::shared().learnFromPreviewEdit(before, after, app());
+    };
+    return d;
+}
+
+}  // namespace vantrel::StandardSessionServices

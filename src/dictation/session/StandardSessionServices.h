@@ -1,0 +1,31 @@
+#pragma once
+
+#include "dictation/session/DictationService.h"
+
+#include <memory>
+
+namespace vantrel {
+
+class AppState;
+class AudioService;
+class HistoryService;
+class TranscriptionService;
+
+// The session's interfaces over the real services: streaming and file recognition, capture, the
+// clipboard paste, the history archive. The overlay, preview, cues and models keep their
+// do-nothing forms until their own services plug in.
+namespace StandardSessionServices {
+
+std::shared_ptr<session::SpeechSession> speech(std::shared_ptr<TranscriptionService> transcription);
+std::shared_ptr<session::Capture> capture(std::shared_ptr<AudioService> audio);
+std::shared_ptr<session::Paster> clipboardPaster();
+std::shared_ptr<session::HistorySink> history(HistoryService& store, AppState& state);
+std::shared_ptr<session::RewriteMemory> rewriteMemory();
+
+// Everything above plus the smart context, field detection, learned corrections and chimes.
+DictationService::Dependencies dependencies(std::shared_ptr<TranscriptionService> transcription,
+                                            std::shared_ptr<AudioService> audio, HistoryService& store,
+                                            AppState& state);
+
+}  // namespace StandardSessionServices
+}  // namespace vantrel

@@ -1,0 +1,67 @@
+#include "history/HistoryService.h"
+#include "platform/memory/MemoryPlatform.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+namespace vantrel {
+namespace {
+
+struct Run {
+    int status = -1;
+    std::string out;
+};
+
+Run capture(const std::string& command) {
+    Run r;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe) return r;
+    std::array<char, 4096> buf{};
+    while (std::fgets(buf.data(), buf.size(), pipe)) r.out += buf.data();
+    r.status = ::pclose(pipe);
+    return r;
+}
+
+std::string lower(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+// A spoken sentence through the whole dictation: capture of the file as the microphone, streaming
+// recognition, selection, polish, paste into the in-memory clipboard, one history row.
+TEST(DictateEndToEnd, SpokenSentenceIsPolishedPastedAndArchived) {
+    platform::memory::MemoryPlatform platform;
+    const auto dir = platform.paths->temporary();
+    const auto wav = dir / "sentence.wav";
+    const auto db = dir / "history.sqlite";
+    const std::string sentence = "please send the quarterly report to the finance team before noon today";
+    ASSERT_EQ(std::system(("flite -voice slt -t '" + sentence + "' -o '" + wav.string() + "'").c_str()), 0)
+        << "flite is needed to make the speech";
+
+    const auto run = capture(std::string("'") + VANTREL_CLI + "' dictate '" + wav.string() +
+                             "' --provider rule_based --preview-off --history '" + db.string() + "' 2>/dev/null");
+    ASSERT_EQ(run.status, 0) << run.out;
+    const std::string text = run.out.substr(0, run.out.find_last_not_of('\n') + 1);
+    ASSERT_FALSE(text.empty());
+    EXPECT_TRUE(std::isupper(static_cast<unsigned char>(text.front()))) << text;
+    EXPECT_EQ(text.back(), '.') << text;
+    int found = 0;
+    for (const char* word : {"send", "quarterly", "report", "finance", "team", "today"})
+        found += lower(text).find(word) != std::string::npos;
+    EXPECT_GE(found, 5) << text;
+
+    HistoryService history(db);
+    const auto rows = history.fetchEntries(HistoryFilter{}, 10);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].polishProvider, "rule_based");
+    EXPECT_EQ(rows[0].processedText.value_or(rows[0].originalText), text);
+}
+
+}  // namespace
+}  // namespace vantrel

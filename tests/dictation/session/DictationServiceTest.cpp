@@ -1,0 +1,522 @@
+#include "SessionFakes.h"
+#include "app/AlertPresenter.h"
+#include "app/AppState.h"
+#include "dictation/session/DictationService.h"
+#include "dictation/session/StandardSessionServices.h"
+#include "history/HistoryService.h"
+#include "platform/memory/MemoryPlatform.h"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+
+namespace vantrel {
+namespace {
+
+using namespace vantrel::testing;
+using Mark = DictationLatencyTrace::Mark;
+
+struct DictationSession : ::testing::Test {
+    platform::memory::MemoryPlatform platform;
+    std::unique_ptr<AppState> state = std::make_unique<AppState>();
+    std::shared_ptr<FakeSpeech> speech = std::make_shared<FakeSpeech>();
+    std::shared_ptr<FakeCapture> capture = std::make_shared<FakeCapture>();
+    std::shared_ptr<FakePaster> paster = std::make_shared<FakePaster>();
+    std::shared_ptr<FakeHistory> history = std::make_shared<FakeHistory>();
+    std::shared_ptr<FakeSurface> surface = std::make_shared<FakeSurface>();
+    std::shared_ptr<FakeCues> cues = std::make_shared<FakeCues>();
+    std::shared_ptr<FakeRewrite> rewrite = std::make_shared<FakeRewrite>();
+    std::shared_ptr<ScriptedSystemModel> system = std::make_shared<ScriptedSystemModel>();
+    FocusedFieldKind field = FocusedFieldKind::standard;
+    std::vector<DictationService::Report> reports;
+    std::vector<LatencyTelemetryService::LatencyTraceSummary> telemetry;
+    std::vector<std::pair<std::string, std::string>> learnedEdits;
+    std::shared_ptr<DictationService> service;
+    int warmUps = 0;
+
+    void SetUp() override {
+        AppSettings s = state->settings();
+        s.postProcessProviderId = "rule_based";
+        state->setSettings(s);
+        system->available = false;
+        system->clock = platform.clock;
+        DictationService::Dependencies d;
+        d.speech = speech;
+        d.capture = capture;
+        d.paster = paster;
+        d.history = history;
+        d.rewrite = rewrite;
+        d.surface = surface;
+        d.cues = cues;
+        d.systemModel = system;
+        d.appState = state.get();
+        d.focusedField = [this] { return field; };
+        d.warmUpModels = [this] { ++warmUps; };
+        d.recordTelemetry = [this](LatencyTelemetryService::LatencyTraceSummary r) { telemetry.push_back(r); };
+        d.learnFromPreviewEdit = [this](const std::string& a, const std::string& b) { learnedEdits.emplace_back(a, b); };
+        service = DictationService::make(std::move(d));
+        service->setCompletionObserver([this](const DictationService::Report& r) { reports.push_back(r); });
+    }
+    void settings(const std::function<void(AppSettings&)>& change) {
+        AppSettings s = state->settings();
+        change(s);
+        state->setSettings(s);
+    }
+    void run() { platform.loop->runUntilIdle(); }
+    void press() {
+        service->startDictation();
+        run();
+    }
+    void partial(const std::string& t) {
+        speech->handlers.partial(t);
+        run();
+    }
+    void final(const std::string& t) {
+        speech->handlers.final(t);
+        run();
+    }
+    void release() {
+        service->stopDictation();
+        run();
+    }
+    void dictate(const std::string& words) {
+        press();
+        partial(words);
+        final(words);
+        release();
+    }
+};
+
+TEST_F(DictationSession, PressSpeakReleasePastesPolishedTextAndArchivesIt) {
+    dictate("so i think we should meet tomorrow at the office");
+    ASSERT_EQ(paster->pastes.size(), 1u);
+    const auto& pasted = paster->pastes[0].text;
+    EXPECT_TRUE(std::isupper(static_cast<unsigned char>(pasted.front())));
+    EXPECT_EQ(pasted.back(), '.');
+    EXPECT_FALSE(paster->pastes[0].secret);
+    ASSERT_EQ(history->saved.size(), 1u);
+    EXPECT_EQ(history->saved[0].originalText, "so i think we should meet tomorrow at the office");
+    EXPECT_EQ(history->saved[0].processedText, pasted);
+    EXPECT_EQ(history->saved[0].model, "streaming_final");
+    EXPECT_EQ(history->saved[0].polishProvider, "rule_based");
+    EXPECT_EQ(history->refreshes, 1);
+    EXPECT_EQ(rewrite->last, pasted);
+    EXPECT_EQ(state->currentStatus(), "idle");
+    EXPECT_EQ(state->liveTranscriptionText(), "");
+    EXPECT_EQ(surface->overlayShows, 1);
+    EXPECT_EQ(warmUps, 1);
+    EXPECT_GE(surface->overlayHides, 1);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_TRUE(reports[0].archived);
+    EXPECT_NE(reports[0].latencyLine.find("source=streaming_final words=10"), std::string::npos);
+    EXPECT_NE(reports[0].latencyLine.find("finalWaitTimedOut=false polishTimedOut=false"), std::string::npos);
+    ASSERT_EQ(telemetry.size(), 1u);
+    EXPECT_EQ(telemetry[0].provider, "rule_based");
+    const auto trace = service->currentLatencyTrace();
+    EXPECT_TRUE(trace.get(Mark::pasteCompleted));
+    EXPECT_FALSE(trace.get(Mark::historySaved));  // only the hand-off's copy gets it
+}
+
+TEST_F(DictationSession, FinalWaitAndItsTimeouts) {
+    // No final result: the partial stands in once the wait for it (1.2 s for a short text) is over.
+    press();
+    partial("Well, I like it");
+    release();
+    EXPECT_TRUE(paster->pastes.empty());
+    platform.loop->advance(platform::Duration(1.1));
+    EXPECT_TRUE(paster->pastes.empty());
+    platform.loop->advance(platform::Duration(0.2));
+    ASSERT_EQ(paster->pastes.size(), 1u);
+    EXPECT_NE(reports.back().latencyLine.find("finalWaitTimedOut=true"), std::string::npos);
+
+    // A final result that came before the release ends the wait at once.
+    press();
+    partial("we should ship it on friday");
+    final("we should ship it on friday");
+    release();
+    EXPECT_EQ(paster->pastes.size(), 2u);
+
+    // A final result after the release ends the wait early.
+    press();
+    partial("hello there");
+    release();
+    final("hello there my friend");
+    ASSERT_EQ(paster->pastes.size(), 3u);
+    EXPECT_NE(paster->pastes[2].text.find("friend"), std::string::npos);
+}
+
+TEST_F(DictationSession, NothingHeardAndNothingRecordedEndsEarly) {
+    press();
+    release();
+    platform.loop->advance(platform::Duration(5.1));
+    EXPECT_TRUE(paster->pastes.empty());
+    EXPECT_TRUE(history->saved.empty());
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].sourceLabel, "empty_stream_no_audio");
+    EXPECT_NE(reports[0].latencyLine.find("confidence=n/a"), std::string::npos);
+    EXPECT_EQ(state->currentStatus(), "idle");
+}
+
+TEST_F(DictationSession, FileVersusStreaming) {
+    surface->canPreview = false;  // a risky transcript is pasted, not held in a popup
+    capture->file = "/recordings/take.wav";
+    struct Case {
+        std::string streaming;
+        std::optional<std::string> file;
+        std::string source;
+        bool fileAsked;  // with a deadline, on the critical path
+    };
+    const Case cases[] = {
+        {"please send the quarterly report to the finance team before noon today.", "unused", "streaming_assembled", false},
+        {"", "please send the report to the finance team", "file_transcription", true},
+        {"uh the", std::nullopt, "streaming_fallback", true},
+    };
+    for (const auto& c : cases) {
+        speech->fileTimeouts.clear();
+        speech->fileResults.clear();
+        if (c.file) speech->fileResults.push_back({c.file, "", false});
+        press();
+        if (!c.streaming.empty()) {
+            partial(c.streaming);
+            final(c.streaming);
+        }
+        release();
+        platform.loop->advance(platform::Duration(5.1));
+        SCOPED_TRACE(c.source);
+        ASSERT_FALSE(reports.empty());
+        EXPECT_EQ(reports.back().sourceLabel.rfind(c.source, 0), 0u) << reports.back().sourceLabel;
+        ASSERT_FALSE(speech->fileTimeouts.empty());
+        EXPECT_EQ(speech->fileTimeouts.front().has_value(), c.fileAsked);
+        if (c.fileAsked) {
+            EXPECT_GE(*speech->fileTimeouts.front(), 0.25);
+        }
+        EXPECT_EQ(history->saved.back().audioPath, "/recordings/take.wav");
+    }
+}
+
+TEST_F(DictationSession, ModelNotReadyIsRetriedOnceWithinTheBudget) {
+    capture->file = "/recordings/take.wav";
+    speech->fileResults.push_back({std::nullopt, "model not ready", true});
+    speech->fileResults.push_back({"the model was ready on the second try", "", false});
+    press();
+    release();
+    platform.loop->advance(platform::Duration(5.1));  // the empty-stream wait
+    EXPECT_EQ(speech->fileTimeouts.size(), 1u);
+    platform.loop->advance(platform::Duration(3.0));  // the bounded model wait
+    EXPECT_EQ(speech->fileTimeouts.size(), 2u);
+    ASSERT_EQ(paster->pastes.size(), 1u);
+    EXPECT_NE(paster->pastes[0].text.find("second try"), std::string::npos);
+}
+
+TEST_F(DictationSession, EmptyFileTranscriptIsRecoveredAcrossLocales) {
+    surface->canPreview = false;
+    capture->file = "/recordings/take.wav";
+    speech->fileResults.push_back({std::string(""), "", false});
+    speech->localeText = "the words came back from another english locale";
+    press();
+    release();
+    platform.loop->advance(platform::Duration(5.1));
+    EXPECT_EQ(speech->localeCalls, 1);
+    ASSERT_EQ(paster->pastes.size(), 1u);
+    EXPECT_NE(paster->pastes[0].text.find("another english locale"), std::string::npos);
+    EXPECT_EQ(history->saved[0].model, "file_transcription");
+
+    // Nothing anywhere: the session ends without a paste and says why in its source.
+    speech->fileResults.push_back({std::string(""), "", false});
+    speech->localeText = "";
+    press();
+    release();
+    platform.loop->advance(platform::Duration(15));
+    EXPECT_EQ(paster->pastes.size(), 1u);
+    EXPECT_EQ(reports.back().sourceLabel, "streaming_fallback");
+    EXPECT_EQ(state->currentStatus(), "idle");
+}
+
+TEST_F(DictationSession, StartFailureLeavesNothingOnScreen) {
+    capture->failStart = true;
+    press();
+    EXPECT_FALSE(service->isDictating());
+    EXPECT_EQ(state->currentStatus(), "idle");
+    EXPECT_EQ(state->liveTranscriptionText(), "");
+    EXPECT_EQ(surface->overlayHides, 1);
+    EXPECT_EQ(speech->cancels, 1);
+    ASSERT_TRUE(AlertPresenter::shared().current());
+    EXPECT_EQ(AlertPresenter::shared().current()->title, "Failed to Start Dictation");
+    EXPECT_EQ(AlertPresenter::shared().current()->message, "Microphone is busy");
+    release();
+    EXPECT_TRUE(paster->pastes.empty());
+}
+
+TEST_F(DictationSession, MissingPermissionStartsNothing) {
+    struct Case {
+        bool accessibility;
+        platform::PermissionStatus microphone;
+        platform::PermissionStatus speech;
+        const char* alert;
+    };
+    const Case cases[] = {
+        {false, platform::PermissionStatus::Authorized, platform::PermissionStatus::Authorized,
+         "Accessibility Permission Required"},
+        {true, platform::PermissionStatus::Denied, platform::PermissionStatus::Authorized, "Microphone Permission Required"},
+        {true, platform::PermissionStatus::Authorized, platform::PermissionStatus::Denied,
+         "Speech Recognition Permission Required"},
+    };
+    state->setOnboardingComplete(true);
+    for (const auto& c : cases) {
+        platform.permissions->accessibilityTrusted = c.accessibility;
+        platform.permissions->microphone = c.microphone;
+        platform.permissions->speech = c.speech;
+        press();
+        EXPECT_EQ(speech->begins, 0) << c.alert;
+        EXPECT_EQ(warmUps, 0);
+        EXPECT_FALSE(service->isDictating());
+        ASSERT_TRUE(AlertPresenter::shared().current());
+        EXPECT_EQ(AlertPresenter::shared().current()->title, c.alert);
+        EXPECT_EQ(AlertPresenter::shared().current()->primaryButton, "Open Settings");
+    }
+}
+
+TEST_F(DictationSession, RecognizerBuffersKeepTheLongestText) {
+    surface->canPreview = false;  // a one-word text is risky enough for the preview
+    press();
+    partial("alpha beta");
+    partial("gamma delt");  // same length: the earlier one stays the best
+    partial("x");
+    service->stopDictation();
+    run();
+    partial("ignored after the release because nothing is dictating anymore");
+    platform.loop->advance(platform::Duration(1.3));
+    ASSERT_EQ(paster->pastes.size(), 1u);
+    // No final result: the last partial stands in, not the best one and not the late partial.
+    EXPECT_EQ(history->saved[0].originalText, "x");
+}
+
+TEST_F(DictationSession, CancelInEveryState) {
+    // Idle: nothing changes.
+    service->cancelDictation();
+    run();
+    EXPECT_EQ(speech->cancels, 0);
+
+    // Recording: no text, and a late final result or release produces nothing.
+    press();
+    partial("cancel me please");
+    auto staleFinal = speech->handlers.final;
+    service->cancelDictation();
+    run();
+    EXPECT_EQ(state->currentStatus(), "idle");
+    EXPECT_EQ(speech->cancels, 1);
+    EXPECT_EQ(capture->stops, 1);
+    release();
+    staleFinal("cancel me please");
+    run();
+    platform.loop->advance(platform::Duration(6));
+    EXPECT_TRUE(paster->pastes.empty());
+    EXPECT_TRUE(history->saved.empty());
+
+    // Previewing: the popup is dismissed through its discard action; nothing is pasted.
+    settings([](AppSettings& s) { s.previewBeforePaste = true; });
+    dictate("show me a preview of this text");
+    ASSERT_TRUE(surface->previewText);
+    EXPECT_EQ(state->currentStatus(), "previewing");
+    service->cancelDictation();
+    run();
+    EXPECT_EQ(surface->dismissals, 2);  // the cancel while recording asked once too
+    EXPECT_TRUE(paster->pastes.empty());
+    EXPECT_EQ(state->currentStatus(), "idle");
+    ASSERT_FALSE(reports.empty());
+    EXPECT_NE(reports.back().latencyLine.find("paste=n/a"), std::string::npos);
+}
+
+TEST_F(DictationSession, ForceResetInEveryState) {
+    state->reportPasteError("old error");
+    service->forceReset();
+    run();
+    EXPECT_EQ(state->currentStatus(), "idle");
+    EXPECT_FALSE(state->lastPasteError());
+    EXPECT_EQ(speech->cancels, 1);
+
+    press();
+    partial("stuck words");
+    service->forceReset();
+    run();
+    EXPECT_FALSE(service->isDictating());
+    release();
+    platform.loop->advance(platform::Duration(6));
+    EXPECT_TRUE(paster->pastes.empty());
+
+    settings([](AppSettings& s) { s.previewBeforePaste = true; });
+    dictate("a preview that gets reset");
+    ASSERT_EQ(state->currentStatus(), "previewing");
+    service->forceReset();
+    run();
+    EXPECT_EQ(state->currentStatus(), "idle");
+    EXPECT_TRUE(paster->pastes.empty());
+    EXPECT_TRUE(history->saved.empty());
+}
+
+TEST_F(DictationSession, PressWhileDictatingResetsAndStartsAgain) {
+    press();
+    partial("first session words");
+    press();
+    EXPECT_TRUE(service->isDictating());
+    EXPECT_EQ(speech->begins, 2);
+    EXPECT_EQ(state->currentStatus(), "recording");
+    final("second session words");
+    release();
+    ASSERT_EQ(paster->pastes.size(), 1u);
+    EXPECT_NE(paster->pastes[0].text.find("econd session"), std::string::npos);
+}
+
+TEST_F(DictationSession, PressWhilePreviewingIsIgnored) {
+    settings([](AppSettings& s) { s.previewBeforePaste = true; });
+    dictate("this waits in the preview");
+    const auto before = service->currentLatencyTrace();
+    press();
+    EXPECT_EQ(speech->begins, 1);
+    EXPECT_EQ(state->currentStatus(), "previewing");
+    EXPECT_EQ(service->currentLatencyTrace().get(Mark::hotkeyPressed), before.get(Mark::hotkeyPressed));
+}
+
+TEST_F(DictationSession, SupersededPressDuringProcessingPastesNothingOfTheOldSession) {
+    settings([](AppSettings& s) { s.postProcessProviderId = "apple_intelligence"; });
+    system->available = true;
+    system->answer = "The old session text.";
+    bool pressed = false;
+    system->during = [&] {
+        if (pressed) return;
+        pressed = true;
+        EXPECT_EQ(state->currentStatus(), "processing");
+        service->startDictation();
+        system->answer = "The new session text.";
+    };
+    dictate("the old session text");
+    platform.loop->advance(platform::Duration(10));
+    EXPECT_TRUE(paster->pastes.empty());
+    EXPECT_TRUE(history->saved.empty());
+    EXPECT_TRUE(service->isDictating());
+    EXPECT_EQ(state->currentStatus(), "recording");
+    final("the new session text");
+    release();
+    platform.loop->advance(platform::Duration(10));
+    ASSERT_EQ(paster->pastes.size(), 1u);
+    EXPECT_NE(paster->pastes[0].text.find("new session"), std::string::npos);
+}
+
+TEST_F(DictationSession, PreviewDecisionAndActions) {
+    settings([](AppSettings& s) { s.previewBeforePaste = true; });
+    dictate("please review this sentence first");
+    ASSERT_TRUE(surface->previewText);
+    EXPECT_TRUE(paster->pastes.empty());
+    // A style chip restyles without pasting or closing the popup.
+    rewrite->rewritten = "Kindly review this sentence first.";
+    std::optional<std::string> restyled;
+    surface->actions.restyle("formal", [&](std::optional<std::string> t) { restyled = t; });
+    run();
+    EXPECT_EQ(restyled, "Kindly review this sentence first.");
+    EXPECT_EQ(rewrite->requests.back().second, "formal");
+    EXPECT_TRUE(paster->pastes.empty());
+    EXPECT_EQ(state->currentStatus(), "previewing");
+    surface->actions.pasteEdited("Please review this edited sentence.");
+    run();
+    ASSERT_EQ(paster->pastes.size(), 1u);
+    EXPECT_EQ(paster->pastes[0].text, "Please review this edited sentence.");
+    ASSERT_EQ(learnedEdits.size(), 1u);
+    EXPECT_EQ(learnedEdits[0].first, *surface->previewText);
+    EXPECT_EQ(state->currentStatus(), "idle");
+    EXPECT_EQ(history->saved.size(), 1u);
+
+    // No popup available: the text is pasted instead.
+    surface->canPreview = false;
+    dictate("there is no popup to show this in");
+    EXPECT_EQ(paster->pastes.size(), 2u);
+}
+
+TEST_F(DictationSession, PasteFailureIsReportedAndTheSessionStillCompletes) {
+    paster->result = PasteResult::failed(PasteError::noAccessibilityPermission);
+    dictate("this paste will fail");
+    ASSERT_TRUE(state->lastPasteError());
+    EXPECT_EQ(*state->lastPasteError(), "Accessibility permission required to paste");
+    EXPECT_EQ(history->saved.size(), 1u);
+    EXPECT_FALSE(reports.back().pasted);
+}
+
+TEST_F(DictationSession, SecureFieldTextIsPastedButNeverPolishedKeptOrArchived) {
+    field = FocusedFieldKind::secure;
+    rewrite->last = "earlier text";
+    dictate("correct horse battery staple");
+    ASSERT_EQ(paster->pastes.size(), 1u);
+    EXPECT_EQ(paster->pastes[0].text, "correct horse battery staple");
+    EXPECT_TRUE(paster->pastes[0].secret);
+    EXPECT_TRUE(history->saved.empty());
+    EXPECT_TRUE(history->learned.empty());
+    EXPECT_EQ(rewrite->last, "earlier text");
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].deliveredText, "");
+    for (const auto& line : platform.log->lines()) EXPECT_EQ(line.line.find("battery"), std::string::npos) << line.line;
+}
+
+TEST_F(DictationSession, SlowProviderLosesTheRaceToTheRuleBasedText) {
+    settings([](AppSettings& s) { s.postProcessProviderId = "apple_intelligence"; });
+    system->available = true;
+    system->answer = "Too late answer.";
+    system->costs = 3.0;  // the budget for a short text is 2 s
+    dictate("send the slides to maria");
+    platform.loop->advance(platform::Duration(5));
+    ASSERT_EQ(paster->pastes.size(), 1u);
+    EXPECT_NE(paster->pastes[0].text, "Too late answer.");
+    EXPECT_EQ(history->saved[0].polishProvider, "rule_based");
+    EXPECT_NE(reports.back().sourceLabel.find("_polish_timeout"), std::string::npos);
+    EXPECT_EQ(system->cacheResets, 1);
+    EXPECT_EQ(telemetry.back().provider, "apple_intelligence");
+}
+
+TEST_F(DictationSession, SnippetCueDeliversTheSnippet) {
+    cues->snippet = session::SnippetMatch{"sig-1", "Signature", "my signature", "Best regards, Sam"};
+    cues->cue = "My signature";  // the cue text keeps its case; matching is the snippet service's
+    dictate("My signature.");
+    ASSERT_EQ(paster->pastes.size(), 1u);
+    EXPECT_EQ(paster->pastes[0].text, "Best regards, Sam");
+    ASSERT_EQ(history->saved.size(), 1u);
+    EXPECT_EQ(history->saved[0].model, "snippet:sig-1");
+    EXPECT_EQ(history->saved[0].polishProvider, "snippet");
+    EXPECT_EQ(reports.back().sourceLabel, "snippet_early_cue");
+}
+
+TEST_F(DictationSession, RewriteModeCueRestylesTheLastText) {
+    cues->mode = session::RewriteModeMatch{"Formal", "Make it formal."};
+    cues->modeCue = "Make it formal";
+    // Nothing delivered yet: the cue is dictated like any other words.
+    dictate("Make it formal.");
+    ASSERT_EQ(paster->pastes.size(), 1u);
+    EXPECT_TRUE(rewrite->requests.empty());
+
+    rewrite->last = "hey can u send it";
+    rewrite->rewritten = "could you please send it";
+    dictate("Make it formal.");
+    ASSERT_EQ(paster->pastes.size(), 2u);
+    EXPECT_EQ(paster->pastes[1].text, "Could you please send it.");
+    EXPECT_EQ(rewrite->last, "Could you please send it.");
+    EXPECT_EQ(reports.back().sourceLabel, "rewrite_mode_early_cue");
+    EXPECT_EQ(history->saved.size(), 1u);  // the restyle writes no history row
+
+    // A rewrite that gives nothing delivers the previous text again.
+    rewrite->rewritten.reset();
+    dictate("Make it formal.");
+    ASSERT_EQ(paster->pastes.size(), 3u);
+    EXPECT_EQ(paster->pastes[2].text, "Could you please send it.");
+}
+
+TEST(StandardHistorySink, SavedRowReachesTheRecentList) {
+    platform::memory::MemoryPlatform platform;
+    AppState state;
+    HistoryService store(platform.paths->temporary() / "history.sqlite");
+    auto sink = StandardSessionServices::history(store, state);
+    sink->save({"send the report", "Send the report.", 2.0, "streaming_final", std::nullopt, "rule_based"});
+    sink->refreshRecent();
+    ASSERT_EQ(state.recentTranscriptions().size(), 1u);
+    EXPECT_EQ(state.recentTranscriptions()[0].processedText, "Send the report.");
+    EXPECT_EQ(state.recentTranscriptions()[0].polishProvider, "rule_based");
+}
+
+}  // namespace
+}  // namespace vantrel
