@@ -36,14 +36,14 @@ bool isLineBreak(UChar32 c) {
     return c == u'\n' || c == u'\r' || c == 0x0B || c == 0x0C || c == 0x85 || c == 0x2028 || c == 0x2029;
 }
 
-Sentence makeSentence(const icu::UnicodeString& piece, const icu::UnicodeString& delimiter,
+Sentence makeSentence(const icu::UnicodeString& chunk, const icu::UnicodeString& delimiter,
                       const icu::UnicodeString& trailing) {
     int32_t lead = 0;
-    while (lead < piece.length() && text::isHorizontalWhitespace(piece.char32At(lead)))
-        lead += U16_LENGTH(piece.char32At(lead));
+    while (lead < chunk.length() && text::isHorizontalWhitespace(chunk.char32At(lead)))
+        lead += U16_LENGTH(chunk.char32At(lead));
     Sentence s;
-    s.leadingWhitespace = text::toUtf8(icu::UnicodeString(piece, 0, lead));
-    s.text = text::toUtf8(text::trimmedHorizontalWhitespace(piece));
+    s.leadingWhitespace = text::toUtf8(icu::UnicodeString(chunk, 0, lead));
+    s.text = text::toUtf8(text::trimmedHorizontalWhitespace(chunk));
     s.delimiter = text::toUtf8(delimiter);
     s.trailingWhitespace = text::toUtf8(trailing);
     return s;
@@ -149,7 +149,7 @@ std::vector<Sentence> splitSentences(std::string_view input) {
 
     int32_t cursor = 0;
     for (const auto& m : delimiters->allMatches(text)) {
-        const icu::UnicodeString piece(text, cursor, m.start - cursor);
+        const icu::UnicodeString chunk(text, cursor, m.start - cursor);
         int32_t after = m.end;
         while (after < text.length()) {
             const UChar32 c = text.char32At(after);
@@ -158,8 +158,8 @@ std::vector<Sentence> splitSentences(std::string_view input) {
         }
         const icu::UnicodeString trailing(text, m.end, after - m.end);
         cursor = after;
-        if (text::trimmedHorizontalWhitespace(piece).isEmpty()) continue;
-        sentences.push_back(makeSentence(piece, m.group(text, 0), trailing));
+        if (text::trimmedHorizontalWhitespace(chunk).isEmpty()) continue;
+        sentences.push_back(makeSentence(chunk, m.group(text, 0), trailing));
     }
     if (cursor < text.length()) {
         const icu::UnicodeString rest(text, cursor);

@@ -54,7 +54,7 @@ inline constexpr std::string_view kNegationPattern =
 icu::UnicodeString nonEmptyStageOutput(const icu::UnicodeString& input, const icu::UnicodeString& output);
 std::string nonEmptyStageOutput(std::string_view input, std::string output);
 
-// Splits at runs of ".", "!", "?" and "…"; a newline after a sentence end opens the next piece.
+// Splits at runs of ".", "!", "?" and "…"; a newline after a sentence end opens the next chunk.
 // Joining gives the text back except for blanks before a delimiter and stray delimiters.
 std::vector<Sentence> splitSentences(std::string_view text);
 std::string joinSentences(const std::vector<Sentence>& sentences);

@@ -1,0 +1,82 @@
+#include "polish/Stage1Normalization.h"
+
+#include "polish/Stage0RegionProtection.h"
+
+#include <gtest/gtest.h>
+
+using namespace vantrel;
+
+namespace {
+struct Case {
+    std::string input;
+    std::string expected;
+};
+}  // namespace
+
+TEST(NormalizeShoutingStyleInput, LowerCasesTextWrittenAllInCapitals) {
+    const Case cases[] = {
+        {"HELLO WORLD", "hello world"},
+        {"CALL NASA NOW", "call nasa now"},
+        {"NASA", "nasa"},
+        {"USA", "USA"},  // fewer than four letters
+        {"OK", "OK"},
+        {"Hello WORLD", "Hello WORLD"},  // has lower-case letters
+        {"", ""},
+        {"ÉTÉ À PARIS", "été à paris"},
+        {"E\u0301TE\u0301 DONE", "e\u0301te\u0301 done"},  // decomposed accents count as capitals
+        {"ABCDEFGHI中", "ABCDEFGHI中"},                   // 9 of 10 letters upper case: exactly 0.9 is not enough
+        {"ABCDEFGHIJKLMNOPQRST中", "abcdefghijklmnopqrst中"},
+        {"MEET AT 5PM!!", "meet at 5pm!!"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(normalizeShoutingStyleInput(c.input), c.expected) << c.input;
+}
+
+TEST(NormalizeWhitespaceAndSpokenPunctuation, DictatedPunctuationBecomesMarks) {
+    const Case cases[] = {
+        {"Hello comma how are you question mark", "Hello , how are you ?"},
+        {"first point new paragraph second point", "first point \n\n second point"},
+        {"wait em dash really", "wait \u2014 really"},
+        {"wait dash really", "wait \u2014 really"},
+        {"Great Exclamation Point", "Great !"},
+        {"stop shouting exclamation mark", "stop shouting !"},
+        {"I agree period", "I agree ."},
+        {"that is all full stop", "that is all ."},
+        {"dear team colon the plan semicolon the budget", "dear team : the plan ; the budget"},
+        {"first idea next paragraph second idea", "first idea \n\n second idea"},
+        {"", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(normalizeWhitespaceAndSpokenPunctuation(c.input), c.expected) << c.input;
+}
+
+TEST(NormalizeWhitespaceAndSpokenPunctuation, WordsThatAreContentStay) {
+    // The punctuation words are converted only where they are dictated as punctuation.
+    const std::string unchanged[] = {
+        "please stop the car",       // the verb, not a full stop
+        "a period of time",          // after a determiner, before "of"
+        "the trial period ends",     //
+        "commas and periodic dashes",
+        "we use the Oxford comma",
+        "what does the question mark mean",
+        "add a dash of salt",
+        "I have to dash",
+        "we dash to the car",
+        "the next paragraph explains it",
+        "comma-separated values",
+        "a colon of text",
+    };
+    for (const auto& text : unchanged) EXPECT_EQ(normalizeWhitespaceAndSpokenPunctuation(text), text);
+}
+
+TEST(NormalizeWhitespaceAndSpokenPunctuation, WhiteSpaceIsTidiedFirst) {
+    EXPECT_EQ(normalizeWhitespaceAndSpokenPunctuation("a\tb    c"), "a b c");
+    EXPECT_EQ(normalizeWhitespaceAndSpokenPunctuation("a\n\n\n\nb"), "a\n\nb");
+    EXPECT_EQ(normalizeWhitespaceAndSpokenPunctuation("  \t padded \t "), "padded");
+    EXPECT_EQ(normalizeWhitespaceAndSpokenPunctuation("line\n"), "line\n");  // line breaks are not trimmed
+}
+
+TEST(NormalizeWhitespaceAndSpokenPunctuation, ProtectedRegionsAreNotConverted) {
+    const std::string input = "open \"the period key\" at https://x.io/comma then period";
+    const ProtectionResult r = protectRegions(input);
+    const std::string out = normalizeWhitespaceAndSpokenPunctuation(r.text);
+    EXPECT_EQ(restoreProtectedRegions(out, r.regions, {}), "open \"the period key\" at https://x.io/comma then .");
+}

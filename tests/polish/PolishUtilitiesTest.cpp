@@ -1,0 +1,159 @@
+#include "polish/PolishUtilities.h"
+
+#include "ai/text/RegexCache.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <thread>
+
+using namespace vantrel;
+
+namespace {
+std::u16string utf16(const std::string& s) {
+    icu::UnicodeString u = icu::UnicodeString::fromUTF8(s);
+    return std::u16string(u.getBuffer(), static_cast<std::size_t>(u.length()));
+}
+}  // namespace
+
+TEST(PlaceholderToken, FiveCharactersFromKindAndIndex) {
+    EXPECT_EQ(utf16(placeholderToken(1, 0)), (std::u16string{0xE000, 0xE101, 0xE200, 0xE300, 0xE001}));
+    EXPECT_EQ(utf16(placeholderToken(8, 123)), (std::u16string{0xE000, 0xE108, 0xE201, 0xE317, 0xE001}));
+    EXPECT_EQ(placeholderToken(1, 0).size(), 15u);
+    EXPECT_EQ(placeholderToken(3, 9900), placeholderToken(3, 10000));
+    EXPECT_EQ(placeholderToken(3, -5), placeholderToken(3, 0));
+    std::set<std::string> distinct;
+    for (int i = 0; i < 10000; ++i) distinct.insert(placeholderToken(2, i));
+    EXPECT_EQ(distinct.size(), 10000u);
+    EXPECT_NE(placeholderToken(1, 4), placeholderToken(2, 4));
+}
+
+TEST(ContainsPlaceholder, AnyPrivateUseCharacter) {
+    EXPECT_TRUE(containsPlaceholder(std::string_view(placeholderToken(5, 7))));
+    EXPECT_TRUE(containsPlaceholder(std::string_view("icon \uF8FF here")));  // not a token character
+    EXPECT_TRUE(containsPlaceholder(std::string_view("\uE000")));
+    EXPECT_FALSE(containsPlaceholder(std::string_view("")));
+    EXPECT_FALSE(containsPlaceholder(std::string_view("plain text \uF900 \uD7FF")));  // just outside the area
+}
+
+TEST(CachedRegex, CompilesOncePerPatternAndOptions) {
+    auto& cache = RegexCache::shared();
+    const auto a = cache.compiled("\\bunit-test-once\\b", kRegexNoOptions);
+    const auto before = cache.size();
+    EXPECT_EQ(cache.compiled("\\bunit-test-once\\b", kRegexNoOptions), a);
+    EXPECT_EQ(cache.size(), before);
+    EXPECT_NE(cache.compiled("\\bunit-test-once\\b", kRegexCaseInsensitive), a);
+    EXPECT_EQ(RegexCache::key("P", 0), "0|P");
+    EXPECT_EQ(RegexCache::key("\\bx", 1), "1|\\bx");
+}
+
+TEST(CachedRegex, InvalidPatternGivesNothingEveryTimeAndIsNotStored) {
+    const auto before = RegexCache::shared().size();
+    EXPECT_FALSE(cachedRegex("(unclosed", 0));
+    EXPECT_FALSE(cachedRegex("(unclosed", 0));
+    EXPECT_EQ(RegexCache::shared().size(), before);
+    EXPECT_TRUE(regexMatches("anything (unclosed", "(unclosed").empty());
+}
+
+TEST(CachedRegex, OptionOneIgnoresCase) {
+    const auto r = cachedRegex("\\bhello\\b", kRegexCaseInsensitive);
+    ASSERT_TRUE(r);
+    EXPECT_TRUE(r->matchesIn(icu::UnicodeString(u"say HeLLo")));
+    EXPECT_FALSE(cachedRegex("\\bhello\\b", 0)->matchesIn(icu::UnicodeString(u"say HeLLo")));
+}
+
+TEST(CachedRegex, ManyThreadsShareOneEntry) {
+    std::vector<std::thread> threads;
+    std::vector<std::shared_ptr<const icu::RegexPattern>> seen(8);
+    for (int t = 0; t < 8; ++t)
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 200; ++i) {
+                auto p = RegexCache::shared().compiled("thread-" + std::to_string(i % 20) + "\\d+", 0);
+                ASSERT_TRUE(p);
+                if (i == 5) seen[static_cast<std::size_t>(t)] = p;
+                auto r = cachedRegex("thread-5\\d+", 0);
+                ASSERT_TRUE(r);
+                EXPECT_EQ(r->allMatches(icu::UnicodeString(u"thread-51 thread-52")).size(), 2u);
+            }
+        });
+    for (auto& th : threads) th.join();
+    // Whichever thread stored the entry last, every later lookup returns that one entry.
+    const auto settled = RegexCache::shared().compiled("thread-5\\d+", 0);
+    EXPECT_EQ(RegexCache::shared().compiled("thread-5\\d+", 0), settled);
+}
+
+TEST(RegexMatches, EveryMatchInOrder) {
+    EXPECT_EQ(regexMatches("a1 b22 c333", "\\d+"), (std::vector<std::string>{"1", "22", "333"}));
+    EXPECT_EQ(regexMatches("naïve café", "\\w+"), (std::vector<std::string>{"naïve", "café"}));
+    EXPECT_TRUE(regexMatches("", "\\d").empty());
+}
+
+TEST(EnsureTerminalPeriod, AddsAPeriodOnlyToPlainProse) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"Hello", "Hello."},
+        {"Hello!", "Hello!"},
+        {"Done]", "Done]"},
+        {"a | b |", "a | b |"},
+        {"", ""},
+        {"Is it “quoted”", "Is it “quoted”"},  // a closing quote is punctuation
+        {"Shopping:\n- milk\n- eggs", "Shopping:\n- milk\n- eggs"},
+        {"Intro line\n• last bullet", "Intro line\n• last bullet"},
+        {"trailing blank ", "trailing blank ."},  // callers trim first
+        {"Party 🎉", "Party 🎉."},
+        {"e\u0301", "e\u0301."},
+    };
+    for (const auto& [in, out] : cases) EXPECT_EQ(ensureTerminalPeriod(in), out) << in;
+}
+
+TEST(IsNegationRephrase, NothingBecomingNotAnything) {
+    EXPECT_TRUE(isNegationRephrase("Nobody came", "There wasn't anybody"));
+    EXPECT_TRUE(isNegationRephrase("There was nothing and nobody there", "There wasn't anything or anybody there"));
+    EXPECT_FALSE(isNegationRephrase("Nobody came", "Anybody came"));
+    EXPECT_FALSE(isNegationRephrase("Somebody came", "There wasn't anybody"));
+    EXPECT_FALSE(isNegationRephrase("NOTHING happened", "Something happened"));
+}
+
+TEST(LikelyNames, CapitalisedWordsThatAreNotCommonOpeners) {
+    EXPECT_EQ(likelyNames("Then Alice met Bob and Alice"), (std::vector<std::string>{"Alice", "Bob", "Alice"}));
+    EXPECT_TRUE(likelyNames("On Monday Al said Hello to Thanks").empty());
+    EXPECT_EQ(likelyNames("McDonald and ACME and Zoë"), (std::vector<std::string>{}));  // not [A-Z][a-z]{2,} whole words
+}
+
+TEST(SplitSentences, PiecesDelimitersAndWhitespace) {
+    const auto s = splitSentences("Hi there! How are you?");
+    ASSERT_EQ(s.size(), 2u);
+    EXPECT_EQ(s[0], (Sentence{"", "Hi there", "!", " ", false}));
+    EXPECT_EQ(s[1], (Sentence{"", "How are you", "?", "", false}));
+    EXPECT_EQ(joinSentences(s), "Hi there! How are you?");
+}
+
+TEST(SplitSentences, NewlineOpensTheNextPieceAndComesBackOnce) {
+    const auto s = splitSentences("First.\nSecond one.  Third");
+    ASSERT_EQ(s.size(), 3u);
+    EXPECT_EQ(s[0].trailingWhitespace, "");
+    EXPECT_EQ(s[1].text, "\nSecond one");
+    EXPECT_EQ(s[1].trailingWhitespace, "  ");
+    EXPECT_EQ(s[2], (Sentence{"", "Third", "", "", false}));
+    EXPECT_EQ(joinSentences(s), "First.\nSecond one.  Third");
+}
+
+TEST(SplitSentences, EdgeCases) {
+    EXPECT_TRUE(splitSentences("").empty());
+    const auto plain = splitSentences("  no marks here ");
+    ASSERT_EQ(plain.size(), 1u);
+    EXPECT_EQ(plain[0], (Sentence{"  ", "no marks here", "", "", false}));
+    EXPECT_EQ(joinSentences(splitSentences("Hello . World")), "Hello. World");
+    EXPECT_EQ(joinSentences(splitSentences("Wait?! Really... Yes… ok")), "Wait?! Really... Yes… ok");
+    const auto stray = splitSentences("...");
+    ASSERT_EQ(stray.size(), 1u);
+    EXPECT_EQ(stray[0].text, "...");
+    EXPECT_EQ(stray[0].delimiter, "");
+    EXPECT_EQ(joinSentences(splitSentences(". Lost stray")), "Lost stray");
+    EXPECT_EQ(joinSentences({}), "");
+}
+
+TEST(NonEmptyStageOutput, ABlankResultForWordsFallsBackToTheInput) {
+    EXPECT_EQ(nonEmptyStageOutput("right right", std::string("  ")), "right right");
+    EXPECT_EQ(nonEmptyStageOutput("right right", std::string("right")), "right");
+    EXPECT_EQ(nonEmptyStageOutput(" , ", std::string("")), "");
+}

@@ -1,0 +1,144 @@
+#include "polish/Stage1Normalization.h"
+
+#include "polish/PolishUtilities.h"
+
+#include <gtest/gtest.h>
+
+using namespace vantrel;
+
+namespace {
+struct Case {
+    std::string input;
+    std::string expected;
+};
+
+std::string numberedWords(int count, int replaced = -1, const std::string& replacement = "") {
+    std::string out;
+    for (int i = 0; i < count; ++i) {
+        if (i > 0) out += ' ';
+        out += i == replaced ? replacement : "word" + std::to_string(i);
+    }
+    return out;
+}
+
+// "wordA word(A+1) ... word(B-1)"
+std::string wordRange(int from, int to) {
+    std::string out;
+    for (int i = from; i < to; ++i) out += (i > from ? " word" : "word") + std::to_string(i);
+    return out;
+}
+
+std::string commas(const std::string& text) {
+    Sentence s{" ", text, "?", " ", true};
+    const Sentence out = insertSentenceCommas(s);
+    EXPECT_EQ(out.leadingWhitespace, " ");
+    EXPECT_EQ(out.delimiter, "?");
+    EXPECT_EQ(out.trailingWhitespace, " ");
+    EXPECT_TRUE(out.isQuestion);
+    return out.text;
+}
+}  // namespace
+
+TEST(InsertSentenceBoundaries, ConnectorsOpenNewSentences) {
+    const Case cases[] = {
+        // Only the connector's first word is capitalised: it opens the sentence.
+        {"I finished the report and then Sarah reviewed it", "I finished the report. And then Sarah reviewed it"},
+        {"we finished and then Sarah left", "we finished. And then Sarah left"},
+        {"the review finished after that Sarah left early", "the review finished. After that Sarah left early"},
+        {"I like it however it is expensive", "I like it. However it is expensive"},
+        {"I like it however, it is expensive", "I like it. However, it is expensive"},
+        {"we checked the numbers thus we know", "we checked the numbers. Thus we know"},
+        {"the build failed as a result we waited", "the build failed. As a result we waited"},
+        {"we need three things first, the budget", "we need three things. First, the budget"},
+        {"we covered the budget anyway let us move on", "we covered the budget. let us move on"},
+        {"we covered the budget anyway, let us move on", "we covered the budget. let us move on"},
+        {"we went to the store early in the morning and we bought some milk and the bread was fresh",
+         "we went to the store early in the morning and we bought some milk. And the bread was fresh"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(insertSentenceBoundaries(c.input), c.expected) << c.input;
+}
+
+TEST(InsertSentenceBoundaries, ConnectorsInsideAClauseStay) {
+    const std::string unchanged[] = {
+        "we did it and then Sarah reviewed it",          // word before the connector too short
+        "I finished the report and then sarah reviewed it",  // no capitalised name follows
+        "the meeting went well and then Sarah",          // no word after the name
+        "I finished the report and Then Sarah left",     // connector not in lower case
+        "It works. However, it fails",
+        "do it however you like",
+        "we therefore decided to wait",
+        "the delay came as a result of the storm",
+        "the first, second, and third",
+        "she came in first, then left",
+        "we are moving on to the next topic",
+        "I'll do it anyway",
+        numberedWords(25),                               // not more than 25 words
+        numberedWords(40) + "?",                         // has a sentence mark
+    };
+    for (const auto& text : unchanged) EXPECT_EQ(insertSentenceBoundaries(text), text);
+}
+
+TEST(InsertSentenceBoundaries, LongUnpunctuatedTextIsCutNearItsMiddle) {
+    EXPECT_EQ(insertSentenceBoundaries(numberedWords(30)), wordRange(0, 15) + ". " + wordRange(15, 30));
+    // A split word near the middle takes the cut and keeps its case.
+    EXPECT_EQ(insertSentenceBoundaries(numberedWords(30, 13, "and")),
+              wordRange(0, 13) + ". and " + wordRange(14, 30));
+}
+
+TEST(InsertSentenceCommas, CommasInsideOneSentence) {
+    const Case cases[] = {
+        {"I wanted to go but he said no", "I wanted to go, but he said no"},
+        {"I said no but he said yes", "I said no, but he said yes"},
+        {"I was tired so I went home", "I was tired, so I went home"},
+        {"I wanted to go but it was raining", "I wanted to go, but it was raining"},
+        {"I stayed home for I was sick", "I stayed home, for I was sick"},
+        {"Sarah the manager will call", "Sarah, the manager, will call"},
+        {"apples, pears and plums", "apples, pears, and plums"},
+        {"Yes We can", "Yes, We can"},
+        {"It is nice isn't it", "It is nice, isn't it"},
+        {"It's great don't you think", "It's great, don't you think"},
+        {"We meet at noon right", "We meet at noon, right"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(commas(c.input), c.expected) << c.input;
+}
+
+TEST(InsertSentenceCommas, OrdinaryClausesStay) {
+    const std::string unchanged[] = {
+        "I went home, and he stayed",
+        "we go but he stays",
+        "I said a but he left",
+        "yes we can",
+        "That is right",
+        "you're right",
+        "Then turn right",
+        "you did it right",
+        "I looked for it",
+        "I asked for help",
+        "we paid for this",
+        "I bought milk and the bread",
+        "Today the team will meet",
+        "in Paris the weather is nice",
+        "After lunch, Bob and Sue left",
+        "Why don't you",
+        "Well that isn't it",
+        "",
+    };
+    for (const auto& text : unchanged) EXPECT_EQ(commas(text), text);
+}
+
+TEST(InsertSentenceCommas, LineBreaksAreKept) {
+    // "." does not cross a line break: the clause before the conjunction must be on its line.
+    EXPECT_EQ(commas("one two three\nx but he left"), "one two three\nx but he left");
+    // A break before the conjunction already separates the clauses; the others get commas.
+    EXPECT_EQ(commas("we were tired\nbut we left and they stayed but he slept"),
+              "we were tired\nbut we left, and they stayed, but he slept");
+    EXPECT_EQ(commas("Yes\nWe can"), "Yes\nWe can");
+    EXPECT_EQ(commas("apples,\npears and plums"), "apples,\npears and plums");
+}
+
+TEST(InsertSentenceBoundaries, LineBreaksAreKept) {
+    EXPECT_EQ(insertSentenceBoundaries("the report is finished\n\nhowever it is late"),
+              "the report is finished\n\nhowever it is late");
+    EXPECT_EQ(insertSentenceBoundaries("I finished the report\nand then Sarah reviewed it"),
+              "I finished the report\nand then Sarah reviewed it");
+}

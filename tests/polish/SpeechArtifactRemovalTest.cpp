@@ -1,0 +1,127 @@
+#include "polish/Stage1Normalization.h"
+
+#include <gtest/gtest.h>
+
+using namespace vantrel;
+
+namespace {
+struct Case {
+    std::string input;
+    std::string expected;
+};
+
+void expectAll(std::initializer_list<Case> cases) {
+    for (const auto& c : cases) EXPECT_EQ(removeSpeechArtifacts(c.input), c.expected) << c.input;
+}
+}  // namespace
+
+TEST(RemoveSpeechArtifacts, HesitationsAndFillers) {
+    expectAll({
+        {"um so I think uh we should go", "I think we should go"},
+        // The removed word opened the sentence in capitals, so the new opening word does too.
+        {"UH we should go", "We should go"},
+        {"Um, we should go", "We should go"},
+        {"mm-hmm that works", "that works"},
+        {"Mm-hmm that works", "That works"},
+        {"I was like totally lost", "I was totally lost"},
+        {"Like I said we need it", "I said we need it"},
+        {"it was, like, great", "it was, like, great"},
+        {"it was kind of good anyway", "it was good"},
+        {"we can do it I guess", "we can do it"},
+        {"we can do it, I guess.", "we can do it."},
+        {"so yeah that is all", "that is all"},
+        {"it was, you know, great", "it was great"},
+        {"you know, it works", "it works"},
+        {"it works, you know.", "it works."},
+        {"I honestly think it's fine", "I think it's fine"},
+        {"we basically finished", "we finished"},
+    });
+}
+
+TEST(RemoveSpeechArtifacts, LeadingDiscourseWord) {
+    expectAll({
+        {"So we went home", "We went home"},
+        {"So, we went home", "So, we went home"},  // punctuation attached: not the bare word
+        {"Okay let's start", "Let's start"},
+        {"okay okay let's start", "let's start"},
+        {"Listen we need to talk", "We need to talk"},
+    });
+}
+
+TEST(RemoveSpeechArtifacts, SelfCorrections) {
+    expectAll({
+        {"scratch that, send it Monday", "send it Monday"},
+        {"Scratch that, send it Monday", "Send it Monday"},
+        // The full stop after the correction stays: it may end one sentence of several.
+        {"Use blue, or rather, green.", "Use green."},
+        {"Send it Monday, wait, no, Tuesday", "Send it Tuesday"},
+        {"Send it Monday, wait, no, Tuesday. Then call Bob.", "Send it Tuesday. Then call Bob."},
+        {"Meet at five, actually, six o'clock", "Meet at six o'clock"},
+        {"correction: Friday at noon", "Friday at noon"},
+        {"I went to the store — actually, no, the mall", "I went to the mall"},
+        {"I went to the store — actually, the mall.", "I went to the mall."},
+        {"Sorry, I meant Tuesday", "I meant Tuesday"},
+        // The word before the cue is what the speaker replaced.
+        {"Use blue, actually use green instead", "Use green"},
+        {"Paint it blue, actually use green instead", "Paint it green"},
+        {"it is done —", "it is done"},
+        {"it is done — —", "it is done"},
+        {"let me rephrase, we ship Friday", "we ship Friday"},
+    });
+}
+
+TEST(RemoveSpeechArtifacts, RepetitionsAndStutters) {
+    expectAll({
+        {"the the report is ready", "the report is ready"},
+        {"and and then", "and then"},
+        {"I I I think so", "I think so"},
+        {"we should we should go", "we should go"},
+        {"b-b-but it works", "but it works"},
+        {"th-this is fine", "this is fine"},
+        {"No no no that is wrong", "No that is wrong"},
+    });
+}
+
+TEST(RemoveSpeechArtifacts, OrdinaryEnglishIsLeftAlone) {
+    // Each of these reads a filler or cue word as content; none may change.
+    const std::string unchanged[] = {
+        "I like pizza",
+        "he was like his father",
+        "it's just like that",
+        "do you know him",
+        "you know the answer",
+        "I mean it",
+        "what kind of music do you like",
+        "a sort of magic",
+        "is it all right",
+        "that's okay with me",
+        "he answered honestly",
+        "I'll take it seriously now",
+        "he was seriously injured",
+        "that's what I mean",
+        "it's as I said",
+        "I'm sorry, I can't make it",
+        "Sorry, I'm late",
+        "the screw is 5 mm long",
+        "call five five five one two three four",
+        "we said one two one two",
+        "please re-enter the e-mail",
+        "my ex-wife bought a T-shirt",
+        "So much to do",
+        "See you tomorrow",
+        "Look at this chart",
+        "Now is the time",
+        "the things and stuff we need",
+        "I did everything and everything worked",
+        "turn right right now",
+        "I guess so",
+        "right right",  // a repeated word is not nothing
+        "um",
+    };
+    for (const auto& text : unchanged) EXPECT_EQ(removeSpeechArtifacts(text), text);
+}
+
+TEST(RemoveSpeechArtifacts, EmptyAndBlank) {
+    EXPECT_EQ(removeSpeechArtifacts(""), "");
+    EXPECT_EQ(removeSpeechArtifacts("   "), "");
+}
