@@ -1,8 +1,13 @@
 // The entry point of the Vantrel application: the Qt application object, the delegate, the loop.
+#include "app/AppState.h"
 #include "app/Logger.h"
 #include "app/shell/LinuxStartupProbe.h"
 #include "app/shell/VantrelAppDelegate.h"
+#include "dictation/ShortcutService.h"
+#include "dictation/session/DictationService.h"
 #include "platform/Platform.h"
+#include "platform/linux/audio/LinuxAudioServices.h"
+#include "platform/linux/desktop/DesktopServices.h"
 #include "platform/linux/core/LinuxPlatform.h"
 #include "platform/qt/QtMainQueue.h"
 #include "platform/qt/QtStatusItem.h"
@@ -33,6 +38,9 @@ int main(int argc, char** argv) {
         options.reportWarning = [](const std::string& message) { vantrel::Logger::warning(message); };
         vantrel::platform::installLinuxPlatform(mainQueue, std::move(options));
         vantrel::platform::Platform::update([&](vantrel::platform::Services& s) { s.windowSystem = windowSystem; });
+        vantrel::platform::linux_audio::installLinuxAudioServices();
+        for (const auto& problem : vantrel::platform::desktop::installDesktopServices(mainQueue))
+            vantrel::Logger::warning(problem, vantrel::Logger::Category::shortcut);
     };
 
     // The delegate lives as long as the loop runs (the application object does not own it); it
@@ -40,9 +48,18 @@ int main(int argc, char** argv) {
     auto delegate = std::make_unique<vantrel::VantrelAppDelegate>(std::move(deps));
     vantrel::VantrelAppDelegate::setCurrent(delegate.get());
     // Launching has finished once the loop runs.
-    QTimer::singleShot(0, [&delegate] { delegate->applicationDidFinishLaunching(); });
+    QTimer::singleShot(0, [&delegate] {
+        delegate->applicationDidFinishLaunching();
+        // Hold the dictation shortcut to record, release to transcribe, polish and paste.
+        const auto shortcuts = vantrel::ShortcutService::shared();
+        shortcuts->onStartRecording = [] { vantrel::DictationService::shared().startDictation(); };
+        shortcuts->onStopAndTranscribe = [] { vantrel::DictationService::shared().stopDictation(); };
+        shortcuts->onCancel = [] { vantrel::DictationService::shared().cancelDictation(); };
+        shortcuts->registerAll(vantrel::AppState::shared().settings());
+    });
     const int status = QApplication::exec();
 
+    vantrel::ShortcutService::shared()->unregisterAll();
     vantrel::VantrelAppDelegate::setCurrent(nullptr);
     delegate.reset();
     vantrel::platform::Platform::update([](vantrel::platform::Services& s) { s.windowSystem.reset(); });
