@@ -1,0 +1,73 @@
+#include "ai/GGUFModelDownloader.h"
+
+#include "ai/FileDigest.h"
+#include "ai/GGUFDownloadDelegate.h"
+#include "ai/GGUFDownloadError.h"
+#include "app/Uuid.h"
+#include "platform/Platform.h"
+#include "platform/UrlDownloader.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace vantrel {
+namespace {
+
+std::string lowercased(std::string s) {
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return s;
+}
+
+void removeQuietly(const std::filesystem::path& path) {
+    std::error_code ec;
+    std::filesystem::remove(path, ec);
+}
+
+}  // namespace
+
+std::filesystem::path GGUFModelDownloader::temporaryFile(const std::filesystem::path& destination) {
+    return destination.parent_path() /
+           ("." + destination.filename().string() + ".download-" + Uuid::random().string());
+}
+
+void GGUFModelDownloader::download(TamrinSize tier, const std::filesystem::path& destination,
+                                   const Progress& progress, const ModelHub& hub,
+                                   const std::shared_ptr<CancellationToken>& cancellation) {
+    const auto loader = platform::Platform::current().urlDownloader;
+    if (!loader) throw GGUFDownloadError::downloadFailed("no URL loader is installed");
+    if (cancellation && cancellation->isCancelled()) throw GGUFDownloadError::cancelled();
+
+    const std::filesystem::path temporary = temporaryFile(destination);
+    auto delegate = std::make_shared<GGUFDownloadDelegate>(temporary, progress);
+    // Shared with the cancel handler, which may run on another thread until it is unregistered.
+    std::shared_ptr<platform::UrlDownloadTask> task =
+        loader->downloadTask({hub.url(tier), destination.parent_path()}, delegate);
+
+    try {
+        {
+            CancellationToken::Registration registration;
+            if (cancellation) registration = cancellation->onCancel([task] { task->cancel(); });
+            task->resume();
+            delegate->waitForOutcome();
+        }
+        if (progress) progress(1.0);
+
+        const std::string expected = lowercased(hub.expectedDigest(tier));
+        const auto actual = sha256OfFile(temporary);
+        if (!actual) throw GGUFDownloadError::checksumMismatch(hub.expectedDigest(tier), "<unreadable>");
+        if (lowercased(*actual) != expected) throw GGUFDownloadError::checksumMismatch(expected, lowercased(*actual));
+        // Hashing a large file takes a while; a cancel that came meanwhile still keeps the old model.
+        if (cancellation && cancellation->isCancelled()) throw GGUFDownloadError::cancelled();
+
+        // A rename within one folder replaces the old model atomically: readers see the old file
+        // or the new one, never a partial one.
+        std::error_code ec;
+        std::filesystem::rename(temporary, destination, ec);
+        if (ec) throw GGUFDownloadError::writeFailed(ec.message());
+    } catch (...) {
+        removeQuietly(temporary);
+        throw;
+    }
+}
+
+}  // namespace vantrel

@@ -1,0 +1,75 @@
+// Downloading a tier: the gates, one download at a time, and how its failures reach the user.
+#include "ai/LlamaCppTamrinService.h"
+
+#include "ai/GGUFDownloadError.h"
+#include "ai/GGUFModelDownloader.h"
+#include "app/Logger.h"
+
+namespace vantrel {
+namespace {
+
+using Code = LlamaCppTamrinError::Code;
+constexpr auto kLlm = Logger::Category::llm;
+
+}  // namespace
+
+void LlamaCppTamrinService::downloadModel(TamrinSize size) {
+    publishStatus(ModelStatus::loading);
+    if (!hasEnoughMemory()) {
+        publishStatus(ModelStatus::notDownloaded);
+        throw LlamaCppTamrinError(Code::unsupportedSize);
+    }
+    const auto space = dependencies_.availableDiskSpace();
+    if (!space || *space <= info(size).requiredFreeBytes) {
+        publishStatus(ModelStatus::notDownloaded);
+        throw LlamaCppTamrinError(Code::insufficientDiskSpace);
+    }
+
+    std::uint64_t generation = 0;
+    {
+        std::lock_guard lock(stateMutex_);
+        generation = ++downloadGeneration_;
+        isDownloading_ = true;
+    }
+    // A newer download owns the flag: an older one that ends (or is cancelled) leaves it alone.
+    auto endDownload = [&] {
+        std::lock_guard lock(stateMutex_);
+        if (downloadGeneration_ == generation) isDownloading_ = false;
+    };
+    auto statusAfterFailure = [size] { return isTierOnDisk(size) ? ModelStatus::sleeping : ModelStatus::notDownloaded; };
+
+    const auto token = CancellationToken::make();
+    {
+        std::lock_guard lock(downloadMutex_);
+        if (downloadTask_) downloadTask_->cancel();
+        downloadTask_ = token;
+    }
+
+    try {
+        ensureModelDirectory(size);
+        GGUFModelDownloader::download(
+            size, modelFile(size), [this](double fraction) { broadcastDownloadProgress(fraction); },
+            dependencies_.hub, token);
+        finishDownloadProgressStreams();
+    } catch (const GGUFDownloadError& e) {
+        Logger::error("Vantrel AI model download failed: " + e.caseName(), kLlm);
+        publishStatus(statusAfterFailure());
+        endDownload();
+        if (e.code() == GGUFDownloadError::Code::checksumMismatch) throw LlamaCppTamrinError(Code::checksumMismatch);
+        if (e.code() == GGUFDownloadError::Code::cancelled) throw LlamaCppTamrinError(Code::downloadCancelled);
+        throw LlamaCppTamrinError::downloadFailedWithMessage(e.description());
+    } catch (const LlamaCppTamrinError&) {
+        publishStatus(statusAfterFailure());
+        endDownload();
+        throw;
+    } catch (const std::exception& e) {
+        Logger::error(std::string("Vantrel AI model download failed: ") + e.what(), kLlm);
+        publishStatus(statusAfterFailure());
+        endDownload();
+        throw LlamaCppTamrinError::downloadFailedWithMessage(e.what());
+    }
+    Logger::info("Vantrel AI model download complete", kLlm);
+    endDownload();
+}
+
+}  // namespace vantrel

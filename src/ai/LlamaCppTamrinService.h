@@ -1,0 +1,155 @@
+#pragma once
+
+#include "ai/CancellationToken.h"
+#include "ai/LlamaCppBridge.h"
+#include "ai/LlamaCppConfig.h"
+#include "ai/LlamaCppTamrinError.h"
+#include "ai/ModelHub.h"
+#include "ai/TamrinModelStatus.h"
+#include "ai/TamrinSettings.h"
+#include "ai/TamrinSize.h"
+#include "app/LocalModelControl.h"
+#include "platform/Clock.h"
+#include "platform/DispatchQueue.h"
+
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+namespace vantrel {
+
+struct IntelligenceContext;
+
+// The process-wide owner of the local language model: at most one tier loaded at a time, in one
+// LlamaCppBridge. Loads, downloads, warms up, unloads when idle, keeps the settings in step with
+// the files on disk, and generates polishes and rewrites.
+//
+// Threads. Every llama.cpp call on the loaded context or sampler runs on the serial queue
+// "com.vantrel.llamacpp", one dispatch per generation step, so an unload or a status check can
+// slip in between two tokens. The service's own fields sit behind a short lock that no model work
+// ever holds, and the loaded/downloading flags are published atomically, so the main thread never
+// waits on the model. Loads run one at a time, as do generations. loadModel, downloadModel,
+// warmUp, reWarmInBackground, polishText, rewriteText and generate block for as long as the work
+// takes: call them from a worker, never from the main thread. Status and settings changes are
+// posted to the main queue.
+class LlamaCppTamrinService final : public LocalModelControl {
+public:
+    using ModelStatus = TamrinModelStatus;
+    using StatusBox = TamrinStatusBox;
+    using BridgeFactory = std::function<std::shared_ptr<LlamaCppBridge>(const LlamaCppConfig&)>;
+    using DiskSpaceProbe = std::function<std::optional<std::uint64_t>()>;
+
+    struct Dependencies {
+        std::shared_ptr<TamrinSettings> settings;
+        std::shared_ptr<TamrinStatusBox> statusBox = TamrinStatusBox::shared();
+        ModelHub hub;
+        DiskSpaceProbe availableDiskSpace;  // empty: the volume of the Application Support folder
+        BridgeFactory makeBridge;           // empty: a real LlamaCppBridge
+    };
+
+    static constexpr const char* kQueueLabel = "com.vantrel.llamacpp";
+    static constexpr const char* kSmokeTestModelVariable = "LLAMACPP_SMOKE_TEST_MODEL_PATH";
+    static constexpr std::uint32_t kContextSize = 4096;
+    static constexpr std::int32_t kAllGpuLayers = 2'147'483'647;
+    static constexpr std::uint64_t kLargestIncompleteFileBytes = 499'999'999;
+    static constexpr std::uint64_t kMinimumMemoryBytes = 8'589'934'592;
+
+    // The process's service, created on first use with the dependencies given before (settings of
+    // the application state when none were given).
+    static LlamaCppTamrinService& shared();
+    static void setSharedDependencies(Dependencies dependencies);
+
+    explicit LlamaCppTamrinService(Dependencies dependencies);
+    ~LlamaCppTamrinService() override;
+    LlamaCppTamrinService(const LlamaCppTamrinService&) = delete;
+    LlamaCppTamrinService& operator=(const LlamaCppTamrinService&) = delete;
+
+    // Tiers on disk. Stateless; any thread.
+    static std::filesystem::path modelRoot();
+    static std::filesystem::path modelDirectory(TamrinSize size);
+    static std::filesystem::path modelFile(TamrinSize size);
+    // Creates the tier's folder and its parents; throws std::filesystem::filesystem_error.
+    static void ensureModelDirectory(TamrinSize size);
+    static bool isCompleteModelFile(const std::filesystem::path& file);
+    static std::optional<std::string> smokeTestModelPath();
+    static bool isTierOnDisk(TamrinSize size);
+    static std::string modelPath(TamrinSize size);
+    static bool hasEnoughMemory();
+    static std::optional<std::uint64_t> availableDiskSpace();
+    // The first tier on disk in scan order (lite, then pro).
+    static std::optional<TamrinSize> firstTierOnDisk();
+    static LlamaCppConfig configuration(const std::string& path);
+
+    // State, readable from any thread without waiting.
+    bool isModelLoaded() override;
+    bool isModelAvailable(LocalModelTier tier) override { return isModelAvailable(toTamrinSize(tier)); }
+    bool isModelAvailable(TamrinSize size);
+    std::optional<TamrinSize> loadedSize() const;
+    // The status computed from the flags and the disk: loading, loaded, sleeping or notDownloaded.
+    ModelStatus computeStatus() const;
+    StatusBox& statusBox() { return *statusBox_; }
+
+    // Lifecycle.
+    void loadModel(TamrinSize size, bool allowDownload);
+    void downloadModel(TamrinSize size);
+    void unloadModel() override;
+    bool unloadIfIdle(double idleSeconds) override;
+    void warmUp(bool requireLocalProviderSelected);
+    void reWarmInBackground();
+    void refreshStatus();
+    void reconcileCachedModelState();
+
+    // Download progress: listeners hear every fraction of every download and, after the next
+    // successful download, its end (and are then removed). remove...() is the listener going away.
+    void registerDownloadProgressListener(const std::string& id, std::function<void(double)> onProgress,
+                                          std::function<void()> onFinish);
+    void removeDownloadProgressListener(const std::string& id);
+
+    // Generation.
+    std::string polishText(const std::string& text, const IntelligenceContext& context);
+    std::string rewriteText(const std::string& text, const std::string& instruction, double maxLengthRatio,
+                            double minLengthRatio);
+    // One chat turn with the loaded model; the whole answer, its reasoning block removed.
+    std::string generate(const std::string& prompt, int maxTokens, float temperature);
+
+    // For tests and measurements: the bridge in use (empty when nothing is loaded).
+    std::shared_ptr<LlamaCppBridge> currentBridge() const;
+
+private:
+    void publishStatus(ModelStatus status);
+    void onMain(std::function<void()> work);
+    void markUsed();
+    // The selected tier when it is on disk, else the first tier on disk; logs the fallback.
+    std::optional<TamrinSize> cachedTierFor(const char* purpose);
+    void broadcastDownloadProgress(double value);
+    void finishDownloadProgressStreams();
+    std::string cleanPolishOutput(const std::string& raw) const;
+
+    Dependencies dependencies_;
+    std::shared_ptr<TamrinStatusBox> statusBox_;
+    platform::DispatchQueueRef serviceQueue_;
+
+    mutable std::mutex stateMutex_;  // short reads and writes of the fields below
+    std::optional<TamrinSize> loadedSize_;
+    std::optional<platform::MonotonicTime> lastUsedAt_;
+    std::shared_ptr<LlamaCppBridge> bridge_;
+    std::map<std::string, std::pair<std::function<void(double)>, std::function<void()>>> progressListeners_;
+    std::uint64_t downloadGeneration_ = 0;
+
+    // Published copies for readers that must not wait.
+    std::atomic<bool> isModelLoaded_{false};
+    std::atomic<bool> isDownloading_{false};
+
+    std::mutex loadMutex_;        // one load in flight
+    std::mutex generationMutex_;  // one generation on the context at a time
+    std::mutex downloadMutex_;    // guards downloadTask_
+    std::shared_ptr<CancellationToken> downloadTask_;
+};
+
+}  // namespace vantrel

@@ -1,0 +1,94 @@
+// Where the tier files live and when they count as present.
+#include "ai/LlamaCppTamrinService.h"
+
+#include "platform/Platform.h"
+
+#include <sys/statvfs.h>
+
+#include <cstdlib>
+
+namespace vantrel {
+
+namespace fs = std::filesystem;
+
+fs::path LlamaCppTamrinService::modelRoot() {
+    auto& paths = platform::Platform::paths();
+    fs::path caches = paths.caches();
+    return caches.empty() ? paths.temporary() : caches;
+}
+
+fs::path LlamaCppTamrinService::modelDirectory(TamrinSize size) {
+    return modelRoot() / "models" / "vantrel" / std::string(rawValue(size));
+}
+
+fs::path LlamaCppTamrinService::modelFile(TamrinSize size) { return modelDirectory(size) / "model.gguf"; }
+
+void LlamaCppTamrinService::ensureModelDirectory(TamrinSize size) { fs::create_directories(modelDirectory(size)); }
+
+bool LlamaCppTamrinService::isCompleteModelFile(const fs::path& file) {
+    std::error_code ec;
+    const auto status = fs::status(file, ec);
+    if (ec || !fs::is_regular_file(status)) return false;
+    const std::uintmax_t size = fs::file_size(file, ec);
+    return !ec && size > kLargestIncompleteFileBytes;
+}
+
+std::optional<std::string> LlamaCppTamrinService::smokeTestModelPath() {
+    // Read on every call: a test may set or clear it at any time.
+    const char* value = std::getenv(kSmokeTestModelVariable);
+    if (!value || !*value) return std::nullopt;
+    std::error_code ec;
+    if (!fs::exists(value, ec)) return std::nullopt;
+    return std::string(value);
+}
+
+bool LlamaCppTamrinService::isTierOnDisk(TamrinSize size) {
+    return smokeTestModelPath().has_value() || isCompleteModelFile(modelFile(size));
+}
+
+std::string LlamaCppTamrinService::modelPath(TamrinSize size) {
+    if (auto path = smokeTestModelPath()) return *path;
+    return modelFile(size).string();
+}
+
+std::optional<TamrinSize> LlamaCppTamrinService::firstTierOnDisk() {
+    for (const auto& entry : kTamrinSizes)
+        if (isTierOnDisk(entry.size)) return entry.size;
+    return std::nullopt;
+}
+
+bool LlamaCppTamrinService::hasEnoughMemory() {
+    // 0 means the system could not tell; like a failed query, that lets the model through.
+    const std::uint64_t memory = platform::Platform::systemInfo().physicalMemoryBytes();
+    return memory == 0 || memory >= kMinimumMemoryBytes;
+}
+
+std::optional<std::uint64_t> LlamaCppTamrinService::availableDiskSpace() {
+    auto support = platform::Platform::paths().applicationSupport();
+    if (!support) return std::nullopt;
+    // The folder may not exist yet on a first run; its volume is that of its nearest existing parent.
+    fs::path probe = *support;
+    std::error_code ec;
+    while (!probe.empty() && !fs::exists(probe, ec)) {
+        if (probe == probe.parent_path()) break;
+        probe = probe.parent_path();
+    }
+    struct statvfs info {};
+    if (probe.empty() || ::statvfs(probe.c_str(), &info) != 0) return std::nullopt;
+    return static_cast<std::uint64_t>(info.f_bavail) * static_cast<std::uint64_t>(info.f_frsize);
+}
+
+LlamaCppConfig LlamaCppTamrinService::configuration(const std::string& path) {
+    LlamaCppConfig config;
+    config.modelPath = path;
+    config.contextSize = kContextSize;
+    config.gpuLayers = kAllGpuLayers;  // the CPU build offloads nothing whatever this asks
+    config.threads = 0;
+    config.parallelSequences = 1;
+    config.useMmap = true;
+    config.useMlock = false;
+    config.useGpu = true;
+    return config;
+}
+
+}  // namespace vantrel

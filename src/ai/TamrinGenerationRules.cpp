@@ -1,0 +1,61 @@
+#include "ai/TamrinGenerationRules.h"
+
+#include "ai/text/UnicodeText.h"
+
+#include <algorithm>
+
+namespace vantrel::TamrinGenerationRules {
+
+std::string polishPrompt(const std::string& transcript, std::string_view instruction) {
+    std::string prompt = "TEXT:\n" + transcript + "\n\n";
+    prompt.append(instruction).append("\n\nReturn only the edited text. No preamble.");
+    return prompt;
+}
+
+std::string rewritePrompt(const std::string& text, std::string_view instruction) {
+    std::string prompt = "TEXT:\n" + text + "\n\n";
+    prompt.append(instruction).append("\n\nReturn only the rewritten text. No preamble.");
+    return prompt;
+}
+
+std::vector<ChatMessage> chatMessages(const std::string& prompt, std::optional<TamrinSize> tier) {
+    if (tier == TamrinSize::lite) return {{"system", std::string(kLiteSystemMessage)}, {"user", prompt}};
+    if (tier == TamrinSize::pro) return {{"user", prompt + "\n/no_think"}};
+    return {{"user", prompt}};
+}
+
+int wordCount(const std::string& input) {
+    const icu::UnicodeString s = text::fromUtf8(input);
+    int words = 0;
+    bool inWord = false;
+    for (int32_t i = 0; i < s.length();) {
+        const UChar32 c = s.char32At(i);
+        const bool blank = text::isPatternWhitespace(c);
+        if (!blank && !inWord) ++words;
+        inWord = !blank;
+        i += U16_LENGTH(c);
+    }
+    return words;
+}
+
+int outputTokenCap(const std::string& input) {
+    const long words = wordCount(input);
+    const long base = 2 * words > kMinimumCap ? 2 * words : kMinimumCap;
+    return static_cast<int>(2 * base < kMaximumCap ? 2 * base : kMaximumCap);
+}
+
+int safeMaxTokens(int contextSize, int promptTokens, int cap) {
+    const int available = contextSize - promptTokens - kReservedContextTokens;
+    return std::min(cap, available);
+}
+
+std::string stripReasoningBlock(const std::string& output) {
+    static constexpr std::string_view kOpen = "<think>";
+    static constexpr std::string_view kClose = "</think>";
+    if (output.find(kOpen) == std::string::npos) return output;
+    const std::size_t close = output.find(kClose);
+    if (close == std::string::npos) return output;
+    return text::toUtf8(text::trimmedWhitespaceAndNewlines(text::fromUtf8(output.substr(close + kClose.size()))));
+}
+
+}  // namespace vantrel::TamrinGenerationRules

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string_view>
+
+namespace vantrel {
+
+// The local model as the user interface shows it.
+enum class TamrinModelStatus {
+    notDownloaded,
+    sleeping,  // a tier is on disk but nothing is loaded
+    loading,   // a download or a load is running
+    loaded,
+};
+
+std::string_view statusName(TamrinModelStatus status);
+
+// The published status: written on the main thread, observed there by the Dictate page, the
+// settings pages and onboarding. Any thread may read the current value; nobody ever waits on the
+// model's queue to learn it.
+class TamrinStatusBox {
+public:
+    using Observer = std::function<void(TamrinModelStatus)>;
+    using ObserverToken = std::uint64_t;
+
+    static std::shared_ptr<TamrinStatusBox> shared();
+
+    TamrinModelStatus status() const { return status_.load(); }
+    // Main thread. Stores the value and tells the observers, only when it differs.
+    void setStatus(TamrinModelStatus status);
+
+    ObserverToken addObserver(Observer observer);
+    void removeObserver(ObserverToken token);
+
+private:
+    std::atomic<TamrinModelStatus> status_{TamrinModelStatus::notDownloaded};
+    std::mutex observersMutex_;
+    std::map<ObserverToken, std::shared_ptr<Observer>> observers_;
+    ObserverToken nextToken_ = 1;
+};
+
+}  // namespace vantrel

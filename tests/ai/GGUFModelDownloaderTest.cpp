@@ -1,0 +1,278 @@
+#include "ai/FileDigest.h"
+#include "ai/GGUFDownloadDelegate.h"
+#include "ai/GGUFDownloadError.h"
+#include "ai/GGUFModelDownloader.h"
+#include "platform/linux/net/CurlUrlDownloader.h"
+#include "platform/memory/MemoryPlatform.h"
+#include "platform/memory/MemoryUrlDownloader.h"
+#include "LoopbackHttpServer.h"
+
+#include <gtest/gtest.h>
+#include <openssl/sha.h>
+
+#include <condition_variable>
+#include <fstream>
+#include <future>
+#include <random>
+
+using namespace vantrel;
+using namespace vantrel::platform;
+using namespace vantrel::platform::memory;
+using vantrel::testing::LoopbackHttpServer;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string randomBody(std::size_t size, unsigned seed) {
+    std::mt19937 rng(seed);
+    std::string body(size, '\0');
+    for (auto& c : body) c = static_cast<char>(rng() & 0xFF);
+    return body;
+}
+
+std::string digestOf(const std::string& data) {
+    unsigned char digest[SHA256_DIGEST_LENGTH];
+    SHA256(reinterpret_cast<const unsigned char*>(data.data()), data.size(), digest);
+    char hex[3];
+    std::string out;
+    for (unsigned char byte : digest) {
+        std::snprintf(hex, sizeof hex, "%02x", byte);
+        out += hex;
+    }
+    return out;
+}
+
+std::string readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::vector<std::string> filesIn(const fs::path& dir) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::string resolvePath(TamrinSize size) {
+    return "/" + std::string(info(size).repository) + "/resolve/main/" + std::string(info(size).fileName);
+}
+
+// Progress reports of one download, safe to read while it runs.
+struct ProgressLog {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<double> values;
+    GGUFModelDownloader::Progress callback() {
+        return [this](double v) {
+            std::lock_guard lock(mutex);
+            values.push_back(v);
+            changed.notify_all();
+        };
+    }
+    void waitForFirst() {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return !values.empty(); });
+    }
+};
+
+// Downloads over libcurl from a loopback server into a fresh tier folder.
+class CurlDownloadTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Platform::update([](Services& s) { s.urlDownloader = std::make_shared<linux_net::CurlUrlDownloader>(); });
+        folder = platform.paths->root() / "models" / "pro";
+        fs::create_directories(folder);
+        destination = folder / "model.gguf";
+        hub.baseURL = server.baseURL();
+    }
+    void serve(const LoopbackHttpServer::Reply& reply) { server.setReply(resolvePath(TamrinSize::pro), reply); }
+
+    MemoryPlatform platform;
+    LoopbackHttpServer server;
+    ModelHub hub;
+    fs::path folder;
+    fs::path destination;
+};
+
+}  // namespace
+
+TEST(FileDigest, StreamsTheFileInMebibyteChunks) {
+    MemoryPlatform platform;
+    const fs::path file = platform.paths->root() / "zeros";
+    std::ofstream(file, std::ios::binary) << std::string(kDigestChunkBytes, '\0');
+    EXPECT_EQ(sha256OfFile(file), "30e14955ebf1352266dc2ff8067e68104607e750abb9d3b36582b8af909fcb58");
+    std::ofstream(file, std::ios::binary | std::ios::trunc);
+    EXPECT_EQ(sha256OfFile(file), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+    const std::string body = randomBody(3 * kDigestChunkBytes + 17, 3);
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << body;
+    EXPECT_EQ(sha256OfFile(file), digestOf(body));
+    EXPECT_EQ(sha256OfFile(platform.paths->root() / "missing"), std::nullopt);
+}
+
+TEST(GGUFDownloadError, DescriptionsAndCaseNames) {
+    const auto mismatch = GGUFDownloadError::checksumMismatch(std::string(64, 'a'), std::string(64, 'b'));
+    EXPECT_EQ(mismatch.description(),
+              "Downloaded model failed SHA-256 verification (expected aaaaaaaaaaaa\xE2\x80\xA6, got bbbbbbbbbbbb\xE2\x80\xA6) and was deleted.");
+    EXPECT_EQ(mismatch.caseName(), "checksumMismatch(expected: \"" + std::string(64, 'a') + "\", actual: \"" +
+                                       std::string(64, 'b') + "\")");
+    EXPECT_EQ(GGUFDownloadError::httpError(404).description(), "Hugging Face returned HTTP 404 for the model download.");
+    EXPECT_EQ(GGUFDownloadError::cancelled().description(), "Model download was cancelled.");
+    EXPECT_EQ(GGUFDownloadError::writeFailed("disk full").description(), "Could not write downloaded model to disk: disk full");
+    EXPECT_EQ(GGUFDownloadError::downloadFailed("x").description(), "Model download failed: x");
+}
+
+TEST(GGUFModelDownloader, TemporaryFileIsHiddenBesideTheDestination) {
+    const fs::path temporary = GGUFModelDownloader::temporaryFile("/models/pro/model.gguf");
+    EXPECT_EQ(temporary.parent_path(), "/models/pro");
+    const std::string name = temporary.filename().string();
+    ASSERT_EQ(name.rfind(".model.gguf.download-", 0), 0u) << name;
+    const std::string uuid = name.substr(std::string(".model.gguf.download-").size());
+    EXPECT_EQ(uuid.size(), 36u);
+    EXPECT_EQ(uuid.find_first_of("abcdef"), std::string::npos) << "upper-case UUID expected: " << uuid;
+}
+
+TEST_F(CurlDownloadTest, AGoodBodyIsVerifiedAndPlacedWithProgressEndingAtOne) {
+    const std::string body = randomBody(3'000'000, 11);
+    hub.proSHA256 = digestOf(body);
+    serve({200, body});
+    ProgressLog progress;
+    GGUFModelDownloader::download(TamrinSize::pro, destination, progress.callback(), hub);
+
+    EXPECT_EQ(readFile(destination), body);
+    EXPECT_EQ(filesIn(folder), std::vector<std::string>{"model.gguf"});
+    ASSERT_FALSE(progress.values.empty());
+    EXPECT_DOUBLE_EQ(progress.values.back(), 1.0);
+    EXPECT_TRUE(std::is_sorted(progress.values.begin(), progress.values.end()));
+    EXPECT_EQ(server.requestedPaths(), std::vector<std::string>{resolvePath(TamrinSize::pro)});
+}
+
+TEST_F(CurlDownloadTest, ABodyWithAnotherDigestLeavesNoFileAndKeepsTheOlderModel) {
+    const std::string body = randomBody(200'000, 12);
+    serve({200, body});
+    hub.proSHA256 = std::string(64, '0');
+    try {
+        GGUFModelDownloader::download(TamrinSize::pro, destination, {}, hub);
+        FAIL() << "expected a checksum mismatch";
+    } catch (const GGUFDownloadError& e) {
+        EXPECT_EQ(e.code(), GGUFDownloadError::Code::checksumMismatch);
+        EXPECT_EQ(e.actualDigest(), digestOf(body));
+        EXPECT_EQ(e.description(), "Downloaded model failed SHA-256 verification (expected 000000000000\xE2\x80\xA6, got " +
+                                       digestOf(body).substr(0, 12) + "\xE2\x80\xA6) and was deleted.");
+    }
+    EXPECT_TRUE(filesIn(folder).empty());
+
+    std::ofstream(destination) << "older model";
+    EXPECT_THROW(GGUFModelDownloader::download(TamrinSize::pro, destination, {}, hub), GGUFDownloadError);
+    EXPECT_EQ(readFile(destination), "older model");
+    EXPECT_EQ(filesIn(folder), std::vector<std::string>{"model.gguf"});
+
+    // The same download with the right digest replaces the older model.
+    hub.proSHA256 = digestOf(body);
+    GGUFModelDownloader::download(TamrinSize::pro, destination, {}, hub);
+    EXPECT_EQ(readFile(destination), body);
+}
+
+TEST_F(CurlDownloadTest, AnUpperCaseExpectedDigestMatchesItsLowerCaseForm) {
+    const std::string body = randomBody(10'000, 13);
+    std::string upper = digestOf(body);
+    for (auto& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    hub.proSHA256 = upper;
+    serve({200, body});
+    GGUFModelDownloader::download(TamrinSize::pro, destination, {}, hub);
+    EXPECT_EQ(readFile(destination), body);
+}
+
+TEST_F(CurlDownloadTest, ANotFoundAnswerIsAnHttpErrorAndLeavesNoFile) {
+    try {
+        GGUFModelDownloader::download(TamrinSize::pro, destination, {}, hub);
+        FAIL() << "expected an HTTP error";
+    } catch (const GGUFDownloadError& e) {
+        EXPECT_EQ(e.code(), GGUFDownloadError::Code::httpError);
+        EXPECT_EQ(e.statusCode(), 404);
+        EXPECT_EQ(e.description(), "Hugging Face returned HTTP 404 for the model download.");
+    }
+    EXPECT_TRUE(filesIn(folder).empty());
+}
+
+TEST_F(CurlDownloadTest, WithoutALengthOnlyTheFinalProgressIsReported) {
+    const std::string body = randomBody(50'000, 14);
+    hub.proSHA256 = digestOf(body);
+    serve({200, body, false, false});
+    ProgressLog progress;
+    GGUFModelDownloader::download(TamrinSize::pro, destination, progress.callback(), hub);
+    EXPECT_EQ(progress.values, std::vector<double>{1.0});
+    EXPECT_EQ(readFile(destination), body);
+}
+
+TEST_F(CurlDownloadTest, CancellingMidwayEndsWithCancelledAndKeepsTheOlderModel) {
+    std::ofstream(destination) << "older model";
+    const std::string body = randomBody(4'000'000, 15);
+    hub.proSHA256 = digestOf(body);
+    serve({200, body, true, true});
+    ProgressLog progress;
+    const auto token = CancellationToken::make();
+    auto download = std::async(std::launch::async, [&] {
+        GGUFModelDownloader::download(TamrinSize::pro, destination, progress.callback(), hub, token);
+    });
+    progress.waitForFirst();
+    token->cancel();
+    try {
+        download.get();
+        FAIL() << "expected the download to be cancelled";
+    } catch (const GGUFDownloadError& e) {
+        EXPECT_EQ(e.code(), GGUFDownloadError::Code::cancelled);
+        EXPECT_STREQ(e.what(), "Model download was cancelled.");
+    }
+    EXPECT_EQ(readFile(destination), "older model");
+    EXPECT_EQ(filesIn(folder), std::vector<std::string>{"model.gguf"});
+}
+
+TEST(GGUFModelDownloaderMemory, ATransportFailureCarriesThePlatformDescription) {
+    MemoryPlatform platform;
+    auto loader = std::make_shared<MemoryUrlDownloader>();
+    Platform::update([&](Services& s) { s.urlDownloader = loader; });
+    const fs::path folder = platform.paths->root() / "lite";
+    fs::create_directories(folder);
+    MemoryUrlDownloader::Response failure;
+    failure.body = "partial";
+    failure.error = UrlError{7, "Couldn't connect to server"};
+    loader->respond(ModelHub{}.url(TamrinSize::lite), failure);
+    try {
+        GGUFModelDownloader::download(TamrinSize::lite, folder / "model.gguf", {});
+        FAIL() << "expected a download failure";
+    } catch (const GGUFDownloadError& e) {
+        EXPECT_EQ(e.caseName(), "downloadFailed(\"Error Domain=com.vantrel.url Code=7 \\\"Couldn't connect to server\\\"\")");
+    }
+    EXPECT_TRUE(filesIn(folder).empty());
+    EXPECT_EQ(loader->requestedUrls(), std::vector<std::string>{
+                                           "https://huggingface.co/lmstudio-community/SmolLM2-1.7B-Instruct-GGUF/resolve/"
+                                           "main/SmolLM2-1.7B-Instruct-Q4_K_M.gguf"});
+}
+
+TEST(GGUFDownloadDelegate, OnlyTheFirstOutcomeCounts) {
+    MemoryPlatform platform;
+    const fs::path destination = platform.paths->root() / "no-such-folder" / ".model.gguf.download-X";
+    GGUFDownloadDelegate delegate(destination, {});
+    // Placing the finished file fails (its folder is missing); the success that follows is ignored.
+    delegate.didFinishDownloading(platform.paths->root() / "not-there");
+    delegate.didComplete(UrlResponse{200, 10}, std::nullopt);
+    try {
+        delegate.waitForOutcome();
+        FAIL() << "expected the write failure";
+    } catch (const GGUFDownloadError& e) {
+        EXPECT_EQ(e.code(), GGUFDownloadError::Code::writeFailed);
+    }
+
+    GGUFDownloadDelegate cancelled(destination, {});
+    cancelled.didComplete(std::nullopt, UrlError{UrlError::kCancelled, "cancelled"});
+    cancelled.didComplete(UrlResponse{200, 10}, std::nullopt);
+    EXPECT_THROW(cancelled.waitForOutcome(), GGUFDownloadError);
+
+    std::vector<double> fractions;
+    GGUFDownloadDelegate progress(destination, [&](double f) { fractions.push_back(f); });
+    progress.didWriteData(10, 10, 0);      // no total: nothing
+    progress.didWriteData(10, 50, 100);
+    progress.didWriteData(10, 150, 100);  // more than announced: clamped
+    EXPECT_EQ(fractions, (std::vector<double>{0.5, 1.0}));
+}

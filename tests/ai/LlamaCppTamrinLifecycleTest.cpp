@@ -1,0 +1,376 @@
+#include "ai/LlamaCppTamrinService.h"
+#include "ai/ModelHub.h"
+#include "platform/memory/MemoryUrlDownloader.h"
+#include "LocalModelFixture.h"
+
+#include <gtest/gtest.h>
+#include <openssl/sha.h>
+
+#include <condition_variable>
+#include <fstream>
+#include <future>
+#include <unistd.h>
+
+using namespace vantrel;
+using namespace vantrel::platform;
+using namespace vantrel::platform::memory;
+using vantrel::testing::LocalModelFixture;
+namespace fs = std::filesystem;
+
+namespace {
+
+using Code = LlamaCppTamrinError::Code;
+using Status = TamrinModelStatus;
+
+Code failureOf(const std::function<void()>& call) {
+    try {
+        call();
+    } catch (const LlamaCppTamrinError& e) {
+        return e.code();
+    }
+    ADD_FAILURE() << "no LlamaCppTamrinError";
+    return Code::downloadFailed;
+}
+
+std::string digestOf(const std::string& data) {
+    unsigned char digest[SHA256_DIGEST_LENGTH];
+    SHA256(reinterpret_cast<const unsigned char*>(data.data()), data.size(), digest);
+    std::string out;
+    char hex[3];
+    for (unsigned char byte : digest) {
+        std::snprintf(hex, sizeof hex, "%02x", byte);
+        out += hex;
+    }
+    return out;
+}
+
+class LifecycleTest : public LocalModelFixture {
+protected:
+    // Puts the scripted tiny model in the tier's folder, padded (sparsely) to the size at which a
+    // tier file counts as complete. llama.cpp ignores the padding after the tensor data.
+    void placeTier(TamrinSize tier) {
+        const fs::path file = LlamaCppTamrinService::modelFile(tier);
+        fs::create_directories(file.parent_path());
+        fs::copy_file(vantrel::testing::tinyScriptedModel(), file, fs::copy_options::overwrite_existing);
+        ASSERT_EQ(::truncate(file.c_str(), 500'000'000), 0);
+    }
+};
+
+}  // namespace
+
+TEST_F(LifecycleTest, LoadingPublishesLoadingThenLoadedAndRecordsTheTier) {
+    placeTier(TamrinSize::pro);
+    auto service = makeService();
+    service->loadModel(TamrinSize::pro, false);
+    EXPECT_TRUE(service->isModelLoaded());
+    EXPECT_EQ(service->loadedSize(), TamrinSize::pro);
+    EXPECT_TRUE(service->isModelAvailable(TamrinSize::pro));
+    EXPECT_FALSE(service->isModelAvailable(TamrinSize::lite));
+    EXPECT_EQ(publishedStatuses(), (std::vector<Status>{Status::loading, Status::loaded}));
+    EXPECT_EQ(statusBox->status(), Status::loaded);
+    EXPECT_TRUE(settings->current().mlTamrinDownloaded);
+    EXPECT_EQ(settings->current().mlTamrinModelSize, "pro");
+    EXPECT_TRUE(platform.log->contains("[INFO] Loading Vantrel AI model (pro) via llama.cpp..."));
+    EXPECT_TRUE(platform.log->contains("[INFO] Vantrel AI model loaded successfully ("));
+
+    // The same tier again changes nothing.
+    platform.log->clear();
+    service->loadModel(TamrinSize::pro, false);
+    EXPECT_TRUE(platform.log->contains("[INFO] Vantrel AI model already loaded"));
+    EXPECT_FALSE(platform.log->contains("unloaded"));
+    EXPECT_EQ(publishedStatuses().size(), 2u);
+}
+
+TEST_F(LifecycleTest, SwitchingTiersUnloadsFirst) {
+    placeTier(TamrinSize::pro);
+    placeTier(TamrinSize::lite);
+    auto service = makeService();
+    service->loadModel(TamrinSize::pro, false);
+    publishedStatuses();
+    statuses.clear();
+    service->loadModel(TamrinSize::lite, false);
+    EXPECT_TRUE(platform.log->contains("[INFO] Vantrel AI model unloaded"));
+    EXPECT_EQ(publishedStatuses(), (std::vector<Status>{Status::sleeping, Status::loading, Status::loaded}));
+    EXPECT_EQ(settings->current().mlTamrinModelSize, "lite");
+}
+
+TEST_F(LifecycleTest, UnloadingNothingPublishesNothingButStillLogs) {
+    auto service = makeService();
+    service->unloadModel();
+    EXPECT_TRUE(platform.log->contains("[INFO] Vantrel AI model unloaded"));
+    EXPECT_TRUE(publishedStatuses().empty());
+}
+
+TEST_F(LifecycleTest, AnIdleModelIsUnloadedOnceItsTimeHasCome) {
+    placeTier(TamrinSize::pro);
+    auto service = makeService();
+    EXPECT_FALSE(service->unloadIfIdle(600));
+    service->loadModel(TamrinSize::pro, false);
+    EXPECT_FALSE(service->unloadIfIdle(0));
+    EXPECT_FALSE(service->unloadIfIdle(-5));
+    platform.loop->advance(Duration{599.5});
+    EXPECT_FALSE(service->unloadIfIdle(600));
+    platform.loop->advance(Duration{0.5});
+    EXPECT_TRUE(service->unloadIfIdle(600));
+    EXPECT_TRUE(platform.log->contains("[INFO] Unloading Vantrel AI model after 600s of inactivity"));
+    EXPECT_FALSE(service->isModelLoaded());
+    EXPECT_EQ(publishedStatuses().back(), Status::sleeping);
+}
+
+TEST_F(LifecycleTest, TheMemoryGateRefusesLoadAndDownloadWithoutTouchingAnything) {
+    platform.info->memory_ = (8ull << 30) - 1;
+    placeTier(TamrinSize::pro);
+    auto service = makeService();
+    EXPECT_EQ(failureOf([&] { service->loadModel(TamrinSize::pro, false); }), Code::unsupportedSize);
+    EXPECT_TRUE(publishedStatuses().empty());
+    EXPECT_EQ(failureOf([&] { service->downloadModel(TamrinSize::pro); }), Code::unsupportedSize);
+    EXPECT_EQ(publishedStatuses(), (std::vector<Status>{Status::loading, Status::notDownloaded}));
+    EXPECT_EQ(settings->current().mlTamrinModelSize, "pro");
+}
+
+TEST_F(LifecycleTest, AMissingTierIsNotDownloadedByALoadThatMayNotDownload) {
+    settings->setDownloaded(true);
+    auto service = makeService();
+    EXPECT_EQ(failureOf([&] { service->loadModel(TamrinSize::lite, false); }), Code::modelNotFound);
+    EXPECT_TRUE(platform.log->contains("[WARNING] Vantrel AI model is not cached locally"));
+    platform.loop->runUntilIdle();
+    EXPECT_FALSE(settings->current().mlTamrinDownloaded);
+}
+
+TEST_F(LifecycleTest, ABrokenModelFileFailsTheLoadAndReportsItsDefaultForm) {
+    const fs::path file = LlamaCppTamrinService::modelFile(TamrinSize::pro);
+    fs::create_directories(file.parent_path());
+    std::ofstream(file) << "not a model";
+    ASSERT_EQ(::truncate(file.c_str(), 500'000'000), 0);
+    auto service = makeService();
+    try {
+        service->loadModel(TamrinSize::pro, false);
+        FAIL();
+    } catch (const LlamaCppTamrinError& e) {
+        EXPECT_EQ(e.code(), Code::modelLoadFailedWithError);
+        EXPECT_EQ(e.description(), "Model load failed: modelLoadFailed(\"llama_model_load_from_file returned NULL\")");
+    }
+    EXPECT_TRUE(platform.log->contains("[ERROR] Failed to load Vantrel AI model: modelLoadFailed("));
+    EXPECT_EQ(publishedStatuses(), (std::vector<Status>{Status::loading, Status::sleeping}));
+    EXPECT_FALSE(settings->current().mlTamrinDownloaded);
+}
+
+TEST_F(LifecycleTest, OnlyOneLoadIsInFlight) {
+    useModel(vantrel::testing::tinyScriptedModel());
+    std::mutex m;
+    std::condition_variable cv;
+    int bridgesMade = 0;
+    bool release = false;
+    LlamaCppTamrinService::Dependencies deps;
+    deps.makeBridge = [&](const LlamaCppConfig& config) {
+        std::unique_lock lock(m);
+        ++bridgesMade;
+        cv.notify_all();
+        cv.wait(lock, [&] { return release; });
+        return std::make_shared<LlamaCppBridge>(config);
+    };
+    auto service = makeService(std::move(deps));
+    auto first = std::async(std::launch::async, [&] { service->loadModel(TamrinSize::pro, false); });
+    {
+        std::unique_lock lock(m);
+        cv.wait(lock, [&] { return bridgesMade == 1; });
+    }
+    auto second = std::async(std::launch::async, [&] { service->loadModel(TamrinSize::pro, false); });
+    {
+        std::lock_guard lock(m);
+        release = true;
+    }
+    cv.notify_all();
+    first.get();
+    second.get();
+    EXPECT_EQ(bridgesMade, 1);
+    EXPECT_TRUE(platform.log->contains("[INFO] Vantrel AI model already loaded"));
+    EXPECT_EQ(publishedStatuses(), (std::vector<Status>{Status::loading, Status::loaded}));
+}
+
+TEST_F(LifecycleTest, WarmUpLoadsOnlyForTheLocalProviderUnlessTold) {
+    useModel(vantrel::testing::tinyScriptedModel());
+    settings->set({"apple_intelligence", true, "pro", true});
+    auto service = makeService();
+    service->warmUp(true);
+    EXPECT_FALSE(service->isModelLoaded());
+    service->warmUp(false);
+    EXPECT_TRUE(service->isModelLoaded());
+}
+
+TEST_F(LifecycleTest, WarmUpFallsBackToTheCachedTier) {
+    placeTier(TamrinSize::lite);
+    settings->set({"mlx_tamrin", true, "pro", false});
+    auto service = makeService();
+    service->warmUp(true);
+    EXPECT_EQ(service->loadedSize(), TamrinSize::lite);
+    EXPECT_TRUE(platform.log->contains("[INFO] Vantrel AI warm-up using cached tier lite (selected pro is not on disk)"));
+    platform.loop->runUntilIdle();
+    EXPECT_EQ(settings->current().mlTamrinModelSize, "lite");
+    EXPECT_TRUE(settings->current().mlTamrinDownloaded);
+}
+
+TEST_F(LifecycleTest, WarmUpWithNothingOnDiskOrAFailedLoadReportsNotDownloaded) {
+    settings->setDownloaded(true);
+    auto service = makeService();
+    service->warmUp(true);
+    EXPECT_TRUE(platform.log->contains("[INFO] Skipping Vantrel AI warm-up; no model tier is downloaded"));
+    platform.loop->runUntilIdle();
+    EXPECT_FALSE(settings->current().mlTamrinDownloaded);
+
+    placeTier(TamrinSize::pro);
+    service->refreshStatus();
+    EXPECT_EQ(publishedStatuses(), std::vector<Status>{Status::sleeping});
+    platform.info->memory_ = 4ull << 30;
+    service->warmUp(true);
+    EXPECT_TRUE(platform.log->contains("[WARNING] Vantrel AI warm-up failed: unsupportedSize"));
+    EXPECT_EQ(publishedStatuses(), (std::vector<Status>{Status::sleeping, Status::notDownloaded}));
+}
+
+TEST_F(LifecycleTest, BackgroundReWarmNeedsTheLocalProviderPolishingAndAFile) {
+    useModel(vantrel::testing::tinyScriptedModel());
+    auto service = makeService();
+    settings->set({"mlx_tamrin", false, "pro", true});
+    service->reWarmInBackground();
+    EXPECT_FALSE(service->isModelLoaded());
+    settings->set({"rule_based", true, "pro", true});
+    service->reWarmInBackground();
+    EXPECT_FALSE(service->isModelLoaded());
+    settings->set({"mlx_tamrin", true, "pro", true});
+    service->reWarmInBackground();
+    EXPECT_TRUE(service->isModelLoaded());
+}
+
+TEST_F(LifecycleTest, ReconciliationFollowsTheFilesOnDisk) {
+    auto service = makeService();
+    struct Case {
+        bool lite, pro;
+        TamrinSettingsSnapshot before;
+        std::string size;
+        bool downloaded;
+        std::string logLine;
+    };
+    const Case cases[] = {
+        {true, true, {"mlx_tamrin", true, "lite", true}, "lite", true, ""},
+        {false, true, {"mlx_tamrin", true, "lite", false}, "pro", true, "[INFO] Reconciling Vantrel AI selection to cached tier pro"},
+        {false, false, {"mlx_tamrin", true, "pro", true}, "pro", false, "[INFO] Reconciled Vantrel AI downloaded state: false"},
+    };
+    for (const auto& c : cases) {
+        fs::remove_all(LlamaCppTamrinService::modelRoot() / "models");
+        if (c.lite) placeTier(TamrinSize::lite);
+        if (c.pro) placeTier(TamrinSize::pro);
+        settings->set(c.before);
+        platform.log->clear();
+        service->reconcileCachedModelState();
+        platform.loop->runUntilIdle();
+        EXPECT_EQ(settings->current().mlTamrinModelSize, c.size);
+        EXPECT_EQ(settings->current().mlTamrinDownloaded, c.downloaded);
+        if (c.logLine.empty()) {
+            EXPECT_FALSE(platform.log->contains("Reconcil"));
+        } else {
+            EXPECT_TRUE(platform.log->contains(c.logLine)) << c.logLine;
+        }
+        EXPECT_EQ(statusBox->status(), c.lite || c.pro ? Status::sleeping : Status::notDownloaded);
+    }
+}
+
+// ---- Downloads through the service (scripted URL loader) ------------------------------------
+
+class ServiceDownloadTest : public LifecycleTest {
+protected:
+    void SetUp() override { Platform::update([&](Services& s) { s.urlDownloader = loader; }); }
+    std::unique_ptr<LlamaCppTamrinService> serviceWithSpace(std::uint64_t space) {
+        LlamaCppTamrinService::Dependencies deps;
+        deps.hub = hub;
+        deps.availableDiskSpace = [space] { return std::optional<std::uint64_t>(space); };
+        return makeService(std::move(deps));
+    }
+
+    std::shared_ptr<MemoryUrlDownloader> loader = std::make_shared<MemoryUrlDownloader>();
+    ModelHub hub;
+    const std::string body = std::string(100'000, 'g');
+};
+
+TEST_F(ServiceDownloadTest, FreeSpaceMustExceedTheTiersThreshold) {
+    const std::uint64_t threshold = info(TamrinSize::lite).requiredFreeBytes;
+    auto service = serviceWithSpace(threshold);
+    EXPECT_EQ(failureOf([&] { service->downloadModel(TamrinSize::lite); }), Code::insufficientDiskSpace);
+    EXPECT_TRUE(loader->requestedUrls().empty());
+    EXPECT_EQ(publishedStatuses(), (std::vector<Status>{Status::loading, Status::notDownloaded}));
+
+    auto roomy = serviceWithSpace(threshold + 1);
+    EXPECT_EQ(failureOf([&] { roomy->downloadModel(TamrinSize::lite); }), Code::downloadFailedWithMessage);
+    EXPECT_EQ(loader->requestedUrls().size(), 1u);
+
+    LlamaCppTamrinService::Dependencies unknown;
+    unknown.availableDiskSpace = [] { return std::optional<std::uint64_t>(); };
+    auto blind = makeService(std::move(unknown));
+    EXPECT_EQ(failureOf([&] { blind->downloadModel(TamrinSize::lite); }), Code::insufficientDiskSpace);
+}
+
+TEST_F(ServiceDownloadTest, AGoodDownloadReportsProgressAndFinishesTheListeners) {
+    hub.proSHA256 = digestOf(body);
+    MemoryUrlDownloader::Response response;
+    response.body = body;
+    response.chunkSize = 25'000;
+    loader->respond(hub.url(TamrinSize::pro), response);
+    auto service = serviceWithSpace(1ull << 40);
+    std::vector<double> progress;
+    int finished = 0;
+    service->registerDownloadProgressListener("a", [&](double v) { progress.push_back(v); }, [&] { ++finished; });
+    service->downloadModel(TamrinSize::pro);
+    EXPECT_EQ(progress, (std::vector<double>{0.25, 0.5, 0.75, 1.0, 1.0}));
+    EXPECT_EQ(finished, 1);
+    EXPECT_TRUE(platform.log->contains("[INFO] Vantrel AI model download complete"));
+    EXPECT_EQ(fs::file_size(LlamaCppTamrinService::modelFile(TamrinSize::pro)), body.size());
+    EXPECT_EQ(service->computeStatus(), Status::notDownloaded) << "a 100 kB file is not a complete model";
+
+    // Finished listeners are gone: a later download reports to nobody.
+    loader->respond(hub.url(TamrinSize::pro), response);
+    service->downloadModel(TamrinSize::pro);
+    EXPECT_EQ(progress.size(), 5u);
+}
+
+TEST_F(ServiceDownloadTest, ADigestMismatchIsAnIntegrityFailureAndListenersStayOpen) {
+    MemoryUrlDownloader::Response response;
+    response.body = body;
+    loader->respond(hub.url(TamrinSize::pro), response);
+    auto service = serviceWithSpace(1ull << 40);
+    int finished = 0;
+    int heard = 0;
+    service->registerDownloadProgressListener("a", [&](double) { ++heard; }, [&] { ++finished; });
+    service->registerDownloadProgressListener("gone", [&](double) { ADD_FAILURE() << "removed listener called"; }, {});
+    service->removeDownloadProgressListener("gone");
+    try {
+        service->downloadModel(TamrinSize::pro);
+        FAIL();
+    } catch (const LlamaCppTamrinError& e) {
+        EXPECT_EQ(e.code(), Code::checksumMismatch);
+        EXPECT_EQ(e.description(), "Downloaded model failed integrity check");
+    }
+    EXPECT_TRUE(platform.log->contains("[ERROR] Vantrel AI model download failed: checksumMismatch(expected: \"e0801cbda7e2"));
+    EXPECT_GT(heard, 0);
+    EXPECT_EQ(finished, 0);
+    EXPECT_FALSE(fs::exists(LlamaCppTamrinService::modelFile(TamrinSize::pro)));
+    EXPECT_EQ(publishedStatuses(), (std::vector<Status>{Status::loading, Status::notDownloaded}));
+    EXPECT_EQ(service->computeStatus(), Status::notDownloaded);
+}
+
+TEST_F(ServiceDownloadTest, ASecondDownloadCancelsTheFirst) {
+    hub.proSHA256 = digestOf(body);
+    MemoryUrlDownloader::Response stalled;
+    stalled.body = body;
+    stalled.holdUntilCancelled = true;
+    MemoryUrlDownloader::Response good;
+    good.body = body;
+    loader->respond(hub.url(TamrinSize::pro), stalled);
+    loader->respond(hub.url(TamrinSize::pro), good);
+    auto service = serviceWithSpace(1ull << 40);
+
+    auto first = std::async(std::launch::async, [&] { return failureOf([&] { service->downloadModel(TamrinSize::pro); }); });
+    loader->waitForHeldTransfer();
+    service->downloadModel(TamrinSize::pro);
+    EXPECT_EQ(first.get(), Code::downloadCancelled);
+    EXPECT_EQ(fs::file_size(LlamaCppTamrinService::modelFile(TamrinSize::pro)), body.size());
+    EXPECT_EQ(service->computeStatus(), Status::notDownloaded);
+}
