@@ -1,4 +1,5 @@
 #include "platform/linux/audio/FileCaptureEngine.h"
+#include "platform/linux/audio/TapInputNode.h"
 
 #include "platform/linux/audio/SndAudioFile.h"
 
@@ -6,24 +7,9 @@
 
 namespace vantrel::platform::linux_audio {
 
-class FileCaptureEngine::Node final : public AudioInputNode {
+class FileCaptureEngine::Node final : public TapInputNode {
 public:
-    explicit Node(AudioFormat format) : format_(format) {}
-    AudioFormat outputFormat() const override { return format_; }
-    void installTap(std::uint32_t bufferSize, const AudioFormat& format, AudioTapBlock block) override {
-        std::lock_guard lock(mutex);
-        tapSize = bufferSize;
-        tapFormat = format;
-        tap = std::move(block);
-    }
-
-    std::mutex mutex;
-    std::uint32_t tapSize = 1024;
-    AudioFormat tapFormat;
-    AudioTapBlock tap;
-
-private:
-    AudioFormat format_;
+    using TapInputNode::TapInputNode;
 };
 
 FileCaptureEngine::FileCaptureEngine(std::filesystem::path file) : file_(std::move(file)) {

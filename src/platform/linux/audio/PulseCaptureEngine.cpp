@@ -1,25 +1,11 @@
 #include "platform/linux/audio/PulseCaptureEngine.h"
+#include "platform/linux/audio/TapInputNode.h"
 
 namespace vantrel::platform::linux_audio {
 
-class PulseCaptureEngine::Node final : public AudioInputNode {
+class PulseCaptureEngine::Node final : public TapInputNode {
 public:
-    explicit Node(AudioFormat format) : format_(format) {}
-    AudioFormat outputFormat() const override { return format_; }
-    void installTap(std::uint32_t bufferSize, const AudioFormat& format, AudioTapBlock block) override {
-        std::lock_guard lock(mutex);
-        tapSize = bufferSize;
-        tapFormat = format;
-        tap = std::move(block);
-    }
-
-    std::mutex mutex;
-    std::uint32_t tapSize = 1024;
-    AudioFormat tapFormat;
-    AudioTapBlock tap;
-
-private:
-    AudioFormat format_;
+    using TapInputNode::TapInputNode;
 };
 
 PulseCaptureEngine::PulseCaptureEngine(std::optional<std::string> source) : source_(std::move(source)) {
