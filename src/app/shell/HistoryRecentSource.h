@@ -1,0 +1,15 @@
+#pragma once
+
+#include "app/RecentHistorySource.h"
+
+namespace vantrel {
+
+// The application state's view of the history archive: the newest entries for the menu bar and
+// the retention applied at launch.
+class HistoryRecentSource final : public RecentHistorySource {
+public:
+    std::vector<RecentTranscription> fetchRecent(std::size_t limit) override;
+    void enforceRetention(std::optional<std::int64_t> days) override;
+};
+
+}  // namespace vantrel
