@@ -27,20 +27,6 @@ std::string trimmed(std::string_view s) {
     return text::toUtf8(text::trimmedWhitespaceAndNewlines(text::fromUtf8(s)));
 }
 
-std::size_t blankWordCount(std::string_view s) {
-    std::size_t count = 0;
-    bool inWord = false;
-    for (char c : s) {
-        if (c == ' ') {
-            inWord = false;
-        } else if (!inWord) {
-            inWord = true;
-            ++count;
-        }
-    }
-    return count;
-}
-
 std::string joined(const std::vector<std::string>& tokens) {
     std::string out;
     for (const auto& t : tokens) {
@@ -128,8 +114,8 @@ bool CorrectionLearning::isAcceptableCandidate(std::string_view heardIn, std::st
     }
     if (lower(heard) == lower(corrected)) return false;
     if (holdsData(heard) || holdsData(corrected)) return false;
-    const std::size_t heardWords = blankWordCount(heard);
-    const std::size_t correctedWords = blankWordCount(corrected);
+    const std::size_t heardWords = spaceDelimitedWordCount(heard);
+    const std::size_t correctedWords = spaceDelimitedWordCount(corrected);
     if (heardWords > kMaxWords || correctedWords > kMaxWords) return false;
     if ((heardWords > correctedWords ? heardWords - correctedWords : correctedWords - heardWords) > kMaxWordDifference)
         return false;

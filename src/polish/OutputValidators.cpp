@@ -87,19 +87,7 @@ void checkNumbers(std::string_view source, std::string_view candidate, std::vect
 
 }  // namespace
 
-std::size_t validatorWordCount(std::string_view text) {
-    std::size_t count = 0;
-    bool inWord = false;
-    for (char c : text) {
-        if (c == ' ') {
-            inWord = false;
-        } else if (!inWord) {
-            inWord = true;
-            ++count;
-        }
-    }
-    return count;
-}
+std::size_t validatorWordCount(std::string_view text) { return spaceDelimitedWordCount(text); }
 
 std::string selfValidate(std::string_view candidate, std::string_view source) {
     const std::size_t s = validatorWordCount(source);

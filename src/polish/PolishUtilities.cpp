@@ -184,4 +184,18 @@ std::string joinSentences(const std::vector<Sentence>& sentences) {
     return out;
 }
 
+std::size_t spaceDelimitedWordCount(std::string_view text) {
+    std::size_t count = 0;
+    bool inWord = false;
+    for (char c : text) {
+        if (c == ' ') {
+            inWord = false;
+        } else if (!inWord) {
+            inWord = true;
+            ++count;
+        }
+    }
+    return count;
+}
+
 }  // namespace vantrel

@@ -59,4 +59,7 @@ std::string nonEmptyStageOutput(std::string_view input, std::string output);
 std::vector<Sentence> splitSentences(std::string_view text);
 std::string joinSentences(const std::vector<Sentence>& sentences);
 
+// Words as dictation counts them: runs of characters other than the blank (U+0020).
+std::size_t spaceDelimitedWordCount(std::string_view text);
+
 }  // namespace vantrel
