@@ -4,11 +4,11 @@
 //
 // The model (about 420 MB, Q4_K weights, 32k vocabulary) is made on first run into
 // <build>/bench/models and reused; VANTREL_BENCH_MODEL names another GGUF file instead.
-#include "ai/LlamaCppTamrinError.h"
-#include "ai/LlamaCppTamrinService.h"
-#include "ai/MemoryTamrinSettings.h"
+#include "ai/LocalModelError.h"
+#include "ai/LocalModelService.h"
+#include "ai/MemoryLocalModelSettings.h"
 #include "ai/PolishInstructions.h"
-#include "ai/TamrinGenerationRules.h"
+#include "ai/LocalModelGenerationRules.h"
 #include "platform/Platform.h"
 #include "platform/linux/core/EventLoopMainQueue.h"
 #include "platform/linux/core/LinuxPlatform.h"
@@ -29,7 +29,7 @@ namespace {
 
 using namespace vantrel;
 namespace fs = std::filesystem;
-namespace Rules = TamrinGenerationRules;
+namespace Rules = LocalModelGenerationRules;
 
 constexpr int kGeneratedTokens = 128;
 constexpr const char* kTranscript =
@@ -38,7 +38,7 @@ constexpr const char* kTranscript =
     "review next week and uh if anything is missing please let me know as soon as you can thanks";
 
 fs::path gModel;
-std::unique_ptr<LlamaCppTamrinService> gService;
+std::unique_ptr<LocalModelService> gService;
 std::string gPrompt;
 
 double residentMegabytes() {
@@ -91,13 +91,13 @@ struct DirectModel {
         llama_model_params mp = llama_model_default_params();
         model = llama_model_load_from_file(path.c_str(), mp);
         llama_context_params cp = llama_context_default_params();
-        cp.n_ctx = LlamaCppTamrinService::kContextSize;
+        cp.n_ctx = LocalModelService::kContextSize;
         const int threads = platform::Platform::systemInfo().processorCount();
         cp.n_threads = threads;
         cp.n_threads_batch = threads;
         context = llama_init_from_model(model, cp);
         const llama_vocab* vocab = llama_model_get_vocab(model);
-        const auto messages = Rules::chatMessages(gPrompt, TamrinSize::pro);
+        const auto messages = Rules::chatMessages(gPrompt, LocalModelTier::pro);
         llama_chat_message chat{"user", messages[0].content.c_str()};
         std::vector<char> text(16384);
         const int n = llama_chat_apply_template(llama_model_chat_template(model, nullptr), &chat, 1, true, text.data(),
@@ -144,14 +144,14 @@ struct DirectModel {
 void serviceGenerate() {
     try {
         benchmark::DoNotOptimize(gService->generate(gPrompt, kGeneratedTokens, Rules::kPolishTemperature));
-    } catch (const LlamaCppTamrinError&) {
+    } catch (const LocalModelError&) {
     }
 }
 
 void BM_ServiceLoad(benchmark::State& state) {
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        gService->loadModel(TamrinSize::pro, false);
+        gService->loadModel(LocalModelTier::pro, false);
         state.SetIterationTime(secondsSince(start));
         state.PauseTiming();
         gService->unloadModel();
@@ -163,7 +163,7 @@ void BM_ServiceLoad(benchmark::State& state) {
 // change in the machine's load hits both alike.
 void BM_GenerateServiceVsDirect(benchmark::State& state) {
     DirectModel direct(gModel);
-    gService->loadModel(TamrinSize::pro, false);
+    gService->loadModel(LocalModelTier::pro, false);
     direct.generate(kGeneratedTokens);  // warm-ups
     serviceGenerate();
     double serviceSeconds = 0;
@@ -236,18 +236,18 @@ int main(int argc, char** argv) {
     }
 
     gModel = benchmarkModel(argv[0]);
-    ::setenv(LlamaCppTamrinService::kSmokeTestModelVariable, gModel.c_str(), 1);
+    ::setenv(LocalModelService::kSmokeTestModelVariable, gModel.c_str(), 1);
     gPrompt = Rules::polishPrompt(kTranscript, polishInstruction(std::nullopt));
 
-    LlamaCppTamrinService::Dependencies deps;
-    deps.settings = std::make_shared<MemoryTamrinSettings>(TamrinSettingsSnapshot{"mlx_tamrin", true, "pro", true});
-    deps.statusBox = std::make_shared<TamrinStatusBox>();
-    gService = std::make_unique<LlamaCppTamrinService>(std::move(deps));
+    LocalModelService::Dependencies deps;
+    deps.settings = std::make_shared<MemoryLocalModelSettings>(LocalModelSettingsSnapshot{"mlx_tamrin", true, "pro", true});
+    deps.statusBox = std::make_shared<LocalModelStatusBox>();
+    gService = std::make_unique<LocalModelService>(std::move(deps));
 
     // Resident memory around one load, generation and unload.
     const double idle = residentMegabytes();
     const auto loadStart = std::chrono::steady_clock::now();
-    gService->loadModel(TamrinSize::pro, false);
+    gService->loadModel(LocalModelTier::pro, false);
     const double firstLoad = secondsSince(loadStart);
     const double loaded = residentMegabytes();
     serviceGenerate();

@@ -1,7 +1,7 @@
 #include "ai/AIWarmupService.h"
 
-#include "ai/AppleIntelligenceService.h"
-#include "ai/LlamaCppTamrinService.h"
+#include "ai/SystemModelService.h"
+#include "ai/LocalModelService.h"
 #include "app/Logger.h"
 #include "app/Uuid.h"
 #include "platform/Platform.h"
@@ -22,11 +22,11 @@ struct AIWarmupService::Run {
 };
 
 AIWarmupService& AIWarmupService::shared() {
-    static AIWarmupService service(AppleIntelligenceService::shared(), LlamaCppTamrinService::shared());
+    static AIWarmupService service(SystemModelService::shared(), LocalModelService::shared());
     return service;
 }
 
-AIWarmupService::AIWarmupService(AppleIntelligenceService& systemModel, LlamaCppTamrinService& localModel)
+AIWarmupService::AIWarmupService(SystemModelService& systemModel, LocalModelService& localModel)
     : systemModel_(systemModel), localModel_(localModel), queue_(platform::Platform::makeSerialQueue(kQueueLabel)) {}
 
 bool AIWarmupService::isWarmingUp() const {

@@ -9,8 +9,8 @@
 
 namespace vantrel {
 
-class AppleIntelligenceService;
-class LlamaCppTamrinService;
+class SystemModelService;
+class LocalModelService;
 
 // Prepares both AI providers while the user is still speaking: tests the system model's
 // availability once and loads a cached local model when that provider is selected. Calls that
@@ -20,7 +20,7 @@ public:
     static constexpr const char* kQueueLabel = "com.vantrel.ai-warmup";
 
     static AIWarmupService& shared();
-    AIWarmupService(AppleIntelligenceService& systemModel, LlamaCppTamrinService& localModel);
+    AIWarmupService(SystemModelService& systemModel, LocalModelService& localModel);
 
     // Returns at once; starts a warm-up unless one is running. Any thread.
     void warmUp();
@@ -30,8 +30,8 @@ private:
     struct Run;
     void complete(const std::string& id);
 
-    AppleIntelligenceService& systemModel_;
-    LlamaCppTamrinService& localModel_;
+    SystemModelService& systemModel_;
+    LocalModelService& localModel_;
     platform::DispatchQueueRef queue_;
     mutable std::mutex lock_;
     std::optional<std::string> inFlightWarmUpID_;

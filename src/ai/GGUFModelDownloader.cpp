@@ -55,7 +55,7 @@ std::filesystem::path GGUFModelDownloader::temporaryFile(const std::filesystem::
     return destination.parent_path() / (temporaryPrefix(destination) + Uuid::random().string());
 }
 
-void GGUFModelDownloader::download(TamrinSize tier, const std::filesystem::path& destination,
+void GGUFModelDownloader::download(LocalModelTier tier, const std::filesystem::path& destination,
                                    const Progress& progress, const ModelHub& hub,
                                    const std::shared_ptr<CancellationToken>& cancellation) {
     const auto loader = platform::Platform::current().urlDownloader;

@@ -2,7 +2,7 @@
 
 #include "ai/CancellationToken.h"
 #include "ai/ModelHub.h"
-#include "ai/TamrinSize.h"
+#include "ai/LocalModelTiers.h"
 
 #include <filesystem>
 #include <functional>
@@ -23,7 +23,7 @@ public:
     // the last one of a successful download is 1.0, before verification. A body longer than the
     // hub allows for the tier is stopped (ModelHub::maxDownloadBytes). Blocks the calling thread;
     // throws GGUFDownloadError.
-    static void download(TamrinSize tier, const std::filesystem::path& destination, const Progress& progress,
+    static void download(LocalModelTier tier, const std::filesystem::path& destination, const Progress& progress,
                          const ModelHub& hub = {}, const std::shared_ptr<CancellationToken>& cancellation = nullptr);
 
     // "." + the destination's file name + ".download-" + a new upper-case UUID, in its folder.

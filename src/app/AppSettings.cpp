@@ -156,9 +156,9 @@ nlohmann::ordered_json AppSettings::toJson() const {
     for (const auto& m : rewriteModes) modeArray.push_back(m.toJson());
     o["rewriteModes"] = std::move(modeArray);
     o["paletteHiddenRewriteActions"] = paletteHiddenRewriteActions;
-    o["mlTamrinModelSize"] = mlTamrinModelSize;
-    o["mlTamrinDownloaded"] = mlTamrinDownloaded;
-    o["mlTamrinIdleUnloadMinutes"] = mlTamrinIdleUnloadMinutes;
+    o["mlTamrinModelSize"] = localModelTier;
+    o["mlTamrinDownloaded"] = localModelDownloaded;
+    o["mlTamrinIdleUnloadMinutes"] = localModelIdleUnloadMinutes;
     o["historyRetentionDays"] = historyRetentionDays ? nlohmann::ordered_json(*historyRetentionDays) : nlohmann::ordered_json();
     o["polishEnableActiveVoiceRewrite"] = polishEnableActiveVoiceRewrite;
     o["polishEnableEmailComposition"] = polishEnableEmailComposition;
@@ -235,9 +235,9 @@ AppSettings AppSettings::decode(std::string_view bytes) {
         in.read("customStyles", s.rewriteModes, readRewriteModes);
     in.read("paletteHiddenRewriteActions", s.paletteHiddenRewriteActions);
     s.paletteHiddenRewriteActions = normalizeRewriteActionIds(s.paletteHiddenRewriteActions);
-    in.read("mlTamrinModelSize", s.mlTamrinModelSize);
-    in.read("mlTamrinDownloaded", s.mlTamrinDownloaded);
-    in.read("mlTamrinIdleUnloadMinutes", s.mlTamrinIdleUnloadMinutes);
+    in.read("mlTamrinModelSize", s.localModelTier);
+    in.read("mlTamrinDownloaded", s.localModelDownloaded);
+    in.read("mlTamrinIdleUnloadMinutes", s.localModelIdleUnloadMinutes);
     in.read("historyRetentionDays", s.historyRetentionDays,
             [](const Json& v, const std::string& p) { return std::optional<std::int64_t>(readInteger(v, p)); });
     in.read("polishEnableActiveVoiceRewrite", s.polishEnableActiveVoiceRewrite);

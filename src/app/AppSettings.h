@@ -70,9 +70,9 @@ struct AppSettings {
     std::vector<Snippet> snippets;
     std::vector<RewriteMode> rewriteModes;
     std::vector<std::string> paletteHiddenRewriteActions;  // rewrite action ids
-    std::string mlTamrinModelSize = "pro";                  // "lite" or "pro"
-    bool mlTamrinDownloaded = false;
-    std::int64_t mlTamrinIdleUnloadMinutes = 10;            // below 1: never unload
+    std::string localModelTier = "pro";                  // "lite" or "pro"
+    bool localModelDownloaded = false;
+    std::int64_t localModelIdleUnloadMinutes = 10;            // below 1: never unload
 
     static constexpr std::string_view kDefaultsKey = "appSettings";
 

@@ -154,9 +154,9 @@ void AppState::changeSettings(std::function<void(AppSettings&)> change) {
 
 bool AppState::isOnboardingComplete() const { return defaultsFlag(kOnboardingCompleteKey); }
 void AppState::setOnboardingComplete(bool value) { setDefaultsFlag(kOnboardingCompleteKey, value); }
-bool AppState::dismissedAppleIntelligenceBanner() const { return defaultsFlag(kDismissedAppleIntelligenceBannerKey); }
-void AppState::setDismissedAppleIntelligenceBanner(bool value) {
-    setDefaultsFlag(kDismissedAppleIntelligenceBannerKey, value);
+bool AppState::dismissedSystemModelBanner() const { return defaultsFlag(kDismissedSystemModelBannerKey); }
+void AppState::setDismissedSystemModelBanner(bool value) {
+    setDefaultsFlag(kDismissedSystemModelBannerKey, value);
 }
 bool AppState::dismissedOSUpgradeBanner() const { return defaultsFlag(kDismissedOSUpgradeBannerKey); }
 void AppState::setDismissedOSUpgradeBanner(bool value) { setDefaultsFlag(kDismissedOSUpgradeBannerKey, value); }
@@ -178,12 +178,12 @@ void AppState::startIdleUnloadTimer() {
             if (alive.lock()) idleUnloadTick();
         });
         idleUnloadTimer_ = std::move(timer);
-        notify(Property::mlTamrinIdleUnloadTimer);
+        notify(Property::localModelIdleUnloadTimer);
     });
 }
 
 void AppState::idleUnloadTick() {
-    const std::int64_t minutes = settingsSnapshot()->mlTamrinIdleUnloadMinutes;
+    const std::int64_t minutes = settingsSnapshot()->localModelIdleUnloadMinutes;
     if (minutes < 1) return;  // 0 is the preferences' "Never"
     dependencies_.localModel->unloadIfIdle(static_cast<double>(minutes) * 60.0);
 }

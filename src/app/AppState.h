@@ -48,14 +48,14 @@ public:
         liveTranscriptionText,
         settings,
         recentTranscriptions,
-        mlTamrinIdleUnloadTimer,
+        localModelIdleUnloadTimer,
         lastKnownProviderId,
     };
     using Observer = std::function<void(Property)>;
     using ObserverToken = std::uint64_t;
 
     static constexpr std::string_view kOnboardingCompleteKey = "isOnboardingComplete";
-    static constexpr std::string_view kDismissedAppleIntelligenceBannerKey = "dismissedAppleIntelligenceBanner";
+    static constexpr std::string_view kDismissedSystemModelBannerKey = "dismissedAppleIntelligenceBanner";
     static constexpr std::string_view kDismissedOSUpgradeBannerKey = "dismissedOSUpgradeBanner";
     static constexpr std::string_view kDismissedVantrelAIBannerKey = "dismissedVantrelAIBanner";
     static constexpr std::size_t kRecentTranscriptionLimit = 5;
@@ -120,8 +120,8 @@ public:
     // Flags kept in the user defaults; a missing key reads false.
     bool isOnboardingComplete() const;
     void setOnboardingComplete(bool value);
-    bool dismissedAppleIntelligenceBanner() const;
-    void setDismissedAppleIntelligenceBanner(bool value);
+    bool dismissedSystemModelBanner() const;
+    void setDismissedSystemModelBanner(bool value);
     bool dismissedOSUpgradeBanner() const;
     void setDismissedOSUpgradeBanner(bool value);
     bool dismissedVantrelAIBanner() const;

@@ -4,16 +4,23 @@
 
 namespace vantrel {
 
-// The two size tiers of the local model, stored in the settings as "lite" and "pro".
+// The two size tiers of the local model, in scan order: wherever the engine looks for the first
+// tier on disk it tries lite, then pro.
 enum class LocalModelTier { lite, pro };
+
+// The tiers' spellings in the settings document and in the model folder names.
+inline constexpr std::string_view kLiteTierName = "lite";
+inline constexpr std::string_view kProTierName = "pro";
 
 inline constexpr LocalModelTier kRecommendedLocalModelTier = LocalModelTier::pro;
 
-constexpr std::string_view tierName(LocalModelTier tier) { return tier == LocalModelTier::lite ? "lite" : "pro"; }
+constexpr std::string_view tierName(LocalModelTier tier) {
+    return tier == LocalModelTier::lite ? kLiteTierName : kProTierName;
+}
 
 // "lite" names the lite tier; every other stored value (including old ones such as "1.5B") pro.
 constexpr LocalModelTier localModelTierFromSetting(std::string_view stored) {
-    return stored == "lite" ? LocalModelTier::lite : LocalModelTier::pro;
+    return stored == kLiteTierName ? LocalModelTier::lite : LocalModelTier::pro;
 }
 
 // What the application state and its migrations need of the local model service. The application

@@ -17,7 +17,7 @@ inline constexpr std::string_view appSettingsChanged = "appSettingsChanged";
 inline constexpr std::string_view appStatusChanged = "appStatusChanged";
 inline constexpr std::string_view recordingOverlayWillShow = "recordingOverlayWillShow";
 // Object: the availability as a bool.
-inline constexpr std::string_view appleIntelligenceAvailabilityChanged = "appleIntelligenceAvailabilityChanged";
+inline constexpr std::string_view systemModelAvailabilityChanged = "appleIntelligenceAvailabilityChanged";
 // User info "requestedProviderId", "usedProviderId", "reason".
 inline constexpr std::string_view aiProviderFallback = "aiProviderFallback";
 // User info "newProviderId".

@@ -21,7 +21,7 @@ SettingsMigrations::SettingsMigrations(AppState& state, const AppState::Dependen
     : state_(state), dependencies_(dependencies) {}
 
 void SettingsMigrations::runAll() {
-    migrateProviderToAppleIntelligence();
+    migrateProviderToSystemModel();
     migrateProviderFromRuleBased();
     migrateTo15BModel();
     migrateLocalModelTierByMemory();
@@ -33,13 +33,13 @@ bool SettingsMigrations::systemLanguageModelUsable() {
     return platformGenerationSupportsSystemLanguageModel() && dependencies_.systemLanguageModel->isAvailable();
 }
 
-void SettingsMigrations::migrateProviderToAppleIntelligence() {
-    if (flag(kProviderToAppleIntelligenceFlag)) return;
+void SettingsMigrations::migrateProviderToSystemModel() {
+    if (flag(kProviderToSystemModelFlag)) return;
     if (state_.settingsSnapshot()->postProcessProviderId == "mlx_tamrin" && systemLanguageModelUsable()) {
         Logger::info("Migrating default polish provider from mlx_tamrin to apple_intelligence");
         state_.updateSetting(&AppSettings::postProcessProviderId, "apple_intelligence");
     }
-    setFlag(kProviderToAppleIntelligenceFlag);
+    setFlag(kProviderToSystemModelFlag);
 }
 
 void SettingsMigrations::migrateProviderFromRuleBased() {
@@ -52,7 +52,7 @@ void SettingsMigrations::migrateProviderFromRuleBased() {
     std::string target;
     if (systemLanguageModelUsable()) {
         target = "apple_intelligence";
-    } else if (dependencies_.localModel->isModelAvailable(localModelTierFromSetting(settings->mlTamrinModelSize))) {
+    } else if (dependencies_.localModel->isModelAvailable(localModelTierFromSetting(settings->localModelTier))) {
         target = "mlx_tamrin";
     } else {
         // Left unflagged: the move is tried again at the next launch.
@@ -82,10 +82,10 @@ void SettingsMigrations::migrateTo15BModel() {
         else
             Logger::warning("Failed to remove old Qwen 0.5B cache: " + ec.message());
     }
-    const std::string size = state_.settingsSnapshot()->mlTamrinModelSize;
+    const std::string size = state_.settingsSnapshot()->localModelTier;
     if (foundOldCache || size == "1.5B" || size == "1B" || size == "3B") {
         Logger::info("Resetting Vantrel AI download state for pre-2-tier model migration");
-        state_.updateSetting(&AppSettings::mlTamrinDownloaded, false);
+        state_.updateSetting(&AppSettings::localModelDownloaded, false);
     }
     setFlag(kTo15BModelFlag);
 }
@@ -95,12 +95,12 @@ void SettingsMigrations::migrateLocalModelTierByMemory() {
     // 0 means the size could not be read; that counts as a large memory.
     const std::uint64_t memory = Platform::systemInfo().physicalMemoryBytes();
     if (memory != 0 && memory <= kSmallMemoryLimit) {
-        state_.updateSetting(&AppSettings::mlTamrinDownloaded, false);
+        state_.updateSetting(&AppSettings::localModelDownloaded, false);
         setFlag(kLocalModelTierByMemoryFlag);
         return;
     }
     auto& model = *dependencies_.localModel;
-    const LocalModelTier current = localModelTierFromSetting(state_.settingsSnapshot()->mlTamrinModelSize);
+    const LocalModelTier current = localModelTierFromSetting(state_.settingsSnapshot()->localModelTier);
     const LocalModelTier recommended = kRecommendedLocalModelTier;
     std::optional<LocalModelTier> cached;
     for (LocalModelTier tier : {LocalModelTier::lite, LocalModelTier::pro}) {
@@ -110,19 +110,19 @@ void SettingsMigrations::migrateLocalModelTierByMemory() {
         }
     }
     if (cached && *cached == current) {
-        state_.updateSetting(&AppSettings::mlTamrinDownloaded, model.isModelAvailable(current));
+        state_.updateSetting(&AppSettings::localModelDownloaded, model.isModelAvailable(current));
     } else if (cached) {
         Logger::info("Vantrel AI: preserving cached tier " + std::string(tierName(*cached)) + " over recommended " +
                      std::string(tierName(recommended)));
-        state_.updateSetting(&AppSettings::mlTamrinModelSize, std::string(tierName(*cached)));
-        state_.updateSetting(&AppSettings::mlTamrinDownloaded, true);
+        state_.updateSetting(&AppSettings::localModelTier, std::string(tierName(*cached)));
+        state_.updateSetting(&AppSettings::localModelDownloaded, true);
     } else {
         if (current == recommended) {
-            state_.updateSetting(&AppSettings::mlTamrinDownloaded, model.isModelAvailable(current));
+            state_.updateSetting(&AppSettings::localModelDownloaded, model.isModelAvailable(current));
         } else {
             Logger::info("Migrating Vantrel AI selected model to " + std::string(tierName(recommended)));
-            state_.updateSetting(&AppSettings::mlTamrinModelSize, std::string(tierName(recommended)));
-            state_.updateSetting(&AppSettings::mlTamrinDownloaded, false);
+            state_.updateSetting(&AppSettings::localModelTier, std::string(tierName(recommended)));
+            state_.updateSetting(&AppSettings::localModelDownloaded, false);
         }
         if (!model.isModelAvailable(recommended))
             Logger::info("Vantrel AI recommended model " + std::string(tierName(recommended)) +

@@ -13,12 +13,12 @@ namespace vantrel {
 // flag; every settings change goes through the state's writers (saved and announced at once).
 class SettingsMigrations {
 public:
-    static constexpr std::string_view kProviderToAppleIntelligenceFlag = "migratedProviderToAppleIntelligence_v55";
+    static constexpr std::string_view kProviderToSystemModelFlag = "migratedProviderToAppleIntelligence_v55";
     static constexpr std::string_view kProviderFromRuleBasedFlag = "migratedProviderFromRuleBased_v93";
     static constexpr std::string_view kTo15BModelFlag = "migratedTo15BModel_v58";
     static constexpr std::string_view kLocalModelTierByMemoryFlag = "migratedVantrelAIPrimaryTo3B_v102";
     static constexpr std::array<std::string_view, 4> kFlagsInOrder{
-        kProviderToAppleIntelligenceFlag, kProviderFromRuleBasedFlag, kTo15BModelFlag, kLocalModelTierByMemoryFlag};
+        kProviderToSystemModelFlag, kProviderFromRuleBasedFlag, kTo15BModelFlag, kLocalModelTierByMemoryFlag};
 
     // The folder name an old model-hub cache of the 0.5B model used.
     static constexpr std::string_view kOldModelCacheName = "models--mlx-community--Qwen2.5-0.5B-Instruct-4bit";
@@ -28,7 +28,7 @@ public:
     SettingsMigrations(AppState& state, const AppState::Dependencies& dependencies);
 
     void runAll();
-    void migrateProviderToAppleIntelligence();
+    void migrateProviderToSystemModel();
     void migrateProviderFromRuleBased();
     void migrateTo15BModel();
     void migrateLocalModelTierByMemory();

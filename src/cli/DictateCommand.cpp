@@ -132,7 +132,7 @@ int runDictateCommand(const std::vector<std::string>& args) {
         auto paster = std::make_shared<PasteboardPaster>(pasteboard);
         deps.paster = paster;
         deps.systemModel = SessionModelProviders::systemModel();
-        deps.localModel = SessionModelProviders::localModel([&state] { return state.settings().mlTamrinModelSize; });
+        deps.localModel = SessionModelProviders::localModel([&state] { return state.settings().localModelTier; });
         deps.playChime = [](bool, AudioFeedbackStyle) {};
         deps.playQuietStopSound = [] {};
         deps.focusedField = [] { return FocusedFieldKind::standard; };

@@ -2,8 +2,8 @@
 // tier, makes a tiny test model.
 #include "ai/GGUFDownloadError.h"
 #include "ai/GGUFModelDownloader.h"
-#include "ai/LlamaCppTamrinService.h"
-#include "ai/MemoryTamrinSettings.h"
+#include "ai/LocalModelService.h"
+#include "ai/MemoryLocalModelSettings.h"
 #include "platform/Platform.h"
 #include "platform/PrivateFolders.h"
 #include "platform/linux/core/EventLoopMainQueue.h"
@@ -81,9 +81,9 @@ std::optional<std::string> option(const Arguments& a, const char* name) {
     return it == a.options.end() ? std::nullopt : std::optional<std::string>(it->second);
 }
 
-std::optional<TamrinSize> tierOption(const Arguments& a, std::string& error) {
+std::optional<LocalModelTier> tierOption(const Arguments& a, std::string& error) {
     const std::string raw = option(a, "--tier").value_or("pro");
-    auto tier = tamrinSizeFromRawValue(raw);
+    auto tier = localModelTierFromRawValue(raw);
     if (!tier) error = "--tier must be lite or pro, not '" + raw + "'";
     return tier;
 }
@@ -131,12 +131,12 @@ int generate(const std::vector<std::string>& args) {
 
     installPlatform();
     // The service loads whatever this variable names, for every tier.
-    ::setenv(LlamaCppTamrinService::kSmokeTestModelVariable, fs::absolute(*model).c_str(), 1);
-    LlamaCppTamrinService::Dependencies deps;
-    deps.settings = std::make_shared<MemoryTamrinSettings>(
-        TamrinSettingsSnapshot{TamrinSettings::kLocalProviderId, true, std::string(rawValue(*tier)), true});
-    deps.statusBox = std::make_shared<TamrinStatusBox>();
-    LlamaCppTamrinService service(std::move(deps));
+    ::setenv(LocalModelService::kSmokeTestModelVariable, fs::absolute(*model).c_str(), 1);
+    LocalModelService::Dependencies deps;
+    deps.settings = std::make_shared<MemoryLocalModelSettings>(
+        LocalModelSettingsSnapshot{LocalModelSettings::kLocalProviderId, true, std::string(tierName(*tier)), true});
+    deps.statusBox = std::make_shared<LocalModelStatusBox>();
+    LocalModelService service(std::move(deps));
     try {
         const auto loadStart = std::chrono::steady_clock::now();
         service.loadModel(*tier, false);
@@ -146,7 +146,7 @@ int generate(const std::vector<std::string>& args) {
         std::fprintf(stderr, "load %.3f s, polish %.3f s\n", loadSeconds, secondsSince(polishStart));
         std::printf("%s\n", result.c_str());
         return 0;
-    } catch (const LlamaCppTamrinError& e) {
+    } catch (const LocalModelError& e) {
         std::fprintf(stderr, "vantrel-cli model: %s (%s)\n", e.description().c_str(), e.caseName().c_str());
     } catch (const std::exception& e) {
         std::fprintf(stderr, "vantrel-cli model: %s\n", e.what());
@@ -171,7 +171,7 @@ int download(const std::vector<std::string>& args) {
     if (auto digest = option(*a, "--sha256")) {
         if (digest->size() != 64 || digest->find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
             return usageError("--sha256 needs 64 hexadecimal digits");
-        (*tier == TamrinSize::lite ? hub.liteSHA256 : hub.proSHA256) = *digest;
+        (*tier == LocalModelTier::lite ? hub.liteSHA256 : hub.proSHA256) = *digest;
     }
 
     // Ctrl-C cancels the download (the older model stays) instead of killing the process midway.
@@ -181,7 +181,7 @@ int download(const std::vector<std::string>& args) {
     pthread_sigmask(SIG_BLOCK, &interrupt, nullptr);
 
     installPlatform();
-    const fs::path folder = option(*a, "--dest") ? fs::path(*option(*a, "--dest")) : LlamaCppTamrinService::modelDirectory(*tier);
+    const fs::path folder = option(*a, "--dest") ? fs::path(*option(*a, "--dest")) : LocalModelService::modelDirectory(*tier);
     std::error_code ec;
     if (!platform::createPrivateFolders(folder, ec)) {
         std::fprintf(stderr, "vantrel-cli model: cannot create %s: %s\n", folder.c_str(), ec.message().c_str());
@@ -195,12 +195,12 @@ int download(const std::vector<std::string>& args) {
     });
     int status = 1;
     try {
-        std::fprintf(stderr, "downloading %s from %s\n", std::string(rawValue(*tier)).c_str(), hub.url(*tier).c_str());
+        std::fprintf(stderr, "downloading %s from %s\n", std::string(tierName(*tier)).c_str(), hub.url(*tier).c_str());
         GGUFModelDownloader::download(
-            *tier, folder / "model.gguf",
+            *tier, folder / kModelFileName,
             [](double fraction) { std::fprintf(stderr, "\rprogress %5.1f%%", fraction * 100.0); }, hub, token);
         std::fprintf(stderr, "\n");
-        std::printf("%s\n", (folder / "model.gguf").c_str());
+        std::printf("%s\n", (folder / kModelFileName).c_str());
         status = 0;
     } catch (const GGUFDownloadError& e) {
         std::fprintf(stderr, "\nvantrel-cli model: %s\n", e.description().c_str());

@@ -10,16 +10,16 @@ namespace vantrel {
 // Why a dictation was polished by another provider than the one asked for; carried as "reason"
 // by the "aiProviderFallback" notification.
 enum class AIProviderFallbackReason {
-    appleIntelligenceUnavailable,
-    appleIntelligenceFailed,
+    systemModelUnavailable,
+    systemModelFailed,
     vantrelAIUnavailable,
     vantrelAIFailed,
     safeModeRerouting,
 };
 
 inline constexpr std::array<std::pair<AIProviderFallbackReason, std::string_view>, 5> kFallbackReasonIds{{
-    {AIProviderFallbackReason::appleIntelligenceUnavailable, "apple_intelligence_unavailable"},
-    {AIProviderFallbackReason::appleIntelligenceFailed, "apple_intelligence_failed"},
+    {AIProviderFallbackReason::systemModelUnavailable, "apple_intelligence_unavailable"},
+    {AIProviderFallbackReason::systemModelFailed, "apple_intelligence_failed"},
     {AIProviderFallbackReason::vantrelAIUnavailable, "vantrel_ai_unavailable"},
     {AIProviderFallbackReason::vantrelAIFailed, "vantrel_ai_failed"},
     {AIProviderFallbackReason::safeModeRerouting, "safe_mode_rerouting"},

@@ -8,12 +8,12 @@
 namespace vantrel {
 
 // The polish providers by their stored identifiers (settings, per-application map, history).
-enum class PostProcessProvider { appleIntelligence, localLLM, mlxTamrin, ruleBased };
+enum class PostProcessProvider { systemModel, localLLM, localModel, ruleBased };
 
 inline constexpr std::array<std::pair<PostProcessProvider, std::string_view>, 4> kPostProcessProviderIds{{
-    {PostProcessProvider::appleIntelligence, "apple_intelligence"},
+    {PostProcessProvider::systemModel, "apple_intelligence"},
     {PostProcessProvider::localLLM, "local_llm"},
-    {PostProcessProvider::mlxTamrin, "mlx_tamrin"},
+    {PostProcessProvider::localModel, "mlx_tamrin"},
     {PostProcessProvider::ruleBased, "rule_based"},
 }};
 
@@ -32,7 +32,7 @@ constexpr std::optional<PostProcessProvider> postProcessProviderFromRawValue(std
 
 // Where a provider is needed and the stored id names none, the system model is asked.
 constexpr PostProcessProvider resolvePostProcessProvider(std::string_view id) {
-    return postProcessProviderFromRawValue(id).value_or(PostProcessProvider::appleIntelligence);
+    return postProcessProviderFromRawValue(id).value_or(PostProcessProvider::systemModel);
 }
 
 }  // namespace vantrel

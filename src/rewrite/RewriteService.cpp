@@ -67,11 +67,11 @@ RewriteService::RewriteService(Dependencies dependencies) : deps_(std::move(depe
 bool RewriteService::systemAvailable() { return deps_.systemModel && deps_.systemModel->isAvailable(); }
 
 bool RewriteService::localUsable() {
-    return deps_.localModel && deps_.localModel->isModelAvailable(currentSettings().mlTamrinModelSize == "lite");
+    return deps_.localModel && deps_.localModel->isModelAvailable(currentSettings().localModelTier == "lite");
 }
 
 RewriteProvider RewriteService::preferredRewriteProvider() {
-    if (systemAvailable()) return RewriteProvider::appleIntelligence;
+    if (systemAvailable()) return RewriteProvider::systemModel;
     if (localUsable()) return RewriteProvider::localModel;
     return RewriteProvider::none;
 }
@@ -162,7 +162,7 @@ std::optional<std::string> RewriteService::rewrite(const std::string& text, Rewr
 
     std::string output;
     switch (preferredRewriteProvider()) {
-        case RewriteProvider::appleIntelligence: {
+        case RewriteProvider::systemModel: {
             info("Calling AppleIntelligenceService.rewriteText with input (" + chars(input) + " chars)");
             bool answered = false;
             if (systemAvailable()) {
@@ -239,7 +239,7 @@ std::optional<std::string> RewriteService::rewriteWithCustomPrompt(const std::st
         case RewriteProvider::none:
             warning("Custom style rewrite requested but AI is unavailable");
             return std::nullopt;
-        case RewriteProvider::appleIntelligence:
+        case RewriteProvider::systemModel:
             if (systemAvailable()) {
                 try {
                     output = ask(deps_.systemModel);

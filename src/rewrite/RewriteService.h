@@ -15,7 +15,7 @@
 
 namespace vantrel {
 
-enum class RewriteProvider { appleIntelligence, localModel, none };
+enum class RewriteProvider { systemModel, localModel, none };
 
 // Turns a text and a rewrite action (or a rewrite mode's prompt) into a rewritten text, or into
 // nothing when no usable rewrite came out: the preferred model first, then the other, and for an

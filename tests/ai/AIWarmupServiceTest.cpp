@@ -1,5 +1,5 @@
 #include "ai/AIWarmupService.h"
-#include "ai/AppleIntelligenceService.h"
+#include "ai/SystemModelService.h"
 #include "platform/memory/ScriptedSystemLanguageModel.h"
 #include "LocalModelFixture.h"
 
@@ -22,7 +22,7 @@ protected:
     }
 
     std::shared_ptr<ScriptedSystemLanguageModel> systemModel = std::make_shared<ScriptedSystemLanguageModel>();
-    AppleIntelligenceService appleIntelligence{AppleIntelligenceDiagnostics::make()};
+    SystemModelService systemModelService{SystemModelDiagnostics::make()};
 };
 
 }  // namespace
@@ -31,7 +31,7 @@ TEST_F(WarmupTest, CallsDuringAWarmUpJoinIt) {
     Platform::update([&](Services& s) { s.systemLanguageModel = systemModel; });
     useModel(vantrel::testing::tinyScriptedModel());
     auto local = makeService();
-    AIWarmupService warmup(appleIntelligence, *local);
+    AIWarmupService warmup(systemModelService, *local);
 
     warmup.warmUp();
     warmup.warmUp();
@@ -57,7 +57,7 @@ TEST_F(WarmupTest, CallsDuringAWarmUpJoinIt) {
 TEST_F(WarmupTest, WithoutASystemModelOnlyTheLocalHalfWorks) {
     settings->set({"apple_intelligence", true, "pro", false});
     auto local = makeService();
-    AIWarmupService warmup(appleIntelligence, *local);
+    AIWarmupService warmup(systemModelService, *local);
     warmup.warmUp();
     platform.loop->runUntilIdle();
     EXPECT_FALSE(platform.log->contains("Apple Intelligence warm-up"));

@@ -2,7 +2,7 @@
 #include "ai/GGUFDownloadDelegate.h"
 #include "ai/GGUFDownloadError.h"
 #include "ai/GGUFModelDownloader.h"
-#include "ai/LlamaCppTamrinService.h"
+#include "ai/LocalModelService.h"
 #include "ai/ModelFileCheck.h"
 #include "platform/linux/net/CurlUrlDownloader.h"
 #include "platform/memory/MemoryPlatform.h"
@@ -60,7 +60,7 @@ std::vector<std::string> filesIn(const fs::path& dir) {
     return names;
 }
 
-std::string resolvePath(TamrinSize size) {
+std::string resolvePath(LocalModelTier size) {
     return "/" + std::string(info(size).repository) + "/resolve/main/" + std::string(info(size).fileName);
 }
 
@@ -92,7 +92,7 @@ protected:
         destination = folder / "model.gguf";
         hub.baseURL = server.baseURL();
     }
-    void serve(const LoopbackHttpServer::Reply& reply) { server.setReply(resolvePath(TamrinSize::pro), reply); }
+    void serve(const LoopbackHttpServer::Reply& reply) { server.setReply(resolvePath(LocalModelTier::pro), reply); }
 
     MemoryPlatform platform;
     LoopbackHttpServer server;
@@ -143,7 +143,7 @@ TEST_F(CurlDownloadTest, AGoodBodyIsVerifiedAndPlacedWithProgressEndingAtOne) {
     hub.proSHA256 = digestOf(body);
     serve({200, body});
     ProgressLog progress;
-    GGUFModelDownloader::download(TamrinSize::pro, destination, progress.callback(), hub);
+    GGUFModelDownloader::download(LocalModelTier::pro, destination, progress.callback(), hub);
 
     EXPECT_EQ(readFile(destination), body);
     // The stamp spares the first load a second hash of what was just verified.
@@ -153,7 +153,7 @@ TEST_F(CurlDownloadTest, AGoodBodyIsVerifiedAndPlacedWithProgressEndingAtOne) {
     ASSERT_FALSE(progress.values.empty());
     EXPECT_DOUBLE_EQ(progress.values.back(), 1.0);
     EXPECT_TRUE(std::is_sorted(progress.values.begin(), progress.values.end()));
-    EXPECT_EQ(server.requestedPaths(), std::vector<std::string>{resolvePath(TamrinSize::pro)});
+    EXPECT_EQ(server.requestedPaths(), std::vector<std::string>{resolvePath(LocalModelTier::pro)});
 }
 
 TEST_F(CurlDownloadTest, ABodyWithAnotherDigestLeavesNoFileAndKeepsTheOlderModel) {
@@ -161,7 +161,7 @@ TEST_F(CurlDownloadTest, ABodyWithAnotherDigestLeavesNoFileAndKeepsTheOlderModel
     serve({200, body});
     hub.proSHA256 = std::string(64, '0');
     try {
-        GGUFModelDownloader::download(TamrinSize::pro, destination, {}, hub);
+        GGUFModelDownloader::download(LocalModelTier::pro, destination, {}, hub);
         FAIL() << "expected a checksum mismatch";
     } catch (const GGUFDownloadError& e) {
         EXPECT_EQ(e.code(), GGUFDownloadError::Code::checksumMismatch);
@@ -172,13 +172,13 @@ TEST_F(CurlDownloadTest, ABodyWithAnotherDigestLeavesNoFileAndKeepsTheOlderModel
     EXPECT_TRUE(filesIn(folder).empty());
 
     std::ofstream(destination) << "older model";
-    EXPECT_THROW(GGUFModelDownloader::download(TamrinSize::pro, destination, {}, hub), GGUFDownloadError);
+    EXPECT_THROW(GGUFModelDownloader::download(LocalModelTier::pro, destination, {}, hub), GGUFDownloadError);
     EXPECT_EQ(readFile(destination), "older model");
     EXPECT_EQ(filesIn(folder), std::vector<std::string>{"model.gguf"});
 
     // The same download with the right digest replaces the older model.
     hub.proSHA256 = digestOf(body);
-    GGUFModelDownloader::download(TamrinSize::pro, destination, {}, hub);
+    GGUFModelDownloader::download(LocalModelTier::pro, destination, {}, hub);
     EXPECT_EQ(readFile(destination), body);
 }
 
@@ -188,13 +188,13 @@ TEST_F(CurlDownloadTest, AnUpperCaseExpectedDigestMatchesItsLowerCaseForm) {
     for (auto& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     hub.proSHA256 = upper;
     serve({200, body});
-    GGUFModelDownloader::download(TamrinSize::pro, destination, {}, hub);
+    GGUFModelDownloader::download(LocalModelTier::pro, destination, {}, hub);
     EXPECT_EQ(readFile(destination), body);
 }
 
 TEST_F(CurlDownloadTest, ANotFoundAnswerIsAnHttpErrorAndLeavesNoFile) {
     try {
-        GGUFModelDownloader::download(TamrinSize::pro, destination, {}, hub);
+        GGUFModelDownloader::download(LocalModelTier::pro, destination, {}, hub);
         FAIL() << "expected an HTTP error";
     } catch (const GGUFDownloadError& e) {
         EXPECT_EQ(e.code(), GGUFDownloadError::Code::httpError);
@@ -209,7 +209,7 @@ TEST_F(CurlDownloadTest, WithoutALengthOnlyTheFinalProgressIsReported) {
     hub.proSHA256 = digestOf(body);
     serve({200, body, false, false});
     ProgressLog progress;
-    GGUFModelDownloader::download(TamrinSize::pro, destination, progress.callback(), hub);
+    GGUFModelDownloader::download(LocalModelTier::pro, destination, progress.callback(), hub);
     EXPECT_EQ(progress.values, std::vector<double>{1.0});
     EXPECT_EQ(readFile(destination), body);
 }
@@ -222,7 +222,7 @@ TEST_F(CurlDownloadTest, CancellingMidwayEndsWithCancelledAndKeepsTheOlderModel)
     ProgressLog progress;
     const auto token = CancellationToken::make();
     auto download = std::async(std::launch::async, [&] {
-        GGUFModelDownloader::download(TamrinSize::pro, destination, progress.callback(), hub, token);
+        GGUFModelDownloader::download(LocalModelTier::pro, destination, progress.callback(), hub, token);
     });
     progress.waitForFirst();
     token->cancel();
@@ -246,9 +246,9 @@ TEST(GGUFModelDownloaderMemory, ATransportFailureCarriesThePlatformDescription) 
     MemoryUrlDownloader::Response failure;
     failure.body = "partial";
     failure.error = UrlError{7, "Couldn't connect to server"};
-    loader->respond(ModelHub{}.url(TamrinSize::lite), failure);
+    loader->respond(ModelHub{}.url(LocalModelTier::lite), failure);
     try {
-        GGUFModelDownloader::download(TamrinSize::lite, folder / "model.gguf", {});
+        GGUFModelDownloader::download(LocalModelTier::lite, folder / "model.gguf", {});
         FAIL() << "expected a download failure";
     } catch (const GGUFDownloadError& e) {
         EXPECT_EQ(e.caseName(), "downloadFailed(\"Error Domain=com.vantrel.url Code=7 \\\"Couldn't connect to server\\\"\")");
@@ -297,7 +297,7 @@ TEST_F(CurlDownloadTest, ABodyLongerThanThePublishedSizeIsStopped) {
           LoopbackHttpServer::Reply{200, randomBody(4'000'000, 6), true, false, false}}) {
         serve(reply);
         try {
-            GGUFModelDownloader::download(TamrinSize::pro, destination, {}, hub);
+            GGUFModelDownloader::download(LocalModelTier::pro, destination, {}, hub);
             FAIL() << "the download did not stop";
         } catch (const GGUFDownloadError& e) {
             EXPECT_EQ(e.code(), GGUFDownloadError::Code::downloadFailed);
@@ -306,13 +306,13 @@ TEST_F(CurlDownloadTest, ABodyLongerThanThePublishedSizeIsStopped) {
         EXPECT_TRUE(filesIn(folder).empty());
     }
     // Without a recorded size the tier's required free space is the bound.
-    EXPECT_EQ(ModelHub{}.maxDownloadBytes(TamrinSize::lite), info(TamrinSize::lite).requiredFreeBytes);
+    EXPECT_EQ(ModelHub{}.maxDownloadBytes(LocalModelTier::lite), info(LocalModelTier::lite).requiredFreeBytes);
 }
 
 // A download killed with its process leaves its partial file; the next start removes it, but never
 // the file of a download still running (in this process or another).
 TEST_F(CurlDownloadTest, TheLeftoverOfAKilledDownloadIsSweptAtTheNextStart) {
-    const fs::path tierFolder = LlamaCppTamrinService::modelDirectory(TamrinSize::pro);
+    const fs::path tierFolder = LocalModelService::modelDirectory(LocalModelTier::pro);
     fs::create_directories(tierFolder);
     const std::string body = randomBody(4'000'000, 9);
     serve({200, body, true, true});
@@ -339,7 +339,7 @@ TEST_F(CurlDownloadTest, TheLeftoverOfAKilledDownloadIsSweptAtTheNextStart) {
     ASSERT_EQ(partialFiles().size(), 1u);
 
     // While it runs, its file is not a leftover.
-    EXPECT_EQ(LlamaCppTamrinService::sweepLeftoverTransfers(), 0u);
+    EXPECT_EQ(LocalModelService::sweepLeftoverTransfers(), 0u);
     EXPECT_EQ(partialFiles().size(), 1u);
 
     ::kill(child, SIGKILL);
@@ -348,7 +348,7 @@ TEST_F(CurlDownloadTest, TheLeftoverOfAKilledDownloadIsSweptAtTheNextStart) {
     std::ofstream(tierFolder / ".model.gguf.download-DEAD") << "hashing was interrupted";
     std::ofstream(tierFolder / "model.gguf") << "the model";
 
-    LlamaCppTamrinService::sweepLeftoverTransfers();
+    LocalModelService::sweepLeftoverTransfers();
     EXPECT_EQ(filesIn(tierFolder), std::vector<std::string>{"model.gguf"});
     EXPECT_TRUE(platform.log->contains("Removed the leftover of an interrupted Vantrel AI model download: .vantrel-transfer-"));
 }

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ai/LlamaCppTamrinService.h"
-#include "ai/MemoryTamrinSettings.h"
+#include "ai/LocalModelService.h"
+#include "ai/MemoryLocalModelSettings.h"
 #include "platform/memory/MemoryPlatform.h"
 #include "polish/IntelligenceContext.h"
 #include "ScopedEnvironment.h"
@@ -23,33 +23,33 @@ protected:
         // One decoding thread: a tiny model gains nothing from more, and on a busy machine the
         // threads of the CPU backend spend their time waiting for each other.
         platform.info->processors_ = 1;
-        statusBox->addObserver([this](TamrinModelStatus s) { statuses.push_back(s); });
+        statusBox->addObserver([this](LocalModelStatus s) { statuses.push_back(s); });
     }
 
-    std::unique_ptr<LlamaCppTamrinService> makeService(LlamaCppTamrinService::Dependencies extra = {}) {
+    std::unique_ptr<LocalModelService> makeService(LocalModelService::Dependencies extra = {}) {
         extra.settings = settings;
         extra.statusBox = statusBox;
         if (!extra.availableDiskSpace) extra.availableDiskSpace = [] { return std::optional<std::uint64_t>(1ull << 40); };
-        return std::make_unique<LlamaCppTamrinService>(std::move(extra));
+        return std::make_unique<LocalModelService>(std::move(extra));
     }
 
     // Points every tier at `model` through the smoke-test variable.
     void useModel(const std::filesystem::path& model) {
         override_.reset();
-        override_ = std::make_unique<ScopedEnvironment>(LlamaCppTamrinService::kSmokeTestModelVariable, model.string());
+        override_ = std::make_unique<ScopedEnvironment>(LocalModelService::kSmokeTestModelVariable, model.string());
     }
 
-    std::vector<TamrinModelStatus> publishedStatuses() {
+    std::vector<LocalModelStatus> publishedStatuses() {
         platform.loop->runUntilIdle();
         return statuses;
     }
 
     platform::memory::MemoryPlatform platform;
-    ScopedEnvironment noOverride{LlamaCppTamrinService::kSmokeTestModelVariable, std::nullopt};
-    std::shared_ptr<MemoryTamrinSettings> settings =
-        std::make_shared<MemoryTamrinSettings>(TamrinSettingsSnapshot{"mlx_tamrin", true, "pro", false});
-    std::shared_ptr<TamrinStatusBox> statusBox = std::make_shared<TamrinStatusBox>();
-    std::vector<TamrinModelStatus> statuses;
+    ScopedEnvironment noOverride{LocalModelService::kSmokeTestModelVariable, std::nullopt};
+    std::shared_ptr<MemoryLocalModelSettings> settings =
+        std::make_shared<MemoryLocalModelSettings>(LocalModelSettingsSnapshot{"mlx_tamrin", true, "pro", false});
+    std::shared_ptr<LocalModelStatusBox> statusBox = std::make_shared<LocalModelStatusBox>();
+    std::vector<LocalModelStatus> statuses;
     IntelligenceContext context;
 
 private:

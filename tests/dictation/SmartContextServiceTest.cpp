@@ -138,9 +138,9 @@ TEST_F(SmartContextTest, RemembersTheLastExternalApplication) {
 
 TEST(ProviderIdentifiers, RawValuesAndFallbacks) {
     EXPECT_EQ(postProcessProviderFromRawValue("rule_based"), PostProcessProvider::ruleBased);
-    EXPECT_EQ(postProcessProviderFromRawValue("mlx_tamrin"), PostProcessProvider::mlxTamrin);
+    EXPECT_EQ(postProcessProviderFromRawValue("mlx_tamrin"), PostProcessProvider::localModel);
     EXPECT_EQ(postProcessProviderFromRawValue("Apple_Intelligence"), std::nullopt);
-    EXPECT_EQ(resolvePostProcessProvider("Apple_Intelligence"), PostProcessProvider::appleIntelligence);
+    EXPECT_EQ(resolvePostProcessProvider("Apple_Intelligence"), PostProcessProvider::systemModel);
     EXPECT_EQ(rawValue(PostProcessProvider::localLLM), "local_llm");
     EXPECT_EQ(fallbackReasonFromRawValue("safe_mode_rerouting"), AIProviderFallbackReason::safeModeRerouting);
     EXPECT_EQ(fallbackReasonFromRawValue("gone"), std::nullopt);

@@ -191,7 +191,7 @@ TEST_F(RewriteServiceTest, CustomPromptUsesModelsOnlyAndPassesItsBounds) {
 
 TEST_F(RewriteServiceTest, TierSettingPicksTheLocalModel) {
     for (const auto& [size, lite] : std::vector<std::pair<std::string, bool>>{{"lite", true}, {"pro", false}, {"huge", false}}) {
-        settings.mlTamrinModelSize = size;
+        settings.localModelTier = size;
         local->tiersAsked.clear();
         service->isRewriteAIAvailable();
         ASSERT_FALSE(local->tiersAsked.empty());

@@ -1,9 +1,9 @@
 #include "app/shell/CompositionRoot.h"
 
 #include "ai/AIWarmupService.h"
-#include "ai/AppStateTamrinSettings.h"
-#include "ai/AppleIntelligenceAvailability.h"
-#include "ai/AppleIntelligenceService.h"
+#include "ai/AppStateLocalModelSettings.h"
+#include "ai/SystemModelAvailability.h"
+#include "ai/SystemModelService.h"
 #include "ai/LocalLLMService.h"
 #include "app/AlertPresenter.h"
 #include "app/AppState.h"
@@ -39,15 +39,15 @@ using platform::Platform;
 
 // The local model is built before the state, whose migrations and idle unload need it, yet it
 // reads and writes its settings through the state: it is bound to the state as soon as that exists.
-class CompositionRoot::StateBoundModelSettings final : public TamrinSettings {
+class CompositionRoot::StateBoundModelSettings final : public LocalModelSettings {
 public:
-    void bind(AppState& state) { bound_.store(std::make_shared<AppStateTamrinSettings>(state)); }
+    void bind(AppState& state) { bound_.store(std::make_shared<AppStateLocalModelSettings>(state)); }
 
-    TamrinSettingsSnapshot current() const override {
+    LocalModelSettingsSnapshot current() const override {
         if (const auto state = bound_.load()) return state->current();
         const auto settings = AppSettings::load();
-        return {settings.postProcessProviderId, settings.postProcessEnabled, settings.mlTamrinModelSize,
-                settings.mlTamrinDownloaded};
+        return {settings.postProcessProviderId, settings.postProcessEnabled, settings.localModelTier,
+                settings.localModelDownloaded};
     }
     void setModelSize(const std::string& rawValue) override {
         if (const auto state = bound_.load()) state->setModelSize(rawValue);
@@ -57,7 +57,7 @@ public:
     }
 
 private:
-    std::atomic<std::shared_ptr<AppStateTamrinSettings>> bound_;
+    std::atomic<std::shared_ptr<AppStateLocalModelSettings>> bound_;
 };
 
 CompositionRoot::CompositionRoot(Options options, Features features)
@@ -81,18 +81,18 @@ void CompositionRoot::build() {
                                        : std::make_shared<HistoryService>();
     HistoryService::installShared(history);
 
-    auto& systemModel = AppleIntelligenceService::shared();
+    auto& systemModel = SystemModelService::shared();
     modelSettings_ = std::make_shared<StateBoundModelSettings>();
-    LlamaCppTamrinService::Dependencies modelDeps;
+    LocalModelService::Dependencies modelDeps;
     modelDeps.settings = modelSettings_;
     if (options_.makeModelBridge) modelDeps.makeBridge = options_.makeModelBridge;
-    localModel = std::make_shared<LlamaCppTamrinService>(std::move(modelDeps));
-    LlamaCppTamrinService::installShared(localModel);
+    localModel = std::make_shared<LocalModelService>(std::move(modelDeps));
+    LocalModelService::installShared(localModel);
 
     AppState::Dependencies stateDeps;
     stateDeps.history = std::make_shared<HistoryRecentSource>(*history);
     stateDeps.localModel = localModel;
-    stateDeps.systemLanguageModel = std::make_shared<AppleIntelligenceAvailability>(systemModel);
+    stateDeps.systemLanguageModel = std::make_shared<SystemModelAvailability>(systemModel);
     appState = std::make_shared<AppState>(std::move(stateDeps));
     AppState::installShared(appState);
     modelSettings_->bind(*appState);
@@ -156,7 +156,7 @@ void CompositionRoot::buildDictation() {
     d.localModel = SessionModelProviders::localModel(
         [state = std::weak_ptr<AppState>(appState)] {
             const auto s = state.lock();
-            return s ? s->settingsSnapshot()->mlTamrinModelSize : std::string("pro");
+            return s ? s->settingsSnapshot()->localModelTier : std::string("pro");
         });
     d.warmUpModels = SessionModelProviders::warmUp;
     if (features_.sessionSurface) d.surface = features_.sessionSurface(*this);
@@ -197,7 +197,7 @@ VantrelAppDelegate::Dependencies CompositionRoot::delegateDependencies() {
         if (auto t = speech.lock()) t->preWarm();
     };
 
-    std::weak_ptr<LlamaCppTamrinService> model = localModel;
+    std::weak_ptr<LocalModelService> model = localModel;
     s.publishLocalModelStatus = [model] {
         if (auto m = model.lock()) m->refreshStatus();
     };
@@ -211,14 +211,14 @@ VantrelAppDelegate::Dependencies CompositionRoot::delegateDependencies() {
         auto& server = LocalLLMService::shared();
         server.serverQueue().sync([&server] { server.stopServer(); });
     };
-    s.systemModelAvailable = [] { return AppleIntelligenceService::shared().isAvailable(); };
+    s.systemModelAvailable = [] { return SystemModelService::shared().isAvailable(); };
     s.setupPromptFacts = [model] {
         AISetupPrompt::Facts facts;
         facts.physicalMemory = Platform::systemInfo().physicalMemoryBytes();
         if (auto m = model.lock()) {
             m->reconcileCachedModelState();
-            facts.liteAvailable = m->isModelAvailable(TamrinSize::lite);
-            facts.proAvailable = m->isModelAvailable(TamrinSize::pro);
+            facts.liteAvailable = m->isModelAvailable(LocalModelTier::lite);
+            facts.proAvailable = m->isModelAvailable(LocalModelTier::pro);
         }
         return facts;
     };

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ai/LlamaCppTamrinService.h"
+#include "ai/LocalModelService.h"
 #include "app/shell/RewritePaletteRequest.h"
 #include "app/shell/VantrelAppDelegate.h"
 #include "dictation/session/SessionPorts.h"
@@ -28,7 +28,7 @@ class CompositionRoot {
 public:
     struct Options {
         std::optional<std::filesystem::path> historyDatabase;  // none: the default archive
-        LlamaCppTamrinService::BridgeFactory makeModelBridge;  // none: llama.cpp
+        LocalModelService::BridgeFactory makeModelBridge;  // none: llama.cpp
     };
 
     // Features that plug into the services. Each is optional: left empty, its place keeps its
@@ -61,7 +61,7 @@ public:
 
     // The services, in the order they are built; all set once build() returned.
     std::shared_ptr<HistoryService> history;
-    std::shared_ptr<LlamaCppTamrinService> localModel;
+    std::shared_ptr<LocalModelService> localModel;
     std::shared_ptr<AppState> appState;
     std::shared_ptr<TranscriptionService> transcription;
     std::shared_ptr<AudioService> audio;

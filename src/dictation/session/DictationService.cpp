@@ -87,7 +87,7 @@ struct DictationService::Session {
     std::shared_ptr<void> privateTextHold;
     RefinementTone tone = RefinementTone::professional;
     IntelligenceContext context;
-    PostProcessProvider provider = PostProcessProvider::appleIntelligence;
+    PostProcessProvider provider = PostProcessProvider::systemModel;
     bool isProtectedField() const { return !fieldDecided || isProtected(fieldKind); }
 
     // Recognizer buffers and the wait for the final result.

@@ -11,7 +11,7 @@ bool shouldPolishWithoutTimeout(const AppSettings& settings, bool veryLowConfide
 
 std::uint64_t polishTimeout(std::string_view text, std::optional<PostProcessProvider> provider) {
     const int words = SessionText::whitespaceWordCount(text);
-    const std::string_view id = rawValue(provider.value_or(PostProcessProvider::appleIntelligence));
+    const std::string_view id = rawValue(provider.value_or(PostProcessProvider::systemModel));
     const Row* row = &kBudgetTable[0];
     for (const auto& r : kBudgetTable)
         if (r.providerId == id) row = &r;

@@ -53,7 +53,7 @@ std::optional<PolishRouter::Candidate> PolishRouter::validatePolishCandidate(con
     }
     std::optional<std::string> reason;
     if (result.isNearThreshold)
-        reason = provider == PostProcessProvider::mlxTamrin ? "mlx_provider_semantic_near_threshold"
+        reason = provider == PostProcessProvider::localModel ? "mlx_provider_semantic_near_threshold"
                                                             : "semantic_relevance_near_threshold";
     return Candidate{candidate, reason};
 }
@@ -76,7 +76,7 @@ std::optional<PolishRouter::Candidate> PolishRouter::polishWithSystemModel(const
         Logger::log(std::string("[WARNING] Apple Intelligence polishing failed: ") + e.what(), Category::llm, Type::Default);
         return std::nullopt;
     }
-    return validator_(output, text, PostProcessProvider::appleIntelligence);
+    return validator_(output, text, PostProcessProvider::systemModel);
 }
 
 PolishRouter::LocalResult PolishRouter::polishWithLocalModel(const std::string& text, const IntelligenceContext& context,
@@ -111,7 +111,7 @@ PolishRouter::LocalResult PolishRouter::polishWithLocalModel(const std::string& 
         Logger::log(std::string("[ERROR] Vantrel AI polish failed: ") + e.what(), Category::llm, Type::Error);
         return LocalResult::failed;
     }
-    out = validator_(output, text, PostProcessProvider::mlxTamrin);
+    out = validator_(output, text, PostProcessProvider::localModel);
     if (!out) {
         Logger::log("[WARNING] Vantrel AI polish output failed semantic validation; falling back", Category::llm,
                     Type::Default);
@@ -152,7 +152,7 @@ PolishOutcome PolishRouter::polish(const PolishRequest& r) const {
                     Category::llm, Type::Info);
         return {finalCleanup(rulePolish(r.text, r.context)), "rule_based", std::nullopt, std::nullopt};
     }
-    const bool appleAvailable = systemModel_ && systemModel_->isAvailable();
+    const bool systemModelAvailable = systemModel_ && systemModel_->isAvailable();
     Logger::log("[INFO] Using post-processing provider: " + std::string(rawValue(r.provider)) + " with rewrite action: " +
                     r.context.polishRewriteActionId.value_or("<generic>"),
                 Category::llm, Type::Info);
@@ -170,11 +170,11 @@ PolishOutcome PolishRouter::polish(const PolishRequest& r) const {
     switch (r.provider) {
         case PostProcessProvider::ruleBased:
             return {finalCleanup(rulePolish(text, ctx)), "rule_based", std::nullopt, std::nullopt};
-        case PostProcessProvider::appleIntelligence: {
+        case PostProcessProvider::systemModel: {
             if (auto c = polishWithSystemModel(text, ctx))
                 return {finalCleanup(c->text), "apple_intelligence", c->forcePreviewReason, std::nullopt};
-            const auto r1 = appleAvailable ? AIProviderFallbackReason::appleIntelligenceFailed
-                                           : AIProviderFallbackReason::appleIntelligenceUnavailable;
+            const auto r1 = systemModelAvailable ? AIProviderFallbackReason::systemModelFailed
+                                           : AIProviderFallbackReason::systemModelUnavailable;
             std::optional<Candidate> local;
             if (!r.isStale() && polishWithLocalModel(text, ctx, local, r.isStale) == LocalResult::candidate) {
                 Logger::log("[INFO] Apple Intelligence unavailable/failed; used Vantrel AI fallback", Category::llm,
@@ -185,7 +185,7 @@ PolishOutcome PolishRouter::polish(const PolishRequest& r) const {
                         Type::Default);
             const auto reason = post(r1);
             return {finalCleanup(rulePolish(text, ctx)), "rule_based",
-                    appleAvailable ? std::optional<std::string>("apple_intelligence_fallback") : std::nullopt, reason};
+                    systemModelAvailable ? std::optional<std::string>("apple_intelligence_fallback") : std::nullopt, reason};
         }
         case PostProcessProvider::localLLM: {
             std::optional<Candidate> local;
@@ -196,7 +196,7 @@ PolishOutcome PolishRouter::polish(const PolishRequest& r) const {
             Logger::log("[INFO] Local LLM unavailable; using built-in safety fallback", Category::llm, Type::Info);
             return {finalCleanup(rulePolish(text, ctx)), "rule_based", std::nullopt, std::nullopt};
         }
-        case PostProcessProvider::mlxTamrin: {
+        case PostProcessProvider::localModel: {
             std::optional<Candidate> local;
             const auto result = polishWithLocalModel(text, ctx, local, r.isStale);
             if (result == LocalResult::candidate)

@@ -22,7 +22,7 @@ struct PolishRequest {
     bool veryLowConfidence = false;
     AppSettings settings;
     IntelligenceContext context;
-    PostProcessProvider provider = PostProcessProvider::appleIntelligence;
+    PostProcessProvider provider = PostProcessProvider::systemModel;
     FocusedFieldKind fieldKind = FocusedFieldKind::other;
     RefinementTone effectiveTone = RefinementTone::professional;
     std::optional<std::string> appName;

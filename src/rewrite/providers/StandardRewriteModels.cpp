@@ -1,8 +1,8 @@
 #include "rewrite/providers/StandardRewriteModels.h"
 
-#include "ai/AppleIntelligenceService.h"
-#include "ai/LlamaCppTamrinService.h"
-#include "ai/TamrinSize.h"
+#include "ai/SystemModelService.h"
+#include "ai/LocalModelService.h"
+#include "ai/LocalModelTiers.h"
 
 namespace vantrel::StandardRewriteModels {
 
@@ -10,22 +10,22 @@ namespace {
 
 class SystemModel final : public SystemRewriteModel {
 public:
-    bool isAvailable() override { return AppleIntelligenceService::shared().isAvailable(); }
-    int contextSize() override { return AppleIntelligenceService::shared().contextSize(); }
+    bool isAvailable() override { return SystemModelService::shared().isAvailable(); }
+    int contextSize() override { return SystemModelService::shared().contextSize(); }
     std::string rewrite(const std::string& text, const std::string& instruction, double maxRatio,
                         double minRatio) override {
-        return AppleIntelligenceService::shared().rewrite(text, instruction, maxRatio, minRatio);
+        return SystemModelService::shared().rewrite(text, instruction, maxRatio, minRatio);
     }
 };
 
 class LocalModel final : public LocalRewriteModel {
 public:
     bool isModelAvailable(bool liteTier) override {
-        return LlamaCppTamrinService::shared().isModelAvailable(liteTier ? TamrinSize::lite : TamrinSize::pro);
+        return LocalModelService::shared().isModelAvailable(liteTier ? LocalModelTier::lite : LocalModelTier::pro);
     }
     std::string rewrite(const std::string& text, const std::string& instruction, double maxRatio,
                         double minRatio) override {
-        return LlamaCppTamrinService::shared().rewriteText(text, instruction, maxRatio, minRatio);
+        return LocalModelService::shared().rewriteText(text, instruction, maxRatio, minRatio);
     }
 };
 

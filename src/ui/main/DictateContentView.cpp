@@ -151,14 +151,14 @@ DictateContentView::DictateContentView(AppState& state, DictateSources sources, 
     });
     if (sources_.observeModelStatus) stopModelObservation_ = sources_.observeModelStatus([this] { refresh(); });
     auto& center = platform::NotificationCenter::defaultCenter();
-    observers_.emplace_back(center, center.addObserver(std::string(NotificationName::appleIntelligenceAvailabilityChanged),
+    observers_.emplace_back(center, center.addObserver(std::string(NotificationName::systemModelAvailabilityChanged),
         [this, alive = alive_](const platform::Notification& n) {
             const auto* available = std::any_cast<bool>(&n.object);
             if (!available) return;  // anything else is not an answer
             const bool value = *available;
             platform::Platform::mainQueue().async([this, alive, value] {
                 if (!*alive) return;
-                appleIntelligenceAvailable_ = value;
+                systemModelAvailable_ = value;
                 refresh();
             });
         }));
@@ -178,9 +178,9 @@ void DictateContentView::showEvent(QShowEvent*) {
     if (sources_.systemModel == SystemModelSupport::supported && sources_.checkSystemModel)
         sources_.checkSystemModel([this, alive = alive_](bool available) {
             if (!*alive) return;
-            appleIntelligenceAvailable_ = available;
+            systemModelAvailable_ = available;
             refresh();
-            if (available || state_.dismissedAppleIntelligenceBanner()) return;
+            if (available || state_.dismissedSystemModelBanner()) return;
             AlertDescriptor alert;
             alert.title = "Enable Apple Intelligence";
             alert.message = "Vantrel uses Apple Intelligence to polish your dictation with natural, professional text.\n\n"
@@ -191,7 +191,7 @@ void DictateContentView::showEvent(QShowEvent*) {
                 if (open) open(RowAction::openSystemModelSettings);
             });
             alert.secondaryButton = "Not Now";
-            alert.secondaryAction = AlertAction::custom([&state = state_] { state.setDismissedAppleIntelligenceBanner(true); });
+            alert.secondaryAction = AlertAction::custom([&state = state_] { state.setDismissedSystemModelBanner(true); });
             AlertPresenter::shared().present(std::move(alert));
         });
     refresh();
@@ -211,14 +211,14 @@ DictateFacts DictateContentView::gatherFacts() const {
     f.speechGranted = speechGranted_;
     f.accessibilityGranted = accessibilityGranted_;
     f.systemModel = sources_.systemModel;
-    f.appleIntelligenceAvailable = appleIntelligenceAvailable_;
+    f.systemModelAvailable = systemModelAvailable_;
     if (const auto bytes = platform::Platform::systemInfo().physicalMemoryBytes(); bytes > 0) f.physicalMemoryBytes = bytes;
     f.litePresent = sources_.tierPresent && sources_.tierPresent(LocalTier::lite);
     f.proPresent = sources_.tierPresent && sources_.tierPresent(LocalTier::pro);
     if (sources_.modelStatus) f.modelStatus = sources_.modelStatus();
     f.postProcessProviderId = settings.postProcessProviderId;
-    f.mlTamrinModelSize = settings.mlTamrinModelSize;
-    f.dismissedAppleIntelligenceBanner = state_.dismissedAppleIntelligenceBanner();
+    f.localModelTier = settings.localModelTier;
+    f.dismissedSystemModelBanner = state_.dismissedSystemModelBanner();
     f.dismissedOSUpgradeBanner = state_.dismissedOSUpgradeBanner();
     f.dismissedVantrelAIBanner = state_.dismissedVantrelAIBanner();
     return f;
@@ -262,7 +262,7 @@ void DictateContentView::runRowAction(RowAction action) {
 }
 
 void DictateContentView::startVantrelAISetup() {
-    if (DictateReadiness::recommendedTier(facts_)) state_.updateSetting(&AppSettings::mlTamrinModelSize, std::string("pro"));
+    if (DictateReadiness::recommendedTier(facts_)) state_.updateSetting(&AppSettings::localModelTier, std::string("pro"));
     state_.updateSetting(&AppSettings::postProcessProviderId, std::string("mlx_tamrin"));
     postOpenSettings(PreferencesSection::aiAndModel);
 }
@@ -280,7 +280,7 @@ void DictateContentView::buildStatusRows() {
         {"lock.shield.fill", "Accessibility", DictateReadiness::permissionRow(facts_.accessibilityGranted, RowAction::grantAccessibility)},
         {"mic.fill", "Microphone", DictateReadiness::permissionRow(facts_.microphoneGranted, RowAction::grantMicrophone)},
         {"waveform", "Speech Recognition", DictateReadiness::permissionRow(facts_.speechGranted, RowAction::grantSpeech)},
-        {"sparkles", "Apple Intelligence", DictateReadiness::appleIntelligenceRow(facts_)},
+        {"sparkles", "Apple Intelligence", DictateReadiness::systemModelRow(facts_)},
         {"cpu", "Vantrel AI", DictateReadiness::vantrelAIRow(facts_)},
     };
     bool first = true;
@@ -331,7 +331,7 @@ QWidget* DictateContentView::bannerWidget(const BannerState& banner) {
     close->setAccessibleName(QStringLiteral("Dismiss ") + QString::fromStdString(banner.title));
     QObject::connect(close, &QPushButton::clicked, this, [this, dismissal = banner.dismissal] {
         switch (dismissal) {
-            case BannerState::Dismissal::appleIntelligence: state_.setDismissedAppleIntelligenceBanner(true); break;
+            case BannerState::Dismissal::systemModel: state_.setDismissedSystemModelBanner(true); break;
             case BannerState::Dismissal::osUpgrade: state_.setDismissedOSUpgradeBanner(true); break;
             case BannerState::Dismissal::vantrelAI: state_.setDismissedVantrelAIBanner(true); break;
         }
@@ -344,7 +344,7 @@ QWidget* DictateContentView::bannerWidget(const BannerState& banner) {
 void DictateContentView::buildBanners() {
     QVBoxLayout* content = aiCard_->content();
     clearLayout(content);
-    const auto ai = DictateReadiness::appleIntelligenceBanner(facts_);
+    const auto ai = DictateReadiness::systemModelBanner(facts_);
     const auto local = DictateReadiness::vantrelAIBanner(facts_);
     aiHeader_->setVisible(ai || local);
     aiCard_->setVisible(ai || local);

@@ -74,7 +74,7 @@ private:
     bool microphoneGranted_ = false;
     bool speechGranted_ = false;
     bool accessibilityGranted_ = false;
-    bool appleIntelligenceAvailable_ = false;
+    bool systemModelAvailable_ = false;
 
     QLabel* hero_ = nullptr;
     AnimatedWaveform* waveform_ = nullptr;

@@ -1,7 +1,7 @@
 #include "ui/main/StandardMainPages.h"
 
-#include "ai/AppleIntelligenceService.h"
-#include "ai/LlamaCppTamrinService.h"
+#include "ai/SystemModelService.h"
+#include "ai/LocalModelService.h"
 #include "app/AlertAction.h"
 #include "dictation/SmartContextService.h"
 #include "history/HistoryService.h"
@@ -33,18 +33,18 @@ DictateSources standardDictateSources() {
                         : SystemModelSupport::supported;
     // Answered from published flags and a file check: never waits on the model's queue.
     s.tierPresent = [](LocalTier tier) {
-        return LlamaCppTamrinService::shared().isModelAvailable(tier == LocalTier::lite ? TamrinSize::lite : TamrinSize::pro);
+        return LocalModelService::shared().isModelAvailable(tier == LocalTier::lite ? LocalModelTier::lite : LocalModelTier::pro);
     };
-    s.modelStatus = [] { return static_cast<DictateFacts::ModelStatus>(TamrinStatusBox::shared()->status()); };
+    s.modelStatus = [] { return static_cast<DictateFacts::ModelStatus>(LocalModelStatusBox::shared()->status()); };
     s.observeModelStatus = [](std::function<void()> changed) {
-        auto box = TamrinStatusBox::shared();
-        const auto token = box->addObserver([changed](TamrinModelStatus) { changed(); });
+        auto box = LocalModelStatusBox::shared();
+        const auto token = box->addObserver([changed](LocalModelStatus) { changed(); });
         return std::function<void()>([box, token] { box->removeObserver(token); });
     };
     s.checkSystemModel = [](std::function<void(bool)> answer) {
         auto queue = platform::Platform::makeSerialQueue("com.vantrel.system-model-check");
         queue->async([queue, answer] {
-            const bool available = AppleIntelligenceService::shared().isAvailable();
+            const bool available = SystemModelService::shared().isAvailable();
             platform::Platform::mainQueue().async([answer, available] { answer(available); });
         });
     };

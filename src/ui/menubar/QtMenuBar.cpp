@@ -88,7 +88,7 @@ ProviderReadiness providerReadiness(AppState& state) {
     ProviderReadiness r;
     r.systemModelAvailable = deps.systemLanguageModel && deps.systemLanguageModel->isAvailable();
     r.localModelReady = deps.localModel &&
-                        deps.localModel->isModelAvailable(localModelTierFromSetting(state.settingsSnapshot()->mlTamrinModelSize));
+                        deps.localModel->isModelAvailable(localModelTierFromSetting(state.settingsSnapshot()->localModelTier));
     return r;
 }
 

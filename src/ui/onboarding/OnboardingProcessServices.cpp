@@ -1,6 +1,6 @@
 #include "ui/onboarding/OnboardingProcessServices.h"
 
-#include "ai/LlamaCppTamrinService.h"
+#include "ai/LocalModelService.h"
 #include "app/AppState.h"
 #include "app/Uuid.h"
 #include "platform/Accessibility.h"
@@ -15,17 +15,17 @@ using platform::Platform;
 // itself cancels an older download when a newer one starts.
 class SharedLocalModel final : public OnboardingLocalModel, public std::enable_shared_from_this<SharedLocalModel> {
 public:
-    bool isProPresent() override { return LlamaCppTamrinService::shared().isModelAvailable(TamrinSize::pro); }
+    bool isProPresent() override { return LocalModelService::shared().isModelAvailable(LocalModelTier::pro); }
 
     void downloadPro(std::function<void(double)> progress, std::function<void(std::exception_ptr)> done) override {
         if (!queue_) queue_ = Platform::current().queues->makeSerialQueue("com.vantrel.onboarding.download");
         queue_->async([self = shared_from_this(), progress = std::move(progress), done = std::move(done)] {
-            auto& service = LlamaCppTamrinService::shared();
+            auto& service = LocalModelService::shared();
             const std::string id = Uuid::random().string();
             service.registerDownloadProgressListener(id, progress, [] {});
             std::exception_ptr error;
             try {
-                service.downloadModel(TamrinSize::pro);
+                service.downloadModel(LocalModelTier::pro);
             } catch (...) {
                 error = std::current_exception();
             }
@@ -47,7 +47,7 @@ OnboardingServices processOnboardingServices() {
     s.mainQueue = platform.mainQueue;
     s.appState = &AppState::shared();
     s.localModel = std::make_shared<SharedLocalModel>();
-    s.passesMemoryGate = [] { return LlamaCppTamrinService::hasEnoughMemory(); };
+    s.passesMemoryGate = [] { return LocalModelService::hasEnoughMemory(); };
     s.checkSystemModel = [queues = platform.queues](std::function<void(bool)> answer) {
         if (!queues) return answer(false);
         auto queue = queues->makeSerialQueue("com.vantrel.onboarding.system-model");

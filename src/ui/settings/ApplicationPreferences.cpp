@@ -1,6 +1,6 @@
 #include "ui/settings/ApplicationPreferences.h"
 
-#include "ai/LlamaCppTamrinService.h"
+#include "ai/LocalModelService.h"
 #include "app/AppState.h"
 #include "app/Uuid.h"
 #include "dictation/ShortcutService.h"
@@ -21,18 +21,18 @@ namespace {
 // the download blocks its worker and reports through a progress listener of its own.
 class LlamaCppModelPort final : public LocalModelPort {
 public:
-    bool isTierPresent(LocalModelTier tier) override { return LlamaCppTamrinService::shared().isModelAvailable(tier); }
-    bool hasEnoughMemory() override { return LlamaCppTamrinService::hasEnoughMemory(); }
+    bool isTierPresent(LocalModelTier tier) override { return LocalModelService::shared().isModelAvailable(tier); }
+    bool hasEnoughMemory() override { return LocalModelService::hasEnoughMemory(); }
     void download(LocalModelTier tier, const std::function<void(double)>& progress) override {
-        auto& service = LlamaCppTamrinService::shared();
+        auto& service = LocalModelService::shared();
         const std::string id = "preferences-" + Uuid::random().string();
         service.registerDownloadProgressListener(id, progress, [] {});
         struct Unregister {
-            LlamaCppTamrinService& service;
+            LocalModelService& service;
             std::string id;
             ~Unregister() { service.removeDownloadProgressListener(id); }
         } unregister{service, id};
-        service.downloadModel(toTamrinSize(tier));
+        service.downloadModel(tier);
     }
 };
 

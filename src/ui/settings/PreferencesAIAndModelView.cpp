@@ -133,7 +133,7 @@ void PreferencesAIAndModelView::buildLocalModel() {
 
 void PreferencesAIAndModelView::rebuildModelCard() {
     const LocalModelFacts facts = downloads_ ? downloads_->facts() : LocalModelFacts{};
-    const LocalModelCard model = localModelCard(settings_.mlTamrinModelSize, facts);
+    const LocalModelCard model = localModelCard(settings_.localModelTier, facts);
     const auto error = downloads_ ? downloads_->state().error : std::nullopt;
     errorNotice_->setVisible(error.has_value());
     if (error) static_cast<QLabel*>(errorBody_)->setText(QString::fromStdString(*error));
@@ -154,7 +154,7 @@ void PreferencesAIAndModelView::rebuildModelCard() {
     auto* card = new SettingsCard(QString::fromStdString(model.title), QString::fromStdString(model.subtitle));
     card->setObjectName(QStringLiteral("localModelCard"));
     auto* tier = choicePicker(kTierChoices, model.tierIndex, 180, [this](std::string_view raw) {
-        store(&AppSettings::mlTamrinModelSize, std::string(raw));
+        store(&AppSettings::localModelTier, std::string(raw));
     });
     tier->setEnabled(model.tierPickerEnabled);
     card->addRow(new SettingsRow(QStringLiteral("Model size"), QStringLiteral("8 GB RAM minimum"), tier));
@@ -184,8 +184,8 @@ void PreferencesAIAndModelView::rebuildModelCard() {
         });
         card->addRow(new SettingsRow(QStringLiteral("Download"), std::nullopt, button));
     }
-    auto* warm = choicePicker(kWarmWindowChoices, choiceIndex(kWarmWindowChoices, settings_.mlTamrinIdleUnloadMinutes), 140,
-                              [this](std::int64_t minutes) { store(&AppSettings::mlTamrinIdleUnloadMinutes, minutes); });
+    auto* warm = choicePicker(kWarmWindowChoices, choiceIndex(kWarmWindowChoices, settings_.localModelIdleUnloadMinutes), 140,
+                              [this](std::int64_t minutes) { store(&AppSettings::localModelIdleUnloadMinutes, minutes); });
     warm->setToolTip(QStringLiteral("Vantrel AI holds the model in memory for this long after your last dictation, then "
                                     "unloads it to free GPU memory. Choose Never to keep the model loaded permanently."));
     card->addRow(new SettingsRow(QStringLiteral("Warm window"),

@@ -1,7 +1,7 @@
 // The real application on the desktop of scripts/test, a WAV file as the microphone and a damaged
 // local model in its cache: the dictation is delivered by the fallback polisher and the
 // application stays up.
-#include "ai/LlamaCppTamrinService.h"
+#include "ai/LocalModelService.h"
 #include "ai/TinyModels.h"
 #include "desktop/DesktopSession.h"
 
@@ -32,7 +32,7 @@ std::uint64_t physicalMemoryBytes() {
 }  // namespace
 
 TEST(DamagedModelDesktop, TheDictationIsDeliveredByTheFallbackAndTheAppStaysUp) {
-    if (physicalMemoryBytes() < vantrel::LlamaCppTamrinService::kMinimumMemoryBytes - (512ull << 20))
+    if (physicalMemoryBytes() < vantrel::LocalModelService::kMinimumMemoryBytes - (512ull << 20))
         GTEST_SKIP() << "the local model is not offered on a machine with this little memory";
 
     DesktopSession::Options options;

@@ -109,9 +109,9 @@ TEST(AppSettingsCoding, ForgivingPerKey) {
         {"retention 0 kept", R"({"historyRetentionDays":0})",
          [](const AppSettings& s) { EXPECT_EQ(s.historyRetentionDays, 0); }},
         {"idle unload never", R"({"mlTamrinIdleUnloadMinutes":0})",
-         [](const AppSettings& s) { EXPECT_EQ(s.mlTamrinIdleUnloadMinutes, 0); }},
+         [](const AppSettings& s) { EXPECT_EQ(s.localModelIdleUnloadMinutes, 0); }},
         {"integral float for an integer", R"({"mlTamrinIdleUnloadMinutes":30.0})",
-         [](const AppSettings& s) { EXPECT_EQ(s.mlTamrinIdleUnloadMinutes, 30); }},
+         [](const AppSettings& s) { EXPECT_EQ(s.localModelIdleUnloadMinutes, 30); }},
         {"unknown keys ignored", R"({"someFutureKey":{"deep":[1,2]},"showOverlay":false})",
          [](const AppSettings& s) {
              EXPECT_FALSE(s.showOverlay);
@@ -207,7 +207,7 @@ TEST(AppSettingsCoding, RichValueRoundTrips) {
     mode.voiceCue = "pirate";
     s.rewriteModes = {mode};
     s.paletteHiddenRewriteActions = {"bullet_points"};
-    s.mlTamrinIdleUnloadMinutes = 0;
+    s.localModelIdleUnloadMinutes = 0;
 
     const std::string encoded = s.encode();
     EXPECT_NE(encoded.find(R"("historyRetentionDays":null)"), std::string::npos);

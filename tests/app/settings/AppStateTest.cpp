@@ -104,7 +104,7 @@ TEST_F(AppStateTest, FlagsLiveInTheUserDefaults) {
     EXPECT_TRUE(platform.defaults->boolForKey("dismissedVantrelAIBanner"));
     platform.defaults->setBool("dismissedOSUpgradeBanner", true);
     EXPECT_TRUE(state->dismissedOSUpgradeBanner());
-    EXPECT_FALSE(state->dismissedAppleIntelligenceBanner());
+    EXPECT_FALSE(state->dismissedSystemModelBanner());
 }
 
 TEST_F(AppStateTest, StartupAppliesRetentionAndLogsIncompleteOnboarding) {
@@ -130,11 +130,11 @@ TEST_F(AppStateTest, IdleUnloadTickFollowsTheSetting) {
     EXPECT_EQ(localModel->unloadIfIdleCalls, std::vector<double>{600.0}) << "default 10 minutes";
 
     for (std::int64_t never : {0, -3}) {
-        state->updateSetting(&AppSettings::mlTamrinIdleUnloadMinutes, never);
+        state->updateSetting(&AppSettings::localModelIdleUnloadMinutes, never);
         platform.loop->advance(Duration{120});
         EXPECT_EQ(localModel->unloadIfIdleCalls.size(), 1u) << never;
     }
-    state->updateSetting(&AppSettings::mlTamrinIdleUnloadMinutes, 1);
+    state->updateSetting(&AppSettings::localModelIdleUnloadMinutes, 1);
     platform.loop->advance(Duration{59.9});
     EXPECT_EQ(localModel->unloadIfIdleCalls.size(), 1u);
     platform.loop->advance(Duration{0.1});
@@ -193,7 +193,7 @@ TEST_F(AppStateTest, WorkersReadWholeSnapshotsWhileTheMainThreadWrites) {
             while (!done) {
                 const auto snapshot = state->settingsSnapshot();
                 // Written together below; a reader must never see one without the other.
-                if (static_cast<std::int64_t>(snapshot->customKeywords.size()) != snapshot->mlTamrinIdleUnloadMinutes - 10)
+                if (static_cast<std::int64_t>(snapshot->customKeywords.size()) != snapshot->localModelIdleUnloadMinutes - 10)
                     ++torn;
                 ++reads;
             }
@@ -202,7 +202,7 @@ TEST_F(AppStateTest, WorkersReadWholeSnapshotsWhileTheMainThreadWrites) {
     for (int i = 1; i <= 300; ++i) {
         AppSettings next = state->settings();
         next.customKeywords.push_back("k" + std::to_string(i));
-        next.mlTamrinIdleUnloadMinutes = 10 + i;
+        next.localModelIdleUnloadMinutes = 10 + i;
         state->setSettings(next);
     }
     done = true;

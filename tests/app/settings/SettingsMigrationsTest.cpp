@@ -68,8 +68,8 @@ struct SettingsMigrationsTest : ::testing::Test, AppStateHarness {
         AppState state(dependencies());
         const auto settings = state.settingsSnapshot();
         EXPECT_EQ(settings->postProcessProviderId, c.provider);
-        EXPECT_EQ(settings->mlTamrinModelSize, c.size);
-        EXPECT_EQ(settings->mlTamrinDownloaded, c.downloaded);
+        EXPECT_EQ(settings->localModelTier, c.size);
+        EXPECT_EQ(settings->localModelDownloaded, c.downloaded);
         for (auto flag : SettingsMigrations::kFlagsInOrder) {
             const bool expected = std::find(c.flagsAfter.begin(), c.flagsAfter.end(), flag) != c.flagsAfter.end();
             EXPECT_EQ(platform.defaults->boolForKey(std::string(flag)), expected) << flag;
@@ -127,7 +127,7 @@ TEST_F(SettingsMigrationsTest, Table) {
         {.name = "rule-based is deferred while no AI provider can be used",
          .document = R"({"postProcessProviderId":"rule_based"})",
          .provider = "rule_based",
-         .flagsAfter = {SettingsMigrations::kProviderToAppleIntelligenceFlag, SettingsMigrations::kTo15BModelFlag,
+         .flagsAfter = {SettingsMigrations::kProviderToSystemModelFlag, SettingsMigrations::kTo15BModelFlag,
                         SettingsMigrations::kLocalModelTierByMemoryFlag},
          .logged = {"[INFO] Polish provider migration deferred: no AI provider available yet"}},
         {.name = "old size 1B resets the download state and stays as stored",
@@ -188,7 +188,7 @@ TEST_F(SettingsMigrationsTest, DeferredProviderMoveRunsAtALaterLaunch) {
     run({.name = "first launch",
          .document = R"({"postProcessProviderId":"rule_based","mlTamrinModelSize":"lite"})",
          .provider = "rule_based",
-         .flagsAfter = {SettingsMigrations::kProviderToAppleIntelligenceFlag, SettingsMigrations::kTo15BModelFlag,
+         .flagsAfter = {SettingsMigrations::kProviderToSystemModelFlag, SettingsMigrations::kTo15BModelFlag,
                         SettingsMigrations::kLocalModelTierByMemoryFlag},
          .logged = {"deferred"}});
     // The first launch moved the unavailable lite selection to pro; the user downloads pro later.

@@ -56,8 +56,8 @@ TEST_F(SettingsWriters, EveryValueKind) {
     state->updateSetting(&AppSettings::historyRetentionDays, std::nullopt);
     EXPECT_TRUE(storedDocument()["historyRetentionDays"].is_null());
 
-    state->updateSetting(&AppSettings::mlTamrinModelSize, "lite");
-    state->updateSetting(&AppSettings::mlTamrinIdleUnloadMinutes, 30);
+    state->updateSetting(&AppSettings::localModelTier, "lite");
+    state->updateSetting(&AppSettings::localModelIdleUnloadMinutes, 30);
     state->updateSetting(&AppSettings::fontSizeScale, FontSizeScale::large);
     state->updateSetting(&AppSettings::protectedWords, std::vector<std::string>{"Vantrel", "PulseAudio"});
     Snippet snippet;

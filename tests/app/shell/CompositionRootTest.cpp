@@ -46,7 +46,7 @@ TEST_F(CompositionRootTest, BuildsEachServiceOnceAndEveryAccessorReachesIt) {
     EXPECT_TRUE(faults().empty()) << faults().front();
     EXPECT_EQ(&AppState::shared(), root_->appState.get());
     EXPECT_EQ(&HistoryService::shared(), root_->history.get());
-    EXPECT_EQ(&LlamaCppTamrinService::shared(), root_->localModel.get());
+    EXPECT_EQ(&LocalModelService::shared(), root_->localModel.get());
     EXPECT_EQ(TranscriptionService::sharedInstance(), root_->transcription);
     EXPECT_EQ(AudioService::sharedInstance(), root_->audio);
     EXPECT_EQ(ShortcutService::shared(), root_->shortcuts);

@@ -172,7 +172,7 @@ TEST_F(LaunchFixture, TheSetupPromptFollowsTheMainWindowHalfASecondAfterTheSyste
     });
     alert.primaryAction->perform();
     p.loop->runUntilIdle();
-    EXPECT_EQ(state->settings().mlTamrinModelSize, "pro");
+    EXPECT_EQ(state->settings().localModelTier, "pro");
     EXPECT_EQ(posted, std::vector<std::string>{"aiAndModel"});
     Platform::notifications().removeObserver(token);
     d.promptForAISetup();

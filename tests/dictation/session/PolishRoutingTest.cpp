@@ -18,7 +18,7 @@ using testing::ScriptedSystemModel;
 std::optional<PolishRouter::Candidate> testValidator(const std::string& c, const std::string&, PostProcessProvider p) {
     if (c == "REJECT") return std::nullopt;
     if (c.find("NEAR") != std::string::npos)
-        return PolishRouter::Candidate{c, p == PostProcessProvider::mlxTamrin ? "mlx_provider_semantic_near_threshold"
+        return PolishRouter::Candidate{c, p == PostProcessProvider::localModel ? "mlx_provider_semantic_near_threshold"
                                                                               : "semantic_relevance_near_threshold"};
     return PolishRouter::Candidate{c, std::nullopt};
 }
@@ -62,21 +62,21 @@ TEST_F(Routing, EveryProviderWithItsFallbacks) {
         std::optional<std::string> forcePreview;
     };
     const Case cases[] = {
-        {PostProcessProvider::appleIntelligence, Model::answers, Model::answers, "apple_intelligence", "System answer.", {}, {}},
-        {PostProcessProvider::appleIntelligence, Model::absent, Model::answers, "mlx_tamrin", "Local answer.",
+        {PostProcessProvider::systemModel, Model::answers, Model::answers, "apple_intelligence", "System answer.", {}, {}},
+        {PostProcessProvider::systemModel, Model::absent, Model::answers, "mlx_tamrin", "Local answer.",
          "apple_intelligence_unavailable", {}},
-        {PostProcessProvider::appleIntelligence, Model::fails, Model::answers, "mlx_tamrin", "Local answer.",
+        {PostProcessProvider::systemModel, Model::fails, Model::answers, "mlx_tamrin", "Local answer.",
          "apple_intelligence_failed", {}},
-        {PostProcessProvider::appleIntelligence, Model::fails, Model::absent, "rule_based", nullptr,
+        {PostProcessProvider::systemModel, Model::fails, Model::absent, "rule_based", nullptr,
          "apple_intelligence_failed", "apple_intelligence_fallback"},
-        {PostProcessProvider::appleIntelligence, Model::absent, Model::absent, "rule_based", nullptr,
+        {PostProcessProvider::systemModel, Model::absent, Model::absent, "rule_based", nullptr,
          "apple_intelligence_unavailable", {}},
-        {PostProcessProvider::mlxTamrin, Model::answers, Model::answers, "mlx_tamrin", "Local answer.", {}, {}},
-        {PostProcessProvider::mlxTamrin, Model::answers, Model::absent, "apple_intelligence", "System answer.",
+        {PostProcessProvider::localModel, Model::answers, Model::answers, "mlx_tamrin", "Local answer.", {}, {}},
+        {PostProcessProvider::localModel, Model::answers, Model::absent, "apple_intelligence", "System answer.",
          "vantrel_ai_unavailable", {}},
-        {PostProcessProvider::mlxTamrin, Model::answers, Model::fails, "apple_intelligence", "System answer.",
+        {PostProcessProvider::localModel, Model::answers, Model::fails, "apple_intelligence", "System answer.",
          "vantrel_ai_failed", {}},
-        {PostProcessProvider::mlxTamrin, Model::absent, Model::fails, "rule_based", nullptr, "vantrel_ai_failed", {}},
+        {PostProcessProvider::localModel, Model::absent, Model::fails, "rule_based", nullptr, "vantrel_ai_failed", {}},
         {PostProcessProvider::localLLM, Model::answers, Model::answers, "mlx_tamrin", "Local answer.", {}, {}},
         {PostProcessProvider::localLLM, Model::answers, Model::absent, "rule_based", nullptr, {}, {}},
         {PostProcessProvider::ruleBased, Model::answers, Model::answers, "rule_based", nullptr, {}, {}},
@@ -107,7 +107,7 @@ TEST_F(Routing, EveryProviderWithItsFallbacks) {
 
 TEST_F(Routing, LightPathsNeverAskAModel) {
     system->answer = "system answer";
-    auto r = request(PostProcessProvider::appleIntelligence, "  hello\nthere  ");
+    auto r = request(PostProcessProvider::systemModel, "  hello\nthere  ");
     r.settings.postProcessEnabled = false;
     EXPECT_EQ(router.polish(r), (PolishOutcome{"Hello\nthere.", "rule_based", std::nullopt, std::nullopt}));
     r.settings.postProcessEnabled = true;
@@ -121,14 +121,14 @@ TEST_F(Routing, LightPathsNeverAskAModel) {
     r.text = "  hunter2 correct horse ";
     EXPECT_EQ(router.polish(r), (PolishOutcome{"hunter2 correct horse", "rule_based", std::nullopt, std::nullopt}));
     EXPECT_EQ(system->calls, 0);
-    auto empty = request(PostProcessProvider::appleIntelligence, "");
+    auto empty = request(PostProcessProvider::systemModel, "");
     empty.settings.postProcessEnabled = false;
     EXPECT_EQ(router.polish(empty).text, "");
 }
 
 TEST_F(Routing, StaleSessionAbandonsTheModels) {
     system->answer = "system answer";
-    auto r = request(PostProcessProvider::appleIntelligence);
+    auto r = request(PostProcessProvider::systemModel);
     r.isStale = [] { return true; };
     const auto out = router.polish(r);
     EXPECT_EQ(out.providerId, "rule_based");
@@ -139,19 +139,19 @@ TEST_F(Routing, LocalModelOnDiskIsWarmedOnceAndRejectedOutputFallsBack) {
     local->onDisk = true;
     local->answer = "Local NEAR answer";
     system->available = false;
-    auto out = router.polish(request(PostProcessProvider::mlxTamrin));
+    auto out = router.polish(request(PostProcessProvider::localModel));
     EXPECT_EQ(local->warmUps, 1);
     EXPECT_EQ(out.providerId, "mlx_tamrin");
     EXPECT_EQ(out.forcePreviewReason, "mlx_provider_semantic_near_threshold");
 
     local->answer = "REJECT";
-    out = router.polish(request(PostProcessProvider::mlxTamrin));
+    out = router.polish(request(PostProcessProvider::localModel));
     EXPECT_EQ(out.providerId, "rule_based");
     EXPECT_EQ(rawValue(*out.fallbackReason), "vantrel_ai_failed");
 
     local->loaded = false;
     local->warmUpLoads = false;
-    out = router.polish(request(PostProcessProvider::mlxTamrin));
+    out = router.polish(request(PostProcessProvider::localModel));
     EXPECT_EQ(rawValue(*out.fallbackReason), "vantrel_ai_unavailable");
 }
 
@@ -167,9 +167,9 @@ TEST(PolishBudgetTest, BudgetTable) {
         double seconds;
     };
     const Case cases[] = {
-        {PostProcessProvider::mlxTamrin, 20, 3},   {PostProcessProvider::mlxTamrin, 21, 5},
-        {PostProcessProvider::mlxTamrin, 81, 7},   {PostProcessProvider::appleIntelligence, 20, 2},
-        {PostProcessProvider::appleIntelligence, 80, 4}, {PostProcessProvider::appleIntelligence, 81, 6},
+        {PostProcessProvider::localModel, 20, 3},   {PostProcessProvider::localModel, 21, 5},
+        {PostProcessProvider::localModel, 81, 7},   {PostProcessProvider::systemModel, 20, 2},
+        {PostProcessProvider::systemModel, 80, 4}, {PostProcessProvider::systemModel, 81, 6},
         {PostProcessProvider::localLLM, 1, 2.5},   {PostProcessProvider::localLLM, 50, 4.5},
         {PostProcessProvider::localLLM, 100, 6.5}, {PostProcessProvider::ruleBased, 80, 0.5},
         {PostProcessProvider::ruleBased, 81, 2.5}, {std::nullopt, 5, 2},
@@ -177,18 +177,18 @@ TEST(PolishBudgetTest, BudgetTable) {
     for (const auto& c : cases)
         EXPECT_EQ(PolishBudget::polishTimeout(words(c.words), c.provider), static_cast<std::uint64_t>(c.seconds * 1e9))
             << c.words;
-    EXPECT_EQ(PolishBudget::polishTimeout("one\ntwo\tthree", PostProcessProvider::appleIntelligence), 2'000'000'000u);
+    EXPECT_EQ(PolishBudget::polishTimeout("one\ntwo\tthree", PostProcessProvider::systemModel), 2'000'000'000u);
 
     // The provider that runs decides, not the global setting: a model chosen for one application
     // keeps its budget under a global rule-based choice.
     using P = PostProcessProvider;
     AppSettings s;
-    const auto ai = P::appleIntelligence;
+    const auto ai = P::systemModel;
     EXPECT_FALSE(PolishBudget::shouldPolishWithoutTimeout(s, false, ai));
     EXPECT_TRUE(PolishBudget::shouldPolishWithoutTimeout(s, true, ai));
     EXPECT_TRUE(PolishBudget::shouldPolishWithoutTimeout(s, false, P::ruleBased));
     s.postProcessProviderId = "rule_based";
-    EXPECT_FALSE(PolishBudget::shouldPolishWithoutTimeout(s, false, P::mlxTamrin));
+    EXPECT_FALSE(PolishBudget::shouldPolishWithoutTimeout(s, false, P::localModel));
     EXPECT_TRUE(PolishBudget::shouldPolishWithoutTimeout(s, false, P::ruleBased));
     s.polishLevel = PolishLevel::minimal;
     EXPECT_TRUE(PolishBudget::shouldPolishWithoutTimeout(s, false, ai));

@@ -18,10 +18,10 @@ DictateFacts ready() {
     DictateFacts f;
     f.microphoneGranted = f.speechGranted = f.accessibilityGranted = true;
     f.systemModel = S::supported;
-    f.appleIntelligenceAvailable = true;
+    f.systemModelAvailable = true;
     f.physicalMemoryBytes = 16 * GiB;
     f.postProcessProviderId = "apple_intelligence";
-    f.mlTamrinModelSize = "pro";
+    f.localModelTier = "pro";
     return f;
 }
 
@@ -42,9 +42,9 @@ TEST(DictateReadiness, SummaryCountsMissingPermissionsFirstThenItemsNeedingAtten
         {"three permissions", [](auto& f) { f.microphoneGranted = f.speechGranted = f.accessibilityGranted = false; },
          "3 permissions required to dictate."},
         // Linux: no system model can exist, so it is nothing to attend to.
-        {"no system model here", [](auto& f) { f.systemModel = S::unsupported; f.appleIntelligenceAvailable = false; f.litePresent = true; },
+        {"no system model here", [](auto& f) { f.systemModel = S::unsupported; f.systemModelAvailable = false; f.litePresent = true; },
          "Everything is set up and ready to dictate."},
-        {"system model off", [](auto& f) { f.appleIntelligenceAvailable = false; f.litePresent = true; },
+        {"system model off", [](auto& f) { f.systemModelAvailable = false; f.litePresent = true; },
          "1 item needs your attention."},
     };
     for (const auto& c : cases) {
@@ -66,18 +66,18 @@ TEST(DictateReadiness, BannersFollowSystemMemoryTiersProviderAndDismissals) {
         {"old system, no tier", [](auto& f) { f.systemModel = S::needsUpgrade; }, "Your Mac Supports Apple Intelligence",
          "Download Vantrel AI Pro (8 GB RAM minimum) for private local polishing on your computer."},
         {"old system dismissed", [](auto& f) { f.systemModel = S::needsUpgrade; f.dismissedOSUpgradeBanner = true; f.dismissedVantrelAIBanner = true; }, "", ""},
-        {"not enabled", [](auto& f) { f.appleIntelligenceAvailable = false; f.litePresent = true; }, "Enable Apple Intelligence", ""},
-        {"not enabled, dismissed", [](auto& f) { f.appleIntelligenceAvailable = false; f.dismissedAppleIntelligenceBanner = true; f.dismissedVantrelAIBanner = true; }, "", ""},
+        {"not enabled", [](auto& f) { f.systemModelAvailable = false; f.litePresent = true; }, "Enable Apple Intelligence", ""},
+        {"not enabled, dismissed", [](auto& f) { f.systemModelAvailable = false; f.dismissedSystemModelBanner = true; f.dismissedVantrelAIBanner = true; }, "", ""},
         {"local model chosen, dismissed, missing", [](auto& f) { f.postProcessProviderId = "mlx_tamrin"; f.dismissedVantrelAIBanner = true; }, "",
          "Vantrel AI is selected, but its model is missing. Download it once to enable AI polishing."},
         {"below the gate", [](auto& f) { f.physicalMemoryBytes = 4 * GiB; f.postProcessProviderId = "mlx_tamrin"; f.systemModel = S::unsupported; }, "", ""},
-        {"linux, no tier", [](auto& f) { f.systemModel = S::unsupported; f.appleIntelligenceAvailable = false; }, "",
+        {"linux, no tier", [](auto& f) { f.systemModel = S::unsupported; f.systemModelAvailable = false; }, "",
          "Download Vantrel AI Pro (8 GB RAM minimum) for private local polishing on your computer."},
     };
     for (const auto& c : cases) {
         auto f = ready();
         c.change(f);
-        const auto ai = DictateReadiness::appleIntelligenceBanner(f);
+        const auto ai = DictateReadiness::systemModelBanner(f);
         const auto local = DictateReadiness::vantrelAIBanner(f);
         EXPECT_EQ(ai ? ai->title : "", c.aiBanner) << c.name;
         EXPECT_EQ(local ? local->subtitle : "", c.vantrelBanner) << c.name;
@@ -98,7 +98,7 @@ TEST(DictateReadiness, ProviderRowsNameTheShownTierAndTheirFix) {
          "Vantrel AI Pro \u2022 Loading\u2026", PaletteRole::warning, RowAction::none},
         {"file there, status not downloaded", [](auto& f) { f.proPresent = true; },
          "Vantrel AI Pro \u2022 Sleeping", PaletteRole::textSecondary, RowAction::none},
-        {"unknown size reads as pro", [](auto& f) { f.mlTamrinModelSize = "xyz"; f.litePresent = f.proPresent = true; },
+        {"unknown size reads as pro", [](auto& f) { f.localModelTier = "xyz"; f.litePresent = f.proPresent = true; },
          "Vantrel AI Pro \u2022 Sleeping", PaletteRole::textSecondary, RowAction::none},
         {"below the gate", [](auto& f) { f.physicalMemoryBytes = 4 * GiB; }, "Not available on this computer",
          PaletteRole::textSecondary, RowAction::none},
@@ -115,13 +115,13 @@ TEST(DictateReadiness, ProviderRowsNameTheShownTierAndTheirFix) {
     }
 
     auto f = ready();
-    EXPECT_EQ(DictateReadiness::appleIntelligenceRow(f).statusText, "Active");
-    f.appleIntelligenceAvailable = false;
-    EXPECT_EQ(DictateReadiness::appleIntelligenceRow(f).actionTitle, "Enable");
+    EXPECT_EQ(DictateReadiness::systemModelRow(f).statusText, "Active");
+    f.systemModelAvailable = false;
+    EXPECT_EQ(DictateReadiness::systemModelRow(f).actionTitle, "Enable");
     f.systemModel = S::needsUpgrade;
-    EXPECT_EQ(DictateReadiness::appleIntelligenceRow(f).statusText, "macOS 26 required");
+    EXPECT_EQ(DictateReadiness::systemModelRow(f).statusText, "macOS 26 required");
     f.systemModel = S::unsupported;
-    const auto here = DictateReadiness::appleIntelligenceRow(f);
+    const auto here = DictateReadiness::systemModelRow(f);
     EXPECT_EQ(here.statusText, "Not available on this system");
     EXPECT_FALSE(here.actionTitle);
 

@@ -100,7 +100,7 @@ TEST_F(MainWindowModelFixture, BadFallbackNotificationsChangeNothing) {
 TEST_F(MainWindowModelFixture, BannerSaysWhichProviderActuallyPolished) {
     fallback("apple_intelligence_unavailable", {{"usedProviderId", "rule_based"}});
     EXPECT_EQ(bannerText(), "Apple Intelligence is unavailable. Using built-in polishing as a fallback.");
-    EXPECT_EQ(MainWindowModel::fallbackMessage(AIProviderFallbackReason::appleIntelligenceUnavailable, "mlx_tamrin"),
+    EXPECT_EQ(MainWindowModel::fallbackMessage(AIProviderFallbackReason::systemModelUnavailable, "mlx_tamrin"),
               "Apple Intelligence is unavailable. Using Vantrel AI instead.");
 }
 

@@ -1,6 +1,6 @@
 #include "OnboardingTestFakes.h"
 
-#include "ai/LlamaCppTamrinError.h"
+#include "ai/LocalModelError.h"
 #include "app/AppState.h"
 #include "platform/memory/MemoryPlatform.h"
 #include "ui/onboarding/model/OnboardingFlow.h"
@@ -15,7 +15,7 @@ namespace {
 using platform::PermissionStatus;
 using testing::FakeLocalModel;
 using testing::FakeSystemModelCheck;
-using Code = LlamaCppTamrinError::Code;
+using Code = LocalModelError::Code;
 
 TEST(OnboardingFooter, RulesTable) {
     using C = IntelligenceCondition;
@@ -143,14 +143,14 @@ TEST(OnboardingRows, IntelligenceSituationTable) {
 
 TEST(OnboardingRows, DownloadErrorTexts) {
     auto text = [](auto error) { return downloadErrorText(std::make_exception_ptr(error)); };
-    EXPECT_EQ(text(LlamaCppTamrinError(Code::downloadCancelled)), "Download cancelled. Tap Retry to continue setup.");
-    EXPECT_EQ(text(LlamaCppTamrinError(Code::insufficientDiskSpace)),
+    EXPECT_EQ(text(LocalModelError(Code::downloadCancelled)), "Download cancelled. Tap Retry to continue setup.");
+    EXPECT_EQ(text(LocalModelError(Code::insufficientDiskSpace)),
               "Not enough free disk space. Free about 2 GB and retry.");
-    EXPECT_EQ(text(LlamaCppTamrinError(Code::unsupportedHardware)),
+    EXPECT_EQ(text(LocalModelError(Code::unsupportedHardware)),
               "This computer does not support the selected Vantrel AI model.");
-    EXPECT_EQ(text(LlamaCppTamrinError(Code::unsupportedSize)),
+    EXPECT_EQ(text(LocalModelError(Code::unsupportedSize)),
               "This computer does not support the selected Vantrel AI model.");
-    EXPECT_EQ(text(LlamaCppTamrinError(Code::checksumMismatch)), "Download failed. Check your connection and retry.");
+    EXPECT_EQ(text(LocalModelError(Code::checksumMismatch)), "Download failed. Check your connection and retry.");
     EXPECT_EQ(text(std::runtime_error("boom")), "Download failed. Check your connection and retry.");
 }
 
@@ -296,11 +296,11 @@ TEST_F(OnboardingFlowTest, BuiltInPolishingIsAlwaysAWayOn) {
 }
 
 TEST_F(OnboardingFlowTest, DownloadSuccessSelectsTheLocalModel) {
-    state.updateSetting(&AppSettings::mlTamrinModelSize, std::string("lite"));
+    state.updateSetting(&AppSettings::localModelTier, std::string("lite"));
     flow->appeared();
     answerCheck(false);
     flow->perform(RowAction::downloadModel);
-    EXPECT_EQ(state.settings().mlTamrinModelSize, "pro");  // stored before the download begins
+    EXPECT_EQ(state.settings().localModelTier, "pro");  // stored before the download begins
     EXPECT_EQ(flow->intelligenceContent().providerRow.stateTitle, "Starting");
     model->progress(0.5);
     platform.loop->runUntilIdle();
@@ -318,15 +318,15 @@ TEST_F(OnboardingFlowTest, FailureThenRetry) {
     answerCheck(false);
     flow->perform(RowAction::downloadModel);
     model->progress(0.4);
-    model->fail(std::make_exception_ptr(LlamaCppTamrinError(Code::downloadCancelled)));
+    model->fail(std::make_exception_ptr(LocalModelError(Code::downloadCancelled)));
     platform.loop->runUntilIdle();
     EXPECT_EQ(flow->downloadError(), "Download cancelled. Tap Retry to continue setup.");
     EXPECT_EQ(flow->intelligenceContent().providerRow.actionTitle, "Retry");
-    state.updateSetting(&AppSettings::mlTamrinModelSize, std::string("lite"));
+    state.updateSetting(&AppSettings::localModelTier, std::string("lite"));
     flow->perform(RowAction::downloadModel);
     EXPECT_FALSE(flow->downloadError());
     EXPECT_EQ(flow->downloadProgress(), 0);
-    EXPECT_EQ(state.settings().mlTamrinModelSize, "pro");
+    EXPECT_EQ(state.settings().localModelTier, "pro");
     EXPECT_EQ(model->runs.size(), 2u);
 }
 
@@ -348,7 +348,7 @@ TEST_F(OnboardingFlowTest, LateSuccessKeepsAProviderChosenSince) {
     model->succeed();
     platform.loop->runUntilIdle();
     EXPECT_EQ(state.settings().postProcessProviderId, "apple_intelligence_custom");
-    EXPECT_EQ(state.settings().mlTamrinModelSize, "pro");
+    EXPECT_EQ(state.settings().localModelTier, "pro");
 }
 
 TEST_F(OnboardingFlowTest, SuccessAfterTheWindowClosedStillSelectsTheModel) {

@@ -2,7 +2,7 @@
 
 #include "support/QtTestApplication.h"
 #include "support/Screenshots.h"
-#include "ai/LlamaCppTamrinError.h"
+#include "ai/LocalModelError.h"
 #include "app/AppState.h"
 #include "platform/memory/MemoryPlatform.h"
 #include "ui/design/SymbolIcons.h"
@@ -148,7 +148,7 @@ TEST_F(OnboardingWidgetsTest, DownloadProgressAndFailureStates) {
     ASSERT_NE(bar, nullptr);
     EXPECT_EQ(bar->accessibleDescription(), "42 percent");
     EXPECT_TRUE(showsText(QStringLiteral("42%")));
-    model->fail(std::make_exception_ptr(LlamaCppTamrinError(LlamaCppTamrinError::Code::insufficientDiskSpace)));
+    model->fail(std::make_exception_ptr(LocalModelError(LocalModelError::Code::insufficientDiskSpace)));
     shot(QStringLiteral("onboarding-intelligence-failed.png"));
     EXPECT_TRUE(showsText(QStringLiteral("Not enough free disk space. Free about 2 GB and retry.")));
     EXPECT_NE(button(QStringLiteral("Retry Vantrel AI Pro")), nullptr);

@@ -157,7 +157,7 @@ TEST_F(Downloads, RunsOffTheCallerAndStoresTheOutcomeOnce) {
     EXPECT_EQ(seen, (std::vector<double>{0.0, 0.25, 0.5, 1.0}));
     EXPECT_FALSE(downloads->state().downloading);
     EXPECT_FALSE(downloads->state().error);
-    EXPECT_TRUE(state.settings().mlTamrinDownloaded);
+    EXPECT_TRUE(state.settings().localModelDownloaded);
     EXPECT_EQ(announced, 1);
     EXPECT_EQ(localModelCard("lite", downloads->facts()).state, State::ready);
 }
@@ -167,7 +167,7 @@ TEST_F(Downloads, FailureAndMemoryRefusalShowTheirTextAndStoreNothing) {
     downloads->start(LocalModelTier::pro);
     platform.loop->runUntilIdle();
     EXPECT_EQ(downloads->state().error, "Downloaded model failed integrity check");
-    EXPECT_FALSE(state.settings().mlTamrinDownloaded);
+    EXPECT_FALSE(state.settings().localModelDownloaded);
     EXPECT_EQ(localModelCard("pro", downloads->facts()).state, State::absent);
 
     model->memory = false;
@@ -187,7 +187,7 @@ TEST_F(Downloads, TrackerGoneBeforeTheWorkerReportsIsSafe) {
     downloads->start(LocalModelTier::pro);
     downloads.reset();
     platform.loop->runUntilIdle();
-    EXPECT_FALSE(state.settings().mlTamrinDownloaded);
+    EXPECT_FALSE(state.settings().localModelDownloaded);
 }
 
 TEST(SettingsReset, LiveSettingsBecomeDefaultsKeepingTheUsersTexts) {

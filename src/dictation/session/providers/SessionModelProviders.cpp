@@ -1,9 +1,9 @@
 #include "dictation/session/providers/SessionModelProviders.h"
 
 #include "ai/AIWarmupService.h"
-#include "ai/AppleIntelligenceService.h"
-#include "ai/LlamaCppTamrinService.h"
-#include "ai/TamrinSize.h"
+#include "ai/SystemModelService.h"
+#include "ai/LocalModelService.h"
+#include "ai/LocalModelTiers.h"
 
 namespace vantrel::SessionModelProviders {
 
@@ -11,25 +11,25 @@ namespace {
 
 class SystemModel final : public session::SystemModelPolisher {
 public:
-    bool isAvailable() override { return AppleIntelligenceService::shared().isAvailable(); }
+    bool isAvailable() override { return SystemModelService::shared().isAvailable(); }
     std::string polish(const std::string& text, const IntelligenceContext& context) override {
-        return AppleIntelligenceService::shared().polish(text, context);
+        return SystemModelService::shared().polish(text, context);
     }
-    void forgetCachedAvailability() override { AppleIntelligenceService::shared().invalidateAvailabilityCache(); }
+    void forgetCachedAvailability() override { SystemModelService::shared().invalidateAvailabilityCache(); }
 };
 
 class LocalModel final : public session::LocalModelPolisher {
 public:
     explicit LocalModel(std::function<std::string()> size) : size_(std::move(size)) {}
-    bool isLoaded() override { return LlamaCppTamrinService::shared().isModelLoaded(); }
+    bool isLoaded() override { return LocalModelService::shared().isModelLoaded(); }
     bool isAvailable() override {
-        return LlamaCppTamrinService::shared().isModelAvailable(size_() == "lite" ? TamrinSize::lite : TamrinSize::pro);
+        return LocalModelService::shared().isModelAvailable(size_() == "lite" ? LocalModelTier::lite : LocalModelTier::pro);
     }
     // Only a model already on disk is loaded: a dictation never starts a download.
-    void warmUp() override { LlamaCppTamrinService::shared().warmUp(false); }
+    void warmUp() override { LocalModelService::shared().warmUp(false); }
     std::string polishText(const std::string& text, const IntelligenceContext& context,
                            const std::function<bool()>& shouldStop) override {
-        return LlamaCppTamrinService::shared().polishText(text, context, shouldStop);
+        return LocalModelService::shared().polishText(text, context, shouldStop);
     }
 
 private:

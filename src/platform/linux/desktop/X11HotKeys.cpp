@@ -1,6 +1,6 @@
 #include "platform/linux/desktop/X11HotKeys.h"
 
-#include "platform/linux/desktop/MacKeyMap.h"
+#include "platform/linux/desktop/StoredKeyCodeKeysyms.h"
 #include "platform/linux/desktop/XConnection.h"
 #include "platform/linux/desktop/XErrorTrap.h"
 #include "platform/linux/desktop/XModifiers.h"
@@ -197,7 +197,7 @@ std::shared_ptr<X11HotKeys> X11HotKeys::create(std::shared_ptr<MainQueue> mainQu
 X11HotKeys::~X11HotKeys() = default;
 
 HotKeyRegistrationRef X11HotKeys::registerHotKey(KeyCombination combination, bool active) {
-    const KeySym sym = MacKeyMap::keysymForKeyCode(combination.keyCode);
+    const KeySym sym = StoredKeyCodeKeysyms::keysymForKeyCode(combination.keyCode);
     const KeyCode code = core_->connection->call(
         [&](Display* display) { return sym == NoSymbol ? KeyCode{0} : XKeysymToKeycode(display, sym); });
     auto registration =

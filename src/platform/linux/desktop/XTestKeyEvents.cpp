@@ -1,6 +1,6 @@
 #include "platform/linux/desktop/XTestKeyEvents.h"
 
-#include "platform/linux/desktop/MacKeyMap.h"
+#include "platform/linux/desktop/StoredKeyCodeKeysyms.h"
 #include "platform/linux/desktop/XErrorTrap.h"
 
 #include <X11/XKBlib.h>
@@ -31,7 +31,7 @@ XTestKeyEvents::~XTestKeyEvents() {
 
 bool XTestKeyEvents::postKeyPress(std::uint16_t keyCode, std::uint64_t modifiers) {
     std::lock_guard lock(mutex_);
-    const KeySym sym = MacKeyMap::keysymForKeyCode(keyCode);
+    const KeySym sym = StoredKeyCodeKeysyms::keysymForKeyCode(keyCode);
     const KeyCode key = sym == NoSymbol ? 0 : XKeysymToKeycode(display_, sym);
     if (!key) return false;
     std::vector<KeyCode> held;

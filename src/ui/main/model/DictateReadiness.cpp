@@ -20,7 +20,7 @@ std::optional<LocalTier> DictateReadiness::recommendedTier(const DictateFacts& f
 }
 
 LocalTier DictateReadiness::selectedTier(const DictateFacts& f) {
-    return f.mlTamrinModelSize == "lite" ? LocalTier::lite : LocalTier::pro;
+    return f.localModelTier == "lite" ? LocalTier::lite : LocalTier::pro;
 }
 
 std::optional<LocalTier> DictateReadiness::shownTier(const DictateFacts& f) {
@@ -31,8 +31,8 @@ std::optional<LocalTier> DictateReadiness::shownTier(const DictateFacts& f) {
     return std::nullopt;
 }
 
-bool DictateReadiness::appleIntelligenceActive(const DictateFacts& f) {
-    return f.systemModel == SystemModelSupport::supported && f.appleIntelligenceAvailable;
+bool DictateReadiness::systemModelActive(const DictateFacts& f) {
+    return f.systemModel == SystemModelSupport::supported && f.systemModelAvailable;
 }
 
 std::string DictateReadiness::tierName(LocalTier tier) {
@@ -43,13 +43,13 @@ std::string DictateReadiness::readinessSummary(const DictateFacts& f) {
     const int missing = !f.microphoneGranted + !f.speechGranted + !f.accessibilityGranted;
     if (missing > 0) return counted(missing, "permission", "permissions") + " required to dictate.";
     // A system model this platform cannot have is no item the user could attend to.
-    int attention = f.systemModel != SystemModelSupport::unsupported && !appleIntelligenceActive(f);
+    int attention = f.systemModel != SystemModelSupport::unsupported && !systemModelActive(f);
     if (meetsMemoryGate(f) && !anyTierPresent(f)) ++attention;
     if (attention > 0) return counted(attention, "item needs", "items need") + " your attention.";
     return "Everything is set up and ready to dictate.";
 }
 
-std::optional<BannerState> DictateReadiness::appleIntelligenceBanner(const DictateFacts& f) {
+std::optional<BannerState> DictateReadiness::systemModelBanner(const DictateFacts& f) {
     using B = BannerState;
     switch (f.systemModel) {
         case SystemModelSupport::unsupported:
@@ -60,9 +60,9 @@ std::optional<BannerState> DictateReadiness::appleIntelligenceBanner(const Dicta
                      "Upgrade to macOS 26 to unlock AI-powered text polishing.", "Check for Updates",
                      B::Primary::openSoftwareUpdate, B::Dismissal::osUpgrade};
         case SystemModelSupport::supported:
-            if (f.appleIntelligenceAvailable || f.dismissedAppleIntelligenceBanner) return std::nullopt;
+            if (f.systemModelAvailable || f.dismissedSystemModelBanner) return std::nullopt;
             return B{"sparkles", "Enable Apple Intelligence", "Unlock AI-powered text polishing for natural output",
-                     "Enable", B::Primary::openSystemModelSettings, B::Dismissal::appleIntelligence};
+                     "Enable", B::Primary::openSystemModelSettings, B::Dismissal::systemModel};
     }
     return std::nullopt;
 }
@@ -70,7 +70,7 @@ std::optional<BannerState> DictateReadiness::appleIntelligenceBanner(const Dicta
 std::optional<BannerState> DictateReadiness::vantrelAIBanner(const DictateFacts& f) {
     if (!meetsMemoryGate(f) || anyTierPresent(f)) return std::nullopt;
     const bool selected = f.postProcessProviderId == "mlx_tamrin";
-    if (!selected && (f.dismissedVantrelAIBanner || appleIntelligenceActive(f))) return std::nullopt;
+    if (!selected && (f.dismissedVantrelAIBanner || systemModelActive(f))) return std::nullopt;
     std::string subtitle =
         selected ? "Vantrel AI is selected, but its model is missing. Download it once to enable AI polishing."
                  : "Download " + tierName(*recommendedTier(f)) + " (8 GB RAM minimum) for private local polishing on your computer.";
@@ -83,14 +83,14 @@ StatusRowState DictateReadiness::permissionRow(bool granted, RowAction grant) {
     return {"Required", PaletteRole::destructive, "Grant", grant};
 }
 
-StatusRowState DictateReadiness::appleIntelligenceRow(const DictateFacts& f) {
+StatusRowState DictateReadiness::systemModelRow(const DictateFacts& f) {
     switch (f.systemModel) {
         case SystemModelSupport::unsupported:
             return {"Not available on this system", PaletteRole::textSecondary, std::nullopt, RowAction::none};
         case SystemModelSupport::needsUpgrade:
             return {"macOS 26 required", PaletteRole::warning, "Update", RowAction::openSoftwareUpdate};
         case SystemModelSupport::supported:
-            if (f.appleIntelligenceAvailable) return {"Active", PaletteRole::success, std::nullopt, RowAction::none};
+            if (f.systemModelAvailable) return {"Active", PaletteRole::success, std::nullopt, RowAction::none};
             return {"Not enabled", PaletteRole::warning, "Enable", RowAction::openSystemModelSettings};
     }
     return {};

@@ -12,7 +12,7 @@ namespace vantrel::ui {
 enum class SystemModelSupport {
     unsupported,  // the platform has none at all (Linux): nothing the user can do about it
     needsUpgrade, // an older system version than the model needs
-    supported,    // the system has one; whether it is enabled is `appleIntelligenceAvailable`
+    supported,    // the system has one; whether it is enabled is `systemModelAvailable`
 };
 
 enum class LocalTier { lite, pro };
@@ -23,14 +23,14 @@ struct DictateFacts {
     bool speechGranted = false;
     bool accessibilityGranted = false;
     SystemModelSupport systemModel = SystemModelSupport::unsupported;
-    bool appleIntelligenceAvailable = false;
+    bool systemModelAvailable = false;
     std::optional<std::uint64_t> physicalMemoryBytes;  // nothing when the query failed
     bool litePresent = false;
     bool proPresent = false;
     enum class ModelStatus { notDownloaded, sleeping, loading, loaded } modelStatus = ModelStatus::notDownloaded;
     std::string postProcessProviderId;
-    std::string mlTamrinModelSize;
-    bool dismissedAppleIntelligenceBanner = false;
+    std::string localModelTier;
+    bool dismissedSystemModelBanner = false;
     bool dismissedOSUpgradeBanner = false;
     bool dismissedVantrelAIBanner = false;
 };
@@ -52,7 +52,7 @@ struct BannerState {
     std::string subtitle;
     std::string primaryTitle;
     enum class Primary { openSystemModelSettings, openSoftwareUpdate, startVantrelAISetup } primary;
-    enum class Dismissal { appleIntelligence, osUpgrade, vantrelAI } dismissal;
+    enum class Dismissal { systemModel, osUpgrade, vantrelAI } dismissal;
 };
 
 struct FooterStatus {
@@ -70,14 +70,14 @@ struct DictateReadiness {
     static LocalTier selectedTier(const DictateFacts& f);
     static std::optional<LocalTier> shownTier(const DictateFacts& f);
     static bool anyTierPresent(const DictateFacts& f) { return f.litePresent || f.proPresent; }
-    static bool appleIntelligenceActive(const DictateFacts& f);
+    static bool systemModelActive(const DictateFacts& f);
     static std::string tierName(LocalTier tier);
 
     static std::string readinessSummary(const DictateFacts& f);
-    static std::optional<BannerState> appleIntelligenceBanner(const DictateFacts& f);
+    static std::optional<BannerState> systemModelBanner(const DictateFacts& f);
     static std::optional<BannerState> vantrelAIBanner(const DictateFacts& f);
     static StatusRowState permissionRow(bool granted, RowAction grant);
-    static StatusRowState appleIntelligenceRow(const DictateFacts& f);
+    static StatusRowState systemModelRow(const DictateFacts& f);
     static StatusRowState vantrelAIRow(const DictateFacts& f);
     static FooterStatus footerStatus(bool isRecording, bool isTranscribing, bool isProcessing);
 };

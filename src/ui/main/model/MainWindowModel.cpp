@@ -12,8 +12,8 @@ namespace {
 using Reason = AIProviderFallbackReason;
 
 constexpr std::array<std::pair<Reason, std::string_view>, 5> kBannerMessages{{
-    {Reason::appleIntelligenceUnavailable, "Apple Intelligence is unavailable. Using Vantrel AI instead."},
-    {Reason::appleIntelligenceFailed, "Apple Intelligence failed. Using built-in polishing as a fallback."},
+    {Reason::systemModelUnavailable, "Apple Intelligence is unavailable. Using Vantrel AI instead."},
+    {Reason::systemModelFailed, "Apple Intelligence failed. Using built-in polishing as a fallback."},
     {Reason::vantrelAIUnavailable, "Vantrel AI is not downloaded. Using built-in polishing as a fallback."},
     {Reason::vantrelAIFailed, "Vantrel AI failed. Using built-in polishing as a fallback."},
     {Reason::safeModeRerouting, "Safe Mode is on \u2014 using Apple Intelligence instead of Vantrel AI."},
@@ -93,7 +93,7 @@ void MainWindowModel::requestSettingsSection(PreferencesSection section) {
 
 std::string MainWindowModel::fallbackMessage(AIProviderFallbackReason reason,
                                              const std::optional<std::string>& usedProviderId) {
-    if (reason == Reason::appleIntelligenceUnavailable && usedProviderId == "rule_based")
+    if (reason == Reason::systemModelUnavailable && usedProviderId == "rule_based")
         return std::string(kUnavailableUsingBuiltIn);
     for (const auto& [r, message] : kBannerMessages)
         if (r == reason) return std::string(message);

@@ -1,6 +1,6 @@
 #include "ui/onboarding/model/OnboardingRows.h"
 
-#include "ai/LlamaCppTamrinError.h"
+#include "ai/LocalModelError.h"
 
 #include <algorithm>
 #include <array>
@@ -146,11 +146,11 @@ IntelligenceContent intelligenceContent(const IntelligenceSituation& s) {
 }
 
 std::string downloadErrorText(const std::exception_ptr& error) {
-    using Code = LlamaCppTamrinError::Code;
+    using Code = LocalModelError::Code;
     constexpr std::string_view kGeneric = "Download failed. Check your connection and retry.";
     try {
         if (error) std::rethrow_exception(error);
-    } catch (const LlamaCppTamrinError& e) {
+    } catch (const LocalModelError& e) {
         switch (e.code()) {
             case Code::downloadCancelled: return "Download cancelled. Tap Retry to continue setup.";
             case Code::insufficientDiskSpace: return "Not enough free disk space. Free about 2 GB and retry.";

@@ -64,7 +64,7 @@ void LocalModelDownloads::finish(LocalModelTier tier, std::optional<std::string>
     if (error) {
         Logger::error("Vantrel AI download failed for " + raw + ": " + *error, Logger::Category::llm);
     } else {
-        appState_.updateSetting(&AppSettings::mlTamrinDownloaded, true);
+        appState_.updateSetting(&AppSettings::localModelDownloaded, true);
         Logger::info("Vantrel AI download finished for " + raw, Logger::Category::llm);
     }
     changed();

@@ -3,11 +3,11 @@
 #include "ai/CancellationToken.h"
 #include "ai/LlamaCppBridge.h"
 #include "ai/LlamaCppConfig.h"
-#include "ai/LlamaCppTamrinError.h"
+#include "ai/LocalModelError.h"
 #include "ai/ModelHub.h"
-#include "ai/TamrinModelStatus.h"
-#include "ai/TamrinSettings.h"
-#include "ai/TamrinSize.h"
+#include "ai/LocalModelStatus.h"
+#include "ai/LocalModelSettings.h"
+#include "ai/LocalModelTiers.h"
 #include "app/LocalModelControl.h"
 #include "platform/Clock.h"
 #include "platform/DispatchQueue.h"
@@ -38,16 +38,16 @@ struct IntelligenceContext;
 // warmUp, reWarmInBackground, polishText, rewriteText and generate block for as long as the work
 // takes: call them from a worker, never from the main thread. Status and settings changes are
 // posted to the main queue.
-class LlamaCppTamrinService final : public LocalModelControl {
+class LocalModelService final : public LocalModelControl {
 public:
-    using ModelStatus = TamrinModelStatus;
-    using StatusBox = TamrinStatusBox;
+    using ModelStatus = LocalModelStatus;
+    using StatusBox = LocalModelStatusBox;
     using BridgeFactory = std::function<std::shared_ptr<LlamaCppBridge>(const LlamaCppConfig&)>;
     using DiskSpaceProbe = std::function<std::optional<std::uint64_t>()>;
 
     struct Dependencies {
-        std::shared_ptr<TamrinSettings> settings;
-        std::shared_ptr<TamrinStatusBox> statusBox = TamrinStatusBox::shared();
+        std::shared_ptr<LocalModelSettings> settings;
+        std::shared_ptr<LocalModelStatusBox> statusBox = LocalModelStatusBox::shared();
         ModelHub hub;
         DiskSpaceProbe availableDiskSpace;  // empty: the volume of the Application Support folder
         BridgeFactory makeBridge;           // empty: a real LlamaCppBridge
@@ -62,51 +62,50 @@ public:
 
     // The process's service, created on first use with the dependencies given before (settings of
     // the application state when none were given).
-    static LlamaCppTamrinService& shared();
+    static LocalModelService& shared();
     static void setSharedDependencies(Dependencies dependencies);
     // The application's composition root installs the service it built.
-    static void installShared(std::shared_ptr<LlamaCppTamrinService> service);
+    static void installShared(std::shared_ptr<LocalModelService> service);
 
-    explicit LlamaCppTamrinService(Dependencies dependencies);
-    ~LlamaCppTamrinService() override;
-    LlamaCppTamrinService(const LlamaCppTamrinService&) = delete;
-    LlamaCppTamrinService& operator=(const LlamaCppTamrinService&) = delete;
+    explicit LocalModelService(Dependencies dependencies);
+    ~LocalModelService() override;
+    LocalModelService(const LocalModelService&) = delete;
+    LocalModelService& operator=(const LocalModelService&) = delete;
 
     // Tiers on disk. Stateless; any thread.
     static std::filesystem::path modelRoot();
-    static std::filesystem::path modelDirectory(TamrinSize size);
-    static std::filesystem::path modelFile(TamrinSize size);
+    static std::filesystem::path modelDirectory(LocalModelTier size);
+    static std::filesystem::path modelFile(LocalModelTier size);
     // Creates the tier's folder and its missing parents, private to the user; throws
     // std::filesystem::filesystem_error.
-    static void ensureModelDirectory(TamrinSize size);
+    static void ensureModelDirectory(LocalModelTier size);
     // Removes what downloads killed with their process left in the tier folders (files no running
     // download holds); the number removed. Run once at start.
     static std::size_t sweepLeftoverTransfers();
     // Before a tier's file is loaded: nothing when it is the published file (or a file given by
     // path, which has no digest), else why not. A file that fails is kept aside, never loaded.
-    static std::optional<std::string> checkTierFile(TamrinSize size, const ModelHub& hub);
+    static std::optional<std::string> checkTierFile(LocalModelTier size, const ModelHub& hub);
     static bool isCompleteModelFile(const std::filesystem::path& file);
     static std::optional<std::string> smokeTestModelPath();
-    static bool isTierOnDisk(TamrinSize size);
-    static std::string modelPath(TamrinSize size);
+    static bool isTierOnDisk(LocalModelTier size);
+    static std::string modelPath(LocalModelTier size);
     static bool hasEnoughMemory();
     static std::optional<std::uint64_t> availableDiskSpace();
     // The first tier on disk in scan order (lite, then pro).
-    static std::optional<TamrinSize> firstTierOnDisk();
+    static std::optional<LocalModelTier> firstTierOnDisk();
     static LlamaCppConfig configuration(const std::string& path);
 
     // State, readable from any thread without waiting.
     bool isModelLoaded() override;
-    bool isModelAvailable(LocalModelTier tier) override { return isModelAvailable(toTamrinSize(tier)); }
-    bool isModelAvailable(TamrinSize size);
-    std::optional<TamrinSize> loadedSize() const;
+    bool isModelAvailable(LocalModelTier tier) override;
+    std::optional<LocalModelTier> loadedTier() const;
     // The status computed from the flags and the disk: loading, loaded, sleeping or notDownloaded.
     ModelStatus computeStatus() const;
     StatusBox& statusBox() { return *statusBox_; }
 
     // Lifecycle.
-    void loadModel(TamrinSize size, bool allowDownload);
-    void downloadModel(TamrinSize size);
+    void loadModel(LocalModelTier size, bool allowDownload);
+    void downloadModel(LocalModelTier size);
     void unloadModel() override;
     bool unloadIfIdle(double idleSeconds) override;
     void warmUp(bool requireLocalProviderSelected);
@@ -139,17 +138,17 @@ private:
     void onMain(std::function<void()> work);
     void markUsed();
     // The selected tier when it is on disk, else the first tier on disk; logs the fallback.
-    std::optional<TamrinSize> cachedTierFor(const char* purpose);
+    std::optional<LocalModelTier> cachedTierFor(const char* purpose);
     void broadcastDownloadProgress(double value);
     void finishDownloadProgressStreams();
     std::string cleanPolishOutput(const std::string& raw, const std::string& text) const;
 
     Dependencies dependencies_;
-    std::shared_ptr<TamrinStatusBox> statusBox_;
+    std::shared_ptr<LocalModelStatusBox> statusBox_;
     platform::DispatchQueueRef serviceQueue_;
 
     mutable std::mutex stateMutex_;  // short reads and writes of the fields below
-    std::optional<TamrinSize> loadedSize_;
+    std::optional<LocalModelTier> loadedTier_;
     std::optional<platform::MonotonicTime> lastUsedAt_;
     std::shared_ptr<LlamaCppBridge> bridge_;
     std::map<std::string, std::pair<std::function<void(double)>, std::function<void()>>> progressListeners_;

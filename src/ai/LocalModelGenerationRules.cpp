@@ -1,10 +1,10 @@
-#include "ai/TamrinGenerationRules.h"
+#include "ai/LocalModelGenerationRules.h"
 
 #include "ai/text/UnicodeText.h"
 
 #include <algorithm>
 
-namespace vantrel::TamrinGenerationRules {
+namespace vantrel::LocalModelGenerationRules {
 
 std::string polishPrompt(const std::string& transcript, std::string_view instruction) {
     std::string prompt = "TEXT:\n" + transcript + "\n\n";
@@ -18,9 +18,9 @@ std::string rewritePrompt(const std::string& text, std::string_view instruction)
     return prompt;
 }
 
-std::vector<ChatMessage> chatMessages(const std::string& prompt, std::optional<TamrinSize> tier) {
-    if (tier == TamrinSize::lite) return {{"system", std::string(kLiteSystemMessage)}, {"user", prompt}};
-    if (tier == TamrinSize::pro) return {{"user", prompt + "\n/no_think"}};
+std::vector<ChatMessage> chatMessages(const std::string& prompt, std::optional<LocalModelTier> tier) {
+    if (tier == LocalModelTier::lite) return {{"system", std::string(kLiteSystemMessage)}, {"user", prompt}};
+    if (tier == LocalModelTier::pro) return {{"user", prompt + "\n/no_think"}};
     return {{"user", prompt}};
 }
 
@@ -58,4 +58,4 @@ std::string stripReasoningBlock(const std::string& output) {
     return text::toUtf8(text::trimmedWhitespaceAndNewlines(text::fromUtf8(output.substr(close + kClose.size()))));
 }
 
-}  // namespace vantrel::TamrinGenerationRules
+}  // namespace vantrel::LocalModelGenerationRules

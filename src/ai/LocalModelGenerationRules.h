@@ -1,14 +1,14 @@
 #pragma once
 
 #include "ai/LlamaCppBridge.h"
-#include "ai/TamrinSize.h"
+#include "ai/LocalModelTiers.h"
 
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-namespace vantrel::TamrinGenerationRules {
+namespace vantrel::LocalModelGenerationRules {
 
 inline constexpr int kReservedContextTokens = 64;
 inline constexpr int kMinimumCap = 256;
@@ -26,7 +26,7 @@ std::string rewritePrompt(const std::string& text, std::string_view instruction)
 
 // How the loaded tier wants a prompt: lite gets a fixed system message, pro a "/no_think" line,
 // an unknown tier the bare prompt.
-std::vector<ChatMessage> chatMessages(const std::string& prompt, std::optional<TamrinSize> tier);
+std::vector<ChatMessage> chatMessages(const std::string& prompt, std::optional<LocalModelTier> tier);
 
 // Runs of non-white-space characters.
 int wordCount(const std::string& text);
@@ -40,4 +40,4 @@ int safeMaxTokens(int contextSize, int promptTokens, int cap);
 // trimmed. Text without a complete block comes back unchanged.
 std::string stripReasoningBlock(const std::string& output);
 
-}  // namespace vantrel::TamrinGenerationRules
+}  // namespace vantrel::LocalModelGenerationRules

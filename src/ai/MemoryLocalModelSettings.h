@@ -1,35 +1,35 @@
 #pragma once
 
-#include "ai/TamrinSettings.h"
+#include "ai/LocalModelSettings.h"
 
 #include <mutex>
 
 namespace vantrel {
 
 // Settings held in memory, for tools that run the local model without the application state.
-class MemoryTamrinSettings final : public TamrinSettings {
+class MemoryLocalModelSettings final : public LocalModelSettings {
 public:
-    explicit MemoryTamrinSettings(TamrinSettingsSnapshot initial = {}) : values_(std::move(initial)) {}
-    TamrinSettingsSnapshot current() const override {
+    explicit MemoryLocalModelSettings(LocalModelSettingsSnapshot initial = {}) : values_(std::move(initial)) {}
+    LocalModelSettingsSnapshot current() const override {
         std::lock_guard lock(mutex_);
         return values_;
     }
     void setModelSize(const std::string& rawValue) override {
         std::lock_guard lock(mutex_);
-        values_.mlTamrinModelSize = rawValue;
+        values_.localModelTier = rawValue;
     }
     void setDownloaded(bool downloaded) override {
         std::lock_guard lock(mutex_);
-        values_.mlTamrinDownloaded = downloaded;
+        values_.localModelDownloaded = downloaded;
     }
-    void set(TamrinSettingsSnapshot values) {
+    void set(LocalModelSettingsSnapshot values) {
         std::lock_guard lock(mutex_);
         values_ = std::move(values);
     }
 
 private:
     mutable std::mutex mutex_;
-    TamrinSettingsSnapshot values_;
+    LocalModelSettingsSnapshot values_;
 };
 
 }  // namespace vantrel

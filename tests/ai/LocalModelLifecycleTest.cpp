@@ -1,4 +1,4 @@
-#include "ai/LlamaCppTamrinService.h"
+#include "ai/LocalModelService.h"
 #include "ai/ModelFileCheck.h"
 #include "ai/ModelHub.h"
 #include "platform/memory/MemoryUrlDownloader.h"
@@ -20,13 +20,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using Code = LlamaCppTamrinError::Code;
-using Status = TamrinModelStatus;
+using Code = LocalModelError::Code;
+using Status = LocalModelStatus;
 
 Code failureOf(const std::function<void()>& call) {
     try {
         call();
-    } catch (const LlamaCppTamrinError& e) {
+    } catch (const LocalModelError& e) {
         return e.code();
     }
     ADD_FAILURE() << "no LlamaCppTamrinError";
@@ -48,10 +48,10 @@ std::string digestOf(const std::string& data) {
 class LifecycleTest : public LocalModelFixture {
 protected:
     // The description of the load failure of the pro tier, which must be a failed load.
-    static std::string loadFailure(LlamaCppTamrinService& service) {
+    static std::string loadFailure(LocalModelService& service) {
         try {
-            service.loadModel(TamrinSize::pro, false);
-        } catch (const LlamaCppTamrinError& e) {
+            service.loadModel(LocalModelTier::pro, false);
+        } catch (const LocalModelError& e) {
             EXPECT_EQ(e.code(), Code::modelLoadFailedWithError);
             return e.description();
         }
@@ -60,8 +60,8 @@ protected:
 
     // Puts the scripted tiny model in the tier's folder, padded (sparsely) to the size at which a
     // tier file counts as complete. llama.cpp ignores the padding after the tensor data.
-    void placeTier(TamrinSize tier) {
-        const fs::path file = LlamaCppTamrinService::modelFile(tier);
+    void placeTier(LocalModelTier tier) {
+        const fs::path file = LocalModelService::modelFile(tier);
         fs::create_directories(file.parent_path());
         fs::copy_file(vantrel::testing::tinyScriptedModel(), file, fs::copy_options::overwrite_existing);
         ASSERT_EQ(::truncate(file.c_str(), 500'000'000), 0);
@@ -73,39 +73,39 @@ protected:
 }  // namespace
 
 TEST_F(LifecycleTest, LoadingPublishesLoadingThenLoadedAndRecordsTheTier) {
-    placeTier(TamrinSize::pro);
+    placeTier(LocalModelTier::pro);
     auto service = makeService();
-    service->loadModel(TamrinSize::pro, false);
+    service->loadModel(LocalModelTier::pro, false);
     EXPECT_TRUE(service->isModelLoaded());
-    EXPECT_EQ(service->loadedSize(), TamrinSize::pro);
-    EXPECT_TRUE(service->isModelAvailable(TamrinSize::pro));
-    EXPECT_FALSE(service->isModelAvailable(TamrinSize::lite));
+    EXPECT_EQ(service->loadedTier(), LocalModelTier::pro);
+    EXPECT_TRUE(service->isModelAvailable(LocalModelTier::pro));
+    EXPECT_FALSE(service->isModelAvailable(LocalModelTier::lite));
     EXPECT_EQ(publishedStatuses(), (std::vector<Status>{Status::loading, Status::loaded}));
     EXPECT_EQ(statusBox->status(), Status::loaded);
-    EXPECT_TRUE(settings->current().mlTamrinDownloaded);
-    EXPECT_EQ(settings->current().mlTamrinModelSize, "pro");
+    EXPECT_TRUE(settings->current().localModelDownloaded);
+    EXPECT_EQ(settings->current().localModelTier, "pro");
     EXPECT_TRUE(platform.log->contains("[INFO] Loading Vantrel AI model (pro) via llama.cpp..."));
     EXPECT_TRUE(platform.log->contains("[INFO] Vantrel AI model loaded successfully ("));
 
     // The same tier again changes nothing.
     platform.log->clear();
-    service->loadModel(TamrinSize::pro, false);
+    service->loadModel(LocalModelTier::pro, false);
     EXPECT_TRUE(platform.log->contains("[INFO] Vantrel AI model already loaded"));
     EXPECT_FALSE(platform.log->contains("unloaded"));
     EXPECT_EQ(publishedStatuses().size(), 2u);
 }
 
 TEST_F(LifecycleTest, SwitchingTiersUnloadsFirst) {
-    placeTier(TamrinSize::pro);
-    placeTier(TamrinSize::lite);
+    placeTier(LocalModelTier::pro);
+    placeTier(LocalModelTier::lite);
     auto service = makeService();
-    service->loadModel(TamrinSize::pro, false);
+    service->loadModel(LocalModelTier::pro, false);
     publishedStatuses();
     statuses.clear();
-    service->loadModel(TamrinSize::lite, false);
+    service->loadModel(LocalModelTier::lite, false);
     EXPECT_TRUE(platform.log->contains("[INFO] Vantrel AI model unloaded"));
     EXPECT_EQ(publishedStatuses(), (std::vector<Status>{Status::sleeping, Status::loading, Status::loaded}));
-    EXPECT_EQ(settings->current().mlTamrinModelSize, "lite");
+    EXPECT_EQ(settings->current().localModelTier, "lite");
 }
 
 TEST_F(LifecycleTest, UnloadingNothingPublishesNothingButStillLogs) {
@@ -116,10 +116,10 @@ TEST_F(LifecycleTest, UnloadingNothingPublishesNothingButStillLogs) {
 }
 
 TEST_F(LifecycleTest, AnIdleModelIsUnloadedOnceItsTimeHasCome) {
-    placeTier(TamrinSize::pro);
+    placeTier(LocalModelTier::pro);
     auto service = makeService();
     EXPECT_FALSE(service->unloadIfIdle(600));
-    service->loadModel(TamrinSize::pro, false);
+    service->loadModel(LocalModelTier::pro, false);
     EXPECT_FALSE(service->unloadIfIdle(0));
     EXPECT_FALSE(service->unloadIfIdle(-5));
     platform.loop->advance(Duration{599.5});
@@ -133,29 +133,29 @@ TEST_F(LifecycleTest, AnIdleModelIsUnloadedOnceItsTimeHasCome) {
 
 TEST_F(LifecycleTest, TheMemoryGateRefusesLoadAndDownloadWithoutTouchingAnything) {
     platform.info->memory_ = (8ull << 30) - 1;
-    placeTier(TamrinSize::pro);
+    placeTier(LocalModelTier::pro);
     auto service = makeService();
-    EXPECT_EQ(failureOf([&] { service->loadModel(TamrinSize::pro, false); }), Code::unsupportedSize);
+    EXPECT_EQ(failureOf([&] { service->loadModel(LocalModelTier::pro, false); }), Code::unsupportedSize);
     EXPECT_TRUE(publishedStatuses().empty());
-    EXPECT_EQ(failureOf([&] { service->downloadModel(TamrinSize::pro); }), Code::unsupportedSize);
+    EXPECT_EQ(failureOf([&] { service->downloadModel(LocalModelTier::pro); }), Code::unsupportedSize);
     EXPECT_EQ(publishedStatuses(), (std::vector<Status>{Status::loading, Status::notDownloaded}));
-    EXPECT_EQ(settings->current().mlTamrinModelSize, "pro");
+    EXPECT_EQ(settings->current().localModelTier, "pro");
 }
 
 TEST_F(LifecycleTest, AMissingTierIsNotDownloadedByALoadThatMayNotDownload) {
     settings->setDownloaded(true);
     auto service = makeService();
-    EXPECT_EQ(failureOf([&] { service->loadModel(TamrinSize::lite, false); }), Code::modelNotFound);
+    EXPECT_EQ(failureOf([&] { service->loadModel(LocalModelTier::lite, false); }), Code::modelNotFound);
     EXPECT_TRUE(platform.log->contains("[WARNING] Vantrel AI model is not cached locally"));
     platform.loop->runUntilIdle();
-    EXPECT_FALSE(settings->current().mlTamrinDownloaded);
+    EXPECT_FALSE(settings->current().localModelDownloaded);
 }
 
 // A damaged file in the cache never reaches llama.cpp (which aborts the process on some of them):
 // it is kept aside and reported, and the caller falls back as for a missing model.
 TEST_F(LifecycleTest, ADamagedTierFileIsKeptAsideAndNeverLoaded) {
-    const fs::path file = LlamaCppTamrinService::modelFile(TamrinSize::pro);
-    placeTier(TamrinSize::pro);
+    const fs::path file = LocalModelService::modelFile(LocalModelTier::pro);
+    placeTier(LocalModelTier::pro);
     // One flipped byte inside the tensor data, after it was verified: the stamp no longer matches.
     {
         std::fstream f(file, std::ios::in | std::ios::out | std::ios::binary);
@@ -174,7 +174,7 @@ TEST_F(LifecycleTest, ADamagedTierFileIsKeptAsideAndNeverLoaded) {
     EXPECT_TRUE(platform.log->contains("[ERROR] Vantrel AI model not loaded: the pro model file is damaged"));
     platform.loop->runUntilIdle();
     EXPECT_EQ(statusBox->status(), Status::notDownloaded);
-    EXPECT_FALSE(settings->current().mlTamrinDownloaded);
+    EXPECT_FALSE(settings->current().localModelDownloaded);
 }
 
 // A file given by path has no digest to check: llama.cpp gets it and its failure is reported.
@@ -187,7 +187,7 @@ TEST_F(LifecycleTest, ABrokenModelFileGivenByPathFailsTheLoadAndReportsItsDefaul
     EXPECT_TRUE(platform.log->contains("has no published digest, so it is loaded unchecked"));
     EXPECT_TRUE(platform.log->contains("[ERROR] Failed to load Vantrel AI model: modelLoadFailed("));
     EXPECT_TRUE(fs::exists(file));
-    EXPECT_FALSE(settings->current().mlTamrinDownloaded);
+    EXPECT_FALSE(settings->current().localModelDownloaded);
 }
 
 TEST_F(LifecycleTest, OnlyOneLoadIsInFlight) {
@@ -196,7 +196,7 @@ TEST_F(LifecycleTest, OnlyOneLoadIsInFlight) {
     std::condition_variable cv;
     int bridgesMade = 0;
     bool release = false;
-    LlamaCppTamrinService::Dependencies deps;
+    LocalModelService::Dependencies deps;
     deps.makeBridge = [&](const LlamaCppConfig& config) {
         std::unique_lock lock(m);
         ++bridgesMade;
@@ -205,12 +205,12 @@ TEST_F(LifecycleTest, OnlyOneLoadIsInFlight) {
         return std::make_shared<LlamaCppBridge>(config);
     };
     auto service = makeService(std::move(deps));
-    auto first = std::async(std::launch::async, [&] { service->loadModel(TamrinSize::pro, false); });
+    auto first = std::async(std::launch::async, [&] { service->loadModel(LocalModelTier::pro, false); });
     {
         std::unique_lock lock(m);
         cv.wait(lock, [&] { return bridgesMade == 1; });
     }
-    auto second = std::async(std::launch::async, [&] { service->loadModel(TamrinSize::pro, false); });
+    auto second = std::async(std::launch::async, [&] { service->loadModel(LocalModelTier::pro, false); });
     {
         std::lock_guard lock(m);
         release = true;
@@ -234,15 +234,15 @@ TEST_F(LifecycleTest, WarmUpLoadsOnlyForTheLocalProviderUnlessTold) {
 }
 
 TEST_F(LifecycleTest, WarmUpFallsBackToTheCachedTier) {
-    placeTier(TamrinSize::lite);
+    placeTier(LocalModelTier::lite);
     settings->set({"mlx_tamrin", true, "pro", false});
     auto service = makeService();
     service->warmUp(true);
-    EXPECT_EQ(service->loadedSize(), TamrinSize::lite);
+    EXPECT_EQ(service->loadedTier(), LocalModelTier::lite);
     EXPECT_TRUE(platform.log->contains("[INFO] Vantrel AI warm-up using cached tier lite (selected pro is not on disk)"));
     platform.loop->runUntilIdle();
-    EXPECT_EQ(settings->current().mlTamrinModelSize, "lite");
-    EXPECT_TRUE(settings->current().mlTamrinDownloaded);
+    EXPECT_EQ(settings->current().localModelTier, "lite");
+    EXPECT_TRUE(settings->current().localModelDownloaded);
 }
 
 TEST_F(LifecycleTest, WarmUpWithNothingOnDiskOrAFailedLoadReportsNotDownloaded) {
@@ -251,9 +251,9 @@ TEST_F(LifecycleTest, WarmUpWithNothingOnDiskOrAFailedLoadReportsNotDownloaded) 
     service->warmUp(true);
     EXPECT_TRUE(platform.log->contains("[INFO] Skipping Vantrel AI warm-up; no model tier is downloaded"));
     platform.loop->runUntilIdle();
-    EXPECT_FALSE(settings->current().mlTamrinDownloaded);
+    EXPECT_FALSE(settings->current().localModelDownloaded);
 
-    placeTier(TamrinSize::pro);
+    placeTier(LocalModelTier::pro);
     service->refreshStatus();
     EXPECT_EQ(publishedStatuses(), std::vector<Status>{Status::sleeping});
     platform.info->memory_ = 4ull << 30;
@@ -280,7 +280,7 @@ TEST_F(LifecycleTest, ReconciliationFollowsTheFilesOnDisk) {
     auto service = makeService();
     struct Case {
         bool lite, pro;
-        TamrinSettingsSnapshot before;
+        LocalModelSettingsSnapshot before;
         std::string size;
         bool downloaded;
         std::string logLine;
@@ -291,15 +291,15 @@ TEST_F(LifecycleTest, ReconciliationFollowsTheFilesOnDisk) {
         {false, false, {"mlx_tamrin", true, "pro", true}, "pro", false, "[INFO] Reconciled Vantrel AI downloaded state: false"},
     };
     for (const auto& c : cases) {
-        fs::remove_all(LlamaCppTamrinService::modelRoot() / "models");
-        if (c.lite) placeTier(TamrinSize::lite);
-        if (c.pro) placeTier(TamrinSize::pro);
+        fs::remove_all(LocalModelService::modelRoot() / "models");
+        if (c.lite) placeTier(LocalModelTier::lite);
+        if (c.pro) placeTier(LocalModelTier::pro);
         settings->set(c.before);
         platform.log->clear();
         service->reconcileCachedModelState();
         platform.loop->runUntilIdle();
-        EXPECT_EQ(settings->current().mlTamrinModelSize, c.size);
-        EXPECT_EQ(settings->current().mlTamrinDownloaded, c.downloaded);
+        EXPECT_EQ(settings->current().localModelTier, c.size);
+        EXPECT_EQ(settings->current().localModelDownloaded, c.downloaded);
         if (c.logLine.empty()) {
             EXPECT_FALSE(platform.log->contains("Reconcil"));
         } else {
@@ -314,8 +314,8 @@ TEST_F(LifecycleTest, ReconciliationFollowsTheFilesOnDisk) {
 class ServiceDownloadTest : public LifecycleTest {
 protected:
     void SetUp() override { Platform::update([&](Services& s) { s.urlDownloader = loader; }); }
-    std::unique_ptr<LlamaCppTamrinService> serviceWithSpace(std::uint64_t space) {
-        LlamaCppTamrinService::Dependencies deps;
+    std::unique_ptr<LocalModelService> serviceWithSpace(std::uint64_t space) {
+        LocalModelService::Dependencies deps;
         deps.hub = hub;
         deps.availableDiskSpace = [space] { return std::optional<std::uint64_t>(space); };
         return makeService(std::move(deps));
@@ -327,20 +327,20 @@ protected:
 };
 
 TEST_F(ServiceDownloadTest, FreeSpaceMustExceedTheTiersThreshold) {
-    const std::uint64_t threshold = info(TamrinSize::lite).requiredFreeBytes;
+    const std::uint64_t threshold = info(LocalModelTier::lite).requiredFreeBytes;
     auto service = serviceWithSpace(threshold);
-    EXPECT_EQ(failureOf([&] { service->downloadModel(TamrinSize::lite); }), Code::insufficientDiskSpace);
+    EXPECT_EQ(failureOf([&] { service->downloadModel(LocalModelTier::lite); }), Code::insufficientDiskSpace);
     EXPECT_TRUE(loader->requestedUrls().empty());
     EXPECT_EQ(publishedStatuses(), (std::vector<Status>{Status::loading, Status::notDownloaded}));
 
     auto roomy = serviceWithSpace(threshold + 1);
-    EXPECT_EQ(failureOf([&] { roomy->downloadModel(TamrinSize::lite); }), Code::downloadFailedWithMessage);
+    EXPECT_EQ(failureOf([&] { roomy->downloadModel(LocalModelTier::lite); }), Code::downloadFailedWithMessage);
     EXPECT_EQ(loader->requestedUrls().size(), 1u);
 
-    LlamaCppTamrinService::Dependencies unknown;
+    LocalModelService::Dependencies unknown;
     unknown.availableDiskSpace = [] { return std::optional<std::uint64_t>(); };
     auto blind = makeService(std::move(unknown));
-    EXPECT_EQ(failureOf([&] { blind->downloadModel(TamrinSize::lite); }), Code::insufficientDiskSpace);
+    EXPECT_EQ(failureOf([&] { blind->downloadModel(LocalModelTier::lite); }), Code::insufficientDiskSpace);
 }
 
 TEST_F(ServiceDownloadTest, AGoodDownloadReportsProgressAndFinishesTheListeners) {
@@ -348,21 +348,21 @@ TEST_F(ServiceDownloadTest, AGoodDownloadReportsProgressAndFinishesTheListeners)
     MemoryUrlDownloader::Response response;
     response.body = body;
     response.chunkSize = 25'000;
-    loader->respond(hub.url(TamrinSize::pro), response);
+    loader->respond(hub.url(LocalModelTier::pro), response);
     auto service = serviceWithSpace(1ull << 40);
     std::vector<double> progress;
     int finished = 0;
     service->registerDownloadProgressListener("a", [&](double v) { progress.push_back(v); }, [&] { ++finished; });
-    service->downloadModel(TamrinSize::pro);
+    service->downloadModel(LocalModelTier::pro);
     EXPECT_EQ(progress, (std::vector<double>{0.25, 0.5, 0.75, 1.0, 1.0}));
     EXPECT_EQ(finished, 1);
     EXPECT_TRUE(platform.log->contains("[INFO] Vantrel AI model download complete"));
-    EXPECT_EQ(fs::file_size(LlamaCppTamrinService::modelFile(TamrinSize::pro)), body.size());
+    EXPECT_EQ(fs::file_size(LocalModelService::modelFile(LocalModelTier::pro)), body.size());
     EXPECT_EQ(service->computeStatus(), Status::notDownloaded) << "a 100 kB file is not a complete model";
 
     // Finished listeners are gone: a later download reports to nobody.
-    loader->respond(hub.url(TamrinSize::pro), response);
-    service->downloadModel(TamrinSize::pro);
+    loader->respond(hub.url(LocalModelTier::pro), response);
+    service->downloadModel(LocalModelTier::pro);
     EXPECT_EQ(progress.size(), 5u);
 }
 
@@ -371,22 +371,22 @@ TEST_F(ServiceDownloadTest, ABodyPastThePublishedSizeFailsTheDownloadAndKeepsNot
     response.body = std::string(3 << 20, 'x');
     hub.proSHA256 = digestOf(response.body);
     hub.proBytes = 1 << 20;  // with the margin, 2 MiB at most
-    loader->respond(hub.url(TamrinSize::pro), response);
+    loader->respond(hub.url(LocalModelTier::pro), response);
     auto service = serviceWithSpace(1ull << 40);
     try {
-        service->downloadModel(TamrinSize::pro);
+        service->downloadModel(LocalModelTier::pro);
         FAIL() << "the download was not stopped";
-    } catch (const LlamaCppTamrinError& e) {
+    } catch (const LocalModelError& e) {
         EXPECT_EQ(e.code(), Code::downloadFailedWithMessage);
         EXPECT_NE(e.description().find("larger than the expected"), std::string::npos) << e.description();
     }
-    EXPECT_FALSE(fs::exists(LlamaCppTamrinService::modelFile(TamrinSize::pro)));
+    EXPECT_FALSE(fs::exists(LocalModelService::modelFile(LocalModelTier::pro)));
 }
 
 TEST_F(ServiceDownloadTest, ADigestMismatchIsAnIntegrityFailureAndListenersStayOpen) {
     MemoryUrlDownloader::Response response;
     response.body = body;
-    loader->respond(hub.url(TamrinSize::pro), response);
+    loader->respond(hub.url(LocalModelTier::pro), response);
     auto service = serviceWithSpace(1ull << 40);
     int finished = 0;
     int heard = 0;
@@ -394,16 +394,16 @@ TEST_F(ServiceDownloadTest, ADigestMismatchIsAnIntegrityFailureAndListenersStayO
     service->registerDownloadProgressListener("gone", [&](double) { ADD_FAILURE() << "removed listener called"; }, {});
     service->removeDownloadProgressListener("gone");
     try {
-        service->downloadModel(TamrinSize::pro);
+        service->downloadModel(LocalModelTier::pro);
         FAIL();
-    } catch (const LlamaCppTamrinError& e) {
+    } catch (const LocalModelError& e) {
         EXPECT_EQ(e.code(), Code::checksumMismatch);
         EXPECT_EQ(e.description(), "Downloaded model failed integrity check");
     }
     EXPECT_TRUE(platform.log->contains("[ERROR] Vantrel AI model download failed: checksumMismatch(expected: \"e0801cbda7e2"));
     EXPECT_GT(heard, 0);
     EXPECT_EQ(finished, 0);
-    EXPECT_FALSE(fs::exists(LlamaCppTamrinService::modelFile(TamrinSize::pro)));
+    EXPECT_FALSE(fs::exists(LocalModelService::modelFile(LocalModelTier::pro)));
     EXPECT_EQ(publishedStatuses(), (std::vector<Status>{Status::loading, Status::notDownloaded}));
     EXPECT_EQ(service->computeStatus(), Status::notDownloaded);
 }
@@ -415,14 +415,14 @@ TEST_F(ServiceDownloadTest, ASecondDownloadCancelsTheFirst) {
     stalled.holdUntilCancelled = true;
     MemoryUrlDownloader::Response good;
     good.body = body;
-    loader->respond(hub.url(TamrinSize::pro), stalled);
-    loader->respond(hub.url(TamrinSize::pro), good);
+    loader->respond(hub.url(LocalModelTier::pro), stalled);
+    loader->respond(hub.url(LocalModelTier::pro), good);
     auto service = serviceWithSpace(1ull << 40);
 
-    auto first = std::async(std::launch::async, [&] { return failureOf([&] { service->downloadModel(TamrinSize::pro); }); });
+    auto first = std::async(std::launch::async, [&] { return failureOf([&] { service->downloadModel(LocalModelTier::pro); }); });
     loader->waitForHeldTransfer();
-    service->downloadModel(TamrinSize::pro);
+    service->downloadModel(LocalModelTier::pro);
     EXPECT_EQ(first.get(), Code::downloadCancelled);
-    EXPECT_EQ(fs::file_size(LlamaCppTamrinService::modelFile(TamrinSize::pro)), body.size());
+    EXPECT_EQ(fs::file_size(LocalModelService::modelFile(LocalModelTier::pro)), body.size());
     EXPECT_EQ(service->computeStatus(), Status::notDownloaded);
 }

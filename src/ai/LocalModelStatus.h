@@ -11,34 +11,34 @@
 namespace vantrel {
 
 // The local model as the user interface shows it.
-enum class TamrinModelStatus {
+enum class LocalModelStatus {
     notDownloaded,
     sleeping,  // a tier is on disk but nothing is loaded
     loading,   // a download or a load is running
     loaded,
 };
 
-std::string_view statusName(TamrinModelStatus status);
+std::string_view statusName(LocalModelStatus status);
 
 // The published status: written on the main thread, observed there by the Dictate page, the
 // settings pages and onboarding. Any thread may read the current value; nobody ever waits on the
 // model's queue to learn it.
-class TamrinStatusBox {
+class LocalModelStatusBox {
 public:
-    using Observer = std::function<void(TamrinModelStatus)>;
+    using Observer = std::function<void(LocalModelStatus)>;
     using ObserverToken = std::uint64_t;
 
-    static std::shared_ptr<TamrinStatusBox> shared();
+    static std::shared_ptr<LocalModelStatusBox> shared();
 
-    TamrinModelStatus status() const { return status_.load(); }
+    LocalModelStatus status() const { return status_.load(); }
     // Main thread. Stores the value and tells the observers, only when it differs.
-    void setStatus(TamrinModelStatus status);
+    void setStatus(LocalModelStatus status);
 
     ObserverToken addObserver(Observer observer);
     void removeObserver(ObserverToken token);
 
 private:
-    std::atomic<TamrinModelStatus> status_{TamrinModelStatus::notDownloaded};
+    std::atomic<LocalModelStatus> status_{LocalModelStatus::notDownloaded};
     std::mutex observersMutex_;
     std::map<ObserverToken, std::shared_ptr<Observer>> observers_;
     ObserverToken nextToken_ = 1;

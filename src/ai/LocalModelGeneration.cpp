@@ -1,11 +1,11 @@
 // Generation with the loaded model: prompts, token budgets, the sampling loop and the guards that
 // keep unusable output from ever being pasted.
-#include "ai/LlamaCppTamrinService.h"
+#include "ai/LocalModelService.h"
 
 #include "ai/LlamaCppError.h"
 #include "ai/PolishInstructions.h"
 #include "ai/PolishOutputFinishing.h"
-#include "ai/TamrinGenerationRules.h"
+#include "ai/LocalModelGenerationRules.h"
 #include "ai/text/LLMOutputSanitizer.h"
 #include "ai/text/UnicodeText.h"
 #include "app/Logger.h"
@@ -17,8 +17,8 @@
 namespace vantrel {
 namespace {
 
-using Code = LlamaCppTamrinError::Code;
-namespace Rules = TamrinGenerationRules;
+using Code = LocalModelError::Code;
+namespace Rules = LocalModelGenerationRules;
 constexpr auto kLlm = Logger::Category::llm;
 
 std::int64_t characterCount(const std::string& s) { return text::graphemeCount(text::fromUtf8(s)); }
@@ -56,7 +56,7 @@ constexpr GuardLines kRewriteGuards{"Vantrel AI rewrite failed length guard",
                                     "Vantrel AI appears to be acting as assistant on rewrite",
                                     "Vantrel AI returned a refusal on rewrite", "Vantrel AI rewrite failed output validation"};
 
-[[noreturn]] void rejectOutput() { throw LlamaCppTamrinError(Code::inferenceFailed); }
+[[noreturn]] void rejectOutput() { throw LocalModelError(Code::inferenceFailed); }
 
 void guardOutput(const std::string& output, const std::string& input, double maxRatio, double minRatio,
                  const GuardLines& lines, bool polish) {
@@ -91,16 +91,16 @@ void guardOutput(const std::string& output, const std::string& input, double max
 
 }  // namespace
 
-std::string LlamaCppTamrinService::generate(const std::string& prompt, int maxTokens, float temperature,
+std::string LocalModelService::generate(const std::string& prompt, int maxTokens, float temperature,
                                             const std::function<bool()>& shouldStop) {
     // One generation at a time: two would interleave their steps on the one context.
     std::lock_guard one(generationMutex_);
     const std::shared_ptr<LlamaCppBridge> bridge = currentBridge();
     if (!bridge) {
         Logger::error("generate() failed: bridge is nil", kLlm);
-        throw LlamaCppTamrinError(Code::notAvailable);
+        throw LocalModelError(Code::notAvailable);
     }
-    const auto messages = Rules::chatMessages(prompt, loadedSize());
+    const auto messages = Rules::chatMessages(prompt, loadedTier());
 
     std::optional<std::vector<llama_token>> tokens;
     try {
@@ -108,13 +108,13 @@ std::string LlamaCppTamrinService::generate(const std::string& prompt, int maxTo
     } catch (const LlamaCppError&) {
         tokens.reset();
     }
-    if (!tokens || tokens->empty()) throw LlamaCppTamrinError(Code::inferenceFailed);
+    if (!tokens || tokens->empty()) throw LocalModelError(Code::inferenceFailed);
 
     const int promptTokens = static_cast<int>(tokens->size());
     const int safeMaxTokens = Rules::safeMaxTokens(static_cast<int>(bridge->contextLength()), promptTokens, maxTokens);
     if (safeMaxTokens < 1) {
         Logger::warning("Vantrel AI prompt exceeds context window; aborting", kLlm);
-        throw LlamaCppTamrinError(Code::inferenceFailed);
+        throw LocalModelError(Code::inferenceFailed);
     }
     Logger::info("generate() promptTokens=" + std::to_string(promptTokens) + ", safeMaxTokens=" +
                      std::to_string(safeMaxTokens) + ", temperature=" + shortest(temperature),
@@ -148,7 +148,7 @@ std::string LlamaCppTamrinService::generate(const std::string& prompt, int maxTo
     }
     auto stopped = [&] {
         Logger::warning("Vantrel AI generation stopped: its request was abandoned", kLlm);
-        return LlamaCppTamrinError(Code::inferenceFailed);
+        return LocalModelError(Code::inferenceFailed);
     };
 
     onQueue([&] {
@@ -200,12 +200,12 @@ std::string LlamaCppTamrinService::generate(const std::string& prompt, int maxTo
         Logger::warning("Vantrel AI hit output token cap (produced=" + std::to_string(safeMaxTokens) +
                             ", safeMaxTokens=" + std::to_string(safeMaxTokens) + ") \xE2\x80\x94 possible runaway output",
                         kLlm);
-        throw LlamaCppTamrinError(Code::inferenceFailed);
+        throw LocalModelError(Code::inferenceFailed);
     }
     if (step == Step::decodeFailed && stopRequested()) throw stopped();
     if (step == Step::decodeFailed) {
         Logger::warning("Vantrel AI decode returned non-zero mid-generation", kLlm);
-        throw LlamaCppTamrinError(Code::inferenceFailed);
+        throw LocalModelError(Code::inferenceFailed);
     }
     const std::string output = Rules::stripReasoningBlock(text::toUtf8(text::fromUtf8(bytes)));
     Logger::info("generate() complete. produced=" + std::to_string(produced) +
@@ -214,16 +214,16 @@ std::string LlamaCppTamrinService::generate(const std::string& prompt, int maxTo
     return output;
 }
 
-std::string LlamaCppTamrinService::polishText(const std::string& text, const IntelligenceContext& context,
+std::string LocalModelService::polishText(const std::string& text, const IntelligenceContext& context,
                                               const std::function<bool()>& shouldStop) {
     const bool loaded = isModelLoaded();
-    const bool available = isModelAvailable(selectedTamrinSize(dependencies_.settings->current().mlTamrinModelSize));
+    const bool available = isModelAvailable(localModelTierFromSetting(dependencies_.settings->current().localModelTier));
     Logger::info(std::string(" polishText called. isModelLoaded=") + (loaded ? "true" : "false") +
                      ", isModelAvailable=" + (available ? "true" : "false"),
                  kLlm);
     if (!loaded) {
         Logger::warning("Vantrel AI polish requested but model is not loaded in memory \xE2\x80\x94 skipping cold load", kLlm);
-        throw LlamaCppTamrinError(Code::modelNotFound);
+        throw LocalModelError(Code::modelNotFound);
     }
     markUsed();
     const std::string prompt = Rules::polishPrompt(text, polishInstruction(context.polishRewriteActionId));
@@ -237,19 +237,19 @@ std::string LlamaCppTamrinService::polishText(const std::string& text, const Int
     return output;
 }
 
-std::string LlamaCppTamrinService::cleanPolishOutput(const std::string& raw, const std::string& text) const {
+std::string LocalModelService::cleanPolishOutput(const std::string& raw, const std::string& text) const {
     std::string output = LLMOutputSanitizer::stripPreamble(unwrapped(raw), text);
     return output.empty() ? output : finishPolishedText(output);
 }
 
-std::string LlamaCppTamrinService::rewriteText(const std::string& text, const std::string& instruction,
+std::string LocalModelService::rewriteText(const std::string& text, const std::string& instruction,
                                                double maxLengthRatio, double minLengthRatio) {
     if (!isModelLoaded()) {
         const auto tier = cachedTierFor("rewrite");
         if (!tier) {
             onMain([settings = dependencies_.settings] { settings->setDownloaded(false); });
             Logger::warning("Vantrel AI rewrite requested but no model tier is downloaded", kLlm);
-            throw LlamaCppTamrinError(Code::modelNotFound);
+            throw LocalModelError(Code::modelNotFound);
         }
         Logger::info("Auto-loading Vantrel AI model for rewrite...", kLlm);
         loadModel(*tier, false);

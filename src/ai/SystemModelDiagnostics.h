@@ -12,7 +12,7 @@ namespace vantrel {
 
 // Running counters of the requests the system-model provider sends. Reports never wait: each is
 // applied on the recorder's own serial queue, in the order it was made from one thread.
-class AppleIntelligenceDiagnostics : public std::enable_shared_from_this<AppleIntelligenceDiagnostics> {
+class SystemModelDiagnostics : public std::enable_shared_from_this<SystemModelDiagnostics> {
 public:
     static constexpr const char* kQueueLabel = "com.vantrel.ai-diagnostics";
     static constexpr int kMaxLatencySamples = 50;
@@ -29,8 +29,8 @@ public:
         int maxLatencySamples = kMaxLatencySamples;
     };
 
-    static std::shared_ptr<AppleIntelligenceDiagnostics> shared();
-    static std::shared_ptr<AppleIntelligenceDiagnostics> make();
+    static std::shared_ptr<SystemModelDiagnostics> shared();
+    static std::shared_ptr<SystemModelDiagnostics> make();
 
     void recordRequest();
     void recordCompletion(bool success);
@@ -42,7 +42,7 @@ public:
     Values snapshot();
 
 private:
-    AppleIntelligenceDiagnostics();
+    SystemModelDiagnostics();
     void update(std::function<void(Values&)> change);
 
     platform::DispatchQueueRef queue_;

@@ -1,4 +1,4 @@
-#include "ai/AppleIntelligenceDiagnostics.h"
+#include "ai/SystemModelDiagnostics.h"
 
 #include "platform/Platform.h"
 
@@ -6,31 +6,31 @@
 
 namespace vantrel {
 
-std::shared_ptr<AppleIntelligenceDiagnostics> AppleIntelligenceDiagnostics::shared() {
+std::shared_ptr<SystemModelDiagnostics> SystemModelDiagnostics::shared() {
     static const auto recorder = make();
     return recorder;
 }
 
-std::shared_ptr<AppleIntelligenceDiagnostics> AppleIntelligenceDiagnostics::make() {
-    return std::shared_ptr<AppleIntelligenceDiagnostics>(new AppleIntelligenceDiagnostics());
+std::shared_ptr<SystemModelDiagnostics> SystemModelDiagnostics::make() {
+    return std::shared_ptr<SystemModelDiagnostics>(new SystemModelDiagnostics());
 }
 
-AppleIntelligenceDiagnostics::AppleIntelligenceDiagnostics()
+SystemModelDiagnostics::SystemModelDiagnostics()
     : queue_(platform::Platform::makeSerialQueue(kQueueLabel)) {}
 
-void AppleIntelligenceDiagnostics::update(std::function<void(Values&)> change) {
+void SystemModelDiagnostics::update(std::function<void(Values&)> change) {
     // The task keeps the recorder alive until it has run.
     queue_->async([self = shared_from_this(), change = std::move(change)] { change(self->values_); });
 }
 
-void AppleIntelligenceDiagnostics::recordRequest() {
+void SystemModelDiagnostics::recordRequest() {
     update([](Values& v) {
         ++v.requestCount;
         ++v.inFlightCount;
     });
 }
 
-void AppleIntelligenceDiagnostics::recordCompletion(bool success) {
+void SystemModelDiagnostics::recordCompletion(bool success) {
     update([success](Values& v) {
         v.inFlightCount = std::max(0, v.inFlightCount - 1);
         if (success)
@@ -40,11 +40,11 @@ void AppleIntelligenceDiagnostics::recordCompletion(bool success) {
     });
 }
 
-void AppleIntelligenceDiagnostics::recordGuardrail() {
+void SystemModelDiagnostics::recordGuardrail() {
     update([](Values& v) { ++v.guardrailCount; });
 }
 
-void AppleIntelligenceDiagnostics::recordError(const std::string& description) {
+void SystemModelDiagnostics::recordError(const std::string& description) {
     const platform::WallTime now = platform::Platform::clock().wallNow();
     update([description, now](Values& v) {
         v.lastErrorMessage = description;
@@ -52,7 +52,7 @@ void AppleIntelligenceDiagnostics::recordError(const std::string& description) {
     });
 }
 
-AppleIntelligenceDiagnostics::Values AppleIntelligenceDiagnostics::snapshot() {
+SystemModelDiagnostics::Values SystemModelDiagnostics::snapshot() {
     return queue_->syncResult([this] { return values_; });
 }
 

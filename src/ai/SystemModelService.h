@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ai/AppleIntelligenceDiagnostics.h"
+#include "ai/SystemModelDiagnostics.h"
 
 #include <atomic>
 #include <memory>
@@ -16,7 +16,7 @@ struct IntelligenceContext;
 // request in a fresh session and passes the answer through the output guards; every failure, a
 // rejected answer included, is thrown for the caller to fall back. polish and rewrite block until
 // the answer is in: call them off the main thread. Several may run at once.
-class AppleIntelligenceService {
+class SystemModelService {
 public:
     static constexpr int kPolishReserveTokens = 800;
     static constexpr int kFallbackContextTokens = 4096;
@@ -28,8 +28,8 @@ public:
         bool truncated = false;
     };
 
-    static AppleIntelligenceService& shared();
-    explicit AppleIntelligenceService(std::shared_ptr<AppleIntelligenceDiagnostics> diagnostics);
+    static SystemModelService& shared();
+    explicit SystemModelService(std::shared_ptr<SystemModelDiagnostics> diagnostics);
 
     // The cached availability of the system model; the first read asks the model and logs.
     bool isAvailable();
@@ -53,7 +53,7 @@ private:
                              double minRatio);
     void finishInFlight();
 
-    std::shared_ptr<AppleIntelligenceDiagnostics> diagnostics_;
+    std::shared_ptr<SystemModelDiagnostics> diagnostics_;
     std::atomic<int> cachedIsAvailable_{-1};  // -1 unset, 0 false, 1 true
     std::mutex sessionLock_;                  // guards inFlightCount_ only
     int inFlightCount_ = 0;

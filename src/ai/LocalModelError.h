@@ -6,7 +6,7 @@
 namespace vantrel {
 
 // The local model service's errors; description() is what the user interface shows.
-class LlamaCppTamrinError : public std::exception {
+class LocalModelError : public std::exception {
 public:
     enum class Code {
         downloadFailedWithMessage,
@@ -23,12 +23,12 @@ public:
         checksumMismatch,
     };
 
-    explicit LlamaCppTamrinError(Code code, std::string payload = {});
-    static LlamaCppTamrinError downloadFailedWithMessage(std::string message) {
-        return LlamaCppTamrinError(Code::downloadFailedWithMessage, std::move(message));
+    explicit LocalModelError(Code code, std::string payload = {});
+    static LocalModelError downloadFailedWithMessage(std::string message) {
+        return LocalModelError(Code::downloadFailedWithMessage, std::move(message));
     }
-    static LlamaCppTamrinError modelLoadFailedWithError(std::string message) {
-        return LlamaCppTamrinError(Code::modelLoadFailedWithError, std::move(message));
+    static LocalModelError modelLoadFailedWithError(std::string message) {
+        return LocalModelError(Code::modelLoadFailedWithError, std::move(message));
     }
 
     Code code() const { return code_; }
@@ -38,7 +38,7 @@ public:
     std::string caseName() const;
     const char* what() const noexcept override { return description_.c_str(); }
 
-    bool operator==(const LlamaCppTamrinError& other) const {
+    bool operator==(const LocalModelError& other) const {
         return code_ == other.code_ && payload_ == other.payload_;
     }
 

@@ -1,6 +1,6 @@
-#include "ai/LlamaCppTamrinService.h"
+#include "ai/LocalModelService.h"
 #include "ai/PolishInstructions.h"
-#include "ai/TamrinGenerationRules.h"
+#include "ai/LocalModelGenerationRules.h"
 #include "platform/linux/core/ThreadDispatchQueue.h"
 #include "LocalModelFixture.h"
 
@@ -13,16 +13,16 @@
 using namespace vantrel;
 using namespace vantrel::platform;
 using vantrel::testing::LocalModelFixture;
-namespace Rules = vantrel::TamrinGenerationRules;
+namespace Rules = vantrel::LocalModelGenerationRules;
 
 namespace {
 
-using Code = LlamaCppTamrinError::Code;
+using Code = LocalModelError::Code;
 
 Code failureOf(const std::function<void()>& call) {
     try {
         call();
-    } catch (const LlamaCppTamrinError& e) {
+    } catch (const LocalModelError& e) {
         return e.code();
     }
     ADD_FAILURE() << "no LlamaCppTamrinError";
@@ -38,7 +38,7 @@ std::string words(int count) {
 class GenerationTest : public LocalModelFixture {
 protected:
     // Loads `model` as the given tier and returns the service.
-    std::unique_ptr<LlamaCppTamrinService> loaded(const std::filesystem::path& model, TamrinSize tier = TamrinSize::pro) {
+    std::unique_ptr<LocalModelService> loaded(const std::filesystem::path& model, LocalModelTier tier = LocalModelTier::pro) {
         useModel(model);
         auto service = makeService();
         service->loadModel(tier, false);
@@ -49,7 +49,7 @@ protected:
 
 }  // namespace
 
-TEST(TamrinGenerationRules, TheTokenCapGrowsWithTheInputWithinItsBounds) {
+TEST(LocalModelGenerationRules, TheTokenCapGrowsWithTheInputWithinItsBounds) {
     const std::pair<int, int> cases[] = {{0, 512}, {10, 512}, {128, 512}, {129, 516}, {500, 2000},
                                          {600, 2400}, {1023, 4092}, {1024, 4096}, {2000, 4096}};
     for (const auto& [count, cap] : cases) EXPECT_EQ(Rules::outputTokenCap(words(count)), cap) << count;
@@ -57,20 +57,20 @@ TEST(TamrinGenerationRules, TheTokenCapGrowsWithTheInputWithinItsBounds) {
     EXPECT_EQ(Rules::wordCount("caf\xC3\xA9\xE2\x80\x83na\xC3\xAFve"), 2);  // an em space separates
 }
 
-TEST(TamrinGenerationRules, TheReplyBudgetNeverRunsPastTheContext) {
+TEST(LocalModelGenerationRules, TheReplyBudgetNeverRunsPastTheContext) {
     EXPECT_EQ(Rules::safeMaxTokens(4096, 100, 512), 512);
     EXPECT_EQ(Rules::safeMaxTokens(4096, 3900, 512), 132);
     EXPECT_EQ(Rules::safeMaxTokens(4096, 4032, 512), 0);
     EXPECT_LT(Rules::safeMaxTokens(4096, 5000, 512), 1);
 }
 
-TEST(TamrinGenerationRules, ChatWrappingFollowsTheLoadedTier) {
-    const auto lite = Rules::chatMessages("P", TamrinSize::lite);
+TEST(LocalModelGenerationRules, ChatWrappingFollowsTheLoadedTier) {
+    const auto lite = Rules::chatMessages("P", LocalModelTier::lite);
     ASSERT_EQ(lite.size(), 2u);
     EXPECT_EQ(lite[0].role, "system");
     EXPECT_EQ(lite[0].content, "You edit text. Follow the final instruction exactly. Output only the edited text.");
     EXPECT_EQ(lite[1].content, "P");
-    const auto pro = Rules::chatMessages("P", TamrinSize::pro);
+    const auto pro = Rules::chatMessages("P", LocalModelTier::pro);
     ASSERT_EQ(pro.size(), 1u);
     EXPECT_EQ(pro[0].content, "P\n/no_think");
     EXPECT_EQ(Rules::chatMessages("P", std::nullopt)[0].content, "P");
@@ -78,7 +78,7 @@ TEST(TamrinGenerationRules, ChatWrappingFollowsTheLoadedTier) {
     EXPECT_EQ(Rules::rewritePrompt("hi", "Do it."), "TEXT:\nhi\n\nDo it.\n\nReturn only the rewritten text. No preamble.");
 }
 
-TEST(TamrinGenerationRules, AReasoningBlockIsCutOnlyWhenItIsClosed) {
+TEST(LocalModelGenerationRules, AReasoningBlockIsCutOnlyWhenItIsClosed) {
     EXPECT_EQ(Rules::stripReasoningBlock("<think>plan</think>\n Hello."), "Hello.");
     EXPECT_EQ(Rules::stripReasoningBlock("<think>never closed"), "<think>never closed");
     EXPECT_EQ(Rules::stripReasoningBlock("Answer </think>"), "Answer </think>");
@@ -94,7 +94,7 @@ TEST_F(GenerationTest, TenPolishesInARowEachStartFromAnEmptyContext) {
         const int prompt = static_cast<int>(
             bridge->tokenizeConversation(Rules::chatMessages(Rules::polishPrompt("the meeting is at noon",
                                                                                  polishInstruction(std::nullopt)),
-                                                             TamrinSize::pro),
+                                                             LocalModelTier::pro),
                                          true)
                 ->size());
         EXPECT_EQ(bridge->memoryTokenCount(), prompt + 8) << i;  // the answer is eight pieces of the model's vocabulary
@@ -166,7 +166,7 @@ TEST_F(GenerationTest, UnusableAnswersAreRejectedByTheGuards) {
     auto service = loaded(vantrel::testing::tinyScriptedModel());
     try {
         service->polishText("", context);
-    } catch (const LlamaCppTamrinError&) {
+    } catch (const LocalModelError&) {
     }
     EXPECT_FALSE(platform.log->contains("length guard"));
     EXPECT_TRUE(platform.log->contains("[INFO] generate() complete. produced=8, outputLength=23"));
@@ -201,7 +201,7 @@ TEST_F(GenerationTest, RewriteWithNoTierOnDiskFailsAndClearsTheDownloadedFlag) {
     auto service = makeService();
     EXPECT_EQ(failureOf([&] { service->rewriteText("hello", "Fix.", 3.0, 0.1); }), Code::modelNotFound);
     platform.loop->runUntilIdle();
-    EXPECT_FALSE(settings->current().mlTamrinDownloaded);
+    EXPECT_FALSE(settings->current().localModelDownloaded);
     EXPECT_TRUE(platform.log->contains("[WARNING] Vantrel AI rewrite requested but no model tier is downloaded"));
 }
 

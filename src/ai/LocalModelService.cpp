@@ -1,7 +1,7 @@
 // Lifecycle of the local model: load, unload, idle unload, warm-up, status and reconciliation.
-#include "ai/LlamaCppTamrinService.h"
+#include "ai/LocalModelService.h"
 
-#include "ai/AppStateTamrinSettings.h"
+#include "ai/AppStateLocalModelSettings.h"
 #include "ai/LlamaCppError.h"
 #include "app/AppState.h"
 #include "app/Logger.h"
@@ -11,108 +11,108 @@
 namespace vantrel {
 namespace {
 
-using Code = LlamaCppTamrinError::Code;
+using Code = LocalModelError::Code;
 constexpr auto kLlm = Logger::Category::llm;
 
 std::mutex& sharedDependenciesMutex() {
     static std::mutex m;
     return m;
 }
-std::optional<LlamaCppTamrinService::Dependencies>& sharedDependencies() {
-    static std::optional<LlamaCppTamrinService::Dependencies> d;
+std::optional<LocalModelService::Dependencies>& sharedDependencies() {
+    static std::optional<LocalModelService::Dependencies> d;
     return d;
 }
-SharedServiceSlot<LlamaCppTamrinService>& sharedSlot() {
-    return leakedSlot<LlamaCppTamrinService>("LlamaCppTamrinService");
+SharedServiceSlot<LocalModelService>& sharedSlot() {
+    return leakedSlot<LocalModelService>("LocalModelService");
 }
 
 const char* boolText(bool value) { return value ? "true" : "false"; }
 
 }  // namespace
 
-LlamaCppTamrinService& LlamaCppTamrinService::shared() {
+LocalModelService& LocalModelService::shared() {
     return *sharedSlot().get([] {
-        return std::make_shared<LlamaCppTamrinService>([] {
+        return std::make_shared<LocalModelService>([] {
             std::lock_guard lock(sharedDependenciesMutex());
             if (sharedDependencies()) return std::move(*sharedDependencies());
             Dependencies d;
-            d.settings = std::make_shared<AppStateTamrinSettings>(AppState::shared());
+            d.settings = std::make_shared<AppStateLocalModelSettings>(AppState::shared());
             return d;
         }());
     });
 }
 
-void LlamaCppTamrinService::installShared(std::shared_ptr<LlamaCppTamrinService> service) {
+void LocalModelService::installShared(std::shared_ptr<LocalModelService> service) {
     sharedSlot().install(std::move(service));
 }
 
-void LlamaCppTamrinService::setSharedDependencies(Dependencies dependencies) {
+void LocalModelService::setSharedDependencies(Dependencies dependencies) {
     std::lock_guard lock(sharedDependenciesMutex());
     sharedDependencies() = std::move(dependencies);
 }
 
-LlamaCppTamrinService::LlamaCppTamrinService(Dependencies dependencies)
+LocalModelService::LocalModelService(Dependencies dependencies)
     : dependencies_(std::move(dependencies)),
-      statusBox_(dependencies_.statusBox ? dependencies_.statusBox : TamrinStatusBox::shared()),
+      statusBox_(dependencies_.statusBox ? dependencies_.statusBox : LocalModelStatusBox::shared()),
       serviceQueue_(platform::Platform::makeSerialQueue(kQueueLabel)) {
-    if (!dependencies_.settings) throw std::invalid_argument("LlamaCppTamrinService needs settings");
+    if (!dependencies_.settings) throw std::invalid_argument("LocalModelService needs settings");
     if (!dependencies_.makeBridge)
         dependencies_.makeBridge = [](const LlamaCppConfig& config) { return std::make_shared<LlamaCppBridge>(config); };
     if (!dependencies_.availableDiskSpace) dependencies_.availableDiskSpace = [] { return availableDiskSpace(); };
     sweepLeftoverTransfers();
 }
 
-LlamaCppTamrinService::~LlamaCppTamrinService() {
+LocalModelService::~LocalModelService() {
     std::lock_guard lock(downloadMutex_);
     if (downloadTask_) downloadTask_->cancel();
 }
 
 // ---- State ---------------------------------------------------------------------------------
 
-bool LlamaCppTamrinService::isModelLoaded() { return isModelLoaded_.load(); }
+bool LocalModelService::isModelLoaded() { return isModelLoaded_.load(); }
 
-std::optional<TamrinSize> LlamaCppTamrinService::loadedSize() const {
+std::optional<LocalModelTier> LocalModelService::loadedTier() const {
     std::lock_guard lock(stateMutex_);
-    return loadedSize_;
+    return loadedTier_;
 }
 
-std::shared_ptr<LlamaCppBridge> LlamaCppTamrinService::currentBridge() const {
+std::shared_ptr<LlamaCppBridge> LocalModelService::currentBridge() const {
     std::lock_guard lock(stateMutex_);
     return bridge_;
 }
 
-bool LlamaCppTamrinService::isModelAvailable(TamrinSize size) {
-    if (loadedSize() == size) return true;
+bool LocalModelService::isModelAvailable(LocalModelTier size) {
+    if (loadedTier() == size) return true;
     return smokeTestModelPath().has_value() || isCompleteModelFile(modelFile(size));
 }
 
-LlamaCppTamrinService::ModelStatus LlamaCppTamrinService::computeStatus() const {
+LocalModelService::ModelStatus LocalModelService::computeStatus() const {
     if (isDownloading_) return ModelStatus::loading;
     if (isModelLoaded_) return ModelStatus::loaded;
     return firstTierOnDisk() ? ModelStatus::sleeping : ModelStatus::notDownloaded;
 }
 
-void LlamaCppTamrinService::publishStatus(ModelStatus status) {
+void LocalModelService::publishStatus(ModelStatus status) {
     // Not awaited: two publications close together may land in either order, as the views expect.
     platform::Platform::mainQueue().async([box = statusBox_, status] { box->setStatus(status); });
 }
 
-void LlamaCppTamrinService::onMain(std::function<void()> work) { platform::Platform::mainQueue().async(std::move(work)); }
+void LocalModelService::onMain(std::function<void()> work) { platform::Platform::mainQueue().async(std::move(work)); }
 
-void LlamaCppTamrinService::markUsed() {
+void LocalModelService::markUsed() {
     std::lock_guard lock(stateMutex_);
     lastUsedAt_ = platform::Platform::clock().now();
 }
 
-void LlamaCppTamrinService::refreshStatus() { publishStatus(computeStatus()); }
+void LocalModelService::refreshStatus() { publishStatus(computeStatus()); }
 
 // ---- Load and unload -----------------------------------------------------------------------
 
-void LlamaCppTamrinService::loadModel(TamrinSize size, bool allowDownload) {
-    if (!hasEnoughMemory()) throw LlamaCppTamrinError(Code::unsupportedSize);
+void LocalModelService::loadModel(LocalModelTier size, bool allowDownload) {
+    if (!hasEnoughMemory()) throw LocalModelError(Code::unsupportedSize);
     // A second caller waits for the load in flight and then finds its tier loaded.
     std::lock_guard loading(loadMutex_);
-    if (loadedSize() == size) {
+    if (loadedTier() == size) {
         Logger::info("Vantrel AI model already loaded", kLlm);
         return;
     }
@@ -122,7 +122,7 @@ void LlamaCppTamrinService::loadModel(TamrinSize size, bool allowDownload) {
         } else {
             onMain([settings = dependencies_.settings] { settings->setDownloaded(false); });
             Logger::warning("Vantrel AI model is not cached locally", kLlm);
-            throw LlamaCppTamrinError(Code::modelNotFound);
+            throw LocalModelError(Code::modelNotFound);
         }
     }
     // llama.cpp aborts the process on a damaged file instead of failing the load: such a file is
@@ -130,10 +130,10 @@ void LlamaCppTamrinService::loadModel(TamrinSize size, bool allowDownload) {
     if (const auto damaged = checkTierFile(size, dependencies_.hub)) {
         onMain([settings = dependencies_.settings] { settings->setDownloaded(false); });
         publishStatus(computeStatus());
-        throw LlamaCppTamrinError::modelLoadFailedWithError(*damaged);
+        throw LocalModelError::modelLoadFailedWithError(*damaged);
     }
     unloadModel();
-    Logger::info("Loading Vantrel AI model (" + std::string(rawValue(size)) + ") via llama.cpp...", kLlm);
+    Logger::info("Loading Vantrel AI model (" + std::string(tierName(size)) + ") via llama.cpp...", kLlm);
     publishStatus(ModelStatus::loading);
 
     std::shared_ptr<LlamaCppBridge> bridge;
@@ -150,17 +150,17 @@ void LlamaCppTamrinService::loadModel(TamrinSize size, bool allowDownload) {
         Logger::error("Failed to load Vantrel AI model: " + failure, kLlm);
         onMain([settings = dependencies_.settings] { settings->setDownloaded(false); });
         publishStatus(firstTierOnDisk() ? ModelStatus::sleeping : ModelStatus::notDownloaded);
-        throw LlamaCppTamrinError::modelLoadFailedWithError(failure);
+        throw LocalModelError::modelLoadFailedWithError(failure);
     }
     const std::int32_t vocabulary = bridge->vocabularySize();
     {
         std::lock_guard lock(stateMutex_);
         bridge_ = std::move(bridge);
-        loadedSize_ = size;
+        loadedTier_ = size;
         lastUsedAt_ = platform::Platform::clock().now();
         isModelLoaded_ = true;
     }
-    onMain([settings = dependencies_.settings, raw = std::string(rawValue(size))] {
+    onMain([settings = dependencies_.settings, raw = std::string(tierName(size))] {
         settings->setDownloaded(true);
         settings->setModelSize(raw);
     });
@@ -168,7 +168,7 @@ void LlamaCppTamrinService::loadModel(TamrinSize size, bool allowDownload) {
     Logger::info("Vantrel AI model loaded successfully (" + std::to_string(vocabulary) + " tokens)", kLlm);
 }
 
-void LlamaCppTamrinService::unloadModel() {
+void LocalModelService::unloadModel() {
     std::shared_ptr<LlamaCppBridge> dropped;
     bool wasLoaded = false;
     {
@@ -176,14 +176,14 @@ void LlamaCppTamrinService::unloadModel() {
         dropped = std::move(bridge_);
         bridge_.reset();
         wasLoaded = isModelLoaded_.exchange(false);
-        loadedSize_.reset();
+        loadedTier_.reset();
     }
     if (wasLoaded) publishStatus(firstTierOnDisk() ? ModelStatus::sleeping : ModelStatus::notDownloaded);
     Logger::info("Vantrel AI model unloaded", kLlm);
     // The model is freed here unless a generation still holds the bridge; then when it ends.
 }
 
-bool LlamaCppTamrinService::unloadIfIdle(double idleSeconds) {
+bool LocalModelService::unloadIfIdle(double idleSeconds) {
     if (!(idleSeconds > 0)) return false;
     bool idle = false;
     {
@@ -201,20 +201,20 @@ bool LlamaCppTamrinService::unloadIfIdle(double idleSeconds) {
 
 // ---- Warm-up and reconciliation --------------------------------------------------------------
 
-std::optional<TamrinSize> LlamaCppTamrinService::cachedTierFor(const char* purpose) {
-    const TamrinSize selected = selectedTamrinSize(dependencies_.settings->current().mlTamrinModelSize);
+std::optional<LocalModelTier> LocalModelService::cachedTierFor(const char* purpose) {
+    const LocalModelTier selected = localModelTierFromSetting(dependencies_.settings->current().localModelTier);
     if (isTierOnDisk(selected)) return selected;
     const auto cached = firstTierOnDisk();
     if (cached)
-        Logger::info(std::string("Vantrel AI ") + purpose + " using cached tier " + std::string(rawValue(*cached)) +
-                         " (selected " + std::string(rawValue(selected)) + " is not on disk)",
+        Logger::info(std::string("Vantrel AI ") + purpose + " using cached tier " + std::string(tierName(*cached)) +
+                         " (selected " + std::string(tierName(selected)) + " is not on disk)",
                      kLlm);
     return cached;
 }
 
-void LlamaCppTamrinService::warmUp(bool requireLocalProviderSelected) {
+void LocalModelService::warmUp(bool requireLocalProviderSelected) {
     if (requireLocalProviderSelected &&
-        dependencies_.settings->current().postProcessProviderId != TamrinSettings::kLocalProviderId)
+        dependencies_.settings->current().postProcessProviderId != LocalModelSettings::kLocalProviderId)
         return;
     if (isModelLoaded()) return;
     const auto tier = cachedTierFor("warm-up");
@@ -227,7 +227,7 @@ void LlamaCppTamrinService::warmUp(bool requireLocalProviderSelected) {
     try {
         loadModel(*tier, false);
         return;
-    } catch (const LlamaCppTamrinError& e) {
+    } catch (const LocalModelError& e) {
         failure = "Vantrel AI warm-up failed: " + e.caseName();
     } catch (const std::exception& e) {
         failure = std::string("Vantrel AI warm-up failed with unexpected error: ") + e.what();
@@ -237,37 +237,37 @@ void LlamaCppTamrinService::warmUp(bool requireLocalProviderSelected) {
     publishStatus(ModelStatus::notDownloaded);
 }
 
-void LlamaCppTamrinService::reWarmInBackground() {
+void LocalModelService::reWarmInBackground() {
     const auto settings = dependencies_.settings->current();
-    if (settings.postProcessProviderId != TamrinSettings::kLocalProviderId || !settings.postProcessEnabled ||
+    if (settings.postProcessProviderId != LocalModelSettings::kLocalProviderId || !settings.postProcessEnabled ||
         isModelLoaded())
         return;
-    if (!isTierOnDisk(selectedTamrinSize(settings.mlTamrinModelSize)) && !firstTierOnDisk()) return;
+    if (!isTierOnDisk(localModelTierFromSetting(settings.localModelTier)) && !firstTierOnDisk()) return;
     warmUp(true);
 }
 
-void LlamaCppTamrinService::reconcileCachedModelState() {
+void LocalModelService::reconcileCachedModelState() {
     const auto settings = dependencies_.settings->current();
-    const TamrinSize selected = selectedTamrinSize(settings.mlTamrinModelSize);
-    std::optional<TamrinSize> present;
+    const LocalModelTier selected = localModelTierFromSetting(settings.localModelTier);
+    std::optional<LocalModelTier> present;
     if (isTierOnDisk(selected))
         present = selected;
-    else if (hasEnoughMemory() && isTierOnDisk(TamrinSize::pro))
-        present = TamrinSize::pro;
+    else if (hasEnoughMemory() && isTierOnDisk(LocalModelTier::pro))
+        present = LocalModelTier::pro;
     else
         present = firstTierOnDisk();
     const bool anyPresent = present.has_value();
-    const bool changeNeeded = (present && settings.mlTamrinModelSize != rawValue(*present)) ||
-                              settings.mlTamrinDownloaded != anyPresent;
+    const bool changeNeeded = (present && settings.localModelTier != tierName(*present)) ||
+                              settings.localModelDownloaded != anyPresent;
     if (!changeNeeded) {
         refreshStatus();
         return;
     }
     onMain([this, present, anyPresent] {
         const auto now = dependencies_.settings->current();
-        if (present && now.mlTamrinModelSize != rawValue(*present)) {
-            Logger::info("Reconciling Vantrel AI selection to cached tier " + std::string(rawValue(*present)), kLlm);
-            dependencies_.settings->setModelSize(std::string(rawValue(*present)));
+        if (present && now.localModelTier != tierName(*present)) {
+            Logger::info("Reconciling Vantrel AI selection to cached tier " + std::string(tierName(*present)), kLlm);
+            dependencies_.settings->setModelSize(std::string(tierName(*present)));
         }
         dependencies_.settings->setDownloaded(anyPresent);
         refreshStatus();
@@ -277,19 +277,19 @@ void LlamaCppTamrinService::reconcileCachedModelState() {
 
 // ---- Download progress listeners -------------------------------------------------------------
 
-void LlamaCppTamrinService::registerDownloadProgressListener(const std::string& id,
+void LocalModelService::registerDownloadProgressListener(const std::string& id,
                                                              std::function<void(double)> onProgress,
                                                              std::function<void()> onFinish) {
     std::lock_guard lock(stateMutex_);
     progressListeners_[id] = {std::move(onProgress), std::move(onFinish)};
 }
 
-void LlamaCppTamrinService::removeDownloadProgressListener(const std::string& id) {
+void LocalModelService::removeDownloadProgressListener(const std::string& id) {
     std::lock_guard lock(stateMutex_);
     progressListeners_.erase(id);
 }
 
-void LlamaCppTamrinService::broadcastDownloadProgress(double value) {
+void LocalModelService::broadcastDownloadProgress(double value) {
     std::vector<std::function<void(double)>> listeners;
     {
         std::lock_guard lock(stateMutex_);
@@ -300,7 +300,7 @@ void LlamaCppTamrinService::broadcastDownloadProgress(double value) {
         if (listener) listener(value);
 }
 
-void LlamaCppTamrinService::finishDownloadProgressStreams() {
+void LocalModelService::finishDownloadProgressStreams() {
     std::vector<std::pair<std::string, std::function<void()>>> finished;
     {
         std::lock_guard lock(stateMutex_);

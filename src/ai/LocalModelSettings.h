@@ -5,21 +5,21 @@
 namespace vantrel {
 
 // The four settings the local model service reads, as one consistent copy.
-struct TamrinSettingsSnapshot {
+struct LocalModelSettingsSnapshot {
     std::string postProcessProviderId;
     bool postProcessEnabled = true;
-    std::string mlTamrinModelSize = "pro";
-    bool mlTamrinDownloaded = false;
+    std::string localModelTier = "pro";
+    bool localModelDownloaded = false;
 };
 
 // The service's window on the settings document: reads from any thread, writes on the main thread
 // only (the service hops there before it calls them).
-class TamrinSettings {
+class LocalModelSettings {
 public:
     static constexpr const char* kLocalProviderId = "mlx_tamrin";
 
-    virtual ~TamrinSettings() = default;
-    virtual TamrinSettingsSnapshot current() const = 0;
+    virtual ~LocalModelSettings() = default;
+    virtual LocalModelSettingsSnapshot current() const = 0;
     virtual void setModelSize(const std::string& rawValue) = 0;
     virtual void setDownloaded(bool downloaded) = 0;
 };

@@ -1,18 +1,18 @@
 #pragma once
 
-#include "ai/AppleIntelligenceService.h"
+#include "ai/SystemModelService.h"
 #include "app/SystemLanguageModelAvailability.h"
 
 namespace vantrel {
 
 // The application state's view of the system model: the provider's cached availability.
-class AppleIntelligenceAvailability final : public SystemLanguageModelAvailability {
+class SystemModelAvailability final : public SystemLanguageModelAvailability {
 public:
-    explicit AppleIntelligenceAvailability(AppleIntelligenceService& service) : service_(service) {}
+    explicit SystemModelAvailability(SystemModelService& service) : service_(service) {}
     bool isAvailable() override { return service_.isAvailable(); }
 
 private:
-    AppleIntelligenceService& service_;
+    SystemModelService& service_;
 };
 
 }  // namespace vantrel

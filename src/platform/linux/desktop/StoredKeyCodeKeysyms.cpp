@@ -1,4 +1,4 @@
-#include "platform/linux/desktop/MacKeyMap.h"
+#include "platform/linux/desktop/StoredKeyCodeKeysyms.h"
 
 #include <X11/keysym.h>
 
@@ -24,7 +24,7 @@ constexpr std::array<std::pair<std::uint16_t, KeySym>, 57> kKeys{{
 
 }  // namespace
 
-KeySym MacKeyMap::keysymForKeyCode(std::uint16_t keyCode) {
+KeySym StoredKeyCodeKeysyms::keysymForKeyCode(std::uint16_t keyCode) {
     for (const auto& [code, sym] : kKeys)
         if (code == keyCode) return sym;
     return NoSymbol;

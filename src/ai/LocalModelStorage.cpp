@@ -1,5 +1,5 @@
 // Where the tier files live and when they count as present.
-#include "ai/LlamaCppTamrinService.h"
+#include "ai/LocalModelService.h"
 
 #include "ai/GGUFModelDownloader.h"
 #include "ai/ModelFileCheck.h"
@@ -17,30 +17,30 @@ namespace vantrel {
 
 namespace fs = std::filesystem;
 
-fs::path LlamaCppTamrinService::modelRoot() {
+fs::path LocalModelService::modelRoot() {
     auto& paths = platform::Platform::paths();
     fs::path caches = paths.caches();
     return caches.empty() ? paths.temporary() : caches;
 }
 
-fs::path LlamaCppTamrinService::modelDirectory(TamrinSize size) {
-    return modelRoot() / "models" / "vantrel" / std::string(rawValue(size));
+fs::path LocalModelService::modelDirectory(LocalModelTier size) {
+    return modelRoot() / kModelsFolderName / kOwnModelsFolderName / tierName(size);
 }
 
-fs::path LlamaCppTamrinService::modelFile(TamrinSize size) { return modelDirectory(size) / "model.gguf"; }
+fs::path LocalModelService::modelFile(LocalModelTier size) { return modelDirectory(size) / kModelFileName; }
 
-void LlamaCppTamrinService::ensureModelDirectory(TamrinSize size) {
+void LocalModelService::ensureModelDirectory(LocalModelTier size) {
     std::error_code ec;
     if (!platform::createPrivateFolders(modelDirectory(size), ec))
         throw fs::filesystem_error("cannot create the model folder", modelDirectory(size), ec);
 }
 
-std::size_t LlamaCppTamrinService::sweepLeftoverTransfers() {
+std::size_t LocalModelService::sweepLeftoverTransfers() {
     std::size_t removed = 0;
-    for (const auto& entry : kTamrinSizes) {
-        const fs::path folder = modelDirectory(entry.size);
+    for (const auto& entry : kLocalModelTiers) {
+        const fs::path folder = modelDirectory(entry.tier);
         for (const std::string& prefix :
-             {std::string(platform::kTransferFilePrefix), GGUFModelDownloader::temporaryPrefix(modelFile(entry.size))}) {
+             {std::string(platform::kTransferFilePrefix), GGUFModelDownloader::temporaryPrefix(modelFile(entry.tier))}) {
             for (const auto& file : platform::removeLeftoverTransferFiles(folder, prefix)) {
                 Logger::info("Removed the leftover of an interrupted Vantrel AI model download: " + file.filename().string(),
                              Logger::Category::llm);
@@ -51,7 +51,7 @@ std::size_t LlamaCppTamrinService::sweepLeftoverTransfers() {
     return removed;
 }
 
-std::optional<std::string> LlamaCppTamrinService::checkTierFile(TamrinSize size, const ModelHub& hub) {
+std::optional<std::string> LocalModelService::checkTierFile(LocalModelTier size, const ModelHub& hub) {
     if (const auto path = smokeTestModelPath()) {
         Logger::info("Vantrel AI model given by " + std::string(kSmokeTestModelVariable) + " (" + *path +
                          "); a file given by path has no published digest, so it is loaded unchecked",
@@ -61,18 +61,18 @@ std::optional<std::string> LlamaCppTamrinService::checkTierFile(TamrinSize size,
     const fs::path file = modelFile(size);
     const auto result = ModelFileCheck::verify(file, hub.expectedDigest(size), hub.publishedBytes(size));
     if (result.verified) {
-        if (result.hashed) Logger::info("Vantrel AI model file verified (" + std::string(rawValue(size)) + ")", Logger::Category::llm);
+        if (result.hashed) Logger::info("Vantrel AI model file verified (" + std::string(tierName(size)) + ")", Logger::Category::llm);
         return std::nullopt;
     }
     const auto aside = ModelFileCheck::keepAside(file);
-    const std::string problem = "the " + std::string(rawValue(size)) + " model file is damaged (" + result.problem + "); " +
+    const std::string problem = "the " + std::string(tierName(size)) + " model file is damaged (" + result.problem + "); " +
                                 (aside ? "kept aside as " + aside->filename().string() : "it could not be moved aside") +
                                 "; download again";
     Logger::error("Vantrel AI model not loaded: " + problem, Logger::Category::llm);
     return problem;
 }
 
-bool LlamaCppTamrinService::isCompleteModelFile(const fs::path& file) {
+bool LocalModelService::isCompleteModelFile(const fs::path& file) {
     std::error_code ec;
     const auto status = fs::status(file, ec);
     if (ec || !fs::is_regular_file(status)) return false;
@@ -80,7 +80,7 @@ bool LlamaCppTamrinService::isCompleteModelFile(const fs::path& file) {
     return !ec && size > kLargestIncompleteFileBytes;
 }
 
-std::optional<std::string> LlamaCppTamrinService::smokeTestModelPath() {
+std::optional<std::string> LocalModelService::smokeTestModelPath() {
     // Read on every call: a test may set or clear it at any time.
     const char* value = std::getenv(kSmokeTestModelVariable);
     if (!value || !*value) return std::nullopt;
@@ -89,28 +89,28 @@ std::optional<std::string> LlamaCppTamrinService::smokeTestModelPath() {
     return std::string(value);
 }
 
-bool LlamaCppTamrinService::isTierOnDisk(TamrinSize size) {
+bool LocalModelService::isTierOnDisk(LocalModelTier size) {
     return smokeTestModelPath().has_value() || isCompleteModelFile(modelFile(size));
 }
 
-std::string LlamaCppTamrinService::modelPath(TamrinSize size) {
+std::string LocalModelService::modelPath(LocalModelTier size) {
     if (auto path = smokeTestModelPath()) return *path;
     return modelFile(size).string();
 }
 
-std::optional<TamrinSize> LlamaCppTamrinService::firstTierOnDisk() {
-    for (const auto& entry : kTamrinSizes)
-        if (isTierOnDisk(entry.size)) return entry.size;
+std::optional<LocalModelTier> LocalModelService::firstTierOnDisk() {
+    for (const auto& entry : kLocalModelTiers)
+        if (isTierOnDisk(entry.tier)) return entry.tier;
     return std::nullopt;
 }
 
-bool LlamaCppTamrinService::hasEnoughMemory() {
+bool LocalModelService::hasEnoughMemory() {
     // 0 means the system could not tell; like a failed query, that lets the model through.
     const std::uint64_t memory = platform::Platform::systemInfo().physicalMemoryBytes();
     return memory == 0 || memory >= kMinimumMemoryBytes;
 }
 
-std::optional<std::uint64_t> LlamaCppTamrinService::availableDiskSpace() {
+std::optional<std::uint64_t> LocalModelService::availableDiskSpace() {
     auto support = platform::Platform::paths().applicationSupport();
     if (!support) return std::nullopt;
     // The folder may not exist yet on a first run; its volume is that of its nearest existing parent.
@@ -125,7 +125,7 @@ std::optional<std::uint64_t> LlamaCppTamrinService::availableDiskSpace() {
     return static_cast<std::uint64_t>(info.f_bavail) * static_cast<std::uint64_t>(info.f_frsize);
 }
 
-LlamaCppConfig LlamaCppTamrinService::configuration(const std::string& path) {
+LlamaCppConfig LocalModelService::configuration(const std::string& path) {
     LlamaCppConfig config;
     config.modelPath = path;
     config.contextSize = kContextSize;

@@ -1,4 +1,4 @@
-#include "ai/AppleIntelligenceService.h"
+#include "ai/SystemModelService.h"
 
 #include "ai/IntelligenceError.h"
 #include "ai/PolishInstructions.h"
@@ -41,15 +41,15 @@ std::string collapseLineFeedRuns(const std::string& s) {
 
 }  // namespace
 
-AppleIntelligenceService& AppleIntelligenceService::shared() {
-    static AppleIntelligenceService service(AppleIntelligenceDiagnostics::shared());
+SystemModelService& SystemModelService::shared() {
+    static SystemModelService service(SystemModelDiagnostics::shared());
     return service;
 }
 
-AppleIntelligenceService::AppleIntelligenceService(std::shared_ptr<AppleIntelligenceDiagnostics> diagnostics)
+SystemModelService::SystemModelService(std::shared_ptr<SystemModelDiagnostics> diagnostics)
     : diagnostics_(std::move(diagnostics)) {}
 
-bool AppleIntelligenceService::isAvailable() {
+bool SystemModelService::isAvailable() {
     const int cached = cachedIsAvailable_.load();
     if (cached >= 0) return cached == 1;
     const auto model = systemModel();
@@ -59,18 +59,18 @@ bool AppleIntelligenceService::isAvailable() {
     return available;
 }
 
-void AppleIntelligenceService::invalidateAvailabilityCache() {
+void SystemModelService::invalidateAvailabilityCache() {
     cachedIsAvailable_ = -1;
     Logger::info("Apple Intelligence availability cache invalidated", kLlm);
 }
 
-int AppleIntelligenceService::contextSize() const {
+int SystemModelService::contextSize() const {
     const auto model = systemModel();
     const auto reported = model ? model->contextSize() : std::nullopt;
     return reported.value_or(kFallbackContextTokens);
 }
 
-std::string AppleIntelligenceService::removeControlCharacters(const std::string& text) {
+std::string SystemModelService::removeControlCharacters(const std::string& text) {
     // In UTF-8 every byte below 0x20 is a whole scalar, so filtering bytes filters scalars.
     std::string out;
     out.reserve(text.size());
@@ -81,7 +81,7 @@ std::string AppleIntelligenceService::removeControlCharacters(const std::string&
     return out;
 }
 
-AppleIntelligenceService::BudgetedText AppleIntelligenceService::fitToContextBudget(const std::string& input,
+SystemModelService::BudgetedText SystemModelService::fitToContextBudget(const std::string& input,
                                                                                     int reserveTokens) {
     const int tokenBudget = std::max(contextSize() - reserveTokens, kMinimumTokenBudget);
     const std::int64_t characterBudget = static_cast<std::int64_t>(tokenBudget) * kCharactersPerToken;
@@ -98,7 +98,7 @@ AppleIntelligenceService::BudgetedText AppleIntelligenceService::fitToContextBud
     return {result, true};
 }
 
-std::string AppleIntelligenceService::polish(const std::string& text, const IntelligenceContext& context) {
+std::string SystemModelService::polish(const std::string& text, const IntelligenceContext& context) {
     if (!isAvailable()) {
         Logger::warning("Apple Intelligence not available", kLlm);
         throw IntelligenceError(IntelligenceError::Code::notAvailable);
@@ -117,7 +117,7 @@ std::string AppleIntelligenceService::polish(const std::string& text, const Inte
     return request(prompt, text, Mode::polish, 2.0, 0.3);
 }
 
-std::string AppleIntelligenceService::rewrite(const std::string& text, const std::string& instruction,
+std::string SystemModelService::rewrite(const std::string& text, const std::string& instruction,
                                               double maxLengthRatio, double minLengthRatio) {
     if (!isAvailable()) {
         Logger::warning("Apple Intelligence not available for rewrite", kLlm);
@@ -132,12 +132,12 @@ std::string AppleIntelligenceService::rewrite(const std::string& text, const std
     return request(prompt, text, Mode::rewrite, maxLengthRatio, minLengthRatio);
 }
 
-void AppleIntelligenceService::finishInFlight() {
+void SystemModelService::finishInFlight() {
     std::lock_guard lock(sessionLock_);
     if (inFlightCount_ > 0) --inFlightCount_;
 }
 
-std::string AppleIntelligenceService::request(const std::string& prompt, const std::string& text, Mode mode,
+std::string SystemModelService::request(const std::string& prompt, const std::string& text, Mode mode,
                                               double maxRatio, double minRatio) {
     {
         std::lock_guard lock(sessionLock_);
@@ -184,7 +184,7 @@ std::string AppleIntelligenceService::request(const std::string& prompt, const s
     }
 }
 
-std::string AppleIntelligenceService::handleAnswer(const std::string& answer, const std::string& text, Mode mode,
+std::string SystemModelService::handleAnswer(const std::string& answer, const std::string& text, Mode mode,
                                                    double maxRatio, double minRatio) {
     const bool polishing = mode == Mode::polish;
     Logger::info(std::string(polishing ? "Apple Intelligence raw polish output: " : "Apple Intelligence raw rewrite output: ") +

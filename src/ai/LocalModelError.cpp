@@ -1,4 +1,4 @@
-#include "ai/LlamaCppTamrinError.h"
+#include "ai/LocalModelError.h"
 
 #include "ai/ErrorText.h"
 
@@ -25,20 +25,20 @@ constexpr CaseText kCases[] = {
     {"checksumMismatch", "Downloaded model failed integrity check"},
 };
 
-bool hasPayload(LlamaCppTamrinError::Code code) {
-    return code == LlamaCppTamrinError::Code::downloadFailedWithMessage ||
-           code == LlamaCppTamrinError::Code::modelLoadFailedWithError;
+bool hasPayload(LocalModelError::Code code) {
+    return code == LocalModelError::Code::downloadFailedWithMessage ||
+           code == LocalModelError::Code::modelLoadFailedWithError;
 }
 
 }  // namespace
 
-LlamaCppTamrinError::LlamaCppTamrinError(Code code, std::string payload)
+LocalModelError::LocalModelError(Code code, std::string payload)
     : code_(code), payload_(hasPayload(code) ? std::move(payload) : std::string()) {
     description_ = kCases[static_cast<int>(code_)].description;
     if (hasPayload(code_)) description_ += payload_;
 }
 
-std::string LlamaCppTamrinError::caseName() const {
+std::string LocalModelError::caseName() const {
     std::string name = kCases[static_cast<int>(code_)].name;
     if (hasPayload(code_)) name += "(" + quotedPayload(payload_) + ")";
     return name;

@@ -1,25 +1,25 @@
-#include "ai/TamrinModelStatus.h"
+#include "ai/LocalModelStatus.h"
 
 #include <vector>
 
 namespace vantrel {
 
-std::string_view statusName(TamrinModelStatus status) {
+std::string_view statusName(LocalModelStatus status) {
     switch (status) {
-        case TamrinModelStatus::notDownloaded: return "notDownloaded";
-        case TamrinModelStatus::sleeping: return "sleeping";
-        case TamrinModelStatus::loading: return "loading";
-        case TamrinModelStatus::loaded: return "loaded";
+        case LocalModelStatus::notDownloaded: return "notDownloaded";
+        case LocalModelStatus::sleeping: return "sleeping";
+        case LocalModelStatus::loading: return "loading";
+        case LocalModelStatus::loaded: return "loaded";
     }
     return "notDownloaded";
 }
 
-std::shared_ptr<TamrinStatusBox> TamrinStatusBox::shared() {
-    static const auto box = std::make_shared<TamrinStatusBox>();
+std::shared_ptr<LocalModelStatusBox> LocalModelStatusBox::shared() {
+    static const auto box = std::make_shared<LocalModelStatusBox>();
     return box;
 }
 
-void TamrinStatusBox::setStatus(TamrinModelStatus status) {
+void LocalModelStatusBox::setStatus(LocalModelStatus status) {
     if (status_.exchange(status) == status) return;
     std::vector<std::shared_ptr<Observer>> observers;
     {
@@ -29,14 +29,14 @@ void TamrinStatusBox::setStatus(TamrinModelStatus status) {
     for (const auto& observer : observers) (*observer)(status);
 }
 
-TamrinStatusBox::ObserverToken TamrinStatusBox::addObserver(Observer observer) {
+LocalModelStatusBox::ObserverToken LocalModelStatusBox::addObserver(Observer observer) {
     std::lock_guard lock(observersMutex_);
     const ObserverToken token = nextToken_++;
     observers_.emplace(token, std::make_shared<Observer>(std::move(observer)));
     return token;
 }
 
-void TamrinStatusBox::removeObserver(ObserverToken token) {
+void LocalModelStatusBox::removeObserver(ObserverToken token) {
     std::lock_guard lock(observersMutex_);
     observers_.erase(token);
 }

@@ -1,16 +1,16 @@
 #pragma once
 
-#include "ai/TamrinSettings.h"
+#include "ai/LocalModelSettings.h"
 
 namespace vantrel {
 
 class AppState;
 
 // The settings document of the application state; its writers save and announce each change.
-class AppStateTamrinSettings final : public TamrinSettings {
+class AppStateLocalModelSettings final : public LocalModelSettings {
 public:
-    explicit AppStateTamrinSettings(AppState& state) : state_(state) {}
-    TamrinSettingsSnapshot current() const override;
+    explicit AppStateLocalModelSettings(AppState& state) : state_(state) {}
+    LocalModelSettingsSnapshot current() const override;
     void setModelSize(const std::string& rawValue) override;
     void setDownloaded(bool downloaded) override;
 

@@ -1,5 +1,5 @@
 // Downloading a tier: the gates, one download at a time, and how its failures reach the user.
-#include "ai/LlamaCppTamrinService.h"
+#include "ai/LocalModelService.h"
 
 #include "ai/GGUFDownloadError.h"
 #include "ai/GGUFModelDownloader.h"
@@ -8,21 +8,21 @@
 namespace vantrel {
 namespace {
 
-using Code = LlamaCppTamrinError::Code;
+using Code = LocalModelError::Code;
 constexpr auto kLlm = Logger::Category::llm;
 
 }  // namespace
 
-void LlamaCppTamrinService::downloadModel(TamrinSize size) {
+void LocalModelService::downloadModel(LocalModelTier size) {
     publishStatus(ModelStatus::loading);
     if (!hasEnoughMemory()) {
         publishStatus(ModelStatus::notDownloaded);
-        throw LlamaCppTamrinError(Code::unsupportedSize);
+        throw LocalModelError(Code::unsupportedSize);
     }
     const auto space = dependencies_.availableDiskSpace();
     if (!space || *space <= info(size).requiredFreeBytes) {
         publishStatus(ModelStatus::notDownloaded);
-        throw LlamaCppTamrinError(Code::insufficientDiskSpace);
+        throw LocalModelError(Code::insufficientDiskSpace);
     }
 
     std::uint64_t generation = 0;
@@ -55,10 +55,10 @@ void LlamaCppTamrinService::downloadModel(TamrinSize size) {
         Logger::error("Vantrel AI model download failed: " + e.caseName(), kLlm);
         publishStatus(statusAfterFailure());
         endDownload();
-        if (e.code() == GGUFDownloadError::Code::checksumMismatch) throw LlamaCppTamrinError(Code::checksumMismatch);
-        if (e.code() == GGUFDownloadError::Code::cancelled) throw LlamaCppTamrinError(Code::downloadCancelled);
-        throw LlamaCppTamrinError::downloadFailedWithMessage(e.description());
-    } catch (const LlamaCppTamrinError&) {
+        if (e.code() == GGUFDownloadError::Code::checksumMismatch) throw LocalModelError(Code::checksumMismatch);
+        if (e.code() == GGUFDownloadError::Code::cancelled) throw LocalModelError(Code::downloadCancelled);
+        throw LocalModelError::downloadFailedWithMessage(e.description());
+    } catch (const LocalModelError&) {
         publishStatus(statusAfterFailure());
         endDownload();
         throw;
@@ -66,7 +66,7 @@ void LlamaCppTamrinService::downloadModel(TamrinSize size) {
         Logger::error(std::string("Vantrel AI model download failed: ") + e.what(), kLlm);
         publishStatus(statusAfterFailure());
         endDownload();
-        throw LlamaCppTamrinError::downloadFailedWithMessage(e.what());
+        throw LocalModelError::downloadFailedWithMessage(e.what());
     }
     Logger::info("Vantrel AI model download complete", kLlm);
     endDownload();

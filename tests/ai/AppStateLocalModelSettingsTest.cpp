@@ -1,4 +1,4 @@
-#include "ai/AppStateTamrinSettings.h"
+#include "ai/AppStateLocalModelSettings.h"
 #include "app/AppState.h"
 #include "platform/memory/MemoryPlatform.h"
 
@@ -7,21 +7,21 @@
 using namespace vantrel;
 using namespace vantrel::platform::memory;
 
-TEST(AppStateTamrinSettings, ReadsAndWritesTheSettingsDocument) {
+TEST(AppStateLocalModelSettings, ReadsAndWritesTheSettingsDocument) {
     MemoryPlatform platform;
     AppState state;
-    AppStateTamrinSettings settings(state);
+    AppStateLocalModelSettings settings(state);
     state.updateSetting(&AppSettings::postProcessProviderId, std::string("mlx_tamrin"));
     auto now = settings.current();
     EXPECT_EQ(now.postProcessProviderId, "mlx_tamrin");
-    EXPECT_EQ(now.mlTamrinModelSize, state.settings().mlTamrinModelSize);
+    EXPECT_EQ(now.localModelTier, state.settings().localModelTier);
 
     settings.setModelSize("lite");
     settings.setDownloaded(true);
     platform.loop->runUntilIdle();
-    EXPECT_EQ(state.settings().mlTamrinModelSize, "lite");
-    EXPECT_TRUE(state.settings().mlTamrinDownloaded);
+    EXPECT_EQ(state.settings().localModelTier, "lite");
+    EXPECT_TRUE(state.settings().localModelDownloaded);
     now = settings.current();
-    EXPECT_EQ(now.mlTamrinModelSize, "lite");
-    EXPECT_TRUE(now.mlTamrinDownloaded);
+    EXPECT_EQ(now.localModelTier, "lite");
+    EXPECT_TRUE(now.localModelDownloaded);
 }

@@ -1,5 +1,5 @@
-#include "ai/AppleIntelligenceDiagnostics.h"
-#include "ai/AppleIntelligenceService.h"
+#include "ai/SystemModelDiagnostics.h"
+#include "ai/SystemModelService.h"
 #include "ai/IntelligenceError.h"
 #include "ai/PolishInstructions.h"
 #include "platform/memory/MemoryPlatform.h"
@@ -22,7 +22,7 @@ std::string repeat(const std::string& unit, std::size_t times) {
     return out;
 }
 
-class AppleIntelligenceServiceTest : public ::testing::Test {
+class SystemModelServiceTest : public ::testing::Test {
 protected:
     void SetUp() override {
         Platform::update([&](Services& s) { s.systemLanguageModel = model; });
@@ -37,21 +37,21 @@ protected:
         ADD_FAILURE() << "polish succeeded";
         return IntelligenceError::Code::notAvailable;
     }
-    AppleIntelligenceDiagnostics::Values diagnosticsNow() {
+    SystemModelDiagnostics::Values diagnosticsNow() {
         platform.loop->runUntilIdle();
         return diagnostics->snapshot();
     }
 
     MemoryPlatform platform;
     std::shared_ptr<ScriptedSystemLanguageModel> model = std::make_shared<ScriptedSystemLanguageModel>();
-    std::shared_ptr<AppleIntelligenceDiagnostics> diagnostics = AppleIntelligenceDiagnostics::make();
-    AppleIntelligenceService service{diagnostics};
+    std::shared_ptr<SystemModelDiagnostics> diagnostics = SystemModelDiagnostics::make();
+    SystemModelService service{diagnostics};
     IntelligenceContext context;
 };
 
 }  // namespace
 
-TEST_F(AppleIntelligenceServiceTest, AvailabilityIsAskedOnceUntilTheCacheIsInvalidated) {
+TEST_F(SystemModelServiceTest, AvailabilityIsAskedOnceUntilTheCacheIsInvalidated) {
     model->setAvailable(false);
     EXPECT_FALSE(service.isAvailable());
     model->setAvailable(true);
@@ -65,7 +65,7 @@ TEST_F(AppleIntelligenceServiceTest, AvailabilityIsAskedOnceUntilTheCacheIsInval
     EXPECT_EQ(model->availabilityChecks(), 2);
 }
 
-TEST_F(AppleIntelligenceServiceTest, TheLinuxStandInIsNeverAvailable) {
+TEST_F(SystemModelServiceTest, TheLinuxStandInIsNeverAvailable) {
     Platform::update([](Services& s) { s.systemLanguageModel = std::make_shared<UnavailableSystemLanguageModel>(); });
     const UnavailableSystemLanguageModel standIn;
     EXPECT_FALSE(standIn.unavailableReason().empty());
@@ -73,7 +73,7 @@ TEST_F(AppleIntelligenceServiceTest, TheLinuxStandInIsNeverAvailable) {
     EXPECT_THROW(service.polish("hello", context), IntelligenceError);
 }
 
-TEST_F(AppleIntelligenceServiceTest, AnUnavailableModelFailsBeforeAnythingIsCounted) {
+TEST_F(SystemModelServiceTest, AnUnavailableModelFailsBeforeAnythingIsCounted) {
     model->setAvailable(false);
     try {
         service.polish("hello there", context);
@@ -89,7 +89,7 @@ TEST_F(AppleIntelligenceServiceTest, AnUnavailableModelFailsBeforeAnythingIsCoun
     EXPECT_TRUE(model->prompts().empty());
 }
 
-TEST_F(AppleIntelligenceServiceTest, ThePolishPromptCarriesTheCleanedTextAndTheActionsInstruction) {
+TEST_F(SystemModelServiceTest, ThePolishPromptCarriesTheCleanedTextAndTheActionsInstruction) {
     struct Case {
         std::optional<std::string> actionId;
         std::string_view instructionOf;
@@ -109,7 +109,7 @@ TEST_F(AppleIntelligenceServiceTest, ThePolishPromptCarriesTheCleanedTextAndTheA
               "next steps, names, dates, and numbers.");
 }
 
-TEST_F(AppleIntelligenceServiceTest, EveryRequestGetsAFreshSession) {
+TEST_F(SystemModelServiceTest, EveryRequestGetsAFreshSession) {
     for (int i = 0; i < 3; ++i) {
         model->enqueueAnswer("The meeting is at noon.");
         try {
@@ -124,7 +124,7 @@ TEST_F(AppleIntelligenceServiceTest, EveryRequestGetsAFreshSession) {
     EXPECT_EQ(prompts[2].session, 3);
 }
 
-TEST_F(AppleIntelligenceServiceTest, AGoodAnswerComesBackWithoutItsWrappingQuotes) {
+TEST_F(SystemModelServiceTest, AGoodAnswerComesBackWithoutItsWrappingQuotes) {
     model->enqueueAnswer("  \"The meeting is at noon.\"\n");
     EXPECT_EQ(service.polish("the meeting is at noon", context), "The meeting is at noon.");
     const auto values = diagnosticsNow();
@@ -136,7 +136,7 @@ TEST_F(AppleIntelligenceServiceTest, AGoodAnswerComesBackWithoutItsWrappingQuote
     EXPECT_TRUE(platform.log->contains("[INFO] Apple Intelligence polish complete: 23 chars"));
 }
 
-TEST_F(AppleIntelligenceServiceTest, TheContextBudgetKeepsHeadAndTailAroundAMarker) {
+TEST_F(SystemModelServiceTest, TheContextBudgetKeepsHeadAndTailAroundAMarker) {
     // No context size reported: 4096 tokens, 800 reserved, four characters a token.
     const std::string fits = repeat("a", 13'184);
     const auto same = service.fitToContextBudget(fits, 800);
@@ -156,7 +156,7 @@ TEST_F(AppleIntelligenceServiceTest, TheContextBudgetKeepsHeadAndTailAroundAMark
     EXPECT_FALSE(service.fitToContextBudget(tooLong, 800).truncated);
 }
 
-TEST_F(AppleIntelligenceServiceTest, ADictationTooLongForTheContextFallsBackInsteadOfLosingItsMiddle) {
+TEST_F(SystemModelServiceTest, ADictationTooLongForTheContextFallsBackInsteadOfLosingItsMiddle) {
     const std::string tooLong = repeat("word ", 2'637);  // 13,185 characters
     try {
         service.polish(tooLong, context);
@@ -170,7 +170,7 @@ TEST_F(AppleIntelligenceServiceTest, ADictationTooLongForTheContextFallsBackInst
     EXPECT_EQ(values.requestCount, 0);
 }
 
-TEST_F(AppleIntelligenceServiceTest, ThePolishLengthGuardAllowsTwiceToThreeTenthsOfTheInput) {
+TEST_F(SystemModelServiceTest, ThePolishLengthGuardAllowsTwiceToThreeTenthsOfTheInput) {
     const std::string text = "abcdefghij";  // 10 characters: answers of 3 to 20 pass the guard
     const std::pair<std::size_t, bool> cases[] = {{20, true}, {21, false}, {3, true}, {2, false}};
     for (const auto& [length, passes] : cases) {
@@ -192,12 +192,12 @@ TEST_F(AppleIntelligenceServiceTest, ThePolishLengthGuardAllowsTwiceToThreeTenth
     EXPECT_EQ(values.inFlightCount, 0);
 }
 
-TEST_F(AppleIntelligenceServiceTest, AnEmptyTextSkipsTheLengthGuard) {
+TEST_F(SystemModelServiceTest, AnEmptyTextSkipsTheLengthGuard) {
     polishError("", repeat("z", 500));
     EXPECT_FALSE(platform.log->contains("length guard"));
 }
 
-TEST_F(AppleIntelligenceServiceTest, RefusalsAndAssistantRepliesAreRejected) {
+TEST_F(SystemModelServiceTest, RefusalsAndAssistantRepliesAreRejected) {
     const std::string text = "can you send me the quarterly report by friday";
     EXPECT_EQ(polishError(text, "I'm sorry, but I can't help with that request."), IntelligenceError::Code::invalidContext);
     EXPECT_TRUE(platform.log->contains("[WARNING] AI returned a refusal response"));
@@ -206,7 +206,7 @@ TEST_F(AppleIntelligenceServiceTest, RefusalsAndAssistantRepliesAreRejected) {
     EXPECT_TRUE(platform.log->contains("[WARNING] AI appears to be acting as assistant"));
 }
 
-TEST_F(AppleIntelligenceServiceTest, AGenerationErrorIsAGuardrailForPolishAndPassesThroughForRewrite) {
+TEST_F(SystemModelServiceTest, AGenerationErrorIsAGuardrailForPolishAndPassesThroughForRewrite) {
     model->enqueueGenerationError(Kind::guardrailViolation, "Unsafe content");
     try {
         service.polish("hello there friend", context);
@@ -233,7 +233,7 @@ TEST_F(AppleIntelligenceServiceTest, AGenerationErrorIsAGuardrailForPolishAndPas
     EXPECT_EQ(values.inFlightCount, 0);
 }
 
-TEST_F(AppleIntelligenceServiceTest, RewriteSendsTheTextUnchangedAndUsesTheCallersRatios) {
+TEST_F(SystemModelServiceTest, RewriteSendsTheTextUnchangedAndUsesTheCallersRatios) {
     const std::string text = "hello\x01world!";  // 12 characters, a control character among them
     model->enqueueAnswer(repeat("y", 37));
     EXPECT_THROW(service.rewrite(text, "Make it shorter.", 3.0, 0.08), IntelligenceError);
@@ -251,9 +251,9 @@ TEST_F(AppleIntelligenceServiceTest, RewriteSendsTheTextUnchangedAndUsesTheCalle
     EXPECT_FALSE(platform.log->contains("length guard"));
 }
 
-TEST(AppleIntelligenceDiagnostics, CountsAreAppliedInOrderAndNeverGoBelowZero) {
+TEST(SystemModelDiagnostics, CountsAreAppliedInOrderAndNeverGoBelowZero) {
     MemoryPlatform platform;
-    auto recorder = AppleIntelligenceDiagnostics::make();
+    auto recorder = SystemModelDiagnostics::make();
     auto values = recorder->snapshot();
     EXPECT_EQ(values.requestCount, 0);
     EXPECT_TRUE(values.latencySamples.empty());

@@ -1,0 +1,162 @@
+#include "ai/LocalModelService.h"
+#include "ai/LocalModelTiers.h"
+#include "platform/memory/MemoryPlatform.h"
+#include "ScopedEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+
+using namespace vantrel;
+using namespace vantrel::platform;
+using namespace vantrel::platform::memory;
+using vantrel::testing::ScopedEnvironment;
+namespace fs = std::filesystem;
+
+namespace {
+
+// A file of the given size that takes no disk space.
+void makeSparseFile(const fs::path& path, std::uint64_t size) {
+    fs::create_directories(path.parent_path());
+    const int fd = ::open(path.c_str(), O_CREAT | O_WRONLY | O_TRUNC, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::ftruncate(fd, static_cast<off_t>(size)), 0);
+    ::close(fd);
+}
+
+class LocalModelStorageTest : public ::testing::Test {
+protected:
+    MemoryPlatform platform;
+    ScopedEnvironment noOverride{LocalModelService::kSmokeTestModelVariable, std::nullopt};
+};
+
+}  // namespace
+
+TEST(LocalModelTier, TiersInScanOrderWithTheirFilesAndThresholds) {
+    ASSERT_EQ(kLocalModelTiers.size(), 2u);
+    EXPECT_EQ(kLocalModelTiers[0].tier, LocalModelTier::lite);
+    EXPECT_EQ(tierName(LocalModelTier::lite), "lite");
+    EXPECT_EQ(tierName(LocalModelTier::pro), "pro");
+    EXPECT_EQ(info(LocalModelTier::lite).fileName, "SmolLM2-1.7B-Instruct-Q4_K_M.gguf");
+    EXPECT_EQ(info(LocalModelTier::pro).repository, "lmstudio-community/Qwen3-1.7B-GGUF");
+    EXPECT_EQ(info(LocalModelTier::lite).requiredFreeBytes, 1400ull * 1024 * 1024);
+    EXPECT_EQ(info(LocalModelTier::pro).requiredFreeBytes, 1700ull * 1024 * 1024);
+    EXPECT_EQ(localModelTierFromRawValue("pro"), LocalModelTier::pro);
+    EXPECT_EQ(localModelTierFromRawValue("Pro"), std::nullopt);
+}
+
+TEST(LocalModelTier, OnlyExactlyLiteSelectsTheLiteTier) {
+    const std::pair<const char*, LocalModelTier> cases[] = {
+        {"lite", LocalModelTier::lite}, {"pro", LocalModelTier::pro}, {"", LocalModelTier::pro},
+        {"Lite", LocalModelTier::pro},  {" lite", LocalModelTier::pro}, {"1.5B", LocalModelTier::pro},
+    };
+    for (const auto& [setting, expected] : cases) EXPECT_EQ(localModelTierFromSetting(setting), expected) << setting;
+}
+
+TEST(LocalModelTier, DownloadAddressJoinsBaseRepositoryAndFileWithNoOtherSeparator) {
+    EXPECT_EQ(downloadURL(LocalModelTier::pro),
+              "https://huggingface.co/lmstudio-community/Qwen3-1.7B-GGUF/resolve/main/Qwen3-1.7B-Q4_K_M.gguf");
+    EXPECT_EQ(downloadURL(LocalModelTier::lite, "http://127.0.0.1:4711/hub/"),
+              "http://127.0.0.1:4711/hub/lmstudio-community/SmolLM2-1.7B-Instruct-GGUF/resolve/main/"
+              "SmolLM2-1.7B-Instruct-Q4_K_M.gguf");
+}
+
+TEST_F(LocalModelStorageTest, TierFilesLiveInTheirOwnFolderUnderTheCaches) {
+    EXPECT_EQ(LocalModelService::modelFile(LocalModelTier::pro),
+              platform.paths->caches() / "models" / "vantrel" / "pro" / "model.gguf");
+    EXPECT_EQ(LocalModelService::modelDirectory(LocalModelTier::lite),
+              platform.paths->caches() / "models" / "vantrel" / "lite");
+    LocalModelService::ensureModelDirectory(LocalModelTier::lite);
+    LocalModelService::ensureModelDirectory(LocalModelTier::lite);  // an existing folder is fine
+    EXPECT_TRUE(fs::is_directory(LocalModelService::modelDirectory(LocalModelTier::lite)));
+}
+
+TEST_F(LocalModelStorageTest, WithoutACachesFolderTheTiersLiveUnderTheTemporaryFolder) {
+    struct NoCaches final : Paths {
+        fs::path root;
+        std::optional<fs::path> applicationSupport() const override { return root; }
+        fs::path caches() const override { return {}; }
+        fs::path documents() const override { return root; }
+        fs::path temporary() const override { return root / "tmp"; }
+    };
+    auto paths = std::make_shared<NoCaches>();
+    paths->root = platform.paths->root();
+    Platform::update([&](Services& s) { s.paths = paths; });
+    EXPECT_EQ(LocalModelService::modelDirectory(LocalModelTier::pro), paths->root / "tmp" / "models" / "vantrel" / "pro");
+}
+
+TEST_F(LocalModelStorageTest, AFileIsCompleteFromHalfAGigabyteOn) {
+    const fs::path dir = platform.paths->root() / "sizes";
+    makeSparseFile(dir / "short.gguf", 499'999'999);
+    makeSparseFile(dir / "exact.gguf", 500'000'000);
+    fs::create_directories(dir / "folder.gguf");
+    EXPECT_FALSE(LocalModelService::isCompleteModelFile(dir / "short.gguf"));
+    EXPECT_TRUE(LocalModelService::isCompleteModelFile(dir / "exact.gguf"));
+    EXPECT_FALSE(LocalModelService::isCompleteModelFile(dir / "missing.gguf"));
+    EXPECT_FALSE(LocalModelService::isCompleteModelFile(dir / "folder.gguf"));
+}
+
+TEST_F(LocalModelStorageTest, ATierIsOnDiskWhenItsFileIsComplete) {
+    EXPECT_FALSE(LocalModelService::isTierOnDisk(LocalModelTier::pro));
+    EXPECT_EQ(LocalModelService::firstTierOnDisk(), std::nullopt);
+    makeSparseFile(LocalModelService::modelFile(LocalModelTier::pro), 600'000'000);
+    makeSparseFile(LocalModelService::modelFile(LocalModelTier::lite), 1000);  // a partial file
+    EXPECT_TRUE(LocalModelService::isTierOnDisk(LocalModelTier::pro));
+    EXPECT_FALSE(LocalModelService::isTierOnDisk(LocalModelTier::lite));
+    EXPECT_EQ(LocalModelService::firstTierOnDisk(), LocalModelTier::pro);
+    EXPECT_EQ(LocalModelService::modelPath(LocalModelTier::pro), LocalModelService::modelFile(LocalModelTier::pro).string());
+}
+
+TEST_F(LocalModelStorageTest, TheSmokeTestVariableStandsInForEveryTierWhenItNamesAFile) {
+    const fs::path model = platform.paths->root() / "anywhere" / "small.gguf";
+    fs::create_directories(model.parent_path());
+    std::ofstream(model) << "tiny";
+    {
+        ScopedEnvironment set(LocalModelService::kSmokeTestModelVariable, model.string());
+        EXPECT_EQ(LocalModelService::smokeTestModelPath(), model.string());
+        for (const auto& tier : kLocalModelTiers) {
+            EXPECT_TRUE(LocalModelService::isTierOnDisk(tier.tier));
+            EXPECT_EQ(LocalModelService::modelPath(tier.tier), model.string());
+        }
+        EXPECT_EQ(LocalModelService::firstTierOnDisk(), LocalModelTier::lite);
+    }
+    for (const std::string& value : {std::string(), (platform.paths->root() / "nothing-here.gguf").string()}) {
+        ScopedEnvironment set(LocalModelService::kSmokeTestModelVariable, value);
+        EXPECT_EQ(LocalModelService::smokeTestModelPath(), std::nullopt) << value;
+        EXPECT_FALSE(LocalModelService::isTierOnDisk(LocalModelTier::lite));
+    }
+}
+
+TEST_F(LocalModelStorageTest, TheMemoryGateNeedsEightGibibytesAndPassesWhenMemoryIsUnknown) {
+    const std::pair<std::uint64_t, bool> cases[] = {
+        {8ull << 30, true}, {(8ull << 30) - 1, false}, {16ull << 30, true}, {4ull << 30, false}, {0, true},
+    };
+    for (const auto& [memory, passes] : cases) {
+        platform.info->memory_ = memory;
+        EXPECT_EQ(LocalModelService::hasEnoughMemory(), passes) << memory;
+    }
+}
+
+TEST_F(LocalModelStorageTest, FreeSpaceIsReadFromTheApplicationSupportVolume) {
+    const auto space = LocalModelService::availableDiskSpace();
+    ASSERT_TRUE(space.has_value());
+    EXPECT_GT(*space, 0u);
+    platform.paths->setApplicationSupportAvailable(false);
+    EXPECT_EQ(LocalModelService::availableDiskSpace(), std::nullopt);
+}
+
+TEST_F(LocalModelStorageTest, ModelFoldersArePrivateWhateverTheUmask) {
+    const mode_t previous = ::umask(0);
+    LocalModelService::ensureModelDirectory(LocalModelTier::lite);
+    ::umask(previous);
+    for (fs::path folder = LocalModelService::modelDirectory(LocalModelTier::lite); folder != platform.paths->caches();
+         folder = folder.parent_path()) {
+        struct stat st {};
+        ASSERT_EQ(::stat(folder.c_str(), &st), 0) << folder;
+        EXPECT_EQ(st.st_mode & 0777, 0700u) << folder;
+    }
+}
