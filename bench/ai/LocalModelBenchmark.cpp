@@ -5,10 +5,11 @@
 // The model (about 420 MB, Q4_K weights, 32k vocabulary) is made on first run into
 // <build>/bench/models and reused; VANTREL_BENCH_MODEL names another GGUF file instead.
 #include "ai/LocalModelError.h"
+#include "ai/LocalModelGenerationRules.h"
 #include "ai/LocalModelService.h"
 #include "ai/MemoryLocalModelSettings.h"
 #include "ai/PolishInstructions.h"
-#include "ai/LocalModelGenerationRules.h"
+#include "app/ProviderIds.h"
 #include "platform/Platform.h"
 #include "platform/linux/core/EventLoopMainQueue.h"
 #include "platform/linux/core/LinuxPlatform.h"
@@ -240,7 +241,7 @@ int main(int argc, char** argv) {
     gPrompt = Rules::polishPrompt(kTranscript, polishInstruction(std::nullopt));
 
     LocalModelService::Dependencies deps;
-    deps.settings = std::make_shared<MemoryLocalModelSettings>(LocalModelSettingsSnapshot{"mlx_tamrin", true, "pro", true});
+    deps.settings = std::make_shared<MemoryLocalModelSettings>(LocalModelSettingsSnapshot{kLocalModelProviderId, true, "pro", true});
     deps.statusBox = std::make_shared<LocalModelStatusBox>();
     gService = std::make_unique<LocalModelService>(std::move(deps));
 

@@ -4,6 +4,7 @@
 #include "HistoryCorpus.h"
 #include "SqliteShellTimer.h"
 
+#include "app/ProviderIds.h"
 #include "history/HistoryCalendar.h"
 #include "history/HistorySearchIndex.h"
 #include "history/HistoryService.h"
@@ -45,12 +46,12 @@ const std::vector<Query>& queries() {
         {"newest 50 (History page)", {}, 50, "< 1 ms"},
         {"search rare word", {HistoryCorpus::kRareWord, std::nullopt, HistoryDateRange::all}, 50, "< 20 ms"},
         {"search common word", {HistoryCorpus::kCommonWord, std::nullopt, HistoryDateRange::all}, 50, "< 20 ms"},
-        {"provider local_llm (35%)", {"", "local_llm", HistoryDateRange::all}, 50, "< 20 ms"},
-        {"provider snippet (2%)", {"", "snippet", HistoryDateRange::all}, 50, "< 20 ms"},
+        {"provider local_llm (35%)", {"", kLegacyServerProviderId, HistoryDateRange::all}, 50, "< 20 ms"},
+        {"provider snippet (2%)", {"", kSnippetProviderId, HistoryDateRange::all}, 50, "< 20 ms"},
         {"today", {"", std::nullopt, HistoryDateRange::today}, 50, "< 20 ms"},
         {"this week", {"", std::nullopt, HistoryDateRange::thisWeek}, 50, "< 20 ms"},
         {"this month", {"", std::nullopt, HistoryDateRange::thisMonth}, 50, "< 20 ms"},
-        {"search + provider + month", {"meeting", "local_llm", HistoryDateRange::thisMonth}, 50, "< 20 ms"},
+        {"search + provider + month", {"meeting", kLegacyServerProviderId, HistoryDateRange::thisMonth}, 50, "< 20 ms"},
         {"statistics: all 100000", {}, 100'000, "-"},
     };
     return list;

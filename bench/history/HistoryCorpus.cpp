@@ -1,5 +1,6 @@
 #include "HistoryCorpus.h"
 
+#include "app/ProviderIds.h"
 #include "history/HistoryTimestamp.h"
 
 #include <sqlite3.h>
@@ -32,7 +33,7 @@ struct Provider {
     int weight;
 };
 constexpr std::array<Provider, 6> kProviders{{
-    {"local_llm", 35}, {"rule_based", 30}, {"apple_intelligence", 20}, {"mlx_tamrin", 8}, {"snippet", 2}, {nullptr, 5}}};
+    {kLegacyServerProviderId, 35}, {kRuleBasedProviderId, 30}, {kSystemModelProviderId, 20}, {kLocalModelProviderId, 8}, {kSnippetProviderId, 2}, {nullptr, 5}}};
 
 std::string sentence(std::mt19937_64& rng, int words) {
     std::uniform_int_distribution<std::size_t> pick(0, kWords.size() - 1);
@@ -71,7 +72,7 @@ HistoryEntry makeEntry(std::mt19937_64& rng, platform::WallTime at, int index) {
         }
         roll -= p.weight;
     }
-    if (e.polishProvider == "snippet") {
+    if (e.polishProvider == kSnippetProviderId) {
         e.processedText = "Best regards,\nAda Müller\nhttps://example.com/" + std::to_string(index % 7);
         e.model = "snippet:" + std::to_string(index % 7);
     } else {

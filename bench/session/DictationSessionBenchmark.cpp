@@ -2,6 +2,7 @@
 // result is already in when the shortcut goes up. The session's own overhead is what remains once
 // the polishing work (the polisher and the safety net's rule-based clean-up) is taken away.
 #include "app/AppState.h"
+#include "app/ProviderIds.h"
 #include "dictation/session/DictationService.h"
 #include "dictation/session/PolishRouter.h"
 #include "dictation/session/SafetyNet.h"
@@ -60,7 +61,7 @@ void BM_StopToPaste(benchmark::State& state) {
     platform::memory::MemoryPlatform platform;
     AppState appState;
     AppSettings settings = appState.settings();
-    settings.postProcessProviderId = "rule_based";
+    settings.postProcessProviderId = kRuleBasedProviderId;
     settings.audioFeedbackEnabled = false;
     appState.setSettings(settings);
     auto speech = std::make_shared<InstantSpeech>();

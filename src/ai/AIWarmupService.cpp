@@ -1,7 +1,7 @@
 #include "ai/AIWarmupService.h"
 
-#include "ai/SystemModelService.h"
 #include "ai/LocalModelService.h"
+#include "ai/SystemModelService.h"
 #include "app/Logger.h"
 #include "app/Uuid.h"
 #include "platform/Platform.h"

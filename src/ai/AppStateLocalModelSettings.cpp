@@ -10,7 +10,7 @@ LocalModelSettingsSnapshot AppStateLocalModelSettings::current() const {
             settings->localModelDownloaded};
 }
 
-void AppStateLocalModelSettings::setModelSize(const std::string& rawValue) {
+void AppStateLocalModelSettings::setTier(const std::string& rawValue) {
     state_.updateSetting(&AppSettings::localModelTier, rawValue);
 }
 

@@ -11,7 +11,7 @@ class AppStateLocalModelSettings final : public LocalModelSettings {
 public:
     explicit AppStateLocalModelSettings(AppState& state) : state_(state) {}
     LocalModelSettingsSnapshot current() const override;
-    void setModelSize(const std::string& rawValue) override;
+    void setTier(const std::string& rawValue) override;
     void setDownloaded(bool downloaded) override;
 
 private:

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "ai/CancellationToken.h"
-#include "ai/ModelHub.h"
 #include "ai/LocalModelTiers.h"
+#include "ai/ModelHub.h"
 
 #include <filesystem>
 #include <functional>

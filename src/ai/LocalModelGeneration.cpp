@@ -3,9 +3,9 @@
 #include "ai/LocalModelService.h"
 
 #include "ai/LlamaCppError.h"
+#include "ai/LocalModelGenerationRules.h"
 #include "ai/PolishInstructions.h"
 #include "ai/PolishOutputFinishing.h"
-#include "ai/LocalModelGenerationRules.h"
 #include "ai/text/LLMOutputSanitizer.h"
 #include "ai/text/UnicodeText.h"
 #include "app/Logger.h"

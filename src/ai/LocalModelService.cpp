@@ -5,6 +5,7 @@
 #include "ai/LlamaCppError.h"
 #include "app/AppState.h"
 #include "app/Logger.h"
+#include "app/ProviderIds.h"
 #include "app/ServiceWiring.h"
 #include "platform/Platform.h"
 
@@ -162,7 +163,7 @@ void LocalModelService::loadModel(LocalModelTier size, bool allowDownload) {
     }
     onMain([settings = dependencies_.settings, raw = std::string(tierName(size))] {
         settings->setDownloaded(true);
-        settings->setModelSize(raw);
+        settings->setTier(raw);
     });
     publishStatus(ModelStatus::loaded);
     Logger::info("Vantrel AI model loaded successfully (" + std::to_string(vocabulary) + " tokens)", kLlm);
@@ -214,7 +215,7 @@ std::optional<LocalModelTier> LocalModelService::cachedTierFor(const char* purpo
 
 void LocalModelService::warmUp(bool requireLocalProviderSelected) {
     if (requireLocalProviderSelected &&
-        dependencies_.settings->current().postProcessProviderId != LocalModelSettings::kLocalProviderId)
+        dependencies_.settings->current().postProcessProviderId != kLocalModelProviderId)
         return;
     if (isModelLoaded()) return;
     const auto tier = cachedTierFor("warm-up");
@@ -239,7 +240,7 @@ void LocalModelService::warmUp(bool requireLocalProviderSelected) {
 
 void LocalModelService::reWarmInBackground() {
     const auto settings = dependencies_.settings->current();
-    if (settings.postProcessProviderId != LocalModelSettings::kLocalProviderId || !settings.postProcessEnabled ||
+    if (settings.postProcessProviderId != kLocalModelProviderId || !settings.postProcessEnabled ||
         isModelLoaded())
         return;
     if (!isTierOnDisk(localModelTierFromSetting(settings.localModelTier)) && !firstTierOnDisk()) return;
@@ -267,7 +268,7 @@ void LocalModelService::reconcileCachedModelState() {
         const auto now = dependencies_.settings->current();
         if (present && now.localModelTier != tierName(*present)) {
             Logger::info("Reconciling Vantrel AI selection to cached tier " + std::string(tierName(*present)), kLlm);
-            dependencies_.settings->setModelSize(std::string(tierName(*present)));
+            dependencies_.settings->setTier(std::string(tierName(*present)));
         }
         dependencies_.settings->setDownloaded(anyPresent);
         refreshStatus();

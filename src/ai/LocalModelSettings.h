@@ -16,11 +16,9 @@ struct LocalModelSettingsSnapshot {
 // only (the service hops there before it calls them).
 class LocalModelSettings {
 public:
-    static constexpr const char* kLocalProviderId = "mlx_tamrin";
-
     virtual ~LocalModelSettings() = default;
     virtual LocalModelSettingsSnapshot current() const = 0;
-    virtual void setModelSize(const std::string& rawValue) = 0;
+    virtual void setTier(const std::string& rawValue) = 0;
     virtual void setDownloaded(bool downloaded) = 0;
 };
 

@@ -14,7 +14,7 @@ public:
         std::lock_guard lock(mutex_);
         return values_;
     }
-    void setModelSize(const std::string& rawValue) override {
+    void setTier(const std::string& rawValue) override {
         std::lock_guard lock(mutex_);
         values_.localModelTier = rawValue;
     }

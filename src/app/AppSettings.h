@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/ProviderIds.h"
 #include "app/SettingsEnumerations.h"
 #include "platform/UserDefaults.h"
 #include "snippets/JsonDecodeError.h"
@@ -29,7 +30,7 @@ struct AppSettings {
     std::string cancelShortcut = "escape";
     std::string selectedLanguage = "auto";
     bool postProcessEnabled = true;
-    std::string postProcessProviderId = "apple_intelligence";
+    std::string postProcessProviderId = kSystemModelProviderId;
     bool safeModeEnabled = false;
     PasteMethod pasteMethod = PasteMethod::clipboard;
     ClipboardHandling clipboardHandling = ClipboardHandling::dontModify;

@@ -3,6 +3,7 @@
 #include "app/Logger.h"
 #include "app/MainThread.h"
 #include "app/NotificationNames.h"
+#include "app/ProviderIds.h"
 #include "app/ServiceWiring.h"
 #include "app/SettingsMigrations.h"
 #include "platform/Platform.h"
@@ -206,7 +207,7 @@ void AppState::observeSettingsChanges() {
 void AppState::onSettingsChanged() {
     const std::string current = settingsSnapshot()->postProcessProviderId;
     // A provider change that leaves the local model frees its memory at once.
-    if (lastKnownProviderId_ && *lastKnownProviderId_ != current && current != "mlx_tamrin" &&
+    if (lastKnownProviderId_ && *lastKnownProviderId_ != current && current != kLocalModelProviderId &&
         dependencies_.localModel->isModelLoaded())
         dependencies_.localModel->unloadModel();
     assign(lastKnownProviderId_, std::optional<std::string>(current), Property::lastKnownProviderId);

@@ -2,6 +2,7 @@
 
 #include "app/Logger.h"
 #include "app/NotificationNames.h"
+#include "app/ProviderIds.h"
 #include "platform/Platform.h"
 
 #include <system_error>
@@ -35,9 +36,9 @@ bool SettingsMigrations::systemLanguageModelUsable() {
 
 void SettingsMigrations::migrateProviderToSystemModel() {
     if (flag(kProviderToSystemModelFlag)) return;
-    if (state_.settingsSnapshot()->postProcessProviderId == "mlx_tamrin" && systemLanguageModelUsable()) {
+    if (state_.settingsSnapshot()->postProcessProviderId == kLocalModelProviderId && systemLanguageModelUsable()) {
         Logger::info("Migrating default polish provider from mlx_tamrin to apple_intelligence");
-        state_.updateSetting(&AppSettings::postProcessProviderId, "apple_intelligence");
+        state_.updateSetting(&AppSettings::postProcessProviderId, kSystemModelProviderId);
     }
     setFlag(kProviderToSystemModelFlag);
 }
@@ -45,15 +46,15 @@ void SettingsMigrations::migrateProviderToSystemModel() {
 void SettingsMigrations::migrateProviderFromRuleBased() {
     if (flag(kProviderFromRuleBasedFlag)) return;
     const auto settings = state_.settingsSnapshot();
-    if (settings->postProcessProviderId != "rule_based") {
+    if (settings->postProcessProviderId != kRuleBasedProviderId) {
         setFlag(kProviderFromRuleBasedFlag);
         return;
     }
     std::string target;
     if (systemLanguageModelUsable()) {
-        target = "apple_intelligence";
+        target = kSystemModelProviderId;
     } else if (dependencies_.localModel->isModelAvailable(localModelTierFromSetting(settings->localModelTier))) {
-        target = "mlx_tamrin";
+        target = kLocalModelProviderId;
     } else {
         // Left unflagged: the move is tried again at the next launch.
         Logger::info("Polish provider migration deferred: no AI provider available yet");

@@ -4,6 +4,7 @@
 #include "ai/GGUFModelDownloader.h"
 #include "ai/LocalModelService.h"
 #include "ai/MemoryLocalModelSettings.h"
+#include "app/ProviderIds.h"
 #include "platform/Platform.h"
 #include "platform/PrivateFolders.h"
 #include "platform/linux/core/EventLoopMainQueue.h"
@@ -134,7 +135,7 @@ int generate(const std::vector<std::string>& args) {
     ::setenv(LocalModelService::kSmokeTestModelVariable, fs::absolute(*model).c_str(), 1);
     LocalModelService::Dependencies deps;
     deps.settings = std::make_shared<MemoryLocalModelSettings>(
-        LocalModelSettingsSnapshot{LocalModelSettings::kLocalProviderId, true, std::string(tierName(*tier)), true});
+        LocalModelSettingsSnapshot{kLocalModelProviderId, true, std::string(tierName(*tier)), true});
     deps.statusBox = std::make_shared<LocalModelStatusBox>();
     LocalModelService service(std::move(deps));
     try {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/ProviderIds.h"
+
 #include <array>
 #include <optional>
 #include <string_view>
@@ -11,10 +13,10 @@ namespace vantrel {
 enum class PostProcessProvider { systemModel, localLLM, localModel, ruleBased };
 
 inline constexpr std::array<std::pair<PostProcessProvider, std::string_view>, 4> kPostProcessProviderIds{{
-    {PostProcessProvider::systemModel, "apple_intelligence"},
-    {PostProcessProvider::localLLM, "local_llm"},
-    {PostProcessProvider::localModel, "mlx_tamrin"},
-    {PostProcessProvider::ruleBased, "rule_based"},
+    {PostProcessProvider::systemModel, kSystemModelProviderId},
+    {PostProcessProvider::localLLM, kLegacyServerProviderId},
+    {PostProcessProvider::localModel, kLocalModelProviderId},
+    {PostProcessProvider::ruleBased, kRuleBasedProviderId},
 }};
 
 constexpr std::string_view rawValue(PostProcessProvider provider) {

@@ -2,16 +2,11 @@
 
 #include "app/AppSettings.h"
 #include "app/NotificationNames.h"
+#include "app/ProviderIds.h"
 #include "dictation/SmartContextToneTable.h"
 #include "platform/Platform.h"
 
 namespace vantrel {
-namespace {
-
-constexpr std::string_view kLocalModelProviderId = "mlx_tamrin";
-constexpr std::string_view kSystemModelProviderId = "apple_intelligence";
-
-}  // namespace
 
 SmartContextService::SmartContextService(std::shared_ptr<platform::Workspace> workspace)
     : workspace_(std::move(workspace)) {}

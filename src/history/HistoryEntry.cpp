@@ -1,5 +1,6 @@
 #include "history/HistoryEntry.h"
 
+#include "app/ProviderIds.h"
 #include "history/HistoryDateFormatter.h"
 #include "history/HistorySearchPattern.h"
 
@@ -15,11 +16,11 @@ const std::string& HistoryEntry::displayText() const {
 
 std::optional<std::string> HistoryEntry::providerDisplayName() const {
     constexpr std::array<std::pair<std::string_view, std::string_view>, 5> kLabels{{
-        {"apple_intelligence", "Apple Intelligence"},
-        {"local_llm", "Local LLM"},
-        {"mlx_tamrin", "Vantrel AI"},
-        {"rule_based", "Built-in fallback"},
-        {"snippet", "Snippet"},
+        {kSystemModelProviderId, "Apple Intelligence"},
+        {kLegacyServerProviderId, "Local LLM"},
+        {kLocalModelProviderId, "Vantrel AI"},
+        {kRuleBasedProviderId, "Built-in fallback"},
+        {kSnippetProviderId, "Snippet"},
     }};
     if (!polishProvider) return std::nullopt;
     for (const auto& [id, label] : kLabels)

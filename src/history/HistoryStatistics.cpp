@@ -1,6 +1,7 @@
 #include "history/HistoryStatistics.h"
 
 #include "app/Logger.h"
+#include "app/ProviderIds.h"
 #include "history/HistoryCalendar.h"
 #include "history/HistoryTimestamp.h"
 #include "history/SqliteDatabase.h"
@@ -20,7 +21,7 @@ constexpr const char* kScan =
 constexpr const char* kSince = "SELECT COUNT(*) FROM history_entries WHERE timestamp >= ?1";
 constexpr const char* kFirst = "SELECT MIN(timestamp) FROM history_entries";
 // The providers the dashboard draws; no provider counts as the built-in one.
-constexpr std::array<const char*, 4> kProviders{"rule_based", "apple_intelligence", "mlx_tamrin", "snippet"};
+constexpr std::array<const char*, 4> kProviders{kRuleBasedProviderId, kSystemModelProviderId, kLocalModelProviderId, kSnippetProviderId};
 constexpr const char* kWeek =
     "SELECT COALESCE(SUM(timestamp >= ?1 AND timestamp < ?2), 0), COALESCE(SUM(timestamp >= ?2 AND timestamp < ?3), 0), "
     "COALESCE(SUM(timestamp >= ?3 AND timestamp < ?4), 0), COALESCE(SUM(timestamp >= ?4 AND timestamp < ?5), 0), "

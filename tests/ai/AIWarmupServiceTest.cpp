@@ -1,7 +1,7 @@
+#include "LocalModelFixture.h"
 #include "ai/AIWarmupService.h"
 #include "ai/SystemModelService.h"
 #include "platform/memory/ScriptedSystemLanguageModel.h"
-#include "LocalModelFixture.h"
 
 #include <gtest/gtest.h>
 

@@ -16,7 +16,7 @@ TEST(AppStateLocalModelSettings, ReadsAndWritesTheSettingsDocument) {
     EXPECT_EQ(now.postProcessProviderId, "mlx_tamrin");
     EXPECT_EQ(now.localModelTier, state.settings().localModelTier);
 
-    settings.setModelSize("lite");
+    settings.setTier("lite");
     settings.setDownloaded(true);
     platform.loop->runUntilIdle();
     EXPECT_EQ(state.settings().localModelTier, "lite");

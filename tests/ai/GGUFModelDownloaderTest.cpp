@@ -1,3 +1,4 @@
+#include "LoopbackHttpServer.h"
 #include "ai/FileDigest.h"
 #include "ai/GGUFDownloadDelegate.h"
 #include "ai/GGUFDownloadError.h"
@@ -7,7 +8,6 @@
 #include "platform/linux/net/CurlUrlDownloader.h"
 #include "platform/memory/MemoryPlatform.h"
 #include "platform/memory/MemoryUrlDownloader.h"
-#include "LoopbackHttpServer.h"
 
 #include <gtest/gtest.h>
 #include <openssl/sha.h>

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "ScopedEnvironment.h"
+#include "TinyModels.h"
 #include "ai/LocalModelService.h"
 #include "ai/MemoryLocalModelSettings.h"
 #include "platform/memory/MemoryPlatform.h"
 #include "polish/IntelligenceContext.h"
-#include "ScopedEnvironment.h"
-#include "TinyModels.h"
 
 #include <gtest/gtest.h>
 

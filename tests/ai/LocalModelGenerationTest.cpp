@@ -1,8 +1,8 @@
+#include "LocalModelFixture.h"
+#include "ai/LocalModelGenerationRules.h"
 #include "ai/LocalModelService.h"
 #include "ai/PolishInstructions.h"
-#include "ai/LocalModelGenerationRules.h"
 #include "platform/linux/core/ThreadDispatchQueue.h"
-#include "LocalModelFixture.h"
 
 #include <gtest/gtest.h>
 

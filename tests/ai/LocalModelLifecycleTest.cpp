@@ -1,8 +1,8 @@
+#include "LocalModelFixture.h"
 #include "ai/LocalModelService.h"
 #include "ai/ModelFileCheck.h"
 #include "ai/ModelHub.h"
 #include "platform/memory/MemoryUrlDownloader.h"
-#include "LocalModelFixture.h"
 
 #include <gtest/gtest.h>
 #include <openssl/sha.h>

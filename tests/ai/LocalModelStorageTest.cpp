@@ -1,7 +1,7 @@
+#include "ScopedEnvironment.h"
 #include "ai/LocalModelService.h"
 #include "ai/LocalModelTiers.h"
 #include "platform/memory/MemoryPlatform.h"
-#include "ScopedEnvironment.h"
 
 #include <gtest/gtest.h>
 

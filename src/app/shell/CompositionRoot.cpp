@@ -2,9 +2,9 @@
 
 #include "ai/AIWarmupService.h"
 #include "ai/AppStateLocalModelSettings.h"
+#include "ai/LocalLLMService.h"
 #include "ai/SystemModelAvailability.h"
 #include "ai/SystemModelService.h"
-#include "ai/LocalLLMService.h"
 #include "app/AlertPresenter.h"
 #include "app/AppState.h"
 #include "app/LatencyTelemetryService.h"
@@ -15,7 +15,6 @@
 #include "dictation/ClipboardService.h"
 #include "dictation/ShortcutService.h"
 #include "dictation/SmartContextService.h"
-#include "rewrite/providers/StandardRewriteModels.h"
 #include "dictation/session/DictationService.h"
 #include "dictation/session/StandardSessionServices.h"
 #include "dictation/session/providers/SessionModelProviders.h"
@@ -25,6 +24,7 @@
 #include "platform/Workspace.h"
 #include "polish/CorrectionMemoryService.h"
 #include "polish/RuleBasedPolisher.h"
+#include "rewrite/providers/StandardRewriteModels.h"
 #include "speech/AudioFeedbackService.h"
 #include "speech/AudioService.h"
 #include "speech/RecognitionHints.h"
@@ -49,8 +49,8 @@ public:
         return {settings.postProcessProviderId, settings.postProcessEnabled, settings.localModelTier,
                 settings.localModelDownloaded};
     }
-    void setModelSize(const std::string& rawValue) override {
-        if (const auto state = bound_.load()) state->setModelSize(rawValue);
+    void setTier(const std::string& rawValue) override {
+        if (const auto state = bound_.load()) state->setTier(rawValue);
     }
     void setDownloaded(bool downloaded) override {
         if (const auto state = bound_.load()) state->setDownloaded(downloaded);

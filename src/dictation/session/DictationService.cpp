@@ -5,6 +5,7 @@
 #include "app/ServiceWiring.h"
 #include "app/LatencyTelemetryService.h"
 #include "app/Logger.h"
+#include "app/ProviderIds.h"
 #include "dictation/TranscriptScoring.h"
 #include "dictation/VoiceCommand.h"
 #include "dictation/session/LatencySummary.h"
@@ -765,7 +766,7 @@ void DictationService::polish(const SessionRef& s) {
             Logger::log("[INFO] Apple Intelligence availability cache invalidated", Category::llm, Type::Info);
         }
         const auto context = self ? self->cleanupContext(*s) : IntelligenceContext{};
-        return {PolishRouter::finalCleanup(RuleBasedPolisher::shared().polish(text, context, true).text), "rule_based",
+        return {PolishRouter::finalCleanup(RuleBasedPolisher::shared().polish(text, context, true).text), kRuleBasedProviderId,
                 std::nullopt, std::nullopt};
     };
     s->race = PolishRace::start(
@@ -925,7 +926,7 @@ void DictationService::snippetSession(const SessionRef& s, const session::Snippe
                 if (!s->isProtectedField()) {
                     record = session::HistoryRecord{original, snippet.content, s->duration, "snippet:" + snippet.id,
                                                     s->recording ? std::optional(s->recording->string()) : std::nullopt,
-                                                    "snippet"};
+                                                    kSnippetProviderId};
                 }
                 self->handOffToHistory(s, std::move(record), label, SessionText::spaceWordCount(original), std::nullopt);
                 info("✅ Snippet session complete");

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/AppSettings.h"
+#include "app/ProviderIds.h"
 #include "dictation/PostProcessProvider.h"
 
 #include <array>
@@ -21,10 +22,10 @@ struct Row {
 };
 // Any id that is not a known provider takes the system model's row.
 inline constexpr std::array<Row, 4> kBudgetTable{{
-    {"apple_intelligence", 2.0, 4.0, 6.0},
-    {"local_llm", 2.5, 4.5, 6.5},
-    {"mlx_tamrin", 3.0, 5.0, 7.0},
-    {"rule_based", 0.5, 0.5, 2.5},
+    {kSystemModelProviderId, 2.0, 4.0, 6.0},
+    {kLegacyServerProviderId, 2.5, 4.5, 6.5},
+    {kLocalModelProviderId, 3.0, 5.0, 7.0},
+    {kRuleBasedProviderId, 0.5, 0.5, 2.5},
 }};
 
 // No race when nothing slow can run: a very-low-confidence transcript, post-processing off, a

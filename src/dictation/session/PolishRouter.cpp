@@ -2,6 +2,7 @@
 
 #include "ai/text/LLMOutputSanitizer.h"
 #include "app/Logger.h"
+#include "app/ProviderIds.h"
 #include "dictation/session/SessionText.h"
 #include "polish/Capitalization.h"
 #include "polish/MisspellingCorrections.h"
@@ -124,14 +125,14 @@ PolishRouter::LocalResult PolishRouter::polishWithLocalModel(const std::string& 
 
 PolishOutcome PolishRouter::polish(const PolishRequest& r) const {
     const AppSettings& s = r.settings;
-    if (!s.postProcessEnabled) return {finalCleanup(r.text), "rule_based", std::nullopt, std::nullopt};
+    if (!s.postProcessEnabled) return {finalCleanup(r.text), kRuleBasedProviderId, std::nullopt, std::nullopt};
     if (isProtected(r.fieldKind)) {
         // Nothing bound for a password or card field is rewritten, not even capitalised: the
         // characters typed by voice are the characters pasted.
         Logger::log(r.fieldKind == FocusedFieldKind::secure ? "[INFO] Skipping polishing for secure field"
                                                             : "[INFO] Skipping polishing for sensitive field",
                     Category::fieldDetection, Type::Info);
-        return {SessionText::trimmed(r.text), "rule_based", std::nullopt, std::nullopt};
+        return {SessionText::trimmed(r.text), kRuleBasedProviderId, std::nullopt, std::nullopt};
     }
     if (s.smartContextEnabled && r.effectiveTone != s.refinementTone) {
         const std::string tones = "'" + std::string(rawValue(r.effectiveTone)) + "' tone";
@@ -141,16 +142,16 @@ PolishOutcome PolishRouter::polish(const PolishRequest& r) const {
     }
     switch (s.polishLevel) {
         case PolishLevel::none:
-            return {finalCleanup(SessionText::normalized(r.text)), "rule_based", std::nullopt, std::nullopt};
+            return {finalCleanup(SessionText::normalized(r.text)), kRuleBasedProviderId, std::nullopt, std::nullopt};
         case PolishLevel::minimal:
-            return {finalCleanup(rulePolish(r.text, r.context)), "rule_based", std::nullopt, std::nullopt};
+            return {finalCleanup(rulePolish(r.text, r.context)), kRuleBasedProviderId, std::nullopt, std::nullopt};
         case PolishLevel::full:
             break;
     }
     if (r.veryLowConfidence) {
         Logger::log("[INFO] Skipping AI polish due to very low transcript confidence — using RuleBasedPolisher",
                     Category::llm, Type::Info);
-        return {finalCleanup(rulePolish(r.text, r.context)), "rule_based", std::nullopt, std::nullopt};
+        return {finalCleanup(rulePolish(r.text, r.context)), kRuleBasedProviderId, std::nullopt, std::nullopt};
     }
     const bool systemModelAvailable = systemModel_ && systemModel_->isAvailable();
     Logger::log("[INFO] Using post-processing provider: " + std::string(rawValue(r.provider)) + " with rewrite action: " +
@@ -158,7 +159,7 @@ PolishOutcome PolishRouter::polish(const PolishRequest& r) const {
                 Category::llm, Type::Info);
     if (r.provider != PostProcessProvider::ruleBased && r.isStale()) {
         Logger::log("[INFO] Polish aborted: dictation session " + r.sessionId + " is stale", Category::llm, Type::Info);
-        return {rulePolish(r.text, r.context), "rule_based", std::nullopt, std::nullopt};
+        return {rulePolish(r.text, r.context), kRuleBasedProviderId, std::nullopt, std::nullopt};
     }
 
     auto post = [](AIProviderFallbackReason reason) {
@@ -169,54 +170,54 @@ PolishOutcome PolishRouter::polish(const PolishRequest& r) const {
     const auto& ctx = r.context;
     switch (r.provider) {
         case PostProcessProvider::ruleBased:
-            return {finalCleanup(rulePolish(text, ctx)), "rule_based", std::nullopt, std::nullopt};
+            return {finalCleanup(rulePolish(text, ctx)), kRuleBasedProviderId, std::nullopt, std::nullopt};
         case PostProcessProvider::systemModel: {
             if (auto c = polishWithSystemModel(text, ctx))
-                return {finalCleanup(c->text), "apple_intelligence", c->forcePreviewReason, std::nullopt};
+                return {finalCleanup(c->text), kSystemModelProviderId, c->forcePreviewReason, std::nullopt};
             const auto r1 = systemModelAvailable ? AIProviderFallbackReason::systemModelFailed
                                            : AIProviderFallbackReason::systemModelUnavailable;
             std::optional<Candidate> local;
             if (!r.isStale() && polishWithLocalModel(text, ctx, local, r.isStale) == LocalResult::candidate) {
                 Logger::log("[INFO] Apple Intelligence unavailable/failed; used Vantrel AI fallback", Category::llm,
                             Type::Info);
-                return {finalCleanup(local->text), "mlx_tamrin", local->forcePreviewReason, post(r1)};
+                return {finalCleanup(local->text), kLocalModelProviderId, local->forcePreviewReason, post(r1)};
             }
             Logger::log("[WARNING] No AI provider available; using built-in safety fallback", Category::llm,
                         Type::Default);
             const auto reason = post(r1);
-            return {finalCleanup(rulePolish(text, ctx)), "rule_based",
+            return {finalCleanup(rulePolish(text, ctx)), kRuleBasedProviderId,
                     systemModelAvailable ? std::optional<std::string>("apple_intelligence_fallback") : std::nullopt, reason};
         }
         case PostProcessProvider::localLLM: {
             std::optional<Candidate> local;
             if (polishWithLocalModel(text, ctx, local, r.isStale) == LocalResult::candidate) {
                 Logger::log("[INFO] Local LLM unavailable; used Vantrel AI fallback", Category::llm, Type::Info);
-                return {finalCleanup(local->text), "mlx_tamrin", local->forcePreviewReason, std::nullopt};
+                return {finalCleanup(local->text), kLocalModelProviderId, local->forcePreviewReason, std::nullopt};
             }
             Logger::log("[INFO] Local LLM unavailable; using built-in safety fallback", Category::llm, Type::Info);
-            return {finalCleanup(rulePolish(text, ctx)), "rule_based", std::nullopt, std::nullopt};
+            return {finalCleanup(rulePolish(text, ctx)), kRuleBasedProviderId, std::nullopt, std::nullopt};
         }
         case PostProcessProvider::localModel: {
             std::optional<Candidate> local;
             const auto result = polishWithLocalModel(text, ctx, local, r.isStale);
             if (result == LocalResult::candidate)
-                return {finalCleanup(local->text), "mlx_tamrin", local->forcePreviewReason, std::nullopt};
+                return {finalCleanup(local->text), kLocalModelProviderId, local->forcePreviewReason, std::nullopt};
             const auto r2 = result == LocalResult::unavailable ? AIProviderFallbackReason::vantrelAIUnavailable
                                                                : AIProviderFallbackReason::vantrelAIFailed;
             if (!r.isStale()) {
                 if (auto c = polishWithSystemModel(text, ctx)) {
                     Logger::log("[INFO] Vantrel AI unavailable/failed; used Apple Intelligence fallback", Category::llm,
                                 Type::Info);
-                    return {finalCleanup(c->text), "apple_intelligence", c->forcePreviewReason, post(r2)};
+                    return {finalCleanup(c->text), kSystemModelProviderId, c->forcePreviewReason, post(r2)};
                 }
             }
             Logger::log("[WARNING] Vantrel AI polish failed and Apple Intelligence was unavailable; using built-in safety fallback",
                         Category::llm, Type::Default);
             const auto reason = post(r2);
-            return {finalCleanup(rulePolish(text, ctx)), "rule_based", std::nullopt, reason};
+            return {finalCleanup(rulePolish(text, ctx)), kRuleBasedProviderId, std::nullopt, reason};
         }
     }
-    return {finalCleanup(rulePolish(text, ctx)), "rule_based", std::nullopt, std::nullopt};
+    return {finalCleanup(rulePolish(text, ctx)), kRuleBasedProviderId, std::nullopt, std::nullopt};
 }
 
 }  // namespace vantrel

@@ -2,6 +2,7 @@
 
 #include "ai/text/LLMOutputSanitizer.h"
 #include "app/Logger.h"
+#include "app/ProviderIds.h"
 #include "dictation/QuestionForm.h"
 #include "dictation/session/SessionText.h"
 #include "polish/RuleBasedPolisher.h"
@@ -66,13 +67,13 @@ SafetyNet::Output SafetyNet::apply(const Input& in, const Checks& checks) {
     if (checks.isRefusal(out.text)) {
         warn("Post-polish safety net: detected AI refusal in output, falling back to RuleBasedPolisher");
         out.text = checks.rulePolish(in.transcript, in.cleanupContext);
-        out.providerId = "rule_based";
+        out.providerId = kRuleBasedProviderId;
         if (!out.forcePreviewReason) out.forcePreviewReason = "ai_refusal_fallback";
     }
     if (checks.dropsImportantContent(out.text, in.transcript)) {
         warn("Post-polish safety net: polished output dropped important content, falling back to RuleBasedPolisher");
         out.text = checks.rulePolish(in.transcript, in.cleanupContext);
-        out.providerId = "rule_based";
+        out.providerId = kRuleBasedProviderId;
     }
     out.text = checks.restoreQuestionForm(out.text, in.transcript);
     return out;

@@ -1,8 +1,8 @@
 #include "rewrite/providers/StandardRewriteModels.h"
 
-#include "ai/SystemModelService.h"
 #include "ai/LocalModelService.h"
 #include "ai/LocalModelTiers.h"
+#include "ai/SystemModelService.h"
 
 namespace vantrel::StandardRewriteModels {
 

@@ -3,6 +3,7 @@
 #include "app/AlertPresenter.h"
 #include "app/AppState.h"
 #include "app/NotificationNames.h"
+#include "app/ProviderIds.h"
 #include "platform/Permissions.h"
 #include "platform/Platform.h"
 #include "ui/design/SymbolIcons.h"
@@ -263,7 +264,7 @@ void DictateContentView::runRowAction(RowAction action) {
 
 void DictateContentView::startVantrelAISetup() {
     if (DictateReadiness::recommendedTier(facts_)) state_.updateSetting(&AppSettings::localModelTier, std::string("pro"));
-    state_.updateSetting(&AppSettings::postProcessProviderId, std::string("mlx_tamrin"));
+    state_.updateSetting(&AppSettings::postProcessProviderId, std::string(kLocalModelProviderId));
     postOpenSettings(PreferencesSection::aiAndModel);
 }
 

@@ -1,7 +1,7 @@
 #include "ui/main/StandardMainPages.h"
 
-#include "ai/SystemModelService.h"
 #include "ai/LocalModelService.h"
+#include "ai/SystemModelService.h"
 #include "app/AlertAction.h"
 #include "dictation/SmartContextService.h"
 #include "history/HistoryService.h"

@@ -3,6 +3,8 @@
 // The popover's polish-provider picker: the text naming the chosen provider, its colour, and the
 // two menu items.
 
+#include "app/ProviderIds.h"
+
 #include <array>
 #include <string>
 #include <string_view>
@@ -13,10 +15,6 @@ struct ProviderReadiness {
     bool systemModelAvailable = false;
     bool localModelReady = false;
 };
-
-inline constexpr std::string_view kSystemModelProviderId = "apple_intelligence";
-inline constexpr std::string_view kLocalModelProviderId = "mlx_tamrin";
-inline constexpr std::string_view kRuleBasedProviderId = "rule_based";
 
 // "Apple Intelligence" / "Apple Intelligence Off", "Vantrel AI" / "Vantrel AI Setup Needed",
 // "Built-in polishing", or "AI Polishing" for any other identifier.

@@ -7,10 +7,10 @@
 #include "history/HistoryService.h"
 #include "history/HistoryStatistics.h"
 #include "history/HistoryStore.h"
-#include "ui/settings/PreferencesStatisticsDashboard.h"
+#include "platform/Platform.h"
 #include "polish/CorrectionMemoryService.h"
 #include "polish/PolishUtilities.h"
-#include "platform/Platform.h"
+#include "ui/settings/PreferencesStatisticsDashboard.h"
 
 #include <algorithm>
 

@@ -1,10 +1,10 @@
 #include "OnboardingTestFakes.h"
 
-#include "support/QtTestApplication.h"
-#include "support/Screenshots.h"
 #include "ai/LocalModelError.h"
 #include "app/AppState.h"
 #include "platform/memory/MemoryPlatform.h"
+#include "support/QtTestApplication.h"
+#include "support/Screenshots.h"
 #include "ui/design/SymbolIcons.h"
 #include "ui/onboarding/OnboardingComponents.h"
 #include "ui/onboarding/SimplifiedOnboardingView.h"

@@ -1,9 +1,9 @@
 #include "dictation/session/providers/SessionModelProviders.h"
 
 #include "ai/AIWarmupService.h"
-#include "ai/SystemModelService.h"
 #include "ai/LocalModelService.h"
 #include "ai/LocalModelTiers.h"
+#include "ai/SystemModelService.h"
 
 namespace vantrel::SessionModelProviders {
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/ProviderIds.h"
 #include "app/Uuid.h"
 #include "history/HistoryEntry.h"
 #include "history/HistoryFilter.h"
@@ -33,9 +34,9 @@ struct ProviderChip {
 };
 inline constexpr std::array<ProviderChip, 4> kProviderChips{{
     {"Any provider", std::nullopt},
-    {"Vantrel AI", "mlx_tamrin"},
-    {"Apple Intelligence", "apple_intelligence"},
-    {"Built-in fallback", "rule_based"},
+    {"Vantrel AI", kLocalModelProviderId},
+    {"Apple Intelligence", kSystemModelProviderId},
+    {"Built-in fallback", kRuleBasedProviderId},
 }};
 inline constexpr std::array<HistoryDateRange, 4> kDateChips{
     HistoryDateRange::all, HistoryDateRange::today, HistoryDateRange::thisWeek, HistoryDateRange::thisMonth};

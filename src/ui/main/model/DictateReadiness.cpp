@@ -1,5 +1,7 @@
 #include "ui/main/model/DictateReadiness.h"
 
+#include "app/ProviderIds.h"
+
 namespace vantrel::ui {
 namespace {
 
@@ -69,7 +71,7 @@ std::optional<BannerState> DictateReadiness::systemModelBanner(const DictateFact
 
 std::optional<BannerState> DictateReadiness::vantrelAIBanner(const DictateFacts& f) {
     if (!meetsMemoryGate(f) || anyTierPresent(f)) return std::nullopt;
-    const bool selected = f.postProcessProviderId == "mlx_tamrin";
+    const bool selected = f.postProcessProviderId == kLocalModelProviderId;
     if (!selected && (f.dismissedVantrelAIBanner || systemModelActive(f))) return std::nullopt;
     std::string subtitle =
         selected ? "Vantrel AI is selected, but its model is missing. Download it once to enable AI polishing."

@@ -2,6 +2,7 @@
 
 #include "app/Logger.h"
 #include "app/NotificationNames.h"
+#include "app/ProviderIds.h"
 #include "platform/Platform.h"
 
 #include <array>
@@ -24,8 +25,8 @@ constexpr std::string_view kUnavailableUsingBuiltIn =
     "Apple Intelligence is unavailable. Using built-in polishing as a fallback.";
 
 constexpr std::array<std::pair<std::string_view, std::string_view>, 2> kProviderNames{{
-    {"apple_intelligence", "Apple Intelligence"},
-    {"mlx_tamrin", "Vantrel AI"},
+    {kSystemModelProviderId, "Apple Intelligence"},
+    {kLocalModelProviderId, "Vantrel AI"},
 }};
 
 std::optional<std::string> userInfo(const platform::Notification& n, const char* key) {
@@ -93,7 +94,7 @@ void MainWindowModel::requestSettingsSection(PreferencesSection section) {
 
 std::string MainWindowModel::fallbackMessage(AIProviderFallbackReason reason,
                                              const std::optional<std::string>& usedProviderId) {
-    if (reason == Reason::systemModelUnavailable && usedProviderId == "rule_based")
+    if (reason == Reason::systemModelUnavailable && usedProviderId == kRuleBasedProviderId)
         return std::string(kUnavailableUsingBuiltIn);
     for (const auto& [r, message] : kBannerMessages)
         if (r == reason) return std::string(message);

@@ -2,6 +2,7 @@
 
 #include "app/AppState.h"
 #include "app/Logger.h"
+#include "app/ProviderIds.h"
 #include "platform/Permissions.h"
 
 namespace vantrel::ui::onboarding {
@@ -222,7 +223,7 @@ void OnboardingFlow::startVantrelAIDownload() {
                     const bool choseBuiltIn = flow && flow->builtInChosen_;
                     const bool providerUnchanged = appState->settings().postProcessProviderId == providerAtStart;
                     if (!systemModelAvailable && providerUnchanged && !choseBuiltIn)
-                        appState->updateSetting(&AppSettings::postProcessProviderId, std::string(kLocalProviderId));
+                        appState->updateSetting(&AppSettings::postProcessProviderId, std::string(kLocalModelProviderId));
                 }
                 if (!flow) return;
                 flow->downloading_ = false;

@@ -51,7 +51,6 @@ class OnboardingFlow {
 public:
     static constexpr double kPollInterval = 1.0;          // seconds
     static constexpr double kSystemModelTimeout = 12.0;   // seconds
-    static constexpr std::string_view kLocalProviderId = "mlx_tamrin";
 
     struct Callbacks {
         std::function<void()> changed;    // redraw

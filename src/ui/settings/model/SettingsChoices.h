@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/AppSettings.h"
+#include "app/ProviderIds.h"
 
 #include <array>
 #include <cstdint>
@@ -28,8 +29,8 @@ inline constexpr std::array<Choice<std::string_view>, 6> kLanguageChoices{{
 }};
 
 inline constexpr std::array<Choice<std::string_view>, 2> kProviderChoices{{
-    {"Apple Intelligence", "apple_intelligence"},
-    {"Vantrel AI", "mlx_tamrin"},
+    {"Apple Intelligence", kSystemModelProviderId},
+    {"Vantrel AI", kLocalModelProviderId},
 }};
 
 inline constexpr std::array<Choice<std::string_view>, 2> kTierChoices{{

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/ProviderIds.h"
+
 #include <array>
 #include <cstdint>
 #include <map>
@@ -20,10 +22,10 @@ struct ProviderRow {
     std::array<int, 3> rgb;
 };
 inline constexpr std::array<ProviderRow, 4> kProviderRows{{
-    {"apple_intelligence", "Apple Intelligence", {0, 122, 255}},
-    {"mlx_tamrin", "Vantrel AI", {-1, -1, -1}},  // the accent
-    {"rule_based", "Built-in fallback", {52, 199, 89}},
-    {"snippet", "Snippet", {255, 149, 0}},
+    {kSystemModelProviderId, "Apple Intelligence", {0, 122, 255}},
+    {kLocalModelProviderId, "Vantrel AI", {-1, -1, -1}},  // the accent
+    {kRuleBasedProviderId, "Built-in fallback", {52, 199, 89}},
+    {kSnippetProviderId, "Snippet", {255, 149, 0}},
 }};
 
 struct ProviderSegment {
