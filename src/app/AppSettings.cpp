@@ -1,6 +1,7 @@
 #include "app/AppSettings.h"
 
 #include "app/Logger.h"
+#include "app/SettingsKeys.h"
 #include "app/SettingsLimits.h"
 #include "app/UnreadableSettingsArchive.h"
 #include "platform/BoundedJson.h"
@@ -95,78 +96,78 @@ void keepOversizedAside(const platform::Bytes& bytes, const std::vector<std::str
 
 const std::array<std::string_view, 47>& AppSettings::encodingOrder() {
     static constexpr std::array<std::string_view, 47> order{
-        "transcribeShortcut", "cancelShortcut", "selectedLanguage", "postProcessEnabled",
-        "postProcessProviderId", "safeModeEnabled", "pasteMethod", "clipboardHandling",
-        "showOverlay", "overlayPosition", "showTrayIcon", "fontSizeScale",
-        "appLanguage", "smartFieldDetection", "smartContextEnabled", "toneByApp",
-        "providerByApp", "rewriteModeByApp", "previewByApp", "previewBeforePaste",
-        "audioFeedbackEnabled", "audioFeedbackStyle", "rewriteShortcut", "refinementTone",
-        "autoCorrectHesitations", "conciseness", "jargonHandling", "punctuationMode",
-        "polishLevel", "defaultPolishRewriteActionId", "protectedWords", "customKeywords",
-        "customReplacements", "snippets", "rewriteModes", "paletteHiddenRewriteActions",
-        "mlTamrinModelSize", "mlTamrinDownloaded", "mlTamrinIdleUnloadMinutes", "historyRetentionDays",
-        "polishEnableActiveVoiceRewrite", "polishEnableEmailComposition", "polishEnableHedgingRemoval",
-        "polishEnableRunOnSplitting", "polishEnableToneVocabularySwap", "polishEnableJargonSimplify",
-        "polishEnableShortenLongSentences",
+        SettingsKey::transcribeShortcut, SettingsKey::cancelShortcut, SettingsKey::selectedLanguage, SettingsKey::postProcessEnabled,
+        SettingsKey::postProcessProviderId, SettingsKey::safeModeEnabled, SettingsKey::pasteMethod, SettingsKey::clipboardHandling,
+        SettingsKey::showOverlay, SettingsKey::overlayPosition, SettingsKey::showTrayIcon, SettingsKey::fontSizeScale,
+        SettingsKey::appLanguage, SettingsKey::smartFieldDetection, SettingsKey::smartContextEnabled, SettingsKey::toneByApp,
+        SettingsKey::providerByApp, SettingsKey::rewriteModeByApp, SettingsKey::previewByApp, SettingsKey::previewBeforePaste,
+        SettingsKey::audioFeedbackEnabled, SettingsKey::audioFeedbackStyle, SettingsKey::rewriteShortcut, SettingsKey::refinementTone,
+        SettingsKey::autoCorrectHesitations, SettingsKey::conciseness, SettingsKey::jargonHandling, SettingsKey::punctuationMode,
+        SettingsKey::polishLevel, SettingsKey::defaultPolishRewriteActionId, SettingsKey::protectedWords, SettingsKey::customKeywords,
+        SettingsKey::customReplacements, SettingsKey::snippets, SettingsKey::rewriteModes, SettingsKey::paletteHiddenRewriteActions,
+        SettingsKey::localModelTier, SettingsKey::localModelDownloaded, SettingsKey::localModelIdleUnloadMinutes, SettingsKey::historyRetentionDays,
+        SettingsKey::polishEnableActiveVoiceRewrite, SettingsKey::polishEnableEmailComposition, SettingsKey::polishEnableHedgingRemoval,
+        SettingsKey::polishEnableRunOnSplitting, SettingsKey::polishEnableToneVocabularySwap, SettingsKey::polishEnableJargonSimplify,
+        SettingsKey::polishEnableShortenLongSentences,
     };
     return order;
 }
 
 nlohmann::ordered_json AppSettings::toJson() const {
     nlohmann::ordered_json o = nlohmann::ordered_json::object();
-    o["transcribeShortcut"] = transcribeShortcut;
-    o["cancelShortcut"] = cancelShortcut;
-    o["selectedLanguage"] = selectedLanguage;
-    o["postProcessEnabled"] = postProcessEnabled;
-    o["postProcessProviderId"] = postProcessProviderId;
-    o["safeModeEnabled"] = safeModeEnabled;
-    o["pasteMethod"] = raw(pasteMethod);
-    o["clipboardHandling"] = raw(clipboardHandling);
-    o["showOverlay"] = showOverlay;
-    o["overlayPosition"] = raw(overlayPosition);
-    o["showTrayIcon"] = showTrayIcon;
-    o["fontSizeScale"] = raw(fontSizeScale);
-    o["appLanguage"] = appLanguage;
-    o["smartFieldDetection"] = smartFieldDetection;
-    o["smartContextEnabled"] = smartContextEnabled;
+    o[SettingsKey::transcribeShortcut] = transcribeShortcut;
+    o[SettingsKey::cancelShortcut] = cancelShortcut;
+    o[SettingsKey::selectedLanguage] = selectedLanguage;
+    o[SettingsKey::postProcessEnabled] = postProcessEnabled;
+    o[SettingsKey::postProcessProviderId] = postProcessProviderId;
+    o[SettingsKey::safeModeEnabled] = safeModeEnabled;
+    o[SettingsKey::pasteMethod] = raw(pasteMethod);
+    o[SettingsKey::clipboardHandling] = raw(clipboardHandling);
+    o[SettingsKey::showOverlay] = showOverlay;
+    o[SettingsKey::overlayPosition] = raw(overlayPosition);
+    o[SettingsKey::showTrayIcon] = showTrayIcon;
+    o[SettingsKey::fontSizeScale] = raw(fontSizeScale);
+    o[SettingsKey::appLanguage] = appLanguage;
+    o[SettingsKey::smartFieldDetection] = smartFieldDetection;
+    o[SettingsKey::smartContextEnabled] = smartContextEnabled;
     auto tones = nlohmann::ordered_json::object();
     for (const auto& [app, tone] : toneByApp) tones[app] = raw(tone);
-    o["toneByApp"] = std::move(tones);
-    o["providerByApp"] = nlohmann::ordered_json(providerByApp);
-    o["rewriteModeByApp"] = nlohmann::ordered_json(rewriteModeByApp);
-    o["previewByApp"] = nlohmann::ordered_json(previewByApp);
-    o["previewBeforePaste"] = previewBeforePaste;
-    o["audioFeedbackEnabled"] = audioFeedbackEnabled;
-    o["audioFeedbackStyle"] = raw(audioFeedbackStyle);
-    o["rewriteShortcut"] = rewriteShortcut;
-    o["refinementTone"] = raw(refinementTone);
-    o["autoCorrectHesitations"] = autoCorrectHesitations;
-    o["conciseness"] = raw(conciseness);
-    o["jargonHandling"] = raw(jargonHandling);
-    o["punctuationMode"] = raw(punctuationMode);
-    o["polishLevel"] = raw(polishLevel);
-    o["defaultPolishRewriteActionId"] = defaultPolishRewriteActionId;
-    o["protectedWords"] = protectedWords;
-    o["customKeywords"] = customKeywords;
-    o["customReplacements"] = nlohmann::ordered_json(customReplacements);
+    o[SettingsKey::toneByApp] = std::move(tones);
+    o[SettingsKey::providerByApp] = nlohmann::ordered_json(providerByApp);
+    o[SettingsKey::rewriteModeByApp] = nlohmann::ordered_json(rewriteModeByApp);
+    o[SettingsKey::previewByApp] = nlohmann::ordered_json(previewByApp);
+    o[SettingsKey::previewBeforePaste] = previewBeforePaste;
+    o[SettingsKey::audioFeedbackEnabled] = audioFeedbackEnabled;
+    o[SettingsKey::audioFeedbackStyle] = raw(audioFeedbackStyle);
+    o[SettingsKey::rewriteShortcut] = rewriteShortcut;
+    o[SettingsKey::refinementTone] = raw(refinementTone);
+    o[SettingsKey::autoCorrectHesitations] = autoCorrectHesitations;
+    o[SettingsKey::conciseness] = raw(conciseness);
+    o[SettingsKey::jargonHandling] = raw(jargonHandling);
+    o[SettingsKey::punctuationMode] = raw(punctuationMode);
+    o[SettingsKey::polishLevel] = raw(polishLevel);
+    o[SettingsKey::defaultPolishRewriteActionId] = defaultPolishRewriteActionId;
+    o[SettingsKey::protectedWords] = protectedWords;
+    o[SettingsKey::customKeywords] = customKeywords;
+    o[SettingsKey::customReplacements] = nlohmann::ordered_json(customReplacements);
     auto snippetArray = nlohmann::ordered_json::array();
     for (const auto& s : snippets) snippetArray.push_back(s.toJson());
-    o["snippets"] = std::move(snippetArray);
+    o[SettingsKey::snippets] = std::move(snippetArray);
     auto modeArray = nlohmann::ordered_json::array();
     for (const auto& m : rewriteModes) modeArray.push_back(m.toJson());
-    o["rewriteModes"] = std::move(modeArray);
-    o["paletteHiddenRewriteActions"] = paletteHiddenRewriteActions;
-    o["mlTamrinModelSize"] = localModelTier;
-    o["mlTamrinDownloaded"] = localModelDownloaded;
-    o["mlTamrinIdleUnloadMinutes"] = localModelIdleUnloadMinutes;
-    o["historyRetentionDays"] = historyRetentionDays ? nlohmann::ordered_json(*historyRetentionDays) : nlohmann::ordered_json();
-    o["polishEnableActiveVoiceRewrite"] = polishEnableActiveVoiceRewrite;
-    o["polishEnableEmailComposition"] = polishEnableEmailComposition;
-    o["polishEnableHedgingRemoval"] = polishEnableHedgingRemoval;
-    o["polishEnableRunOnSplitting"] = polishEnableRunOnSplitting;
-    o["polishEnableToneVocabularySwap"] = polishEnableToneVocabularySwap;
-    o["polishEnableJargonSimplify"] = polishEnableJargonSimplify;
-    o["polishEnableShortenLongSentences"] = polishEnableShortenLongSentences;
+    o[SettingsKey::rewriteModes] = std::move(modeArray);
+    o[SettingsKey::paletteHiddenRewriteActions] = paletteHiddenRewriteActions;
+    o[SettingsKey::localModelTier] = localModelTier;
+    o[SettingsKey::localModelDownloaded] = localModelDownloaded;
+    o[SettingsKey::localModelIdleUnloadMinutes] = localModelIdleUnloadMinutes;
+    o[SettingsKey::historyRetentionDays] = historyRetentionDays ? nlohmann::ordered_json(*historyRetentionDays) : nlohmann::ordered_json();
+    o[SettingsKey::polishEnableActiveVoiceRewrite] = polishEnableActiveVoiceRewrite;
+    o[SettingsKey::polishEnableEmailComposition] = polishEnableEmailComposition;
+    o[SettingsKey::polishEnableHedgingRemoval] = polishEnableHedgingRemoval;
+    o[SettingsKey::polishEnableRunOnSplitting] = polishEnableRunOnSplitting;
+    o[SettingsKey::polishEnableToneVocabularySwap] = polishEnableToneVocabularySwap;
+    o[SettingsKey::polishEnableJargonSimplify] = polishEnableJargonSimplify;
+    o[SettingsKey::polishEnableShortenLongSentences] = polishEnableShortenLongSentences;
     return o;
 }
 
@@ -185,74 +186,74 @@ AppSettings AppSettings::decode(std::string_view bytes) {
     AppSettings s;
     // Read in a fixed order: audioFeedbackStyle's fallback depends on the
     // already decoded audioFeedbackEnabled.
-    in.read("transcribeShortcut", s.transcribeShortcut);
-    in.read("cancelShortcut", s.cancelShortcut);
-    in.read("selectedLanguage", s.selectedLanguage);
-    in.read("postProcessEnabled", s.postProcessEnabled);
-    in.read("postProcessProviderId", s.postProcessProviderId);
-    in.read("safeModeEnabled", s.safeModeEnabled);
-    in.read("pasteMethod", s.pasteMethod);
-    in.read("clipboardHandling", s.clipboardHandling);
-    in.read("showOverlay", s.showOverlay);
-    in.read("overlayPosition", s.overlayPosition);
-    in.read("showTrayIcon", s.showTrayIcon);
-    in.read("fontSizeScale", s.fontSizeScale);
-    in.read("appLanguage", s.appLanguage);
-    in.read("smartFieldDetection", s.smartFieldDetection);
-    in.read("smartContextEnabled", s.smartContextEnabled);
-    in.read("toneByApp", s.toneByApp,
+    in.read(SettingsKey::transcribeShortcut, s.transcribeShortcut);
+    in.read(SettingsKey::cancelShortcut, s.cancelShortcut);
+    in.read(SettingsKey::selectedLanguage, s.selectedLanguage);
+    in.read(SettingsKey::postProcessEnabled, s.postProcessEnabled);
+    in.read(SettingsKey::postProcessProviderId, s.postProcessProviderId);
+    in.read(SettingsKey::safeModeEnabled, s.safeModeEnabled);
+    in.read(SettingsKey::pasteMethod, s.pasteMethod);
+    in.read(SettingsKey::clipboardHandling, s.clipboardHandling);
+    in.read(SettingsKey::showOverlay, s.showOverlay);
+    in.read(SettingsKey::overlayPosition, s.overlayPosition);
+    in.read(SettingsKey::showTrayIcon, s.showTrayIcon);
+    in.read(SettingsKey::fontSizeScale, s.fontSizeScale);
+    in.read(SettingsKey::appLanguage, s.appLanguage);
+    in.read(SettingsKey::smartFieldDetection, s.smartFieldDetection);
+    in.read(SettingsKey::smartContextEnabled, s.smartContextEnabled);
+    in.read(SettingsKey::toneByApp, s.toneByApp,
             [](const Json& v, const std::string& p) { return readMap<RefinementTone>(v, p, readEnum<RefinementTone>); });
-    in.read("providerByApp", s.providerByApp);
+    in.read(SettingsKey::providerByApp, s.providerByApp);
     // The older name is only a fallback and is never written, so the next save moves it.
-    if (in.has("rewriteModeByApp"))
-        in.read("rewriteModeByApp", s.rewriteModeByApp);
+    if (in.has(SettingsKey::rewriteModeByApp))
+        in.read(SettingsKey::rewriteModeByApp, s.rewriteModeByApp);
     else
-        in.read("styleByApp", s.rewriteModeByApp);
-    in.read("previewByApp", s.previewByApp,
+        in.read(SettingsKey::legacyStyleByApp, s.rewriteModeByApp);
+    in.read(SettingsKey::previewByApp, s.previewByApp,
             [](const Json& v, const std::string& p) { return readMap<bool>(v, p, readBool); });
-    in.read("previewBeforePaste", s.previewBeforePaste);
-    in.read("audioFeedbackEnabled", s.audioFeedbackEnabled);
+    in.read(SettingsKey::previewBeforePaste, s.previewBeforePaste);
+    in.read(SettingsKey::audioFeedbackEnabled, s.audioFeedbackEnabled);
     s.audioFeedbackStyle = s.audioFeedbackEnabled ? AudioFeedbackStyle::classic : AudioFeedbackStyle::off;
-    in.read("audioFeedbackStyle", s.audioFeedbackStyle);
-    in.read("rewriteShortcut", s.rewriteShortcut);
-    in.read("refinementTone", s.refinementTone);
-    in.read("autoCorrectHesitations", s.autoCorrectHesitations);
-    in.read("conciseness", s.conciseness);
-    in.read("jargonHandling", s.jargonHandling);
-    in.read("punctuationMode", s.punctuationMode);
-    in.read("polishLevel", s.polishLevel);
+    in.read(SettingsKey::audioFeedbackStyle, s.audioFeedbackStyle);
+    in.read(SettingsKey::rewriteShortcut, s.rewriteShortcut);
+    in.read(SettingsKey::refinementTone, s.refinementTone);
+    in.read(SettingsKey::autoCorrectHesitations, s.autoCorrectHesitations);
+    in.read(SettingsKey::conciseness, s.conciseness);
+    in.read(SettingsKey::jargonHandling, s.jargonHandling);
+    in.read(SettingsKey::punctuationMode, s.punctuationMode);
+    in.read(SettingsKey::polishLevel, s.polishLevel);
     std::optional<std::string> storedActionId;
-    in.read("defaultPolishRewriteActionId", storedActionId,
+    in.read(SettingsKey::defaultPolishRewriteActionId, storedActionId,
             [](const Json& v, const std::string& p) { return std::optional<std::string>(readString(v, p)); });
     s.defaultPolishRewriteActionId = normalizeRewriteActionId(storedActionId).value_or("fix_writing");
-    in.read("protectedWords", s.protectedWords);
-    in.read("customKeywords", s.customKeywords);
-    in.read("customReplacements", s.customReplacements);
-    in.read("snippets", s.snippets, readSnippets);
-    if (in.has("rewriteModes"))
-        in.read("rewriteModes", s.rewriteModes, readRewriteModes);
+    in.read(SettingsKey::protectedWords, s.protectedWords);
+    in.read(SettingsKey::customKeywords, s.customKeywords);
+    in.read(SettingsKey::customReplacements, s.customReplacements);
+    in.read(SettingsKey::snippets, s.snippets, readSnippets);
+    if (in.has(SettingsKey::rewriteModes))
+        in.read(SettingsKey::rewriteModes, s.rewriteModes, readRewriteModes);
     else
-        in.read("customStyles", s.rewriteModes, readRewriteModes);
-    in.read("paletteHiddenRewriteActions", s.paletteHiddenRewriteActions);
+        in.read(SettingsKey::legacyCustomStyles, s.rewriteModes, readRewriteModes);
+    in.read(SettingsKey::paletteHiddenRewriteActions, s.paletteHiddenRewriteActions);
     s.paletteHiddenRewriteActions = normalizeRewriteActionIds(s.paletteHiddenRewriteActions);
-    in.read("mlTamrinModelSize", s.localModelTier);
-    in.read("mlTamrinDownloaded", s.localModelDownloaded);
-    in.read("mlTamrinIdleUnloadMinutes", s.localModelIdleUnloadMinutes);
-    in.read("historyRetentionDays", s.historyRetentionDays,
+    in.read(SettingsKey::localModelTier, s.localModelTier);
+    in.read(SettingsKey::localModelDownloaded, s.localModelDownloaded);
+    in.read(SettingsKey::localModelIdleUnloadMinutes, s.localModelIdleUnloadMinutes);
+    in.read(SettingsKey::historyRetentionDays, s.historyRetentionDays,
             [](const Json& v, const std::string& p) { return std::optional<std::int64_t>(readInteger(v, p)); });
-    in.read("polishEnableActiveVoiceRewrite", s.polishEnableActiveVoiceRewrite);
-    in.read("polishEnableEmailComposition", s.polishEnableEmailComposition);
-    in.read("polishEnableHedgingRemoval", s.polishEnableHedgingRemoval);
-    in.read("polishEnableRunOnSplitting", s.polishEnableRunOnSplitting);
-    in.read("polishEnableToneVocabularySwap", s.polishEnableToneVocabularySwap);
-    in.read("polishEnableJargonSimplify", s.polishEnableJargonSimplify);
-    in.read("polishEnableShortenLongSentences", s.polishEnableShortenLongSentences);
+    in.read(SettingsKey::polishEnableActiveVoiceRewrite, s.polishEnableActiveVoiceRewrite);
+    in.read(SettingsKey::polishEnableEmailComposition, s.polishEnableEmailComposition);
+    in.read(SettingsKey::polishEnableHedgingRemoval, s.polishEnableHedgingRemoval);
+    in.read(SettingsKey::polishEnableRunOnSplitting, s.polishEnableRunOnSplitting);
+    in.read(SettingsKey::polishEnableToneVocabularySwap, s.polishEnableToneVocabularySwap);
+    in.read(SettingsKey::polishEnableJargonSimplify, s.polishEnableJargonSimplify);
+    in.read(SettingsKey::polishEnableShortenLongSentences, s.polishEnableShortenLongSentences);
     return s;
 }
 
 AppSettings AppSettings::load() {
     auto& defaults = platform::Platform::defaults();
-    const std::string key(kDefaultsKey);
+    const std::string key(SettingsKey::document);
     auto bytes = defaults.data(key);
     if (!bytes) {
         // A value of another kind under the key (a hand-edited defaults file), or data whose
@@ -275,7 +276,7 @@ AppSettings AppSettings::load() {
 
 void AppSettings::save() const {
     const std::string bytes = encode();
-    platform::Platform::defaults().setData(std::string(kDefaultsKey), platform::Bytes(bytes.begin(), bytes.end()));
+    platform::Platform::defaults().setData(std::string(SettingsKey::document), platform::Bytes(bytes.begin(), bytes.end()));
 }
 
 }  // namespace vantrel

@@ -75,8 +75,6 @@ struct AppSettings {
     bool localModelDownloaded = false;
     std::int64_t localModelIdleUnloadMinutes = 10;            // below 1: never unload
 
-    static constexpr std::string_view kDefaultsKey = "appSettings";
-
     // The 47 keys in the order the document writes them.
     static const std::array<std::string_view, 47>& encodingOrder();
 

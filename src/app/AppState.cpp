@@ -5,6 +5,7 @@
 #include "app/NotificationNames.h"
 #include "app/ProviderIds.h"
 #include "app/ServiceWiring.h"
+#include "app/SettingsKeys.h"
 #include "app/SettingsMigrations.h"
 #include "platform/Platform.h"
 
@@ -153,16 +154,16 @@ void AppState::changeSettings(std::function<void(AppSettings&)> change) {
     });
 }
 
-bool AppState::isOnboardingComplete() const { return defaultsFlag(kOnboardingCompleteKey); }
-void AppState::setOnboardingComplete(bool value) { setDefaultsFlag(kOnboardingCompleteKey, value); }
-bool AppState::dismissedSystemModelBanner() const { return defaultsFlag(kDismissedSystemModelBannerKey); }
+bool AppState::isOnboardingComplete() const { return defaultsFlag(SettingsKey::onboardingComplete); }
+void AppState::setOnboardingComplete(bool value) { setDefaultsFlag(SettingsKey::onboardingComplete, value); }
+bool AppState::dismissedSystemModelBanner() const { return defaultsFlag(SettingsKey::dismissedSystemModelBanner); }
 void AppState::setDismissedSystemModelBanner(bool value) {
-    setDefaultsFlag(kDismissedSystemModelBannerKey, value);
+    setDefaultsFlag(SettingsKey::dismissedSystemModelBanner, value);
 }
-bool AppState::dismissedOSUpgradeBanner() const { return defaultsFlag(kDismissedOSUpgradeBannerKey); }
-void AppState::setDismissedOSUpgradeBanner(bool value) { setDefaultsFlag(kDismissedOSUpgradeBannerKey, value); }
-bool AppState::dismissedVantrelAIBanner() const { return defaultsFlag(kDismissedVantrelAIBannerKey); }
-void AppState::setDismissedVantrelAIBanner(bool value) { setDefaultsFlag(kDismissedVantrelAIBannerKey, value); }
+bool AppState::dismissedOSUpgradeBanner() const { return defaultsFlag(SettingsKey::dismissedOSUpgradeBanner); }
+void AppState::setDismissedOSUpgradeBanner(bool value) { setDefaultsFlag(SettingsKey::dismissedOSUpgradeBanner, value); }
+bool AppState::dismissedVantrelAIBanner() const { return defaultsFlag(SettingsKey::dismissedVantrelAIBanner); }
+void AppState::setDismissedVantrelAIBanner(bool value) { setDefaultsFlag(SettingsKey::dismissedVantrelAIBanner, value); }
 
 void AppState::startup() {
     if (!isOnboardingComplete()) Logger::log("Onboarding not complete");

@@ -54,10 +54,6 @@ public:
     using Observer = std::function<void(Property)>;
     using ObserverToken = std::uint64_t;
 
-    static constexpr std::string_view kOnboardingCompleteKey = "isOnboardingComplete";
-    static constexpr std::string_view kDismissedSystemModelBannerKey = "dismissedAppleIntelligenceBanner";
-    static constexpr std::string_view kDismissedOSUpgradeBannerKey = "dismissedOSUpgradeBanner";
-    static constexpr std::string_view kDismissedVantrelAIBannerKey = "dismissedVantrelAIBanner";
     static constexpr std::size_t kRecentTranscriptionLimit = 5;
     static constexpr double kIdleUnloadCheckInterval = 60.0;  // seconds
 

@@ -1,6 +1,7 @@
 #include "app/SettingsLimits.h"
 
 #include "app/AppSettings.h"
+#include "app/SettingsKeys.h"
 
 namespace vantrel {
 namespace {
@@ -60,21 +61,21 @@ void boundWords(std::vector<std::string>& words, const char* field, std::vector<
 
 std::vector<std::string> SettingsLimits::apply(AppSettings& s) {
     std::vector<std::string> out;
-    boundWords(s.protectedWords, "protectedWords", out);
-    boundWords(s.customKeywords, "customKeywords", out);
+    boundWords(s.protectedWords, SettingsKey::protectedWords, out);
+    boundWords(s.customKeywords, SettingsKey::customKeywords, out);
     {
-        FieldReport report(out, "customReplacements");
+        FieldReport report(out, SettingsKey::customReplacements);
         bound(s.customReplacements, kMaxListEntries, kMaxReplacementBytes,
               [](const auto& pair) { return pair.first.size() <= kMaxWordBytes && pair.second.size() <= kMaxReplacementBytes; },
               report);
     }
     {
-        FieldReport report(out, "snippets");
+        FieldReport report(out, SettingsKey::snippets);
         bound(s.snippets, kMaxSnippets, kMaxSnippetBytes,
               [](const Snippet& x) { return x.title.size() + x.cue.size() + x.content.size() <= kMaxSnippetBytes; }, report);
     }
     {
-        FieldReport report(out, "rewriteModes");
+        FieldReport report(out, SettingsKey::rewriteModes);
         bound(s.rewriteModes, kMaxRewriteModes, kMaxRewriteModeBytes,
               [](const RewriteMode& m) {
                   return m.name.size() + m.prompt.size() + m.voiceCue.value_or("").size() <= kMaxRewriteModeBytes;

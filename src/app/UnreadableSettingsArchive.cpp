@@ -1,5 +1,6 @@
 #include "app/UnreadableSettingsArchive.h"
 
+#include "app/SettingsKeys.h"
 #include "platform/PrivateFolders.h"
 
 #include <fcntl.h>
@@ -62,7 +63,7 @@ bool writeNewFile(const fs::path& file, const platform::Bytes& bytes) {
 
 std::vector<std::string> UnreadableSettingsArchive::keptKeys(const platform::UserDefaults& defaults) {
     std::vector<std::string> keys;
-    auto index = defaults.value(std::string(kIndexKey));
+    auto index = defaults.value(std::string(SettingsKey::unreadableCopies));
     if (!index || !index->is_array()) return keys;
     for (const auto& entry : *index)
         if (entry.is_string()) keys.push_back(entry.get<std::string>());
@@ -106,7 +107,7 @@ UnreadableSettingsArchive::KeptCopy UnreadableSettingsArchive::keepAside(
         defaults.setData(key, bytes);
     }
     keys.push_back(key);
-    defaults.setValue(std::string(kIndexKey), nlohmann::json(keys));
+    defaults.setValue(std::string(SettingsKey::unreadableCopies), nlohmann::json(keys));
     return kept;
 }
 

@@ -22,7 +22,6 @@ namespace vantrel {
 // rewritten at every change of any default, and must not carry a hostile document's megabytes.
 class UnreadableSettingsArchive {
 public:
-    static constexpr std::string_view kIndexKey = "appSettingsUnreadableCopies";
     static constexpr std::string_view kKeyPrefix = "appSettingsUnreadable_";
     static constexpr std::size_t kLargestCopyInDefaults = 1 << 20;
 

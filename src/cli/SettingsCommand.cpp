@@ -2,6 +2,7 @@
 // any file as the document so that old or damaged documents can be run through the real load path.
 #include "app/AppSettings.h"
 #include "app/AppState.h"
+#include "app/SettingsKeys.h"
 #include "platform/Platform.h"
 #include "platform/linux/core/EventLoopMainQueue.h"
 #include "platform/linux/core/JsonFileUserDefaults.h"
@@ -194,7 +195,7 @@ int runImport(const Options& options) {
     }
     auto services = linuxServices(options, platform::JsonFileUserDefaults::Access::readWrite);
     platform::Platform::install(services);
-    const std::string key(AppSettings::kDefaultsKey);
+    const std::string key(SettingsKey::document);
     services.defaults->setData(key, bytes);
     // Read back through a fresh instance: only what reached the file counts.
     const auto* stored = dynamic_cast<const platform::JsonFileUserDefaults*>(services.defaults.get());

@@ -1,6 +1,7 @@
 #include "app/shell/HeldShortcutNotice.h"
 
 #include "app/AppSettings.h"
+#include "app/SettingsKeys.h"
 #include "dictation/ShortcutParser.h"
 #include "dictation/ShortcutService.h"
 #include "platform/UserDefaults.h"
@@ -80,8 +81,8 @@ std::optional<AlertDescriptor> HeldShortcutNotice::forLaunch(const AppSettings& 
     }
     if (held.empty()) return std::nullopt;
     const std::string remembered = what + ":" + held;
-    if (defaults.stringForKey(kShownKey) == remembered) return std::nullopt;
-    defaults.setValue(kShownKey, remembered);
+    if (defaults.stringForKey(SettingsKey::heldShortcutNoticeShownFor) == remembered) return std::nullopt;
+    defaults.setValue(SettingsKey::heldShortcutNoticeShownFor, remembered);
 
     const auto name = displayName(held);
     AlertDescriptor alert;

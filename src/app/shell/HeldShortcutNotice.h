@@ -17,10 +17,8 @@ class ShortcutService;
 
 // The one alert that tells the user their dictation or rewrite shortcut is held by the desktop
 // (GNOME, KDE, XFCE and Openbox bind Alt+Space to the window menu), so pressing it does nothing.
-// Shown once per combination: the combination is remembered under kShownKey.
+// Shown once per combination: the combination is remembered under SettingsKey::heldShortcutNoticeShownFor.
 struct HeldShortcutNotice {
-    static constexpr const char* kShownKey = "heldShortcutNoticeShownFor";
-
     // "option+shift+space" as a Linux user reads it: "Alt+Shift+Space".
     static std::string displayName(std::string_view shortcut);
 

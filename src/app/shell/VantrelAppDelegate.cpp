@@ -1,6 +1,7 @@
 #include "app/shell/VantrelAppDelegate.h"
 
 #include "app/Logger.h"
+#include "app/SettingsKeys.h"
 #include "app/shell/GhostWindowCleaner.h"
 #include "platform/Platform.h"
 
@@ -52,7 +53,7 @@ void VantrelAppDelegate::windowWillClose(const platform::WindowRef& window) {
     if (!window) return;
     if (window == onboardingWindow) {
         onboardingWindow.reset();
-        if (Platform::defaults().boolForKey(kOnboardingCompleteKey)) showMainWindow();
+        if (Platform::defaults().boolForKey(SettingsKey::onboardingComplete)) showMainWindow();
         return;
     }
     // A closed main window is forgotten; the next showMainWindow builds a fresh one.

@@ -91,7 +91,6 @@ public:
         std::string ownApplicationId = std::string(platform::kVantrelBundleIdentifier);
     };
 
-    static constexpr const char* kOnboardingCompleteKey = "isOnboardingComplete";
     static constexpr double kLocalModelWarmUpDelay = 5.0;  // seconds after launch
     static constexpr double kSetupPromptDelay = 0.5;
     static const platform::WindowDescriptor& mainWindowDescriptor();

@@ -1,4 +1,5 @@
 // The launch sequence of the application delegate, the shortcut wiring and the setup prompt.
+#include "app/SettingsKeys.h"
 #include "app/shell/VantrelAppDelegate.h"
 
 #include "app/AlertPresenter.h"
@@ -121,7 +122,7 @@ void VantrelAppDelegate::applicationDidFinishLaunching() {
     observeNotifications();
     registerShortcuts();
 
-    if (Platform::defaults().boolForKey(kOnboardingCompleteKey)) {
+    if (Platform::defaults().boolForKey(SettingsKey::onboardingComplete)) {
         showMainWindow();
         promptForAISetup();
     } else {
@@ -131,7 +132,7 @@ void VantrelAppDelegate::applicationDidFinishLaunching() {
 }
 
 void VantrelAppDelegate::checkAccessibilityOnLaunch() {
-    if (!Platform::defaults().boolForKey(kOnboardingCompleteKey)) {
+    if (!Platform::defaults().boolForKey(SettingsKey::onboardingComplete)) {
         Logger::info("Skipping accessibility prompt — onboarding not complete");
         return;
     }
