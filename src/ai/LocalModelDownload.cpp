@@ -13,14 +13,14 @@ constexpr auto kLlm = Logger::Category::llm;
 
 }  // namespace
 
-void LocalModelService::downloadModel(LocalModelTier size) {
+void LocalModelService::downloadModel(LocalModelTier tier) {
     publishStatus(ModelStatus::loading);
     if (!hasEnoughMemory()) {
         publishStatus(ModelStatus::notDownloaded);
         throw LocalModelError(Code::unsupportedSize);
     }
     const auto space = dependencies_.availableDiskSpace();
-    if (!space || *space <= info(size).requiredFreeBytes) {
+    if (!space || *space <= info(tier).requiredFreeBytes) {
         publishStatus(ModelStatus::notDownloaded);
         throw LocalModelError(Code::insufficientDiskSpace);
     }
@@ -36,7 +36,7 @@ void LocalModelService::downloadModel(LocalModelTier size) {
         std::lock_guard lock(stateMutex_);
         if (downloadGeneration_ == generation) isDownloading_ = false;
     };
-    auto statusAfterFailure = [size] { return isTierOnDisk(size) ? ModelStatus::sleeping : ModelStatus::notDownloaded; };
+    auto statusAfterFailure = [tier] { return isTierOnDisk(tier) ? ModelStatus::sleeping : ModelStatus::notDownloaded; };
 
     const auto token = CancellationToken::make();
     {
@@ -46,9 +46,9 @@ void LocalModelService::downloadModel(LocalModelTier size) {
     }
 
     try {
-        ensureModelDirectory(size);
+        ensureModelDirectory(tier);
         GGUFModelDownloader::download(
-            size, modelFile(size), [this](double fraction) { broadcastDownloadProgress(fraction); },
+            tier, modelFile(tier), [this](double fraction) { broadcastDownloadProgress(fraction); },
             dependencies_.hub, token);
         finishDownloadProgressStreams();
     } catch (const GGUFDownloadError& e) {

@@ -82,9 +82,9 @@ std::shared_ptr<LlamaCppBridge> LocalModelService::currentBridge() const {
     return bridge_;
 }
 
-bool LocalModelService::isModelAvailable(LocalModelTier size) {
-    if (loadedTier() == size) return true;
-    return smokeTestModelPath().has_value() || isCompleteModelFile(modelFile(size));
+bool LocalModelService::isModelAvailable(LocalModelTier tier) {
+    if (loadedTier() == tier) return true;
+    return smokeTestModelPath().has_value() || isCompleteModelFile(modelFile(tier));
 }
 
 LocalModelService::ModelStatus LocalModelService::computeStatus() const {
@@ -109,17 +109,17 @@ void LocalModelService::refreshStatus() { publishStatus(computeStatus()); }
 
 // ---- Load and unload -----------------------------------------------------------------------
 
-void LocalModelService::loadModel(LocalModelTier size, bool allowDownload) {
+void LocalModelService::loadModel(LocalModelTier tier, bool allowDownload) {
     if (!hasEnoughMemory()) throw LocalModelError(Code::unsupportedSize);
     // A second caller waits for the load in flight and then finds its tier loaded.
     std::lock_guard loading(loadMutex_);
-    if (loadedTier() == size) {
+    if (loadedTier() == tier) {
         Logger::info("Vantrel AI model already loaded", kLlm);
         return;
     }
-    if (!isTierOnDisk(size)) {
+    if (!isTierOnDisk(tier)) {
         if (allowDownload) {
-            downloadModel(size);
+            downloadModel(tier);
         } else {
             onMain([settings = dependencies_.settings] { settings->setDownloaded(false); });
             Logger::warning("Vantrel AI model is not cached locally", kLlm);
@@ -128,19 +128,19 @@ void LocalModelService::loadModel(LocalModelTier size, bool allowDownload) {
     }
     // llama.cpp aborts the process on a damaged file instead of failing the load: such a file is
     // never handed to it, and the caller falls back as for a missing model.
-    if (const auto damaged = checkTierFile(size, dependencies_.hub)) {
+    if (const auto damaged = checkTierFile(tier, dependencies_.hub)) {
         onMain([settings = dependencies_.settings] { settings->setDownloaded(false); });
         publishStatus(computeStatus());
         throw LocalModelError::modelLoadFailedWithError(*damaged);
     }
     unloadModel();
-    Logger::info("Loading Vantrel AI model (" + std::string(tierName(size)) + ") via llama.cpp...", kLlm);
+    Logger::info("Loading Vantrel AI model (" + std::string(tierName(tier)) + ") via llama.cpp...", kLlm);
     publishStatus(ModelStatus::loading);
 
     std::shared_ptr<LlamaCppBridge> bridge;
     std::string failure;
     try {
-        bridge = dependencies_.makeBridge(configuration(modelPath(size)));
+        bridge = dependencies_.makeBridge(configuration(modelPath(tier)));
     } catch (const LlamaCppError& e) {
         failure = e.caseName();
     } catch (const std::exception& e) {
@@ -157,11 +157,11 @@ void LocalModelService::loadModel(LocalModelTier size, bool allowDownload) {
     {
         std::lock_guard lock(stateMutex_);
         bridge_ = std::move(bridge);
-        loadedTier_ = size;
+        loadedTier_ = tier;
         lastUsedAt_ = platform::Platform::clock().now();
         isModelLoaded_ = true;
     }
-    onMain([settings = dependencies_.settings, raw = std::string(tierName(size))] {
+    onMain([settings = dependencies_.settings, raw = std::string(tierName(tier))] {
         settings->setDownloaded(true);
         settings->setTier(raw);
     });

@@ -74,21 +74,21 @@ public:
 
     // Tiers on disk. Stateless; any thread.
     static std::filesystem::path modelRoot();
-    static std::filesystem::path modelDirectory(LocalModelTier size);
-    static std::filesystem::path modelFile(LocalModelTier size);
+    static std::filesystem::path modelDirectory(LocalModelTier tier);
+    static std::filesystem::path modelFile(LocalModelTier tier);
     // Creates the tier's folder and its missing parents, private to the user; throws
     // std::filesystem::filesystem_error.
-    static void ensureModelDirectory(LocalModelTier size);
+    static void ensureModelDirectory(LocalModelTier tier);
     // Removes what downloads killed with their process left in the tier folders (files no running
     // download holds); the number removed. Run once at start.
     static std::size_t sweepLeftoverTransfers();
     // Before a tier's file is loaded: nothing when it is the published file (or a file given by
     // path, which has no digest), else why not. A file that fails is kept aside, never loaded.
-    static std::optional<std::string> checkTierFile(LocalModelTier size, const ModelHub& hub);
+    static std::optional<std::string> checkTierFile(LocalModelTier tier, const ModelHub& hub);
     static bool isCompleteModelFile(const std::filesystem::path& file);
     static std::optional<std::string> smokeTestModelPath();
-    static bool isTierOnDisk(LocalModelTier size);
-    static std::string modelPath(LocalModelTier size);
+    static bool isTierOnDisk(LocalModelTier tier);
+    static std::string modelPath(LocalModelTier tier);
     static bool hasEnoughMemory();
     static std::optional<std::uint64_t> availableDiskSpace();
     // The first tier on disk in scan order (lite, then pro).
@@ -104,8 +104,8 @@ public:
     StatusBox& statusBox() { return *statusBox_; }
 
     // Lifecycle.
-    void loadModel(LocalModelTier size, bool allowDownload);
-    void downloadModel(LocalModelTier size);
+    void loadModel(LocalModelTier tier, bool allowDownload);
+    void downloadModel(LocalModelTier tier);
     void unloadModel() override;
     bool unloadIfIdle(double idleSeconds) override;
     void warmUp(bool requireLocalProviderSelected);

@@ -23,16 +23,16 @@ fs::path LocalModelService::modelRoot() {
     return caches.empty() ? paths.temporary() : caches;
 }
 
-fs::path LocalModelService::modelDirectory(LocalModelTier size) {
-    return modelRoot() / kModelsFolderName / kOwnModelsFolderName / tierName(size);
+fs::path LocalModelService::modelDirectory(LocalModelTier tier) {
+    return modelRoot() / kModelsFolderName / kOwnModelsFolderName / tierName(tier);
 }
 
-fs::path LocalModelService::modelFile(LocalModelTier size) { return modelDirectory(size) / kModelFileName; }
+fs::path LocalModelService::modelFile(LocalModelTier tier) { return modelDirectory(tier) / kModelFileName; }
 
-void LocalModelService::ensureModelDirectory(LocalModelTier size) {
+void LocalModelService::ensureModelDirectory(LocalModelTier tier) {
     std::error_code ec;
-    if (!platform::createPrivateFolders(modelDirectory(size), ec))
-        throw fs::filesystem_error("cannot create the model folder", modelDirectory(size), ec);
+    if (!platform::createPrivateFolders(modelDirectory(tier), ec))
+        throw fs::filesystem_error("cannot create the model folder", modelDirectory(tier), ec);
 }
 
 std::size_t LocalModelService::sweepLeftoverTransfers() {
@@ -51,21 +51,21 @@ std::size_t LocalModelService::sweepLeftoverTransfers() {
     return removed;
 }
 
-std::optional<std::string> LocalModelService::checkTierFile(LocalModelTier size, const ModelHub& hub) {
+std::optional<std::string> LocalModelService::checkTierFile(LocalModelTier tier, const ModelHub& hub) {
     if (const auto path = smokeTestModelPath()) {
         Logger::info("Vantrel AI model given by " + std::string(kSmokeTestModelVariable) + " (" + *path +
                          "); a file given by path has no published digest, so it is loaded unchecked",
                      Logger::Category::llm);
         return std::nullopt;
     }
-    const fs::path file = modelFile(size);
-    const auto result = ModelFileCheck::verify(file, hub.expectedDigest(size), hub.publishedBytes(size));
+    const fs::path file = modelFile(tier);
+    const auto result = ModelFileCheck::verify(file, hub.expectedDigest(tier), hub.publishedBytes(tier));
     if (result.verified) {
-        if (result.hashed) Logger::info("Vantrel AI model file verified (" + std::string(tierName(size)) + ")", Logger::Category::llm);
+        if (result.hashed) Logger::info("Vantrel AI model file verified (" + std::string(tierName(tier)) + ")", Logger::Category::llm);
         return std::nullopt;
     }
     const auto aside = ModelFileCheck::keepAside(file);
-    const std::string problem = "the " + std::string(tierName(size)) + " model file is damaged (" + result.problem + "); " +
+    const std::string problem = "the " + std::string(tierName(tier)) + " model file is damaged (" + result.problem + "); " +
                                 (aside ? "kept aside as " + aside->filename().string() : "it could not be moved aside") +
                                 "; download again";
     Logger::error("Vantrel AI model not loaded: " + problem, Logger::Category::llm);
@@ -89,13 +89,13 @@ std::optional<std::string> LocalModelService::smokeTestModelPath() {
     return std::string(value);
 }
 
-bool LocalModelService::isTierOnDisk(LocalModelTier size) {
-    return smokeTestModelPath().has_value() || isCompleteModelFile(modelFile(size));
+bool LocalModelService::isTierOnDisk(LocalModelTier tier) {
+    return smokeTestModelPath().has_value() || isCompleteModelFile(modelFile(tier));
 }
 
-std::string LocalModelService::modelPath(LocalModelTier size) {
+std::string LocalModelService::modelPath(LocalModelTier tier) {
     if (auto path = smokeTestModelPath()) return *path;
-    return modelFile(size).string();
+    return modelFile(tier).string();
 }
 
 std::optional<LocalModelTier> LocalModelService::firstTierOnDisk() {

@@ -26,15 +26,15 @@ struct ModelHub {
     std::uint64_t liteBytes = 0;
     std::uint64_t proBytes = 0;
 
-    const std::string& expectedDigest(LocalModelTier size) const { return size == LocalModelTier::lite ? liteSHA256 : proSHA256; }
-    std::uint64_t publishedBytes(LocalModelTier size) const { return size == LocalModelTier::lite ? liteBytes : proBytes; }
+    const std::string& expectedDigest(LocalModelTier tier) const { return tier == LocalModelTier::lite ? liteSHA256 : proSHA256; }
+    std::uint64_t publishedBytes(LocalModelTier tier) const { return tier == LocalModelTier::lite ? liteBytes : proBytes; }
     // The most a download of the tier may write: the published size and a margin, or, where the
     // size is not recorded, the free space a download of the tier requires (more than the file).
-    std::uint64_t maxDownloadBytes(LocalModelTier size) const {
-        const std::uint64_t published = publishedBytes(size);
-        return published != 0 ? published + kDownloadMarginBytes : info(size).requiredFreeBytes;
+    std::uint64_t maxDownloadBytes(LocalModelTier tier) const {
+        const std::uint64_t published = publishedBytes(tier);
+        return published != 0 ? published + kDownloadMarginBytes : info(tier).requiredFreeBytes;
     }
-    std::string url(LocalModelTier size) const { return downloadURL(size, baseURL); }
+    std::string url(LocalModelTier tier) const { return downloadURL(tier, baseURL); }
 };
 
 }  // namespace vantrel

@@ -214,8 +214,8 @@ DictateFacts DictateContentView::gatherFacts() const {
     f.systemModel = sources_.systemModel;
     f.systemModelAvailable = systemModelAvailable_;
     if (const auto bytes = platform::Platform::systemInfo().physicalMemoryBytes(); bytes > 0) f.physicalMemoryBytes = bytes;
-    f.litePresent = sources_.tierPresent && sources_.tierPresent(LocalTier::lite);
-    f.proPresent = sources_.tierPresent && sources_.tierPresent(LocalTier::pro);
+    f.litePresent = sources_.tierPresent && sources_.tierPresent(LocalModelTier::lite);
+    f.proPresent = sources_.tierPresent && sources_.tierPresent(LocalModelTier::pro);
     if (sources_.modelStatus) f.modelStatus = sources_.modelStatus();
     f.postProcessProviderId = settings.postProcessProviderId;
     f.localModelTier = settings.localModelTier;

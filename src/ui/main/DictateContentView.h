@@ -28,7 +28,7 @@ class AnimatedWaveform;
 // fakes). Each answers at once: none waits on the local model's queue.
 struct DictateSources {
     SystemModelSupport systemModel = SystemModelSupport::unsupported;
-    std::function<bool(LocalTier)> tierPresent;
+    std::function<bool(LocalModelTier)> tierPresent;
     std::function<DictateFacts::ModelStatus()> modelStatus;
     // Asks whether the system model is available, off the main thread; answers on the main loop.
     std::function<void(std::function<void(bool)>)> checkSystemModel;

@@ -32,8 +32,8 @@ DictateSources standardDictateSources() {
                         ? SystemModelSupport::unsupported
                         : SystemModelSupport::supported;
     // Answered from published flags and a file check: never waits on the model's queue.
-    s.tierPresent = [](LocalTier tier) {
-        return LocalModelService::shared().isModelAvailable(tier == LocalTier::lite ? LocalModelTier::lite : LocalModelTier::pro);
+    s.tierPresent = [](LocalModelTier tier) {
+        return LocalModelService::shared().isModelAvailable(tier == LocalModelTier::lite ? LocalModelTier::lite : LocalModelTier::pro);
     };
     s.modelStatus = [] { return static_cast<DictateFacts::ModelStatus>(LocalModelStatusBox::shared()->status()); };
     s.observeModelStatus = [](std::function<void()> changed) {

@@ -74,7 +74,7 @@ struct MainWindowWidgets : ::testing::Test {
     DictateSources sources() {
         DictateSources s;
         s.systemModel = systemModel;
-        s.tierPresent = [this](LocalTier t) { return t == LocalTier::lite && litePresent; };
+        s.tierPresent = [this](LocalModelTier t) { return t == LocalModelTier::lite && litePresent; };
         s.modelStatus = [] { return DictateFacts::ModelStatus::sleeping; };
         s.frontmostAppName = [] { return std::optional<std::string>("Text Editor"); };
         s.effectiveTone = [](const AppSettings&) { return RefinementTone::professional; };

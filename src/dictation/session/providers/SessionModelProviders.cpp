@@ -23,7 +23,7 @@ public:
     explicit LocalModel(std::function<std::string()> size) : size_(std::move(size)) {}
     bool isLoaded() override { return LocalModelService::shared().isModelLoaded(); }
     bool isAvailable() override {
-        return LocalModelService::shared().isModelAvailable(size_() == "lite" ? LocalModelTier::lite : LocalModelTier::pro);
+        return LocalModelService::shared().isModelAvailable(localModelTierFromSetting(size_()));
     }
     // Only a model already on disk is loaded: a dictation never starts a download.
     void warmUp() override { LocalModelService::shared().warmUp(false); }

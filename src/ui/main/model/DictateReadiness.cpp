@@ -16,20 +16,20 @@ bool DictateReadiness::meetsMemoryGate(const DictateFacts& f) {
     return !f.physicalMemoryBytes || *f.physicalMemoryBytes > kMemoryGateBytes;
 }
 
-std::optional<LocalTier> DictateReadiness::recommendedTier(const DictateFacts& f) {
-    if (meetsMemoryGate(f)) return LocalTier::pro;
+std::optional<LocalModelTier> DictateReadiness::recommendedTier(const DictateFacts& f) {
+    if (meetsMemoryGate(f)) return LocalModelTier::pro;
     return std::nullopt;
 }
 
-LocalTier DictateReadiness::selectedTier(const DictateFacts& f) {
-    return f.localModelTier == "lite" ? LocalTier::lite : LocalTier::pro;
+LocalModelTier DictateReadiness::selectedTier(const DictateFacts& f) {
+    return localModelTierFromSetting(f.localModelTier);
 }
 
-std::optional<LocalTier> DictateReadiness::shownTier(const DictateFacts& f) {
-    const auto present = [&](LocalTier t) { return t == LocalTier::lite ? f.litePresent : f.proPresent; };
+std::optional<LocalModelTier> DictateReadiness::shownTier(const DictateFacts& f) {
+    const auto present = [&](LocalModelTier t) { return t == LocalModelTier::lite ? f.litePresent : f.proPresent; };
     if (present(selectedTier(f))) return selectedTier(f);
-    if (f.litePresent) return LocalTier::lite;
-    if (f.proPresent) return LocalTier::pro;
+    if (f.litePresent) return LocalModelTier::lite;
+    if (f.proPresent) return LocalModelTier::pro;
     return std::nullopt;
 }
 
@@ -37,8 +37,8 @@ bool DictateReadiness::systemModelActive(const DictateFacts& f) {
     return f.systemModel == SystemModelSupport::supported && f.systemModelAvailable;
 }
 
-std::string DictateReadiness::tierName(LocalTier tier) {
-    return tier == LocalTier::lite ? "Vantrel AI Lite" : "Vantrel AI Pro";
+std::string DictateReadiness::tierName(LocalModelTier tier) {
+    return tier == LocalModelTier::lite ? "Vantrel AI Lite" : "Vantrel AI Pro";
 }
 
 std::string DictateReadiness::readinessSummary(const DictateFacts& f) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/LocalModelControl.h"
 #include "ui/main/model/PaletteRole.h"
 
 #include <cstdint>
@@ -14,8 +15,6 @@ enum class SystemModelSupport {
     needsUpgrade, // an older system version than the model needs
     supported,    // the system has one; whether it is enabled is `systemModelAvailable`
 };
-
-enum class LocalTier { lite, pro };
 
 // Everything the Dictate page's decisions read, gathered by the page each time it redraws.
 struct DictateFacts {
@@ -66,12 +65,12 @@ struct DictateReadiness {
 
     static bool meetsMemoryGate(const DictateFacts& f);
     // Pro when the machine meets the gate; never lite.
-    static std::optional<LocalTier> recommendedTier(const DictateFacts& f);
-    static LocalTier selectedTier(const DictateFacts& f);
-    static std::optional<LocalTier> shownTier(const DictateFacts& f);
+    static std::optional<LocalModelTier> recommendedTier(const DictateFacts& f);
+    static LocalModelTier selectedTier(const DictateFacts& f);
+    static std::optional<LocalModelTier> shownTier(const DictateFacts& f);
     static bool anyTierPresent(const DictateFacts& f) { return f.litePresent || f.proPresent; }
     static bool systemModelActive(const DictateFacts& f);
-    static std::string tierName(LocalTier tier);
+    static std::string tierName(LocalModelTier tier);
 
     static std::string readinessSummary(const DictateFacts& f);
     static std::optional<BannerState> systemModelBanner(const DictateFacts& f);

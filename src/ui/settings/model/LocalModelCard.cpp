@@ -13,8 +13,8 @@ std::string memoryRefusal(LocalModelTier tier) {
 LocalModelCard localModelCard(std::string_view storedTier, const LocalModelFacts& facts) {
     LocalModelCard card;
     card.selected = localModelTierFromSetting(storedTier);
-    if (storedTier == "lite") card.tierIndex = 0;
-    else if (storedTier == "pro") card.tierIndex = 1;
+    if (storedTier == kLiteTierName) card.tierIndex = 0;
+    else if (storedTier == kProTierName) card.tierIndex = 1;
 
     const bool selectedPresent = card.selected == LocalModelTier::lite ? facts.litePresent : facts.proPresent;
     std::optional<LocalModelTier> cached;
