@@ -83,7 +83,7 @@ std::optional<std::string> option(const Arguments& a, const char* name) {
 }
 
 std::optional<LocalModelTier> tierOption(const Arguments& a, std::string& error) {
-    const std::string raw = option(a, "--tier").value_or("pro");
+    const std::string raw = option(a, "--tier").value_or(std::string(kProTierName));
     auto tier = localModelTierFromRawValue(raw);
     if (!tier) error = "--tier must be lite or pro, not '" + raw + "'";
     return tier;

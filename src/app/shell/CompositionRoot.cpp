@@ -156,7 +156,7 @@ void CompositionRoot::buildDictation() {
     d.localModel = SessionModelProviders::localModel(
         [state = std::weak_ptr<AppState>(appState)] {
             const auto s = state.lock();
-            return s ? s->settingsSnapshot()->localModelTier : std::string("pro");
+            return s ? s->settingsSnapshot()->localModelTier : std::string(kProTierName);
         });
     d.warmUpModels = SessionModelProviders::warmUp;
     if (features_.sessionSurface) d.surface = features_.sessionSurface(*this);

@@ -280,7 +280,7 @@ void VantrelAppDelegate::presentSetupPrompt() {
     didPromptForVantrelAISetup = true;
     auto alert = AISetupPrompt::alert([this, alive = std::weak_ptr<int>(lifetime_)] {
         if (!alive.lock()) return;
-        if (services_.appState) services_.appState->updateSetting(&AppSettings::localModelTier, std::string("pro"));
+        if (services_.appState) services_.appState->updateSetting(&AppSettings::localModelTier, std::string(kProTierName));
         showMainWindow();
         Platform::notifications().post(std::string(NotificationName::navigateToSettings));
         Platform::notifications().post(platform::Notification{std::string(NotificationName::navigateToPreferencesSection),

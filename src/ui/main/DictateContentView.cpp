@@ -263,7 +263,7 @@ void DictateContentView::runRowAction(RowAction action) {
 }
 
 void DictateContentView::startVantrelAISetup() {
-    if (DictateReadiness::recommendedTier(facts_)) state_.updateSetting(&AppSettings::localModelTier, std::string("pro"));
+    if (DictateReadiness::recommendedTier(facts_)) state_.updateSetting(&AppSettings::localModelTier, std::string(kProTierName));
     state_.updateSetting(&AppSettings::postProcessProviderId, std::string(kLocalModelProviderId));
     postOpenSettings(PreferencesSection::aiAndModel);
 }

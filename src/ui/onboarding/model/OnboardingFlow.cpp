@@ -191,7 +191,7 @@ void OnboardingFlow::startVantrelAIDownload() {
     builtInChosen_ = false;
     std::string providerAtStart;
     if (services_.appState) {
-        services_.appState->updateSetting(&AppSettings::localModelTier, std::string("pro"));
+        services_.appState->updateSetting(&AppSettings::localModelTier, std::string(kProTierName));
         providerAtStart = services_.appState->settings().postProcessProviderId;
     }
     const std::uint64_t run = ++downloadRun_;
@@ -219,7 +219,7 @@ void OnboardingFlow::startVantrelAIDownload() {
                 // The settings are written even when the window has closed since: the model is
                 // there and the user asked for it. The provider only when nobody chose one since.
                 if (!error && appState) {
-                    appState->updateSetting(&AppSettings::localModelTier, std::string("pro"));
+                    appState->updateSetting(&AppSettings::localModelTier, std::string(kProTierName));
                     const bool choseBuiltIn = flow && flow->builtInChosen_;
                     const bool providerUnchanged = appState->settings().postProcessProviderId == providerAtStart;
                     if (!systemModelAvailable && providerUnchanged && !choseBuiltIn)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/AppSettings.h"
+#include "app/LocalModelControl.h"
 #include "app/ProviderIds.h"
 
 #include <array>
@@ -34,8 +35,8 @@ inline constexpr std::array<Choice<std::string_view>, 2> kProviderChoices{{
 }};
 
 inline constexpr std::array<Choice<std::string_view>, 2> kTierChoices{{
-    {"Vantrel AI Lite", "lite"},
-    {"Vantrel AI Pro", "pro"},
+    {"Vantrel AI Lite", kLiteTierName},
+    {"Vantrel AI Pro", kProTierName},
 }};
 
 inline constexpr std::array<Choice<std::int64_t>, 4> kWarmWindowChoices{{
