@@ -66,7 +66,7 @@ UnreadableSettingsArchive::KeptCopy keepAside(const platform::Bytes& bytes) {
     auto services = platform::Platform::current();
     std::optional<std::filesystem::path> folder;
     if (auto support = services.paths ? services.paths->applicationSupport() : std::nullopt)
-        folder = *support / "Vantrel" / "Unreadable Settings";
+        folder = *support / platform::kVantrelFolderName / "Unreadable Settings";
     return UnreadableSettingsArchive::keepAside(*services.defaults, bytes, services.clock->wallNow(), folder);
 }
 

@@ -46,7 +46,7 @@ std::string localTimestamp(platform::WallTime now) {
 std::optional<fs::path> resolveLogFile(const platform::Paths& paths) {
     auto support = paths.applicationSupport();
     if (!support) return std::nullopt;
-    const fs::path vantrelDir = *support / "Vantrel";
+    const fs::path vantrelDir = *support / platform::kVantrelFolderName;
     const fs::path logs = vantrelDir / "logs";
     fs::path file = logs / "vantrel.log";
     static std::mutex m;

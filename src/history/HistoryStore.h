@@ -4,6 +4,7 @@
 #include "history/HistoryFilter.h"
 #include "history/SqliteDatabase.h"
 #include "platform/Clock.h"
+#include "platform/Paths.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -33,7 +34,7 @@ struct HistoryQuery {
 // database's place is refused. A database the user may read but not write is opened read-only.
 class HistoryStore {
 public:
-    static constexpr const char* kFolderName = "Vantrel";
+    static constexpr const char* kFolderName = platform::kVantrelFolderName;
     static constexpr const char* kFileName = "history.sqlite";
 
     // <Application Support>/Vantrel/history.sqlite, or nothing when there is no such folder.

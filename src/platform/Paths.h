@@ -5,6 +5,10 @@
 
 namespace vantrel::platform {
 
+// Vantrel's own folder under Application Support and under the configuration folder; the files
+// users already have live there, so the name never changes.
+inline constexpr char kVantrelFolderName[] = "Vantrel";
+
 // Well-known folders. Application Support is the per-user data root under which Vantrel keeps its
 // own "Vantrel" folder (database, logs); it may be absent when the environment gives no home.
 class Paths {

@@ -11,6 +11,13 @@
 
 namespace vantrel::platform {
 
+namespace {
+
+// The user-defaults document, in Vantrel's folder under the configuration folder.
+constexpr char kDefaultsFileName[] = "defaults.json";
+
+}  // namespace
+
 Services makeLinuxServices(std::shared_ptr<MainQueue> mainQueue, LinuxPlatformOptions options) {
     auto paths = std::make_shared<XdgPaths>();
     auto systemLog = std::make_shared<SyslogSystemLog>();
@@ -25,9 +32,9 @@ Services makeLinuxServices(std::shared_ptr<MainQueue> mainQueue, LinuxPlatformOp
     // folder for this run. Said directly: the caller's logger may need the platform installed.
     std::filesystem::path defaultsFile;
     if (auto config = paths->configHome()) {
-        defaultsFile = *config / "Vantrel" / "defaults.json";
+        defaultsFile = *config / kVantrelFolderName / kDefaultsFileName;
     } else {
-        defaultsFile = paths->temporary() / "defaults.json";
+        defaultsFile = paths->temporary() / kDefaultsFileName;
         logDirectly("No home folder: user defaults are kept in " + defaultsFile.string() + " for this run");
     }
 
