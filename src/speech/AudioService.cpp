@@ -246,26 +246,11 @@ std::shared_ptr<platform::CaptureEngine> AudioService::audioEngine() const {
     return audioEngine_;
 }
 
-AudioService::ObserverToken AudioService::addObserver(Observer observer) {
-    std::lock_guard lock(observersMutex_);
-    const auto token = nextToken_++;
-    observers_.emplace(token, std::make_shared<Observer>(std::move(observer)));
-    return token;
-}
+AudioService::ObserverToken AudioService::addObserver(Observer observer) { return observers_.add(std::move(observer)); }
 
-void AudioService::removeObserver(ObserverToken token) {
-    std::lock_guard lock(observersMutex_);
-    observers_.erase(token);
-}
+void AudioService::removeObserver(ObserverToken token) { observers_.remove(token); }
 
-void AudioService::notify(Property property) {
-    std::vector<std::shared_ptr<Observer>> observers;
-    {
-        std::lock_guard lock(observersMutex_);
-        for (const auto& [token, observer] : observers_) observers.push_back(observer);
-    }
-    for (const auto& observer : observers) (*observer)(property);
-}
+void AudioService::notify(Property property) { observers_.notify(property); }
 
 void AudioService::setAudioLevel(float value) {
     if (audioLevel_.exchange(value) != value) notify(Property::audioLevel);

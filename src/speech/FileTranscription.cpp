@@ -1,6 +1,4 @@
-// File transcription: the recording of a dictation transcribed as a whole, in overlapping pieces
-// when it is long, under a deadline shared by all pieces.
-#include "speech/TranscriptionService.h"
+#include "speech/FileTranscription.h"
 
 #include "app/Logger.h"
 #include "platform/Platform.h"
@@ -8,6 +6,8 @@
 #include "speech/SegmentTextStitching.h"
 #include "speech/SpeechText.h"
 #include "speech/TemporaryAudioFiles.h"
+#include "speech/TranscriptionError.h"
+#include "speech/TranscriptionService.h"
 
 #include <algorithm>
 #include <set>
@@ -74,16 +74,16 @@ struct EnglishLocaleRun {
     // The locales of the recognizers already run: a variant served by one of them (the en-US
     // fallback of a locale without its own model) would decode the same audio the same way again.
     std::set<std::string> decodedWith;
-    TranscriptionService::LocaleTextCompletion completion;
+    FileTranscription::LocaleTextCompletion completion;
 };
 
-std::vector<AudioTranscriptionSegment> TranscriptionService::makeTranscriptionPlan(double duration) {
-    return vantrel::makeTranscriptionPlan(duration);
-}
+FileTranscription::FileTranscription(std::shared_ptr<TranscriptionService> recognition)
+    : recognition_(std::move(recognition)),
+      fileQueue_(Platform::makeSerialQueue("com.vantrel.transcription.file")) {}
 
-void TranscriptionService::transcribeRecordedFile(const std::filesystem::path& url, TranscriptionCompletion completion) {
-    recreateRecognizerIfNeeded();
-    auto recognizer = speechRecognizer();
+void FileTranscription::transcribeRecordedFile(const std::filesystem::path& url, TranscriptionCompletion completion) {
+    recognition_->recreateRecognizerIfNeeded();
+    auto recognizer = recognition_->speechRecognizer();
     if (!recognizer || !recognizer->isAvailable()) {
         completion(failed(TranscriptionError::Code::recognizerNotAvailable));
         return;
@@ -91,10 +91,10 @@ void TranscriptionService::transcribeRecordedFile(const std::filesystem::path& u
     transcribeReliably(url, std::move(recognizer), std::nullopt, std::move(completion));
 }
 
-void TranscriptionService::transcribeRecordedFileWithDeadline(const std::filesystem::path& url, double timeout,
+void FileTranscription::transcribeRecordedFileWithDeadline(const std::filesystem::path& url, double timeout,
                                                               TranscriptionCompletion completion) {
-    recreateRecognizerIfNeeded();
-    auto recognizer = speechRecognizer();
+    recognition_->recreateRecognizerIfNeeded();
+    auto recognizer = recognition_->speechRecognizer();
     if (!recognizer || !recognizer->isAvailable()) {
         completion(failed(TranscriptionError::Code::recognizerNotAvailable));
         return;
@@ -102,7 +102,7 @@ void TranscriptionService::transcribeRecordedFileWithDeadline(const std::filesys
     transcribeReliably(url, std::move(recognizer), deadlineAfter(std::max(timeout, minimumWait)), std::move(completion));
 }
 
-void TranscriptionService::transcribeRecordedFileWithLocale(const std::filesystem::path& url, const std::string& locale,
+void FileTranscription::transcribeRecordedFileWithLocale(const std::filesystem::path& url, const std::string& locale,
                                                             std::optional<MonotonicTime> deadline,
                                                             TranscriptionCompletion completion) {
     auto service = Platform::current().speechRecognizer;
@@ -121,9 +121,9 @@ void TranscriptionService::transcribeRecordedFileWithLocale(const std::filesyste
     transcribeReliably(url, std::move(recognizer), deadline, std::move(completion));
 }
 
-void TranscriptionService::transcribeAcrossEnglishLocales(const std::filesystem::path& url, double budget,
+void FileTranscription::transcribeAcrossEnglishLocales(const std::filesystem::path& url, double budget,
                                                           LocaleTextCompletion completion) {
-    const auto& variants = englishLocaleVariants();
+    const auto& variants = RecognitionLocale::englishLocaleVariants();
     info("Starting bounded multi-locale file transcription with " + std::to_string(variants.size()) +
          " English variants (budget: " + SpeechText::fixed(budget, 1) + "s)");
     auto run = std::make_shared<EnglishLocaleRun>();
@@ -133,8 +133,8 @@ void TranscriptionService::transcribeAcrossEnglishLocales(const std::filesystem:
     tryEnglishLocale(std::move(run), 0);
 }
 
-void TranscriptionService::tryEnglishLocale(std::shared_ptr<EnglishLocaleRun> run, std::size_t index) {
-    const auto& variants = englishLocaleVariants();
+void FileTranscription::tryEnglishLocale(std::shared_ptr<EnglishLocaleRun> run, std::size_t index) {
+    const auto& variants = RecognitionLocale::englishLocaleVariants();
     if (index >= variants.size()) {
         warning("All bounded English locale variants failed, returning empty");
         run->completion("", std::string(RecognitionLocale::fallbackIdentifier));
@@ -177,7 +177,7 @@ void TranscriptionService::tryEnglishLocale(std::shared_ptr<EnglishLocaleRun> ru
         });
 }
 
-void TranscriptionService::transcribeReliably(const std::filesystem::path& url, platform::LocaleRecognizerRef recognizer,
+void FileTranscription::transcribeReliably(const std::filesystem::path& url, platform::LocaleRecognizerRef recognizer,
                                               std::optional<MonotonicTime> deadline, TranscriptionCompletion completion) {
     double duration = 0;
     try {
@@ -205,7 +205,7 @@ void TranscriptionService::transcribeReliably(const std::filesystem::path& url, 
     transcribeNextPiece(std::move(run), 0);
 }
 
-void TranscriptionService::transcribeNextPiece(std::shared_ptr<ChunkedTranscriptionRun> run, std::size_t index) {
+void FileTranscription::transcribeNextPiece(std::shared_ptr<ChunkedTranscriptionRun> run, std::size_t index) {
     if (index >= run->plan.size()) {
         const std::string merged = SpeechText::trimWhitespaceAndNewlines(SegmentTextStitching::mergeSegmentTexts(run->texts));
         if (!merged.empty()) {
@@ -250,7 +250,7 @@ void TranscriptionService::transcribeNextPiece(std::shared_ptr<ChunkedTranscript
         });
 }
 
-void TranscriptionService::transcribeFileBeforeDeadline(const std::filesystem::path& url,
+void FileTranscription::transcribeFileBeforeDeadline(const std::filesystem::path& url,
                                                         platform::LocaleRecognizerRef recognizer,
                                                         std::optional<MonotonicTime> deadline,
                                                         TranscriptionCompletion completion) {
@@ -265,7 +265,7 @@ void TranscriptionService::transcribeFileBeforeDeadline(const std::filesystem::p
     transcribeFile(url, std::move(recognizer), timeout, std::move(completion));
 }
 
-void TranscriptionService::transcribeFile(const std::filesystem::path& url, platform::LocaleRecognizerRef recognizer,
+void FileTranscription::transcribeFile(const std::filesystem::path& url, platform::LocaleRecognizerRef recognizer,
                                           double timeout, TranscriptionCompletion completion) {
     if (!recognizer || !recognizer->isAvailable()) {
         completion(failed(TranscriptionError::Code::recognizerNotAvailable));
@@ -283,7 +283,7 @@ void TranscriptionService::transcribeFile(const std::filesystem::path& url, plat
     request.options.shouldReportPartialResults = false;
     request.options.requiresOnDeviceRecognition = true;
     request.options.taskHint = "dictation";
-    request.options.contextualStrings = contextualStrings();
+    request.options.contextualStrings = recognition_->contextualStrings();
 
     auto once = std::make_shared<OneShotCompletion>();
     // Every completion continues on the file queue, never on the recognizer's handler queue.
@@ -326,14 +326,14 @@ void TranscriptionService::transcribeFile(const std::filesystem::path& url, plat
         once->timer = std::move(timer);
 }
 
-double TranscriptionService::audioDuration(const std::filesystem::path& url) {
+double FileTranscription::audioDuration(const std::filesystem::path& url) {
     auto file = audioFiles()->openFile(url);
     const double rate = file->processingFormat().sampleRate;
     if (!(rate > 0)) throw TranscriptionError(TranscriptionError::Code::transcriptionFailed);
     return static_cast<double>(file->length()) / rate;
 }
 
-std::filesystem::path TranscriptionService::writeAudioSlice(const std::filesystem::path& url, double start,
+std::filesystem::path FileTranscription::writeAudioSlice(const std::filesystem::path& url, double start,
                                                             double duration) {
     auto engine = audioFiles();
     auto source = engine->openFile(url);
@@ -373,7 +373,7 @@ std::filesystem::path TranscriptionService::writeAudioSlice(const std::filesyste
     return sliceURL;
 }
 
-void TranscriptionService::removeAudioSlice(const std::filesystem::path& url) {
+void FileTranscription::removeAudioSlice(const std::filesystem::path& url) {
     std::error_code ignored;
     std::filesystem::remove(url, ignored);
 }

@@ -4,8 +4,8 @@
 
 namespace vantrel {
 
-// What streaming recognition reports about how a dictation's segments went: the inputs of the
-// transcript-risk measures.
+// How the segments of the last streaming session went, taken as one consistent snapshot after the
+// stop: the dictation reads it to judge how far the streaming text can be trusted.
 struct RecognitionDiagnostics {
     bool sessionStartedBeforeWarmUp = false;
     int forcedSegmentBreakCount = 0;
@@ -13,13 +13,15 @@ struct RecognitionDiagnostics {
     bool suspectsInitialSegmentLoss = false;
     int finalizedSegmentCount = 0;
     int shortSegmentCount = 0;      // finalized segments of at most 6 words
-    int veryShortSegmentCount = 0;  // at most 3 words
+    int veryShortSegmentCount = 0;  // finalized segments of at most 3 words
 
     // Any sign that the streaming result may have lost or repeated speech.
     bool riskSeen() const {
         return finalizedSegmentCount > 1 || forcedSegmentBreakCount > 0 || sessionStartedBeforeWarmUp ||
                suspectsInitialSegmentLoss;
     }
+
+    bool operator==(const RecognitionDiagnostics&) const = default;
 };
 
 }  // namespace vantrel
