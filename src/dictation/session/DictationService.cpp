@@ -7,6 +7,7 @@
 #include "app/Logger.h"
 #include "dictation/TranscriptScoring.h"
 #include "dictation/VoiceCommand.h"
+#include "dictation/session/FileFallback.h"
 #include "dictation/session/LatencySummary.h"
 #include "dictation/session/PolishBudget.h"
 #include "dictation/session/PolishRace.h"
@@ -107,7 +108,6 @@ struct DictationService::Session {
     std::string streaming;
     TranscriptStats streamingStats;
     RecoveryAssessment assessment;
-    platform::MonotonicTime deadline{};
     std::string transcript, original;
     TranscriptSource source = TranscriptSource::streamingFallback;
     TranscriptConfidence confidence;
@@ -164,6 +164,19 @@ void DictationService::setShared(std::shared_ptr<DictationService> service) {
 }
 
 bool DictationService::isCurrent(const SessionRef& s) const { return s && s == current_ && !s->cancelledFlag(); }
+
+void DictationService::continueIfCurrent(std::weak_ptr<DictationService> weak, SessionRef s,
+                                         std::function<void(DictationService&)> step, std::optional<double> delay) {
+    auto run = [weak = std::move(weak), s = std::move(s), step = std::move(step)] {
+        auto self = weak.lock();
+        if (!self || !self->isCurrent(s)) return;
+        step(*self);
+    };
+    if (delay)
+        Platform::mainQueue().asyncAfter(platform::Duration(*delay), std::move(run));
+    else
+        Platform::mainQueue().async(std::move(run));
+}
 
 AppState& DictationService::appState() const { return deps_.appState ? *deps_.appState : AppState::shared(); }
 
@@ -281,9 +294,7 @@ void DictationService::startRecording(SessionRef s) {
     std::weak_ptr<DictationService> weak = weak_from_this();
     auto hop = [weak, s](auto member) {
         return [weak, s, member](const std::string& text) {
-            Platform::mainQueue().async([weak, s, member, text] {
-                if (auto self = weak.lock()) ((*self).*member)(s, text);
-            });
+            continueIfCurrent(weak, s, [s, member, text](DictationService& self) { (self.*member)(s, text); });
         };
     };
     try {
@@ -528,133 +539,25 @@ void DictationService::selectTranscript(const SessionRef& s) {
         return;
     }
     s->assessment.budget = *budget;
-    s->deadline = Platform::clock().now() + std::chrono::duration_cast<platform::MonotonicTime::duration>(
-                                                 platform::Duration(*budget));
+    FileFallback::Inputs inputs;
+    inputs.recording = *s->recording;
+    inputs.deadline = Platform::clock().now() + std::chrono::duration_cast<platform::MonotonicTime::duration>(
+                                                    platform::Duration(*budget));
+    inputs.streaming = s->streaming;
+    inputs.streamingStats = s->streamingStats;
+    inputs.diagnostics = s->diagnostics;
+    inputs.requiresRecovery = s->assessment.requiresRecovery;
     std::weak_ptr<DictationService> weak = weak_from_this();
-    transcribeWithinBudget(s, [weak, s](session::SpeechSession::FileText f) {
-        if (auto self = weak.lock()) self->afterFileText(s, std::move(f));
-    }, false);
-}
-
-void DictationService::transcribeWithinBudget(const SessionRef& s,
-                                              std::function<void(session::SpeechSession::FileText)> done, bool retried) {
-    const double remaining = platform::Duration(s->deadline - Platform::clock().now()).count();
-    std::weak_ptr<DictationService> weak = weak_from_this();
-    deps_.speech->transcribeFile(*s->recording, std::max(remaining, 0.25), [weak, s, done, retried](
-                                                                              session::SpeechSession::FileText f) {
-        Platform::mainQueue().async([weak, s, done, retried, f = std::move(f)]() mutable {
-            auto self = weak.lock();
-            if (!self || !self->isCurrent(s)) return;
-            const double left = platform::Duration(s->deadline - Platform::clock().now()).count();
-            if (f.modelNotReady && !retried) {
-                if (auto wait = TranscriptSelection::modelReadyWait(left)) {
-                    warn("[MODEL READY] On-device speech model not ready, waiting " + SessionText::fixed(*wait, 1) +
-                         "s within recovery budget");
-                    Platform::mainQueue().asyncAfter(platform::Duration(*wait), [weak, s, done] {
-                        auto self = weak.lock();
-                        if (!self || !self->isCurrent(s)) return;
-                        info("[MODEL READY] Retrying transcription after bounded model download wait");
-                        self->transcribeWithinBudget(s, done, true);
-                    });
-                    return;
-                }
-            }
-            done(std::move(f));
+    FileFallback::start(
+        deps_.speech, std::move(inputs),
+        [weak, s](std::function<void()> step, std::optional<double> delay) {
+            continueIfCurrent(weak, s, [step = std::move(step)](DictationService&) { step(); }, delay);
+        },
+        [weak, s](SelectedTranscript chosen) {
+            if (auto self = weak.lock()) self->transcriptChosen(s, std::move(chosen));
         });
-    });
 }
 
-void DictationService::acrossLocalesWithinBudget(const SessionRef& s, std::function<void(std::string, std::string)> done,
-                                                 bool retried) {
-    const double budget = std::max(platform::Duration(s->deadline - Platform::clock().now()).count(), 0.25);
-    if (budget < 0.5) {
-        done({}, "en-US");
-        return;
-    }
-    std::weak_ptr<DictationService> weak = weak_from_this();
-    deps_.speech->transcribeAcrossLocales(*s->recording, budget, [weak, s, done, retried](std::string text,
-                                                                                           std::string locale) {
-        Platform::mainQueue().async([weak, s, done, retried, text = std::move(text), locale = std::move(locale)] {
-            auto self = weak.lock();
-            if (!self || !self->isCurrent(s)) return;
-            const double left = platform::Duration(s->deadline - Platform::clock().now()).count();
-            if (!SessionText::trimmed(text).empty() || retried || left <= 1.0) {
-                done(text, locale);
-                return;
-            }
-            const double wait = std::clamp(left - 0.5, 0.25, 3.0);
-            warn("[MODEL READY] Multi-locale transcription returned empty, waiting " + SessionText::fixed(wait, 1) +
-                 "s within recovery budget");
-            Platform::mainQueue().asyncAfter(platform::Duration(wait), [weak, s, done] {
-                auto self = weak.lock();
-                if (!self || !self->isCurrent(s)) return;
-                info("[MODEL READY] Retrying bounded multi-locale transcription");
-                self->acrossLocalesWithinBudget(s, done, true);
-            });
-        });
-    });
-}
-
-void DictationService::afterFileText(const SessionRef& s, session::SpeechSession::FileText f) {
-    if (!f.text) {
-        warn("[TRANSCRIPT SELECTOR] File transcription failed, falling back to streaming: " + f.error);
-        transcriptChosen(s, {s->streaming, TranscriptSource::streamingFallback});
-        return;
-    }
-    const std::string file = SessionText::normalized(*f.text);
-    std::weak_ptr<DictationService> weak = weak_from_this();
-    if (file.empty()) {
-        if (!s->assessment.requiresRecovery) {
-            warn("[TRANSCRIPT SELECTOR] Primary file transcription returned empty; skipping multi-locale because recovery budget is constrained");
-            decideWithFile(s, file);
-            return;
-        }
-        warn("[TRANSCRIPT SELECTOR] Primary file transcription returned empty, trying multi-locale fallback");
-        acrossLocalesWithinBudget(s, [weak, s](std::string text, std::string locale) {
-            auto self = weak.lock();
-            if (!self) return;
-            auto m = SessionText::normalized(text);
-            if (!m.empty()) info("[TRANSCRIPT SELECTOR] Multi-locale recovery produced file transcript (locale=" + locale + ")");
-            self->decideWithFile(s, m);
-        }, false);
-        return;
-    }
-    const double total = TranscriptScoring::transcriptConfidence(file).total;
-    if (total >= 0.4) {
-        decideWithFile(s, file);
-        return;
-    }
-    const double left = platform::Duration(s->deadline - Platform::clock().now()).count();
-    if (!s->assessment.requiresRecovery || left < 1.0) {
-        warn("[TRANSCRIPT SELECTOR] File transcript has low confidence, but skipping multi-locale to preserve latency budget");
-        decideWithFile(s, file);
-        return;
-    }
-    warn("[TRANSCRIPT SELECTOR] File transcript has low confidence (" + SessionText::fixed(total, 2) +
-         "), trying multi-locale fallback");
-    acrossLocalesWithinBudget(s, [weak, s, file, total](std::string text, std::string locale) {
-        auto self = weak.lock();
-        if (!self) return;
-        auto m = SessionText::normalized(text);
-        if (!m.empty()) {
-            const double mTotal = TranscriptScoring::transcriptConfidence(m).total;
-            if (mTotal > total) {
-                info("[TRANSCRIPT SELECTOR] Multi-locale transcription better (locale=" + locale + ", confidence=" +
-                     SessionText::fixed(mTotal, 2) + " vs primary=" + SessionText::fixed(total, 2) + ")");
-                self->decideWithFile(s, m);
-                return;
-            }
-        }
-        self->decideWithFile(s, file);
-    }, false);
-}
-
-void DictationService::decideWithFile(const SessionRef& s, std::string file) {
-    const auto stats = TranscriptScoring::transcriptStats(file);
-    const bool missing = TranscriptScoring::fileMissedStreamingOpening(s->streaming, file, s->diagnostics);
-    Logger::log(TranscriptSelection::fileCandidateLine(file, stats, missing), Category::transcription, Type::Info);
-    transcriptChosen(s, TranscriptSelection::decide(s->streaming, file, s->streamingStats, stats, s->diagnostics, missing));
-}
 
 // ---- Corrections, scoring, polish ----------------------------------------------------------
 
@@ -797,8 +700,8 @@ void DictationService::polished(const SessionRef& s, PolishOutcome outcome, bool
     auto queue = Platform::makeSerialQueue("com.vantrel.dictation.safety-net");
     queue->async([queue, weak, s, in = std::move(in)] {
         auto out = SafetyNet::apply(in, SafetyNet::standardChecks());
-        Platform::mainQueue().async([weak, s, out = std::move(out)]() mutable {
-            if (auto self = weak.lock()) self->safetyChecked(s, std::move(out));
+        continueIfCurrent(weak, s, [s, out = std::move(out)](DictationService& self) mutable {
+            self.safetyChecked(s, std::move(out));
         });
     });
 }
@@ -952,26 +855,24 @@ void DictationService::applyRewriteModeCue(const SessionRef& s, const session::R
     const std::string input = deps_.rewrite->lastPolishedText();
     std::weak_ptr<DictationService> weak = weak_from_this();
     deps_.rewrite->rewriteWithCustomPrompt(input, mode.prompt, [weak, s, mode, label](std::optional<std::string> out) {
-        Platform::mainQueue().async([weak, s, mode, label, out = std::move(out)] {
-            auto self = weak.lock();
-            if (!self || !self->isCurrent(s)) return;
-            self->mark(s, Mark::polishCompleted);
+        continueIfCurrent(weak, s, [weak, s, mode, label, out = std::move(out)](DictationService& self) {
+            self.mark(s, Mark::polishCompleted);
             const std::string result = out ? PolishRouter::finalCleanup(*out) : std::string();
             if (result.empty()) {
                 // Pasting the previous text again would put a second copy after the first.
                 Logger::log("[WARNING] Rewrite mode returned no output, nothing pasted", Category::llm, Type::Default);
-                self->deps_.playQuietStopSound();
-                self->appState().setLiveTranscriptionText("");
-                self->appState().updateStatus("idle");
-                self->appState().reportPasteError("Rewrite mode \"" + mode.name + "\" gave no text; nothing was pasted.");
-                self->logLatency(s, s->trace, label, 0, std::nullopt, false);
+                self.deps_.playQuietStopSound();
+                self.appState().setLiveTranscriptionText("");
+                self.appState().updateStatus("idle");
+                self.appState().reportPasteError("Rewrite mode \"" + mode.name + "\" gave no text; nothing was pasted.");
+                self.logLatency(s, s->trace, label, 0, std::nullopt, false);
                 return;
             }
-            self->deps_.playChime(false, s->settings.audioFeedbackEnabled ? s->settings.audioFeedbackStyle
+            self.deps_.playChime(false, s->settings.audioFeedbackEnabled ? s->settings.audioFeedbackStyle
                                                                            : AudioFeedbackStyle::off);
-            self->deps_.rewrite->setLastPolishedText(result);
+            self.deps_.rewrite->setLastPolishedText(result);
             s->delivered = result;
-            self->deliver(s, result, s->settings.previewBeforePaste, [weak, s, label] {
+            self.deliver(s, result, s->settings.previewBeforePaste, [weak, s, label] {
                 auto self = weak.lock();
                 if (!self || (s->cancelledFlag() && !s->pasted)) return;
                 if (self->isCurrent(s)) {
