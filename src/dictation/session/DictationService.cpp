@@ -20,7 +20,7 @@
 #include "platform/Permissions.h"
 #include "platform/Platform.h"
 #include "polish/RuleBasedPolisher.h"
-#include "rewrite/RewriteAction.h"
+#include "rewrite/actions/RewriteAction.h"
 
 #include <algorithm>
 #include <atomic>
