@@ -2,6 +2,7 @@
 
 #include "app/Logger.h"
 #include "platform/Platform.h"
+#include "speech/AudioTranscriptionSegment.h"
 #include "speech/RecognitionLocale.h"
 #include "speech/SegmentTextStitching.h"
 #include "speech/SpeechText.h"

@@ -3,7 +3,6 @@
 #include "platform/Clock.h"
 #include "platform/DispatchQueue.h"
 #include "platform/SpeechRecognizer.h"
-#include "speech/AudioTranscriptionSegment.h"
 #include "speech/TranscriptionOutcome.h"
 
 #include <cstddef>
@@ -12,7 +11,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <vector>
 
 namespace vantrel {
 
