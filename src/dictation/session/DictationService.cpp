@@ -292,6 +292,7 @@ void DictationService::startRecording(SessionRef s) {
     mark(s, Mark::overlayShown);
 
     std::weak_ptr<DictationService> weak = weak_from_this();
+    // A result of an earlier session never reaches this one.
     auto hop = [weak, s](auto member) {
         return [weak, s, member](const std::string& text) {
             continueIfCurrent(weak, s, [s, member, text](DictationService& self) { (self.*member)(s, text); });
@@ -347,10 +348,10 @@ void DictationService::failStart(const SessionRef& s, const std::string& message
     AlertPresenter::shared().present(alert);
 }
 
-// ---- Recognizer results (on the main loop, carrying their session) --------------------------
+// ---- Recognizer results (on the main loop, for the current session only) --------------------
 
 void DictationService::handlePartial(const SessionRef& s, const std::string& text) {
-    if (!isCurrent(s) || !isDictating_) return;
+    if (!isDictating_) return;
     appState().setLiveTranscriptionText(text);
     if (!SessionText::trimmed(text).empty() && !s->loggedFirstPartial) {
         s->loggedFirstPartial = true;
@@ -366,7 +367,6 @@ void DictationService::handlePartial(const SessionRef& s, const std::string& tex
 }
 
 void DictationService::handleFinal(const SessionRef& s, const std::string& text) {
-    if (!isCurrent(s)) return;  // a result of an earlier session never reaches this one
     info("🎤 Final result received: " + quoted100(text));
     s->finalText = text;
     if (SessionText::charCount(s->best) < SessionText::charCount(text)) s->best = text;
@@ -377,7 +377,6 @@ void DictationService::handleFinal(const SessionRef& s, const std::string& text)
 }
 
 void DictationService::handleStreamingError(const SessionRef& s, const std::string& error) {
-    if (!isCurrent(s)) return;
     Logger::log("[ERROR] Streaming error: " + error, Category::transcription, Type::Error);
     if (s->waiting)
         finishWait(s, false);
@@ -707,7 +706,6 @@ void DictationService::polished(const SessionRef& s, PolishOutcome outcome, bool
 }
 
 void DictationService::safetyChecked(const SessionRef& s, SafetyNet::Output out) {
-    if (!isCurrent(s)) return;
     const bool quiet = s->isProtectedField();
     s->delivered = std::move(out.text);
     s->providerId = std::move(out.providerId);
