@@ -2,12 +2,13 @@
 
 #include "ai/IntelligenceError.h"
 #include "ai/PolishInstructions.h"
-#include "ai/text/LLMOutputSanitizer.h"
-#include "ai/text/UnicodeText.h"
+#include "ai/output/LLMOutputSanitizer.h"
 #include "app/Logger.h"
 #include "platform/Platform.h"
 #include "platform/SystemLanguageModel.h"
 #include "polish/IntelligenceContext.h"
+#include "text/Unicode.h"
+#include "text/Whitespace.h"
 
 namespace vantrel {
 namespace {
@@ -190,7 +191,7 @@ std::string AppleIntelligenceService::handleAnswer(const std::string& answer, co
     Logger::info(std::string(polishing ? "Apple Intelligence raw polish output: " : "Apple Intelligence raw rewrite output: ") +
                      lengthNote(answer),
                  kLlm);
-    std::string cleaned = text::toUtf8(text::trimmedWhitespaceAndNewlines(text::fromUtf8(answer)));
+    std::string cleaned = text::toUtf8(text::trimmed(text::fromUtf8(answer)));
     if (!cleaned.empty() && cleaned.front() == '"' && cleaned.back() == '"')
         cleaned = cleaned.size() >= 2 ? cleaned.substr(1, cleaned.size() - 2) : std::string();
     cleaned = LLMOutputSanitizer::stripPreamble(cleaned, text);

@@ -6,10 +6,11 @@
 #include "ai/PolishInstructions.h"
 #include "ai/PolishOutputFinishing.h"
 #include "ai/TamrinGenerationRules.h"
-#include "ai/text/LLMOutputSanitizer.h"
-#include "ai/text/UnicodeText.h"
+#include "ai/output/LLMOutputSanitizer.h"
 #include "app/Logger.h"
 #include "polish/IntelligenceContext.h"
+#include "text/Unicode.h"
+#include "text/Whitespace.h"
 
 #include <charconv>
 #include <exception>
@@ -33,7 +34,7 @@ std::string shortest(float value) {
 }
 
 std::string trimmed(const std::string& s) {
-    return text::toUtf8(text::trimmedWhitespaceAndNewlines(text::fromUtf8(s)));
+    return text::toUtf8(text::trimmed(text::fromUtf8(s)));
 }
 
 // Trimmed, and without one pair of straight double quotes wrapped around the whole answer.

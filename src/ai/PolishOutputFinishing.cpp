@@ -1,15 +1,16 @@
 #include "ai/PolishOutputFinishing.h"
 
-#include "ai/text/UnicodeText.h"
 #include "polish/Capitalization.h"
 #include "polish/MisspellingCorrections.h"
 #include "polish/PolishUtilities.h"
+#include "text/Unicode.h"
+#include "text/Whitespace.h"
 
 namespace vantrel {
 namespace {
 
 std::string trimmed(const std::string& s) {
-    return text::toUtf8(text::trimmedWhitespaceAndNewlines(text::fromUtf8(s)));
+    return text::toUtf8(text::trimmed(text::fromUtf8(s)));
 }
 
 // Any run of blanks becomes one blank, as replacing every pair of blanks until none is left would.

@@ -1,6 +1,7 @@
 #include "ai/TamrinGenerationRules.h"
 
-#include "ai/text/UnicodeText.h"
+#include "text/Unicode.h"
+#include "text/Whitespace.h"
 
 #include <algorithm>
 
@@ -30,7 +31,7 @@ int wordCount(const std::string& input) {
     bool inWord = false;
     for (int32_t i = 0; i < s.length();) {
         const UChar32 c = s.char32At(i);
-        const bool blank = text::isPatternWhitespace(c);
+        const bool blank = text::isWhitespaceOrNewline(c);
         if (!blank && !inWord) ++words;
         inWord = !blank;
         i += U16_LENGTH(c);
@@ -55,7 +56,7 @@ std::string stripReasoningBlock(const std::string& output) {
     if (output.find(kOpen) == std::string::npos) return output;
     const std::size_t close = output.find(kClose);
     if (close == std::string::npos) return output;
-    return text::toUtf8(text::trimmedWhitespaceAndNewlines(text::fromUtf8(output.substr(close + kClose.size()))));
+    return text::toUtf8(text::trimmed(text::fromUtf8(output.substr(close + kClose.size()))));
 }
 
 }  // namespace vantrel::TamrinGenerationRules

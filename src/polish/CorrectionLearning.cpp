@@ -1,7 +1,9 @@
 #include "polish/CorrectionLearning.h"
 
-#include "ai/text/UnicodeText.h"
 #include "polish/PolishUtilities.h"
+#include "text/Unicode.h"
+#include "text/Whitespace.h"
+#include "text/Words.h"
 
 #include <algorithm>
 #include <array>
@@ -24,7 +26,7 @@ std::string lower(std::string_view s) {
 }
 
 std::string trimmed(std::string_view s) {
-    return text::toUtf8(text::trimmedWhitespaceAndNewlines(text::fromUtf8(s)));
+    return text::toUtf8(text::trimmed(text::fromUtf8(s)));
 }
 
 std::string joined(const std::vector<std::string>& tokens) {
@@ -41,8 +43,8 @@ bool holdsData(std::string_view s) {
     static constexpr std::string_view kLinkOrAddress = R"(https?://|www\.|\S+@\S+\.\S+)";
     static constexpr std::string_view kLongNumber = R"(\b\d{5,}\b)";
     const icu::UnicodeString u = text::fromUtf8(s);
-    if (auto link = cachedRegex(kLinkOrAddress, kRegexCaseInsensitive); link && link->matchesIn(u)) return true;
-    if (auto number = cachedRegex(kLongNumber); number && number->matchesIn(u)) return true;
+    if (auto link = Regex::cached(kLinkOrAddress, kRegexCaseInsensitive); link && link->matchesIn(u)) return true;
+    if (auto number = Regex::cached(kLongNumber); number && number->matchesIn(u)) return true;
     return false;
 }
 
@@ -50,7 +52,7 @@ bool holdsData(std::string_view s) {
 
 std::vector<std::string> CorrectionLearning::tokenizeForCorrections(std::string_view text) {
     std::vector<std::string> tokens;
-    auto regex = cachedRegex(R"([\p{L}\p{N}][\p{L}\p{N}'’._-]*)");
+    auto regex = Regex::cached(R"([\p{L}\p{N}][\p{L}\p{N}'’._-]*)");
     if (!regex) return tokens;
     const icu::UnicodeString u = text::fromUtf8(text);
     for (const auto& m : regex->allMatches(u)) tokens.push_back(text::toUtf8(m.group(u, 0)));
@@ -101,7 +103,7 @@ bool CorrectionLearning::isInterestingTerm(std::string_view text) {
     };
     const icu::UnicodeString u = text::fromUtf8(text);
     for (std::string_view pattern : kTermPatterns)
-        if (auto regex = cachedRegex(pattern); regex && regex->matchesIn(u)) return true;
+        if (auto regex = Regex::cached(pattern); regex && regex->matchesIn(u)) return true;
     return false;
 }
 
@@ -114,8 +116,8 @@ bool CorrectionLearning::isAcceptableCandidate(std::string_view heardIn, std::st
     }
     if (lower(heard) == lower(corrected)) return false;
     if (holdsData(heard) || holdsData(corrected)) return false;
-    const std::size_t heardWords = spaceDelimitedWordCount(heard);
-    const std::size_t correctedWords = spaceDelimitedWordCount(corrected);
+    const std::size_t heardWords = text::spaceWordCount(heard);
+    const std::size_t correctedWords = text::spaceWordCount(corrected);
     if (heardWords > kMaxWords || correctedWords > kMaxWords) return false;
     if ((heardWords > correctedWords ? heardWords - correctedWords : correctedWords - heardWords) > kMaxWordDifference)
         return false;

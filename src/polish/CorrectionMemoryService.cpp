@@ -1,12 +1,12 @@
 #include "polish/CorrectionMemoryService.h"
 
-#include "ai/text/UnicodeText.h"
 #include "app/Logger.h"
 #include "app/Uuid.h"
 #include "platform/BoundedJson.h"
 #include "platform/Platform.h"
 #include "polish/CorrectionLearning.h"
 #include "polish/PolishUtilities.h"
+#include "text/Unicode.h"
 
 #include <algorithm>
 #include <ctime>
@@ -129,7 +129,7 @@ std::string CorrectionMemoryService::applyCorrections(std::string_view input,
     for (const auto& c : eligible) {
         if (c.heard.empty()) continue;
         // The pattern of each heard phrase is compiled once per process and kept in the cache.
-        auto regex = cachedRegex(R"((?<![\p{L}\p{N}_-]))" + Regex::escaped(c.heard) + R"((?![\p{L}\p{N}_-]))",
+        auto regex = Regex::cached(R"((?<![\p{L}\p{N}_-]))" + Regex::escaped(c.heard) + R"((?![\p{L}\p{N}_-]))",
                                  kRegexCaseInsensitive);
         if (!regex) continue;
         // Inserted as written: a "$1" in a correction is text, not a group reference.

@@ -1,7 +1,8 @@
 #include "polish/EmailComposer.h"
 
-#include "ai/text/UnicodeText.h"
 #include "polish/PolishUtilities.h"
+#include "text/Unicode.h"
+#include "text/Whitespace.h"
 
 #include <array>
 #include <vector>
@@ -31,7 +32,7 @@ std::string trimmedHorizontal(std::string_view s) {
 }
 
 std::string trimmedAll(std::string_view s) {
-    return text::toUtf8(text::trimmedWhitespaceAndNewlines(text::fromUtf8(s)));
+    return text::toUtf8(text::trimmed(text::fromUtf8(s)));
 }
 
 std::vector<std::string> wordsAtSpaces(std::string_view s) {
@@ -48,7 +49,7 @@ std::vector<std::string> wordsAtSpaces(std::string_view s) {
 std::string subjectFrom(const std::string& first, bool hasGreeting) {
     std::string source = first;
     if (hasGreeting) {
-        auto greeting = cachedRegex(kGreetingPattern, kRegexCaseInsensitive);
+        auto greeting = Regex::cached(kGreetingPattern, kRegexCaseInsensitive);
         const icu::UnicodeString u = text::fromUtf8(first);
         if (greeting)
             if (auto m = greeting->firstMatch(u)) {
@@ -57,7 +58,7 @@ std::string subjectFrom(const std::string& first, bool hasGreeting) {
             }
     }
     if (!source.empty() && source.back() == '.') source.pop_back();
-    if (auto opener = cachedRegex(kOpenerPattern)) {
+    if (auto opener = Regex::cached(kOpenerPattern)) {
         const icu::UnicodeString u = text::fromUtf8(source);
         if (auto m = opener->firstMatch(u); m && m->start == 0) source = text::toUtf8(icu::UnicodeString(u, m->end));
     }

@@ -1,9 +1,10 @@
-#include "ai/text/Regex.h"
-#include "ai/text/UnicodeText.h"
 #include "polish/PatternRule.h"
 #include "polish/PatternWords.h"
 #include "polish/PolishUtilities.h"
 #include "polish/Stage1Normalization.h"
+#include "text/Regex.h"
+#include "text/Unicode.h"
+#include "text/Whitespace.h"
 
 #include <unicode/brkiter.h>
 #include <unicode/locid.h>

@@ -1,9 +1,10 @@
 #include "polish/OutputValidators.h"
 
-#include "ai/text/UnicodeText.h"
 #include "app/Logger.h"
 #include "polish/Capitalization.h"
 #include "polish/PolishUtilities.h"
+#include "text/Unicode.h"
+#include "text/Words.h"
 
 #include <algorithm>
 #include <set>
@@ -96,7 +97,7 @@ void checkNumbers(std::string_view source, std::string_view candidate, std::vect
 
 }  // namespace
 
-std::size_t validatorWordCount(std::string_view text) { return spaceDelimitedWordCount(text); }
+std::size_t validatorWordCount(std::string_view text) { return text::spaceWordCount(text); }
 
 std::string selfValidate(std::string_view candidate, std::string_view source) {
     const std::size_t s = validatorWordCount(source);
@@ -112,7 +113,7 @@ std::string selfValidate(std::string_view candidate, std::string_view source) {
                     Logger::Type::Default);
     icu::UnicodeString text = text::fromUtf8(candidate);
     // The stray letter goes, the sentence boundary stays: "Done. a . Next" -> "Done. Next".
-    if (auto stray = cachedRegex(R"(\.\s+([A-Za-z])\s+\.)")) text = stray->replacingAll(text, icu::UnicodeString(u"."));
+    if (auto stray = Regex::cached(R"(\.\s+([A-Za-z])\s+\.)")) text = stray->replacingAll(text, icu::UnicodeString(u"."));
     return text::toUtf8(capitalizingFirstLetter(text));
 }
 

@@ -1,7 +1,6 @@
 #include "rewrite/RewriteService.h"
 
-#include "ai/text/LLMOutputSanitizer.h"
-#include "ai/text/UnicodeText.h"
+#include "ai/output/LLMOutputSanitizer.h"
 #include "app/Logger.h"
 #include "platform/Platform.h"
 #include "polish/Capitalization.h"
@@ -9,6 +8,8 @@
 #include "polish/PolishUtilities.h"
 #include "polish/RuleBasedPolisher.h"
 #include "rewrite/RewriteRequests.h"
+#include "text/Unicode.h"
+#include "text/Whitespace.h"
 
 #include <exception>
 
@@ -23,7 +24,7 @@ void warning(const std::string& message) { Logger::warning(message, Category::ll
 
 std::string chars(std::string_view text) { return std::to_string(characterCount(text)); }
 
-std::string trimmed(std::string_view s) { return text::toUtf8(text::trimmedWhitespaceAndNewlines(text::fromUtf8(s))); }
+std::string trimmed(std::string_view s) { return text::toUtf8(text::trimmed(text::fromUtf8(s))); }
 
 std::string errorText(std::exception_ptr error) {
     try {

@@ -1,9 +1,12 @@
 #include "rewrite/RuleBasedRewrite.h"
 
-#include "ai/text/LLMOutputSanitizer.h"
-#include "ai/text/Regex.h"
-#include "ai/text/UnicodeText.h"
+#include "ai/output/LLMOutputSanitizer.h"
 #include "polish/Capitalization.h"
+#include "text/Regex.h"
+#include "text/Structure.h"
+#include "text/Unicode.h"
+#include "text/Whitespace.h"
+#include "text/Words.h"
 
 #include <unicode/uchar.h>
 
@@ -84,7 +87,7 @@ bool containsAny(std::string_view text, const std::array<std::string_view, N>& p
 
 std::string lower(std::string_view s) { return text::toUtf8(text::lowercased(text::fromUtf8(s))); }
 
-std::string trimmed(std::string_view s) { return text::toUtf8(text::trimmedWhitespaceAndNewlines(text::fromUtf8(s))); }
+std::string trimmed(std::string_view s) { return text::toUtf8(text::trimmed(text::fromUtf8(s))); }
 
 icu::UnicodeString trimmedOf(const icu::UnicodeString& s, std::u16string_view chars) {
     std::int32_t start = 0, end = s.length();
@@ -155,8 +158,8 @@ std::string makeLonger(const std::string& polished) {
     if (spaceSplit(polished).size() > kMakeLongerWordLimit) return polished;
     const auto core = trimmedOf(text::fromUtf8(kept.front()), u".!? \n\t");
     const std::string keyPoint = "The key point: " + text::toUtf8(core) + ".";
-    if (LLMOutputSanitizer::normalizedForComparison(polished).find(
-            LLMOutputSanitizer::normalizedForComparison(keyPoint)) != std::string::npos)
+    if (text::normalizedForComparison(polished).find(
+            text::normalizedForComparison(keyPoint)) != std::string::npos)
         return polished;
     return polished + "\n\n" + keyPoint;
 }
@@ -203,7 +206,7 @@ std::vector<std::string> splitIntoRewriteSentences(std::string_view text) {
     std::vector<std::string> sentences;
     const icu::UnicodeString whole = text::fromUtf8(text);
     auto append = [&](const icu::UnicodeString& piece) {
-        auto t = text::trimmedWhitespaceAndNewlines(piece);
+        auto t = text::trimmed(piece);
         if (t.length() > 0) sentences.push_back(text::toUtf8(t));
     };
     std::int32_t cursor = 0;
@@ -250,7 +253,7 @@ std::string localFormat(std::string_view input) {
             text = text::toUtf8(text::uppercasedFirstCharacter(u));
         const UChar32 last = u.char32At(u.length() - 1);
         const bool endsInPunctuation = (U_GET_GC_MASK(last) & U_GC_P_MASK) != 0;
-        if (!endsInPunctuation && !LLMOutputSanitizer::looksStructured(text)) text += ".";
+        if (!endsInPunctuation && !text::looksStructured(text)) text += ".";
     }
     return trimmed(text);
 }

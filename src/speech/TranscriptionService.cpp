@@ -6,8 +6,10 @@
 #include "speech/RecognitionHints.h"
 #include "speech/RecognitionLocale.h"
 #include "speech/SegmentTextStitching.h"
-#include "speech/SpeechText.h"
 #include "speech/WorkflowMemoryService.h"
+#include "text/Format.h"
+#include "text/Whitespace.h"
+#include "text/Words.h"
 
 #include <algorithm>
 
@@ -238,7 +240,7 @@ void TranscriptionService::appendAudioBuffer(const AudioBufferRef& buffer) {
     if (!streaming || !request) return;
     if (!stopped && !pending) request->append(buffer);
     if (forced) {
-        info("🔄 Forced segment break at " + SpeechText::fixed(elapsed, 1) + "s to prevent initial content loss");
+        info("🔄 Forced segment break at " + text::fixed(elapsed, 1) + "s to prevent initial content loss");
         std::shared_ptr<platform::SpeechAudioBufferRecognitionRequest> current;
         {
             std::lock_guard lock(streamingLock_);
@@ -312,8 +314,8 @@ void TranscriptionService::startRecognitionSegment(bool finalDrain, std::optiona
     feed.insert(feed.end(), queued.begin(), queued.end());
 
     if (stopped && !drain) {
-        const std::string joined = SpeechText::join(accumulated, " ");
-        info("Stop requested before segment start, reporting accumulated: " + Logger::privateValue(SpeechText::quotedPrefix(joined, 80)));
+        const std::string joined = text::join(accumulated, " ");
+        info("Stop requested before segment start, reporting accumulated: " + Logger::privateValue(text::quotedPrefix(joined, 80)));
         reportFinal(joined);
         return;
     }
@@ -412,7 +414,7 @@ void TranscriptionService::handleRecognitionResult(std::uint64_t generation,
     if (!result->isFinal) {
         std::string soFar;
         bool firstPartial = false;
-        std::string trimmed = SpeechText::trimWhitespaceAndNewlines(text);
+        std::string trimmed = text::trimmed(text);
         {
             std::lock_guard lock(streamingLock_);
             if (generation == 0 || generation != activeGeneration_) return;
@@ -423,14 +425,14 @@ void TranscriptionService::handleRecognitionResult(std::uint64_t generation,
                     firstPartial = true;
                 }
             }
-            soFar = SpeechText::join(accumulatedSegments_, " ");
+            soFar = text::join(accumulatedSegments_, " ");
         }
-        if (firstPartial) info("🎯 First partial result received: " + Logger::privateValue(SpeechText::quotedPrefix(trimmed, 40)));
+        if (firstPartial) info("🎯 First partial result received: " + Logger::privateValue(text::quotedPrefix(trimmed, 40)));
         reportPartial(soFar.empty() ? text : soFar + " " + text);
         return;
     }
 
-    const int wordCount = static_cast<int>(SpeechText::wordCount(text));
+    const int wordCount = static_cast<int>(text::spaceWordCount(text));
     bool restart = false;
     bool drainNext = false;
     bool firstForced = false;
@@ -446,20 +448,20 @@ void TranscriptionService::handleRecognitionResult(std::uint64_t generation,
         firstForced = currentSegmentIndex_ == 1 && segmentBreakPending_;
         if (firstForced && wordCount <= kVeryShortSegmentWords) suspectsInitialSegmentLoss_ = true;
 
-        if (!SpeechText::trimWhitespace(text).empty()) {
+        if (!text::trimmedHorizontalWhitespace(text).empty()) {
             const std::string last = accumulatedSegments_.empty() ? std::string() : accumulatedSegments_.back();
             const std::string kept = SegmentTextStitching::removeSegmentOverlap(last, text);
-            if (!SpeechText::trimWhitespace(kept).empty()) {
+            if (!text::trimmedHorizontalWhitespace(kept).empty()) {
                 accumulatedSegments_.push_back(kept);
-                finalizedSegmentWordCounts_.push_back(static_cast<int>(SpeechText::wordCount(kept)));
+                finalizedSegmentWordCounts_.push_back(static_cast<int>(text::spaceWordCount(kept)));
                 const std::string total = std::to_string(accumulatedSegments_.size());
                 if (kept == text)
-                    info("Segment accumulated: " + Logger::privateValue(SpeechText::quotedPrefix(text, 60)) + " (total segments: " + total + ")");
+                    info("Segment accumulated: " + Logger::privateValue(text::quotedPrefix(text, 60)) + " (total segments: " + total + ")");
                 else
-                    info("Segment accumulated (overlap removed): " + Logger::privateValue(SpeechText::quotedPrefix(text, 40)) + " → " +
-                         Logger::privateValue(SpeechText::quotedPrefix(kept, 40)) + " (total segments: " + total + ")");
+                    info("Segment accumulated (overlap removed): " + Logger::privateValue(text::quotedPrefix(text, 40)) + " → " +
+                         Logger::privateValue(text::quotedPrefix(kept, 40)) + " (total segments: " + total + ")");
             } else {
-                info("Segment fully overlapped with previous, skipped: " + Logger::privateValue(SpeechText::quotedPrefix(text, 60)));
+                info("Segment fully overlapped with previous, skipped: " + Logger::privateValue(text::quotedPrefix(text, 60)));
             }
         }
         isStreaming_ = false;
@@ -482,7 +484,7 @@ void TranscriptionService::handleRecognitionResult(std::uint64_t generation,
     const std::string merged = SegmentTextStitching::mergeSegmentTexts(segments);
     if (restart) {
         reportPartial(merged);
-        info("Auto-restarting recognition (continuous mode), accumulated: " + Logger::privateValue(SpeechText::quotedPrefix(merged, 80)));
+        info("Auto-restarting recognition (continuous mode), accumulated: " + Logger::privateValue(text::quotedPrefix(merged, 80)));
         std::uint64_t session = 0;
         {
             std::lock_guard lock(streamingLock_);
@@ -494,7 +496,7 @@ void TranscriptionService::handleRecognitionResult(std::uint64_t generation,
         return;
     }
 
-    info("Streaming FINAL result (all segments): " + Logger::privateValue(SpeechText::quotedPrefix(merged, 100)));
+    info("Streaming FINAL result (all segments): " + Logger::privateValue(text::quotedPrefix(merged, 100)));
     {
         std::lock_guard lock(streamingLock_);
         if (hasReportedFinalResult_) return;
@@ -509,7 +511,7 @@ void TranscriptionService::reportJoinedFinalOnce() {
         std::lock_guard lock(streamingLock_);
         if (hasReportedFinalResult_) return;
         hasReportedFinalResult_ = true;
-        joined = SpeechText::join(accumulatedSegments_, " ");
+        joined = text::join(accumulatedSegments_, " ");
     }
     reportFinal(joined);
 }

@@ -11,7 +11,6 @@
 #include "dictation/session/PolishBudget.h"
 #include "dictation/session/PolishRace.h"
 #include "dictation/session/SafetyNet.h"
-#include "dictation/session/SessionText.h"
 #include "dictation/session/StandardSessionServices.h"
 #include "history/HistoryService.h"
 #include "speech/AudioService.h"
@@ -20,6 +19,10 @@
 #include "platform/Platform.h"
 #include "polish/RuleBasedPolisher.h"
 #include "rewrite/RewriteAction.h"
+#include "text/Format.h"
+#include "text/Unicode.h"
+#include "text/Whitespace.h"
+#include "text/Words.h"
 
 #include <algorithm>
 #include <atomic>
@@ -40,7 +43,7 @@ void warn(const std::string& m, Category c = Category::transcription) { Logger::
 // Dictated text in a log line is a private value: kept in the private log file, withheld from the
 // system log, and withheld everywhere while the session may be writing into a protected field.
 std::string quoted100(const std::string& text) {
-    return Logger::privateValue("\"" + SessionText::prefixChars(text, 100) + "\"");
+    return Logger::privateValue("\"" + text::prefix(text, 100) + "\"");
 }
 
 // A recording whose loudest buffer stays below this held no speech (about -40 dBFS after the
@@ -341,24 +344,24 @@ void DictationService::failStart(const SessionRef& s, const std::string& message
 void DictationService::handlePartial(const SessionRef& s, const std::string& text) {
     if (!isCurrent(s) || !isDictating_) return;
     appState().setLiveTranscriptionText(text);
-    if (!SessionText::trimmed(text).empty() && !s->loggedFirstPartial) {
+    if (!text::trimmed(text).empty() && !s->loggedFirstPartial) {
         s->loggedFirstPartial = true;
         mark(s, Mark::firstPartialReceived);
         if (s->recordingStart)
             info("First non-empty partial received after " +
-                 SessionText::fixed(Platform::clock().secondsSince(*s->recordingStart), 2) + "s");
+                 text::fixed(Platform::clock().secondsSince(*s->recordingStart), 2) + "s");
         else
             info("First non-empty partial received");
     }
     s->lastPartial = text;
-    if (SessionText::charCount(s->best) < SessionText::charCount(text)) s->best = text;
+    if (text::characterCount(s->best) < text::characterCount(text)) s->best = text;
 }
 
 void DictationService::handleFinal(const SessionRef& s, const std::string& text) {
     if (!isCurrent(s)) return;  // a result of an earlier session never reaches this one
     info("🎤 Final result received: " + quoted100(text));
     s->finalText = text;
-    if (SessionText::charCount(s->best) < SessionText::charCount(text)) s->best = text;
+    if (text::characterCount(s->best) < text::characterCount(text)) s->best = text;
     if (s->waiting)
         finishWait(s, false);
     else
@@ -402,7 +405,7 @@ void DictationService::stopDictation() {
         if (auto self = weak.lock()) {
             if (!s->waiting) return;
             s->finalWaitTimedOut = true;
-            warn("Timed out waiting " + SessionText::fixed(timeout, 1) + "s for final result (used partial fallback: " +
+            warn("Timed out waiting " + text::fixed(timeout, 1) + "s for final result (used partial fallback: " +
                  (s->best.empty() && s->lastPartial.empty() && s->finalText.empty() ? "false" : "true") + ")");
             self->finishWait(s, true);
         }
@@ -460,9 +463,9 @@ void DictationService::afterHeard(const SessionRef& s) {
         return;
     }
     // Silence is decided once, from the level: no file pass and no locale retries decode it again.
-    if (SessionText::trimmed(s->heard).empty() && wasSilent()) {
+    if (text::trimmed(s->heard).empty() && wasSilent()) {
         endEarly(s, "No speech detected in the recording (peak level " +
-                        SessionText::fixed(deps_.capture->peakLevel().value_or(0), 3) + ")",
+                        text::fixed(deps_.capture->peakLevel().value_or(0), 3) + ")",
                  "empty_stream_silence");
         return;
     }
@@ -471,7 +474,7 @@ void DictationService::afterHeard(const SessionRef& s) {
         if (auto snippet = deps_.cues->matchSnippet(cue)) {
             mark(s, Mark::canonicalTranscriptSelected);
             mark(s, Mark::cueMatchingCompleted);
-            snippetSession(s, *snippet, SessionText::normalized(s->heard), "snippet_early_cue");
+            snippetSession(s, *snippet, text::normalizedWhitespace(s->heard), "snippet_early_cue");
             return;
         }
         if (tryRewriteModeCue(s, cue, "rewrite_mode_early_cue", true)) return;
@@ -482,7 +485,7 @@ void DictationService::afterHeard(const SessionRef& s) {
 // ---- Transcript selection -------------------------------------------------------------------
 
 void DictationService::selectTranscript(const SessionRef& s) {
-    s->streaming = SessionText::normalized(s->heard);
+    s->streaming = text::normalizedWhitespace(s->heard);
     s->streamingStats = TranscriptScoring::transcriptStats(s->streaming);
     s->assessment = TranscriptScoring::assessRecovery(s->streamingStats, s->diagnostics, s->finalWaitTimedOut, s->duration);
     Logger::log(TranscriptSelection::streamingCandidateLine(s->streaming, s->streamingStats, s->assessment,
@@ -503,12 +506,12 @@ void DictationService::selectTranscript(const SessionRef& s) {
                                          [streaming = s->streaming, score = s->streamingStats.score](
                                              session::SpeechSession::FileText f) {
                                              if (!f.text) return;
-                                             const auto file = SessionText::normalized(*f.text);
+                                             const auto file = text::normalizedWhitespace(*f.text);
                                              const auto stats = TranscriptScoring::transcriptStats(file);
                                              info("[BACKGROUND FILE CHECK] streaming=" +
-                                                  Logger::privateValue("\"" + SessionText::prefixChars(streaming, 80) + "\"") +
+                                                  Logger::privateValue("\"" + text::prefix(streaming, 80) + "\"") +
                                                   " file=" +
-                                                  Logger::privateValue("\"" + SessionText::prefixChars(file, 80) + "\"") +
+                                                  Logger::privateValue("\"" + text::prefix(file, 80) + "\"") +
                                                   " streamingScore=" +
                                                   std::to_string(score) + " fileScore=" + std::to_string(stats.score));
                                          });
@@ -522,7 +525,7 @@ void DictationService::selectTranscript(const SessionRef& s) {
     const auto budget = TranscriptSelection::recoveryBudget(s->assessment.budget, s->streamingStats, s->duration);
     if (!budget) {
         warn("[TRANSCRIPT SELECTOR] Recording too long to transcribe again within " +
-             SessionText::fixed(TranscriptSelection::kRecoveryCapWithStreamingText, 0) +
+             text::fixed(TranscriptSelection::kRecoveryCapWithStreamingText, 0) +
              "s of the key-up; using the streaming transcript");
         transcriptChosen(s, {s->streaming, TranscriptSource::streamingFallback});
         return;
@@ -548,7 +551,7 @@ void DictationService::transcribeWithinBudget(const SessionRef& s,
             const double left = platform::Duration(s->deadline - Platform::clock().now()).count();
             if (f.modelNotReady && !retried) {
                 if (auto wait = TranscriptSelection::modelReadyWait(left)) {
-                    warn("[MODEL READY] On-device speech model not ready, waiting " + SessionText::fixed(*wait, 1) +
+                    warn("[MODEL READY] On-device speech model not ready, waiting " + text::fixed(*wait, 1) +
                          "s within recovery budget");
                     Platform::mainQueue().asyncAfter(platform::Duration(*wait), [weak, s, done] {
                         auto self = weak.lock();
@@ -578,12 +581,12 @@ void DictationService::acrossLocalesWithinBudget(const SessionRef& s, std::funct
             auto self = weak.lock();
             if (!self || !self->isCurrent(s)) return;
             const double left = platform::Duration(s->deadline - Platform::clock().now()).count();
-            if (!SessionText::trimmed(text).empty() || retried || left <= 1.0) {
+            if (!text::trimmed(text).empty() || retried || left <= 1.0) {
                 done(text, locale);
                 return;
             }
             const double wait = std::clamp(left - 0.5, 0.25, 3.0);
-            warn("[MODEL READY] Multi-locale transcription returned empty, waiting " + SessionText::fixed(wait, 1) +
+            warn("[MODEL READY] Multi-locale transcription returned empty, waiting " + text::fixed(wait, 1) +
                  "s within recovery budget");
             Platform::mainQueue().asyncAfter(platform::Duration(wait), [weak, s, done] {
                 auto self = weak.lock();
@@ -601,7 +604,7 @@ void DictationService::afterFileText(const SessionRef& s, session::SpeechSession
         transcriptChosen(s, {s->streaming, TranscriptSource::streamingFallback});
         return;
     }
-    const std::string file = SessionText::normalized(*f.text);
+    const std::string file = text::normalizedWhitespace(*f.text);
     std::weak_ptr<DictationService> weak = weak_from_this();
     if (file.empty()) {
         if (!s->assessment.requiresRecovery) {
@@ -613,7 +616,7 @@ void DictationService::afterFileText(const SessionRef& s, session::SpeechSession
         acrossLocalesWithinBudget(s, [weak, s](std::string text, std::string locale) {
             auto self = weak.lock();
             if (!self) return;
-            auto m = SessionText::normalized(text);
+            auto m = text::normalizedWhitespace(text);
             if (!m.empty()) info("[TRANSCRIPT SELECTOR] Multi-locale recovery produced file transcript (locale=" + locale + ")");
             self->decideWithFile(s, m);
         }, false);
@@ -630,17 +633,17 @@ void DictationService::afterFileText(const SessionRef& s, session::SpeechSession
         decideWithFile(s, file);
         return;
     }
-    warn("[TRANSCRIPT SELECTOR] File transcript has low confidence (" + SessionText::fixed(total, 2) +
+    warn("[TRANSCRIPT SELECTOR] File transcript has low confidence (" + text::fixed(total, 2) +
          "), trying multi-locale fallback");
     acrossLocalesWithinBudget(s, [weak, s, file, total](std::string text, std::string locale) {
         auto self = weak.lock();
         if (!self) return;
-        auto m = SessionText::normalized(text);
+        auto m = text::normalizedWhitespace(text);
         if (!m.empty()) {
             const double mTotal = TranscriptScoring::transcriptConfidence(m).total;
             if (mTotal > total) {
                 info("[TRANSCRIPT SELECTOR] Multi-locale transcription better (locale=" + locale + ", confidence=" +
-                     SessionText::fixed(mTotal, 2) + " vs primary=" + SessionText::fixed(total, 2) + ")");
+                     text::fixed(mTotal, 2) + " vs primary=" + text::fixed(total, 2) + ")");
                 self->decideWithFile(s, m);
                 return;
             }
@@ -705,16 +708,16 @@ void DictationService::transcriptChosen(const SessionRef& s, SelectedTranscript 
     s->risk = PreviewRisk::assess(input);
     s->veryLow = s->confidence.total < 0.25;
     if (s->veryLow)
-        warn("Transcript confidence very low (" + SessionText::fixed(s->confidence.total, 2) +
+        warn("Transcript confidence very low (" + text::fixed(s->confidence.total, 2) +
              ") — skipping AI polish, using RuleBasedPolisher only");
     else if (s->confidence.total < 0.4)
-        warn("Transcript confidence low (" + SessionText::fixed(s->confidence.total, 2) + ")");
+        warn("Transcript confidence low (" + text::fixed(s->confidence.total, 2) + ")");
     std::string reasons;
     for (std::size_t i = 0; i < s->risk.reasons.size(); ++i) reasons += (i ? "," : "") + s->risk.reasons[i];
     if (s->risk.level == PreviewRiskLevel::medium)
-        info("Transcript risk medium (score=" + SessionText::fixed(s->risk.score, 2) + ", reasons=" + reasons + ")");
+        info("Transcript risk medium (score=" + text::fixed(s->risk.score, 2) + ", reasons=" + reasons + ")");
     else if (s->risk.level == PreviewRiskLevel::high)
-        warn("Transcript risk high (score=" + SessionText::fixed(s->risk.score, 2) + ", reasons=" + reasons +
+        warn("Transcript risk high (score=" + text::fixed(s->risk.score, 2) + ", reasons=" + reasons +
              ") — forcing preview before paste");
 
     appState().updateStatus("processing");
@@ -896,7 +899,7 @@ void DictationService::complete(const SessionRef& s) {
     info("✅ Dictation session complete");
     handOffToHistory(s, std::move(record), LatencySummary::telemetrySourceLabel(toString(s->source), s->risk.level,
                                                                                  s->polishTimedOut),
-                     SessionText::spaceWordCount(s->transcript), s->confidence.total);
+                     text::spaceWordCount(s->transcript), s->confidence.total);
 }
 
 void DictationService::snippetSession(const SessionRef& s, const session::SnippetMatch& snippet,
@@ -927,7 +930,7 @@ void DictationService::snippetSession(const SessionRef& s, const session::Snippe
                                                     s->recording ? std::optional(s->recording->string()) : std::nullopt,
                                                     "snippet"};
                 }
-                self->handOffToHistory(s, std::move(record), label, SessionText::spaceWordCount(original), std::nullopt);
+                self->handOffToHistory(s, std::move(record), label, text::spaceWordCount(original), std::nullopt);
                 info("✅ Snippet session complete");
             });
 }
@@ -979,7 +982,7 @@ void DictationService::applyRewriteModeCue(const SessionRef& s, const session::R
                     self->appState().updateStatus("idle");
                 }
                 // A restyle of earlier text: no history row, no recent terms.
-                self->logLatency(s, s->trace, label, SessionText::spaceWordCount(s->delivered), std::nullopt, false);
+                self->logLatency(s, s->trace, label, text::spaceWordCount(s->delivered), std::nullopt, false);
                 info("✅ Rewrite mode cue session complete");
             });
         });

@@ -1,10 +1,10 @@
 #include "dictation/session/SafetyNet.h"
 
-#include "ai/text/LLMOutputSanitizer.h"
+#include "ai/output/LLMOutputSanitizer.h"
 #include "app/Logger.h"
 #include "dictation/QuestionForm.h"
-#include "dictation/session/SessionText.h"
 #include "polish/RuleBasedPolisher.h"
+#include "text/Format.h"
 
 #include <algorithm>
 #include <cctype>
@@ -58,7 +58,7 @@ SafetyNet::Output SafetyNet::apply(const Input& in, const Checks& checks) {
     if (in.autoCorrectHesitations && out.text != in.transcript) {
         const double similarity = wordSetSimilarity(out.text, in.transcript);
         if (similarity > 0.85) {
-            warn("AI output is " + SessionText::fixed(similarity * 100, 0) +
+            warn("AI output is " + text::fixed(similarity * 100, 0) +
                  "% similar to input — running RuleBasedPolisher for mechanical cleanup");
             out.text = checks.rulePolish(out.text, in.cleanupContext);
         }

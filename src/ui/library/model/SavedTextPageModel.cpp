@@ -6,8 +6,8 @@
 #include "platform/Pasteboard.h"
 #include "platform/Platform.h"
 #include "snippets/SnippetPlaceholders.h"
-#include "snippets/UnicodeText.h"
 #include "snippets/service/SnippetService.h"
+#include "text/Unicode.h"
 
 #include <unicode/brkiter.h>
 #include <unicode/locid.h>
@@ -25,7 +25,7 @@ constexpr std::array<std::string_view, 7> kCategorySymbols{
 
 // The first `limit` user-perceived characters of the text, and whether anything was cut.
 std::pair<std::string, bool> firstCharacters(std::string_view text, std::size_t limit) {
-    if (unicodetext::graphemeCount(text) <= limit) return {std::string(text), false};
+    if (text::characterCount(text) <= limit) return {std::string(text), false};
     UErrorCode status = U_ZERO_ERROR;
     std::unique_ptr<icu::BreakIterator> it(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
     const icu::UnicodeString u = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));

@@ -1,7 +1,8 @@
 #include "ui/main/model/ArchiveEntryText.h"
 
-#include "ai/text/UnicodeText.h"
 #include "history/HistoryDateFormatter.h"
+#include "text/Unicode.h"
+#include "text/Whitespace.h"
 
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
@@ -59,7 +60,7 @@ std::string ArchiveEntryText::title(const HistoryEntry& entry) {
         if (end == std::string::npos) break;
         start = end + 1;
     }
-    return cut(text::toUtf8(text::trimmedWhitespaceAndNewlines(text::fromUtf8(line))), kTitleCharacters);
+    return cut(text::toUtf8(text::trimmed(text::fromUtf8(line))), kTitleCharacters);
 }
 
 std::string ArchiveEntryText::preview(const HistoryEntry& entry) { return cut(entry.displayText(), kPreviewCharacters); }

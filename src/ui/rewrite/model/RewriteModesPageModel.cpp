@@ -1,7 +1,7 @@
 #include "ui/rewrite/model/RewriteModesPageModel.h"
 
-#include "ai/text/UnicodeText.h"
 #include "platform/Platform.h"
+#include "text/Unicode.h"
 #include "ui/rewrite/model/PalettePresentation.h"
 
 #include <unordered_set>

@@ -1,9 +1,13 @@
-#include "ai/text/UnicodeText.h"
+#include "text/Unicode.h"
+
+#include "text/Utf8.h"
 
 #include <unicode/brkiter.h>
 #include <unicode/locid.h>
+#include <unicode/normalizer2.h>
 #include <unicode/uchar.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace vantrel::text {
@@ -19,27 +23,15 @@ std::unique_ptr<icu::BreakIterator> characterIterator(const icu::UnicodeString& 
     return it;
 }
 
-bool isAscii(const icu::UnicodeString& text) {
+// ASCII without CR: one character per code unit, no iterator needed ("\r\n" is one character).
+bool isSimpleAscii(const icu::UnicodeString& text) {
     for (int32_t i = 0; i < text.length(); ++i)
         if (text.charAt(i) >= 0x80 || text.charAt(i) == u'\r') return false;
     return true;
 }
 
-template <typename Predicate>
-icu::UnicodeString trimmedBy(const icu::UnicodeString& text, Predicate keepOut) {
-    int32_t start = 0;
-    int32_t end = text.length();
-    while (start < end) {
-        const UChar32 c = text.char32At(start);
-        if (!keepOut(c)) break;
-        start += U16_LENGTH(c);
-    }
-    while (end > start) {
-        const int32_t prev = text.moveIndex32(end, -1);
-        if (!keepOut(text.char32At(prev))) break;
-        end = prev;
-    }
-    return icu::UnicodeString(text, start, end - start);
+bool isAscii(std::string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
 }  // namespace
@@ -55,8 +47,7 @@ std::string toUtf8(const icu::UnicodeString& text) {
 }
 
 std::int32_t graphemeCount(const icu::UnicodeString& text) {
-    // ASCII without CR LF pairs: one character per code unit, no iterator needed.
-    if (isAscii(text)) return text.length();
+    if (isSimpleAscii(text)) return text.length();
     auto it = characterIterator(text);
     if (!it) return text.countChar32();
     std::int32_t count = 0;
@@ -64,9 +55,13 @@ std::int32_t graphemeCount(const icu::UnicodeString& text) {
     return count;
 }
 
+std::size_t characterCount(std::string_view utf8) {
+    return static_cast<std::size_t>(graphemeCount(fromUtf8(utf8)));
+}
+
 std::int32_t offsetAfterGraphemes(const icu::UnicodeString& text, std::int32_t count) {
     if (count <= 0) return 0;
-    if (isAscii(text)) return std::min(count, text.length());
+    if (isSimpleAscii(text)) return std::min(count, text.length());
     auto it = characterIterator(text);
     if (!it) return text.moveIndex32(0, count);
     int32_t p = 0;
@@ -80,7 +75,7 @@ std::int32_t offsetAfterGraphemes(const icu::UnicodeString& text, std::int32_t c
 
 std::int32_t offsetOfLastGraphemes(const icu::UnicodeString& text, std::int32_t count) {
     if (count <= 0) return text.length();
-    if (isAscii(text)) return std::max(0, text.length() - count);
+    if (isSimpleAscii(text)) return std::max(0, text.length() - count);
     auto it = characterIterator(text);
     if (!it) return text.moveIndex32(text.length(), -count);
     int32_t p = it->last();
@@ -100,35 +95,11 @@ icu::UnicodeString lastGrapheme(const icu::UnicodeString& text) {
     return icu::UnicodeString(text, offsetOfLastGraphemes(text, 1));
 }
 
-bool isWhitespaceOrNewline(UChar32 c) {
-    if (c >= 0x09 && c <= 0x0D) return true;
-    if (c == 0x85) return true;
-    const int8_t type = u_charType(c);
-    return type == U_SPACE_SEPARATOR || type == U_LINE_SEPARATOR || type == U_PARAGRAPH_SEPARATOR;
-}
-
-bool isHorizontalWhitespace(UChar32 c) {
-    return c == u'\t' || u_charType(c) == U_SPACE_SEPARATOR;
-}
-
-bool isSpaceOrTab(UChar32 c) {
-    return c == u' ' || c == u'\t';
-}
-
-bool isPatternWhitespace(UChar32 c) {
-    return u_isUWhiteSpace(c) != 0;
-}
-
-icu::UnicodeString trimmedWhitespaceAndNewlines(const icu::UnicodeString& text) {
-    return trimmedBy(text, isWhitespaceOrNewline);
-}
-
-icu::UnicodeString trimmedHorizontalWhitespace(const icu::UnicodeString& text) {
-    return trimmedBy(text, isHorizontalWhitespace);
-}
-
-icu::UnicodeString trimmedSpacesAndTabs(const icu::UnicodeString& text) {
-    return trimmedBy(text, isSpaceOrTab);
+std::string prefix(std::string_view utf8, std::size_t count) {
+    if (isAscii(utf8) && utf8.find('\r') == std::string_view::npos) return std::string(utf8.substr(0, count));
+    const icu::UnicodeString u = fromUtf8(utf8);
+    const auto n = static_cast<std::int32_t>(std::min<std::size_t>(count, static_cast<std::size_t>(u.length())));
+    return toUtf8(icu::UnicodeString(u, 0, offsetAfterGraphemes(u, n)));
 }
 
 icu::UnicodeString lowercased(const icu::UnicodeString& text) {
@@ -137,12 +108,49 @@ icu::UnicodeString lowercased(const icu::UnicodeString& text) {
     return copy;
 }
 
+std::string lowercased(std::string_view utf8) {
+    return toUtf8(lowercased(fromUtf8(utf8)));
+}
+
+std::string uppercased(std::string_view utf8) {
+    icu::UnicodeString u = fromUtf8(utf8);
+    return toUtf8(u.toUpper(icu::Locale::getRoot()));
+}
+
 icu::UnicodeString uppercasedFirstCharacter(const icu::UnicodeString& text) {
     if (text.isEmpty()) return text;
     const int32_t split = offsetAfterGraphemes(text, 1);
     icu::UnicodeString head(text, 0, split);
     head.toUpper(icu::Locale::getRoot());
     return head + icu::UnicodeString(text, split);
+}
+
+std::string lowercasedComposed(std::string_view utf8) {
+    if (isAscii(utf8)) {
+        // The common case (spoken English) without a round trip through UTF-16.
+        std::string out(utf8);
+        for (char& c : out)
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        return out;
+    }
+    icu::UnicodeString u = lowercased(fromUtf8(utf8));
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
+    if (U_SUCCESS(status)) {
+        icu::UnicodeString composed = nfc->normalize(u, status);
+        if (U_SUCCESS(status)) u = composed;
+    }
+    return toUtf8(u);
+}
+
+bool canonicallyEqual(std::string_view a, std::string_view b) {
+    if (a == b) return true;
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2* nfd = icu::Normalizer2::getNFDInstance(status);
+    if (U_FAILURE(status)) return false;
+    const auto left = nfd->normalize(fromUtf8(a), status);
+    const auto right = nfd->normalize(fromUtf8(b), status);
+    return U_SUCCESS(status) && left == right;
 }
 
 bool hasWordCharacter(const icu::UnicodeString& text) {
@@ -154,11 +162,22 @@ bool hasWordCharacter(const icu::UnicodeString& text) {
     return false;
 }
 
-icu::UnicodeString collapsingRuns(icu::UnicodeString text, const icu::UnicodeString& run,
-                                  const icu::UnicodeString& replacement) {
-    if (run.isEmpty() || replacement.length() >= run.length()) return text;
-    while (text.indexOf(run) >= 0) text.findAndReplace(run, replacement);
-    return text;
+bool endsWithLetter(std::string_view utf8) {
+    if (utf8.empty()) return false;
+    std::size_t end = utf8.size();
+    // The base of the last character: skip trailing combining marks.
+    for (;;) {
+        const UChar32 c = previousCodePoint(utf8, end);
+        const auto gc = u_charType(c);
+        if ((gc == U_NON_SPACING_MARK || gc == U_COMBINING_SPACING_MARK || gc == U_ENCLOSING_MARK) && end > 0) continue;
+        return u_isalpha(c);
+    }
+}
+
+bool containsDecimalDigit(std::string_view utf8) {
+    for (std::size_t i = 0; i < utf8.size();)
+        if (u_isdigit(nextCodePoint(utf8, i))) return true;
+    return false;
 }
 
 }  // namespace vantrel::text
