@@ -2,6 +2,7 @@
 
 #include "text/Unicode.h"
 #include "text/Whitespace.h"
+#include "text/Words.h"
 
 #include <algorithm>
 
@@ -26,17 +27,7 @@ std::vector<ChatMessage> chatMessages(const std::string& prompt, std::optional<T
 }
 
 int wordCount(const std::string& input) {
-    const icu::UnicodeString s = text::fromUtf8(input);
-    int words = 0;
-    bool inWord = false;
-    for (int32_t i = 0; i < s.length();) {
-        const UChar32 c = s.char32At(i);
-        const bool blank = text::isWhitespaceOrNewline(c);
-        if (!blank && !inWord) ++words;
-        inWord = !blank;
-        i += U16_LENGTH(c);
-    }
-    return words;
+    return static_cast<int>(text::whitespaceWordCount(input));
 }
 
 int outputTokenCap(const std::string& input) {

@@ -85,16 +85,6 @@ bool opensQuestion(std::string_view text, const std::array<std::string_view, N>&
     return !secondOriginal.empty() && secondOriginal[0] >= 'A' && secondOriginal[0] <= 'Z';
 }
 
-icu::UnicodeString fromUtf8(std::string_view s) {
-    return icu::UnicodeString::fromUTF8(icu::StringPiece(s.data(), static_cast<int32_t>(s.size())));
-}
-
-std::string toUtf8(const icu::UnicodeString& s) {
-    std::string out;
-    s.toUTF8String(out);
-    return out;
-}
-
 void replaceAll(icu::UnicodeString& text, const char* pattern, const char* replacement) {
     UErrorCode status = U_ZERO_ERROR;
     icu::RegexMatcher matcher(icu::UnicodeString(pattern), text, 0, status);
@@ -160,7 +150,7 @@ std::string QuestionForm::ensureQuestionMark(std::string_view text) {
 std::string QuestionForm::fixAllCaps(std::string_view text) {
     const std::string t = text::trimmed(text);
     if (t.empty()) return std::string(text);
-    const icu::UnicodeString u = fromUtf8(t);
+    const icu::UnicodeString u = text::fromUtf8(t);
     int letters = 0;
     int upper = 0;
     for (int32_t i = 0; i < u.length(); i = u.moveIndex32(i, 1)) {
@@ -177,7 +167,7 @@ std::string QuestionForm::fixAllCaps(std::string_view text) {
 }
 
 std::string QuestionForm::sentenceCased(std::string_view text) {
-    const icu::UnicodeString u = fromUtf8(text);
+    const icu::UnicodeString u = text::fromUtf8(text);
     icu::UnicodeString out;
     bool capitalise = true;
     for (int32_t i = 0; i < u.length(); i = u.moveIndex32(i, 1)) {
@@ -193,7 +183,7 @@ std::string QuestionForm::sentenceCased(std::string_view text) {
     }
     replaceAll(out, "\\bi\\b", "I");
     replaceAll(out, "\\bi'", "I'");
-    return toUtf8(out);
+    return text::toUtf8(out);
 }
 
 std::string QuestionForm::restoreQuestionForm(std::string_view polished, std::string_view transcript) {

@@ -3,6 +3,7 @@
 #include "app/Logger.h"
 #include "dictation/CommonWords.h"
 #include "dictation/QuestionForm.h"
+#include "text/Format.h"
 #include "text/Unicode.h"
 #include "text/Whitespace.h"
 #include "text/Words.h"
@@ -10,7 +11,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstdio>
 #include <map>
 #include <set>
 
@@ -37,12 +37,6 @@ void logScore(const std::string& message) { Logger::info("[SCORE] " + message, L
 // How many words the streaming opening is taken to be.
 int openingLength(const RecognitionDiagnostics& diagnostics) {
     return diagnostics.firstSegmentWordCount ? std::max(*diagnostics.firstSegmentWordCount, 8) : 10;
-}
-
-std::string twoDecimals(double v) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%.2f", v);
-    return buf;
 }
 
 }  // namespace
@@ -218,9 +212,9 @@ TranscriptConfidence TranscriptScoring::transcriptConfidence(std::string_view te
     c.total = std::clamp(0.25 * c.fragment + 0.2 * punctuation + 0.15 * repetition + 0.25 * c.dictionary +
                              0.15 * c.vowel,
                          0.0, 1.0);
-    Logger::info("Transcript confidence: total=" + twoDecimals(c.total) + " frag=" + twoDecimals(c.fragment) +
-                     " punct=" + twoDecimals(punctuation) + " rep=" + twoDecimals(repetition) +
-                     " dict=" + twoDecimals(c.dictionary) + " vowel=" + twoDecimals(c.vowel),
+    Logger::info("Transcript confidence: total=" + text::fixed(c.total, 2) + " frag=" + text::fixed(c.fragment, 2) +
+                     " punct=" + text::fixed(punctuation, 2) + " rep=" + text::fixed(repetition, 2) +
+                     " dict=" + text::fixed(c.dictionary, 2) + " vowel=" + text::fixed(c.vowel, 2),
                  Logger::Category::transcription);
     return c;
 }
@@ -317,9 +311,7 @@ std::string TranscriptScoring::formatElapsed(std::optional<platform::WallTime> e
                                              std::optional<platform::WallTime> start) {
     const auto seconds = elapsedSeconds(end, start);
     if (!seconds) return "n/a";
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%.2fs", *seconds);
-    return buf;
+    return text::fixed(*seconds, 2) + "s";
 }
 
 }  // namespace vantrel

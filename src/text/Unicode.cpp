@@ -112,9 +112,14 @@ std::string lowercased(std::string_view utf8) {
     return toUtf8(lowercased(fromUtf8(utf8)));
 }
 
+icu::UnicodeString uppercased(const icu::UnicodeString& text) {
+    icu::UnicodeString copy(text);
+    copy.toUpper(icu::Locale::getRoot());
+    return copy;
+}
+
 std::string uppercased(std::string_view utf8) {
-    icu::UnicodeString u = fromUtf8(utf8);
-    return toUtf8(u.toUpper(icu::Locale::getRoot()));
+    return toUtf8(uppercased(fromUtf8(utf8)));
 }
 
 icu::UnicodeString uppercasedFirstCharacter(const icu::UnicodeString& text) {

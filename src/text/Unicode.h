@@ -32,7 +32,9 @@ std::string prefix(std::string_view utf8, std::size_t count);
 icu::UnicodeString lowercased(const icu::UnicodeString& text);
 std::string lowercased(std::string_view utf8);
 inline std::string lowercased(const char* utf8) { return lowercased(std::string_view(utf8)); }
+icu::UnicodeString uppercased(const icu::UnicodeString& text);
 std::string uppercased(std::string_view utf8);
+inline std::string uppercased(const char* utf8) { return uppercased(std::string_view(utf8)); }
 icu::UnicodeString uppercasedFirstCharacter(const icu::UnicodeString& text);
 // Lower-cased and composed (NFC), so that a composed and a decomposed spelling give the same bytes.
 std::string lowercasedComposed(std::string_view utf8);

@@ -82,6 +82,23 @@ TEST(WhitespaceAndCharacters, WhiteSpaceIsTheSeparatorsPlusControlBreaks) {
     }
 }
 
+TEST(WhitespaceAndCharacters, TrimsUnicodeWhiteSpaceAtBothEndsOnly) {
+    struct Case {
+        const char* in;
+        const char* out;
+    };
+    const Case cases[] = {
+        {"", ""},
+        {"  \t\r\n", ""},
+        {" word ", "word"},
+        {"\u00a0\u2003two words\u3000\u2028", "two words"},
+        {"\nline one\nline two\n", "line one\nline two"},
+        {"ünï ", "ünï"},
+        {"\xff bad byte \xfe", "\xff bad byte \xfe"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(text::trimmed(c.in), c.out) << c.in;
+}
+
 TEST(WhitespaceAndCharacters, HorizontalTrimKeepsLineBreaks) {
     EXPECT_EQ(text::trimmedHorizontalWhitespace("\u00A0\t x \n"), "x \n");
     EXPECT_EQ(text::trimmedHorizontalWhitespace("\u3000"), "");

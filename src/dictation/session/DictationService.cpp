@@ -43,7 +43,7 @@ void warn(const std::string& m, Category c = Category::transcription) { Logger::
 // Dictated text in a log line is a private value: kept in the private log file, withheld from the
 // system log, and withheld everywhere while the session may be writing into a protected field.
 std::string quoted100(const std::string& text) {
-    return Logger::privateValue("\"" + text::prefix(text, 100) + "\"");
+    return Logger::privateValue(text::quotedPrefix(text, 100));
 }
 
 // A recording whose loudest buffer stays below this held no speech (about -40 dBFS after the
@@ -509,9 +509,9 @@ void DictationService::selectTranscript(const SessionRef& s) {
                                              const auto file = text::normalizedWhitespace(*f.text);
                                              const auto stats = TranscriptScoring::transcriptStats(file);
                                              info("[BACKGROUND FILE CHECK] streaming=" +
-                                                  Logger::privateValue("\"" + text::prefix(streaming, 80) + "\"") +
+                                                  Logger::privateValue(text::quotedPrefix(streaming, 80)) +
                                                   " file=" +
-                                                  Logger::privateValue("\"" + text::prefix(file, 80) + "\"") +
+                                                  Logger::privateValue(text::quotedPrefix(file, 80)) +
                                                   " streamingScore=" +
                                                   std::to_string(score) + " fileScore=" + std::to_string(stats.score));
                                          });

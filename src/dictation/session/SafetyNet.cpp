@@ -5,23 +5,18 @@
 #include "dictation/QuestionForm.h"
 #include "polish/RuleBasedPolisher.h"
 #include "text/Format.h"
+#include "text/Unicode.h"
+#include "text/Words.h"
 
-#include <algorithm>
-#include <cctype>
 #include <set>
-#include <sstream>
 
 namespace vantrel {
 
 namespace {
 
 std::set<std::string> wordSet(const std::string& text) {
-    std::string lower = text;
-    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
-    std::istringstream in(lower);
-    std::set<std::string> words;
-    for (std::string w; in >> w;) words.insert(w);
-    return words;
+    const auto words = text::whitespaceWords(text::lowercased(text));
+    return {words.begin(), words.end()};
 }
 
 void warn(const std::string& message) {

@@ -150,7 +150,7 @@ SelectedTranscript decide(const std::string& S, const std::string& C, const Tran
 
 namespace {
 std::string statsPieces(const std::string& text, const TranscriptStats& s) {
-    return Logger::privateValue("\"" + text::prefix(text, 120) + "\"") + "\n  words: " + std::to_string(s.words) +
+    return Logger::privateValue(text::quotedPrefix(text, 120)) + "\n  words: " + std::to_string(s.words) +
            ", chars: " + std::to_string(s.chars) + ",   sentences: " + std::to_string(s.sentences) +
            ",   score: " + std::to_string(s.score) + ",   incomplete: " + boolText(s.incomplete) +
            ",   repeatedFourGrams: " + std::to_string(s.repeatedFourGrams) +
