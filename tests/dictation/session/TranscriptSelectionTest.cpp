@@ -42,6 +42,8 @@ TEST(TranscriptSelectionTest, BestObservedTextReplacesACutShortFinal) {
         {"Send the report to Anna.", "Send the report to Anna.", false},
         {"the quick brown fox jumps", "the quick brown fox jumped", false},
         {"I think we should go there later.", "I think we should go there,", false},  // 6 more chars, but a comma ends it and 7 < 6 + 2
+        // A family emoji is one character (seven code points), as the transcript scoring counts it.
+        {"ok\U0001F468\u200D\U0001F469\u200D\U0001F467\u200D\U0001F466", "ok", false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(TranscriptSelection::shouldPreferBestObservedText(c.best, c.current), c.prefer) << c.best << "|" << c.current;
