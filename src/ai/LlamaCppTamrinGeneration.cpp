@@ -33,13 +33,9 @@ std::string shortest(float value) {
     return std::string(buffer, result.ptr);
 }
 
-std::string trimmed(const std::string& s) {
-    return text::toUtf8(text::trimmed(text::fromUtf8(s)));
-}
-
 // Trimmed, and without one pair of straight double quotes wrapped around the whole answer.
 std::string unwrapped(const std::string& raw) {
-    std::string out = trimmed(raw);
+    std::string out = text::trimmed(raw);
     if (!out.empty() && out.front() == '"' && out.back() == '"') out = out.size() >= 2 ? out.substr(1, out.size() - 2) : "";
     return out;
 }

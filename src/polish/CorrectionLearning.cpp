@@ -21,21 +21,13 @@ constexpr std::size_t kMaxWordDifference = 2;
 // large the edit teaches nothing rather than taking the memory of the process.
 constexpr std::size_t kMaxAlignmentCells = 1u << 20;
 
-std::string lower(std::string_view s) {
-    return text::toUtf8(text::lowercased(text::fromUtf8(s)));
-}
-
-std::string trimmed(std::string_view s) {
-    return text::toUtf8(text::trimmed(text::fromUtf8(s)));
-}
-
 std::string joined(const std::vector<std::string>& tokens) {
     std::string out;
     for (const auto& t : tokens) {
         if (!out.empty()) out += ' ';
         out += t;
     }
-    return trimmed(out);
+    return text::trimmed(out);
 }
 
 // Links, addresses and long numbers are data, not vocabulary.
@@ -62,8 +54,8 @@ std::vector<std::string> CorrectionLearning::tokenizeForCorrections(std::string_
 std::vector<std::pair<std::vector<std::string>, std::vector<std::string>>> CorrectionLearning::alignTokens(
     const std::vector<std::string>& a, const std::vector<std::string>& b) {
     std::vector<std::string> la, lb;
-    for (const auto& t : a) la.push_back(lower(t));
-    for (const auto& t : b) lb.push_back(lower(t));
+    for (const auto& t : a) la.push_back(text::lowercased(t));
+    for (const auto& t : b) lb.push_back(text::lowercased(t));
     const std::size_t n = a.size();
     const std::size_t m = b.size();
     std::vector<std::vector<std::uint32_t>> L(n + 1, std::vector<std::uint32_t>(m + 1, 0));
@@ -108,13 +100,13 @@ bool CorrectionLearning::isInterestingTerm(std::string_view text) {
 }
 
 bool CorrectionLearning::isAcceptableCandidate(std::string_view heardIn, std::string_view correctedIn) {
-    const std::string heard = trimmed(heardIn);
-    const std::string corrected = trimmed(correctedIn);
+    const std::string heard = text::trimmed(heardIn);
+    const std::string corrected = text::trimmed(correctedIn);
     for (const auto* side : {&heard, &corrected}) {
         const std::int32_t length = text::graphemeCount(text::fromUtf8(*side));
         if (length < kMinLength || length > kMaxLength) return false;
     }
-    if (lower(heard) == lower(corrected)) return false;
+    if (text::lowercased(heard) == text::lowercased(corrected)) return false;
     if (holdsData(heard) || holdsData(corrected)) return false;
     const std::size_t heardWords = text::spaceWordCount(heard);
     const std::size_t correctedWords = text::spaceWordCount(corrected);
@@ -135,10 +127,10 @@ std::vector<LearnedCorrectionCandidate> CorrectionLearning::extractCandidates(st
         pairs = alignTokens(a, b);
     } else {
         std::size_t head = 0;
-        while (head < a.size() && head < b.size() && lower(a[head]) == lower(b[head])) ++head;
+        while (head < a.size() && head < b.size() && text::lowercased(a[head]) == text::lowercased(b[head])) ++head;
         std::size_t tail = 0;
         while (tail < a.size() - head && tail < b.size() - head &&
-               lower(a[a.size() - 1 - tail]) == lower(b[b.size() - 1 - tail]))
+               text::lowercased(a[a.size() - 1 - tail]) == text::lowercased(b[b.size() - 1 - tail]))
             ++tail;
         const std::vector<std::string> midA(a.begin() + static_cast<std::ptrdiff_t>(head),
                                             a.end() - static_cast<std::ptrdiff_t>(tail));
@@ -152,7 +144,7 @@ std::vector<LearnedCorrectionCandidate> CorrectionLearning::extractCandidates(st
         const std::string heard = joined(heardTokens);
         const std::string corrected = joined(correctedTokens);
         if (!isAcceptableCandidate(heard, corrected)) continue;
-        if (!seen.insert(lower(heard) + "\u2192" + lower(corrected)).second) continue;
+        if (!seen.insert(text::lowercased(heard) + "\u2192" + text::lowercased(corrected)).second) continue;
         candidates.push_back({heard, corrected});
     }
     return candidates;

@@ -22,10 +22,6 @@ void sortIntoStoredOrder(std::vector<LearnedCorrection>& corrections) {
     });
 }
 
-std::string lower(std::string_view s) {
-    return text::toUtf8(text::lowercased(text::fromUtf8(s)));
-}
-
 std::string utcStamp(platform::WallTime now) {
     const std::time_t t = std::chrono::system_clock::to_time_t(now);
     std::tm tm{};
@@ -75,10 +71,10 @@ void CorrectionMemoryService::mergeCandidates(const std::vector<LearnedCorrectio
     std::vector<LearnedCorrection> corrections = loadForUpdate();
     const platform::WallTime now = clock_->wallNow();
     for (const auto& candidate : candidates) {
-        const std::string heard = lower(candidate.heard);
-        const std::string corrected = lower(candidate.corrected);
+        const std::string heard = text::lowercased(candidate.heard);
+        const std::string corrected = text::lowercased(candidate.corrected);
         auto existing = std::find_if(corrections.begin(), corrections.end(), [&](const LearnedCorrection& c) {
-            return c.appBundleID == appBundleID && lower(c.heard) == heard && lower(c.corrected) == corrected;
+            return c.appBundleID == appBundleID && text::lowercased(c.heard) == heard && text::lowercased(c.corrected) == corrected;
         });
         if (existing != corrections.end()) {
             existing->count += 1;

@@ -16,10 +16,6 @@ constexpr std::string_view kLinkPattern = R"(https?://[^\s<>"']+)";
 constexpr std::string_view kEmailPattern = R"([a-zA-Z0-9._%+-]+@[a-zA-Z0-9.-]+\.[a-zA-Z]{2,})";
 constexpr std::string_view kNumberPattern = R"(\b\d+(?:[.,:]\d+)*(?:%|\s?(?:AM|PM|am|pm))?\b)";
 
-std::string lower(std::string_view s) {
-    return text::toUtf8(text::lowercased(text::fromUtf8(s)));
-}
-
 std::size_t countMatches(std::string_view text, std::string_view pattern) {
     return regexMatches(text, pattern).size();
 }
@@ -124,17 +120,17 @@ SemanticValidation validateSemanticPreservation(std::string_view candidate, std:
     checkPreserved(source, candidate, kEmailPattern, "Email not preserved: ", result.warnings, failed);
     checkNumbers(source, candidate, result.warnings, failed);
 
-    const std::size_t negationsBefore = countMatches(lower(source), kNegationPattern);
-    const std::size_t negationsAfter = countMatches(lower(candidate), kNegationPattern);
+    const std::size_t negationsBefore = countMatches(text::lowercased(source), kNegationPattern);
+    const std::size_t negationsAfter = countMatches(text::lowercased(candidate), kNegationPattern);
     if (negationsAfter < negationsBefore && !isNegationRephrase(source, candidate)) {
         result.warnings.push_back("Negation count dropped from " + std::to_string(negationsBefore) + " to " +
                                   std::to_string(negationsAfter));
         failed = true;
     }
 
-    const std::string candidateLower = lower(candidate);
+    const std::string candidateLower = text::lowercased(candidate);
     for (const auto& name : likelyNames(source))
-        if (candidateLower.find(lower(name)) == std::string::npos) {
+        if (candidateLower.find(text::lowercased(name)) == std::string::npos) {
             result.warnings.push_back("Likely name not preserved: " + name);
             failed = true;
         }

@@ -103,9 +103,7 @@ std::string prefix(std::string_view utf8, std::size_t count) {
 }
 
 icu::UnicodeString lowercased(const icu::UnicodeString& text) {
-    icu::UnicodeString copy(text);
-    copy.toLower(icu::Locale::getRoot());
-    return copy;
+    return icu::UnicodeString(text).toLower(icu::Locale::getRoot());
 }
 
 std::string lowercased(std::string_view utf8) {
@@ -113,9 +111,7 @@ std::string lowercased(std::string_view utf8) {
 }
 
 icu::UnicodeString uppercased(const icu::UnicodeString& text) {
-    icu::UnicodeString copy(text);
-    copy.toUpper(icu::Locale::getRoot());
-    return copy;
+    return icu::UnicodeString(text).toUpper(icu::Locale::getRoot());
 }
 
 std::string uppercased(std::string_view utf8) {

@@ -79,6 +79,14 @@ std::string normalizedWhitespace(std::string_view utf8) {
     return out;
 }
 
+std::string collapsedBlankRuns(std::string_view utf8) {
+    std::string out;
+    out.reserve(utf8.size());
+    for (char c : utf8)
+        if (c != ' ' || out.empty() || out.back() != ' ') out += c;
+    return out;
+}
+
 icu::UnicodeString collapsingRuns(icu::UnicodeString text, const icu::UnicodeString& run,
                                   const icu::UnicodeString& replacement) {
     if (run.isEmpty() || replacement.length() >= run.length()) return text;

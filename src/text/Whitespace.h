@@ -34,6 +34,9 @@ bool isBlank(std::string_view utf8);
 // four blanks leaves two).
 std::string normalizedWhitespace(std::string_view utf8);
 
+// Every run of blanks (U+0020) made one blank.
+std::string collapsedBlankRuns(std::string_view utf8);
+
 // Repeatedly replaces `run` by the shorter `replacement` until none is left ("  " -> " ").
 icu::UnicodeString collapsingRuns(icu::UnicodeString text, const icu::UnicodeString& run,
                                   const icu::UnicodeString& replacement);

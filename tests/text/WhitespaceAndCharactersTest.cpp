@@ -108,6 +108,7 @@ TEST(WhitespaceAndCharacters, NormalisesInOnePass) {
     EXPECT_EQ(text::normalizedWhitespace("  hello\nworld \n"), "hello world");
     EXPECT_EQ(text::normalizedWhitespace("a    b"), "a  b");  // one pass: four spaces leave two
     EXPECT_EQ(text::normalizedWhitespace("  hello\nthere   friend \n"), "hello there  friend");
+    EXPECT_EQ(text::collapsedBlankRuns("  a   b\u00A0 c  "), " a b\u00A0 c ");
     // The recognizer's trimming rule: Unicode spaces go too, so both sides agree on empty text.
     EXPECT_EQ(text::trimmed("\u00A0\u2003 word\u00A0\n"), "word");
     EXPECT_EQ(text::trimmed("\u00A0"), "");

@@ -15,12 +15,6 @@ namespace {
 using Category = Logger::Category;
 using Type = Logger::Type;
 
-std::string collapseDoubleSpaces(std::string text) {
-    std::string::size_type at;
-    while ((at = text.find("  ")) != std::string::npos) text.erase(at, 1);
-    return text;
-}
-
 }  // namespace
 
 PolishRouter::PolishRouter(std::shared_ptr<session::SystemModelPolisher> systemModel,
@@ -37,7 +31,7 @@ std::string PolishRouter::finalCleanup(const std::string& text) {
     out = correctCommonMisspellings(out);
     out = capitalizingFirstLetter(out);
     out = ensureTerminalPeriod(out);
-    out = collapseDoubleSpaces(std::move(out));
+    out = text::collapsedBlankRuns(std::move(out));
     return text::trimmed(out);
 }
 
