@@ -99,7 +99,7 @@ std::string LlamaCppTamrinService::generate(const std::string& prompt, int maxTo
     }
     const auto messages = Rules::chatMessages(prompt, loadedSize());
 
-    std::optional<std::vector<llama_token>> tokens;
+    std::optional<std::vector<LlamaToken>> tokens;
     try {
         tokens = bridge->tokenizeConversation(messages, true);
     } catch (const LlamaCppError&) {
@@ -173,7 +173,7 @@ std::string LlamaCppTamrinService::generate(const std::string& prompt, int maxTo
     while (step == Step::next) {
         if (stopRequested()) throw stopped();
         onQueue([&] {
-            llama_token token = bridge->sample();
+            LlamaToken token = bridge->sample();
             if (bridge->isEndOfGeneration(token)) {
                 bridge->accept(token);
                 step = Step::ended;

@@ -18,7 +18,7 @@
 #include "platform/Permissions.h"
 #include "platform/Platform.h"
 #include "polish/RuleBasedPolisher.h"
-#include "rewrite/RewriteAction.h"
+#include "rewrite/actions/RewriteAction.h"
 #include "text/Format.h"
 #include "text/Unicode.h"
 #include "text/Whitespace.h"

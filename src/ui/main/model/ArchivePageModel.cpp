@@ -54,7 +54,6 @@ void ArchivePageModel::startRead() {
             // Asked again while this read ran: its answer is already out of date.
             if (generation != requested_) return startRead();
             entries_ = std::move(entries);
-            hasLoaded_ = true;
             changed();
         });
     });
