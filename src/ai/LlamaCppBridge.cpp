@@ -1,9 +1,9 @@
 #include "ai/LlamaCppBridge.h"
 
 #include "ai/LlamaCppError.h"
-#include "ai/text/UnicodeText.h"
 #include "app/Logger.h"
 #include "platform/Platform.h"
+#include "text/Unicode.h"
 
 #include <llama.h>
 

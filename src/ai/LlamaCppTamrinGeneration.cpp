@@ -6,10 +6,11 @@
 #include "ai/PolishInstructions.h"
 #include "ai/PolishOutputFinishing.h"
 #include "ai/TamrinGenerationRules.h"
-#include "ai/text/LLMOutputSanitizer.h"
-#include "ai/text/UnicodeText.h"
+#include "ai/output/LLMOutputSanitizer.h"
 #include "app/Logger.h"
 #include "polish/IntelligenceContext.h"
+#include "text/Unicode.h"
+#include "text/Whitespace.h"
 
 #include <charconv>
 #include <exception>
@@ -32,13 +33,9 @@ std::string shortest(float value) {
     return std::string(buffer, result.ptr);
 }
 
-std::string trimmed(const std::string& s) {
-    return text::toUtf8(text::trimmedWhitespaceAndNewlines(text::fromUtf8(s)));
-}
-
 // Trimmed, and without one pair of straight double quotes wrapped around the whole answer.
 std::string unwrapped(const std::string& raw) {
-    std::string out = trimmed(raw);
+    std::string out = text::trimmed(raw);
     if (!out.empty() && out.front() == '"' && out.back() == '"') out = out.size() >= 2 ? out.substr(1, out.size() - 2) : "";
     return out;
 }

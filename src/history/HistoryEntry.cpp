@@ -1,7 +1,7 @@
 #include "history/HistoryEntry.h"
 
 #include "history/HistoryDateFormatter.h"
-#include "history/HistorySearchPattern.h"
+#include "text/Whitespace.h"
 
 #include <array>
 #include <string_view>
@@ -10,7 +10,7 @@
 namespace vantrel {
 
 const std::string& HistoryEntry::displayText() const {
-    return processedText && !HistorySearchPattern::trimmed(*processedText).empty() ? *processedText : originalText;
+    return processedText && !text::trimmed(*processedText).empty() ? *processedText : originalText;
 }
 
 std::optional<std::string> HistoryEntry::providerDisplayName() const {

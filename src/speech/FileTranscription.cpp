@@ -5,10 +5,12 @@
 #include "speech/AudioTranscriptionSegment.h"
 #include "speech/RecognitionLocale.h"
 #include "speech/SegmentTextStitching.h"
-#include "speech/SpeechText.h"
 #include "speech/TemporaryAudioFiles.h"
 #include "speech/TranscriptionError.h"
 #include "speech/TranscriptionService.h"
+#include "text/Format.h"
+#include "text/Unicode.h"
+#include "text/Whitespace.h"
 
 #include <algorithm>
 #include <set>
@@ -126,7 +128,7 @@ void FileTranscription::transcribeAcrossEnglishLocales(const std::filesystem::pa
                                                           LocaleTextCompletion completion) {
     const auto& variants = RecognitionLocale::englishLocaleVariants();
     info("Starting bounded multi-locale file transcription with " + std::to_string(variants.size()) +
-         " English variants (budget: " + SpeechText::fixed(budget, 1) + "s)");
+         " English variants (budget: " + text::fixed(budget, 1) + "s)");
     auto run = std::make_shared<EnglishLocaleRun>();
     run->url = url;
     run->deadline = deadlineAfter(std::max(budget, minimumWait));
@@ -164,10 +166,10 @@ void FileTranscription::tryEnglishLocale(std::shared_ptr<EnglishLocaleRun> run, 
                 return;
             }
             if (outcome.ok()) {
-                const std::string trimmed = SpeechText::trimWhitespaceAndNewlines(outcome.value());
+                const std::string trimmed = text::trimmed(outcome.value());
                 if (!trimmed.empty()) {
                     info("Bounded multi-locale transcription succeeded with locale: " + locale + " → " +
-                         Logger::privateValue(SpeechText::quotedPrefix(trimmed, 80)));
+                         Logger::privateValue(text::quotedPrefix(trimmed, 80)));
                     run->completion(trimmed, locale);
                     return;
                 }
@@ -190,12 +192,12 @@ void FileTranscription::transcribeReliably(const std::filesystem::path& url, pla
     auto plan = makeTranscriptionPlan(duration);
     if (plan.size() == 1) {
         info("Reliable transcription reduced to single-pass file transcription (duration: " +
-             SpeechText::fixed(duration, 2) + "s, locale: " + recognizer->localeIdentifier() + ")");
+             text::fixed(duration, 2) + "s, locale: " + recognizer->localeIdentifier() + ")");
         transcribeFileBeforeDeadline(url, std::move(recognizer), deadline, std::move(completion));
         return;
     }
     info("Starting reliable chunked file transcription: " + url.filename().string() + " (duration: " +
-         SpeechText::fixed(duration, 2) + "s, segments: " + std::to_string(plan.size()) +
+         text::fixed(duration, 2) + "s, segments: " + std::to_string(plan.size()) +
          ", locale: " + recognizer->localeIdentifier() + ")");
     auto run = std::make_shared<ChunkedTranscriptionRun>();
     run->url = url;
@@ -208,9 +210,9 @@ void FileTranscription::transcribeReliably(const std::filesystem::path& url, pla
 
 void FileTranscription::transcribeNextPiece(std::shared_ptr<ChunkedTranscriptionRun> run, std::size_t index) {
     if (index >= run->plan.size()) {
-        const std::string merged = SpeechText::trimWhitespaceAndNewlines(SegmentTextStitching::mergeSegmentTexts(run->texts));
+        const std::string merged = text::trimmed(SegmentTextStitching::mergeSegmentTexts(run->texts));
         if (!merged.empty()) {
-            info("Reliable chunked file transcription assembled successfully: " + Logger::privateValue(SpeechText::prefix(merged, 80) + "..."));
+            info("Reliable chunked file transcription assembled successfully: " + Logger::privateValue(text::prefix(merged, 80) + "..."));
             run->completion(TranscriptionOutcome::success(merged));
             return;
         }
@@ -227,8 +229,8 @@ void FileTranscription::transcribeNextPiece(std::shared_ptr<ChunkedTranscription
         return;
     }
     info("Transcribing segment " + std::to_string(index + 1) + "/" + std::to_string(run->plan.size()) + " [" +
-         piece.label + "] start=" + SpeechText::fixed(piece.startTime, 2) + "s duration=" +
-         SpeechText::fixed(piece.duration, 2) + "s");
+         piece.label + "] start=" + text::fixed(piece.startTime, 2) + "s duration=" +
+         text::fixed(piece.duration, 2) + "s");
     transcribeFileBeforeDeadline(
         slice, run->recognizer, run->deadline,
         [weak = weak_from_this(), run, index, slice](TranscriptionOutcome outcome) {
@@ -245,7 +247,7 @@ void FileTranscription::transcribeNextPiece(std::shared_ptr<ChunkedTranscription
                 self->transcribeFileBeforeDeadline(run->url, run->recognizer, run->deadline, run->completion);
                 return;
             }
-            const std::string trimmed = SpeechText::trimWhitespaceAndNewlines(outcome.value());
+            const std::string trimmed = text::trimmed(outcome.value());
             if (!trimmed.empty()) run->texts.push_back(trimmed);
             self->transcribeNextPiece(run, index + 1);
         });
@@ -307,7 +309,7 @@ void FileTranscription::transcribeFile(const std::filesystem::path& url, platfor
             if (!once->claim(timer)) return;
             if (timer) timer->cancel();
             const std::string& text = result->bestTranscription.formattedString;
-            info("File transcription complete: " + Logger::privateValue(SpeechText::prefix(text, 80) + "..."));
+            info("File transcription complete: " + Logger::privateValue(text::prefix(text, 80) + "..."));
             deliver(TranscriptionOutcome::success(text));
         });
 
@@ -317,7 +319,7 @@ void FileTranscription::transcribeFile(const std::filesystem::path& url, platfor
         platform::CancellableRef self;
         if (!once->claim(self)) return;
         if (task) task->cancel();
-        error("File transcription timed out after " + SpeechText::fixed(wait, 1) + "s");
+        error("File transcription timed out after " + text::fixed(wait, 1) + "s");
         deliver(failed(TranscriptionError::Code::transcriptionFailed));
     });
     std::lock_guard guard(once->lock);

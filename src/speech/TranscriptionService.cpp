@@ -6,8 +6,10 @@
 #include "speech/RecognitionHints.h"
 #include "speech/RecognitionLocale.h"
 #include "speech/SegmentTextStitching.h"
-#include "speech/SpeechText.h"
 #include "speech/WorkflowMemoryService.h"
+#include "text/Format.h"
+#include "text/Whitespace.h"
+#include "text/Words.h"
 
 #include <algorithm>
 
@@ -233,7 +235,7 @@ void TranscriptionService::appendAudioBuffer(const AudioBufferRef& buffer) {
     if (!streaming || !request) return;
     if (!stopped && !pending) request->append(buffer);
     if (forced) {
-        info("🔄 Forced segment break at " + SpeechText::fixed(elapsed, 1) + "s to prevent initial content loss");
+        info("🔄 Forced segment break at " + text::fixed(elapsed, 1) + "s to prevent initial content loss");
         std::shared_ptr<platform::SpeechAudioBufferRecognitionRequest> current;
         {
             std::lock_guard lock(streamingLock_);
@@ -307,8 +309,8 @@ void TranscriptionService::startRecognitionSegment(bool finalDrain, std::optiona
     feed.insert(feed.end(), queued.begin(), queued.end());
 
     if (stopped && !drain) {
-        const std::string joined = SpeechText::join(accumulated, " ");
-        info("Stop requested before segment start, reporting accumulated: " + Logger::privateValue(SpeechText::quotedPrefix(joined, 80)));
+        const std::string joined = text::join(accumulated, " ");
+        info("Stop requested before segment start, reporting accumulated: " + Logger::privateValue(text::quotedPrefix(joined, 80)));
         reportFinal(joined);
         return;
     }
@@ -404,7 +406,7 @@ void TranscriptionService::handleRecognitionResult(std::uint64_t generation,
     if (!result->isFinal) {
         std::string soFar;
         bool firstPartial = false;
-        std::string trimmed = SpeechText::trimWhitespaceAndNewlines(text);
+        std::string trimmed = text::trimmed(text);
         {
             std::lock_guard lock(streamingLock_);
             if (generation == 0 || generation != state_.activeGeneration) return;
@@ -415,14 +417,14 @@ void TranscriptionService::handleRecognitionResult(std::uint64_t generation,
                     firstPartial = true;
                 }
             }
-            soFar = SpeechText::join(state_.session.accumulatedSegments, " ");
+            soFar = text::join(state_.session.accumulatedSegments, " ");
         }
-        if (firstPartial) info("🎯 First partial result received: " + Logger::privateValue(SpeechText::quotedPrefix(trimmed, 40)));
+        if (firstPartial) info("🎯 First partial result received: " + Logger::privateValue(text::quotedPrefix(trimmed, 40)));
         reportPartial(soFar.empty() ? text : soFar + " " + text);
         return;
     }
 
-    const int wordCount = static_cast<int>(SpeechText::wordCount(text));
+    const int wordCount = static_cast<int>(text::spaceWordCount(text));
     bool restart = false;
     bool drainNext = false;
     bool firstForced = false;
@@ -438,20 +440,20 @@ void TranscriptionService::handleRecognitionResult(std::uint64_t generation,
         firstForced = state_.session.currentSegmentIndex == 1 && state_.segmentBreakPending;
         if (firstForced && wordCount <= kVeryShortSegmentWords) state_.session.suspectsInitialSegmentLoss = true;
 
-        if (!SpeechText::trimWhitespace(text).empty()) {
+        if (!text::trimmedHorizontalWhitespace(text).empty()) {
             const std::string last = state_.session.accumulatedSegments.empty() ? std::string() : state_.session.accumulatedSegments.back();
             const std::string kept = SegmentTextStitching::removeSegmentOverlap(last, text);
-            if (!SpeechText::trimWhitespace(kept).empty()) {
+            if (!text::trimmedHorizontalWhitespace(kept).empty()) {
                 state_.session.accumulatedSegments.push_back(kept);
-                state_.session.finalizedSegmentWordCounts.push_back(static_cast<int>(SpeechText::wordCount(kept)));
+                state_.session.finalizedSegmentWordCounts.push_back(static_cast<int>(text::spaceWordCount(kept)));
                 const std::string total = std::to_string(state_.session.accumulatedSegments.size());
                 if (kept == text)
-                    info("Segment accumulated: " + Logger::privateValue(SpeechText::quotedPrefix(text, 60)) + " (total segments: " + total + ")");
+                    info("Segment accumulated: " + Logger::privateValue(text::quotedPrefix(text, 60)) + " (total segments: " + total + ")");
                 else
-                    info("Segment accumulated (overlap removed): " + Logger::privateValue(SpeechText::quotedPrefix(text, 40)) + " → " +
-                         Logger::privateValue(SpeechText::quotedPrefix(kept, 40)) + " (total segments: " + total + ")");
+                    info("Segment accumulated (overlap removed): " + Logger::privateValue(text::quotedPrefix(text, 40)) + " → " +
+                         Logger::privateValue(text::quotedPrefix(kept, 40)) + " (total segments: " + total + ")");
             } else {
-                info("Segment fully overlapped with previous, skipped: " + Logger::privateValue(SpeechText::quotedPrefix(text, 60)));
+                info("Segment fully overlapped with previous, skipped: " + Logger::privateValue(text::quotedPrefix(text, 60)));
             }
         }
         state_.closeSegment();
@@ -471,7 +473,7 @@ void TranscriptionService::handleRecognitionResult(std::uint64_t generation,
     const std::string merged = SegmentTextStitching::mergeSegmentTexts(segments);
     if (restart) {
         reportPartial(merged);
-        info("Auto-restarting recognition (continuous mode), accumulated: " + Logger::privateValue(SpeechText::quotedPrefix(merged, 80)));
+        info("Auto-restarting recognition (continuous mode), accumulated: " + Logger::privateValue(text::quotedPrefix(merged, 80)));
         std::uint64_t session = 0;
         {
             std::lock_guard lock(streamingLock_);
@@ -483,7 +485,7 @@ void TranscriptionService::handleRecognitionResult(std::uint64_t generation,
         return;
     }
 
-    info("Streaming FINAL result (all segments): " + Logger::privateValue(SpeechText::quotedPrefix(merged, 100)));
+    info("Streaming FINAL result (all segments): " + Logger::privateValue(text::quotedPrefix(merged, 100)));
     {
         std::lock_guard lock(streamingLock_);
         if (state_.session.hasReportedFinalResult) return;
@@ -498,7 +500,7 @@ void TranscriptionService::reportJoinedFinalOnce() {
         std::lock_guard lock(streamingLock_);
         if (state_.session.hasReportedFinalResult) return;
         state_.session.hasReportedFinalResult = true;
-        joined = SpeechText::join(state_.session.accumulatedSegments, " ");
+        joined = text::join(state_.session.accumulatedSegments, " ");
     }
     reportFinal(joined);
 }

@@ -31,22 +31,23 @@ struct FolderRule {
 
 constexpr std::array kFolders = {
     // Foundations: the platform interfaces, text, stored data shapes.
+    FolderRule{"text", ""},
     FolderRule{"platform", ""},
     FolderRule{"rewrite/actions", ""},
-    FolderRule{"snippets", "platform"},
+    FolderRule{"snippets", "platform text"},
     FolderRule{"app", "platform rewrite/actions snippets"},
     // Services.
-    FolderRule{"ai/text", "app"},
-    FolderRule{"polish", "ai/text app platform"},
-    FolderRule{"ai", "ai/text app platform polish rewrite/actions"},
-    FolderRule{"speech", "app platform"},
-    FolderRule{"dictation", "app platform speech"},
-    FolderRule{"history", "app platform"},
-    FolderRule{"dictation/session", "ai/text app dictation history platform polish rewrite/actions speech"},
+    FolderRule{"ai/output", "app text"},
+    FolderRule{"polish", "app platform text"},
+    FolderRule{"ai", "ai/output app platform polish rewrite/actions text"},
+    FolderRule{"speech", "app platform text"},
+    FolderRule{"dictation", "app platform speech text"},
+    FolderRule{"history", "app platform text"},
+    FolderRule{"dictation/session", "ai/output app dictation history platform polish rewrite/actions speech text"},
     FolderRule{"dictation/session/providers", "ai dictation/session"},
-    FolderRule{"rewrite", "ai/text app dictation dictation/session platform polish rewrite/actions snippets"},
+    FolderRule{"rewrite", "ai/output app dictation dictation/session platform polish rewrite/actions snippets text"},
     FolderRule{"rewrite/providers", "ai rewrite"},
-    FolderRule{"snippets/service", "app dictation platform snippets"},
+    FolderRule{"snippets/service", "app dictation platform snippets text"},
     FolderRule{"snippets/session", "dictation dictation/session platform snippets snippets/service"},
     // Platform implementations.
     FolderRule{"platform/memory", "platform"},
@@ -57,26 +58,26 @@ constexpr std::array kFolders = {
     FolderRule{"platform/qt", "platform platform/linux/core"},
     // The shell: launch, alerts, the composition root.
     FolderRule{"app/shell", "ai app dictation dictation/session dictation/session/providers history platform "
-                            "platform/linux/core polish rewrite/providers speech"},
+                            "platform/linux/core polish rewrite/providers speech text"},
     FolderRule{"app/shell/qt", "app app/shell platform"},
     // Views: each model folder is plain C++, the view beside it draws it.
     FolderRule{"ui/design", "app"},
-    FolderRule{"ui/library/model", "app dictation platform polish snippets snippets/service"},
+    FolderRule{"ui/library/model", "app dictation platform polish snippets snippets/service text"},
     FolderRule{"ui/library", "app snippets ui/design ui/library/model"},
-    FolderRule{"ui/main/model", "ai/text app dictation history platform"},
+    FolderRule{"ui/main/model", "app dictation history platform text"},
     FolderRule{"ui/onboarding/model", "ai app platform"},
     FolderRule{"ui/onboarding", "ai app platform ui/design ui/onboarding/model"},
     FolderRule{"ui/main", "ai app app/shell app/shell/qt dictation history platform platform/qt polish ui/design "
                           "ui/main/model ui/onboarding"},
     FolderRule{"ui/menubar", "app platform platform/qt ui/design"},
-    FolderRule{"ui/panels", "app dictation dictation/session platform platform/qt rewrite/actions ui/design"},
-    FolderRule{"ui/rewrite/model", "ai/text app platform rewrite/actions snippets"},
+    FolderRule{"ui/panels", "app dictation/session platform platform/qt rewrite/actions text ui/design"},
+    FolderRule{"ui/rewrite/model", "app platform rewrite/actions snippets text"},
     FolderRule{"ui/rewrite", "app app/shell dictation platform platform/qt rewrite rewrite/actions "
                              "rewrite/providers snippets ui/design ui/rewrite/model"},
     FolderRule{"ui/settings/components", "ui/design"},
     FolderRule{"ui/settings/model", "app platform polish ui/main/model"},
-    FolderRule{"ui/settings", "ai app dictation history platform polish rewrite/actions ui/settings/components "
-                              "ui/settings/model"},
+    FolderRule{"ui/settings", "ai app dictation history platform polish rewrite/actions text "
+                              "ui/settings/components ui/settings/model"},
     // Entry points.
     FolderRule{"cli", "ai app dictation dictation/session dictation/session/providers history platform "
                       "platform/linux/audio platform/linux/core platform/linux/net platform/memory polish "

@@ -12,7 +12,6 @@
 #include "dictation/session/PolishBudget.h"
 #include "dictation/session/PolishRace.h"
 #include "dictation/session/SafetyNet.h"
-#include "dictation/session/SessionText.h"
 #include "dictation/session/StandardSessionServices.h"
 #include "history/HistoryService.h"
 #include "speech/AudioService.h"
@@ -21,6 +20,10 @@
 #include "platform/Platform.h"
 #include "polish/RuleBasedPolisher.h"
 #include "rewrite/actions/RewriteAction.h"
+#include "text/Format.h"
+#include "text/Unicode.h"
+#include "text/Whitespace.h"
+#include "text/Words.h"
 
 #include <algorithm>
 #include <atomic>
@@ -41,7 +44,7 @@ void warn(const std::string& m, Category c = Category::transcription) { Logger::
 // Dictated text in a log line is a private value: kept in the private log file, withheld from the
 // system log, and withheld everywhere while the session may be writing into a protected field.
 std::string quoted100(const std::string& text) {
-    return Logger::privateValue("\"" + SessionText::prefixChars(text, 100) + "\"");
+    return Logger::privateValue(text::quotedPrefix(text, 100));
 }
 
 // A recording whose loudest buffer stays below this held no speech (about -40 dBFS after the
@@ -353,23 +356,23 @@ void DictationService::failStart(const SessionRef& s, const std::string& message
 void DictationService::handlePartial(const SessionRef& s, const std::string& text) {
     if (!isDictating_) return;
     appState().setLiveTranscriptionText(text);
-    if (!SessionText::trimmed(text).empty() && !s->loggedFirstPartial) {
+    if (!text::trimmed(text).empty() && !s->loggedFirstPartial) {
         s->loggedFirstPartial = true;
         mark(s, Mark::firstPartialReceived);
         if (s->recordingStart)
             info("First non-empty partial received after " +
-                 SessionText::fixed(Platform::clock().secondsSince(*s->recordingStart), 2) + "s");
+                 text::fixed(Platform::clock().secondsSince(*s->recordingStart), 2) + "s");
         else
             info("First non-empty partial received");
     }
     s->lastPartial = text;
-    if (SessionText::charCount(s->best) < SessionText::charCount(text)) s->best = text;
+    if (text::characterCount(s->best) < text::characterCount(text)) s->best = text;
 }
 
 void DictationService::handleFinal(const SessionRef& s, const std::string& text) {
     info("🎤 Final result received: " + quoted100(text));
     s->finalText = text;
-    if (SessionText::charCount(s->best) < SessionText::charCount(text)) s->best = text;
+    if (text::characterCount(s->best) < text::characterCount(text)) s->best = text;
     if (s->waiting)
         finishWait(s, false);
     else
@@ -412,7 +415,7 @@ void DictationService::stopDictation() {
         if (auto self = weak.lock()) {
             if (!s->waiting) return;
             s->finalWaitTimedOut = true;
-            warn("Timed out waiting " + SessionText::fixed(timeout, 1) + "s for final result (used partial fallback: " +
+            warn("Timed out waiting " + text::fixed(timeout, 1) + "s for final result (used partial fallback: " +
                  (s->best.empty() && s->lastPartial.empty() && s->finalText.empty() ? "false" : "true") + ")");
             self->finishWait(s, true);
         }
@@ -470,9 +473,9 @@ void DictationService::afterHeard(const SessionRef& s) {
         return;
     }
     // Silence is decided once, from the level: no file pass and no locale retries decode it again.
-    if (SessionText::trimmed(s->heard).empty() && wasSilent()) {
+    if (text::trimmed(s->heard).empty() && wasSilent()) {
         endEarly(s, "No speech detected in the recording (peak level " +
-                        SessionText::fixed(deps_.capture->peakLevel().value_or(0), 3) + ")",
+                        text::fixed(deps_.capture->peakLevel().value_or(0), 3) + ")",
                  "empty_stream_silence");
         return;
     }
@@ -481,7 +484,7 @@ void DictationService::afterHeard(const SessionRef& s) {
         if (auto snippet = deps_.cues->matchSnippet(cue)) {
             mark(s, Mark::canonicalTranscriptSelected);
             mark(s, Mark::cueMatchingCompleted);
-            snippetSession(s, *snippet, SessionText::normalized(s->heard), "snippet_early_cue");
+            snippetSession(s, *snippet, text::normalizedWhitespace(s->heard), "snippet_early_cue");
             return;
         }
         if (tryRewriteModeCue(s, cue, "rewrite_mode_early_cue", true)) return;
@@ -492,7 +495,7 @@ void DictationService::afterHeard(const SessionRef& s) {
 // ---- Transcript selection -------------------------------------------------------------------
 
 void DictationService::selectTranscript(const SessionRef& s) {
-    s->streaming = SessionText::normalized(s->heard);
+    s->streaming = text::normalizedWhitespace(s->heard);
     s->streamingStats = TranscriptScoring::transcriptStats(s->streaming);
     s->assessment = TranscriptScoring::assessRecovery(s->streamingStats, s->diagnostics, s->finalWaitTimedOut, s->duration);
     Logger::log(TranscriptSelection::streamingCandidateLine(s->streaming, s->streamingStats, s->assessment,
@@ -513,12 +516,12 @@ void DictationService::selectTranscript(const SessionRef& s) {
                                          [streaming = s->streaming, score = s->streamingStats.score](
                                              session::SpeechSession::FileText f) {
                                              if (!f.text) return;
-                                             const auto file = SessionText::normalized(*f.text);
+                                             const auto file = text::normalizedWhitespace(*f.text);
                                              const auto stats = TranscriptScoring::transcriptStats(file);
                                              info("[BACKGROUND FILE CHECK] streaming=" +
-                                                  Logger::privateValue("\"" + SessionText::prefixChars(streaming, 80) + "\"") +
+                                                  Logger::privateValue(text::quotedPrefix(streaming, 80)) +
                                                   " file=" +
-                                                  Logger::privateValue("\"" + SessionText::prefixChars(file, 80) + "\"") +
+                                                  Logger::privateValue(text::quotedPrefix(file, 80)) +
                                                   " streamingScore=" +
                                                   std::to_string(score) + " fileScore=" + std::to_string(stats.score));
                                          });
@@ -532,7 +535,7 @@ void DictationService::selectTranscript(const SessionRef& s) {
     const auto budget = TranscriptSelection::recoveryBudget(s->assessment.budget, s->streamingStats, s->duration);
     if (!budget) {
         warn("[TRANSCRIPT SELECTOR] Recording too long to transcribe again within " +
-             SessionText::fixed(TranscriptSelection::kRecoveryCapWithStreamingText, 0) +
+             text::fixed(TranscriptSelection::kRecoveryCapWithStreamingText, 0) +
              "s of the key-up; using the streaming transcript");
         transcriptChosen(s, {s->streaming, TranscriptSource::streamingFallback});
         return;
@@ -556,7 +559,6 @@ void DictationService::selectTranscript(const SessionRef& s) {
             if (auto self = weak.lock()) self->transcriptChosen(s, std::move(chosen));
         });
 }
-
 
 // ---- Corrections, scoring, polish ----------------------------------------------------------
 
@@ -607,16 +609,16 @@ void DictationService::transcriptChosen(const SessionRef& s, SelectedTranscript 
     s->risk = PreviewRisk::assess(input);
     s->veryLow = s->confidence.total < 0.25;
     if (s->veryLow)
-        warn("Transcript confidence very low (" + SessionText::fixed(s->confidence.total, 2) +
+        warn("Transcript confidence very low (" + text::fixed(s->confidence.total, 2) +
              ") — skipping AI polish, using RuleBasedPolisher only");
     else if (s->confidence.total < 0.4)
-        warn("Transcript confidence low (" + SessionText::fixed(s->confidence.total, 2) + ")");
+        warn("Transcript confidence low (" + text::fixed(s->confidence.total, 2) + ")");
     std::string reasons;
     for (std::size_t i = 0; i < s->risk.reasons.size(); ++i) reasons += (i ? "," : "") + s->risk.reasons[i];
     if (s->risk.level == PreviewRiskLevel::medium)
-        info("Transcript risk medium (score=" + SessionText::fixed(s->risk.score, 2) + ", reasons=" + reasons + ")");
+        info("Transcript risk medium (score=" + text::fixed(s->risk.score, 2) + ", reasons=" + reasons + ")");
     else if (s->risk.level == PreviewRiskLevel::high)
-        warn("Transcript risk high (score=" + SessionText::fixed(s->risk.score, 2) + ", reasons=" + reasons +
+        warn("Transcript risk high (score=" + text::fixed(s->risk.score, 2) + ", reasons=" + reasons +
              ") — forcing preview before paste");
 
     appState().updateStatus("processing");
@@ -797,7 +799,7 @@ void DictationService::complete(const SessionRef& s) {
     info("✅ Dictation session complete");
     handOffToHistory(s, std::move(record), LatencySummary::telemetrySourceLabel(toString(s->source), s->risk.level,
                                                                                  s->polishTimedOut),
-                     SessionText::spaceWordCount(s->transcript), s->confidence.total);
+                     text::spaceWordCount(s->transcript), s->confidence.total);
 }
 
 void DictationService::snippetSession(const SessionRef& s, const session::SnippetMatch& snippet,
@@ -828,7 +830,7 @@ void DictationService::snippetSession(const SessionRef& s, const session::Snippe
                                                     s->recording ? std::optional(s->recording->string()) : std::nullopt,
                                                     "snippet"};
                 }
-                self->handOffToHistory(s, std::move(record), label, SessionText::spaceWordCount(original), std::nullopt);
+                self->handOffToHistory(s, std::move(record), label, text::spaceWordCount(original), std::nullopt);
                 info("✅ Snippet session complete");
             });
 }
@@ -878,7 +880,7 @@ void DictationService::applyRewriteModeCue(const SessionRef& s, const session::R
                     self->appState().updateStatus("idle");
                 }
                 // A restyle of earlier text: no history row, no recent terms.
-                self->logLatency(s, s->trace, label, SessionText::spaceWordCount(s->delivered), std::nullopt, false);
+                self->logLatency(s, s->trace, label, text::spaceWordCount(s->delivered), std::nullopt, false);
                 info("✅ Rewrite mode cue session complete");
             });
         });

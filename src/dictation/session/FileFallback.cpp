@@ -1,8 +1,9 @@
 #include "dictation/session/FileFallback.h"
 
 #include "app/Logger.h"
-#include "dictation/session/SessionText.h"
 #include "platform/Platform.h"
+#include "text/Format.h"
+#include "text/Whitespace.h"
 
 #include <algorithm>
 
@@ -36,7 +37,7 @@ void FileFallback::transcribeWithinBudget(std::function<void(session::SpeechSess
         self->resume_([self, done, retried, f = std::move(f)]() mutable {
             if (f.modelNotReady && !retried) {
                 if (auto wait = TranscriptSelection::modelReadyWait(self->secondsLeft())) {
-                    warn("[MODEL READY] On-device speech model not ready, waiting " + SessionText::fixed(*wait, 1) +
+                    warn("[MODEL READY] On-device speech model not ready, waiting " + text::fixed(*wait, 1) +
                          "s within recovery budget");
                     self->resume_([self, done] {
                         info("[MODEL READY] Retrying transcription after bounded model download wait");
@@ -60,12 +61,12 @@ void FileFallback::acrossLocalesWithinBudget(std::function<void(std::string, std
     speech_->transcribeAcrossLocales(in_.recording, budget, [self, done, retried](std::string text, std::string locale) {
         self->resume_([self, done, retried, text = std::move(text), locale = std::move(locale)] {
             const double left = self->secondsLeft();
-            if (!SessionText::trimmed(text).empty() || retried || left <= 1.0) {
+            if (!text::trimmed(text).empty() || retried || left <= 1.0) {
                 done(text, locale);
                 return;
             }
             const double wait = std::clamp(left - 0.5, 0.25, 3.0);
-            warn("[MODEL READY] Multi-locale transcription returned empty, waiting " + SessionText::fixed(wait, 1) +
+            warn("[MODEL READY] Multi-locale transcription returned empty, waiting " + text::fixed(wait, 1) +
                  "s within recovery budget");
             self->resume_([self, done] {
                 info("[MODEL READY] Retrying bounded multi-locale transcription");
@@ -81,7 +82,7 @@ void FileFallback::afterFileText(session::SpeechSession::FileText f) {
         chosen_({in_.streaming, TranscriptSource::streamingFallback});
         return;
     }
-    const std::string file = SessionText::normalized(*f.text);
+    const std::string file = text::normalizedWhitespace(*f.text);
     auto self = shared_from_this();
     if (file.empty()) {
         if (!in_.requiresRecovery) {
@@ -91,7 +92,7 @@ void FileFallback::afterFileText(session::SpeechSession::FileText f) {
         }
         warn("[TRANSCRIPT SELECTOR] Primary file transcription returned empty, trying multi-locale fallback");
         acrossLocalesWithinBudget([self](std::string text, std::string locale) {
-            auto m = SessionText::normalized(text);
+            auto m = text::normalizedWhitespace(text);
             if (!m.empty()) info("[TRANSCRIPT SELECTOR] Multi-locale recovery produced file transcript (locale=" + locale + ")");
             self->decideWithFile(m);
         }, false);
@@ -107,15 +108,15 @@ void FileFallback::afterFileText(session::SpeechSession::FileText f) {
         decideWithFile(file);
         return;
     }
-    warn("[TRANSCRIPT SELECTOR] File transcript has low confidence (" + SessionText::fixed(total, 2) +
+    warn("[TRANSCRIPT SELECTOR] File transcript has low confidence (" + text::fixed(total, 2) +
          "), trying multi-locale fallback");
     acrossLocalesWithinBudget([self, file, total](std::string text, std::string locale) {
-        auto m = SessionText::normalized(text);
+        auto m = text::normalizedWhitespace(text);
         if (!m.empty()) {
             const double mTotal = TranscriptScoring::transcriptConfidence(m).total;
             if (mTotal > total) {
                 info("[TRANSCRIPT SELECTOR] Multi-locale transcription better (locale=" + locale + ", confidence=" +
-                     SessionText::fixed(mTotal, 2) + " vs primary=" + SessionText::fixed(total, 2) + ")");
+                     text::fixed(mTotal, 2) + " vs primary=" + text::fixed(total, 2) + ")");
                 self->decideWithFile(m);
                 return;
             }

@@ -1,7 +1,9 @@
-#include "ai/text/LLMOutputSanitizer.h"
+#include "ai/output/LLMOutputSanitizer.h"
 
-#include "ai/text/Regex.h"
-#include "ai/text/UnicodeText.h"
+#include "text/Regex.h"
+#include "text/Unicode.h"
+#include "text/Whitespace.h"
+#include "text/Words.h"
 
 #include <algorithm>
 #include <array>
@@ -152,19 +154,19 @@ bool startsWithAny(const icu::UnicodeString& haystack, std::span<const std::stri
 }
 
 icu::UnicodeString paddedNormalized(std::string_view text) {
-    return u(" " + normalizedForComparison(text) + " ");
+    return u(" " + text::normalizedForComparison(text) + " ");
 }
 
 icu::UnicodeString withoutWrappingQuotes(const icu::UnicodeString& rest) {
     if (rest.isEmpty() || rest.charAt(0) != u'"' || rest.charAt(rest.length() - 1) != u'"') return rest;
     if (rest.length() < 2) return {};
-    return text::trimmedWhitespaceAndNewlines(icu::UnicodeString(rest, 1, rest.length() - 2));
+    return text::trimmed(icu::UnicodeString(rest, 1, rest.length() - 2));
 }
 
 }  // namespace
 
 std::string stripPreamble(std::string_view input, std::string_view source) {
-    icu::UnicodeString t = text::trimmedWhitespaceAndNewlines(u(input));
+    icu::UnicodeString t = text::trimmed(u(input));
     const icu::UnicodeString lower = text::lowercased(t);
     bool removed = false;
     for (std::size_t i = 0; i < kPreambleStems.size() * 2 && !removed; ++i) {
@@ -173,7 +175,7 @@ std::string stripPreamble(std::string_view input, std::string_view source) {
         const icu::UnicodeString p = u(phrase);
         if (!lower.startsWith(text::lowercased(p))) continue;
         const int32_t cut = text::offsetAfterGraphemes(t, text::graphemeCount(p));
-        icu::UnicodeString rest = text::trimmedWhitespaceAndNewlines(icu::UnicodeString(t, cut));
+        icu::UnicodeString rest = text::trimmed(icu::UnicodeString(t, cut));
         rest = withoutWrappingQuotes(rest);
         if (!rest.isEmpty()) {
             t = rest;
@@ -183,7 +185,7 @@ std::string stripPreamble(std::string_view input, std::string_view source) {
     static const auto preamble = Regex::cached(kPreamblePattern, kRegexCaseInsensitive);
     if (preamble) {
         if (auto m = preamble->firstMatch(t); m && m->end < t.length()) {
-            const icu::UnicodeString rest = text::trimmedWhitespaceAndNewlines(icu::UnicodeString(t, m->end));
+            const icu::UnicodeString rest = text::trimmed(icu::UnicodeString(t, m->end));
             if (!rest.isEmpty()) t = rest;
         }
     }
@@ -202,12 +204,12 @@ std::string removeTrailingSignOff(std::string_view input, std::string_view sourc
     for (auto suffix : kSignOffSuffixes) {
         const icu::UnicodeString s = u(suffix);
         if (!t.endsWith(s)) continue;
-        if (!saidByUser(s)) t = text::trimmedWhitespaceAndNewlines(icu::UnicodeString(t, 0, t.length() - s.length()));
+        if (!saidByUser(s)) t = text::trimmed(icu::UnicodeString(t, 0, t.length() - s.length()));
         break;
     }
     static const Regex signOff = Regex::constant(kSignOffPattern, kRegexCaseInsensitive);
     if (auto m = signOff.firstMatch(t); m && !saidByUser(icu::UnicodeString(t, m->start)))
-        t = text::trimmedWhitespaceAndNewlines(icu::UnicodeString(t, 0, m->start));
+        t = text::trimmed(icu::UnicodeString(t, 0, m->start));
     return text::toUtf8(t);
 }
 
@@ -218,24 +220,9 @@ bool isAssistantReply(std::string_view text) {
 }
 
 bool isRefusal(std::string_view text) {
-    const icu::UnicodeString s = text::lowercased(text::trimmedWhitespaceAndNewlines(u(text)));
+    const icu::UnicodeString s = text::lowercased(text::trimmed(u(text)));
     if (text::graphemeCount(s) > 199) return false;
     return containsAny(s, kRefusalPhrases);
-}
-
-std::string normalizedForComparison(std::string_view input) {
-    const icu::UnicodeString lower = text::lowercased(u(input));
-    icu::UnicodeString out;
-    for (int32_t i = 0; i < lower.length();) {
-        while (i < lower.length() && text::isWhitespaceOrNewline(lower.char32At(i))) i = lower.moveIndex32(i, 1);
-        const int32_t start = i;
-        while (i < lower.length() && !text::isWhitespaceOrNewline(lower.char32At(i))) i = lower.moveIndex32(i, 1);
-        if (i > start) {
-            if (!out.isEmpty()) out.append(u' ');
-            out.append(lower, start, i - start);
-        }
-    }
-    return text::toUtf8(out);
 }
 
 bool hasConciseRequest(std::string_view source) {
@@ -255,12 +242,12 @@ std::string textAfterLastCorrection(std::string_view source) {
         for (const auto& m : regex->allMatches(text)) furthestEnd = std::max(furthestEnd, m.end);
     }
     if (furthestEnd < 0) return std::string(source);
-    const icu::UnicodeString rest = text::trimmedWhitespaceAndNewlines(icu::UnicodeString(text, furthestEnd));
+    const icu::UnicodeString rest = text::trimmed(icu::UnicodeString(text, furthestEnd));
     return rest.isEmpty() ? std::string(source) : text::toUtf8(rest);
 }
 
 bool hasInstructionMarker(std::string_view source) {
-    const icu::UnicodeString n = u(normalizedForComparison(source));
+    const icu::UnicodeString n = u(text::normalizedForComparison(source));
     return startsWithAny(n, kInstructionPrefixes) || containsAny(n, kInstructionPhrases);
 }
 

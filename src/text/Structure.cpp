@@ -1,26 +1,20 @@
-#include "ai/text/LLMOutputSanitizer.h"
+#include "text/Structure.h"
 
-#include "ai/text/Regex.h"
-#include "ai/text/UnicodeText.h"
+#include "text/Regex.h"
+#include "text/Unicode.h"
+#include "text/Whitespace.h"
 
-namespace vantrel::LLMOutputSanitizer {
-namespace {
-
-bool isLineBreak(UChar c) {
-    return c == u'\n' || c == u'\r' || c == 0x0B || c == 0x0C || c == 0x85 || c == 0x2028 || c == 0x2029;
-}
-
-}  // namespace
+namespace vantrel::text {
 
 bool looksStructured(std::string_view input) {
     static const Regex numbered = Regex::constant("^\\d+[\\.)]\\s");
     static const Regex label = Regex::constant("^[A-Z][A-Za-z ]{1,32}:");
-    const icu::UnicodeString text = text::fromUtf8(input);
+    const icu::UnicodeString text = fromUtf8(input);
     int32_t start = 0;
     while (start <= text.length()) {
         int32_t end = start;
         while (end < text.length() && !isLineBreak(text.charAt(end))) ++end;
-        const icu::UnicodeString line = text::trimmedWhitespaceAndNewlines(icu::UnicodeString(text, start, end - start));
+        const icu::UnicodeString line = trimmed(icu::UnicodeString(text, start, end - start));
         if (!line.isEmpty()) {
             const UChar first = line.charAt(0);
             if (first == u'#' || first == u'-' || first == u'*' || first == 0x2022 || first == u'|') return true;
@@ -32,4 +26,4 @@ bool looksStructured(std::string_view input) {
     return false;
 }
 
-}  // namespace vantrel::LLMOutputSanitizer
+}  // namespace vantrel::text

@@ -1,6 +1,7 @@
-#include "ai/text/Regex.h"
+#include "text/Regex.h"
 
-#include "ai/text/UnicodeText.h"
+#include "text/Unicode.h"
+#include "text/Whitespace.h"
 
 #include <unicode/regex.h>
 #include <unicode/locid.h>
@@ -50,7 +51,7 @@ public:
                 opens_ = true;
                 return;
             }
-            if (!text::isPatternWhitespace(c)) {
+            if (!text::isWhitespaceOrNewline(c)) {
                 opens_ = c == u'.' || c == u'!' || c == u'?';
                 return;
             }
@@ -67,7 +68,7 @@ std::optional<int32_t> firstLetterIndex(const icu::UnicodeString& s, int32_t fro
     for (int32_t i = from; i < s.length();) {
         const UChar32 c = s.char32At(i);
         if (u_isalpha(c)) return i;
-        if (!text::isPatternWhitespace(c)) return std::nullopt;
+        if (!text::isWhitespaceOrNewline(c)) return std::nullopt;
         i += U16_LENGTH(c);
     }
     return std::nullopt;
@@ -94,7 +95,7 @@ void applyPendingCapital(icu::UnicodeString& s, bool& pending) {
     if (auto i = firstLetterIndex(s)) {
         capitalizeAt(s, *i);
         pending = false;
-    } else if (!text::trimmedWhitespaceAndNewlines(s).isEmpty()) {
+    } else if (!text::trimmed(s).isEmpty()) {
         pending = false;
     }
 }
@@ -124,7 +125,7 @@ icu::UnicodeString replaceLoop(const icu::RegexPattern* pattern, const icu::Unic
             if (auto i = firstLetterIndex(replacement)) {
                 capitalizeAt(replacement, *i);
                 capitalizeNextLetter = false;
-            } else if (text::trimmedWhitespaceAndNewlines(replacement).isEmpty()) {
+            } else if (text::trimmed(replacement).isEmpty()) {
                 capitalizeNextLetter = true;
             }
         } else {
@@ -241,6 +242,15 @@ icu::UnicodeString Regex::replacingAll(const icu::UnicodeString& text, const Rep
     return replaceLoop(
         pattern_.get(), text, [&](icu::RegexMatcher&, const RegexMatch& match, int32_t, UErrorCode&) { return replacer(match); },
         caseRule);
+}
+
+std::vector<std::string> regexMatches(std::string_view utf8, std::string_view pattern) {
+    std::vector<std::string> out;
+    auto regex = Regex::cached(pattern);
+    if (!regex) return out;
+    const icu::UnicodeString u = text::fromUtf8(utf8);
+    for (const auto& m : regex->allMatches(u)) out.push_back(text::toUtf8(m.group(u, 0)));
+    return out;
 }
 
 }  // namespace vantrel

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ai/text/SemanticRelevanceResult.h"
+#include "ai/output/SemanticRelevanceResult.h"
 
 #include <set>
 #include <string>
@@ -23,8 +23,6 @@ std::string removeTrailingSignOff(std::string_view text, std::string_view source
 bool isAssistantReply(std::string_view text);
 // The model refused (only short texts are judged; a long one is content).
 bool isRefusal(std::string_view text);
-// Lower-cased, white space runs collapsed to single blanks, trimmed.
-std::string normalizedForComparison(std::string_view text);
 
 // Markers in what the user dictated (the source).
 bool hasConciseRequest(std::string_view source);
@@ -62,8 +60,6 @@ bool dropsNumberWords(const std::vector<std::string>& sourceTokens, const std::v
 bool validatePolishOutput(std::string_view output, std::string_view input);
 // False (after logging why) when a rewrite result may not be used; logs notes on accepted oddities.
 bool validateRewriteOutput(std::string_view output, std::string_view input);
-// Headings, bullets, numbered items, tables or label lines.
-bool looksStructured(std::string_view text);
 // The output quotes words (four characters or more) the source never said.
 bool hasUnsupportedQuotation(std::string_view output, std::string_view source);
 

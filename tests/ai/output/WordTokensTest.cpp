@@ -1,4 +1,4 @@
-#include "ai/text/LLMOutputSanitizer.h"
+#include "ai/output/LLMOutputSanitizer.h"
 
 #include <gtest/gtest.h>
 

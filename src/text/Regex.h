@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ai/text/RegexCache.h"
+#include "text/RegexCache.h"
 
 #include <unicode/unistr.h>
 
@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -68,5 +69,9 @@ private:
 
     std::shared_ptr<const icu::RegexPattern> pattern_;
 };
+
+// Every non-overlapping match of `pattern` (no options) in UTF-8 text, in order; empty when the
+// pattern does not compile.
+std::vector<std::string> regexMatches(std::string_view utf8, std::string_view pattern);
 
 }  // namespace vantrel

@@ -1,4 +1,4 @@
-#include "ai/text/LLMOutputSanitizer.h"
+#include "ai/output/LLMOutputSanitizer.h"
 
 #include <gtest/gtest.h>
 
@@ -77,8 +77,6 @@ TEST(AssistantReplyAndRefusal, RecogniseNonAnswers) {
 }
 
 TEST(SourceMarkers, ConciseSelfCorrectionAndInstruction) {
-    EXPECT_EQ(S::normalizedForComparison("  Hello\n\tWORLD  again "), "hello world again");
-    EXPECT_EQ(S::normalizedForComparison(" \n "), "");
     EXPECT_TRUE(S::hasConciseRequest("Please summarize the meeting notes for me"));
     EXPECT_FALSE(S::hasConciseRequest("Summarize."));
     EXPECT_TRUE(S::hasSelfCorrection("Meet at five, no, wait, six"));

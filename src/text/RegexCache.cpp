@@ -1,6 +1,6 @@
-#include "ai/text/RegexCache.h"
+#include "text/RegexCache.h"
 
-#include "ai/text/UnicodeText.h"
+#include "text/Unicode.h"
 
 #include <unicode/regex.h>
 #include <unicode/uregex.h>

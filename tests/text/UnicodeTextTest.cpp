@@ -1,4 +1,5 @@
-#include "ai/text/UnicodeText.h"
+#include "text/Unicode.h"
+#include "text/Whitespace.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +22,7 @@ TEST(UnicodeText, InvalidBytesBecomeReplacementCharacters) {
 
 TEST(UnicodeText, TrimmingSets) {
     const icu::UnicodeString t = text::fromUtf8("\u00A0\t x \n");
-    EXPECT_EQ(text::toUtf8(text::trimmedWhitespaceAndNewlines(t)), "x");
+    EXPECT_EQ(text::toUtf8(text::trimmed(t)), "x");
     EXPECT_EQ(text::toUtf8(text::trimmedHorizontalWhitespace(t)), "x \n");
     EXPECT_EQ(text::toUtf8(text::trimmedSpacesAndTabs(t)), "\u00A0\t x \n");
     EXPECT_EQ(text::toUtf8(text::collapsingRuns(text::fromUtf8("a     b"), u"  ", u" ")), "a b");

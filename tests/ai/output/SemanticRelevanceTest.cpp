@@ -1,4 +1,4 @@
-#include "ai/text/LLMOutputSanitizer.h"
+#include "ai/output/LLMOutputSanitizer.h"
 
 #include "platform/memory/MemoryPlatform.h"
 
@@ -148,16 +148,6 @@ TEST(ValidateRewriteOutput, NotesDoNotReject) {
     EXPECT_NE(lines[2].line.find("prose output lacks terminal punctuation (accepted)"), std::string::npos);
     EXPECT_FALSE(S::validateRewriteOutput("Hi  friend", "hi friend"));
     EXPECT_NE(platform.log->lines().back().line.find("output identical to input (normalized match)"), std::string::npos);
-}
-
-TEST(LooksStructured, ListsHeadingsAndLabels) {
-    EXPECT_TRUE(S::looksStructured("Note: buy milk"));
-    EXPECT_FALSE(S::looksStructured("note: buy milk"));
-    EXPECT_TRUE(S::looksStructured("1) first"));
-    EXPECT_FALSE(S::looksStructured("1.5 kg of flour"));
-    EXPECT_TRUE(S::looksStructured("    # Heading"));
-    EXPECT_TRUE(S::looksStructured("Intro\r\n• item"));
-    EXPECT_FALSE(S::looksStructured(""));
 }
 
 TEST(HasUnsupportedQuotation, QuotesMustComeFromTheSource) {

@@ -1,8 +1,8 @@
-#include "ai/text/LLMOutputSanitizer.h"
+#include "ai/output/LLMOutputSanitizer.h"
 
-#include "ai/text/Regex.h"
-#include "ai/text/SanitizerWordLists.h"
-#include "ai/text/UnicodeText.h"
+#include "ai/output/SanitizerWordLists.h"
+#include "text/Regex.h"
+#include "text/Unicode.h"
 
 #include <unicode/uchar.h>
 

@@ -1,9 +1,12 @@
-#include "ai/text/LLMOutputSanitizer.h"
+#include "ai/output/LLMOutputSanitizer.h"
 
-#include "ai/text/Regex.h"
-#include "ai/text/SanitizerWordLists.h"
-#include "ai/text/UnicodeText.h"
+#include "ai/output/SanitizerWordLists.h"
 #include "app/Logger.h"
+#include "text/Regex.h"
+#include "text/Structure.h"
+#include "text/Unicode.h"
+#include "text/Whitespace.h"
+#include "text/Words.h"
 
 #include <unicode/uchar.h>
 
@@ -100,17 +103,17 @@ void note(const std::string& message) {
 }  // namespace
 
 bool hasPromptLeakage(std::string_view output) {
-    const std::string n = normalizedForComparison(output);
+    const std::string n = text::normalizedForComparison(output);
     for (auto marker : kLeakageMarkers)
         if (n.find(marker) != std::string::npos) return true;
     for (auto example : kLeakageExamples)
-        if (n.find(normalizedForComparison(example)) != std::string::npos) return true;
+        if (n.find(text::normalizedForComparison(example)) != std::string::npos) return true;
     return false;
 }
 
 SemanticRelevanceResult semanticRelevance(std::string_view output, std::string_view source, RelevanceMode mode) {
-    const std::string out = text::toUtf8(text::trimmedWhitespaceAndNewlines(text::fromUtf8(output)));
-    const std::string src = text::toUtf8(text::trimmedWhitespaceAndNewlines(text::fromUtf8(source)));
+    const std::string out = text::toUtf8(text::trimmed(text::fromUtf8(output)));
+    const std::string src = text::toUtf8(text::trimmed(text::fromUtf8(source)));
     if (out.empty()) return rejected("empty_output");
     if (src.empty()) return accepted(1.0, 0);
     if (hasPromptLeakage(out)) return rejected("prompt_or_example_leakage");
@@ -199,7 +202,7 @@ bool dropsNumberWords(const std::vector<std::string>& a, const std::vector<std::
 }
 
 bool validatePolishOutput(std::string_view output, std::string_view input) {
-    const icu::UnicodeString out = text::trimmedWhitespaceAndNewlines(text::fromUtf8(output));
+    const icu::UnicodeString out = text::trimmed(text::fromUtf8(output));
     if (out.isEmpty()) {
         warn("Output validator: polished output is empty");
         return false;
@@ -208,7 +211,7 @@ bool validatePolishOutput(std::string_view output, std::string_view input) {
         warn("Output validator: polished output too short (" + excerpt(out) + ")");
         return false;
     }
-    if (out == text::trimmedWhitespaceAndNewlines(text::fromUtf8(input))) {
+    if (out == text::trimmed(text::fromUtf8(input))) {
         warn("Output validator: polished output identical to input");
         return false;
     }
@@ -243,7 +246,7 @@ bool validatePolishOutput(std::string_view output, std::string_view input) {
 }
 
 bool validateRewriteOutput(std::string_view output, std::string_view input) {
-    const icu::UnicodeString out = text::trimmedWhitespaceAndNewlines(text::fromUtf8(output));
+    const icu::UnicodeString out = text::trimmed(text::fromUtf8(output));
     if (out.isEmpty()) {
         warn("Rewrite validator: output is empty");
         return false;
@@ -254,7 +257,7 @@ bool validateRewriteOutput(std::string_view output, std::string_view input) {
         return false;
     }
     const std::string outUtf8 = text::toUtf8(out);
-    if (normalizedForComparison(outUtf8) == normalizedForComparison(input)) {
+    if (text::normalizedForComparison(outUtf8) == text::normalizedForComparison(input)) {
         warn("Rewrite validator: output identical to input (normalized match)");
         return false;
     }
@@ -262,7 +265,7 @@ bool validateRewriteOutput(std::string_view output, std::string_view input) {
     if (!startsWithCapitalOrNumber(out) && !isListed(kRewriteLeadCharacters, text::toUtf8(first))) {
         note("Rewrite validator: output starts with non-uppercase '" + text::toUtf8(first) + "' (accepted)");
     }
-    if (looksStructured(outUtf8)) note("Rewrite validator: structured output detected, skipping terminal check");
+    if (text::looksStructured(outUtf8)) note("Rewrite validator: structured output detected, skipping terminal check");
     else if (!endsWithSentencePunctuation(out)) note("Rewrite validator: prose output lacks terminal punctuation (accepted)");
     int single = 0;
     int chunks = 0;
@@ -281,10 +284,10 @@ bool validateRewriteOutput(std::string_view output, std::string_view input) {
 
 bool hasUnsupportedQuotation(std::string_view output, std::string_view source) {
     static const Regex quotedSpan = Regex::constant("[\"\\x{201C}\\x{201D}]([^\"\\x{201C}\\x{201D}]{4,})[\"\\x{201C}\\x{201D}]");
-    const std::string ns = normalizedForComparison(source);
+    const std::string ns = text::normalizedForComparison(source);
     const icu::UnicodeString out = text::fromUtf8(output);
     for (const auto& m : quotedSpan.allMatches(out)) {
-        const std::string quoted = normalizedForComparison(text::toUtf8(m.group(out, 1)));
+        const std::string quoted = text::normalizedForComparison(text::toUtf8(m.group(out, 1)));
         if (!quoted.empty() && ns.find(quoted) == std::string::npos) return true;
     }
     return false;
