@@ -1,10 +1,11 @@
 #include "PipelineFuzzChecks.h"
 
-#include "ai/text/UnicodeText.h"
 #include "platform/memory/MemoryPlatform.h"
 #include "polish/PolishUtilities.h"
 #include "polish/RuleBasedPolisher.h"
 #include "polish/Stage1Normalization.h"
+#include "text/Unicode.h"
+#include "text/Whitespace.h"
 
 #include <memory>
 #include <vector>
@@ -57,7 +58,7 @@ std::vector<IntelligenceContext> requests() {
 
 bool isTrimmed(std::string_view s) {
     const icu::UnicodeString u = text::fromUtf8(s);
-    return text::trimmedWhitespaceAndNewlines(u) == u;
+    return text::trimmed(u) == u;
 }
 
 }  // namespace
@@ -78,7 +79,7 @@ std::optional<std::string> checkRuleBasedPipeline(std::string_view bytes) {
         const PolishResult result = polisher.polish(input, context);
         if (!inputHasPlaceholders && containsPlaceholder(std::string_view(result.text)))
             return "a placeholder character reached the polished text";
-        if (inputHasWords && text::trimmedWhitespaceAndNewlines(text::fromUtf8(result.text)).isEmpty())
+        if (inputHasWords && text::trimmed(text::fromUtf8(result.text)).isEmpty())
             return "the polisher turned words into nothing";
         if (!isTrimmed(result.text)) return "the polished text is not trimmed";
         if (result.confidence < 0.0 || result.confidence > 1.0) return "confidence outside [0, 1]";

@@ -3,10 +3,11 @@
 #include "PipelineFuzzChecks.h"
 #include "PolishFuzzChecks.h"
 
-#include "ai/text/UnicodeText.h"
 #include "polish/PolishUtilities.h"
 #include "polish/Stage0RegionProtection.h"
 #include "polish/Stage1Normalization.h"
+#include "text/Unicode.h"
+#include "text/Whitespace.h"
 
 #include <unicode/locid.h>
 
@@ -34,7 +35,7 @@ bool hasWords(std::string_view s) {
 }
 
 bool isBlank(std::string_view s) {
-    return text::trimmedWhitespaceAndNewlines(text::fromUtf8(s)).isEmpty();
+    return text::trimmed(text::fromUtf8(s)).isEmpty();
 }
 
 // Words a user might have listed. Fixed, because every distinct word is a pattern compiled and

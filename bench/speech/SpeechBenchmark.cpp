@@ -11,6 +11,7 @@
 #include "platform/memory/MemoryPlatform.h"
 #include "platform/memory/ScriptedSpeechRecognizer.h"
 #include "speech/AudioService.h"
+#include "speech/FileTranscription.h"
 #include "speech/TranscriptionService.h"
 
 #include <benchmark/benchmark.h>
@@ -299,11 +300,12 @@ void BM_FileTranscription(benchmark::State& state) {
     RealSpeechPlatform real;
     auto service = makeService();
     real.warm(*service);
+    auto files = std::make_shared<FileTranscription>(service);
     for (auto _ : state) {
         std::optional<TranscriptionOutcome> outcome;
         const auto start = WallClock::now();
         const double cpu = processCpuSeconds();
-        service->transcribeRecordedFile(passage.recording, [&](TranscriptionOutcome o) { outcome = std::move(o); });
+        files->transcribeRecordedFile(passage.recording, [&](TranscriptionOutcome o) { outcome = std::move(o); });
         real.pumpUntil([&] { return outcome.has_value(); });
         const double elapsed = seconds(WallClock::now() - start);
         state.SetIterationTime(elapsed);

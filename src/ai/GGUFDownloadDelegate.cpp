@@ -48,9 +48,4 @@ void GGUFDownloadDelegate::waitForOutcome() {
     if (failure_) throw *failure_;
 }
 
-bool GGUFDownloadDelegate::isResolved() const {
-    std::lock_guard lock(lock_);
-    return resolved_;
-}
-
 }  // namespace vantrel

@@ -29,7 +29,6 @@ public:
 
     // Blocks until the outcome is known; throws it when it is an error.
     void waitForOutcome();
-    bool isResolved() const;
 
 private:
     void deliver(std::optional<GGUFDownloadError> outcome);

@@ -1,23 +1,23 @@
 #pragma once
 
-#include <exception>
-#include <string>
+#include "platform/CodedError.h"
 
 namespace vantrel {
 
-// Errors of the system language model provider.
-class IntelligenceError : public std::exception {
-public:
+struct IntelligenceErrorCases {
     enum class Code { notAvailable, guardrailTriggered, invalidContext, validationFailed };
+    static constexpr platform::CodedErrorText<Code> kTexts[] = {
+        {Code::notAvailable, "notAvailable", "Apple Intelligence is not available"},
+        {Code::guardrailTriggered, "guardrailTriggered", "AI guardrail was triggered"},
+        {Code::invalidContext, "invalidContext", "Invalid intelligence context"},
+        {Code::validationFailed, "validationFailed", "Output failed validation"},
+    };
+};
 
-    explicit IntelligenceError(Code code) : code_(code) {}
-    Code code() const { return code_; }
-    const char* description() const;
-    const char* caseName() const;
-    const char* what() const noexcept override { return description(); }
-
-private:
-    Code code_;
+// Errors of the system language model provider.
+class IntelligenceError : public platform::CodedError<IntelligenceErrorCases> {
+public:
+    using CodedError::CodedError;
 };
 
 }  // namespace vantrel

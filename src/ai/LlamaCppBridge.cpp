@@ -1,9 +1,11 @@
 #include "ai/LlamaCppBridge.h"
 
 #include "ai/LlamaCppError.h"
-#include "ai/text/UnicodeText.h"
 #include "app/Logger.h"
 #include "platform/Platform.h"
+#include "text/Unicode.h"
+
+#include <llama.h>
 
 #include <algorithm>
 #include <cstring>
@@ -152,9 +154,9 @@ int LlamaCppBridge::samplerStageCount() const {
     return llama_sampler_chain_n(sampler_);
 }
 
-std::vector<llama_token> LlamaCppBridge::tokenize(const std::string& text, bool addSpecial, bool parseSpecial) const {
+std::vector<LlamaToken> LlamaCppBridge::tokenize(const std::string& text, bool addSpecial, bool parseSpecial) const {
     const std::int32_t capacity = static_cast<std::int32_t>(text.size()) + 8;
-    std::vector<llama_token> tokens(static_cast<std::size_t>(capacity), 0);
+    std::vector<LlamaToken> tokens(static_cast<std::size_t>(capacity), 0);
     const std::int32_t n = llama_tokenize(vocab_, text.data(), static_cast<std::int32_t>(text.size()), tokens.data(),
                                           capacity, addSpecial, parseSpecial);
     if (n < 0) throw LlamaCppError::tokenizationFailed("llama_tokenize returned " + std::to_string(n));
@@ -162,7 +164,7 @@ std::vector<llama_token> LlamaCppBridge::tokenize(const std::string& text, bool 
     return tokens;
 }
 
-std::string LlamaCppBridge::tokenBytes(llama_token token, bool special) const {
+std::string LlamaCppBridge::tokenBytes(LlamaToken token, bool special) const {
     char buffer[kPieceBufferBytes] = {};
     const std::int32_t n = llama_token_to_piece(vocab_, token, buffer, kPieceBufferBytes, 0, special);
     if (n >= 0) return std::string(buffer, static_cast<std::size_t>(n));
@@ -173,7 +175,7 @@ std::string LlamaCppBridge::tokenBytes(llama_token token, bool special) const {
     return larger;
 }
 
-std::string LlamaCppBridge::tokenToPiece(llama_token token, bool special) const {
+std::string LlamaCppBridge::tokenToPiece(LlamaToken token, bool special) const {
     std::string bytes = tokenBytes(token, special);
     // The piece ends at its first NUL byte, as a C string would.
     if (const auto nul = bytes.find('\0'); nul != std::string::npos) bytes.resize(nul);
@@ -203,7 +205,7 @@ std::optional<std::string> LlamaCppBridge::applyChatTemplate(const std::vector<C
     return apply(nullptr);
 }
 
-std::optional<std::vector<llama_token>> LlamaCppBridge::tokenizeConversation(const std::vector<ChatMessage>& messages,
+std::optional<std::vector<LlamaToken>> LlamaCppBridge::tokenizeConversation(const std::vector<ChatMessage>& messages,
                                                                               bool addAssistant) const {
     // Render the template around stand-ins for the contents, then tokenise the template's text with
     // special-token parsing and each content without it. The stand-ins are control characters the
@@ -217,7 +219,7 @@ std::optional<std::vector<llama_token>> LlamaCppBridge::tokenizeConversation(con
     const auto rendered = applyChatTemplate(standIns, addAssistant);
     if (!rendered) return std::nullopt;
 
-    std::vector<llama_token> tokens;
+    std::vector<LlamaToken> tokens;
     auto append = [&](const std::string& text, bool parseSpecial) {
         if (text.empty()) return;
         const auto part = tokenize(text, false, parseSpecial);
@@ -249,16 +251,22 @@ std::optional<std::vector<llama_token>> LlamaCppBridge::tokenizeConversation(con
 
 void LlamaCppBridge::clearMemory() { llama_memory_clear(llama_get_memory(context_), true); }
 
-std::int32_t LlamaCppBridge::decode(const llama_token* tokens, std::int32_t count) {
-    return llama_decode(context_, llama_batch_get_one(const_cast<llama_token*>(tokens), count));
+std::int32_t LlamaCppBridge::decode(const LlamaToken* tokens, std::int32_t count) {
+    return llama_decode(context_, llama_batch_get_one(const_cast<LlamaToken*>(tokens), count));
 }
 
-llama_token LlamaCppBridge::sample() { return llama_sampler_sample(sampler_, context_, -1); }
+LlamaToken LlamaCppBridge::sample() { return llama_sampler_sample(sampler_, context_, -1); }
 
-void LlamaCppBridge::accept(llama_token token) { llama_sampler_accept(sampler_, token); }
+void LlamaCppBridge::accept(LlamaToken token) { llama_sampler_accept(sampler_, token); }
 
 std::int32_t LlamaCppBridge::memoryTokenCount() const {
     return llama_memory_seq_pos_max(llama_get_memory(context_), 0) + 1;
 }
+
+bool LlamaCppBridge::isEndOfGeneration(LlamaToken token) const { return llama_vocab_is_eog(vocab_, token); }
+std::int32_t LlamaCppBridge::vocabularySize() const { return llama_vocab_n_tokens(vocab_); }
+std::uint32_t LlamaCppBridge::contextLength() const { return llama_n_ctx(context_); }
+std::int32_t LlamaCppBridge::threadCount() const { return llama_n_threads(context_); }
+std::int32_t LlamaCppBridge::batchThreadCount() const { return llama_n_threads_batch(context_); }
 
 }  // namespace vantrel

@@ -2,15 +2,23 @@
 
 #include "ai/LlamaCppConfig.h"
 
-#include <llama.h>
-
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+// llama.cpp's objects stay opaque to the bridge's users: only the bridge's source includes <llama.h>.
+struct llama_model;
+struct llama_context;
+struct llama_vocab;
+struct llama_sampler;
+
 namespace vantrel {
+
+// llama.cpp's token id (its LlamaToken).
+using LlamaToken = std::int32_t;
 
 struct ChatMessage {
     std::string role;
@@ -34,12 +42,12 @@ public:
     void configureSampler(float temperature);
 
     // Throws LlamaCppError (tokenizationFailed).
-    std::vector<llama_token> tokenize(const std::string& text, bool addSpecial, bool parseSpecial) const;
+    std::vector<LlamaToken> tokenize(const std::string& text, bool addSpecial, bool parseSpecial) const;
     // The token's text as UTF-8; a piece that is only part of a character gives U+FFFD.
-    std::string tokenToPiece(llama_token token, bool special) const;
+    std::string tokenToPiece(LlamaToken token, bool special) const;
     // The token's raw bytes, which may end inside a multi-byte character: generation joins these
     // and decodes the whole answer once.
-    std::string tokenBytes(llama_token token, bool special) const;
+    std::string tokenBytes(LlamaToken token, bool special) const;
 
     // The conversation in the model's own chat template (ChatML when the model has none, or one
     // llama.cpp cannot apply); absent on failure or for an empty list.
@@ -47,7 +55,7 @@ public:
     // The templated conversation as tokens. Only the template's own text is parsed for special
     // tokens; the messages' contents are tokenised as plain text, so a pasted "<|im_end|>" stays
     // text. Absent when the template cannot be applied; throws LlamaCppError when tokenising fails.
-    std::optional<std::vector<llama_token>> tokenizeConversation(const std::vector<ChatMessage>& messages,
+    std::optional<std::vector<LlamaToken>> tokenizeConversation(const std::vector<ChatMessage>& messages,
                                                                  bool addAssistant) const;
 
     // While set, a decode in progress stops (returning 2, llama.cpp's "aborted") as soon as the check
@@ -57,25 +65,21 @@ public:
 
     // Context and sampler operations (serialise them).
     void clearMemory();
-    std::int32_t decode(const llama_token* tokens, std::int32_t count);
-    llama_token sample();
-    void accept(llama_token token);
+    std::int32_t decode(const LlamaToken* tokens, std::int32_t count);
+    LlamaToken sample();
+    void accept(LlamaToken token);
     // Tokens the context currently holds (positions of sequence 0).
     std::int32_t memoryTokenCount() const;
 
-    bool isEndOfGeneration(llama_token token) const { return llama_vocab_is_eog(vocab_, token); }
-    std::int32_t vocabularySize() const { return llama_vocab_n_tokens(vocab_); }
-    std::uint32_t contextLength() const { return llama_n_ctx(context_); }
-    std::int32_t threadCount() const { return llama_n_threads(context_); }
-    std::int32_t batchThreadCount() const { return llama_n_threads_batch(context_); }
+    bool isEndOfGeneration(LlamaToken token) const;
+    std::int32_t vocabularySize() const;
+    std::uint32_t contextLength() const;
+    std::int32_t threadCount() const;
+    std::int32_t batchThreadCount() const;
     bool hasSampler() const { return sampler_ != nullptr; }
     // The sampler chain's length; 0 for a single sampler.
     int samplerStageCount() const;
 
-    llama_model* model() const { return model_; }
-    llama_context* context() const { return context_; }
-    const llama_vocab* vocab() const { return vocab_; }
-    llama_sampler* sampler() const { return sampler_; }
     const std::string& modelPath() const { return modelPath_; }
     const LlamaCppConfig& config() const { return config_; }
 

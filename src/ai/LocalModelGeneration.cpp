@@ -6,10 +6,11 @@
 #include "ai/LocalModelGenerationRules.h"
 #include "ai/PolishInstructions.h"
 #include "ai/PolishOutputFinishing.h"
-#include "ai/text/LLMOutputSanitizer.h"
-#include "ai/text/UnicodeText.h"
+#include "ai/output/LLMOutputSanitizer.h"
 #include "app/Logger.h"
 #include "polish/IntelligenceContext.h"
+#include "text/Unicode.h"
+#include "text/Whitespace.h"
 
 #include <charconv>
 #include <exception>
@@ -32,13 +33,9 @@ std::string shortest(float value) {
     return std::string(buffer, result.ptr);
 }
 
-std::string trimmed(const std::string& s) {
-    return text::toUtf8(text::trimmedWhitespaceAndNewlines(text::fromUtf8(s)));
-}
-
 // Trimmed, and without one pair of straight double quotes wrapped around the whole answer.
 std::string unwrapped(const std::string& raw) {
-    std::string out = trimmed(raw);
+    std::string out = text::trimmed(raw);
     if (!out.empty() && out.front() == '"' && out.back() == '"') out = out.size() >= 2 ? out.substr(1, out.size() - 2) : "";
     return out;
 }
@@ -102,7 +99,7 @@ std::string LocalModelService::generate(const std::string& prompt, int maxTokens
     }
     const auto messages = Rules::chatMessages(prompt, loadedTier());
 
-    std::optional<std::vector<llama_token>> tokens;
+    std::optional<std::vector<LlamaToken>> tokens;
     try {
         tokens = bridge->tokenizeConversation(messages, true);
     } catch (const LlamaCppError&) {
@@ -176,7 +173,7 @@ std::string LocalModelService::generate(const std::string& prompt, int maxTokens
     while (step == Step::next) {
         if (stopRequested()) throw stopped();
         onQueue([&] {
-            llama_token token = bridge->sample();
+            LlamaToken token = bridge->sample();
             if (bridge->isEndOfGeneration(token)) {
                 bridge->accept(token);
                 step = Step::ended;

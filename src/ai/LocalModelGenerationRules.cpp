@@ -1,6 +1,8 @@
 #include "ai/LocalModelGenerationRules.h"
 
-#include "ai/text/UnicodeText.h"
+#include "text/Unicode.h"
+#include "text/Whitespace.h"
+#include "text/Words.h"
 
 #include <algorithm>
 
@@ -25,17 +27,7 @@ std::vector<ChatMessage> chatMessages(const std::string& prompt, std::optional<L
 }
 
 int wordCount(const std::string& input) {
-    const icu::UnicodeString s = text::fromUtf8(input);
-    int words = 0;
-    bool inWord = false;
-    for (int32_t i = 0; i < s.length();) {
-        const UChar32 c = s.char32At(i);
-        const bool blank = text::isPatternWhitespace(c);
-        if (!blank && !inWord) ++words;
-        inWord = !blank;
-        i += U16_LENGTH(c);
-    }
-    return words;
+    return static_cast<int>(text::whitespaceWordCount(input));
 }
 
 int outputTokenCap(const std::string& input) {
@@ -55,7 +47,7 @@ std::string stripReasoningBlock(const std::string& output) {
     if (output.find(kOpen) == std::string::npos) return output;
     const std::size_t close = output.find(kClose);
     if (close == std::string::npos) return output;
-    return text::toUtf8(text::trimmedWhitespaceAndNewlines(text::fromUtf8(output.substr(close + kClose.size()))));
+    return text::toUtf8(text::trimmed(text::fromUtf8(output.substr(close + kClose.size()))));
 }
 
 }  // namespace vantrel::LocalModelGenerationRules

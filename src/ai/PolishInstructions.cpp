@@ -1,6 +1,6 @@
 #include "ai/PolishInstructions.h"
 
-#include "rewrite/RewriteAction.h"
+#include "rewrite/actions/RewriteAction.h"
 
 namespace vantrel {
 

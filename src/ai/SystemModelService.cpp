@@ -2,12 +2,13 @@
 
 #include "ai/IntelligenceError.h"
 #include "ai/PolishInstructions.h"
-#include "ai/text/LLMOutputSanitizer.h"
-#include "ai/text/UnicodeText.h"
+#include "ai/output/LLMOutputSanitizer.h"
 #include "app/Logger.h"
 #include "platform/Platform.h"
 #include "platform/SystemLanguageModel.h"
 #include "polish/IntelligenceContext.h"
+#include "text/Unicode.h"
+#include "text/Whitespace.h"
 
 namespace vantrel {
 namespace {
@@ -20,8 +21,7 @@ std::shared_ptr<platform::SystemLanguageModel> systemModel() {
     return platform::Platform::current().systemLanguageModel;
 }
 
-std::int64_t characterCount(const std::string& s) { return text::graphemeCount(text::fromUtf8(s)); }
-std::string lengthNote(const std::string& s) { return std::to_string(characterCount(s)) + " chars"; }
+std::string lengthNote(const std::string& s) { return std::to_string(text::characterCount(s)) + " chars"; }
 
 std::string collapseLineFeedRuns(const std::string& s) {
     // Runs of four or more line feeds become exactly three.
@@ -93,7 +93,7 @@ SystemModelService::BudgetedText SystemModelService::fitToContextBudget(const st
     icu::UnicodeString tail(s, text::offsetOfLastGraphemes(s, half));
     const std::string result = text::toUtf8(head) + kTruncationMarker + text::toUtf8(tail);
     Logger::warning("Input exceeded context budget (" + std::to_string(count) + " chars); truncated to " +
-                        std::to_string(characterCount(result)) + " chars",
+                        std::to_string(text::characterCount(result)) + " chars",
                     kLlm);
     return {result, true};
 }
@@ -126,7 +126,7 @@ std::string SystemModelService::rewrite(const std::string& text, const std::stri
     Logger::info("Rewriting text with Apple Intelligence...", kLlm);
     const std::string prompt =
         instruction + "\n\nTEXT TO REWRITE:\n" + text + "\n\nReturn only the rewritten text. No preamble.";
-    Logger::info("Apple Intelligence rewrite prompt estimate: " + std::to_string(characterCount(prompt) / 4) + "/" +
+    Logger::info("Apple Intelligence rewrite prompt estimate: " + std::to_string(text::characterCount(prompt) / 4) + "/" +
                      std::to_string(contextSize()) + " tokens",
                  kLlm);
     return request(prompt, text, Mode::rewrite, maxLengthRatio, minLengthRatio);
@@ -190,7 +190,7 @@ std::string SystemModelService::handleAnswer(const std::string& answer, const st
     Logger::info(std::string(polishing ? "Apple Intelligence raw polish output: " : "Apple Intelligence raw rewrite output: ") +
                      lengthNote(answer),
                  kLlm);
-    std::string cleaned = text::toUtf8(text::trimmedWhitespaceAndNewlines(text::fromUtf8(answer)));
+    std::string cleaned = text::toUtf8(text::trimmed(text::fromUtf8(answer)));
     if (!cleaned.empty() && cleaned.front() == '"' && cleaned.back() == '"')
         cleaned = cleaned.size() >= 2 ? cleaned.substr(1, cleaned.size() - 2) : std::string();
     cleaned = LLMOutputSanitizer::stripPreamble(cleaned, text);
@@ -200,8 +200,8 @@ std::string SystemModelService::handleAnswer(const std::string& answer, const st
                  kLlm);
 
     if (!text.empty()) {
-        const std::int64_t n = characterCount(text);
-        const std::int64_t m = characterCount(cleaned);
+        const std::int64_t n = text::characterCount(text);
+        const std::int64_t m = text::characterCount(cleaned);
         const auto upper = static_cast<std::int64_t>(maxRatio * static_cast<double>(n));
         const auto lower = static_cast<std::int64_t>(minRatio * static_cast<double>(n));
         if (m > upper || m < lower) {

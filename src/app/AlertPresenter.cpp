@@ -3,8 +3,6 @@
 #include "app/MainThread.h"
 #include "platform/Platform.h"
 
-#include <vector>
-
 namespace vantrel {
 
 AlertPresenter& AlertPresenter::shared() {
@@ -48,25 +46,10 @@ void AlertPresenter::dismiss(const Uuid& id) {
     });
 }
 
-AlertPresenter::ObserverToken AlertPresenter::addObserver(Observer observer) {
-    std::lock_guard lock(observersMutex_);
-    const ObserverToken token = nextToken_++;
-    observers_.emplace(token, std::make_shared<Observer>(std::move(observer)));
-    return token;
-}
+AlertPresenter::ObserverToken AlertPresenter::addObserver(Observer observer) { return observers_.add(std::move(observer)); }
 
-void AlertPresenter::removeObserver(ObserverToken token) {
-    std::lock_guard lock(observersMutex_);
-    observers_.erase(token);
-}
+void AlertPresenter::removeObserver(ObserverToken token) { observers_.remove(token); }
 
-void AlertPresenter::notify() {
-    std::vector<std::shared_ptr<Observer>> targets;
-    {
-        std::lock_guard lock(observersMutex_);
-        for (const auto& [token, observer] : observers_) targets.push_back(observer);
-    }
-    for (const auto& observer : targets) (*observer)();
-}
+void AlertPresenter::notify() { observers_.notify(); }
 
 }  // namespace vantrel

@@ -1,12 +1,10 @@
 #pragma once
 
 #include "app/AlertDescriptor.h"
+#include "platform/ObserverList.h"
 
-#include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 
 namespace vantrel {
@@ -18,8 +16,8 @@ namespace vantrel {
 // and take effect there in the order they were made.
 class AlertPresenter : public std::enable_shared_from_this<AlertPresenter> {
 public:
-    using Observer = std::function<void()>;
-    using ObserverToken = std::uint64_t;
+    using Observer = platform::ObserverList<>::Observer;
+    using ObserverToken = platform::ObserverList<>::Token;
 
     static AlertPresenter& shared();
     static std::shared_ptr<AlertPresenter> create();
@@ -42,9 +40,7 @@ private:
     void notify();
 
     std::optional<AlertDescriptor> current_;
-    std::mutex observersMutex_;
-    std::map<ObserverToken, std::shared_ptr<Observer>> observers_;
-    ObserverToken nextToken_ = 1;
+    platform::ObserverList<> observers_;
 };
 
 }  // namespace vantrel

@@ -6,7 +6,7 @@
 #include "app/UnreadableSettingsArchive.h"
 #include "platform/BoundedJson.h"
 #include "platform/Platform.h"
-#include "rewrite/RewriteAction.h"
+#include "rewrite/actions/RewriteAction.h"
 #include "snippets/RecordJson.h"
 
 namespace vantrel {

@@ -47,26 +47,11 @@ AppState::~AppState() {
     if (idleUnloadTimer_) idleUnloadTimer_->cancel();
 }
 
-AppState::ObserverToken AppState::addObserver(Observer observer) {
-    std::lock_guard lock(observersMutex_);
-    const ObserverToken token = nextObserverToken_++;
-    observers_.emplace(token, std::make_shared<Observer>(std::move(observer)));
-    return token;
-}
+AppState::ObserverToken AppState::addObserver(Observer observer) { return observers_.add(std::move(observer)); }
 
-void AppState::removeObserver(ObserverToken token) {
-    std::lock_guard lock(observersMutex_);
-    observers_.erase(token);
-}
+void AppState::removeObserver(ObserverToken token) { observers_.remove(token); }
 
-void AppState::notify(Property property) {
-    std::vector<std::shared_ptr<Observer>> targets;
-    {
-        std::lock_guard lock(observersMutex_);
-        for (const auto& [token, observer] : observers_) targets.push_back(observer);
-    }
-    for (const auto& observer : targets) (*observer)(property);
-}
+void AppState::notify(Property property) { observers_.notify(property); }
 
 void AppState::onMain(std::function<void()> work) {
     if (constructing_ || MainThread::isCurrent()) {

@@ -6,10 +6,10 @@
 #include "app/SystemLanguageModelAvailability.h"
 #include "platform/DispatchQueue.h"
 #include "platform/NotificationCenter.h"
+#include "platform/ObserverList.h"
 
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -51,8 +51,8 @@ public:
         localModelIdleUnloadTimer,
         lastKnownProviderId,
     };
-    using Observer = std::function<void(Property)>;
-    using ObserverToken = std::uint64_t;
+    using Observer = platform::ObserverList<Property>::Observer;
+    using ObserverToken = platform::ObserverList<Property>::Token;
 
     static constexpr std::size_t kRecentTranscriptionLimit = 5;
     static constexpr double kIdleUnloadCheckInterval = 60.0;  // seconds
@@ -165,9 +165,7 @@ private:
     std::optional<std::string> lastKnownProviderId_;
 
     platform::ObserverRegistration settingsObserver_;
-    std::mutex observersMutex_;
-    std::map<ObserverToken, std::shared_ptr<Observer>> observers_;
-    ObserverToken nextObserverToken_ = 1;
+    platform::ObserverList<Property> observers_;
     bool constructing_ = false;
     // Work carried over to the main loop checks this first, so it never reaches a destroyed state.
     std::shared_ptr<int> lifetime_ = std::make_shared<int>(0);

@@ -11,7 +11,7 @@
 #include "platform/linux/core/LinuxPlatform.h"
 #include "platform/linux/net/CurlUrlDownloader.h"
 #include "polish/IntelligenceContext.h"
-#include "rewrite/RewriteAction.h"
+#include "rewrite/actions/RewriteAction.h"
 #include "tinymodel/TinyModel.h"
 
 #include <chrono>

@@ -8,6 +8,7 @@
 #include "platform/linux/core/EventLoopMainQueue.h"
 #include "platform/linux/core/LinuxPlatform.h"
 #include "speech/AudioService.h"
+#include "speech/FileTranscription.h"
 #include "speech/TranscriptionService.h"
 
 #include <chrono>
@@ -76,7 +77,7 @@ int runTranscribeCommand(const std::vector<std::string>& args) {
     if (!seconds) return 1;
 
     auto loop = installPlatform();
-    auto service = std::make_shared<TranscriptionService>();
+    auto service = std::make_shared<FileTranscription>(std::make_shared<TranscriptionService>());
     int status = 0;
     const auto started = Clock::now();
     auto done = [&](TranscriptionOutcome outcome) {

@@ -1,7 +1,8 @@
 #include "dictation/DictationLatencyTrace.h"
 
+#include "text/Format.h"
+
 #include <algorithm>
-#include <cstdio>
 
 namespace vantrel {
 
@@ -20,9 +21,7 @@ std::optional<double> DictationLatencyTrace::duration(Mark from, Mark to) const 
 
 std::string DictationLatencyTrace::format(std::optional<double> seconds) {
     if (!seconds) return "n/a";
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%.2fs", *seconds);
-    return buf;
+    return text::fixed(*seconds, 2) + "s";
 }
 
 }  // namespace vantrel

@@ -1,8 +1,8 @@
 #include "dictation/FieldDetectionService.h"
 
 #include "app/Logger.h"
-#include "dictation/TranscriptText.h"
 #include "platform/Platform.h"
+#include "text/Unicode.h"
 
 #include <array>
 #include <string_view>
@@ -21,7 +21,7 @@ FocusedFieldKind FieldDetectionService::classify(const std::optional<platform::F
         Logger::info("FieldDetection: detected secure text field", Logger::Category::fieldDetection);
         return FocusedFieldKind::secure;
     }
-    const std::string subrole = TranscriptText::lowercased(element->subrole);
+    const std::string subrole = text::lowercased(element->subrole);
     for (auto fragment : kSensitiveSubroleFragments) {
         if (subrole.find(fragment) == std::string::npos) continue;
         Logger::info("FieldDetection: detected sensitive field (subrole: " + subrole + ")",

@@ -1,7 +1,9 @@
 #include "dictation/QuestionForm.h"
 
 #include "app/Logger.h"
-#include "dictation/TranscriptText.h"
+#include "text/Unicode.h"
+#include "text/Whitespace.h"
+#include "text/Words.h"
 
 #include <unicode/locid.h>
 #include <unicode/regex.h>
@@ -65,11 +67,11 @@ std::string bareWord(const std::string& word) {
 
 template <std::size_t N>
 bool opensQuestion(std::string_view text, const std::array<std::string_view, N>& openers) {
-    const std::string t = TranscriptText::trimmed(text);
+    const std::string t = text::trimmed(text);
     if (t.empty()) return false;
     if (t.back() == '?') return true;
-    const auto original = TranscriptText::whitespaceWords(t);
-    const auto words = TranscriptText::whitespaceWords(TranscriptText::lowercased(t));
+    const auto original = text::whitespaceWords(t);
+    const auto words = text::whitespaceWords(text::lowercased(t));
     // A lone opening word is not an opening: the opener must be followed by more words.
     if (words.size() < 2 || words.size() != original.size()) return false;
     const std::string& first = words[0];
@@ -81,16 +83,6 @@ bool opensQuestion(std::string_view text, const std::array<std::string_view, N>&
     // A name after the auxiliary ("Is John coming"), when the recognizer capitalised it.
     const std::string& secondOriginal = original[1];
     return !secondOriginal.empty() && secondOriginal[0] >= 'A' && secondOriginal[0] <= 'Z';
-}
-
-icu::UnicodeString fromUtf8(std::string_view s) {
-    return icu::UnicodeString::fromUTF8(icu::StringPiece(s.data(), static_cast<int32_t>(s.size())));
-}
-
-std::string toUtf8(const icu::UnicodeString& s) {
-    std::string out;
-    s.toUTF8String(out);
-    return out;
 }
 
 void replaceAll(icu::UnicodeString& text, const char* pattern, const char* replacement) {
@@ -130,7 +122,7 @@ std::optional<std::string> markQuestions(const std::string& text, bool (*asks)(s
     std::string out;
     bool asked = false;
     for (const auto& piece : pieces) {
-        const std::string sentence = TranscriptText::trimmed(piece);
+        const std::string sentence = text::trimmed(piece);
         if (!asks(sentence)) {
             out += piece;
             continue;
@@ -149,16 +141,16 @@ bool QuestionForm::isQuestion(std::string_view text) { return opensQuestion(text
 bool QuestionForm::looksLikeQuestion(std::string_view text) { return opensQuestion(text, kPolishedOpeners); }
 
 std::string QuestionForm::ensureQuestionMark(std::string_view text) {
-    std::string t = TranscriptText::trimmed(text);
+    std::string t = text::trimmed(text);
     if (t.empty()) return std::string(text);
     while (!t.empty() && (t.back() == '.' || t.back() == '!' || t.back() == '?')) t.pop_back();
     return t + "?";
 }
 
 std::string QuestionForm::fixAllCaps(std::string_view text) {
-    const std::string t = TranscriptText::trimmed(text);
+    const std::string t = text::trimmed(text);
     if (t.empty()) return std::string(text);
-    const icu::UnicodeString u = fromUtf8(t);
+    const icu::UnicodeString u = text::fromUtf8(t);
     int letters = 0;
     int upper = 0;
     for (int32_t i = 0; i < u.length(); i = u.moveIndex32(i, 1)) {
@@ -170,12 +162,12 @@ std::string QuestionForm::fixAllCaps(std::string_view text) {
     }
     if (letters < 4) return std::string(text);
     // Letters without case (ideographs) keep the share low, so such text is left alone.
-    if (static_cast<double>(upper) / letters > 0.9) return sentenceCased(TranscriptText::lowercased(t));
+    if (static_cast<double>(upper) / letters > 0.9) return sentenceCased(text::lowercased(t));
     return std::string(text);
 }
 
 std::string QuestionForm::sentenceCased(std::string_view text) {
-    const icu::UnicodeString u = fromUtf8(text);
+    const icu::UnicodeString u = text::fromUtf8(text);
     icu::UnicodeString out;
     bool capitalise = true;
     for (int32_t i = 0; i < u.length(); i = u.moveIndex32(i, 1)) {
@@ -191,7 +183,7 @@ std::string QuestionForm::sentenceCased(std::string_view text) {
     }
     replaceAll(out, "\\bi\\b", "I");
     replaceAll(out, "\\bi'", "I'");
-    return toUtf8(out);
+    return text::toUtf8(out);
 }
 
 std::string QuestionForm::restoreQuestionForm(std::string_view polished, std::string_view transcript) {

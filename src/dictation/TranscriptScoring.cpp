@@ -3,12 +3,14 @@
 #include "app/Logger.h"
 #include "dictation/CommonWords.h"
 #include "dictation/QuestionForm.h"
-#include "dictation/TranscriptText.h"
+#include "text/Format.h"
+#include "text/Unicode.h"
+#include "text/Whitespace.h"
+#include "text/Words.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstdio>
 #include <map>
 #include <set>
 
@@ -28,7 +30,7 @@ bool endsWith(std::string_view s, std::string_view suffix) {
     return s.size() >= suffix.size() && s.substr(s.size() - suffix.size()) == suffix;
 }
 
-int chars(std::string_view text) { return static_cast<int>(TranscriptText::characterCount(text)); }
+int chars(std::string_view text) { return static_cast<int>(text::characterCount(text)); }
 
 void logScore(const std::string& message) { Logger::info("[SCORE] " + message, Logger::Category::transcription); }
 
@@ -37,26 +39,20 @@ int openingLength(const RecognitionDiagnostics& diagnostics) {
     return diagnostics.firstSegmentWordCount ? std::max(*diagnostics.firstSegmentWordCount, 8) : 10;
 }
 
-std::string twoDecimals(double v) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%.2f", v);
-    return buf;
-}
-
 }  // namespace
 
 bool TranscriptScoring::looksIncomplete(std::string_view text) {
-    const std::string t = TranscriptText::trimmed(text);
+    const std::string t = text::trimmed(text);
     if (t.empty()) return true;
-    if (!TranscriptText::endsWithLetter(t) || chars(t) <= 24) return false;
-    const std::string lower = TranscriptText::lowercased(t);
+    if (!text::endsWithLetter(t) || chars(t) <= 24) return false;
+    const std::string lower = text::lowercased(t);
     for (auto connective : kTrailingConnectives)
         if (endsWith(lower, connective)) return true;
     return false;
 }
 
 int TranscriptScoring::repeatedNGramCount(std::string_view text, int n) {
-    const auto tokens = TranscriptText::comparisonTokens(text);
+    const auto tokens = text::comparisonTokens(text);
     const int count = static_cast<int>(tokens.size());
     if (n <= 0 || count < 2 * n) return 0;
     std::map<std::string, int> firstSeen;
@@ -72,7 +68,7 @@ int TranscriptScoring::repeatedNGramCount(std::string_view text, int n) {
 }
 
 int TranscriptScoring::repeatedLeadingPhraseLength(std::string_view text) {
-    const auto tokens = TranscriptText::comparisonTokens(text);
+    const auto tokens = text::comparisonTokens(text);
     const int count = static_cast<int>(tokens.size());
     if (count <= 7) return 0;
     const int start = count < 16 ? count / 2 : 8;
@@ -85,8 +81,8 @@ int TranscriptScoring::repeatedLeadingPhraseLength(std::string_view text) {
 }
 
 TranscriptStats TranscriptScoring::transcriptStats(std::string_view text) {
-    const std::string t = TranscriptText::normalized(text);
-    const auto words = TranscriptText::spaceWords(t);
+    const std::string t = text::normalizedWhitespace(text);
+    const auto words = text::spaceWords(t);
     TranscriptStats s;
     s.words = static_cast<int>(words.size());
     s.chars = chars(t);
@@ -96,7 +92,7 @@ TranscriptStats TranscriptScoring::transcriptStats(std::string_view text) {
     s.repeatedLeadingPhraseWords = repeatedLeadingPhraseLength(t);
 
     const bool terminal = !t.empty() && isSentenceMark(t.back());
-    const bool digit = TranscriptText::containsDecimalDigit(t);
+    const bool digit = text::containsDecimalDigit(t);
     const bool question = t.find('?') != std::string::npos || QuestionForm::isQuestion(t);
 
     int score = std::min(s.chars / 8, 30) + std::min(3 * s.words, 50) + std::min(4 * s.sentences, 20);
@@ -106,7 +102,7 @@ TranscriptStats TranscriptScoring::transcriptStats(std::string_view text) {
     if (s.incomplete) score -= 24;
     if (s.repeatedFourGrams > 0) score -= std::min(10 * s.repeatedFourGrams, 28);
     if (s.repeatedLeadingPhraseWords > 3) score -= std::min(3 * s.repeatedLeadingPhraseWords, 24);
-    if (TranscriptText::endsWithLetter(t) && !terminal && s.chars > 40) score -= 8;
+    if (text::endsWithLetter(t) && !terminal && s.chars > 40) score -= 8;
     if (!words.empty() && chars(words.back()) <= 2 && s.chars > 24) score -= 6;
     s.score = score;
     return s;
@@ -165,7 +161,7 @@ double TranscriptScoring::dictionaryScore(const std::vector<std::string>& words)
     int kept = 0;
     int common = 0;
     for (const auto& w : words) {
-        const std::string token = TranscriptText::trimmedToAlphanumerics(TranscriptText::lowercased(w));
+        const std::string token = text::trimmedToAlphanumerics(text::lowercased(w));
         if (chars(token) <= 1) continue;
         ++kept;
         if (CommonWords::contains(token)) ++common;
@@ -183,7 +179,7 @@ double TranscriptScoring::vowelScore(const std::vector<std::string>& words) {
     int vowels = 0;
     int length = 0;
     for (const auto& w : words) {
-        const std::string lower = TranscriptText::lowercased(w);
+        const std::string lower = text::lowercased(w);
         length += chars(lower);
         vowels += static_cast<int>(std::count_if(lower.begin(), lower.end(), [](char c) {
             return c == 'a' || c == 'e' || c == 'i' || c == 'o' || c == 'u';
@@ -199,8 +195,8 @@ double TranscriptScoring::vowelScore(const std::vector<std::string>& words) {
 }
 
 TranscriptConfidence TranscriptScoring::transcriptConfidence(std::string_view text) {
-    const std::string t = TranscriptText::normalized(text);
-    const auto words = TranscriptText::spaceWords(t);
+    const std::string t = text::normalizedWhitespace(text);
+    const auto words = text::spaceWords(t);
     TranscriptConfidence c;
     if (words.size() < 3) {
         c.fragment = 1.0;
@@ -216,17 +212,17 @@ TranscriptConfidence TranscriptScoring::transcriptConfidence(std::string_view te
     c.total = std::clamp(0.25 * c.fragment + 0.2 * punctuation + 0.15 * repetition + 0.25 * c.dictionary +
                              0.15 * c.vowel,
                          0.0, 1.0);
-    Logger::info("Transcript confidence: total=" + twoDecimals(c.total) + " frag=" + twoDecimals(c.fragment) +
-                     " punct=" + twoDecimals(punctuation) + " rep=" + twoDecimals(repetition) +
-                     " dict=" + twoDecimals(c.dictionary) + " vowel=" + twoDecimals(c.vowel),
+    Logger::info("Transcript confidence: total=" + text::fixed(c.total, 2) + " frag=" + text::fixed(c.fragment, 2) +
+                     " punct=" + text::fixed(punctuation, 2) + " rep=" + text::fixed(repetition, 2) +
+                     " dict=" + text::fixed(c.dictionary, 2) + " vowel=" + text::fixed(c.vowel, 2),
                  Logger::Category::transcription);
     return c;
 }
 
 bool TranscriptScoring::shouldPreferStreaming(std::string_view streamingText, std::string_view fileText,
                                               const TranscriptStats& s, const TranscriptStats& c) {
-    if (TranscriptText::normalized(streamingText).empty()) return false;
-    if (TranscriptText::normalized(fileText).empty()) return true;
+    if (text::normalizedWhitespace(streamingText).empty()) return false;
+    if (text::normalizedWhitespace(fileText).empty()) return true;
     if (s.incomplete != c.incomplete) return !s.incomplete;
     if (s.sentences >= c.sentences + 2 && s.score >= c.score - 5) {
         logScore("Streaming has significantly more sentences (" + std::to_string(s.sentences) + " vs " +
@@ -254,8 +250,8 @@ bool TranscriptScoring::shouldPreferStreaming(std::string_view streamingText, st
 
 bool TranscriptScoring::fileMissedStreamingOpening(std::string_view streamingText, std::string_view fileText,
                                                    const RecognitionDiagnostics& diagnostics) {
-    const auto streaming = TranscriptText::comparisonTokens(streamingText);
-    const auto file = TranscriptText::comparisonTokens(fileText);
+    const auto streaming = text::comparisonTokens(streamingText);
+    const auto file = text::comparisonTokens(fileText);
     if (streaming.size() <= 7 || file.size() <= 7) return false;
     const std::size_t n = std::min<std::size_t>({static_cast<std::size_t>(openingLength(diagnostics)), streaming.size(), 24});
     std::size_t contentCount = 0;
@@ -281,27 +277,27 @@ std::optional<std::string> TranscriptScoring::hybridPrefixTranscript(std::string
                                                                      std::string_view fileText,
                                                                      const RecognitionDiagnostics& diagnostics,
                                                                      const MergeSegments& merge) {
-    const auto words = TranscriptText::spaceWords(streamingText);
+    const auto words = text::spaceWords(streamingText);
     if (words.size() <= 7) return std::nullopt;
     const std::size_t n = std::min<std::size_t>({static_cast<std::size_t>(openingLength(diagnostics)), words.size(), 24});
     std::string prefix;
     for (std::size_t i = 0; i < n; ++i) prefix += (i ? " " : "") + words[i];
-    const std::string merged = TranscriptText::normalized(merge({prefix, std::string(fileText)}));
+    const std::string merged = text::normalizedWhitespace(merge({prefix, std::string(fileText)}));
     if (merged.empty()) return std::nullopt;
     return merged;
 }
 
 bool TranscriptScoring::isCueCandidate(std::string_view text) {
-    const std::string t = TranscriptText::trimmed(text);
-    if (t.empty() || chars(t) > 80 || TranscriptText::whitespaceWords(t).size() > 8) return false;
+    const std::string t = text::trimmed(text);
+    if (t.empty() || chars(t) > 80 || text::whitespaceWords(t).size() > 8) return false;
     if (countSentenceMarks(t) > 1) return false;
     return t.find(',') == std::string::npos && t.find(';') == std::string::npos;
 }
 
 std::string TranscriptScoring::cueMatchText(std::string_view text) {
-    std::string t = TranscriptText::trimmed(TranscriptText::normalized(text));
+    std::string t = text::trimmed(text::normalizedWhitespace(text));
     while (!t.empty() && std::string_view(".!?,;:").find(t.back()) != std::string_view::npos)
-        t = TranscriptText::trimmed(t.substr(0, t.size() - 1));
+        t = text::trimmed(t.substr(0, t.size() - 1));
     return t;
 }
 
@@ -315,9 +311,7 @@ std::string TranscriptScoring::formatElapsed(std::optional<platform::WallTime> e
                                              std::optional<platform::WallTime> start) {
     const auto seconds = elapsedSeconds(end, start);
     if (!seconds) return "n/a";
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%.2fs", *seconds);
-    return buf;
+    return text::fixed(*seconds, 2) + "s";
 }
 
 }  // namespace vantrel

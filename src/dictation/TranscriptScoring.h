@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dictation/RecognitionDiagnostics.h"
+#include "speech/RecognitionDiagnostics.h"
 #include "platform/Clock.h"
 
 #include <functional>

@@ -1,5 +1,7 @@
 #include "dictation/VoiceCommand.h"
 
+#include "text/Unicode.h"
+
 #include <unicode/locid.h>
 #include <unicode/regex.h>
 #include <unicode/uchar.h>
@@ -49,16 +51,6 @@ bool listed(const std::array<std::string_view, N>& list, const std::string& word
     return std::find(list.begin(), list.end(), word) != list.end();
 }
 
-icu::UnicodeString fromUtf8(std::string_view s) {
-    return icu::UnicodeString::fromUTF8(icu::StringPiece(s.data(), static_cast<int32_t>(s.size())));
-}
-
-std::string toUtf8(const icu::UnicodeString& s) {
-    std::string out;
-    s.toUTF8String(out);
-    return out;
-}
-
 bool isWordChar(UChar32 c) { return u_isalnum(c) || c == '\'' || c == 0x2019; }
 bool isBlank(UChar32 c) { return c == ' ' || c == '\t'; }
 bool isTerminator(UChar32 c) { return c == '.' || c == '!' || c == '?'; }
@@ -75,7 +67,7 @@ Neighbour wordBefore(const icu::UnicodeString& text, int32_t start) {
     while (i > 0 && isWordChar(text.char32At(text.moveIndex32(i, -1)))) i = text.moveIndex32(i, -1);
     if (i == end) return {};
     icu::UnicodeString word(text, i, end - i);
-    return {toUtf8(word.toLower(icu::Locale::getRoot())), u_isupper(word.char32At(0)) != 0};
+    return {text::toUtf8(text::lowercased(word)), u_isupper(word.char32At(0)) != 0};
 }
 
 Neighbour wordAfter(const icu::UnicodeString& text, int32_t end) {
@@ -85,7 +77,7 @@ Neighbour wordAfter(const icu::UnicodeString& text, int32_t end) {
     while (i < text.length() && isWordChar(text.char32At(i))) i = text.moveIndex32(i, 1);
     if (i == start) return {};
     icu::UnicodeString word(text, start, i - start);
-    return {toUtf8(word.toLower(icu::Locale::getRoot())), u_isupper(word.char32At(0)) != 0};
+    return {text::toUtf8(text::lowercased(word)), u_isupper(word.char32At(0)) != 0};
 }
 
 bool spokenAsCommand(const icu::UnicodeString& text, int32_t start, int32_t end, const VoiceCommandPhrase& phrase) {
@@ -107,7 +99,7 @@ struct Match {
 std::vector<Match> findMatches(const icu::UnicodeString& text, const std::string& phrase) {
     std::vector<Match> out;
     UErrorCode status = U_ZERO_ERROR;
-    const icu::UnicodeString pattern = icu::UnicodeString("\\b\\Q") + fromUtf8(phrase) + icu::UnicodeString("\\E\\b");
+    const icu::UnicodeString pattern = icu::UnicodeString("\\b\\Q") + text::fromUtf8(phrase) + icu::UnicodeString("\\E\\b");
     std::unique_ptr<icu::RegexPattern> compiled(icu::RegexPattern::compile(pattern, UREGEX_CASE_INSENSITIVE, status));
     if (U_FAILURE(status)) return out;  // a phrase whose pattern cannot be built is skipped
     std::unique_ptr<icu::RegexMatcher> matcher(compiled->matcher(text, status));
@@ -141,7 +133,7 @@ int32_t lastClauseStart(const icu::UnicodeString& text, int32_t sentenceStart, i
         const int32_t wordEnd = i;
         while (i > sentenceStart && isWordChar(text.char32At(text.moveIndex32(i, -1)))) i = text.moveIndex32(i, -1);
         icu::UnicodeString word(text, i, wordEnd - i);
-        if (listed(kClauseConjunctions, toUtf8(word.toLower(icu::Locale::getRoot())))) return i;
+        if (listed(kClauseConjunctions, text::toUtf8(text::lowercased(word)))) return i;
         if (++words == kMaxUnpunctuatedScratchWords) return i;
     }
 }
@@ -237,7 +229,7 @@ std::vector<VoiceCommandPhrase> VoiceCommand::sortPhrasesLongestFirst(std::vecto
 VoiceCommandResult VoiceCommand::applyCommands(std::string_view transcript) {
     VoiceCommandResult out;
     if (transcript.empty()) return out;
-    icu::UnicodeString text = fromUtf8(transcript);
+    icu::UnicodeString text = text::fromUtf8(transcript);
     const bool punctuated = transcript.find_first_of(".!?") != std::string_view::npos;
     for (const VoiceCommandPhrase& entry : sortPhrasesLongestFirst(phraseTable())) {
         // One list of matches per phrase, applied from the last: an edit never moves a match still
@@ -248,12 +240,12 @@ VoiceCommandResult VoiceCommand::applyCommands(std::string_view transcript) {
         for (auto it = matches.rbegin(); it != matches.rend(); ++it) {
             if (it->end > floor || !spokenAsCommand(text, it->start, it->end, entry)) continue;
             out.commands.push_back(entry.command);
-            out.phrases.push_back(toUtf8(icu::UnicodeString(text, it->start, it->end - it->start)));
+            out.phrases.push_back(text::toUtf8(icu::UnicodeString(text, it->start, it->end - it->start)));
             floor = it->start;
             switch (entry.command.kind()) {
                 case Kind::numberedItem:
                     text.replace(it->start, it->end - it->start,
-                                 fromUtf8("\n" + std::to_string(entry.command.number()) + ". "));
+                                 text::fromUtf8("\n" + std::to_string(entry.command.number()) + ". "));
                     break;
                 case Kind::newLine:
                     text.replace(it->start, it->end - it->start, icu::UnicodeString("\n"));
@@ -278,7 +270,7 @@ VoiceCommandResult VoiceCommand::applyCommands(std::string_view transcript) {
         }
         if (lineBreaks) collapseDoubleSpaces(text);
     }
-    out.text = toUtf8(text);
+    out.text = text::toUtf8(text);
     return out;
 }
 

@@ -2,7 +2,7 @@
 
 #include "app/ProviderIds.h"
 #include "history/HistoryDateFormatter.h"
-#include "history/HistorySearchPattern.h"
+#include "text/Whitespace.h"
 
 #include <array>
 #include <string_view>
@@ -11,7 +11,7 @@
 namespace vantrel {
 
 const std::string& HistoryEntry::displayText() const {
-    return processedText && !HistorySearchPattern::trimmed(*processedText).empty() ? *processedText : originalText;
+    return processedText && !text::trimmed(*processedText).empty() ? *processedText : originalText;
 }
 
 std::optional<std::string> HistoryEntry::providerDisplayName() const {

@@ -11,9 +11,6 @@ struct HistorySearchPattern {
     // The escape character the pattern is written for: LIKE ... ESCAPE '\'.
     static constexpr char kEscape = '\\';
 
-    // Removes Unicode white space and line breaks from both ends.
-    static std::string trimmed(std::string_view text);
-
     // "%" + the trimmed text with "%", "_" and the escape character escaped + "%", or nothing when
     // the trimmed text is empty. A text whose pattern would pass `maxPatternBytes` (SQLite's
     // pattern limit) is cut at a whole character so the search still runs.

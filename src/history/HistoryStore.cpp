@@ -7,6 +7,7 @@
 #include "history/HistoryTimestamp.h"
 #include "platform/Platform.h"
 #include "platform/PrivateFolders.h"
+#include "text/Unicode.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -56,14 +57,6 @@ constexpr auto kReadRetryInterval = std::chrono::seconds(30);
 class UnreadableRow : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
-
-// Characters, not bytes, for the save line: UTF-8 continuation bytes are not counted.
-std::size_t characterCount(const std::string& text) {
-    std::size_t count = 0;
-    for (unsigned char c : text)
-        if ((c & 0xC0) != 0x80) ++count;
-    return count;
-}
 
 bool isUnreadableDatabase(const SqliteError& e) {
     return e.primaryCode() == SQLITE_NOTADB || e.primaryCode() == SQLITE_CORRUPT;
@@ -357,7 +350,7 @@ std::int64_t HistoryStore::insertRow(const HistoryEntry& entry) {
     const std::int64_t id = db_.lastInsertRowId();
     // The dictated text never goes to the log: the system log is readable by other users.
     Logger::info("Saved history entry: " + std::to_string(id) + " (" +
-                 std::to_string(characterCount(entry.originalText)) + " characters)");
+                 std::to_string(text::characterCount(entry.originalText)) + " characters)");
     return id;
 }
 

@@ -1,6 +1,6 @@
 #include "polish/Capitalization.h"
 
-#include "ai/text/UnicodeText.h"
+#include "text/Unicode.h"
 
 #include <unicode/uchar.h>
 

@@ -1,7 +1,9 @@
 #include "polish/CorrectionLearning.h"
 
-#include "ai/text/UnicodeText.h"
 #include "polish/PolishUtilities.h"
+#include "text/Unicode.h"
+#include "text/Whitespace.h"
+#include "text/Words.h"
 
 #include <algorithm>
 #include <array>
@@ -19,21 +21,13 @@ constexpr std::size_t kMaxWordDifference = 2;
 // large the edit teaches nothing rather than taking the memory of the process.
 constexpr std::size_t kMaxAlignmentCells = 1u << 20;
 
-std::string lower(std::string_view s) {
-    return text::toUtf8(text::lowercased(text::fromUtf8(s)));
-}
-
-std::string trimmed(std::string_view s) {
-    return text::toUtf8(text::trimmedWhitespaceAndNewlines(text::fromUtf8(s)));
-}
-
 std::string joined(const std::vector<std::string>& tokens) {
     std::string out;
     for (const auto& t : tokens) {
         if (!out.empty()) out += ' ';
         out += t;
     }
-    return trimmed(out);
+    return text::trimmed(out);
 }
 
 // Links, addresses and long numbers are data, not vocabulary.
@@ -41,8 +35,8 @@ bool holdsData(std::string_view s) {
     static constexpr std::string_view kLinkOrAddress = R"(https?://|www\.|\S+@\S+\.\S+)";
     static constexpr std::string_view kLongNumber = R"(\b\d{5,}\b)";
     const icu::UnicodeString u = text::fromUtf8(s);
-    if (auto link = cachedRegex(kLinkOrAddress, kRegexCaseInsensitive); link && link->matchesIn(u)) return true;
-    if (auto number = cachedRegex(kLongNumber); number && number->matchesIn(u)) return true;
+    if (auto link = Regex::cached(kLinkOrAddress, kRegexCaseInsensitive); link && link->matchesIn(u)) return true;
+    if (auto number = Regex::cached(kLongNumber); number && number->matchesIn(u)) return true;
     return false;
 }
 
@@ -50,7 +44,7 @@ bool holdsData(std::string_view s) {
 
 std::vector<std::string> CorrectionLearning::tokenizeForCorrections(std::string_view text) {
     std::vector<std::string> tokens;
-    auto regex = cachedRegex(R"([\p{L}\p{N}][\p{L}\p{N}'’._-]*)");
+    auto regex = Regex::cached(R"([\p{L}\p{N}][\p{L}\p{N}'’._-]*)");
     if (!regex) return tokens;
     const icu::UnicodeString u = text::fromUtf8(text);
     for (const auto& m : regex->allMatches(u)) tokens.push_back(text::toUtf8(m.group(u, 0)));
@@ -60,8 +54,8 @@ std::vector<std::string> CorrectionLearning::tokenizeForCorrections(std::string_
 std::vector<std::pair<std::vector<std::string>, std::vector<std::string>>> CorrectionLearning::alignTokens(
     const std::vector<std::string>& a, const std::vector<std::string>& b) {
     std::vector<std::string> la, lb;
-    for (const auto& t : a) la.push_back(lower(t));
-    for (const auto& t : b) lb.push_back(lower(t));
+    for (const auto& t : a) la.push_back(text::lowercased(t));
+    for (const auto& t : b) lb.push_back(text::lowercased(t));
     const std::size_t n = a.size();
     const std::size_t m = b.size();
     std::vector<std::vector<std::uint32_t>> L(n + 1, std::vector<std::uint32_t>(m + 1, 0));
@@ -101,21 +95,21 @@ bool CorrectionLearning::isInterestingTerm(std::string_view text) {
     };
     const icu::UnicodeString u = text::fromUtf8(text);
     for (std::string_view pattern : kTermPatterns)
-        if (auto regex = cachedRegex(pattern); regex && regex->matchesIn(u)) return true;
+        if (auto regex = Regex::cached(pattern); regex && regex->matchesIn(u)) return true;
     return false;
 }
 
 bool CorrectionLearning::isAcceptableCandidate(std::string_view heardIn, std::string_view correctedIn) {
-    const std::string heard = trimmed(heardIn);
-    const std::string corrected = trimmed(correctedIn);
+    const std::string heard = text::trimmed(heardIn);
+    const std::string corrected = text::trimmed(correctedIn);
     for (const auto* side : {&heard, &corrected}) {
         const std::int32_t length = text::graphemeCount(text::fromUtf8(*side));
         if (length < kMinLength || length > kMaxLength) return false;
     }
-    if (lower(heard) == lower(corrected)) return false;
+    if (text::lowercased(heard) == text::lowercased(corrected)) return false;
     if (holdsData(heard) || holdsData(corrected)) return false;
-    const std::size_t heardWords = spaceDelimitedWordCount(heard);
-    const std::size_t correctedWords = spaceDelimitedWordCount(corrected);
+    const std::size_t heardWords = text::spaceWordCount(heard);
+    const std::size_t correctedWords = text::spaceWordCount(corrected);
     if (heardWords > kMaxWords || correctedWords > kMaxWords) return false;
     if ((heardWords > correctedWords ? heardWords - correctedWords : correctedWords - heardWords) > kMaxWordDifference)
         return false;
@@ -133,10 +127,10 @@ std::vector<LearnedCorrectionCandidate> CorrectionLearning::extractCandidates(st
         pairs = alignTokens(a, b);
     } else {
         std::size_t head = 0;
-        while (head < a.size() && head < b.size() && lower(a[head]) == lower(b[head])) ++head;
+        while (head < a.size() && head < b.size() && text::lowercased(a[head]) == text::lowercased(b[head])) ++head;
         std::size_t tail = 0;
         while (tail < a.size() - head && tail < b.size() - head &&
-               lower(a[a.size() - 1 - tail]) == lower(b[b.size() - 1 - tail]))
+               text::lowercased(a[a.size() - 1 - tail]) == text::lowercased(b[b.size() - 1 - tail]))
             ++tail;
         const std::vector<std::string> midA(a.begin() + static_cast<std::ptrdiff_t>(head),
                                             a.end() - static_cast<std::ptrdiff_t>(tail));
@@ -150,7 +144,7 @@ std::vector<LearnedCorrectionCandidate> CorrectionLearning::extractCandidates(st
         const std::string heard = joined(heardTokens);
         const std::string corrected = joined(correctedTokens);
         if (!isAcceptableCandidate(heard, corrected)) continue;
-        if (!seen.insert(lower(heard) + "\u2192" + lower(corrected)).second) continue;
+        if (!seen.insert(text::lowercased(heard) + "\u2192" + text::lowercased(corrected)).second) continue;
         candidates.push_back({heard, corrected});
     }
     return candidates;

@@ -1,12 +1,12 @@
 #include "polish/CorrectionMemoryService.h"
 
-#include "ai/text/UnicodeText.h"
 #include "app/Logger.h"
 #include "app/Uuid.h"
 #include "platform/BoundedJson.h"
 #include "platform/Platform.h"
 #include "polish/CorrectionLearning.h"
 #include "polish/PolishUtilities.h"
+#include "text/Unicode.h"
 
 #include <algorithm>
 #include <ctime>
@@ -20,10 +20,6 @@ void sortIntoStoredOrder(std::vector<LearnedCorrection>& corrections) {
         if (a.count != b.count) return a.count > b.count;
         return a.lastUsedAt > b.lastUsedAt;
     });
-}
-
-std::string lower(std::string_view s) {
-    return text::toUtf8(text::lowercased(text::fromUtf8(s)));
 }
 
 std::string utcStamp(platform::WallTime now) {
@@ -75,10 +71,10 @@ void CorrectionMemoryService::mergeCandidates(const std::vector<LearnedCorrectio
     std::vector<LearnedCorrection> corrections = loadForUpdate();
     const platform::WallTime now = clock_->wallNow();
     for (const auto& candidate : candidates) {
-        const std::string heard = lower(candidate.heard);
-        const std::string corrected = lower(candidate.corrected);
+        const std::string heard = text::lowercased(candidate.heard);
+        const std::string corrected = text::lowercased(candidate.corrected);
         auto existing = std::find_if(corrections.begin(), corrections.end(), [&](const LearnedCorrection& c) {
-            return c.appBundleID == appBundleID && lower(c.heard) == heard && lower(c.corrected) == corrected;
+            return c.appBundleID == appBundleID && text::lowercased(c.heard) == heard && text::lowercased(c.corrected) == corrected;
         });
         if (existing != corrections.end()) {
             existing->count += 1;
@@ -129,7 +125,7 @@ std::string CorrectionMemoryService::applyCorrections(std::string_view input,
     for (const auto& c : eligible) {
         if (c.heard.empty()) continue;
         // The pattern of each heard phrase is compiled once per process and kept in the cache.
-        auto regex = cachedRegex(R"((?<![\p{L}\p{N}_-]))" + Regex::escaped(c.heard) + R"((?![\p{L}\p{N}_-]))",
+        auto regex = Regex::cached(R"((?<![\p{L}\p{N}_-]))" + Regex::escaped(c.heard) + R"((?![\p{L}\p{N}_-]))",
                                  kRegexCaseInsensitive);
         if (!regex) continue;
         // Inserted as written: a "$1" in a correction is text, not a group reference.

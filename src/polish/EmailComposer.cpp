@@ -1,7 +1,9 @@
 #include "polish/EmailComposer.h"
 
-#include "ai/text/UnicodeText.h"
 #include "polish/PolishUtilities.h"
+#include "text/Unicode.h"
+#include "text/Whitespace.h"
+#include "text/Words.h"
 
 #include <array>
 #include <vector>
@@ -22,48 +24,25 @@ constexpr std::array<std::string_view, 4> kSignOffWords{"best", "regards", "than
 constexpr std::int32_t kMaxSubjectLength = 80;
 constexpr std::int32_t kShortenedSubjectBudget = 78;
 
-std::string lower(std::string_view s) {
-    return text::toUtf8(text::lowercased(text::fromUtf8(s)));
-}
-
-std::string trimmedHorizontal(std::string_view s) {
-    return text::toUtf8(text::trimmedHorizontalWhitespace(text::fromUtf8(s)));
-}
-
-std::string trimmedAll(std::string_view s) {
-    return text::toUtf8(text::trimmedWhitespaceAndNewlines(text::fromUtf8(s)));
-}
-
-std::vector<std::string> wordsAtSpaces(std::string_view s) {
-    std::vector<std::string> words;
-    for (std::size_t i = 0; i < s.size();) {
-        const std::size_t space = s.find(' ', i);
-        const std::size_t end = space == std::string_view::npos ? s.size() : space;
-        if (end > i) words.emplace_back(s.substr(i, end - i));
-        i = end + 1;
-    }
-    return words;
-}
-
 std::string subjectFrom(const std::string& first, bool hasGreeting) {
     std::string source = first;
     if (hasGreeting) {
-        auto greeting = cachedRegex(kGreetingPattern, kRegexCaseInsensitive);
+        auto greeting = Regex::cached(kGreetingPattern, kRegexCaseInsensitive);
         const icu::UnicodeString u = text::fromUtf8(first);
         if (greeting)
             if (auto m = greeting->firstMatch(u)) {
-                const std::string rest = trimmedAll(text::toUtf8(icu::UnicodeString(u, m->end)));
+                const std::string rest = text::trimmed(text::toUtf8(icu::UnicodeString(u, m->end)));
                 if (!rest.empty()) source = rest;
             }
     }
     if (!source.empty() && source.back() == '.') source.pop_back();
-    if (auto opener = cachedRegex(kOpenerPattern)) {
+    if (auto opener = Regex::cached(kOpenerPattern)) {
         const icu::UnicodeString u = text::fromUtf8(source);
         if (auto m = opener->firstMatch(u); m && m->start == 0) source = text::toUtf8(icu::UnicodeString(u, m->end));
     }
-    if (trimmedAll(source).empty()) return "Update";
+    if (text::trimmed(source).empty()) return "Update";
 
-    const std::vector<std::string> words = wordsAtSpaces(source);
+    const std::vector<std::string> words = text::spaceWords(source);
     std::string subject;
     for (const auto& w : words) {
         if (!subject.empty()) subject += ' ';
@@ -74,7 +53,7 @@ std::string subjectFrom(const std::string& first, bool hasGreeting) {
 
     std::string shortened;
     std::int32_t total = 0;
-    for (const auto& w : wordsAtSpaces(subject)) {
+    for (const auto& w : text::spaceWords(subject)) {
         total += text::graphemeCount(text::fromUtf8(w)) + 1;
         if (total >= kShortenedSubjectBudget) break;
         if (!shortened.empty()) shortened += ' ';
@@ -85,12 +64,12 @@ std::string subjectFrom(const std::string& first, bool hasGreeting) {
 
 // A sentence as a line: its text and end punctuation.
 std::string line(const Sentence& s) {
-    return trimmedHorizontal(s.text) + s.delimiter;
+    return text::trimmedHorizontalWhitespace(s.text) + s.delimiter;
 }
 
 // An action item drops a full stop but keeps a question or exclamation mark.
 std::string actionItem(const Sentence& s) {
-    std::string item = "- " + trimmedHorizontal(s.text);
+    std::string item = "- " + text::trimmedHorizontalWhitespace(s.text);
     if (s.delimiter != "." && s.delimiter.find('.') == std::string::npos) item += s.delimiter;
     return item;
 }
@@ -98,7 +77,7 @@ std::string actionItem(const Sentence& s) {
 }  // namespace
 
 int countRequestPhrases(std::string_view sentence) {
-    const std::string l = lower(sentence);
+    const std::string l = text::lowercased(sentence);
     int count = 0;
     for (std::string_view phrase : kRequestPhrases)
         if (l.find(phrase) != std::string::npos) ++count;
@@ -106,12 +85,12 @@ int countRequestPhrases(std::string_view sentence) {
 }
 
 std::string composeEmail(std::string_view input) {
-    const std::string trimmed = trimmedAll(input);
+    const std::string trimmed = text::trimmed(input);
     std::vector<Sentence> sentences = splitSentences(trimmed);
     if (sentences.empty()) return trimmed;
 
-    const std::string first = trimmedHorizontal(sentences.front().text);
-    const std::string firstLower = lower(first);
+    const std::string first = text::trimmedHorizontalWhitespace(sentences.front().text);
+    const std::string firstLower = text::lowercased(first);
     bool hasGreeting = false;
     for (std::string_view prefix : kGreetingPrefixes)
         if (firstLower.starts_with(prefix)) hasGreeting = true;
@@ -126,7 +105,7 @@ std::string composeEmail(std::string_view input) {
     lines.push_back(line(sentences.front()));
     lines.emplace_back();
     for (std::size_t i = 1; i < sentences.size(); ++i)
-        if (!trimmedHorizontal(sentences[i].text).empty()) lines.push_back(line(sentences[i]));
+        if (!text::trimmedHorizontalWhitespace(sentences[i].text).empty()) lines.push_back(line(sentences[i]));
 
     std::vector<const Sentence*> requests;
     int phraseSum = 0;
@@ -146,7 +125,7 @@ std::string composeEmail(std::string_view input) {
     }
 
     blankLine();
-    const std::string last = lower(sentences.back().text);
+    const std::string last = text::lowercased(sentences.back().text);
     bool signedOff = false;
     for (std::string_view word : kSignOffWords)
         if (last.find(word) != std::string::npos) signedOff = true;

@@ -1,9 +1,9 @@
 #include "polish/GrammarImprovements.h"
 
-#include "ai/text/UnicodeText.h"
 #include "polish/PatternRule.h"
 #include "polish/PolishUtilities.h"
 #include "polish/WordContext.h"
+#include "text/Unicode.h"
 
 #include <array>
 
@@ -240,7 +240,7 @@ std::string applyGrammarImprovements(std::string_view input, bool runOnSplitting
     text = applyPhraseRules(text, kAdverbsAndWordOrder);
     text = applyPhraseRules(text, kArticles);
     if (runOnSplitting) {
-        if (auto runOn = cachedRegex(
+        if (auto runOn = Regex::cached(
                 R"((\b[A-Z][a-z]+\s+[a-z]+\s+[a-z]+)\s+([A-Z][a-z]+\s+[a-z]+\s+[a-z]+)\s+([A-Z][a-z]+\s+[a-z]+)\b)"))
             text = runOn->replacingAll(text, [&](const RegexMatch& m) {
                 if (continuesIntoName(text, m.groups[1].second) || continuesIntoName(text, m.groups[2].second))

@@ -1,9 +1,10 @@
 #include "polish/HomophoneCorrections.h"
 
-#include "ai/text/UnicodeText.h"
 #include "polish/PatternRule.h"
 #include "polish/PolishUtilities.h"
 #include "polish/WordContext.h"
+#include "text/Unicode.h"
+#include "text/Whitespace.h"
 
 #include <array>
 
@@ -257,7 +258,7 @@ HomophoneChoice chooseYourYoure(std::string_view word, std::string_view next) {
 
 icu::UnicodeString applyHomophoneRule(const icu::UnicodeString& text, std::string_view pattern,
                                       HomophoneChooser chooser) {
-    auto regex = cachedRegex(pattern, kRegexCaseInsensitive);
+    auto regex = Regex::cached(pattern, kRegexCaseInsensitive);
     if (!regex) return text;
     return regex->replacingAll(
         text,

@@ -1,9 +1,10 @@
-#include "ai/text/Regex.h"
-#include "ai/text/UnicodeText.h"
 #include "polish/PatternRule.h"
 #include "polish/PatternWords.h"
 #include "polish/PolishUtilities.h"
 #include "polish/Stage1Normalization.h"
+#include "text/Regex.h"
+#include "text/Unicode.h"
+#include "text/Whitespace.h"
 
 #include <unicode/brkiter.h>
 #include <unicode/locid.h>
@@ -90,17 +91,13 @@ const std::vector<CompiledRow>& spokenPunctuationTable() {
 bool isUppercaseCharacter(const icu::UnicodeString& ch) {
     const UChar32 first = ch.char32At(0);
     if (ch.countChar32() == 1) return u_hasBinaryProperty(first, UCHAR_UPPERCASE);
-    icu::UnicodeString upper(ch);
-    upper.toUpper(icu::Locale::getRoot());
-    return u_hasBinaryProperty(first, UCHAR_CASED) && upper == ch;
+    return u_hasBinaryProperty(first, UCHAR_CASED) && text::uppercased(ch) == ch;
 }
 
 bool isLowercaseCharacter(const icu::UnicodeString& ch) {
     const UChar32 first = ch.char32At(0);
     if (ch.countChar32() == 1) return u_hasBinaryProperty(first, UCHAR_LOWERCASE);
-    icu::UnicodeString lower(ch);
-    lower.toLower(icu::Locale::getRoot());
-    return u_hasBinaryProperty(first, UCHAR_CASED) && lower == ch;
+    return u_hasBinaryProperty(first, UCHAR_CASED) && text::lowercased(ch) == ch;
 }
 
 }  // namespace

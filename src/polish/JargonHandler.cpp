@@ -1,9 +1,9 @@
 #include "polish/JargonHandler.h"
 
-#include "ai/text/UnicodeText.h"
 #include "polish/JargonGlossary.h"
 #include "polish/PatternRule.h"
 #include "polish/PolishUtilities.h"
+#include "text/Unicode.h"
 
 #include <algorithm>
 #include <array>
@@ -152,7 +152,7 @@ std::string handleJargon(std::string_view input, JargonHandling mode) {
     icu::UnicodeString lower = text::lowercased(text);
     for (const auto& row : kJargonGlossary) {
         if (lower.indexOf(text::lowercased(text::fromUtf8(row.term))) < 0) continue;
-        auto regex = cachedRegex(wholePhrasePattern(row.term), kRegexCaseInsensitive);
+        auto regex = Regex::cached(wholePhrasePattern(row.term), kRegexCaseInsensitive);
         if (!regex) continue;
         icu::UnicodeString next = text;
         if (mode == JargonHandling::simplify) {

@@ -1,7 +1,7 @@
 #include "polish/MisspellingCorrections.h"
 
-#include "ai/text/UnicodeText.h"
 #include "polish/WordContext.h"
+#include "text/Unicode.h"
 
 #include <unicode/normalizer2.h>
 

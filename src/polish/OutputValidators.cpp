@@ -1,9 +1,10 @@
 #include "polish/OutputValidators.h"
 
-#include "ai/text/UnicodeText.h"
 #include "app/Logger.h"
 #include "polish/Capitalization.h"
 #include "polish/PolishUtilities.h"
+#include "text/Unicode.h"
+#include "text/Words.h"
 
 #include <algorithm>
 #include <set>
@@ -14,10 +15,6 @@ namespace {
 constexpr std::string_view kLinkPattern = R"(https?://[^\s<>"']+)";
 constexpr std::string_view kEmailPattern = R"([a-zA-Z0-9._%+-]+@[a-zA-Z0-9.-]+\.[a-zA-Z]{2,})";
 constexpr std::string_view kNumberPattern = R"(\b\d+(?:[.,:]\d+)*(?:%|\s?(?:AM|PM|am|pm))?\b)";
-
-std::string lower(std::string_view s) {
-    return text::toUtf8(text::lowercased(text::fromUtf8(s)));
-}
 
 std::size_t countMatches(std::string_view text, std::string_view pattern) {
     return regexMatches(text, pattern).size();
@@ -96,7 +93,7 @@ void checkNumbers(std::string_view source, std::string_view candidate, std::vect
 
 }  // namespace
 
-std::size_t validatorWordCount(std::string_view text) { return spaceDelimitedWordCount(text); }
+std::size_t validatorWordCount(std::string_view text) { return text::spaceWordCount(text); }
 
 std::string selfValidate(std::string_view candidate, std::string_view source) {
     const std::size_t s = validatorWordCount(source);
@@ -112,7 +109,7 @@ std::string selfValidate(std::string_view candidate, std::string_view source) {
                     Logger::Type::Default);
     icu::UnicodeString text = text::fromUtf8(candidate);
     // The stray letter goes, the sentence boundary stays: "Done. a . Next" -> "Done. Next".
-    if (auto stray = cachedRegex(R"(\.\s+([A-Za-z])\s+\.)")) text = stray->replacingAll(text, icu::UnicodeString(u"."));
+    if (auto stray = Regex::cached(R"(\.\s+([A-Za-z])\s+\.)")) text = stray->replacingAll(text, icu::UnicodeString(u"."));
     return text::toUtf8(capitalizingFirstLetter(text));
 }
 
@@ -123,17 +120,17 @@ SemanticValidation validateSemanticPreservation(std::string_view candidate, std:
     checkPreserved(source, candidate, kEmailPattern, "Email not preserved: ", result.warnings, failed);
     checkNumbers(source, candidate, result.warnings, failed);
 
-    const std::size_t negationsBefore = countMatches(lower(source), kNegationPattern);
-    const std::size_t negationsAfter = countMatches(lower(candidate), kNegationPattern);
+    const std::size_t negationsBefore = countMatches(text::lowercased(source), kNegationPattern);
+    const std::size_t negationsAfter = countMatches(text::lowercased(candidate), kNegationPattern);
     if (negationsAfter < negationsBefore && !isNegationRephrase(source, candidate)) {
         result.warnings.push_back("Negation count dropped from " + std::to_string(negationsBefore) + " to " +
                                   std::to_string(negationsAfter));
         failed = true;
     }
 
-    const std::string candidateLower = lower(candidate);
+    const std::string candidateLower = text::lowercased(candidate);
     for (const auto& name : likelyNames(source))
-        if (candidateLower.find(lower(name)) == std::string::npos) {
+        if (candidateLower.find(text::lowercased(name)) == std::string::npos) {
             result.warnings.push_back("Likely name not preserved: " + name);
             failed = true;
         }

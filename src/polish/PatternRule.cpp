@@ -1,7 +1,7 @@
 #include "polish/PatternRule.h"
 
-#include "ai/text/UnicodeText.h"
 #include "polish/PolishUtilities.h"
+#include "text/Unicode.h"
 
 #include <unicode/uchar.h>
 
@@ -70,7 +70,7 @@ icu::UnicodeString expandTemplate(const icu::UnicodeString& replacementTemplate,
 
 icu::UnicodeString applyPatternRule(const icu::UnicodeString& text, const PatternRule& rule, RegexOptions options,
                                     SentenceStartCase caseRule) {
-    auto regex = cachedRegex(rule.pattern, options);
+    auto regex = Regex::cached(rule.pattern, options);
     if (!regex) return text;
     return applyWithPattern(text, *regex, text::fromUtf8(rule.replacement), rule.guard, caseRule);
 }
@@ -78,7 +78,7 @@ icu::UnicodeString applyPatternRule(const icu::UnicodeString& text, const Patter
 icu::UnicodeString applyPhraseRule(const icu::UnicodeString& text, const PhraseRule& rule,
                                    SentenceStartCase caseRule) {
     if (!mayContain(folded(text), rule.phrase)) return text;
-    auto regex = cachedRegex(wholePhrasePattern(rule.phrase), kRegexCaseInsensitive);
+    auto regex = Regex::cached(wholePhrasePattern(rule.phrase), kRegexCaseInsensitive);
     if (!regex) return text;
     // The right phrases hold no template characters: insert them literally.
     const icu::UnicodeString replacement = text::fromUtf8(rule.replacement);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ai/text/Regex.h"
+#include "text/Regex.h"
 
 #include <unicode/unistr.h>
 

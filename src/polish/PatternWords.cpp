@@ -1,6 +1,6 @@
 #include "polish/PatternWords.h"
 
-#include "ai/text/Regex.h"
+#include "text/Regex.h"
 
 namespace vantrel {
 

@@ -1,8 +1,9 @@
 #include "polish/PolishUtilities.h"
 
-#include "ai/text/LLMOutputSanitizer.h"
-#include "ai/text/UnicodeText.h"
 
+#include "text/Structure.h"
+#include "text/Unicode.h"
+#include "text/Whitespace.h"
 #include <unicode/uchar.h>
 
 #include <algorithm>
@@ -30,10 +31,6 @@ constexpr UChar kTokenClose = 0xE001;
 
 bool isPrivateUse(UChar32 c) {
     return c >= 0xE000 && c <= 0xF8FF;
-}
-
-bool isLineBreak(UChar32 c) {
-    return c == u'\n' || c == u'\r' || c == 0x0B || c == 0x0C || c == 0x85 || c == 0x2028 || c == 0x2029;
 }
 
 Sentence makeSentence(const icu::UnicodeString& chunk, const icu::UnicodeString& delimiter,
@@ -66,10 +63,6 @@ std::string placeholderToken(int kindCode, int index) {
     return text::toUtf8(placeholderTokenUnicode(kindCode, index));
 }
 
-std::optional<Regex> cachedRegex(std::string_view pattern, RegexOptions options) {
-    return Regex::cached(pattern, options);
-}
-
 bool containsPlaceholder(const icu::UnicodeString& text) {
     for (int32_t i = 0; i < text.length(); ++i)
         if (isPrivateUse(text.charAt(i))) return true;  // the area lies in the BMP: no surrogates
@@ -87,22 +80,13 @@ bool containsPlaceholder(std::string_view text) {
     return false;
 }
 
-std::vector<std::string> regexMatches(std::string_view text, std::string_view pattern) {
-    std::vector<std::string> out;
-    auto regex = cachedRegex(pattern);
-    if (!regex) return out;
-    const icu::UnicodeString u = text::fromUtf8(text);
-    for (const auto& m : regex->allMatches(u)) out.push_back(text::toUtf8(m.group(u, 0)));
-    return out;
-}
-
 std::string ensureTerminalPeriod(std::string_view text) {
     if (text.empty()) return std::string(text);
     const icu::UnicodeString last = text::lastGrapheme(text::fromUtf8(text));
     const UChar32 c = last.char32At(0);
     if (U_GET_GC_MASK(c) & U_GC_P_MASK) return std::string(text);
     if (c == u']' || c == u'|') return std::string(text);
-    if (LLMOutputSanitizer::looksStructured(text)) return std::string(text);
+    if (text::looksStructured(text)) return std::string(text);
     return std::string(text) + ".";
 }
 
@@ -126,12 +110,12 @@ std::vector<std::string> likelyNames(std::string_view text) {
 }
 
 icu::UnicodeString nonEmptyStageOutput(const icu::UnicodeString& input, const icu::UnicodeString& output) {
-    if (text::trimmedWhitespaceAndNewlines(output).isEmpty() && text::hasWordCharacter(input)) return input;
+    if (text::trimmed(output).isEmpty() && text::hasWordCharacter(input)) return input;
     return output;
 }
 
 std::string nonEmptyStageOutput(std::string_view input, std::string output) {
-    const bool blank = text::trimmedWhitespaceAndNewlines(text::fromUtf8(output)).isEmpty();
+    const bool blank = text::trimmed(text::fromUtf8(output)).isEmpty();
     if (blank && text::hasWordCharacter(text::fromUtf8(input))) return std::string(input);
     return output;
 }
@@ -140,7 +124,7 @@ std::vector<Sentence> splitSentences(std::string_view input) {
     std::vector<Sentence> sentences;
     if (input.empty()) return sentences;
     const icu::UnicodeString text = text::fromUtf8(input);
-    auto delimiters = cachedRegex("([.!?]+|\\.{2,}|…+)");
+    auto delimiters = Regex::cached("([.!?]+|\\.{2,}|…+)");
     if (!delimiters) {
         Sentence whole;
         whole.text = text::toUtf8(text::trimmedHorizontalWhitespace(text));
@@ -153,7 +137,7 @@ std::vector<Sentence> splitSentences(std::string_view input) {
         int32_t after = m.end;
         while (after < text.length()) {
             const UChar32 c = text.char32At(after);
-            if (isLineBreak(c) || !text::isWhitespaceOrNewline(c)) break;
+            if (text::isLineBreak(c) || !text::isWhitespaceOrNewline(c)) break;
             after += U16_LENGTH(c);
         }
         const icu::UnicodeString trailing(text, m.end, after - m.end);
@@ -182,20 +166,6 @@ std::string joinSentences(const std::vector<Sentence>& sentences) {
         out += s.trailingWhitespace;
     }
     return out;
-}
-
-std::size_t spaceDelimitedWordCount(std::string_view text) {
-    std::size_t count = 0;
-    bool inWord = false;
-    for (char c : text) {
-        if (c == ' ') {
-            inWord = false;
-        } else if (!inWord) {
-            inWord = true;
-            ++count;
-        }
-    }
-    return count;
 }
 
 }  // namespace vantrel

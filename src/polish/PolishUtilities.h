@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ai/text/Regex.h"
 #include "polish/Sentence.h"
+#include "text/Regex.h"
 
 #include <unicode/unistr.h>
 
@@ -25,16 +25,9 @@ inline constexpr int kPlaceholderLength = 5;  // UTF-16 units and characters ali
 // Indexes 0 to 9,999 give distinct tokens of one kind; a higher index would repeat one of them.
 inline constexpr int kPlaceholderCapacity = 10000;
 
-// The shared compiled pattern for (pattern, options); nothing when it does not compile. `options`
-// is 0 or kRegexCaseInsensitive (1) in the stages.
-std::optional<Regex> cachedRegex(std::string_view pattern, RegexOptions options = kRegexNoOptions);
-
 // Any character of the private-use area U+E000 to U+F8FF (not only token characters).
 bool containsPlaceholder(std::string_view text);
 bool containsPlaceholder(const icu::UnicodeString& text);
-
-// Every non-overlapping match of `pattern` (no options) in order; empty when it does not compile.
-std::vector<std::string> regexMatches(std::string_view text, std::string_view pattern);
 
 // Appends "." unless the text is empty, already ends in punctuation, "]" or "|", or looks
 // structured (lists, headings, tables). The text is not trimmed: callers trim first.
@@ -60,8 +53,5 @@ std::string nonEmptyStageOutput(std::string_view input, std::string output);
 // Joining gives the text back except for blanks before a delimiter and stray delimiters.
 std::vector<Sentence> splitSentences(std::string_view text);
 std::string joinSentences(const std::vector<Sentence>& sentences);
-
-// Words as dictation counts them: runs of characters other than the blank (U+0020).
-std::size_t spaceDelimitedWordCount(std::string_view text);
 
 }  // namespace vantrel

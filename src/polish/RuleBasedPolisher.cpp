@@ -1,6 +1,5 @@
 #include "polish/RuleBasedPolisher.h"
 
-#include "ai/text/UnicodeText.h"
 #include "app/Logger.h"
 #include "polish/GrammarImprovements.h"
 #include "polish/HomophoneCorrections.h"
@@ -14,6 +13,8 @@
 #include "polish/Stage1Normalization.h"
 #include "polish/TextLayout.h"
 #include "polish/ToneTransformation.h"
+#include "text/Unicode.h"
+#include "text/Whitespace.h"
 
 #include <algorithm>
 #include <chrono>
@@ -182,7 +183,7 @@ PolishResult RuleBasedPolisher::polish(std::string_view input, const Intelligenc
     result.confidence = validation.reverted
                             ? 0.0
                             : std::clamp(1.0 - 0.1 * static_cast<double>(result.warnings.size()), 0.0, 1.0);
-    result.text = text::toUtf8(text::trimmedWhitespaceAndNewlines(text::fromUtf8(text)));
+    result.text = text::toUtf8(text::trimmed(text::fromUtf8(text)));
     return std::move(run.result);
 }
 

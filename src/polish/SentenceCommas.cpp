@@ -1,9 +1,10 @@
-#include "ai/text/Regex.h"
-#include "ai/text/UnicodeText.h"
 #include "polish/PolishUtilities.h"
 #include "polish/SentenceBoundaryTables.h"
 #include "polish/Stage1Normalization.h"
 #include "polish/StageWords.h"
+#include "text/Regex.h"
+#include "text/Unicode.h"
+#include "text/Whitespace.h"
 
 #include <algorithm>
 #include <vector>
@@ -136,7 +137,7 @@ icu::UnicodeString commasAroundAppositive(const icu::UnicodeString& text) {
         const bool excluded = std::find(std::begin(kNotAppositiveHeads), std::end(kNotAppositiveHeads), headUtf8) !=
                               std::end(kNotAppositiveHeads);
         const icu::UnicodeString before = sw::previousWord(text, m.start);
-        const bool opensClause = text::trimmedWhitespaceAndNewlines(icu::UnicodeString(text, 0, m.start)).isEmpty() ||
+        const bool opensClause = text::trimmed(icu::UnicodeString(text, 0, m.start)).isEmpty() ||
                                  sw::isOneOf(before, std::initializer_list<std::string_view>{"and", "but", "so"}) ||
                                  (before.isEmpty() && text::trimmedHorizontalWhitespace(icu::UnicodeString(text, 0, m.start))
                                                           .endsWith(icu::UnicodeString(u",")));

@@ -1,9 +1,10 @@
 #include "polish/SentenceFinishing.h"
 
-#include "ai/text/UnicodeText.h"
 #include "polish/Capitalization.h"
 #include "polish/PolishUtilities.h"
 #include "polish/WordContext.h"
+#include "text/Unicode.h"
+#include "text/Whitespace.h"
 
 #include <array>
 #include <string>

@@ -1,11 +1,12 @@
-#include "ai/text/Regex.h"
-#include "ai/text/UnicodeText.h"
 #include "polish/PatternRule.h"
 #include "polish/PatternWords.h"
 #include "polish/PolishUtilities.h"
 #include "polish/SpeechArtifactTables.h"
 #include "polish/Stage1Normalization.h"
 #include "polish/StageWords.h"
+#include "text/Regex.h"
+#include "text/Unicode.h"
+#include "text/Whitespace.h"
 
 #include <unicode/uchar.h>
 

@@ -1,9 +1,10 @@
 #include "polish/SpokenNumbers.h"
 
-#include "ai/text/UnicodeText.h"
 #include "polish/PatternRule.h"
 #include "polish/PolishUtilities.h"
 #include "polish/WordContext.h"
+#include "text/Unicode.h"
+#include "text/Whitespace.h"
 
 #include <array>
 #include <optional>
@@ -110,7 +111,7 @@ icu::UnicodeString applyRules(icu::UnicodeString text, std::span<const NumberRul
     icu::UnicodeString fold = folded(text);
     for (const auto& rule : rules) {
         if (!rule.keyword.empty() && fold.indexOf(text::fromUtf8(rule.keyword)) < 0) continue;
-        auto regex = cachedRegex(rule.pattern, kRegexCaseInsensitive);
+        auto regex = Regex::cached(rule.pattern, kRegexCaseInsensitive);
         if (!regex) continue;
         icu::UnicodeString next = regex->replacingAll(text, text::fromUtf8(rule.replacement));
         if (next != text) {
@@ -386,7 +387,7 @@ icu::UnicodeString convertNumberWords(const icu::UnicodeString& text) {
 // "quarter to 3" is 2:45; the hour before 1 is 12.
 icu::UnicodeString convertQuarterTo(const icu::UnicodeString& text) {
     if (folded(text).indexOf(u"quarter") < 0) return text;
-    auto regex = cachedRegex(R"(\bquarter\s+to\s+([0-9]+)\b)", kRegexCaseInsensitive);
+    auto regex = Regex::cached(R"(\bquarter\s+to\s+([0-9]+)\b)", kRegexCaseInsensitive);
     if (!regex) return text;
     return regex->replacingAll(text, [&](const RegexMatch& m) {
         const std::string digits = text::toUtf8(m.group(text, 1));

@@ -1,8 +1,9 @@
 #include "polish/Stage0RegionProtection.h"
 
-#include "ai/text/Regex.h"
-#include "ai/text/UnicodeText.h"
 #include "polish/PolishUtilities.h"
+#include "text/Regex.h"
+#include "text/Unicode.h"
+#include "text/Whitespace.h"
 
 #include <unicode/uchar.h>
 
@@ -200,7 +201,7 @@ std::vector<std::string> collectUserWords(const std::vector<std::string>& words)
     std::vector<std::string> kept;
     std::vector<icu::UnicodeString> keptLower;
     for (const auto& word : words) {
-        const icu::UnicodeString trimmed = text::trimmedWhitespaceAndNewlines(text::fromUtf8(word));
+        const icu::UnicodeString trimmed = text::trimmed(text::fromUtf8(word));
         if (trimmed.isEmpty()) continue;
         const icu::UnicodeString lower = text::lowercased(trimmed);
         if (std::find(keptLower.begin(), keptLower.end(), lower) != keptLower.end()) continue;
@@ -220,7 +221,7 @@ ProtectionResult protectUserWords(std::string_view input, const std::vector<std:
         // Look-arounds instead of "\b": a word that ends in "+" or "!" ("C++") must still match
         // when a blank follows it.
         const auto regex =
-            cachedRegex("(?<!\\w)(" + Regex::escaped(word) + ")(?!\\w)", kRegexCaseInsensitive);
+            Regex::cached("(?<!\\w)(" + Regex::escaped(word) + ")(?!\\w)", kRegexCaseInsensitive);
         if (!regex) continue;
         std::vector<std::pair<int32_t, int32_t>> spans;
         for (const auto& m : regex->allMatches(text))

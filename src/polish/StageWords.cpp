@@ -1,6 +1,7 @@
 #include "polish/StageWords.h"
 
-#include "ai/text/UnicodeText.h"
+#include "text/Unicode.h"
+#include "text/Whitespace.h"
 
 #include <unicode/uchar.h>
 
@@ -26,7 +27,7 @@ bool isLineTerminator(UChar32 c) {
 
 icu::UnicodeString previousWord(const icu::UnicodeString& text, std::int32_t at) {
     int32_t i = at;
-    while (i > 0 && text::isPatternWhitespace(text.char32At(text.moveIndex32(i, -1)))) i = text.moveIndex32(i, -1);
+    while (i > 0 && text::isWhitespaceOrNewline(text.char32At(text.moveIndex32(i, -1)))) i = text.moveIndex32(i, -1);
     const int32_t end = i;
     while (i > 0 && isWordOrApostrophe(text.char32At(text.moveIndex32(i, -1)))) i = text.moveIndex32(i, -1);
     return text::lowercased(icu::UnicodeString(text, i, end - i));
@@ -34,7 +35,7 @@ icu::UnicodeString previousWord(const icu::UnicodeString& text, std::int32_t at)
 
 icu::UnicodeString nextWord(const icu::UnicodeString& text, std::int32_t at) {
     int32_t i = at;
-    while (i < text.length() && text::isPatternWhitespace(text.char32At(i))) i = text.moveIndex32(i, 1);
+    while (i < text.length() && text::isWhitespaceOrNewline(text.char32At(i))) i = text.moveIndex32(i, 1);
     const int32_t start = i;
     while (i < text.length() && isWordOrApostrophe(text.char32At(i))) i = text.moveIndex32(i, 1);
     return text::lowercased(icu::UnicodeString(text, start, i - start));
@@ -46,7 +47,7 @@ bool opensSentence(const icu::UnicodeString& text, std::int32_t at) {
         const int32_t prev = text.moveIndex32(i, -1);
         const UChar32 c = text.char32At(prev);
         if (isLineTerminator(c)) return true;
-        if (!text::isPatternWhitespace(c)) return c == u'.' || c == u'!' || c == u'?';
+        if (!text::isWhitespaceOrNewline(c)) return c == u'.' || c == u'!' || c == u'?';
         i = prev;
     }
     return true;
@@ -63,7 +64,7 @@ UChar32 nextNonSpace(const icu::UnicodeString& text, std::int32_t at) {
     while (i < text.length()) {
         const UChar32 c = text.char32At(i);
         if (isLineTerminator(c)) return c;
-        if (!text::isPatternWhitespace(c)) return c;
+        if (!text::isWhitespaceOrNewline(c)) return c;
         i = text.moveIndex32(i, 1);
     }
     return 0;

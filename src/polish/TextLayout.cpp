@@ -1,7 +1,8 @@
 #include "polish/TextLayout.h"
 
-#include "ai/text/UnicodeText.h"
 #include "polish/PolishUtilities.h"
+#include "text/Unicode.h"
+#include "text/Whitespace.h"
 
 #include <unicode/uchar.h>
 
@@ -39,13 +40,13 @@ std::string formatListsAndStructure(std::string_view input) {
     // An item ends at its comma or full stop and an "and" before the next ordinal word, so the
     // middle item is "build", not "build, and". The third item is taken lazily: one character, the
     // rest of it follows unchanged.
-    if (auto ordinals = cachedRegex(
+    if (auto ordinals = Regex::cached(
             R"(firstly?\s*,?\s*(.+?)(?:\.|,)?\s*(?:and\s+)?secondly?\s*,?\s*(.+?)(?:\.|,)?\s*(?:and\s+)?thirdly?\s*,?\s*(.+?)(?:\.|,)?)",
             kRegexCaseInsensitive))
         text = ordinals->replacingAll(text, icu::UnicodeString(u"\n1. $1\n2. $2\n3. $3"));
-    if (auto needs = cachedRegex(R"(\bneed to (\w+),\s+(\w+),\s+and\s+(\w+))", kRegexCaseInsensitive))
+    if (auto needs = Regex::cached(R"(\bneed to (\w+),\s+(\w+),\s+and\s+(\w+))", kRegexCaseInsensitive))
         text = needs->replacingAll(text, icu::UnicodeString(u"need to:\n\u2022 $1\n\u2022 $2\n\u2022 $3"));
-    if (auto following = cachedRegex(R"(\bthe following:\s+)", kRegexCaseInsensitive))
+    if (auto following = Regex::cached(R"(\bthe following:\s+)", kRegexCaseInsensitive))
         text = following->replacingAll(text, icu::UnicodeString(u"the following:\n"));
     return text::toUtf8(text);
 }
@@ -56,7 +57,7 @@ std::string insertParagraphBreaks(std::string_view input) {
     for (std::string_view phrase : kParagraphTransitions) {
         const icu::UnicodeString phraseText = text::fromUtf8(phrase);
         if (lower.indexOf(text::lowercased(phraseText)) < 0) continue;
-        auto regex = cachedRegex(std::string(R"((?<=\w[\.!?])\s+)") + Regex::escaped(phrase), kRegexCaseInsensitive);
+        auto regex = Regex::cached(std::string(R"((?<=\w[\.!?])\s+)") + Regex::escaped(phrase), kRegexCaseInsensitive);
         if (!regex) continue;
         icu::UnicodeString replacement(u"\n\n");
         replacement.append(text::uppercasedFirstCharacter(phraseText));
@@ -139,7 +140,7 @@ std::string finalWhitespaceCleanup(std::string_view input) {
         if (nl < 0) break;
         start = nl + 1;
     }
-    return text::toUtf8(text::trimmedWhitespaceAndNewlines(out));
+    return text::toUtf8(text::trimmed(out));
 }
 
 }  // namespace vantrel

@@ -1,10 +1,11 @@
 #include "polish/ToneTransformation.h"
 
-#include "ai/text/UnicodeText.h"
 #include "polish/EmailComposer.h"
 #include "polish/PatternRule.h"
 #include "polish/PolishUtilities.h"
 #include "polish/WordContext.h"
+#include "text/Unicode.h"
+#include "text/Whitespace.h"
 
 #include <unicode/uchar.h>
 
@@ -233,7 +234,7 @@ icu::UnicodeString collapseSpaces(icu::UnicodeString text) {
 
 // Drops a phrase (and a comma right after it); at a sentence start the next word takes the capital.
 icu::UnicodeString deletePhrase(const icu::UnicodeString& text, std::string_view phrase, MatchGuard guard) {
-    auto regex = cachedRegex(wholePhrasePattern(phrase) + R"((?:\s*,)?)", kRegexCaseInsensitive);
+    auto regex = Regex::cached(wholePhrasePattern(phrase) + R"((?:\s*,)?)", kRegexCaseInsensitive);
     if (!regex) return text;
     return regex->replacingAll(
         text,
@@ -299,9 +300,9 @@ std::vector<icu::UnicodeString> splitAtBlanks(const icu::UnicodeString& s) {
     std::vector<icu::UnicodeString> words;
     std::int32_t i = 0;
     while (i < s.length()) {
-        while (i < s.length() && text::isPatternWhitespace(s.charAt(i))) ++i;
+        while (i < s.length() && text::isWhitespaceOrNewline(s.charAt(i))) ++i;
         std::int32_t j = i;
-        while (j < s.length() && !text::isPatternWhitespace(s.charAt(j))) ++j;
+        while (j < s.length() && !text::isWhitespaceOrNewline(s.charAt(j))) ++j;
         if (j > i) words.emplace_back(s, i, j - i);
         i = j;
     }
@@ -357,7 +358,7 @@ icu::UnicodeString rewritePassive(const icu::UnicodeString& text, const RegexMat
 
 icu::UnicodeString rewritePassiveVoice(const icu::UnicodeString& text) {
     if (text::lowercased(text).indexOf(u" by ") < 0) return text;
-    auto regex = cachedRegex(
+    auto regex = Regex::cached(
         R"((\w+(?:\s+\w+)?)\s+was\s+(\w+ed|written|done|made|built|created|designed|developed)\s+by\s+(\w+(?:\s+\w+)?))",
         kRegexCaseInsensitive);
     if (!regex) return text;
@@ -405,7 +406,7 @@ std::string reduceWordiness(std::string_view input) {
     }
     text = applyPhraseRules(text, kRedundantPairs);
     text = collapseSpaces(std::move(text));
-    return keepingWords(input, text::trimmedWhitespaceAndNewlines(text));
+    return keepingWords(input, text::trimmed(text));
 }
 
 std::string applyCasualVocabulary(std::string_view input) {
@@ -413,7 +414,7 @@ std::string applyCasualVocabulary(std::string_view input) {
     icu::UnicodeString lower = text::lowercased(text);
     for (const auto& rule : kCasualPhrasePairs) {
         if (lower.indexOf(text::lowercased(text::fromUtf8(rule.phrase))) < 0) continue;
-        auto regex = cachedRegex(wholePhrasePattern(rule.phrase), kRegexCaseInsensitive);
+        auto regex = Regex::cached(wholePhrasePattern(rule.phrase), kRegexCaseInsensitive);
         if (!regex) continue;
         const icu::UnicodeString replacement = text::fromUtf8(rule.replacement);
         // The table writes sentence openers; inside a sentence the plain words go in lower case.

@@ -1,6 +1,6 @@
 #include "polish/WordContext.h"
 
-#include "ai/text/UnicodeText.h"
+#include "text/Unicode.h"
 
 #include <unicode/uchar.h>
 

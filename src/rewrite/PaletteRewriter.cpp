@@ -1,9 +1,10 @@
 #include "rewrite/PaletteRewriter.h"
 
-#include "ai/text/UnicodeText.h"
 #include "app/Logger.h"
 #include "platform/Platform.h"
 #include "rewrite/RewriteRequests.h"
+#include "text/Unicode.h"
+#include "text/Whitespace.h"
 
 #include <cstdlib>
 
@@ -16,7 +17,7 @@ namespace msg = palette_messages;
 
 std::string trimmedSelection(const std::optional<std::string>& selection) {
     if (!selection) return {};
-    return text::toUtf8(text::trimmedWhitespaceAndNewlines(text::fromUtf8(*selection)));
+    return text::toUtf8(text::trimmed(text::fromUtf8(*selection)));
 }
 
 std::string reasonOf(const PasteResult& r) { return r.error ? std::string(description(*r.error)) : "unknown"; }

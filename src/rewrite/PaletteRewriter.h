@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/Workspace.h"
-#include "rewrite/RewriteAction.h"
+#include "rewrite/actions/RewriteAction.h"
 #include "rewrite/RewriteClipboard.h"
 #include "rewrite/RewriteService.h"
 #include "snippets/RewriteMode.h"

@@ -1,6 +1,7 @@
 #include "rewrite/RewriteRequests.h"
 
-#include "ai/text/UnicodeText.h"
+#include "text/Unicode.h"
+#include "text/Whitespace.h"
 
 #include <algorithm>
 #include <array>
@@ -75,7 +76,7 @@ int maxRewriteInputLength(bool systemModelAvailable, int systemContextTokens, bo
 }
 
 std::string rewriteComparisonKey(std::string_view text) {
-    icu::UnicodeString key = text::trimmedWhitespaceAndNewlines(text::lowercased(text::fromUtf8(text)));
+    icu::UnicodeString key = text::trimmed(text::lowercased(text::fromUtf8(text)));
     while (key.length() > 0) {
         const UChar last = key.charAt(key.length() - 1);
         if (last != u'.' && last != u'!' && last != u'?') break;
@@ -98,13 +99,13 @@ CappedRewriteInput capRewriteInput(std::string_view text, int cap) {
     std::int32_t split = text::offsetAfterGraphemes(whole, cap);
     // End the head at a word boundary when the cap falls inside a word, so no word is rewritten in
     // halves; a text without white space in its head is cut where the cap falls.
-    if (!text::isPatternWhitespace(whole.char32At(split))) {
+    if (!text::isWhitespaceOrNewline(whole.char32At(split))) {
         std::int32_t back = split;
-        while (back > 0 && !text::isPatternWhitespace(whole.char32At(back - 1))) --back;
+        while (back > 0 && !text::isWhitespaceOrNewline(whole.char32At(back - 1))) --back;
         if (back > 0) split = back;
     }
     // White space at the cut belongs to the tail, which is put back verbatim.
-    while (split > 0 && text::isPatternWhitespace(whole.char32At(split - 1))) --split;
+    while (split > 0 && text::isWhitespaceOrNewline(whole.char32At(split - 1))) --split;
     if (split == 0) split = text::offsetAfterGraphemes(whole, cap);
     result.head = text::toUtf8(whole.tempSubString(0, split));
     result.tail = text::toUtf8(whole.tempSubString(split));

@@ -1,7 +1,6 @@
 #include "rewrite/RewriteService.h"
 
-#include "ai/text/LLMOutputSanitizer.h"
-#include "ai/text/UnicodeText.h"
+#include "ai/output/LLMOutputSanitizer.h"
 #include "app/Logger.h"
 #include "platform/Platform.h"
 #include "polish/Capitalization.h"
@@ -9,6 +8,7 @@
 #include "polish/PolishUtilities.h"
 #include "polish/RuleBasedPolisher.h"
 #include "rewrite/RewriteRequests.h"
+#include "text/Whitespace.h"
 
 #include <exception>
 
@@ -23,8 +23,6 @@ void warning(const std::string& message) { Logger::warning(message, Category::ll
 
 std::string chars(std::string_view text) { return std::to_string(characterCount(text)); }
 
-std::string trimmed(std::string_view s) { return text::toUtf8(text::trimmedWhitespaceAndNewlines(text::fromUtf8(s))); }
-
 std::string errorText(std::exception_ptr error) {
     try {
         std::rethrow_exception(error);
@@ -37,12 +35,12 @@ std::string errorText(std::exception_ptr error) {
 
 // The clean-up every accepted answer gets, whichever path produced it.
 std::string cleaned(const std::string& output) {
-    std::string text = trimmed(output);
+    std::string text = text::trimmed(output);
     text = correctCommonMisspellings(text);
     text = capitalizingFirstLetter(text);
     text = ensureTerminalPeriod(text);
     for (auto pos = text.find("  "); pos != std::string::npos; pos = text.find("  ", pos)) text.erase(pos, 1);
-    return trimmed(text);
+    return text::trimmed(text);
 }
 
 class MissingModel : public std::exception {
@@ -135,7 +133,7 @@ std::optional<std::string> RewriteService::rewrite(const std::string& text, Rewr
 
     if (action == RewriteAction::keepOriginal) {
         info("Keep Original uses local formatter only");
-        std::string result = trimmed(ruleBasedRewrite(action, input, context, deps_.polish));
+        std::string result = text::trimmed(ruleBasedRewrite(action, input, context, deps_.polish));
         if (result.empty()) {
             warning("Keep Original output was empty");
             return std::nullopt;
@@ -144,7 +142,7 @@ std::optional<std::string> RewriteService::rewrite(const std::string& text, Rewr
     }
 
     // A blank text has nothing a model could keep; answering it would only invent text.
-    if (trimmed(input).empty()) {
+    if (text::trimmed(input).empty()) {
         warning("Rewrite input is empty, nothing to rewrite");
         return std::nullopt;
     }
@@ -225,7 +223,7 @@ std::optional<std::string> RewriteService::rewriteWithCustomPrompt(const std::st
         info("Truncating custom rewrite input from " + std::to_string(capped.totalCharacters) + " to " +
              std::to_string(capped.headCharacters) + " chars; the rest is kept unchanged after the rewrite");
     const std::string& input = capped.head;
-    if (trimmed(input).empty()) {
+    if (text::trimmed(input).empty()) {
         warning("Rewrite input is empty, nothing to rewrite");
         return std::nullopt;
     }

@@ -3,7 +3,7 @@
 #include "app/AppSettings.h"
 #include "dictation/session/SessionPorts.h"
 #include "platform/DispatchQueue.h"
-#include "rewrite/RewriteAction.h"
+#include "rewrite/actions/RewriteAction.h"
 #include "rewrite/RewriteModels.h"
 #include "rewrite/RuleBasedRewrite.h"
 

@@ -1,9 +1,12 @@
 #include "rewrite/RuleBasedRewrite.h"
 
-#include "ai/text/LLMOutputSanitizer.h"
-#include "ai/text/Regex.h"
-#include "ai/text/UnicodeText.h"
+#include "ai/output/LLMOutputSanitizer.h"
 #include "polish/Capitalization.h"
+#include "text/Regex.h"
+#include "text/Structure.h"
+#include "text/Unicode.h"
+#include "text/Whitespace.h"
+#include "text/Words.h"
 
 #include <unicode/uchar.h>
 
@@ -82,33 +85,12 @@ bool containsAny(std::string_view text, const std::array<std::string_view, N>& p
                        [&](std::string_view p) { return text.find(p) != std::string_view::npos; });
 }
 
-std::string lower(std::string_view s) { return text::toUtf8(text::lowercased(text::fromUtf8(s))); }
-
-std::string trimmed(std::string_view s) { return text::toUtf8(text::trimmedWhitespaceAndNewlines(text::fromUtf8(s))); }
-
 icu::UnicodeString trimmedOf(const icu::UnicodeString& s, std::u16string_view chars) {
     std::int32_t start = 0, end = s.length();
     auto in = [&](UChar c) { return chars.find(c) != std::u16string_view::npos; };
     while (start < end && in(s.charAt(start))) ++start;
     while (end > start && in(s.charAt(end - 1))) --end;
     return s.tempSubString(start, end - start);
-}
-
-std::string collapseDoubleSpaces(std::string s) {
-    for (auto pos = s.find("  "); pos != std::string::npos; pos = s.find("  ")) {
-        std::string next;
-        next.reserve(s.size());
-        for (std::size_t i = 0; i < s.size(); ++i) {
-            if (s[i] == ' ' && i + 1 < s.size() && s[i + 1] == ' ') {
-                next += ' ';
-                ++i;
-            } else {
-                next += s[i];
-            }
-        }
-        s = std::move(next);
-    }
-    return s;
 }
 
 std::vector<std::string> spaceSplit(std::string_view s) {
@@ -124,7 +106,7 @@ std::vector<std::string> spaceSplit(std::string_view s) {
     return pieces;
 }
 
-std::string padded(std::string_view sentence) { return " " + lower(sentence) + " "; }
+std::string padded(std::string_view sentence) { return " " + text::lowercased(sentence) + " "; }
 
 std::vector<std::string> keptSentences(std::string_view polished) {
     std::vector<std::string> kept;
@@ -155,8 +137,8 @@ std::string makeLonger(const std::string& polished) {
     if (spaceSplit(polished).size() > kMakeLongerWordLimit) return polished;
     const auto core = trimmedOf(text::fromUtf8(kept.front()), u".!? \n\t");
     const std::string keyPoint = "The key point: " + text::toUtf8(core) + ".";
-    if (LLMOutputSanitizer::normalizedForComparison(polished).find(
-            LLMOutputSanitizer::normalizedForComparison(keyPoint)) != std::string::npos)
+    if (text::normalizedForComparison(polished).find(
+            text::normalizedForComparison(keyPoint)) != std::string::npos)
         return polished;
     return polished + "\n\n" + keyPoint;
 }
@@ -165,7 +147,7 @@ std::string soundConfident(const std::string& polished) {
     icu::UnicodeString text = text::fromUtf8(polished);
     for (const auto& hedge : kHedgeRewrites)
         text = Regex::constant(hedge.pattern, kRegexCaseInsensitive).replacingAll(text, text::fromUtf8(hedge.replacement));
-    return capitalizingFirstLetter(trimmed(collapseDoubleSpaces(text::toUtf8(text))));
+    return capitalizingFirstLetter(text::trimmed(text::collapsedBlankRuns(text::toUtf8(text))));
 }
 
 std::string bulletPoints(const std::string& polished, std::string_view input) {
@@ -175,7 +157,7 @@ std::string bulletPoints(const std::string& polished, std::string_view input) {
 }
 
 bool isPrioritized(const std::string& sentence) {
-    const std::string lowered = lower(sentence);
+    const std::string lowered = text::lowercased(sentence);
     return containsAny(lowered, kDecisionKeywords) || rewrite_rules::isActionItemSentence(sentence) ||
            rewrite_rules::mentionsPriorityTopic(sentence);
 }
@@ -203,7 +185,7 @@ std::vector<std::string> splitIntoRewriteSentences(std::string_view text) {
     std::vector<std::string> sentences;
     const icu::UnicodeString whole = text::fromUtf8(text);
     auto append = [&](const icu::UnicodeString& piece) {
-        auto t = text::trimmedWhitespaceAndNewlines(piece);
+        auto t = text::trimmed(piece);
         if (t.length() > 0) sentences.push_back(text::toUtf8(t));
     };
     std::int32_t cursor = 0;
@@ -242,17 +224,17 @@ std::string leadingWord(std::string_view text) {
 }
 
 std::string localFormat(std::string_view input) {
-    std::string text = collapseDoubleSpaces(trimmed(input));
+    std::string text = text::collapsedBlankRuns(text::trimmed(input));
     if (!text.empty()) {
         const icu::UnicodeString u = text::fromUtf8(text);
         const UChar32 first = u.char32At(0);
-        if (u_islower(first) && isOneOf(kCommonSentenceStarters, lower(leadingWord(text))))
+        if (u_islower(first) && isOneOf(kCommonSentenceStarters, text::lowercased(leadingWord(text))))
             text = text::toUtf8(text::uppercasedFirstCharacter(u));
         const UChar32 last = u.char32At(u.length() - 1);
         const bool endsInPunctuation = (U_GET_GC_MASK(last) & U_GC_P_MASK) != 0;
-        if (!endsInPunctuation && !LLMOutputSanitizer::looksStructured(text)) text += ".";
+        if (!endsInPunctuation && !text::looksStructured(text)) text += ".";
     }
-    return trimmed(text);
+    return text::trimmed(text);
 }
 
 }  // namespace rewrite_rules

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "polish/IntelligenceContext.h"
-#include "rewrite/RewriteAction.h"
+#include "rewrite/actions/RewriteAction.h"
 
 #include <functional>
 #include <string>

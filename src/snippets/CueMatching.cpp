@@ -1,6 +1,7 @@
 #include "snippets/CueMatching.h"
 
-#include "snippets/UnicodeText.h"
+#include "text/Unicode.h"
+#include "text/Whitespace.h"
 
 #include <algorithm>
 
@@ -19,7 +20,7 @@ bool overlaps(std::string_view key, std::string_view cue) {
 }  // namespace
 
 std::string cueKey(std::string_view text) {
-    return unicodetext::trimmed(unicodetext::lowercasedComposed(text));
+    return text::trimmed(text::lowercasedComposed(text));
 }
 
 bool scopeAdmits(const Snippet& snippet, const std::optional<std::string>& bundleID) {
@@ -32,7 +33,7 @@ bool withinCueBound(std::string_view key, std::size_t keyCharacters, std::string
     // A cue has no more characters than bytes: most long transcripts are turned away here without
     // counting the cue's characters.
     if (keyCharacters > kBoundFactor * cue.size() + kBoundSlack) return false;
-    return keyCharacters <= kBoundFactor * unicodetext::graphemeCount(cue) + kBoundSlack;
+    return keyCharacters <= kBoundFactor * text::characterCount(cue) + kBoundSlack;
 }
 
 const Snippet* findSnippet(const std::vector<Snippet>& snippets, std::string_view key,
@@ -40,7 +41,7 @@ const Snippet* findSnippet(const std::vector<Snippet>& snippets, std::string_vie
     if (key.empty()) return nullptr;
     for (const auto& s : snippets)
         if (s.isEnabled && s.cue == key && scopeAdmits(s, bundleID)) return &s;
-    const std::size_t keyCharacters = unicodetext::graphemeCount(key);
+    const std::size_t keyCharacters = text::characterCount(key);
     for (const auto& s : snippets)
         if (s.isEnabled && withinCueBound(key, keyCharacters, s.cue) && overlaps(key, s.cue) && scopeAdmits(s, bundleID))
             return &s;
@@ -49,7 +50,7 @@ const Snippet* findSnippet(const std::vector<Snippet>& snippets, std::string_vie
 
 const RewriteMode* findRewriteMode(const std::vector<RewriteMode>& modes, std::string_view key) {
     if (key.empty()) return nullptr;
-    const std::size_t keyCharacters = unicodetext::graphemeCount(key);
+    const std::size_t keyCharacters = text::characterCount(key);
     for (const auto& m : modes) {
         if (!m.isEnabled || !m.voiceCue) continue;
         if (withinCueBound(key, keyCharacters, *m.voiceCue) && overlaps(key, *m.voiceCue)) return &m;

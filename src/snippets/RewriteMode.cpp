@@ -1,12 +1,12 @@
 #include "snippets/RewriteMode.h"
 
 #include "snippets/RecordJson.h"
-#include "snippets/UnicodeText.h"
+#include "text/Unicode.h"
 
 namespace vantrel {
 
 using namespace recordjson;
-using unicodetext::canonicallyEqual;
+using text::canonicallyEqual;
 
 nlohmann::ordered_json RewriteMode::toJson() const {
     nlohmann::ordered_json out = nlohmann::ordered_json::object();

@@ -2,7 +2,7 @@
 
 #include "platform/Pasteboard.h"
 #include "platform/Platform.h"
-#include "snippets/UnicodeText.h"
+#include "text/Whitespace.h"
 
 #include <unicode/datefmt.h>
 #include <unicode/locid.h>
@@ -72,7 +72,7 @@ std::string resolveSnippetPlaceholders(std::string_view content, const Placehold
     if (environment.resolveClipboard && text.find(kClipboard) != std::string::npos) {
         const std::string clipboard =
             environment.clipboardText ? environment.clipboardText().value_or(std::string()) : std::string();
-        const std::string_view replacement = unicodetext::isBlank(clipboard) ? kClipboardUnavailable : std::string_view(clipboard);
+        const std::string_view replacement = text::isBlank(clipboard) ? kClipboardUnavailable : std::string_view(clipboard);
         text = replaceAll(text, kClipboard, replacement);
     }
     return text;

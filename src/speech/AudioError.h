@@ -1,29 +1,22 @@
 #pragma once
 
-#include <exception>
-#include <string_view>
+#include "platform/CodedError.h"
 
 namespace vantrel {
 
-// Failures of audio capture, each with the description the user sees.
-class AudioError : public std::exception {
-public:
+struct AudioErrorCases {
     enum class Code { engineNotAvailable, inputNodeNotAvailable, recordingFailed };
+    static constexpr platform::CodedErrorText<Code> kTexts[] = {
+        {Code::engineNotAvailable, "engineNotAvailable", "Audio engine is not available"},
+        {Code::inputNodeNotAvailable, "inputNodeNotAvailable", "Audio input node is not available"},
+        {Code::recordingFailed, "recordingFailed", "Recording failed"},
+    };
+};
 
-    explicit AudioError(Code code) : code_(code) {}
-    Code code() const { return code_; }
-    static constexpr std::string_view description(Code code) {
-        switch (code) {
-            case Code::engineNotAvailable: return "Audio engine is not available";
-            case Code::inputNodeNotAvailable: return "Audio input node is not available";
-            case Code::recordingFailed: return "Recording failed";
-        }
-        return "Recording failed";
-    }
-    const char* what() const noexcept override { return description(code_).data(); }
-
-private:
-    Code code_;
+// Failures of audio capture, each with the description the user sees.
+class AudioError : public platform::CodedError<AudioErrorCases> {
+public:
+    using CodedError::CodedError;
 };
 
 }  // namespace vantrel

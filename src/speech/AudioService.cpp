@@ -5,9 +5,9 @@
 #include "app/NotificationNames.h"
 #include "platform/Platform.h"
 #include "speech/AudioError.h"
-#include "speech/SpeechText.h"
 #include "speech/TemporaryAudioFiles.h"
 #include "speech/TranscriptionService.h"
+#include "text/Format.h"
 
 #include <chrono>
 #include <cmath>
@@ -83,7 +83,7 @@ void AudioService::startRecording() {
 
         const platform::AudioFormat input = node->outputFormat();
         if (!(input.sampleRate > 0) || input.channelCount == 0) {
-            Logger::error("[AUDIO] Invalid input format — sampleRate=" + SpeechText::decimal(input.sampleRate) +
+            Logger::error("[AUDIO] Invalid input format — sampleRate=" + text::decimal(input.sampleRate) +
                               ", channels=" + std::to_string(input.channelCount) + ". Is a microphone connected?",
                           kCategory);
             throw AudioError(AudioError::Code::inputNodeNotAvailable);
@@ -102,7 +102,7 @@ void AudioService::startRecording() {
 
         audioQueue_->sync([&] { engine->start(); });
 
-        Logger::info("Recording started: " + SpeechText::decimal(tapFormat.sampleRate) + "Hz, " +
+        Logger::info("Recording started: " + text::decimal(tapFormat.sampleRate) + "Hz, " +
                          std::to_string(tapFormat.channelCount) + " channels (downmixed from " +
                          std::to_string(input.channelCount) + "-channel input)",
                      kCategory);
@@ -246,26 +246,11 @@ std::shared_ptr<platform::CaptureEngine> AudioService::audioEngine() const {
     return audioEngine_;
 }
 
-AudioService::ObserverToken AudioService::addObserver(Observer observer) {
-    std::lock_guard lock(observersMutex_);
-    const auto token = nextToken_++;
-    observers_.emplace(token, std::make_shared<Observer>(std::move(observer)));
-    return token;
-}
+AudioService::ObserverToken AudioService::addObserver(Observer observer) { return observers_.add(std::move(observer)); }
 
-void AudioService::removeObserver(ObserverToken token) {
-    std::lock_guard lock(observersMutex_);
-    observers_.erase(token);
-}
+void AudioService::removeObserver(ObserverToken token) { observers_.remove(token); }
 
-void AudioService::notify(Property property) {
-    std::vector<std::shared_ptr<Observer>> observers;
-    {
-        std::lock_guard lock(observersMutex_);
-        for (const auto& [token, observer] : observers_) observers.push_back(observer);
-    }
-    for (const auto& observer : observers) (*observer)(property);
-}
+void AudioService::notify(Property property) { observers_.notify(property); }
 
 void AudioService::setAudioLevel(float value) {
     if (audioLevel_.exchange(value) != value) notify(Property::audioLevel);

@@ -2,12 +2,12 @@
 
 #include "platform/AudioEngine.h"
 #include "platform/DispatchQueue.h"
+#include "platform/ObserverList.h"
 
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -24,8 +24,8 @@ public:
 
     // What observers are told changed.
     enum class Property { audioEngine, inputNode, tapInstalled, isRecording, audioLevel, audioFile, audioFileURL };
-    using Observer = std::function<void(Property)>;
-    using ObserverToken = std::uint64_t;
+    using Observer = platform::ObserverList<Property>::Observer;
+    using ObserverToken = platform::ObserverList<Property>::Token;
 
     static constexpr std::string_view queueLabel = "com.vantrel.audio.engine";
     static constexpr std::uint32_t tapBufferSize = 1024;
@@ -97,9 +97,7 @@ private:
     std::atomic<float> audioLevel_{0.0f};
     std::atomic<float> peakLevel_{0.0f};
 
-    mutable std::mutex observersMutex_;
-    std::map<ObserverToken, std::shared_ptr<Observer>> observers_;
-    ObserverToken nextToken_ = 1;
+    platform::ObserverList<Property> observers_;
 };
 
 }  // namespace vantrel

@@ -1,6 +1,6 @@
 #include "speech/RecognitionHints.h"
 
-#include "speech/SpeechText.h"
+#include "text/Whitespace.h"
 
 #include <unicode/normalizer2.h>
 #include <unicode/unistr.h>
@@ -36,7 +36,7 @@ std::vector<std::string> RecognitionHints::contextualStrings(const Inputs& input
         if (!keyword.empty()) add(keyword);
     for (const auto& [spoken, replacement] : inputs.settings.customReplacements) {
         for (const auto& side : {spoken, replacement}) {
-            auto trimmed = SpeechText::trimWhitespaceAndNewlines(side);
+            auto trimmed = text::trimmed(side);
             if (!trimmed.empty()) add(trimmed);
         }
     }

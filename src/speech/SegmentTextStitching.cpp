@@ -1,7 +1,9 @@
 #include "speech/SegmentTextStitching.h"
 
 #include "app/Logger.h"
-#include "speech/SpeechText.h"
+#include "text/Unicode.h"
+#include "text/Whitespace.h"
+#include "text/Words.h"
 
 #include <algorithm>
 
@@ -14,7 +16,7 @@ constexpr std::size_t kMaxMergeOverlapWords = 15;
 constexpr std::size_t kStripGuardMinWords = 6;
 constexpr float kMergeMatchRatio = 0.95f;
 
-std::vector<std::string> lowerWords(std::string_view text) { return SpeechText::words(SpeechText::lowercased(text)); }
+std::vector<std::string> lowerWords(std::string_view text) { return text::spaceWords(text::lowercased(text)); }
 
 std::string joinFrom(const std::vector<std::string>& words, std::size_t first, std::size_t end) {
     std::string out;
@@ -28,8 +30,8 @@ std::string joinFrom(const std::vector<std::string>& words, std::size_t first, s
 }  // namespace
 
 std::string SegmentTextStitching::removeSegmentOverlap(std::string_view previous, std::string_view current) {
-    const auto p = lowerWords(SpeechText::trimWhitespace(previous));
-    const auto c = lowerWords(SpeechText::trimWhitespace(current));
+    const auto p = lowerWords(text::trimmedHorizontalWhitespace(previous));
+    const auto c = lowerWords(text::trimmedHorizontalWhitespace(current));
     if (p.size() < 2 || c.size() < 2) return std::string(current);
 
     const std::size_t n = std::min({c.size(), p.size(), kMaxSegmentOverlapWords});
@@ -42,7 +44,7 @@ std::string SegmentTextStitching::removeSegmentOverlap(std::string_view previous
     }
     if (found == 0) return std::string(current);
 
-    const auto written = SpeechText::words(SpeechText::trimWhitespace(current));
+    const auto written = text::spaceWords(text::trimmedHorizontalWhitespace(current));
     const std::size_t v = written.size();
     // A long segment that would lose most of its words is more likely a repeated phrase than a
     // replayed seam: keep it whole.
@@ -59,7 +61,7 @@ std::string SegmentTextStitching::mergeSegmentTexts(const std::vector<std::strin
     // Empty pieces are skipped wherever they stand: an empty first piece never leaves a leading space.
     std::string result;
     for (const auto& raw : pieces) {
-        const std::string piece = SpeechText::trimWhitespace(raw);
+        const std::string piece = text::trimmedHorizontalWhitespace(raw);
         if (piece.empty()) continue;
         result = result.empty() ? piece : mergeOverlappingTexts(result, piece);
     }
@@ -86,11 +88,11 @@ std::string SegmentTextStitching::mergeOverlappingTexts(std::string_view a, std:
     }
     if (bestLength == 0) return std::string(a) + " " + std::string(b);
 
-    const auto wa = SpeechText::words(a);
-    const auto wb = SpeechText::words(b);
+    const auto wa = text::spaceWords(a);
+    const auto wb = text::spaceWords(b);
     std::vector<std::string> merged(wa.begin(), wa.end() - static_cast<std::ptrdiff_t>(std::min(bestLength, wa.size())));
     merged.insert(merged.end(), wb.begin(), wb.end());
-    return SpeechText::join(merged, " ");
+    return text::join(merged, " ");
 }
 
 }  // namespace vantrel

@@ -1,30 +1,23 @@
 #pragma once
 
-#include <exception>
-#include <string_view>
+#include "platform/CodedError.h"
 
 namespace vantrel {
 
-// Failures of streaming and file recognition, each with the description the user sees.
-class TranscriptionError : public std::exception {
-public:
+struct TranscriptionErrorCases {
     enum class Code { recognizerNotAvailable, notAuthorized, bufferCreationFailed, transcriptionFailed };
+    static constexpr platform::CodedErrorText<Code> kTexts[] = {
+        {Code::recognizerNotAvailable, "recognizerNotAvailable", "Speech recognizer is not available"},
+        {Code::notAuthorized, "notAuthorized", "Speech recognition is not authorized"},
+        {Code::bufferCreationFailed, "bufferCreationFailed", "Failed to create audio buffer"},
+        {Code::transcriptionFailed, "transcriptionFailed", "Transcription failed"},
+    };
+};
 
-    explicit TranscriptionError(Code code) : code_(code) {}
-    Code code() const { return code_; }
-    static constexpr std::string_view description(Code code) {
-        switch (code) {
-            case Code::recognizerNotAvailable: return "Speech recognizer is not available";
-            case Code::notAuthorized: return "Speech recognition is not authorized";
-            case Code::bufferCreationFailed: return "Failed to create audio buffer";
-            case Code::transcriptionFailed: return "Transcription failed";
-        }
-        return "Transcription failed";
-    }
-    const char* what() const noexcept override { return description(code_).data(); }
-
-private:
-    Code code_;
+// Failures of streaming and file recognition, each with the description the user sees.
+class TranscriptionError : public platform::CodedError<TranscriptionErrorCases> {
+public:
+    using CodedError::CodedError;
 };
 
 }  // namespace vantrel

@@ -6,8 +6,10 @@
 #include "speech/RecognitionHints.h"
 #include "speech/RecognitionLocale.h"
 #include "speech/SegmentTextStitching.h"
-#include "speech/SpeechText.h"
 #include "speech/WorkflowMemoryService.h"
+#include "text/Format.h"
+#include "text/Whitespace.h"
+#include "text/Words.h"
 
 #include <algorithm>
 
@@ -50,8 +52,7 @@ void TranscriptionService::installShared(std::shared_ptr<TranscriptionService> s
 
 TranscriptionService::TranscriptionService(RecognitionSources sources)
     : sources_(std::move(sources)),
-      restartQueue_(Platform::makeSerialQueue("com.vantrel.transcription.restart")),
-      fileQueue_(Platform::makeSerialQueue("com.vantrel.transcription.file")) {
+      restartQueue_(Platform::makeSerialQueue("com.vantrel.transcription.restart")) {
     if (auto service = recognizerService()) {
         speechRecognizer_ = service->recognizer(service->systemLocaleIdentifier());
         if (!speechRecognizer_) speechRecognizer_ = service->recognizer(std::string(RecognitionLocale::fallbackIdentifier));
@@ -174,10 +175,6 @@ void TranscriptionService::requestAuthorization(std::function<void(bool)> comple
     });
 }
 
-const std::vector<std::string>& TranscriptionService::englishLocaleVariants() {
-    return RecognitionLocale::englishLocaleVariants();
-}
-
 // MARK: - Streaming
 
 AudioBufferRef TranscriptionService::makeSilence(const platform::AudioFormat& format) {
@@ -207,29 +204,29 @@ void TranscriptionService::appendAudioBuffer(const AudioBufferRef& buffer) {
     double elapsed = 0;
     {
         std::lock_guard lock(streamingLock_);
-        request = recognitionRequest_;
-        streaming = isStreaming_;
-        stopped = stopRequested_;
-        pending = segmentBreakPending_;
-        lastAudioFormat_ = buffer->format;
-        elapsed = at - segmentStartTime_;
+        request = state_.request;
+        streaming = state_.isStreaming;
+        stopped = state_.session.stopRequested;
+        pending = state_.segmentBreakPending;
+        state_.session.lastAudioFormat = buffer->format;
+        elapsed = at - state_.segmentStartTime;
         const bool atPause = !request || !request->isSpeechActive() ||
                              elapsed >= maxSegmentDuration + maxPauseWaitDuration;
         forced = elapsed >= maxSegmentDuration && streaming && !stopped && !pending && atPause;
 
-        if (continuousMode_ && !stopped &&
+        if (state_.session.continuousMode && !stopped &&
             (elapsed >= maxSegmentDuration - overlapWarmupDuration || !streaming || pending)) {
-            ringBuffer_.push_back(buffer);
-            while (ringBuffer_.size() > ringBufferCapacity) ringBuffer_.pop_front();
-        } else if (!ringBuffer_.empty()) {
-            ringBuffer_.clear();
+            state_.ringBuffer.push_back(buffer);
+            while (state_.ringBuffer.size() > ringBufferCapacity) state_.ringBuffer.pop_front();
+        } else if (!state_.ringBuffer.empty()) {
+            state_.ringBuffer.clear();
         }
-        if (forced) segmentBreakPending_ = true;
-        if (continuousMode_ && !stopped && (!streaming || pending)) {
-            if (audioBufferQueue_.size() >= audioBufferQueueCapacity)
+        if (forced) state_.segmentBreakPending = true;
+        if (state_.session.continuousMode && !stopped && (!streaming || pending)) {
+            if (state_.session.audioBufferQueue.size() >= audioBufferQueueCapacity)
                 queueFull = true;
             else
-                audioBufferQueue_.push_back(buffer);
+                state_.session.audioBufferQueue.push_back(buffer);
         }
     }
     if (queueFull)
@@ -238,12 +235,12 @@ void TranscriptionService::appendAudioBuffer(const AudioBufferRef& buffer) {
     if (!streaming || !request) return;
     if (!stopped && !pending) request->append(buffer);
     if (forced) {
-        info("🔄 Forced segment break at " + SpeechText::fixed(elapsed, 1) + "s to prevent initial content loss");
+        info("🔄 Forced segment break at " + text::fixed(elapsed, 1) + "s to prevent initial content loss");
         std::shared_ptr<platform::SpeechAudioBufferRecognitionRequest> current;
         {
             std::lock_guard lock(streamingLock_);
-            ++forcedSegmentBreakCount_;
-            current = recognitionRequest_;
+            ++state_.session.forcedSegmentBreakCount;
+            current = state_.request;
         }
         if (current) current->endAudio();
     }
@@ -260,13 +257,13 @@ void TranscriptionService::startStreaming(bool continuous) {
     bool beforeWarmUp = false;
     {
         std::unique_lock lock(streamingLock_);
-        if (isStreaming_) {
+        if (state_.isStreaming) {
             lock.unlock();
             warning("Streaming transcription already in progress");
             return;
         }
-        sessionStartedBeforeWarmUp_ = !isWarmedUp_;
-        beforeWarmUp = sessionStartedBeforeWarmUp_;
+        state_.session.sessionStartedBeforeWarmUp = !isWarmedUp_;
+        beforeWarmUp = state_.session.sessionStartedBeforeWarmUp;
     }
     if (beforeWarmUp)
         warning("Streaming session started before speech recognizer warm-up completed — final transcript will "
@@ -276,7 +273,7 @@ void TranscriptionService::startStreaming(bool continuous) {
 
     {
         std::lock_guard lock(streamingLock_);
-        segmentStartTime_ = now();
+        state_.segmentStartTime = now();
     }
     info(std::string("Streaming transcription started (on-device, continuous: ") + flag(continuous) + ")");
 }
@@ -292,16 +289,16 @@ void TranscriptionService::startRecognitionSegment(bool finalDrain, std::optiona
         std::lock_guard lock(streamingLock_);
         if (session && *session != streamingSession_) return;
         owner = streamingSession_;
-        ++currentSegmentIndex_;
-        hasSeenNonEmptyPartialInCurrentSegment_ = false;
-        accumulated = accumulatedSegments_;
-        segmentStartTime_ = now();
-        segmentBreakPending_ = false;
-        queued.assign(audioBufferQueue_.begin(), audioBufferQueue_.end());
-        audioBufferQueue_.clear();
-        ring.assign(ringBuffer_.begin(), ringBuffer_.end());
-        drain = stopRequested_ && !queued.empty() && (finalDrain || continuousMode_);
-        stopped = stopRequested_;
+        ++state_.session.currentSegmentIndex;
+        state_.session.hasSeenNonEmptyPartialInCurrentSegment = false;
+        accumulated = state_.session.accumulatedSegments;
+        state_.segmentStartTime = now();
+        state_.segmentBreakPending = false;
+        queued.assign(state_.session.audioBufferQueue.begin(), state_.session.audioBufferQueue.end());
+        state_.session.audioBufferQueue.clear();
+        ring.assign(state_.ringBuffer.begin(), state_.ringBuffer.end());
+        drain = state_.session.stopRequested && !queued.empty() && (finalDrain || state_.session.continuousMode);
+        stopped = state_.session.stopRequested;
     }
 
     // The ring's last entries are the queued buffers themselves; what comes before them is the
@@ -312,8 +309,8 @@ void TranscriptionService::startRecognitionSegment(bool finalDrain, std::optiona
     feed.insert(feed.end(), queued.begin(), queued.end());
 
     if (stopped && !drain) {
-        const std::string joined = SpeechText::join(accumulated, " ");
-        info("Stop requested before segment start, reporting accumulated: " + Logger::privateValue(SpeechText::quotedPrefix(joined, 80)));
+        const std::string joined = text::join(accumulated, " ");
+        info("Stop requested before segment start, reporting accumulated: " + Logger::privateValue(text::quotedPrefix(joined, 80)));
         reportFinal(joined);
         return;
     }
@@ -338,13 +335,13 @@ void TranscriptionService::startRecognitionSegment(bool finalDrain, std::optiona
         // Cancelled, or cancelled and started again, while the request was being built: its audio
         // and its segment belong to no one now.
         if (owner != streamingSession_) return;
-        for (const auto& buffer : audioBufferQueue_) request->append(buffer);
-        lateCount = audioBufferQueue_.size();
-        audioBufferQueue_.clear();
-        recognitionRequest_ = request;
-        isStreaming_ = true;
+        for (const auto& buffer : state_.session.audioBufferQueue) request->append(buffer);
+        lateCount = state_.session.audioBufferQueue.size();
+        state_.session.audioBufferQueue.clear();
+        state_.request = request;
+        state_.isStreaming = true;
         generation = ++generationCounter_;
-        activeGeneration_ = generation;
+        state_.activeGeneration = generation;
     }
     const std::size_t fedCount = feed.size() + lateCount;
     if (fedCount > 0)
@@ -355,8 +352,8 @@ void TranscriptionService::startRecognitionSegment(bool finalDrain, std::optiona
     platform::SpeechRecognitionTaskRef orphan;
     {
         std::lock_guard lock(streamingLock_);
-        if (activeGeneration_ == generation)
-            recognitionTask_ = task;
+        if (state_.activeGeneration == generation)
+            state_.task = task;
         else
             orphan = task;  // cancelled or reset while the task was being created
     }
@@ -374,11 +371,8 @@ void TranscriptionService::startRecognitionSegment(bool finalDrain, std::optiona
 
 void TranscriptionService::cleanUpAfterError(std::uint64_t generation) {
     std::lock_guard lock(streamingLock_);
-    if (generation != activeGeneration_) return;
-    isStreaming_ = false;
-    recognitionRequest_.reset();
-    recognitionTask_.reset();
-    activeGeneration_ = 0;
+    if (generation != state_.activeGeneration) return;
+    state_.closeSegment();
 }
 
 void TranscriptionService::handleRecognitionResult(std::uint64_t generation,
@@ -386,7 +380,7 @@ void TranscriptionService::handleRecognitionResult(std::uint64_t generation,
                                                    const std::optional<SpeechRecognitionError>& recognitionError) {
     auto isCurrent = [&] {
         std::lock_guard lock(streamingLock_);
-        return generation != 0 && generation == activeGeneration_;
+        return generation != 0 && generation == state_.activeGeneration;
     };
 
     if (recognitionError) {
@@ -412,25 +406,25 @@ void TranscriptionService::handleRecognitionResult(std::uint64_t generation,
     if (!result->isFinal) {
         std::string soFar;
         bool firstPartial = false;
-        std::string trimmed = SpeechText::trimWhitespaceAndNewlines(text);
+        std::string trimmed = text::trimmed(text);
         {
             std::lock_guard lock(streamingLock_);
-            if (generation == 0 || generation != activeGeneration_) return;
+            if (generation == 0 || generation != state_.activeGeneration) return;
             if (!trimmed.empty()) {
-                hasSeenNonEmptyPartialInCurrentSegment_ = true;
-                if (!hasReceivedFirstPartial_) {
-                    hasReceivedFirstPartial_ = true;
+                state_.session.hasSeenNonEmptyPartialInCurrentSegment = true;
+                if (!state_.session.hasReceivedFirstPartial) {
+                    state_.session.hasReceivedFirstPartial = true;
                     firstPartial = true;
                 }
             }
-            soFar = SpeechText::join(accumulatedSegments_, " ");
+            soFar = text::join(state_.session.accumulatedSegments, " ");
         }
-        if (firstPartial) info("🎯 First partial result received: " + Logger::privateValue(SpeechText::quotedPrefix(trimmed, 40)));
+        if (firstPartial) info("🎯 First partial result received: " + Logger::privateValue(text::quotedPrefix(trimmed, 40)));
         reportPartial(soFar.empty() ? text : soFar + " " + text);
         return;
     }
 
-    const int wordCount = static_cast<int>(SpeechText::wordCount(text));
+    const int wordCount = static_cast<int>(text::spaceWordCount(text));
     bool restart = false;
     bool drainNext = false;
     bool firstForced = false;
@@ -439,36 +433,33 @@ void TranscriptionService::handleRecognitionResult(std::uint64_t generation,
     std::vector<std::string> segments;
     {
         std::lock_guard lock(streamingLock_);
-        if (generation == 0 || generation != activeGeneration_) return;
-        restart = continuousMode_ && (!audioBufferQueue_.empty() || !stopRequested_);
-        drainNext = continuousMode_ && !audioBufferQueue_.empty() && stopRequested_;
-        if (!firstSegmentWordCount_) firstSegmentWordCount_ = wordCount;
-        firstForced = currentSegmentIndex_ == 1 && segmentBreakPending_;
-        if (firstForced && wordCount <= kVeryShortSegmentWords) suspectsInitialSegmentLoss_ = true;
+        if (generation == 0 || generation != state_.activeGeneration) return;
+        restart = state_.session.continuousMode && (!state_.session.audioBufferQueue.empty() || !state_.session.stopRequested);
+        drainNext = state_.session.continuousMode && !state_.session.audioBufferQueue.empty() && state_.session.stopRequested;
+        if (!state_.session.firstSegmentWordCount) state_.session.firstSegmentWordCount = wordCount;
+        firstForced = state_.session.currentSegmentIndex == 1 && state_.segmentBreakPending;
+        if (firstForced && wordCount <= kVeryShortSegmentWords) state_.session.suspectsInitialSegmentLoss = true;
 
-        if (!SpeechText::trimWhitespace(text).empty()) {
-            const std::string last = accumulatedSegments_.empty() ? std::string() : accumulatedSegments_.back();
+        if (!text::trimmedHorizontalWhitespace(text).empty()) {
+            const std::string last = state_.session.accumulatedSegments.empty() ? std::string() : state_.session.accumulatedSegments.back();
             const std::string kept = SegmentTextStitching::removeSegmentOverlap(last, text);
-            if (!SpeechText::trimWhitespace(kept).empty()) {
-                accumulatedSegments_.push_back(kept);
-                finalizedSegmentWordCounts_.push_back(static_cast<int>(SpeechText::wordCount(kept)));
-                const std::string total = std::to_string(accumulatedSegments_.size());
+            if (!text::trimmedHorizontalWhitespace(kept).empty()) {
+                state_.session.accumulatedSegments.push_back(kept);
+                state_.session.finalizedSegmentWordCounts.push_back(static_cast<int>(text::spaceWordCount(kept)));
+                const std::string total = std::to_string(state_.session.accumulatedSegments.size());
                 if (kept == text)
-                    info("Segment accumulated: " + Logger::privateValue(SpeechText::quotedPrefix(text, 60)) + " (total segments: " + total + ")");
+                    info("Segment accumulated: " + Logger::privateValue(text::quotedPrefix(text, 60)) + " (total segments: " + total + ")");
                 else
-                    info("Segment accumulated (overlap removed): " + Logger::privateValue(SpeechText::quotedPrefix(text, 40)) + " → " +
-                         Logger::privateValue(SpeechText::quotedPrefix(kept, 40)) + " (total segments: " + total + ")");
+                    info("Segment accumulated (overlap removed): " + Logger::privateValue(text::quotedPrefix(text, 40)) + " → " +
+                         Logger::privateValue(text::quotedPrefix(kept, 40)) + " (total segments: " + total + ")");
             } else {
-                info("Segment fully overlapped with previous, skipped: " + Logger::privateValue(SpeechText::quotedPrefix(text, 60)));
+                info("Segment fully overlapped with previous, skipped: " + Logger::privateValue(text::quotedPrefix(text, 60)));
             }
         }
-        isStreaming_ = false;
-        recognitionRequest_.reset();
-        recognitionTask_.reset();
-        activeGeneration_ = 0;
-        segments = accumulatedSegments_;
-        suspects = suspectsInitialSegmentLoss_;
-        sawPartial = hasSeenNonEmptyPartialInCurrentSegment_;
+        state_.closeSegment();
+        segments = state_.session.accumulatedSegments;
+        suspects = state_.session.suspectsInitialSegmentLoss;
+        sawPartial = state_.session.hasSeenNonEmptyPartialInCurrentSegment;
     }
 
     if (firstForced) {
@@ -482,7 +473,7 @@ void TranscriptionService::handleRecognitionResult(std::uint64_t generation,
     const std::string merged = SegmentTextStitching::mergeSegmentTexts(segments);
     if (restart) {
         reportPartial(merged);
-        info("Auto-restarting recognition (continuous mode), accumulated: " + Logger::privateValue(SpeechText::quotedPrefix(merged, 80)));
+        info("Auto-restarting recognition (continuous mode), accumulated: " + Logger::privateValue(text::quotedPrefix(merged, 80)));
         std::uint64_t session = 0;
         {
             std::lock_guard lock(streamingLock_);
@@ -494,11 +485,11 @@ void TranscriptionService::handleRecognitionResult(std::uint64_t generation,
         return;
     }
 
-    info("Streaming FINAL result (all segments): " + Logger::privateValue(SpeechText::quotedPrefix(merged, 100)));
+    info("Streaming FINAL result (all segments): " + Logger::privateValue(text::quotedPrefix(merged, 100)));
     {
         std::lock_guard lock(streamingLock_);
-        if (hasReportedFinalResult_) return;
-        hasReportedFinalResult_ = true;
+        if (state_.session.hasReportedFinalResult) return;
+        state_.session.hasReportedFinalResult = true;
     }
     reportFinal(merged);
 }
@@ -507,9 +498,9 @@ void TranscriptionService::reportJoinedFinalOnce() {
     std::string joined;
     {
         std::lock_guard lock(streamingLock_);
-        if (hasReportedFinalResult_) return;
-        hasReportedFinalResult_ = true;
-        joined = SpeechText::join(accumulatedSegments_, " ");
+        if (state_.session.hasReportedFinalResult) return;
+        state_.session.hasReportedFinalResult = true;
+        joined = text::join(state_.session.accumulatedSegments, " ");
     }
     reportFinal(joined);
 }
@@ -520,8 +511,8 @@ void TranscriptionService::restartRecognitionSegment(bool finalDrain, std::uint6
     {
         std::lock_guard lock(streamingLock_);
         if (session != streamingSession_) return;
-        stop = stopRequested_;
-        pendingAudio = continuousMode_ && stopRequested_ && !audioBufferQueue_.empty();
+        stop = state_.session.stopRequested;
+        pendingAudio = state_.session.continuousMode && state_.session.stopRequested && !state_.session.audioBufferQueue.empty();
     }
     if (finalDrain || !stop || pendingAudio) {
         try {
@@ -541,10 +532,10 @@ void TranscriptionService::endStreamingAudio() {
     std::optional<platform::AudioFormat> format;
     {
         std::lock_guard lock(streamingLock_);
-        stopRequested_ = true;
-        request = recognitionRequest_;
-        continuous = continuousMode_;
-        format = lastAudioFormat_;
+        state_.session.stopRequested = true;
+        request = state_.request;
+        continuous = state_.session.continuousMode;
+        format = state_.session.lastAudioFormat;
     }
     if (!request) {
         info("No active streaming request to end, stop flag set");
@@ -561,48 +552,17 @@ void TranscriptionService::endStreamingAudio() {
 void TranscriptionService::prepareSession(bool continuous) {
     std::lock_guard lock(streamingLock_);
     ++streamingSession_;
-    continuousMode_ = continuous;
-    stopRequested_ = false;
-    hasReportedFinalResult_ = false;
-    hasSeenNonEmptyPartialInCurrentSegment_ = false;
-    suspectsInitialSegmentLoss_ = false;
-    sessionStartedBeforeWarmUp_ = false;
-    hasReceivedFirstPartial_ = false;
-    accumulatedSegments_.clear();
-    audioBufferQueue_.clear();
-    finalizedSegmentWordCounts_.clear();
-    lastAudioFormat_.reset();
-    firstSegmentWordCount_.reset();
-    currentSegmentIndex_ = 0;
-    forcedSegmentBreakCount_ = 0;
+    state_.session = {};
+    state_.session.continuousMode = continuous;
 }
 
 void TranscriptionService::resetStreamingState() {
     {
         std::lock_guard lock(streamingLock_);
         // Tasks never call their handler from inside cancel(), so cancelling under the lock is safe.
-        if (recognitionTask_) recognitionTask_->cancel();
+        if (state_.task) state_.task->cancel();
         ++streamingSession_;
-        recognitionRequest_.reset();
-        recognitionTask_.reset();
-        activeGeneration_ = 0;
-        isStreaming_ = false;
-        continuousMode_ = false;
-        stopRequested_ = false;
-        segmentBreakPending_ = false;
-        hasSeenNonEmptyPartialInCurrentSegment_ = false;
-        suspectsInitialSegmentLoss_ = false;
-        sessionStartedBeforeWarmUp_ = false;
-        hasReceivedFirstPartial_ = false;
-        accumulatedSegments_.clear();
-        audioBufferQueue_.clear();
-        ringBuffer_.clear();
-        finalizedSegmentWordCounts_.clear();
-        segmentStartTime_ = 0;
-        lastAudioFormat_.reset();
-        firstSegmentWordCount_.reset();
-        currentSegmentIndex_ = 0;
-        forcedSegmentBreakCount_ = 0;
+        state_ = {};
     }
     info("Streaming state reset for new session");
 }
@@ -611,16 +571,13 @@ void TranscriptionService::cancelStreaming() {
     platform::SpeechRecognitionTaskRef task;
     {
         std::lock_guard lock(streamingLock_);
-        task = std::move(recognitionTask_);
+        task = std::move(state_.task);
         ++streamingSession_;
-        recognitionTask_.reset();
-        recognitionRequest_.reset();
-        activeGeneration_ = 0;
-        isStreaming_ = false;
-        continuousMode_ = false;
-        stopRequested_ = true;
-        accumulatedSegments_.clear();
-        audioBufferQueue_.clear();
+        state_.closeSegment();
+        state_.session.continuousMode = false;
+        state_.session.stopRequested = true;
+        state_.session.accumulatedSegments.clear();
+        state_.session.audioBufferQueue.clear();
     }
     if (task) task->cancel();
     info("Streaming transcription cancelled");
@@ -628,18 +585,18 @@ void TranscriptionService::cancelStreaming() {
 
 bool TranscriptionService::isStreaming() const {
     std::lock_guard lock(streamingLock_);
-    return isStreaming_;
+    return state_.isStreaming;
 }
 
-StreamingDiagnostics TranscriptionService::streamingDiagnostics() {
+RecognitionDiagnostics TranscriptionService::streamingDiagnostics() {
     std::lock_guard lock(streamingLock_);
-    StreamingDiagnostics d;
-    d.sessionStartedBeforeWarmUp = sessionStartedBeforeWarmUp_;
-    d.forcedSegmentBreakCount = forcedSegmentBreakCount_;
-    d.firstSegmentWordCount = firstSegmentWordCount_;
-    d.suspectsInitialSegmentLoss = suspectsInitialSegmentLoss_;
-    d.finalizedSegmentCount = static_cast<int>(finalizedSegmentWordCounts_.size());
-    for (int words : finalizedSegmentWordCounts_) {
+    RecognitionDiagnostics d;
+    d.sessionStartedBeforeWarmUp = state_.session.sessionStartedBeforeWarmUp;
+    d.forcedSegmentBreakCount = state_.session.forcedSegmentBreakCount;
+    d.firstSegmentWordCount = state_.session.firstSegmentWordCount;
+    d.suspectsInitialSegmentLoss = state_.session.suspectsInitialSegmentLoss;
+    d.finalizedSegmentCount = static_cast<int>(state_.session.finalizedSegmentWordCounts.size());
+    for (int words : state_.session.finalizedSegmentWordCounts) {
         if (words <= kShortSegmentWords) ++d.shortSegmentCount;
         if (words <= kVeryShortSegmentWords) ++d.veryShortSegmentCount;
     }

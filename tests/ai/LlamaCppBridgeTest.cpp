@@ -21,7 +21,7 @@ LlamaCppConfig configFor(const std::filesystem::path& path) {
     return config;
 }
 
-constexpr llama_token kImEnd = 3;
+constexpr LlamaToken kImEnd = 3;
 
 }  // namespace
 
@@ -121,7 +121,7 @@ TEST(LlamaCppBridge, PastedControlMarkersStayPlainText) {
     const auto tokens = bridge.tokenizeConversation({{"user", sneaky}}, true).value();
     // The template's own markers are there: start of user, end of user, start of assistant.
     EXPECT_EQ(std::count(tokens.begin(), tokens.end(), kImEnd), 1);
-    EXPECT_EQ(std::count(tokens.begin(), tokens.end(), llama_token{2}), 2);
+    EXPECT_EQ(std::count(tokens.begin(), tokens.end(), LlamaToken{2}), 2);
     // Parsing the whole templated text would have turned the pasted markers into control tokens.
     const auto naive = bridge.tokenize(bridge.applyChatTemplate({{"user", sneaky}}, true).value(), false, true);
     EXPECT_EQ(std::count(naive.begin(), naive.end(), kImEnd), 2);

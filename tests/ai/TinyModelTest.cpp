@@ -22,7 +22,7 @@ std::string answer(LlamaCppBridge& bridge, const std::string& prompt, int limit 
     EXPECT_EQ(bridge.decode(tokens.data(), static_cast<std::int32_t>(tokens.size())), 0);
     std::string bytes;
     for (int i = 0; i < limit; ++i) {
-        llama_token t = bridge.sample();
+        LlamaToken t = bridge.sample();
         if (bridge.isEndOfGeneration(t)) return bytes;
         bytes += bridge.tokenBytes(t, false);
         bridge.accept(t);
@@ -99,7 +99,7 @@ TEST(TinyModel, TheRandomModelIsSmallDeterministicAndNeverEndsItsTurn) {
     auto tokens = bridge.tokenizeConversation({{"user", "hello"}}, true).value();
     ASSERT_EQ(bridge.decode(tokens.data(), static_cast<std::int32_t>(tokens.size())), 0);
     for (int i = 0; i < 300; ++i) {
-        llama_token t = bridge.sample();
+        LlamaToken t = bridge.sample();
         ASSERT_FALSE(bridge.isEndOfGeneration(t)) << "after " << i << " tokens";
         bridge.accept(t);
         ASSERT_EQ(bridge.decode(&t, 1), 0);

@@ -46,7 +46,7 @@ TEST(TranscriptStats, NormalisesBeforeCounting) {
     EXPECT_EQ(s.chars, 19);  // "hello there  friend": the run of three spaces keeps two
 }
 
-TEST(TranscriptText, IncompleteAndRepetitionMeasures) {
+TEST(TranscriptMeasures, IncompleteAndRepetitionMeasures) {
     EXPECT_TRUE(TranscriptScoring::looksIncomplete("   "));
     EXPECT_FALSE(TranscriptScoring::looksIncomplete("I went to the store and"));  // 23 characters
     EXPECT_TRUE(TranscriptScoring::looksIncomplete("I went to the big store and"));

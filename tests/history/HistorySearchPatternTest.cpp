@@ -6,23 +6,6 @@ using vantrel::HistorySearchPattern;
 
 namespace {
 
-TEST(HistorySearchPattern, TrimsUnicodeWhiteSpaceAtBothEndsOnly) {
-    struct Case {
-        const char* in;
-        const char* out;
-    };
-    const Case cases[] = {
-        {"", ""},
-        {"  \t\r\n", ""},
-        {" word ", "word"},
-        {"\u00a0\u2003two words\u3000\u2028", "two words"},
-        {"\nline one\nline two\n", "line one\nline two"},
-        {"ünï ", "ünï"},
-        {"\xff bad byte \xfe", "\xff bad byte \xfe"},
-    };
-    for (const auto& c : cases) EXPECT_EQ(HistorySearchPattern::trimmed(c.in), c.out) << c.in;
-}
-
 TEST(HistorySearchPattern, EscapesWildcardsAndTheEscapeCharacter) {
     struct Case {
         const char* in;

@@ -1,7 +1,5 @@
 #include "polish/PolishUtilities.h"
 
-#include "ai/text/RegexCache.h"
-
 #include <gtest/gtest.h>
 
 #include <set>
@@ -34,58 +32,6 @@ TEST(ContainsPlaceholder, AnyPrivateUseCharacter) {
     EXPECT_TRUE(containsPlaceholder(std::string_view("\uE000")));
     EXPECT_FALSE(containsPlaceholder(std::string_view("")));
     EXPECT_FALSE(containsPlaceholder(std::string_view("plain text \uF900 \uD7FF")));  // just outside the area
-}
-
-TEST(CachedRegex, CompilesOncePerPatternAndOptions) {
-    auto& cache = RegexCache::shared();
-    const auto a = cache.compiled("\\bunit-test-once\\b", kRegexNoOptions);
-    const auto before = cache.size();
-    EXPECT_EQ(cache.compiled("\\bunit-test-once\\b", kRegexNoOptions), a);
-    EXPECT_EQ(cache.size(), before);
-    EXPECT_NE(cache.compiled("\\bunit-test-once\\b", kRegexCaseInsensitive), a);
-    EXPECT_EQ(RegexCache::key("P", 0), "0|P");
-    EXPECT_EQ(RegexCache::key("\\bx", 1), "1|\\bx");
-}
-
-TEST(CachedRegex, InvalidPatternGivesNothingEveryTimeAndIsNotStored) {
-    const auto before = RegexCache::shared().size();
-    EXPECT_FALSE(cachedRegex("(unclosed", 0));
-    EXPECT_FALSE(cachedRegex("(unclosed", 0));
-    EXPECT_EQ(RegexCache::shared().size(), before);
-    EXPECT_TRUE(regexMatches("anything (unclosed", "(unclosed").empty());
-}
-
-TEST(CachedRegex, OptionOneIgnoresCase) {
-    const auto r = cachedRegex("\\bhello\\b", kRegexCaseInsensitive);
-    ASSERT_TRUE(r);
-    EXPECT_TRUE(r->matchesIn(icu::UnicodeString(u"say HeLLo")));
-    EXPECT_FALSE(cachedRegex("\\bhello\\b", 0)->matchesIn(icu::UnicodeString(u"say HeLLo")));
-}
-
-TEST(CachedRegex, ManyThreadsShareOneEntry) {
-    std::vector<std::thread> threads;
-    std::vector<std::shared_ptr<const icu::RegexPattern>> seen(8);
-    for (int t = 0; t < 8; ++t)
-        threads.emplace_back([&, t] {
-            for (int i = 0; i < 200; ++i) {
-                auto p = RegexCache::shared().compiled("thread-" + std::to_string(i % 20) + "\\d+", 0);
-                ASSERT_TRUE(p);
-                if (i == 5) seen[static_cast<std::size_t>(t)] = p;
-                auto r = cachedRegex("thread-5\\d+", 0);
-                ASSERT_TRUE(r);
-                EXPECT_EQ(r->allMatches(icu::UnicodeString(u"thread-51 thread-52")).size(), 2u);
-            }
-        });
-    for (auto& th : threads) th.join();
-    // Whichever thread stored the entry last, every later lookup returns that one entry.
-    const auto settled = RegexCache::shared().compiled("thread-5\\d+", 0);
-    EXPECT_EQ(RegexCache::shared().compiled("thread-5\\d+", 0), settled);
-}
-
-TEST(RegexMatches, EveryMatchInOrder) {
-    EXPECT_EQ(regexMatches("a1 b22 c333", "\\d+"), (std::vector<std::string>{"1", "22", "333"}));
-    EXPECT_EQ(regexMatches("naïve café", "\\w+"), (std::vector<std::string>{"naïve", "café"}));
-    EXPECT_TRUE(regexMatches("", "\\d").empty());
 }
 
 TEST(EnsureTerminalPeriod, AddsAPeriodOnlyToPlainProse) {

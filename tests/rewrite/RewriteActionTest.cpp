@@ -1,4 +1,4 @@
-#include "rewrite/RewriteAction.h"
+#include "rewrite/actions/RewriteAction.h"
 
 #include <gtest/gtest.h>
 

@@ -2,6 +2,7 @@
 // PulseAudio server's microphone is captured, written to the recording and recognized while it
 // plays; the recording is then transcribed as a file.
 #include "speech/AudioService.h"
+#include "speech/FileTranscription.h"
 #include "speech/TranscriptionService.h"
 
 #include "SpeechFixtures.h"
@@ -84,7 +85,8 @@ TEST(SpeechCaptureRoad, MicrophoneToRecordingAndText) {
     EXPECT_GE(seconds, spoken);
 
     std::optional<TranscriptionOutcome> outcome;
-    transcription->transcribeRecordedFile(*url, [&](TranscriptionOutcome o) { outcome = std::move(o); });
+    auto files = std::make_shared<FileTranscription>(transcription);
+    files->transcribeRecordedFile(*url, [&](TranscriptionOutcome o) { outcome = std::move(o); });
     ASSERT_TRUE(pump([&] { return outcome.has_value(); }, std::chrono::seconds(60)));
     ASSERT_TRUE(outcome->ok()) << outcome->errorDescription();
     EXPECT_LE(wordErrorRate(said, outcome->value()), 0.35) << outcome->value();

@@ -5,6 +5,7 @@
 // Bounds, measured on this decoder (0.8+5prealpha, en-us model): flite's rms voice 0-12% per
 // sentence in one piece, 23% over a recording transcribed in overlapping pieces; recorded read
 // speech 12-43% per file, 27% over the three used here.
+#include "speech/FileTranscription.h"
 #include "speech/TranscriptionService.h"
 
 #include "SpeechFixtures.h"
@@ -49,6 +50,7 @@ protected:
         RecognitionSources sources;
         sources.recentTerms = [this] { return recentTerms; };
         service = std::make_shared<TranscriptionService>(sources);
+        files = std::make_shared<FileTranscription>(service);
         service->setOnPartialResult([this](const std::string& t) {
             std::lock_guard lock(mutex);
             partials.push_back(t);
@@ -108,7 +110,7 @@ protected:
     }
     std::string transcribe(const fs::path& recording) {
         std::optional<TranscriptionOutcome> outcome;
-        service->transcribeRecordedFile(recording, [&](TranscriptionOutcome o) { outcome = std::move(o); });
+        files->transcribeRecordedFile(recording, [&](TranscriptionOutcome o) { outcome = std::move(o); });
         EXPECT_TRUE(pumpUntil([&] { return outcome.has_value(); }));
         if (!outcome) return {};
         EXPECT_TRUE(outcome->ok()) << outcome->errorDescription();
@@ -117,6 +119,7 @@ protected:
 
     platform::memory::MemoryPlatform p;
     std::shared_ptr<TranscriptionService> service;
+    std::shared_ptr<FileTranscription> files;
     std::vector<std::string> recentTerms;
     std::mutex mutex;
     std::vector<std::string> partials, finals;

@@ -1,3 +1,4 @@
+#include "speech/FileTranscription.h"
 #include "speech/TranscriptionService.h"
 
 #include "SpeechTestPlatform.h"
@@ -46,6 +47,7 @@ protected:
     void SetUp() override {
         service = std::make_shared<TranscriptionService>(RecognitionSources{
             {}, {}, [] { return std::vector<std::string>{}; }, {}});
+        files = std::make_shared<FileTranscription>(service);
     }
 
     // Runs the call to its completion on the fake clock.
@@ -72,12 +74,13 @@ protected:
 
     speechtest::SpeechTestPlatform p;
     std::shared_ptr<TranscriptionService> service;
+    std::shared_ptr<FileTranscription> files;
 };
 
 TEST_F(FileTranscriptionTest, ShortRecordingIsOneRequestOverTheWholeFile) {
     const auto url = makeRecording(p.paths->temporary(), 5);
     p.recognizer->setFileResponder([&](const auto&) { return text("hello world"); });
-    auto outcome = run([&](auto done) { service->transcribeRecordedFile(url, done); });
+    auto outcome = run([&](auto done) { files->transcribeRecordedFile(url, done); });
     ASSERT_TRUE(outcome && outcome->ok());
     EXPECT_EQ(outcome->value(), "hello world");
     const auto tasks = p.recognizer->fileTasks();
@@ -107,7 +110,7 @@ TEST_F(FileTranscriptionTest, LongRecordingIsCutIntoSlicesStitchedAndCleanedUp) 
             default: return text(words(16, 22));
         }
     });
-    auto outcome = run([&](auto done) { service->transcribeRecordedFileWithDeadline(url, 60, done); });
+    auto outcome = run([&](auto done) { files->transcribeRecordedFileWithDeadline(url, 60, done); });
     ASSERT_TRUE(outcome && outcome->ok()) << outcome->errorDescription();
     EXPECT_EQ(outcome->value(), words(1, 22));
     ASSERT_EQ(seen.size(), 4u);
@@ -134,7 +137,7 @@ TEST_F(FileTranscriptionTest, AFailedChunkFallsBackToTheWholeFile) {
             return ScriptedSpeechRecognizer::FileResponse{std::nullopt, SpeechRecognitionError{"kAFAssistantErrorDomain", 1110, "No speech detected"}, {}};
         return text("piece text here");
     });
-    auto outcome = run([&](auto done) { service->transcribeRecordedFile(url, done); });
+    auto outcome = run([&](auto done) { files->transcribeRecordedFile(url, done); });
     ASSERT_TRUE(outcome && outcome->ok());
     EXPECT_EQ(outcome->value(), "the whole file");
     EXPECT_EQ(p.recognizer->fileTasks().size(), 3u);  // prefix, chunk_1, whole file
@@ -149,7 +152,7 @@ TEST_F(FileTranscriptionTest, EmptyPiecesFallBackToTheWholeFile) {
     p.recognizer->setFileResponder([&](const platform::SpeechURLRecognitionRequest& request) {
         return text(request.url == url ? "whole" : " \n");
     });
-    auto outcome = run([&](auto done) { service->transcribeRecordedFile(url, done); });
+    auto outcome = run([&](auto done) { files->transcribeRecordedFile(url, done); });
     ASSERT_TRUE(outcome && outcome->ok());
     EXPECT_EQ(outcome->value(), "whole");
     EXPECT_EQ(p.recognizer->fileTasks().size(), 3u);
@@ -166,7 +169,7 @@ TEST_F(FileTranscriptionTest, ATimeoutOfZeroStillWaitsAQuarterSecondAndCompletes
     });
     std::optional<TranscriptionOutcome> outcome;
     int completions = 0;
-    service->transcribeRecordedFileWithDeadline(url, 0, [&](TranscriptionOutcome o) {
+    files->transcribeRecordedFileWithDeadline(url, 0, [&](TranscriptionOutcome o) {
         ++completions;
         outcome = std::move(o);
     });
@@ -187,7 +190,7 @@ TEST_F(FileTranscriptionTest, ATimeoutOfZeroStillWaitsAQuarterSecondAndCompletes
 TEST_F(FileTranscriptionTest, PiecesShareOneDeadline) {
     const auto url = makeRecording(p.paths->temporary(), 30);
     p.recognizer->setFileResponder([&](const auto&) { return text("slow piece", 1.0); });
-    auto outcome = run([&](auto done) { service->transcribeRecordedFileWithDeadline(url, 2.5, done); });
+    auto outcome = run([&](auto done) { files->transcribeRecordedFileWithDeadline(url, 2.5, done); });
     ASSERT_TRUE(outcome);
     EXPECT_FALSE(outcome->ok());
     EXPECT_EQ(outcome->errorDescription(), "Transcription failed");
@@ -203,7 +206,7 @@ TEST_F(FileTranscriptionTest, EnglishVariantsInOrderWithinTheBudget) {
     std::optional<std::pair<std::string, std::string>> result;
     auto across = [&](double budget) {
         result.reset();
-        service->transcribeAcrossEnglishLocales(url, budget, [&](std::string t, std::string l) { result.emplace(t, l); });
+        files->transcribeAcrossEnglishLocales(url, budget, [&](std::string t, std::string l) { result.emplace(t, l); });
         for (int i = 0; i < 400 && !result; ++i) p.loop->advance(platform::Duration(0.05));
     };
 
@@ -241,16 +244,16 @@ TEST_F(FileTranscriptionTest, EnglishVariantsInOrderWithinTheBudget) {
 TEST_F(FileTranscriptionTest, RefusalsAndBadFiles) {
     const auto url = makeRecording(p.paths->temporary(), 2);
     p.permissions->speech = platform::PermissionStatus::Denied;
-    auto outcome = run([&](auto done) { service->transcribeRecordedFile(url, done); });
+    auto outcome = run([&](auto done) { files->transcribeRecordedFile(url, done); });
     EXPECT_EQ(outcome->errorDescription(), "Speech recognition is not authorized");
     p.permissions->speech = platform::PermissionStatus::Authorized;
 
     p.recognizer->setAvailable(false);
-    outcome = run([&](auto done) { service->transcribeRecordedFile(url, done); });
+    outcome = run([&](auto done) { files->transcribeRecordedFile(url, done); });
     EXPECT_EQ(outcome->errorDescription(), "Speech recognizer is not available");
     p.recognizer->setAvailable(true);
 
-    outcome = run([&](auto done) { service->transcribeRecordedFile(p.paths->temporary() / "missing.caf", done); });
+    outcome = run([&](auto done) { files->transcribeRecordedFile(p.paths->temporary() / "missing.caf", done); });
     EXPECT_THROW(outcome->value(), platform::AudioPlatformError);
     EXPECT_TRUE(p.recognizer->fileTasks().empty());
 }
@@ -258,28 +261,28 @@ TEST_F(FileTranscriptionTest, RefusalsAndBadFiles) {
 TEST_F(FileTranscriptionTest, SlicesBeyondTheFileOrHalfWrittenLeaveNothing) {
     const auto url = makeRecording(p.paths->temporary(), 10);
     try {
-        service->writeAudioSlice(url, 10.0, 2.0);
+        files->writeAudioSlice(url, 10.0, 2.0);
         ADD_FAILURE();
     } catch (const TranscriptionError& e) {
         EXPECT_EQ(e.code(), TranscriptionError::Code::transcriptionFailed);
     }
-    const auto clipped = service->writeAudioSlice(url, -1.0, 2.0);  // a negative start reads from 0
+    const auto clipped = files->writeAudioSlice(url, -1.0, 2.0);  // a negative start reads from 0
     EXPECT_EQ(pieceOf(clipped).startSecond, 0);
     EXPECT_DOUBLE_EQ(pieceOf(clipped).seconds, 2.0);
-    const auto tail = service->writeAudioSlice(url, 9.0, 5.0);  // ends with the file
+    const auto tail = files->writeAudioSlice(url, 9.0, 5.0);  // ends with the file
     EXPECT_DOUBLE_EQ(pieceOf(tail).seconds, 1.0);
-    TranscriptionService::removeAudioSlice(clipped);
-    TranscriptionService::removeAudioSlice(tail);
+    FileTranscription::removeAudioSlice(clipped);
+    FileTranscription::removeAudioSlice(tail);
 
     p.audio->setWriteError("No space left on device");
-    EXPECT_THROW(service->writeAudioSlice(url, 0, 5), platform::AudioPlatformError);
+    EXPECT_THROW(files->writeAudioSlice(url, 0, 5), platform::AudioPlatformError);
     EXPECT_TRUE(slicesLeft().empty());
     p.audio->setWriteError(std::nullopt);
 
     // The whole run fails with the slice error; no fallback, no slice left behind.
     p.audio->setWriteError("No space left on device");
     const auto longer = makeRecording(p.paths->temporary(), 20, "recording_LONG.caf");
-    auto outcome = run([&](auto done) { service->transcribeRecordedFile(longer, done); });
+    auto outcome = run([&](auto done) { files->transcribeRecordedFile(longer, done); });
     EXPECT_EQ(outcome->errorDescription(), "No space left on device");
     EXPECT_TRUE(p.recognizer->fileTasks().empty());
     EXPECT_TRUE(slicesLeft().empty());
@@ -295,7 +298,7 @@ TEST_F(FileTranscriptionTest, RunsBesideStreamingWithoutTouchingIt) {
 
     const auto url = makeRecording(p.paths->temporary(), 12);
     p.recognizer->setFileResponder([&](const auto&) { return text("file words"); });
-    auto outcome = run([&](auto done) { service->transcribeRecordedFile(url, done); });
+    auto outcome = run([&](auto done) { files->transcribeRecordedFile(url, done); });
     ASSERT_TRUE(outcome && outcome->ok());
     EXPECT_TRUE(service->isStreaming());
     EXPECT_EQ(service->streamingDiagnostics(), before);

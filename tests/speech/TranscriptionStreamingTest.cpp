@@ -135,7 +135,7 @@ TEST_F(StreamingTest, PartialsGrowThenOneFinalWithHintsOnTheRequest) {
     EXPECT_TRUE(p.log->contains("[INFO] Streaming FINAL result (all segments): <private>"));
     EXPECT_FALSE(p.log->contains("Zovi tomorrow"));
     EXPECT_EQ(service->streamingDiagnostics(),
-              (StreamingDiagnostics{true, 0, 4, false, 1, 1, 0}));  // started before any warm-up
+              (RecognitionDiagnostics{true, 0, 4, false, 1, 1, 0}));  // started before any warm-up
 }
 
 TEST_F(StreamingTest, WarmUpIsReportedOnceByTheTinyRecognition) {

@@ -1,23 +1,15 @@
 #include "app/shell/RewritePaletteRequest.h"
 
+#include "text/Whitespace.h"
+
 namespace vantrel {
-namespace {
-
-std::string trimmed(const std::string& text) {
-    constexpr std::string_view space = " \t\n\r\v\f";
-    const auto first = text.find_first_not_of(space);
-    if (first == std::string::npos) return {};
-    return text.substr(first, text.find_last_not_of(space) - first + 1);
-}
-
-}  // namespace
 
 std::optional<RewritePaletteRequest> RewritePaletteRequest::decide(
     const std::optional<platform::RunningApplication>& front, const std::optional<std::string>& selection,
     const std::string& lastPolishedText, const AppSettings& settings, std::string_view ownApplicationId) {
     std::optional<std::string> selected;
     if (selection) {
-        auto text = trimmed(*selection);
+        auto text = text::trimmed(*selection);
         if (!text.empty()) selected = std::move(text);
     }
     if (!selected && lastPolishedText.empty()) return std::nullopt;

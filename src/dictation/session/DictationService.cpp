@@ -8,11 +8,11 @@
 #include "app/ProviderIds.h"
 #include "dictation/TranscriptScoring.h"
 #include "dictation/VoiceCommand.h"
+#include "dictation/session/FileFallback.h"
 #include "dictation/session/LatencySummary.h"
 #include "dictation/session/PolishBudget.h"
 #include "dictation/session/PolishRace.h"
 #include "dictation/session/SafetyNet.h"
-#include "dictation/session/SessionText.h"
 #include "dictation/session/StandardSessionServices.h"
 #include "history/HistoryService.h"
 #include "speech/AudioService.h"
@@ -20,7 +20,11 @@
 #include "platform/Permissions.h"
 #include "platform/Platform.h"
 #include "polish/RuleBasedPolisher.h"
-#include "rewrite/RewriteAction.h"
+#include "rewrite/actions/RewriteAction.h"
+#include "text/Format.h"
+#include "text/Unicode.h"
+#include "text/Whitespace.h"
+#include "text/Words.h"
 
 #include <algorithm>
 #include <atomic>
@@ -41,7 +45,7 @@ void warn(const std::string& m, Category c = Category::transcription) { Logger::
 // Dictated text in a log line is a private value: kept in the private log file, withheld from the
 // system log, and withheld everywhere while the session may be writing into a protected field.
 std::string quoted100(const std::string& text) {
-    return Logger::privateValue("\"" + SessionText::prefixChars(text, 100) + "\"");
+    return Logger::privateValue(text::quotedPrefix(text, 100));
 }
 
 // A recording whose loudest buffer stays below this held no speech (about -40 dBFS after the
@@ -108,7 +112,6 @@ struct DictationService::Session {
     std::string streaming;
     TranscriptStats streamingStats;
     RecoveryAssessment assessment;
-    platform::MonotonicTime deadline{};
     std::string transcript, original;
     TranscriptSource source = TranscriptSource::streamingFallback;
     TranscriptConfidence confidence;
@@ -165,6 +168,19 @@ void DictationService::setShared(std::shared_ptr<DictationService> service) {
 }
 
 bool DictationService::isCurrent(const SessionRef& s) const { return s && s == current_ && !s->cancelledFlag(); }
+
+void DictationService::continueIfCurrent(std::weak_ptr<DictationService> weak, SessionRef s,
+                                         std::function<void(DictationService&)> step, std::optional<double> delay) {
+    auto run = [weak = std::move(weak), s = std::move(s), step = std::move(step)] {
+        auto self = weak.lock();
+        if (!self || !self->isCurrent(s)) return;
+        step(*self);
+    };
+    if (delay)
+        Platform::mainQueue().asyncAfter(platform::Duration(*delay), std::move(run));
+    else
+        Platform::mainQueue().async(std::move(run));
+}
 
 AppState& DictationService::appState() const { return deps_.appState ? *deps_.appState : AppState::shared(); }
 
@@ -280,11 +296,10 @@ void DictationService::startRecording(SessionRef s) {
     mark(s, Mark::overlayShown);
 
     std::weak_ptr<DictationService> weak = weak_from_this();
+    // A result of an earlier session never reaches this one.
     auto hop = [weak, s](auto member) {
         return [weak, s, member](const std::string& text) {
-            Platform::mainQueue().async([weak, s, member, text] {
-                if (auto self = weak.lock()) ((*self).*member)(s, text);
-            });
+            continueIfCurrent(weak, s, [s, member, text](DictationService& self) { (self.*member)(s, text); });
         };
     };
     try {
@@ -337,29 +352,28 @@ void DictationService::failStart(const SessionRef& s, const std::string& message
     AlertPresenter::shared().present(alert);
 }
 
-// ---- Recognizer results (on the main loop, carrying their session) --------------------------
+// ---- Recognizer results (on the main loop, for the current session only) --------------------
 
 void DictationService::handlePartial(const SessionRef& s, const std::string& text) {
-    if (!isCurrent(s) || !isDictating_) return;
+    if (!isDictating_) return;
     appState().setLiveTranscriptionText(text);
-    if (!SessionText::trimmed(text).empty() && !s->loggedFirstPartial) {
+    if (!text::trimmed(text).empty() && !s->loggedFirstPartial) {
         s->loggedFirstPartial = true;
         mark(s, Mark::firstPartialReceived);
         if (s->recordingStart)
             info("First non-empty partial received after " +
-                 SessionText::fixed(Platform::clock().secondsSince(*s->recordingStart), 2) + "s");
+                 text::fixed(Platform::clock().secondsSince(*s->recordingStart), 2) + "s");
         else
             info("First non-empty partial received");
     }
     s->lastPartial = text;
-    if (SessionText::charCount(s->best) < SessionText::charCount(text)) s->best = text;
+    if (text::characterCount(s->best) < text::characterCount(text)) s->best = text;
 }
 
 void DictationService::handleFinal(const SessionRef& s, const std::string& text) {
-    if (!isCurrent(s)) return;  // a result of an earlier session never reaches this one
     info("🎤 Final result received: " + quoted100(text));
     s->finalText = text;
-    if (SessionText::charCount(s->best) < SessionText::charCount(text)) s->best = text;
+    if (text::characterCount(s->best) < text::characterCount(text)) s->best = text;
     if (s->waiting)
         finishWait(s, false);
     else
@@ -367,7 +381,6 @@ void DictationService::handleFinal(const SessionRef& s, const std::string& text)
 }
 
 void DictationService::handleStreamingError(const SessionRef& s, const std::string& error) {
-    if (!isCurrent(s)) return;
     Logger::log("[ERROR] Streaming error: " + error, Category::transcription, Type::Error);
     if (s->waiting)
         finishWait(s, false);
@@ -403,7 +416,7 @@ void DictationService::stopDictation() {
         if (auto self = weak.lock()) {
             if (!s->waiting) return;
             s->finalWaitTimedOut = true;
-            warn("Timed out waiting " + SessionText::fixed(timeout, 1) + "s for final result (used partial fallback: " +
+            warn("Timed out waiting " + text::fixed(timeout, 1) + "s for final result (used partial fallback: " +
                  (s->best.empty() && s->lastPartial.empty() && s->finalText.empty() ? "false" : "true") + ")");
             self->finishWait(s, true);
         }
@@ -461,9 +474,9 @@ void DictationService::afterHeard(const SessionRef& s) {
         return;
     }
     // Silence is decided once, from the level: no file pass and no locale retries decode it again.
-    if (SessionText::trimmed(s->heard).empty() && wasSilent()) {
+    if (text::trimmed(s->heard).empty() && wasSilent()) {
         endEarly(s, "No speech detected in the recording (peak level " +
-                        SessionText::fixed(deps_.capture->peakLevel().value_or(0), 3) + ")",
+                        text::fixed(deps_.capture->peakLevel().value_or(0), 3) + ")",
                  "empty_stream_silence");
         return;
     }
@@ -472,7 +485,7 @@ void DictationService::afterHeard(const SessionRef& s) {
         if (auto snippet = deps_.cues->matchSnippet(cue)) {
             mark(s, Mark::canonicalTranscriptSelected);
             mark(s, Mark::cueMatchingCompleted);
-            snippetSession(s, *snippet, SessionText::normalized(s->heard), "snippet_early_cue");
+            snippetSession(s, *snippet, text::normalizedWhitespace(s->heard), "snippet_early_cue");
             return;
         }
         if (tryRewriteModeCue(s, cue, "rewrite_mode_early_cue", true)) return;
@@ -483,7 +496,7 @@ void DictationService::afterHeard(const SessionRef& s) {
 // ---- Transcript selection -------------------------------------------------------------------
 
 void DictationService::selectTranscript(const SessionRef& s) {
-    s->streaming = SessionText::normalized(s->heard);
+    s->streaming = text::normalizedWhitespace(s->heard);
     s->streamingStats = TranscriptScoring::transcriptStats(s->streaming);
     s->assessment = TranscriptScoring::assessRecovery(s->streamingStats, s->diagnostics, s->finalWaitTimedOut, s->duration);
     Logger::log(TranscriptSelection::streamingCandidateLine(s->streaming, s->streamingStats, s->assessment,
@@ -504,12 +517,12 @@ void DictationService::selectTranscript(const SessionRef& s) {
                                          [streaming = s->streaming, score = s->streamingStats.score](
                                              session::SpeechSession::FileText f) {
                                              if (!f.text) return;
-                                             const auto file = SessionText::normalized(*f.text);
+                                             const auto file = text::normalizedWhitespace(*f.text);
                                              const auto stats = TranscriptScoring::transcriptStats(file);
                                              info("[BACKGROUND FILE CHECK] streaming=" +
-                                                  Logger::privateValue("\"" + SessionText::prefixChars(streaming, 80) + "\"") +
+                                                  Logger::privateValue(text::quotedPrefix(streaming, 80)) +
                                                   " file=" +
-                                                  Logger::privateValue("\"" + SessionText::prefixChars(file, 80) + "\"") +
+                                                  Logger::privateValue(text::quotedPrefix(file, 80)) +
                                                   " streamingScore=" +
                                                   std::to_string(score) + " fileScore=" + std::to_string(stats.score));
                                          });
@@ -523,138 +536,29 @@ void DictationService::selectTranscript(const SessionRef& s) {
     const auto budget = TranscriptSelection::recoveryBudget(s->assessment.budget, s->streamingStats, s->duration);
     if (!budget) {
         warn("[TRANSCRIPT SELECTOR] Recording too long to transcribe again within " +
-             SessionText::fixed(TranscriptSelection::kRecoveryCapWithStreamingText, 0) +
+             text::fixed(TranscriptSelection::kRecoveryCapWithStreamingText, 0) +
              "s of the key-up; using the streaming transcript");
         transcriptChosen(s, {s->streaming, TranscriptSource::streamingFallback});
         return;
     }
     s->assessment.budget = *budget;
-    s->deadline = Platform::clock().now() + std::chrono::duration_cast<platform::MonotonicTime::duration>(
-                                                 platform::Duration(*budget));
+    FileFallback::Inputs inputs;
+    inputs.recording = *s->recording;
+    inputs.deadline = Platform::clock().now() + std::chrono::duration_cast<platform::MonotonicTime::duration>(
+                                                    platform::Duration(*budget));
+    inputs.streaming = s->streaming;
+    inputs.streamingStats = s->streamingStats;
+    inputs.diagnostics = s->diagnostics;
+    inputs.requiresRecovery = s->assessment.requiresRecovery;
     std::weak_ptr<DictationService> weak = weak_from_this();
-    transcribeWithinBudget(s, [weak, s](session::SpeechSession::FileText f) {
-        if (auto self = weak.lock()) self->afterFileText(s, std::move(f));
-    }, false);
-}
-
-void DictationService::transcribeWithinBudget(const SessionRef& s,
-                                              std::function<void(session::SpeechSession::FileText)> done, bool retried) {
-    const double remaining = platform::Duration(s->deadline - Platform::clock().now()).count();
-    std::weak_ptr<DictationService> weak = weak_from_this();
-    deps_.speech->transcribeFile(*s->recording, std::max(remaining, 0.25), [weak, s, done, retried](
-                                                                              session::SpeechSession::FileText f) {
-        Platform::mainQueue().async([weak, s, done, retried, f = std::move(f)]() mutable {
-            auto self = weak.lock();
-            if (!self || !self->isCurrent(s)) return;
-            const double left = platform::Duration(s->deadline - Platform::clock().now()).count();
-            if (f.modelNotReady && !retried) {
-                if (auto wait = TranscriptSelection::modelReadyWait(left)) {
-                    warn("[MODEL READY] On-device speech model not ready, waiting " + SessionText::fixed(*wait, 1) +
-                         "s within recovery budget");
-                    Platform::mainQueue().asyncAfter(platform::Duration(*wait), [weak, s, done] {
-                        auto self = weak.lock();
-                        if (!self || !self->isCurrent(s)) return;
-                        info("[MODEL READY] Retrying transcription after bounded model download wait");
-                        self->transcribeWithinBudget(s, done, true);
-                    });
-                    return;
-                }
-            }
-            done(std::move(f));
+    FileFallback::start(
+        deps_.speech, std::move(inputs),
+        [weak, s](std::function<void()> step, std::optional<double> delay) {
+            continueIfCurrent(weak, s, [step = std::move(step)](DictationService&) { step(); }, delay);
+        },
+        [weak, s](SelectedTranscript chosen) {
+            if (auto self = weak.lock()) self->transcriptChosen(s, std::move(chosen));
         });
-    });
-}
-
-void DictationService::acrossLocalesWithinBudget(const SessionRef& s, std::function<void(std::string, std::string)> done,
-                                                 bool retried) {
-    const double budget = std::max(platform::Duration(s->deadline - Platform::clock().now()).count(), 0.25);
-    if (budget < 0.5) {
-        done({}, "en-US");
-        return;
-    }
-    std::weak_ptr<DictationService> weak = weak_from_this();
-    deps_.speech->transcribeAcrossLocales(*s->recording, budget, [weak, s, done, retried](std::string text,
-                                                                                           std::string locale) {
-        Platform::mainQueue().async([weak, s, done, retried, text = std::move(text), locale = std::move(locale)] {
-            auto self = weak.lock();
-            if (!self || !self->isCurrent(s)) return;
-            const double left = platform::Duration(s->deadline - Platform::clock().now()).count();
-            if (!SessionText::trimmed(text).empty() || retried || left <= 1.0) {
-                done(text, locale);
-                return;
-            }
-            const double wait = std::clamp(left - 0.5, 0.25, 3.0);
-            warn("[MODEL READY] Multi-locale transcription returned empty, waiting " + SessionText::fixed(wait, 1) +
-                 "s within recovery budget");
-            Platform::mainQueue().asyncAfter(platform::Duration(wait), [weak, s, done] {
-                auto self = weak.lock();
-                if (!self || !self->isCurrent(s)) return;
-                info("[MODEL READY] Retrying bounded multi-locale transcription");
-                self->acrossLocalesWithinBudget(s, done, true);
-            });
-        });
-    });
-}
-
-void DictationService::afterFileText(const SessionRef& s, session::SpeechSession::FileText f) {
-    if (!f.text) {
-        warn("[TRANSCRIPT SELECTOR] File transcription failed, falling back to streaming: " + f.error);
-        transcriptChosen(s, {s->streaming, TranscriptSource::streamingFallback});
-        return;
-    }
-    const std::string file = SessionText::normalized(*f.text);
-    std::weak_ptr<DictationService> weak = weak_from_this();
-    if (file.empty()) {
-        if (!s->assessment.requiresRecovery) {
-            warn("[TRANSCRIPT SELECTOR] Primary file transcription returned empty; skipping multi-locale because recovery budget is constrained");
-            decideWithFile(s, file);
-            return;
-        }
-        warn("[TRANSCRIPT SELECTOR] Primary file transcription returned empty, trying multi-locale fallback");
-        acrossLocalesWithinBudget(s, [weak, s](std::string text, std::string locale) {
-            auto self = weak.lock();
-            if (!self) return;
-            auto m = SessionText::normalized(text);
-            if (!m.empty()) info("[TRANSCRIPT SELECTOR] Multi-locale recovery produced file transcript (locale=" + locale + ")");
-            self->decideWithFile(s, m);
-        }, false);
-        return;
-    }
-    const double total = TranscriptScoring::transcriptConfidence(file).total;
-    if (total >= 0.4) {
-        decideWithFile(s, file);
-        return;
-    }
-    const double left = platform::Duration(s->deadline - Platform::clock().now()).count();
-    if (!s->assessment.requiresRecovery || left < 1.0) {
-        warn("[TRANSCRIPT SELECTOR] File transcript has low confidence, but skipping multi-locale to preserve latency budget");
-        decideWithFile(s, file);
-        return;
-    }
-    warn("[TRANSCRIPT SELECTOR] File transcript has low confidence (" + SessionText::fixed(total, 2) +
-         "), trying multi-locale fallback");
-    acrossLocalesWithinBudget(s, [weak, s, file, total](std::string text, std::string locale) {
-        auto self = weak.lock();
-        if (!self) return;
-        auto m = SessionText::normalized(text);
-        if (!m.empty()) {
-            const double mTotal = TranscriptScoring::transcriptConfidence(m).total;
-            if (mTotal > total) {
-                info("[TRANSCRIPT SELECTOR] Multi-locale transcription better (locale=" + locale + ", confidence=" +
-                     SessionText::fixed(mTotal, 2) + " vs primary=" + SessionText::fixed(total, 2) + ")");
-                self->decideWithFile(s, m);
-                return;
-            }
-        }
-        self->decideWithFile(s, file);
-    }, false);
-}
-
-void DictationService::decideWithFile(const SessionRef& s, std::string file) {
-    const auto stats = TranscriptScoring::transcriptStats(file);
-    const bool missing = TranscriptScoring::fileMissedStreamingOpening(s->streaming, file, s->diagnostics);
-    Logger::log(TranscriptSelection::fileCandidateLine(file, stats, missing), Category::transcription, Type::Info);
-    transcriptChosen(s, TranscriptSelection::decide(s->streaming, file, s->streamingStats, stats, s->diagnostics, missing));
 }
 
 // ---- Corrections, scoring, polish ----------------------------------------------------------
@@ -706,16 +610,16 @@ void DictationService::transcriptChosen(const SessionRef& s, SelectedTranscript 
     s->risk = PreviewRisk::assess(input);
     s->veryLow = s->confidence.total < 0.25;
     if (s->veryLow)
-        warn("Transcript confidence very low (" + SessionText::fixed(s->confidence.total, 2) +
+        warn("Transcript confidence very low (" + text::fixed(s->confidence.total, 2) +
              ") — skipping AI polish, using RuleBasedPolisher only");
     else if (s->confidence.total < 0.4)
-        warn("Transcript confidence low (" + SessionText::fixed(s->confidence.total, 2) + ")");
+        warn("Transcript confidence low (" + text::fixed(s->confidence.total, 2) + ")");
     std::string reasons;
     for (std::size_t i = 0; i < s->risk.reasons.size(); ++i) reasons += (i ? "," : "") + s->risk.reasons[i];
     if (s->risk.level == PreviewRiskLevel::medium)
-        info("Transcript risk medium (score=" + SessionText::fixed(s->risk.score, 2) + ", reasons=" + reasons + ")");
+        info("Transcript risk medium (score=" + text::fixed(s->risk.score, 2) + ", reasons=" + reasons + ")");
     else if (s->risk.level == PreviewRiskLevel::high)
-        warn("Transcript risk high (score=" + SessionText::fixed(s->risk.score, 2) + ", reasons=" + reasons +
+        warn("Transcript risk high (score=" + text::fixed(s->risk.score, 2) + ", reasons=" + reasons +
              ") — forcing preview before paste");
 
     appState().updateStatus("processing");
@@ -798,14 +702,13 @@ void DictationService::polished(const SessionRef& s, PolishOutcome outcome, bool
     auto queue = Platform::makeSerialQueue("com.vantrel.dictation.safety-net");
     queue->async([queue, weak, s, in = std::move(in)] {
         auto out = SafetyNet::apply(in, SafetyNet::standardChecks());
-        Platform::mainQueue().async([weak, s, out = std::move(out)]() mutable {
-            if (auto self = weak.lock()) self->safetyChecked(s, std::move(out));
+        continueIfCurrent(weak, s, [s, out = std::move(out)](DictationService& self) mutable {
+            self.safetyChecked(s, std::move(out));
         });
     });
 }
 
 void DictationService::safetyChecked(const SessionRef& s, SafetyNet::Output out) {
-    if (!isCurrent(s)) return;
     const bool quiet = s->isProtectedField();
     s->delivered = std::move(out.text);
     s->providerId = std::move(out.providerId);
@@ -897,7 +800,7 @@ void DictationService::complete(const SessionRef& s) {
     info("✅ Dictation session complete");
     handOffToHistory(s, std::move(record), LatencySummary::telemetrySourceLabel(toString(s->source), s->risk.level,
                                                                                  s->polishTimedOut),
-                     SessionText::spaceWordCount(s->transcript), s->confidence.total);
+                     text::spaceWordCount(s->transcript), s->confidence.total);
 }
 
 void DictationService::snippetSession(const SessionRef& s, const session::SnippetMatch& snippet,
@@ -928,7 +831,7 @@ void DictationService::snippetSession(const SessionRef& s, const session::Snippe
                                                     s->recording ? std::optional(s->recording->string()) : std::nullopt,
                                                     kSnippetProviderId};
                 }
-                self->handOffToHistory(s, std::move(record), label, SessionText::spaceWordCount(original), std::nullopt);
+                self->handOffToHistory(s, std::move(record), label, text::spaceWordCount(original), std::nullopt);
                 info("✅ Snippet session complete");
             });
 }
@@ -953,26 +856,24 @@ void DictationService::applyRewriteModeCue(const SessionRef& s, const session::R
     const std::string input = deps_.rewrite->lastPolishedText();
     std::weak_ptr<DictationService> weak = weak_from_this();
     deps_.rewrite->rewriteWithCustomPrompt(input, mode.prompt, [weak, s, mode, label](std::optional<std::string> out) {
-        Platform::mainQueue().async([weak, s, mode, label, out = std::move(out)] {
-            auto self = weak.lock();
-            if (!self || !self->isCurrent(s)) return;
-            self->mark(s, Mark::polishCompleted);
+        continueIfCurrent(weak, s, [weak, s, mode, label, out = std::move(out)](DictationService& self) {
+            self.mark(s, Mark::polishCompleted);
             const std::string result = out ? PolishRouter::finalCleanup(*out) : std::string();
             if (result.empty()) {
                 // Pasting the previous text again would put a second copy after the first.
                 Logger::log("[WARNING] Rewrite mode returned no output, nothing pasted", Category::llm, Type::Default);
-                self->deps_.playQuietStopSound();
-                self->appState().setLiveTranscriptionText("");
-                self->appState().updateStatus("idle");
-                self->appState().reportPasteError("Rewrite mode \"" + mode.name + "\" gave no text; nothing was pasted.");
-                self->logLatency(s, s->trace, label, 0, std::nullopt, false);
+                self.deps_.playQuietStopSound();
+                self.appState().setLiveTranscriptionText("");
+                self.appState().updateStatus("idle");
+                self.appState().reportPasteError("Rewrite mode \"" + mode.name + "\" gave no text; nothing was pasted.");
+                self.logLatency(s, s->trace, label, 0, std::nullopt, false);
                 return;
             }
-            self->deps_.playChime(false, s->settings.audioFeedbackEnabled ? s->settings.audioFeedbackStyle
+            self.deps_.playChime(false, s->settings.audioFeedbackEnabled ? s->settings.audioFeedbackStyle
                                                                            : AudioFeedbackStyle::off);
-            self->deps_.rewrite->setLastPolishedText(result);
+            self.deps_.rewrite->setLastPolishedText(result);
             s->delivered = result;
-            self->deliver(s, result, s->settings.previewBeforePaste, [weak, s, label] {
+            self.deliver(s, result, s->settings.previewBeforePaste, [weak, s, label] {
                 auto self = weak.lock();
                 if (!self || (s->cancelledFlag() && !s->pasted)) return;
                 if (self->isCurrent(s)) {
@@ -980,7 +881,7 @@ void DictationService::applyRewriteModeCue(const SessionRef& s, const session::R
                     self->appState().updateStatus("idle");
                 }
                 // A restyle of earlier text: no history row, no recent terms.
-                self->logLatency(s, s->trace, label, SessionText::spaceWordCount(s->delivered), std::nullopt, false);
+                self->logLatency(s, s->trace, label, text::spaceWordCount(s->delivered), std::nullopt, false);
                 info("✅ Rewrite mode cue session complete");
             });
         });

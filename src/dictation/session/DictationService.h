@@ -98,6 +98,11 @@ private:
 
     AppState& appState() const;
     bool isCurrent(const SessionRef& s) const;
+    // Runs `step` on the main loop (after `delay` seconds when given) unless by then the service is
+    // gone or `s` has been superseded or cancelled. Callable from any thread.
+    static void continueIfCurrent(std::weak_ptr<DictationService> weak, SessionRef s,
+                                  std::function<void(DictationService&)> step,
+                                  std::optional<double> delay = std::nullopt);
     bool checkPermissions();
     void startRecording(SessionRef s);
     void detectField(const SessionRef& s);
@@ -113,11 +118,6 @@ private:
     bool wasSilent() const;
 
     void selectTranscript(const SessionRef& s);
-    void transcribeWithinBudget(const SessionRef& s, std::function<void(session::SpeechSession::FileText)> done,
-                                bool retried);
-    void acrossLocalesWithinBudget(const SessionRef& s, std::function<void(std::string, std::string)> done, bool retried);
-    void afterFileText(const SessionRef& s, session::SpeechSession::FileText file);
-    void decideWithFile(const SessionRef& s, std::string file);
     void transcriptChosen(const SessionRef& s, SelectedTranscript chosen);
     void polish(const SessionRef& s);
     void polished(const SessionRef& s, PolishOutcome outcome, bool timedOut);

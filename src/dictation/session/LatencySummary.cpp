@@ -1,6 +1,6 @@
 #include "dictation/session/LatencySummary.h"
 
-#include "dictation/session/SessionText.h"
+#include "text/Format.h"
 
 #include <array>
 
@@ -32,7 +32,7 @@ std::string line(const DictationLatencyTrace& t, const Figures& f) {
            " history=" + d(Mark::pasteCompleted, Mark::historySaved) +
            " firstPartial=" + d(Mark::hotkeyPressed, Mark::firstPartialReceived) + " source=" + f.sourceLabel +
            " words=" + std::to_string(f.words) +
-           " confidence=" + (f.confidence ? SessionText::fixed(*f.confidence, 2) : std::string("n/a")) +
+           " confidence=" + (f.confidence ? text::fixed(*f.confidence, 2) : std::string("n/a")) +
            " finalWaitTimedOut=" + (f.finalWaitTimedOut ? "true" : "false") +
            " polishTimedOut=" + (f.polishTimedOut ? "true" : "false");
 }

@@ -1,6 +1,6 @@
 #include "dictation/session/PolishBudget.h"
 
-#include "dictation/session/SessionText.h"
+#include "text/Words.h"
 
 namespace vantrel::PolishBudget {
 
@@ -10,7 +10,7 @@ bool shouldPolishWithoutTimeout(const AppSettings& settings, bool veryLowConfide
 }
 
 std::uint64_t polishTimeout(std::string_view text, std::optional<PostProcessProvider> provider) {
-    const int words = SessionText::whitespaceWordCount(text);
+    const int words = text::whitespaceWordCount(text);
     const std::string_view id = rawValue(provider.value_or(PostProcessProvider::systemModel));
     const Row* row = &kBudgetTable[0];
     for (const auto& r : kBudgetTable)

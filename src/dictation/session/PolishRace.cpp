@@ -1,8 +1,8 @@
 #include "dictation/session/PolishRace.h"
 
 #include "app/Logger.h"
-#include "dictation/session/SessionText.h"
 #include "platform/Platform.h"
+#include "text/Format.h"
 
 namespace vantrel {
 
@@ -28,7 +28,7 @@ std::shared_ptr<PolishRace> PolishRace::start(platform::DispatchQueueRef worker,
     race->timer_ = main.asyncAfter(platform::Duration(seconds), [race, seconds, fallback = std::move(fallback)] {
         if (!race->claim()) return;
         race->cancelled_ = true;  // tells the polish still running to stop where it can
-        Logger::log("[WARNING] Polishing timed out after " + SessionText::fixed(seconds, 1) + "s, using rule-based fallback",
+        Logger::log("[WARNING] Polishing timed out after " + text::fixed(seconds, 1) + "s, using rule-based fallback",
                     Logger::Category::transcription, Logger::Type::Default);
         // The rule-based text is made off the main loop too; the polish queue may still be busy.
         auto queue = platform::Platform::makeSerialQueue("com.vantrel.dictation.polish-fallback");

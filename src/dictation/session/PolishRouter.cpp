@@ -1,13 +1,13 @@
 #include "dictation/session/PolishRouter.h"
 
-#include "ai/text/LLMOutputSanitizer.h"
+#include "ai/output/LLMOutputSanitizer.h"
 #include "app/Logger.h"
 #include "app/ProviderIds.h"
-#include "dictation/session/SessionText.h"
 #include "polish/Capitalization.h"
 #include "polish/MisspellingCorrections.h"
 #include "polish/PolishUtilities.h"
 #include "polish/RuleBasedPolisher.h"
+#include "text/Whitespace.h"
 
 namespace vantrel {
 
@@ -15,12 +15,6 @@ namespace {
 
 using Category = Logger::Category;
 using Type = Logger::Type;
-
-std::string collapseDoubleSpaces(std::string text) {
-    std::string::size_type at;
-    while ((at = text.find("  ")) != std::string::npos) text.erase(at, 1);
-    return text;
-}
 
 }  // namespace
 
@@ -34,12 +28,12 @@ PolishRouter::PolishRouter(std::shared_ptr<session::SystemModelPolisher> systemM
 
 std::string PolishRouter::finalCleanup(const std::string& text) {
     if (text.empty()) return text;
-    std::string out = SessionText::trimmed(text);
+    std::string out = text::trimmed(text);
     out = correctCommonMisspellings(out);
     out = capitalizingFirstLetter(out);
     out = ensureTerminalPeriod(out);
-    out = collapseDoubleSpaces(std::move(out));
-    return SessionText::trimmed(out);
+    out = text::collapsedBlankRuns(std::move(out));
+    return text::trimmed(out);
 }
 
 std::optional<PolishRouter::Candidate> PolishRouter::validatePolishCandidate(const std::string& candidate,
@@ -132,7 +126,7 @@ PolishOutcome PolishRouter::polish(const PolishRequest& r) const {
         Logger::log(r.fieldKind == FocusedFieldKind::secure ? "[INFO] Skipping polishing for secure field"
                                                             : "[INFO] Skipping polishing for sensitive field",
                     Category::fieldDetection, Type::Info);
-        return {SessionText::trimmed(r.text), kRuleBasedProviderId, std::nullopt, std::nullopt};
+        return {text::trimmed(r.text), kRuleBasedProviderId, std::nullopt, std::nullopt};
     }
     if (s.smartContextEnabled && r.effectiveTone != s.refinementTone) {
         const std::string tones = "'" + std::string(rawValue(r.effectiveTone)) + "' tone";
@@ -142,7 +136,7 @@ PolishOutcome PolishRouter::polish(const PolishRequest& r) const {
     }
     switch (s.polishLevel) {
         case PolishLevel::none:
-            return {finalCleanup(SessionText::normalized(r.text)), kRuleBasedProviderId, std::nullopt, std::nullopt};
+            return {finalCleanup(text::normalizedWhitespace(r.text)), kRuleBasedProviderId, std::nullopt, std::nullopt};
         case PolishLevel::minimal:
             return {finalCleanup(rulePolish(r.text, r.context)), kRuleBasedProviderId, std::nullopt, std::nullopt};
         case PolishLevel::full:

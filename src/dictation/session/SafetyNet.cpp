@@ -1,28 +1,23 @@
 #include "dictation/session/SafetyNet.h"
 
-#include "ai/text/LLMOutputSanitizer.h"
+#include "ai/output/LLMOutputSanitizer.h"
 #include "app/Logger.h"
 #include "app/ProviderIds.h"
 #include "dictation/QuestionForm.h"
-#include "dictation/session/SessionText.h"
 #include "polish/RuleBasedPolisher.h"
+#include "text/Format.h"
+#include "text/Unicode.h"
+#include "text/Words.h"
 
-#include <algorithm>
-#include <cctype>
 #include <set>
-#include <sstream>
 
 namespace vantrel {
 
 namespace {
 
 std::set<std::string> wordSet(const std::string& text) {
-    std::string lower = text;
-    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
-    std::istringstream in(lower);
-    std::set<std::string> words;
-    for (std::string w; in >> w;) words.insert(w);
-    return words;
+    const auto words = text::whitespaceWords(text::lowercased(text));
+    return {words.begin(), words.end()};
 }
 
 void warn(const std::string& message) {
@@ -59,7 +54,7 @@ SafetyNet::Output SafetyNet::apply(const Input& in, const Checks& checks) {
     if (in.autoCorrectHesitations && out.text != in.transcript) {
         const double similarity = wordSetSimilarity(out.text, in.transcript);
         if (similarity > 0.85) {
-            warn("AI output is " + SessionText::fixed(similarity * 100, 0) +
+            warn("AI output is " + text::fixed(similarity * 100, 0) +
                  "% similar to input — running RuleBasedPolisher for mechanical cleanup");
             out.text = checks.rulePolish(out.text, in.cleanupContext);
         }

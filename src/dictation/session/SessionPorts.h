@@ -1,7 +1,7 @@
 #pragma once
 
 #include "dictation/PasteError.h"
-#include "dictation/RecognitionDiagnostics.h"
+#include "speech/RecognitionDiagnostics.h"
 #include "polish/IntelligenceContext.h"
 
 #include <filesystem>

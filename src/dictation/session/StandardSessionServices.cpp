@@ -8,6 +8,7 @@
 #include "polish/CorrectionMemoryService.h"
 #include "speech/AudioFeedbackService.h"
 #include "speech/AudioService.h"
+#include "speech/FileTranscription.h"
 #include "speech/TranscriptionService.h"
 #include "speech/WorkflowMemoryService.h"
 
@@ -19,7 +20,8 @@ namespace {
 
 class TranscriptionSpeech final : public session::SpeechSession {
 public:
-    explicit TranscriptionSpeech(std::shared_ptr<TranscriptionService> t) : t_(std::move(t)) {}
+    explicit TranscriptionSpeech(std::shared_ptr<TranscriptionService> t)
+        : t_(std::move(t)), files_(std::make_shared<FileTranscription>(t_)) {}
     void begin(Handlers h) override {
         t_->resetStreamingState();
         t_->prepareSession(true);
@@ -30,12 +32,7 @@ public:
     }
     void endAudio() override { t_->endStreamingAudio(); }
     void cancel() override { t_->cancelStreaming(); }
-    RecognitionDiagnostics diagnostics() override {
-        const auto d = t_->streamingDiagnostics();
-        return {d.sessionStartedBeforeWarmUp, d.forcedSegmentBreakCount, d.firstSegmentWordCount,
-                d.suspectsInitialSegmentLoss, d.finalizedSegmentCount,   d.shortSegmentCount,
-                d.veryShortSegmentCount};
-    }
+    RecognitionDiagnostics diagnostics() override { return t_->streamingDiagnostics(); }
     void transcribeFile(const std::filesystem::path& file, std::optional<double> timeout,
                         std::function<void(FileText)> done) override {
         auto convert = [done](TranscriptionOutcome o) {
@@ -45,17 +42,18 @@ public:
                 done(FileText{std::nullopt, o.errorDescription(), false});
         };
         if (timeout)
-            t_->transcribeRecordedFileWithDeadline(file, *timeout, convert);
+            files_->transcribeRecordedFileWithDeadline(file, *timeout, convert);
         else
-            t_->transcribeRecordedFile(file, convert);
+            files_->transcribeRecordedFile(file, convert);
     }
     void transcribeAcrossLocales(const std::filesystem::path& file, double budget,
                                  std::function<void(std::string, std::string)> done) override {
-        t_->transcribeAcrossEnglishLocales(file, budget, std::move(done));
+        files_->transcribeAcrossEnglishLocales(file, budget, std::move(done));
     }
 
 private:
     std::shared_ptr<TranscriptionService> t_;
+    std::shared_ptr<FileTranscription> files_;
 };
 
 class AudioCapture final : public session::Capture {

@@ -1,8 +1,11 @@
 #include "dictation/session/TranscriptSelection.h"
 
 #include "app/Logger.h"
-#include "dictation/session/SessionText.h"
 #include "speech/TranscriptionService.h"
+#include "text/Format.h"
+#include "text/Unicode.h"
+#include "text/Whitespace.h"
+#include "text/Words.h"
 
 #include <algorithm>
 #include <array>
@@ -38,7 +41,7 @@ std::string_view toString(TranscriptSource source) {
 namespace TranscriptSelection {
 
 double finalResultWaitTimeout(std::string_view bestObserved, std::string_view lastPartial) {
-    const std::string text = SessionText::normalized(bestObserved.empty() ? lastPartial : bestObserved);
+    const std::string text = text::normalizedWhitespace(bestObserved.empty() ? lastPartial : bestObserved);
     if (text.empty()) return 5.0;
     if (TranscriptScoring::isCueCandidate(text)) return 0.8;
     const auto stats = TranscriptScoring::transcriptStats(text);
@@ -50,20 +53,20 @@ double finalResultWaitTimeout(std::string_view bestObserved, std::string_view la
 }
 
 bool shouldPreferBestObservedText(std::string_view bestIn, std::string_view currentIn) {
-    const std::string best = SessionText::trimmed(bestIn);
-    const std::string current = SessionText::trimmed(currentIn);
+    const std::string best = text::trimmed(bestIn);
+    const std::string current = text::trimmed(currentIn);
     if (best.empty() || current.empty()) return false;
-    const int d = SessionText::spaceWordCount(best);
-    const int e = SessionText::spaceWordCount(current);
+    const int d = text::spaceWordCount(best);
+    const int e = text::spaceWordCount(current);
     if (e > 0 && e < d) {
         const float ratio = static_cast<float>(d) / static_cast<float>(e);
         if (ratio >= 1.2f) {
             logInfo("Preferring best observed text: " + std::to_string(d) + " words vs " + std::to_string(e) +
-                    " words (ratio: " + SessionText::fixed(ratio, 2) + ")");
+                    " words (ratio: " + text::fixed(ratio, 2) + ")");
             return true;
         }
     }
-    if (SessionText::charCount(best) > SessionText::charCount(current) + 5) {
+    if (text::characterCount(best) > text::characterCount(current) + 5) {
         constexpr std::string_view kEndings = ".!?,;:";
         if (kEndings.find(current.back()) == std::string_view::npos) return true;
         return d >= e + 2;
@@ -147,7 +150,7 @@ SelectedTranscript decide(const std::string& S, const std::string& C, const Tran
 
 namespace {
 std::string statsPieces(const std::string& text, const TranscriptStats& s) {
-    return Logger::privateValue("\"" + SessionText::prefixChars(text, 120) + "\"") + "\n  words: " + std::to_string(s.words) +
+    return Logger::privateValue(text::quotedPrefix(text, 120)) + "\n  words: " + std::to_string(s.words) +
            ", chars: " + std::to_string(s.chars) + ",   sentences: " + std::to_string(s.sentences) +
            ",   score: " + std::to_string(s.score) + ",   incomplete: " + boolText(s.incomplete) +
            ",   repeatedFourGrams: " + std::to_string(s.repeatedFourGrams) +
@@ -169,8 +172,8 @@ std::string streamingCandidateLine(const std::string& text, const TranscriptStat
            ",   shortSegments: " + std::to_string(d.shortSegmentCount) +
            ",   veryShortSegments: " + std::to_string(d.veryShortSegmentCount) +
            ",   suspectsFragmentation: " + boolText(suspectsFragmentation(d)) +
-           ",   finalWaitTimedOut: " + boolText(finalWaitTimedOut) + ",   recoveryRisk: " + SessionText::fixed(a.risk, 2) +
-           ",   recoveryBudget: " + SessionText::fixed(a.budget, 1) + "s,   recoveryReasons: " + reasons;
+           ",   finalWaitTimedOut: " + boolText(finalWaitTimedOut) + ",   recoveryRisk: " + text::fixed(a.risk, 2) +
+           ",   recoveryBudget: " + text::fixed(a.budget, 1) + "s,   recoveryReasons: " + reasons;
 }
 
 std::string fileCandidateLine(const std::string& text, const TranscriptStats& s, bool missingStreamingOpening) {

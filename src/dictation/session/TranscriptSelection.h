@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dictation/RecognitionDiagnostics.h"
+#include "speech/RecognitionDiagnostics.h"
 #include "dictation/TranscriptScoring.h"
 
 #include <optional>

@@ -126,7 +126,6 @@ void MemoryCaptureEngine::stop() {
     // Waits for a tap in progress, like the real engine's synchronous stop.
     std::lock_guard lock(tapMutex_);
     running_ = false;
-    ++stopCount_;
 }
 
 bool MemoryCaptureEngine::isRunning() const { return running_; }

@@ -27,14 +27,12 @@ public:
     bool deliver(const AudioBufferRef& buffer);
     std::uint32_t tapBufferSize() const;
     std::optional<AudioFormat> tapFormat() const;
-    int stopCount() const { return stopCount_; }
 
 private:
     class Node;
     std::shared_ptr<Node> node_;
     std::optional<std::string> startError_;
     std::atomic<bool> running_{false};
-    std::atomic<int> stopCount_{0};
     mutable std::mutex tapMutex_;
 };
 

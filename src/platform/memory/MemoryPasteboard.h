@@ -23,7 +23,6 @@ public:
     }
     bool setContents(const PasteboardContent& content) override {
         std::lock_guard lock(mutex_);
-        ++writeAttempts_;
         if (failWrites_) return false;
         content_ = content;
         ++changeCount_;
@@ -65,10 +64,6 @@ public:
         std::lock_guard lock(mutex_);
         failWrites_ = fail;
     }
-    int writeAttempts() const {
-        std::lock_guard lock(mutex_);
-        return writeAttempts_;
-    }
 
 private:
     mutable std::mutex mutex_;
@@ -77,7 +72,6 @@ private:
     std::uint64_t readCount_ = 0;
     bool ownedByUs_ = false;
     bool failWrites_ = false;
-    int writeAttempts_ = 0;
 };
 
 // Shorthands for tests.

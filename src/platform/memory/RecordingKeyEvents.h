@@ -34,7 +34,6 @@ public:
     }
     std::uint64_t heldModifiers() override {
         std::lock_guard lock(mutex_);
-        ++heldQueries_;
         return held_;
     }
 
@@ -54,16 +53,11 @@ public:
         std::lock_guard lock(mutex_);
         return posted_;
     }
-    int heldQueries() const {
-        std::lock_guard lock(mutex_);
-        return heldQueries_;
-    }
 
 private:
     mutable std::mutex mutex_;
     std::uint64_t held_ = 0;
     bool failPosts_ = false;
-    int heldQueries_ = 0;
     std::vector<Posted> posted_;
     std::function<void(const Posted&)> onPost_;
 };

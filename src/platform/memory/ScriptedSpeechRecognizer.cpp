@@ -25,7 +25,6 @@ void ScriptedRecognitionTask::post(std::optional<SpeechRecognitionResult> result
     auto deliver = [self = shared_from_this(), result = std::move(result), error = std::move(error)] {
         const bool cancellation = error && error->code == SpeechRecognitionError::kCancelledCode;
         if (self->cancelled_ && !cancellation && !self->deliversAfterCancel_) return;
-        ++self->delivered_;
         if (self->handler_) self->handler_(result, error);
     };
     if (delay.count() > 0)
@@ -122,7 +121,6 @@ private:
 
 LocaleRecognizerRef ScriptedSpeechRecognizer::recognizer(const std::string& localeIdentifier) {
     std::lock_guard lock(mutex_);
-    requestedLocales_.push_back(localeIdentifier);
     if (!supported_.count(localeIdentifier)) return nullptr;
     return std::make_shared<ScriptedLocaleRecognizer>(shared_from_this(), localeIdentifier);
 }
@@ -212,11 +210,6 @@ std::vector<std::shared_ptr<ScriptedRecognitionTask>> ScriptedSpeechRecognizer::
 std::shared_ptr<ScriptedRecognitionTask> ScriptedSpeechRecognizer::lastBufferTask() const {
     auto all = bufferTasks();
     return all.empty() ? nullptr : all.back();
-}
-
-std::vector<std::string> ScriptedSpeechRecognizer::requestedLocales() const {
-    std::lock_guard lock(mutex_);
-    return requestedLocales_;
 }
 
 }  // namespace vantrel::platform::memory

@@ -41,8 +41,6 @@ public:
     const RecognitionOptions& options() const;
     // Models a recognizer that had results in flight when it was cancelled: they still arrive.
     void setDeliversAfterCancel(bool delivers) { deliversAfterCancel_ = delivers; }
-    // Results and errors the handler has received so far.
-    int deliveredCount() const { return delivered_; }
 
     // Plays a transcript as the audio arrives: a partial with one more word every
     // `buffersPerWord` buffers, the whole text as the final result when the audio ends.
@@ -58,7 +56,6 @@ private:
     std::shared_ptr<SpeechAudioBufferRecognitionRequest> bufferRequest_;
     std::optional<SpeechURLRecognitionRequest> urlRequest_;
     std::atomic<bool> cancelled_{false};
-    std::atomic<int> delivered_{0};
     std::atomic<bool> deliversAfterCancel_{false};
 
     std::mutex playMutex_;
@@ -100,8 +97,6 @@ public:
     std::vector<std::shared_ptr<ScriptedRecognitionTask>> bufferTasks() const;
     std::vector<std::shared_ptr<ScriptedRecognitionTask>> fileTasks() const;
     std::shared_ptr<ScriptedRecognitionTask> lastBufferTask() const;
-    // The identifiers recognizer() was asked for.
-    std::vector<std::string> requestedLocales() const;
 
     // Used by the locale recognizers.
     SpeechRecognitionTaskRef startTask(const std::string& locale,
@@ -119,7 +114,6 @@ private:
     int buffersPerWord_ = 2;
     FileResponder fileResponder_;
     std::vector<std::shared_ptr<ScriptedRecognitionTask>> tasks_;
-    std::vector<std::string> requestedLocales_;
 };
 
 }  // namespace vantrel::platform::memory

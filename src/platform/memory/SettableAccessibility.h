@@ -14,7 +14,6 @@ public:
     }
     std::optional<FocusedElement> focusedElement() override {
         std::lock_guard lock(mutex_);
-        ++focusQueries_;
         if (!trusted_) return std::nullopt;
         return focused_;
     }
@@ -36,17 +35,12 @@ public:
         std::lock_guard lock(mutex_);
         return settingsOpened_;
     }
-    int focusQueries() const {
-        std::lock_guard lock(mutex_);
-        return focusQueries_;
-    }
 
 private:
     mutable std::mutex mutex_;
     bool trusted_ = true;
     std::optional<FocusedElement> focused_;
     int settingsOpened_ = 0;
-    int focusQueries_ = 0;
 };
 
 }  // namespace vantrel::platform::memory

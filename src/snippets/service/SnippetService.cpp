@@ -9,7 +9,7 @@
 #include "platform/Platform.h"
 #include "snippets/CueMatching.h"
 #include "snippets/DefaultLibrary.h"
-#include "snippets/UnicodeText.h"
+#include "text/Unicode.h"
 
 #include <algorithm>
 #include <set>
@@ -275,13 +275,13 @@ void SnippetService::installDefaultRewriteModes() {
         std::set<std::string> ids, names;
         for (const auto& m : list) {
             ids.insert(m.id);
-            names.insert(unicodetext::lowercasedComposed(m.name));
+            names.insert(text::lowercasedComposed(m.name));
         }
         int added = 0;
         for (auto id : kDefaultRewriteModeIds) {
             const auto& templates = rewriteModeTemplates();
             auto t = std::find_if(templates.begin(), templates.end(), [&](const RewriteMode& m) { return m.id == id; });
-            if (t == templates.end() || ids.count(t->id) || names.count(unicodetext::lowercasedComposed(t->name))) continue;
+            if (t == templates.end() || ids.count(t->id) || names.count(text::lowercasedComposed(t->name))) continue;
             list.push_back(*t);
             ++added;
         }

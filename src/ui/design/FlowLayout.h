@@ -23,8 +23,6 @@ public:
     QSize minimumSize() const override;
     void setGeometry(const QRect& rect) override;
 
-    double flowSpacing() const { return spacing_; }
-
 private:
     QList<QLayoutItem*> items_;
     double spacing_;

@@ -22,11 +22,6 @@ void LiquidGlassChip::setActive(bool active) {
     update();
 }
 
-void LiquidGlassChip::setTint(Theme::ThemeColor tint) {
-    tint_ = std::move(tint);
-    update();
-}
-
 void LiquidGlassChip::updateMargins() {
     // Room for the larger (active) shadow either way, so toggling does not move the content.
     const ShadowExtent e = shadowExtent(look(true).shadowRadius, look(true).shadowYOffset);

@@ -16,7 +16,6 @@ public:
 
     void setActive(bool active);
     bool isActive() const { return active_; }
-    void setTint(Theme::ThemeColor tint);
     QRectF chipRect() const { return QRectF(contentsRect()); }
 
     struct Look {

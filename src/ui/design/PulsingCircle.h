@@ -18,7 +18,6 @@ public:
     bool isPulsing() const { return pulsing_; }
     // Where the halo stands: 0 at rest (scale 1, opacity 0.5), 1 swollen (scale 1.2, opacity 0).
     double haloPhase() const;
-    double dotSize() const { return size_; }
     QSize sizeHint() const override;
 
     static constexpr double kHaloFactor = 1.5;

@@ -88,11 +88,6 @@ void SymbolButton::setLabel(const QString& text, FontSizeScale scale) {
     update();
 }
 
-void SymbolButton::setLook(Look look) {
-    look_ = std::move(look);
-    update();
-}
-
 QSize SymbolButton::sizeHint() const {
     if (label_.isEmpty()) return QSize(static_cast<int>(look_.side), static_cast<int>(look_.side));
     const QFontMetricsF fm(font());

@@ -67,7 +67,6 @@ public:
     SymbolButton(Look look, QWidget* parent = nullptr);
     // A chip with a label after the symbol ("Test Cue"): symbol 11, text 11 medium, padded 8 by 4.
     void setLabel(const QString& text, FontSizeScale scale);
-    void setLook(Look look);
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
 

@@ -73,7 +73,6 @@ public:
     void updateStatusIcon();
 
     bool hasStatusItem() const { return statusButton_ != nullptr; }
-    MenuBarStatusButton* statusButton() const { return statusButton_.get(); }
     bool isPopoverShown() const { return popover_ && popover_->isShown(); }
     MenuBarPopoverModel& popoverModel() { return *model_; }
 

@@ -1,6 +1,6 @@
 #include "ui/panels/PreviewContentModel.h"
 
-#include "dictation/TranscriptText.h"
+#include "text/Whitespace.h"
 
 namespace vantrel::ui::panels {
 
@@ -92,7 +92,7 @@ void PreviewContentModel::finishStyle(std::uint64_t request, RewriteAction actio
     const std::string name(displayName(action));
     if (timedOut) {
         error_ = name + " timed out \u2014 try again or Discard";
-    } else if (!outcome || TranscriptText::trimmed(*outcome).empty()) {
+    } else if (!outcome || text::trimmed(*outcome).empty()) {
         error_ = name + " made no changes";
     } else if (editing_ && edited_ != bufferAtStyleStart_) {
         // The user typed while the rewrite ran: their words win.

@@ -2,7 +2,7 @@
 
 #include "platform/Clock.h"
 #include "platform/DispatchQueue.h"
-#include "rewrite/RewriteAction.h"
+#include "rewrite/actions/RewriteAction.h"
 
 #include <cstdint>
 #include <functional>

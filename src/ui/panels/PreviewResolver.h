@@ -29,7 +29,6 @@ public:
     bool resolve(Choice choice, const std::function<void()>& hide, const std::string& text = {},
                  const std::string& baseline = {});
     bool didResolve() const { return resolved_; }
-    bool isWaiting() const { return !resolved_; }
 
 private:
     PreviewChoices choices_;

@@ -1,6 +1,6 @@
 #include "ui/panels/RecordingOverlayModel.h"
 
-#include "dictation/TranscriptText.h"
+#include "text/Whitespace.h"
 
 #include <algorithm>
 #include <cctype>
@@ -10,7 +10,7 @@
 namespace vantrel::ui::panels {
 
 std::string overlayDisplayText(std::string_view liveText) {
-    auto text = TranscriptText::trimmed(liveText);
+    auto text = text::trimmed(liveText);
     if (text.empty() || text == kListeningStatus) return std::string(kListeningPlaceholder);
     return text;
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/SettingsEnumerations.h"
-#include "rewrite/RewriteAction.h"
+#include "rewrite/actions/RewriteAction.h"
 #include "snippets/RewriteMode.h"
 
 #include <QAbstractButton>

@@ -10,6 +10,7 @@
 #include "platform/Platform.h"
 #include "polish/CorrectionMemoryService.h"
 #include "polish/PolishUtilities.h"
+#include "text/Words.h"
 #include "ui/settings/PreferencesStatisticsDashboard.h"
 
 #include <algorithm>
@@ -79,7 +80,7 @@ PreferencesServices ApplicationPreferences::services(AppState& state) {
         return new PreferencesStatisticsDashboard([]() -> std::optional<HistoryStatistics> {
             const auto file = HistoryStore::defaultDatabaseFile();
             if (!file) return std::nullopt;
-            return HistoryStatistics::compute(*file, platform::Platform::clock().wallNow(), spaceDelimitedWordCount);
+            return HistoryStatistics::compute(*file, platform::Platform::clock().wallNow(), text::spaceWordCount);
         });
     };
     return services;

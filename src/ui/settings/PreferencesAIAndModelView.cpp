@@ -2,7 +2,7 @@
 
 #include "app/NotificationNames.h"
 #include "platform/Platform.h"
-#include "rewrite/RewriteAction.h"
+#include "rewrite/actions/RewriteAction.h"
 #include "ui/settings/model/LocalModelCard.h"
 #include "ui/settings/model/PageVisibility.h"
 #include "ui/settings/model/SettingsChoices.h"

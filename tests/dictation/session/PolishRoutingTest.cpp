@@ -178,6 +178,10 @@ TEST(PolishBudgetTest, BudgetTable) {
         EXPECT_EQ(PolishBudget::polishTimeout(words(c.words), c.provider), static_cast<std::uint64_t>(c.seconds * 1e9))
             << c.words;
     EXPECT_EQ(PolishBudget::polishTimeout("one\ntwo\tthree", PostProcessProvider::systemModel), 2'000'000'000u);
+    // Any white space separates words, the ideographic space too: 21 words take the longer budget.
+    std::string ideographic = "word";
+    for (int i = 0; i < 20; ++i) ideographic += "\u3000word";
+    EXPECT_EQ(PolishBudget::polishTimeout(ideographic, std::nullopt), 4'000'000'000u);
 
     // The provider that runs decides, not the global setting: a model chosen for one application
     // keeps its budget under a global rule-based choice.

@@ -70,6 +70,8 @@ TEST(SafetyNetTest, SimilarityBoundaries) {
     EXPECT_DOUBLE_EQ(SafetyNet::wordSetSimilarity("", "a"), 0.0);
     EXPECT_DOUBLE_EQ(SafetyNet::wordSetSimilarity("A b", "a B"), 1.0);
     EXPECT_DOUBLE_EQ(SafetyNet::wordSetSimilarity("a b c", "a b d"), 0.5);
+    // Letters outside ASCII change case and Unicode spaces separate words, as everywhere else.
+    EXPECT_DOUBLE_EQ(SafetyNet::wordSetSimilarity("Émile\u00A0ok", "émile ok"), 1.0);
 }
 
 TEST(SafetyNetTest, StandardChecksCatchARealRefusal) {

@@ -1,4 +1,3 @@
-#include "dictation/session/SessionText.h"
 #include "dictation/session/TranscriptSelection.h"
 #include "platform/memory/MemoryPlatform.h"
 
@@ -6,17 +5,6 @@
 
 namespace vantrel {
 namespace {
-
-TEST(SessionTextTest, NormalisesInOnePass) {
-    EXPECT_EQ(SessionText::normalized("  hello\nworld \n"), "hello world");
-    EXPECT_EQ(SessionText::normalized("a    b"), "a  b");  // one pass: four spaces leave two
-    // The recognizer's trimming rule: Unicode spaces go too, so both sides agree on empty text.
-    EXPECT_EQ(SessionText::trimmed("\u00A0\u2003 word\u00A0\n"), "word");
-    EXPECT_EQ(SessionText::trimmed("\u00A0"), "");
-    EXPECT_EQ(SessionText::spaceWordCount(" one  two\nthree "), 2);
-    EXPECT_EQ(SessionText::whitespaceWordCount("one\ntwo\tthree"), 3);
-    EXPECT_EQ(SessionText::prefixChars("héllo", 2), "hé");
-}
 
 TEST(TranscriptSelectionTest, FinalResultWaitFollowsWhatWasHeard) {
     platform::memory::MemoryPlatform platform;
@@ -54,6 +42,8 @@ TEST(TranscriptSelectionTest, BestObservedTextReplacesACutShortFinal) {
         {"Send the report to Anna.", "Send the report to Anna.", false},
         {"the quick brown fox jumps", "the quick brown fox jumped", false},
         {"I think we should go there later.", "I think we should go there,", false},  // 6 more chars, but a comma ends it and 7 < 6 + 2
+        // A family emoji is one character (seven code points), as the transcript scoring counts it.
+        {"ok\U0001F468\u200D\U0001F469\u200D\U0001F467\u200D\U0001F466", "ok", false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(TranscriptSelection::shouldPreferBestObservedText(c.best, c.current), c.prefer) << c.best << "|" << c.current;

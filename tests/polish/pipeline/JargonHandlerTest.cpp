@@ -1,6 +1,6 @@
 #include "polish/JargonHandler.h"
 
-#include "ai/text/UnicodeText.h"
+#include "text/Unicode.h"
 
 #include <gtest/gtest.h>
 

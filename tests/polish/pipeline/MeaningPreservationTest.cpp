@@ -1,7 +1,7 @@
 #include "polish/RuleBasedPolisher.h"
 
-#include "ai/text/UnicodeText.h"
 #include "platform/memory/MemoryPlatform.h"
+#include "text/Unicode.h"
 
 #include <gtest/gtest.h>
 

@@ -5,6 +5,7 @@
 #include "ui/settings/model/StatisticsFormatting.h"
 
 #include "../../history/HistoryTestSupport.h"
+#include "text/Words.h"
 
 #include <gtest/gtest.h>
 
@@ -47,7 +48,7 @@ TEST_F(Statistics, WeekIsSevenCalendarDaysEndingTodayAcrossADaylightSavingChange
         add(db, utc(2026, 3, 9, 3, 30), "sunday late", "", "local_llm", "125.5");                // 23:30 EDT
         add(db, utc(2026, 3, 10, 14), "today one two", "today\nthree", "mlx_tamrin", "60");
     }
-    const auto stats = HistoryStatistics::compute(file, now, spaceDelimitedWordCount);
+    const auto stats = HistoryStatistics::compute(file, now, text::spaceWordCount);
     ASSERT_TRUE(stats);
     EXPECT_EQ(stats->total, 5);
     // Rolling seven days back from now: 3 March 12:00 local.
@@ -68,18 +69,18 @@ TEST_F(Statistics, WeekIsSevenCalendarDaysEndingTodayAcrossADaylightSavingChange
 }
 
 TEST_F(Statistics, EmptyMissingAndUnreadableArchives) {
-    const auto empty = HistoryStatistics::compute(file, utc(2026, 1, 1), spaceDelimitedWordCount);
+    const auto empty = HistoryStatistics::compute(file, utc(2026, 1, 1), text::spaceWordCount);
     ASSERT_TRUE(empty);
     EXPECT_EQ(empty->total, 0);
     EXPECT_FALSE(empty->firstDictation);
     EXPECT_EQ(empty->averageDuration, 0);
-    EXPECT_FALSE(HistoryStatistics::compute(platform.paths->root() / "missing.sqlite", utc(2026, 1, 1), spaceDelimitedWordCount));
+    EXPECT_FALSE(HistoryStatistics::compute(platform.paths->root() / "missing.sqlite", utc(2026, 1, 1), text::spaceWordCount));
     EXPECT_FALSE(std::filesystem::exists(platform.paths->root() / "missing.sqlite"));  // never created
     const auto junk = platform.paths->root() / "junk.sqlite";
     std::FILE* f = std::fopen(junk.c_str(), "w");
     std::fputs("not a database at all, just some text long enough to be a header", f);
     std::fclose(f);
-    EXPECT_FALSE(HistoryStatistics::compute(junk, utc(2026, 1, 1), spaceDelimitedWordCount));
+    EXPECT_FALSE(HistoryStatistics::compute(junk, utc(2026, 1, 1), text::spaceWordCount));
 }
 
 TEST_F(Statistics, HundredThousandEntriesInOneQuickPass) {
@@ -101,7 +102,7 @@ TEST_F(Statistics, HundredThousandEntriesInOneQuickPass) {
     std::optional<HistoryStatistics> stats;
     for (int run = 0; run < 3; ++run) {
         const auto start = std::chrono::steady_clock::now();
-        stats = HistoryStatistics::compute(file, utc(2026, 3, 10, 12), spaceDelimitedWordCount);
+        stats = HistoryStatistics::compute(file, utc(2026, 3, 10, 12), text::spaceWordCount);
         const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         std::printf("statistics over 100000 entries: %.1f ms\n", ms);
         best = std::min(best, ms);

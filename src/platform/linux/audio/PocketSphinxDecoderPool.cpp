@@ -17,7 +17,6 @@ std::unique_ptr<PocketSphinxDecoder> PocketSphinxDecoderPool::acquire(const std:
             return decoder;
         }
     }
-    ++loads_;
     return std::make_unique<PocketSphinxDecoder>(model_);
 }
 
@@ -26,11 +25,6 @@ void PocketSphinxDecoderPool::release(std::unique_ptr<PocketSphinxDecoder> decod
     std::lock_guard lock(mutex_);
     if (idle_.size() < maxIdle_) idle_.push_back(std::move(decoder));
     // A surplus decoder is freed with the parameter, after the lock is released.
-}
-
-std::size_t PocketSphinxDecoderPool::idleCount() const {
-    std::lock_guard lock(mutex_);
-    return idle_.size();
 }
 
 }  // namespace vantrel::platform::linux_audio

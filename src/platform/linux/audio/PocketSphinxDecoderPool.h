@@ -22,16 +22,12 @@ public:
     void release(std::unique_ptr<PocketSphinxDecoder> decoder);
 
     const PocketSphinxModel& model() const { return model_; }
-    // Decoders loaded since the pool was made.
-    int loadCount() const { return loads_; }
-    std::size_t idleCount() const;
 
 private:
     PocketSphinxModel model_;
     std::size_t maxIdle_;
     mutable std::mutex mutex_;
     std::vector<std::unique_ptr<PocketSphinxDecoder>> idle_;
-    std::atomic<int> loads_{0};
 };
 
 }  // namespace vantrel::platform::linux_audio

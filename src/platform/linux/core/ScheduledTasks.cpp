@@ -104,11 +104,6 @@ void ScheduledTasks::resume() {
     stopping_ = false;
 }
 
-bool ScheduledTasks::isStopping() const {
-    std::lock_guard lock(mutex_);
-    return stopping_;
-}
-
 std::size_t ScheduledTasks::pendingCount() const {
     std::lock_guard lock(mutex_);
     return entries_.size();

@@ -34,7 +34,6 @@ public:
     void stop();
     // Lets waitNext() block again after stop().
     void resume();
-    bool isStopping() const;
     std::size_t pendingCount() const;
 
 private:

@@ -1,5 +1,7 @@
 #include "ui/library/model/SavedTextFilter.h"
 
+#include "text/Unicode.h"
+
 #include <unicode/coll.h>
 #include <unicode/locid.h>
 #include <unicode/normalizer2.h>
@@ -13,7 +15,7 @@ namespace vantrel::library {
 namespace {
 
 icu::UnicodeString folded(std::string_view text) {
-    icu::UnicodeString u = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+    icu::UnicodeString u = text::fromUtf8(text);
     u.foldCase();
     UErrorCode status = U_ZERO_ERROR;
     const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);

@@ -6,12 +6,8 @@
 #include "platform/Pasteboard.h"
 #include "platform/Platform.h"
 #include "snippets/SnippetPlaceholders.h"
-#include "snippets/UnicodeText.h"
 #include "snippets/service/SnippetService.h"
-
-#include <unicode/brkiter.h>
-#include <unicode/locid.h>
-#include <unicode/unistr.h>
+#include "text/Unicode.h"
 
 #include <algorithm>
 #include <array>
@@ -22,21 +18,6 @@ namespace {
 constexpr std::array<std::string_view, 7> kCategorySymbols{
     "signature", "link", "doc.text", "chevron.left.forwardslash.chevron.right", "bubble.left", "person", "doc",
 };
-
-// The first `limit` user-perceived characters of the text, and whether anything was cut.
-std::pair<std::string, bool> firstCharacters(std::string_view text, std::size_t limit) {
-    if (unicodetext::graphemeCount(text) <= limit) return {std::string(text), false};
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::BreakIterator> it(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
-    const icu::UnicodeString u = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
-    if (U_FAILURE(status) || !it) return {std::string(text.substr(0, limit)), true};
-    it->setText(u);
-    int32_t end = 0;
-    for (std::size_t i = 0; i < limit; ++i) end = it->next();
-    std::string out;
-    u.tempSubString(0, end).toUTF8String(out);
-    return {out, true};
-}
 
 }  // namespace
 
@@ -49,8 +30,8 @@ std::string appScopeLabel(const std::optional<std::vector<std::string>>& apps) {
 }
 
 std::string excerptOf(std::string_view resolvedContent) {
-    auto [head, cut] = firstCharacters(resolvedContent, SavedTextPageModel::kExcerptCharacters);
-    return cut ? head + "..." : head;
+    if (text::characterCount(resolvedContent) <= SavedTextPageModel::kExcerptCharacters) return std::string(resolvedContent);
+    return text::prefix(resolvedContent, SavedTextPageModel::kExcerptCharacters) + "...";
 }
 
 SnippetRowData rowData(const Snippet& s, const std::function<std::string(const std::string&)>& resolveForDisplay) {

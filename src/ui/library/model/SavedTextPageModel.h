@@ -84,7 +84,6 @@ public:
     std::optional<SnippetCategory> selectedCategory() const { return query_.category; }
     SnippetSortMode sortMode() const { return query_.sortMode; }
     const std::vector<Snippet>& snippets() const { return snippets_; }
-    const std::vector<Snippet>& visibleSnippets() const { return visible_; }
     const std::vector<SnippetRowData>& rows() const { return rows_; }
     bool showsGetStarted() const { return snippets_.empty(); }
     bool showsNoMatch() const { return !snippets_.empty() && visible_.empty(); }

@@ -8,7 +8,9 @@
 #include "polish/PolishUtilities.h"
 #include "snippets/CueMatching.h"
 #include "snippets/SnippetPlaceholders.h"
-#include "snippets/UnicodeText.h"
+#include "text/Unicode.h"
+#include "text/Whitespace.h"
+#include "text/Words.h"
 
 namespace vantrel::library {
 SnippetCueTestResult testSnippetCue(const std::string& cue, const std::vector<Snippet>& stored,
@@ -19,8 +21,8 @@ SnippetCueTestResult testSnippetCue(const std::string& cue, const std::vector<Sn
         if ((editingId && s.id == *editingId) || !s.isEnabled) continue;
         if (s.cue == key) return {"Already used by \"" + s.title + "\".", false};
     }
-    if (unicodetext::graphemeCount(key) > SnippetEditModel::kCueCharacterLimit ||
-        spaceDelimitedWordCount(key) > SnippetEditModel::kCueWordLimit)
+    if (text::characterCount(key) > SnippetEditModel::kCueCharacterLimit ||
+        text::spaceWordCount(key) > SnippetEditModel::kCueWordLimit)
         return {"This cue is long; use a shorter phrase for safer matching.", false};
     return {"\"" + key + "\" will match as a short cue; long dictation stays protected.", true};
 }
@@ -80,10 +82,10 @@ void SnippetEditModel::addFrontmostApp() {
     if (external_.bundleID) selected_.insert(*external_.bundleID);
 }
 
-bool SnippetEditModel::canAddManualBundleID() const { return !unicodetext::isBlank(newAppBundleID); }
+bool SnippetEditModel::canAddManualBundleID() const { return !text::isBlank(newAppBundleID); }
 
 void SnippetEditModel::addManualBundleID() {
-    const std::string id = unicodetext::trimmed(newAppBundleID);
+    const std::string id = text::trimmed(newAppBundleID);
     if (id.empty()) return;
     selected_.insert(id);
     newAppBundleID.clear();

@@ -1,7 +1,9 @@
 #include "ui/main/model/ArchiveEntryText.h"
 
-#include "ai/text/UnicodeText.h"
 #include "history/HistoryDateFormatter.h"
+#include "text/Unicode.h"
+#include "text/Whitespace.h"
+#include "text/Words.h"
 
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
@@ -59,23 +61,13 @@ std::string ArchiveEntryText::title(const HistoryEntry& entry) {
         if (end == std::string::npos) break;
         start = end + 1;
     }
-    return cut(text::toUtf8(text::trimmedWhitespaceAndNewlines(text::fromUtf8(line))), kTitleCharacters);
+    return cut(text::toUtf8(text::trimmed(text::fromUtf8(line))), kTitleCharacters);
 }
 
 std::string ArchiveEntryText::preview(const HistoryEntry& entry) { return cut(entry.displayText(), kPreviewCharacters); }
 
 int ArchiveEntryText::wordCount(std::string_view text) {
-    int count = 0;
-    bool inWord = false;
-    const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
-    for (int32_t i = 0, n = static_cast<int32_t>(text.size()); i < n;) {
-        UChar32 c = 0;
-        U8_NEXT(bytes, i, n, c);
-        const bool space = c >= 0 && u_isUWhiteSpace(c);
-        if (!space && !inWord) ++count;
-        inWord = !space;
-    }
-    return count;
+    return static_cast<int>(text::whitespaceWordCount(text));
 }
 
 std::optional<int> ArchiveEntryText::wordsPerMinute(const HistoryEntry& entry) {

@@ -1,8 +1,8 @@
 #include "ui/main/model/ArchivePageModel.h"
 
-#include "history/HistorySearchPattern.h"
 #include "history/HistoryService.h"
 #include "platform/Platform.h"
+#include "text/Whitespace.h"
 
 namespace vantrel::ui {
 
@@ -54,7 +54,6 @@ void ArchivePageModel::startRead() {
             // Asked again while this read ran: its answer is already out of date.
             if (generation != requested_) return startRead();
             entries_ = std::move(entries);
-            hasLoaded_ = true;
             changed();
         });
     });
@@ -79,11 +78,11 @@ void ArchivePageModel::copyEntry(const HistoryEntry& entry) {
 }
 
 void ArchivePageModel::applyCorrection(const HistoryEntry& entry, const std::string& correctedText) {
-    const std::string corrected = HistorySearchPattern::trimmed(correctedText);
+    const std::string corrected = text::trimmed(correctedText);
     if (corrected.empty()) return showToast("Correction is empty", "exclamationmark.triangle.fill", PaletteRole::warning);
     const std::string& before = entry.displayText();
     // The editor's text is trimmed, so the entry's is too: surrounding blanks are no correction.
-    if (corrected == HistorySearchPattern::trimmed(before))
+    if (corrected == text::trimmed(before))
         return showToast("No correction needed", "checkmark.circle", PaletteRole::textSecondary);
 
     HistoryEntry updated = entry;

@@ -75,7 +75,6 @@ public:
     void reload();
     // The list on screen (newest first, at most 50) and whether a first read has answered.
     const std::vector<HistoryEntry>& entries() const { return entries_; }
-    bool hasLoaded() const { return hasLoaded_; }
     // Reads started so far (each keystroke does not start one).
     int readsStarted() const { return readsStarted_; }
 
@@ -98,7 +97,6 @@ private:
     HistoryDateRange dateRange_ = HistoryDateRange::all;
     std::optional<std::string> provider_;
     std::vector<HistoryEntry> entries_;
-    bool hasLoaded_ = false;
     bool reading_ = false;
     int requested_ = 0;
     int readsStarted_ = 0;

@@ -13,12 +13,6 @@ const MainSectionInfo& info(MainSection section) {
     return kMainSections.front();
 }
 
-std::optional<MainSection> mainSectionFromRawValue(std::string_view title) {
-    for (const auto& i : kMainSections)
-        if (i.title == title) return i.section;
-    return std::nullopt;
-}
-
 std::string_view title(PreferencesSection section) {
     for (const auto& [s, t] : kPreferencesSections)
         if (s == section) return t;

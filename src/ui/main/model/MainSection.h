@@ -24,8 +24,6 @@ inline constexpr std::array<MainSectionInfo, 5> kMainSections{{
 }};
 
 const MainSectionInfo& info(MainSection section);
-// Exactly one of the five titles, whole and case-sensitive.
-std::optional<MainSection> mainSectionFromRawValue(std::string_view title);
 
 // The pages of the settings home, in order; the object of "navigateToPreferencesSection".
 enum class PreferencesSection { general, aiAndModel, shortcuts, smartContext, advanced };

@@ -1,6 +1,6 @@
 #include "ui/rewrite/model/PaletteContentModel.h"
 
-#include "ai/text/UnicodeText.h"
+#include "text/Unicode.h"
 #include "ui/rewrite/model/PalettePresentation.h"
 
 namespace vantrel {

@@ -1,6 +1,6 @@
 #include "ui/rewrite/model/PalettePresentation.h"
 
-#include "ai/text/UnicodeText.h"
+#include "text/Unicode.h"
 
 #include <algorithm>
 

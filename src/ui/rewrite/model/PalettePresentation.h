@@ -1,6 +1,6 @@
 #pragma once
 
-#include "rewrite/RewriteAction.h"
+#include "rewrite/actions/RewriteAction.h"
 
 #include <array>
 #include <cstddef>

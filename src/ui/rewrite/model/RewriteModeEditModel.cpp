@@ -1,7 +1,8 @@
 #include "ui/rewrite/model/RewriteModeEditModel.h"
 
-#include "ai/text/UnicodeText.h"
 #include "app/Uuid.h"
+#include "text/Unicode.h"
+#include "text/Whitespace.h"
 
 namespace vantrel {
 
@@ -20,7 +21,7 @@ RewriteMode RewriteModeEditModel::build(const std::function<std::string()>& make
     out.prompt = prompt;
     // Emptiness is tested before trimming: a field of blanks gives a present, empty cue.
     if (!voiceCue.empty())
-        out.voiceCue = text::toUtf8(text::trimmedWhitespaceAndNewlines(text::lowercased(text::fromUtf8(voiceCue))));
+        out.voiceCue = text::toUtf8(text::trimmed(text::lowercased(text::fromUtf8(voiceCue))));
     out.isEnabled = mode_ ? mode_->isEnabled : true;
     out.icon = icon;
     return out;

@@ -1,7 +1,7 @@
 #include "ui/rewrite/model/RewriteModesPageModel.h"
 
-#include "ai/text/UnicodeText.h"
 #include "platform/Platform.h"
+#include "text/Unicode.h"
 #include "ui/rewrite/model/PalettePresentation.h"
 
 #include <unordered_set>
@@ -21,8 +21,6 @@ public:
 private:
     icu::UnicodeString folded_;
 };
-
-std::string lowered(std::string_view s) { return text::toUtf8(text::lowercased(text::fromUtf8(s))); }
 
 }  // namespace
 
@@ -58,11 +56,11 @@ void RewriteModesPageModel::refilter() {
     std::unordered_set<std::string> ids, names;
     for (const auto& mode : modes_) {
         ids.insert(mode.id);
-        names.insert(lowered(mode.name));
+        names.insert(text::lowercased(mode.name));
     }
     const auto all = deps_.library.templates ? deps_.library.templates() : std::vector<RewriteMode>{};
     for (const auto& t : all) {
-        if (ids.count(t.id) || names.count(lowered(t.name))) continue;
+        if (ids.count(t.id) || names.count(text::lowercased(t.name))) continue;
         if (searching && !needle.foundIn(t.name) && !needle.foundIn(t.prompt) &&
             !(t.voiceCue && needle.foundIn(*t.voiceCue)))
             continue;

@@ -28,7 +28,6 @@ public:
     SettingsRow(const QString& label, const std::optional<QString>& subtitle, QWidget* control,
                 QWidget* parent = nullptr);
     QWidget* control() const { return control_; }
-    QLabel* labelWidget() const { return label_; }
 
 private:
     QWidget* control_;

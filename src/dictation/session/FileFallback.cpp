@@ -1,0 +1,136 @@
+#include "dictation/session/FileFallback.h"
+
+#include "app/Logger.h"
+#include "platform/Platform.h"
+#include "text/Format.h"
+#include "text/Whitespace.h"
+
+#include <algorithm>
+
+namespace vantrel {
+
+namespace {
+
+using platform::Platform;
+
+void info(const std::string& m) { Logger::log("[INFO] " + m, Logger::Category::transcription, Logger::Type::Info); }
+void warn(const std::string& m) { Logger::log("[WARNING] " + m, Logger::Category::transcription, Logger::Type::Default); }
+
+}  // namespace
+
+void FileFallback::start(std::shared_ptr<session::SpeechSession> speech, Inputs inputs, Resume resume, Chosen chosen) {
+    std::shared_ptr<FileFallback> chain(
+        new FileFallback(std::move(speech), std::move(inputs), std::move(resume), std::move(chosen)));
+    chain->transcribeWithinBudget([chain](session::SpeechSession::FileText f) { chain->afterFileText(std::move(f)); },
+                                  false);
+}
+
+FileFallback::FileFallback(std::shared_ptr<session::SpeechSession> speech, Inputs inputs, Resume resume, Chosen chosen)
+    : speech_(std::move(speech)), in_(std::move(inputs)), resume_(std::move(resume)), chosen_(std::move(chosen)) {}
+
+double FileFallback::secondsLeft() const { return platform::Duration(in_.deadline - Platform::clock().now()).count(); }
+
+void FileFallback::transcribeWithinBudget(std::function<void(session::SpeechSession::FileText)> done, bool retried) {
+    auto self = shared_from_this();
+    speech_->transcribeFile(in_.recording, std::max(secondsLeft(), 0.25), [self, done, retried](
+                                                                              session::SpeechSession::FileText f) {
+        self->resume_([self, done, retried, f = std::move(f)]() mutable {
+            if (f.modelNotReady && !retried) {
+                if (auto wait = TranscriptSelection::modelReadyWait(self->secondsLeft())) {
+                    warn("[MODEL READY] On-device speech model not ready, waiting " + text::fixed(*wait, 1) +
+                         "s within recovery budget");
+                    self->resume_([self, done] {
+                        info("[MODEL READY] Retrying transcription after bounded model download wait");
+                        self->transcribeWithinBudget(done, true);
+                    }, *wait);
+                    return;
+                }
+            }
+            done(std::move(f));
+        }, std::nullopt);
+    });
+}
+
+void FileFallback::acrossLocalesWithinBudget(std::function<void(std::string, std::string)> done, bool retried) {
+    const double budget = std::max(secondsLeft(), 0.25);
+    if (budget < 0.5) {
+        done({}, "en-US");
+        return;
+    }
+    auto self = shared_from_this();
+    speech_->transcribeAcrossLocales(in_.recording, budget, [self, done, retried](std::string text, std::string locale) {
+        self->resume_([self, done, retried, text = std::move(text), locale = std::move(locale)] {
+            const double left = self->secondsLeft();
+            if (!text::trimmed(text).empty() || retried || left <= 1.0) {
+                done(text, locale);
+                return;
+            }
+            const double wait = std::clamp(left - 0.5, 0.25, 3.0);
+            warn("[MODEL READY] Multi-locale transcription returned empty, waiting " + text::fixed(wait, 1) +
+                 "s within recovery budget");
+            self->resume_([self, done] {
+                info("[MODEL READY] Retrying bounded multi-locale transcription");
+                self->acrossLocalesWithinBudget(done, true);
+            }, wait);
+        }, std::nullopt);
+    });
+}
+
+void FileFallback::afterFileText(session::SpeechSession::FileText f) {
+    if (!f.text) {
+        warn("[TRANSCRIPT SELECTOR] File transcription failed, falling back to streaming: " + f.error);
+        chosen_({in_.streaming, TranscriptSource::streamingFallback});
+        return;
+    }
+    const std::string file = text::normalizedWhitespace(*f.text);
+    auto self = shared_from_this();
+    if (file.empty()) {
+        if (!in_.requiresRecovery) {
+            warn("[TRANSCRIPT SELECTOR] Primary file transcription returned empty; skipping multi-locale because recovery budget is constrained");
+            decideWithFile(file);
+            return;
+        }
+        warn("[TRANSCRIPT SELECTOR] Primary file transcription returned empty, trying multi-locale fallback");
+        acrossLocalesWithinBudget([self](std::string text, std::string locale) {
+            auto m = text::normalizedWhitespace(text);
+            if (!m.empty()) info("[TRANSCRIPT SELECTOR] Multi-locale recovery produced file transcript (locale=" + locale + ")");
+            self->decideWithFile(m);
+        }, false);
+        return;
+    }
+    const double total = TranscriptScoring::transcriptConfidence(file).total;
+    if (total >= 0.4) {
+        decideWithFile(file);
+        return;
+    }
+    if (!in_.requiresRecovery || secondsLeft() < 1.0) {
+        warn("[TRANSCRIPT SELECTOR] File transcript has low confidence, but skipping multi-locale to preserve latency budget");
+        decideWithFile(file);
+        return;
+    }
+    warn("[TRANSCRIPT SELECTOR] File transcript has low confidence (" + text::fixed(total, 2) +
+         "), trying multi-locale fallback");
+    acrossLocalesWithinBudget([self, file, total](std::string text, std::string locale) {
+        auto m = text::normalizedWhitespace(text);
+        if (!m.empty()) {
+            const double mTotal = TranscriptScoring::transcriptConfidence(m).total;
+            if (mTotal > total) {
+                info("[TRANSCRIPT SELECTOR] Multi-locale transcription better (locale=" + locale + ", confidence=" +
+                     text::fixed(mTotal, 2) + " vs primary=" + text::fixed(total, 2) + ")");
+                self->decideWithFile(m);
+                return;
+            }
+        }
+        self->decideWithFile(file);
+    }, false);
+}
+
+void FileFallback::decideWithFile(const std::string& file) {
+    const auto stats = TranscriptScoring::transcriptStats(file);
+    const bool missing = TranscriptScoring::fileMissedStreamingOpening(in_.streaming, file, in_.diagnostics);
+    Logger::log(TranscriptSelection::fileCandidateLine(file, stats, missing), Logger::Category::transcription,
+                Logger::Type::Info);
+    chosen_(TranscriptSelection::decide(in_.streaming, file, in_.streamingStats, stats, in_.diagnostics, missing));
+}
+
+}  // namespace vantrel

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "dictation/TranscriptScoring.h"
+#include "dictation/session/SessionPorts.h"
+#include "dictation/session/TranscriptSelection.h"
+#include "platform/Clock.h"
+#include "speech/RecognitionDiagnostics.h"
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace vantrel {
+
+// When the streaming transcript cannot be trusted, the dictation's recording is transcribed again
+// within what is left of the recovery budget: in the recognizer's locale first (tried once more
+// after a short wait when the speech model is still being installed), then, when that text is
+// empty or doubtful and the budget allows, across the English locales. The file text, if any, is
+// weighed against the streaming text at the end.
+//
+// Threads: started on the main loop; every step after a transcription continues on the main loop
+// through `resume`, which drops the chain once the dictation is no longer current.
+class FileFallback : public std::enable_shared_from_this<FileFallback> {
+public:
+    struct Inputs {
+        std::filesystem::path recording;
+        platform::MonotonicTime deadline{};
+        std::string streaming;
+        TranscriptStats streamingStats;
+        RecognitionDiagnostics diagnostics;
+        bool requiresRecovery = false;
+    };
+    // Runs `step` on the main loop, after `delay` seconds when one is given, unless the dictation
+    // has been superseded or cancelled by then.
+    using Resume = std::function<void(std::function<void()> step, std::optional<double> delay)>;
+    using Chosen = std::function<void(SelectedTranscript)>;
+
+    static void start(std::shared_ptr<session::SpeechSession> speech, Inputs inputs, Resume resume, Chosen chosen);
+
+private:
+    FileFallback(std::shared_ptr<session::SpeechSession> speech, Inputs inputs, Resume resume, Chosen chosen);
+
+    double secondsLeft() const;
+    void transcribeWithinBudget(std::function<void(session::SpeechSession::FileText)> done, bool retried);
+    void acrossLocalesWithinBudget(std::function<void(std::string, std::string)> done, bool retried);
+    void afterFileText(session::SpeechSession::FileText file);
+    void decideWithFile(const std::string& file);
+
+    std::shared_ptr<session::SpeechSession> speech_;
+    Inputs in_;
+    Resume resume_;
+    Chosen chosen_;
+};
+
+}  // namespace vantrel

@@ -1,0 +1,384 @@
+#include "speech/FileTranscription.h"
+
+#include "app/Logger.h"
+#include "platform/Platform.h"
+#include "speech/AudioTranscriptionSegment.h"
+#include "speech/RecognitionLocale.h"
+#include "speech/SegmentTextStitching.h"
+#include "speech/TemporaryAudioFiles.h"
+#include "speech/TranscriptionError.h"
+#include "speech/TranscriptionService.h"
+#include "text/Format.h"
+#include "text/Unicode.h"
+#include "text/Whitespace.h"
+
+#include <algorithm>
+#include <set>
+
+namespace vantrel {
+
+using platform::MonotonicTime;
+using platform::Platform;
+
+namespace {
+
+constexpr auto kCategory = Logger::Category::transcription;
+constexpr std::uint32_t kSliceBlockFrames = 8192;
+
+void info(const std::string& message) { Logger::info(message, kCategory); }
+void warning(const std::string& message) { Logger::warning(message, kCategory); }
+void error(const std::string& message) { Logger::error(message, kCategory); }
+
+TranscriptionOutcome failed(TranscriptionError::Code code) {
+    return TranscriptionOutcome::failure(TranscriptionError(code));
+}
+
+std::shared_ptr<platform::AudioEngine> audioFiles() {
+    auto engine = Platform::current().audioEngine;
+    if (!engine) throw TranscriptionError(TranscriptionError::Code::transcriptionFailed);
+    return engine;
+}
+
+MonotonicTime deadlineAfter(double seconds) {
+    return Platform::clock().now() + std::chrono::duration_cast<MonotonicTime::duration>(platform::Duration(seconds));
+}
+
+// Delivers one result of a file recognition, whichever of the recognizer and the timer comes
+// first; later arrivals find it resumed and do nothing.
+struct OneShotCompletion {
+    std::mutex lock;
+    bool hasResumed = false;
+    platform::CancellableRef timer;
+
+    // True for the first caller only; the timer to cancel comes with it.
+    bool claim(platform::CancellableRef& pendingTimer) {
+        std::lock_guard guard(lock);
+        if (hasResumed) return false;
+        hasResumed = true;
+        pendingTimer = std::move(timer);
+        return true;
+    }
+};
+
+}  // namespace
+
+struct ChunkedTranscriptionRun {
+    std::filesystem::path url;
+    platform::LocaleRecognizerRef recognizer;
+    std::optional<MonotonicTime> deadline;
+    std::vector<AudioTranscriptionSegment> plan;
+    std::vector<std::string> texts;
+    TranscriptionCompletion completion;
+};
+
+struct EnglishLocaleRun {
+    std::filesystem::path url;
+    MonotonicTime deadline;
+    // The locales of the recognizers already run: a variant served by one of them (the en-US
+    // fallback of a locale without its own model) would decode the same audio the same way again.
+    std::set<std::string> decodedWith;
+    FileTranscription::LocaleTextCompletion completion;
+};
+
+FileTranscription::FileTranscription(std::shared_ptr<TranscriptionService> recognition)
+    : recognition_(std::move(recognition)),
+      fileQueue_(Platform::makeSerialQueue("com.vantrel.transcription.file")) {}
+
+void FileTranscription::transcribeRecordedFile(const std::filesystem::path& url, TranscriptionCompletion completion) {
+    recognition_->recreateRecognizerIfNeeded();
+    auto recognizer = recognition_->speechRecognizer();
+    if (!recognizer || !recognizer->isAvailable()) {
+        completion(failed(TranscriptionError::Code::recognizerNotAvailable));
+        return;
+    }
+    transcribeReliably(url, std::move(recognizer), std::nullopt, std::move(completion));
+}
+
+void FileTranscription::transcribeRecordedFileWithDeadline(const std::filesystem::path& url, double timeout,
+                                                              TranscriptionCompletion completion) {
+    recognition_->recreateRecognizerIfNeeded();
+    auto recognizer = recognition_->speechRecognizer();
+    if (!recognizer || !recognizer->isAvailable()) {
+        completion(failed(TranscriptionError::Code::recognizerNotAvailable));
+        return;
+    }
+    transcribeReliably(url, std::move(recognizer), deadlineAfter(std::max(timeout, minimumWait)), std::move(completion));
+}
+
+void FileTranscription::transcribeRecordedFileWithLocale(const std::filesystem::path& url, const std::string& locale,
+                                                            std::optional<MonotonicTime> deadline,
+                                                            TranscriptionCompletion completion) {
+    auto service = Platform::current().speechRecognizer;
+    platform::LocaleRecognizerRef recognizer = service ? service->recognizer(locale) : nullptr;
+    if (recognizer) {
+        info("Transcribing file with locale: " + locale);
+        transcribeReliably(url, std::move(recognizer), deadline, std::move(completion));
+        return;
+    }
+    warning("Could not create a speech recognizer for locale " + locale + ", falling back to en-US");
+    recognizer = service ? service->recognizer(std::string(RecognitionLocale::fallbackIdentifier)) : nullptr;
+    if (!recognizer) {
+        completion(failed(TranscriptionError::Code::recognizerNotAvailable));
+        return;
+    }
+    transcribeReliably(url, std::move(recognizer), deadline, std::move(completion));
+}
+
+void FileTranscription::transcribeAcrossEnglishLocales(const std::filesystem::path& url, double budget,
+                                                          LocaleTextCompletion completion) {
+    const auto& variants = RecognitionLocale::englishLocaleVariants();
+    info("Starting bounded multi-locale file transcription with " + std::to_string(variants.size()) +
+         " English variants (budget: " + text::fixed(budget, 1) + "s)");
+    auto run = std::make_shared<EnglishLocaleRun>();
+    run->url = url;
+    run->deadline = deadlineAfter(std::max(budget, minimumWait));
+    run->completion = std::move(completion);
+    tryEnglishLocale(std::move(run), 0);
+}
+
+void FileTranscription::tryEnglishLocale(std::shared_ptr<EnglishLocaleRun> run, std::size_t index) {
+    const auto& variants = RecognitionLocale::englishLocaleVariants();
+    if (index >= variants.size()) {
+        warning("All bounded English locale variants failed, returning empty");
+        run->completion("", std::string(RecognitionLocale::fallbackIdentifier));
+        return;
+    }
+    const std::string& locale = variants[index];
+    if (platform::Duration(run->deadline - Platform::clock().now()).count() <= minimumWait) {
+        warning("Bounded multi-locale transcription exhausted latency budget");
+        run->completion("", locale);
+        return;
+    }
+    const auto service = Platform::current().speechRecognizer;
+    auto recognizer = service ? service->recognizer(locale) : nullptr;
+    if (!recognizer && service) recognizer = service->recognizer(std::string(RecognitionLocale::fallbackIdentifier));
+    if (recognizer && !run->decodedWith.insert(recognizer->localeIdentifier()).second) {
+        info("Skipping " + locale + ": its recognizer (" + recognizer->localeIdentifier() + ") already ran");
+        tryEnglishLocale(std::move(run), index + 1);
+        return;
+    }
+    transcribeRecordedFileWithLocale(
+        run->url, locale, run->deadline,
+        [weak = weak_from_this(), run, index, locale](TranscriptionOutcome outcome) {
+            auto self = weak.lock();
+            if (!self) {
+                run->completion("", locale);
+                return;
+            }
+            if (outcome.ok()) {
+                const std::string trimmed = text::trimmed(outcome.value());
+                if (!trimmed.empty()) {
+                    info("Bounded multi-locale transcription succeeded with locale: " + locale + " → " +
+                         Logger::privateValue(text::quotedPrefix(trimmed, 80)));
+                    run->completion(trimmed, locale);
+                    return;
+                }
+            } else {
+                warning("Bounded multi-locale transcription failed for " + locale + ": " + outcome.errorDescription());
+            }
+            self->tryEnglishLocale(run, index + 1);
+        });
+}
+
+void FileTranscription::transcribeReliably(const std::filesystem::path& url, platform::LocaleRecognizerRef recognizer,
+                                              std::optional<MonotonicTime> deadline, TranscriptionCompletion completion) {
+    double duration = 0;
+    try {
+        duration = audioDuration(url);
+    } catch (...) {
+        completion(TranscriptionOutcome::failure(std::current_exception()));
+        return;
+    }
+    auto plan = makeTranscriptionPlan(duration);
+    if (plan.size() == 1) {
+        info("Reliable transcription reduced to single-pass file transcription (duration: " +
+             text::fixed(duration, 2) + "s, locale: " + recognizer->localeIdentifier() + ")");
+        transcribeFileBeforeDeadline(url, std::move(recognizer), deadline, std::move(completion));
+        return;
+    }
+    info("Starting reliable chunked file transcription: " + url.filename().string() + " (duration: " +
+         text::fixed(duration, 2) + "s, segments: " + std::to_string(plan.size()) +
+         ", locale: " + recognizer->localeIdentifier() + ")");
+    auto run = std::make_shared<ChunkedTranscriptionRun>();
+    run->url = url;
+    run->recognizer = std::move(recognizer);
+    run->deadline = deadline;
+    run->plan = std::move(plan);
+    run->completion = std::move(completion);
+    transcribeNextPiece(std::move(run), 0);
+}
+
+void FileTranscription::transcribeNextPiece(std::shared_ptr<ChunkedTranscriptionRun> run, std::size_t index) {
+    if (index >= run->plan.size()) {
+        const std::string merged = text::trimmed(SegmentTextStitching::mergeSegmentTexts(run->texts));
+        if (!merged.empty()) {
+            info("Reliable chunked file transcription assembled successfully: " + Logger::privateValue(text::prefix(merged, 80) + "..."));
+            run->completion(TranscriptionOutcome::success(merged));
+            return;
+        }
+        warning("Reliable chunked transcription assembled empty text, falling back to single-pass file transcription");
+        transcribeFileBeforeDeadline(run->url, run->recognizer, run->deadline, run->completion);
+        return;
+    }
+    const auto& piece = run->plan[index];
+    std::filesystem::path slice;
+    try {
+        slice = writeAudioSlice(run->url, piece.startTime, piece.duration);
+    } catch (...) {
+        run->completion(TranscriptionOutcome::failure(std::current_exception()));
+        return;
+    }
+    info("Transcribing segment " + std::to_string(index + 1) + "/" + std::to_string(run->plan.size()) + " [" +
+         piece.label + "] start=" + text::fixed(piece.startTime, 2) + "s duration=" +
+         text::fixed(piece.duration, 2) + "s");
+    transcribeFileBeforeDeadline(
+        slice, run->recognizer, run->deadline,
+        [weak = weak_from_this(), run, index, slice](TranscriptionOutcome outcome) {
+            removeAudioSlice(slice);
+            auto self = weak.lock();
+            if (!self) {
+                run->completion(failed(TranscriptionError::Code::transcriptionFailed));
+                return;
+            }
+            if (!outcome.ok()) {
+                error("Reliable chunk transcription failed for segment [" + run->plan[index].label +
+                      "]: " + outcome.errorDescription());
+                warning("Falling back to single-pass file transcription because a chunk failed");
+                self->transcribeFileBeforeDeadline(run->url, run->recognizer, run->deadline, run->completion);
+                return;
+            }
+            const std::string trimmed = text::trimmed(outcome.value());
+            if (!trimmed.empty()) run->texts.push_back(trimmed);
+            self->transcribeNextPiece(run, index + 1);
+        });
+}
+
+void FileTranscription::transcribeFileBeforeDeadline(const std::filesystem::path& url,
+                                                        platform::LocaleRecognizerRef recognizer,
+                                                        std::optional<MonotonicTime> deadline,
+                                                        TranscriptionCompletion completion) {
+    double timeout = fileTranscriptionTimeout;
+    if (deadline) {
+        timeout = platform::Duration(*deadline - Platform::clock().now()).count();
+        if (timeout <= 0) {
+            completion(failed(TranscriptionError::Code::transcriptionFailed));
+            return;
+        }
+    }
+    transcribeFile(url, std::move(recognizer), timeout, std::move(completion));
+}
+
+void FileTranscription::transcribeFile(const std::filesystem::path& url, platform::LocaleRecognizerRef recognizer,
+                                          double timeout, TranscriptionCompletion completion) {
+    if (!recognizer || !recognizer->isAvailable()) {
+        completion(failed(TranscriptionError::Code::recognizerNotAvailable));
+        return;
+    }
+    if (Platform::permissions().speechRecognitionStatus() != platform::PermissionStatus::Authorized) {
+        completion(failed(TranscriptionError::Code::notAuthorized));
+        return;
+    }
+    info("Starting file-based transcription: " + url.filename().string() + " (locale: " +
+         recognizer->localeIdentifier() + ")");
+
+    platform::SpeechURLRecognitionRequest request;
+    request.url = url;
+    request.options.shouldReportPartialResults = false;
+    request.options.requiresOnDeviceRecognition = true;
+    request.options.taskHint = "dictation";
+    request.options.contextualStrings = recognition_->contextualStrings();
+
+    auto once = std::make_shared<OneShotCompletion>();
+    // Every completion continues on the file queue, never on the recognizer's handler queue.
+    auto deliver = [queue = fileQueue_, completion = std::move(completion)](TranscriptionOutcome outcome) {
+        queue->async([completion, outcome = std::move(outcome)]() mutable { completion(std::move(outcome)); });
+    };
+
+    auto task = recognizer->recognitionTask(
+        request, [once, deliver](const std::optional<platform::SpeechRecognitionResult>& result,
+                                 const std::optional<platform::SpeechRecognitionError>& recognitionError) {
+            platform::CancellableRef timer;
+            if (recognitionError) {
+                if (!once->claim(timer)) return;
+                if (timer) timer->cancel();
+                error("File transcription error: " + recognitionError->description());
+                deliver(TranscriptionOutcome::failure(RecognitionTaskError(*recognitionError)));
+                return;
+            }
+            if (!result || !result->isFinal) return;
+            if (!once->claim(timer)) return;
+            if (timer) timer->cancel();
+            const std::string& text = result->bestTranscription.formattedString;
+            info("File transcription complete: " + Logger::privateValue(text::prefix(text, 80) + "..."));
+            deliver(TranscriptionOutcome::success(text));
+        });
+
+    const double wait = std::max(timeout, minimumWait);
+    auto timer = fileQueue_->asyncAfter(platform::Duration(wait), [once, task, deliver, wait] {
+        if (task && task->isCancelled()) return;
+        platform::CancellableRef self;
+        if (!once->claim(self)) return;
+        if (task) task->cancel();
+        error("File transcription timed out after " + text::fixed(wait, 1) + "s");
+        deliver(failed(TranscriptionError::Code::transcriptionFailed));
+    });
+    std::lock_guard guard(once->lock);
+    if (once->hasResumed)
+        timer->cancel();
+    else
+        once->timer = std::move(timer);
+}
+
+double FileTranscription::audioDuration(const std::filesystem::path& url) {
+    auto file = audioFiles()->openFile(url);
+    const double rate = file->processingFormat().sampleRate;
+    if (!(rate > 0)) throw TranscriptionError(TranscriptionError::Code::transcriptionFailed);
+    return static_cast<double>(file->length()) / rate;
+}
+
+std::filesystem::path FileTranscription::writeAudioSlice(const std::filesystem::path& url, double start,
+                                                            double duration) {
+    auto engine = audioFiles();
+    auto source = engine->openFile(url);
+    const platform::AudioFormat format = source->processingFormat();
+    const double rate = format.sampleRate;
+    const std::int64_t length = source->length();
+
+    auto startFrame = static_cast<std::int64_t>(start * rate);
+    if (startFrame < 0) {
+        if (length <= 0) throw TranscriptionError(TranscriptionError::Code::transcriptionFailed);
+        startFrame = 0;
+    }
+    if (startFrame >= length) throw TranscriptionError(TranscriptionError::Code::transcriptionFailed);
+    const auto frameCount = static_cast<std::int64_t>(duration * rate);
+
+    const std::filesystem::path sliceURL = TemporaryAudioFiles::newSliceURL();
+    auto slice = engine->createFile(sliceURL, source->fileSettings());
+    try {
+        source->setFramePosition(startFrame);
+        std::int64_t remaining = std::max<std::int64_t>(1, std::min(length - startFrame, frameCount));
+        while (remaining > 0) {
+            const auto n = static_cast<std::uint32_t>(std::min<std::int64_t>(remaining, kSliceBlockFrames));
+            auto buffer = platform::AudioPCMBuffer::make(format, n);
+            if (buffer.channels.size() != format.channelCount)
+                throw TranscriptionError(TranscriptionError::Code::bufferCreationFailed);
+            source->read(buffer, n);
+            if (buffer.frameLength == 0) break;
+            slice->write(buffer);
+            remaining -= buffer.frameLength;
+        }
+    } catch (...) {
+        // A half-written slice is of no use to anyone; it must not outlive the failed run.
+        slice.reset();
+        removeAudioSlice(sliceURL);
+        throw;
+    }
+    return sliceURL;
+}
+
+void FileTranscription::removeAudioSlice(const std::filesystem::path& url) {
+    std::error_code ignored;
+    std::filesystem::remove(url, ignored);
+}
+
+}  // namespace vantrel

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "platform/Clock.h"
+#include "platform/DispatchQueue.h"
+#include "platform/SpeechRecognizer.h"
+#include "speech/TranscriptionOutcome.h"
+
+#include <cstddef>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace vantrel {
+
+class TranscriptionService;
+struct ChunkedTranscriptionRun;
+struct EnglishLocaleRun;
+
+// Transcribes a dictation's recording as a whole: in overlapping pieces when it is long, under a
+// deadline all pieces share, or across the English locales one after another. The recognizer and
+// the recognition hints are the streaming service's, so a file is heard the way the live audio was.
+//
+// Threads: each entry point completes exactly once, on this object's file-transcription queue (or
+// at once on the caller's thread when it cannot start). Create instances with std::make_shared:
+// pending steps hold the object weakly and fail when it is gone.
+class FileTranscription : public std::enable_shared_from_this<FileTranscription> {
+public:
+    static constexpr double fileTranscriptionTimeout = 30.0;
+    static constexpr double minimumWait = 0.25;
+
+    using LocaleTextCompletion = std::function<void(std::string text, std::string localeIdentifier)>;
+
+    explicit FileTranscription(std::shared_ptr<TranscriptionService> recognition);
+
+    void transcribeRecordedFile(const std::filesystem::path& url, TranscriptionCompletion completion);
+    void transcribeRecordedFileWithDeadline(const std::filesystem::path& url, double timeout,
+                                            TranscriptionCompletion completion);
+    void transcribeRecordedFileWithLocale(const std::filesystem::path& url, const std::string& locale,
+                                          std::optional<platform::MonotonicTime> deadline,
+                                          TranscriptionCompletion completion);
+    // Never fails: (empty text, locale) when nothing worked.
+    void transcribeAcrossEnglishLocales(const std::filesystem::path& url, double budget,
+                                        LocaleTextCompletion completion);
+    void transcribeReliably(const std::filesystem::path& url, platform::LocaleRecognizerRef recognizer,
+                            std::optional<platform::MonotonicTime> deadline, TranscriptionCompletion completion);
+    void transcribeFileBeforeDeadline(const std::filesystem::path& url, platform::LocaleRecognizerRef recognizer,
+                                      std::optional<platform::MonotonicTime> deadline,
+                                      TranscriptionCompletion completion);
+    void transcribeFile(const std::filesystem::path& url, platform::LocaleRecognizerRef recognizer, double timeout,
+                        TranscriptionCompletion completion);
+    // Seconds; throws.
+    static double audioDuration(const std::filesystem::path& url);
+    // A new slice file holding [start, start + duration) of the recording; throws. A slice that
+    // fails half-way is removed.
+    static std::filesystem::path writeAudioSlice(const std::filesystem::path& url, double start, double duration);
+    static void removeAudioSlice(const std::filesystem::path& url);
+
+private:
+    void tryEnglishLocale(std::shared_ptr<EnglishLocaleRun> run, std::size_t index);
+    void transcribeNextPiece(std::shared_ptr<ChunkedTranscriptionRun> run, std::size_t index);
+
+    std::shared_ptr<TranscriptionService> recognition_;
+    platform::DispatchQueueRef fileQueue_;
+};
+
+}  // namespace vantrel

@@ -1,0 +1,97 @@
+#include "text/Whitespace.h"
+
+#include "text/Utf8.h"
+
+#include <unicode/uchar.h>
+
+namespace vantrel::text {
+namespace {
+
+template <typename Predicate>
+icu::UnicodeString trimmedBy(const icu::UnicodeString& text, Predicate drop) {
+    int32_t start = 0;
+    int32_t end = text.length();
+    while (start < end) {
+        const UChar32 c = text.char32At(start);
+        if (!drop(c)) break;
+        start += U16_LENGTH(c);
+    }
+    while (end > start) {
+        const int32_t prev = text.moveIndex32(end, -1);
+        if (!drop(text.char32At(prev))) break;
+        end = prev;
+    }
+    return icu::UnicodeString(text, start, end - start);
+}
+
+}  // namespace
+
+bool isWhitespaceOrNewline(UChar32 c) {
+    return u_isUWhiteSpace(c) != 0;
+}
+
+bool isLineBreak(UChar32 c) {
+    return (c >= 0x0A && c <= 0x0D) || c == 0x85 || c == 0x2028 || c == 0x2029;
+}
+
+bool isHorizontalWhitespace(UChar32 c) {
+    return c == u'\t' || u_charType(c) == U_SPACE_SEPARATOR;
+}
+
+bool isSpaceOrTab(UChar32 c) {
+    return c == u' ' || c == u'\t';
+}
+
+icu::UnicodeString trimmed(const icu::UnicodeString& text) {
+    return trimmedBy(text, isWhitespaceOrNewline);
+}
+
+std::string trimmed(std::string_view utf8) {
+    return std::string(trimmedWhere(utf8, isWhitespaceOrNewline));
+}
+
+icu::UnicodeString trimmedHorizontalWhitespace(const icu::UnicodeString& text) {
+    return trimmedBy(text, isHorizontalWhitespace);
+}
+
+std::string trimmedHorizontalWhitespace(std::string_view utf8) {
+    return std::string(trimmedWhere(utf8, isHorizontalWhitespace));
+}
+
+icu::UnicodeString trimmedSpacesAndTabs(const icu::UnicodeString& text) {
+    return trimmedBy(text, isSpaceOrTab);
+}
+
+bool isBlank(std::string_view utf8) {
+    return trimmedWhere(utf8, isWhitespaceOrNewline).empty();
+}
+
+std::string normalizedWhitespace(std::string_view utf8) {
+    std::string t = trimmed(utf8);
+    for (char& c : t)
+        if (c == '\n') c = ' ';
+    std::string out;
+    out.reserve(t.size());
+    for (std::size_t i = 0; i < t.size(); ++i) {
+        out.push_back(t[i]);
+        if (t[i] == ' ' && i + 1 < t.size() && t[i + 1] == ' ') ++i;  // the pair becomes one blank
+    }
+    return out;
+}
+
+std::string collapsedBlankRuns(std::string_view utf8) {
+    std::string out;
+    out.reserve(utf8.size());
+    for (char c : utf8)
+        if (c != ' ' || out.empty() || out.back() != ' ') out += c;
+    return out;
+}
+
+icu::UnicodeString collapsingRuns(icu::UnicodeString text, const icu::UnicodeString& run,
+                                  const icu::UnicodeString& replacement) {
+    if (run.isEmpty() || replacement.length() >= run.length()) return text;
+    while (text.indexOf(run) >= 0) text.findAndReplace(run, replacement);
+    return text;
+}
+
+}  // namespace vantrel::text
