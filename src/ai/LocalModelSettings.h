@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/LocalModelControl.h"
+
 #include <string>
 
 namespace vantrel {
@@ -8,7 +10,7 @@ namespace vantrel {
 struct LocalModelSettingsSnapshot {
     std::string postProcessProviderId;
     bool postProcessEnabled = true;
-    std::string localModelTier = "pro";
+    std::string localModelTier = std::string(kProTierName);
     bool localModelDownloaded = false;
 };
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/LocalModelControl.h"
 #include "app/ProviderIds.h"
 #include "app/SettingsEnumerations.h"
 #include "platform/UserDefaults.h"
@@ -71,7 +72,7 @@ struct AppSettings {
     std::vector<Snippet> snippets;
     std::vector<RewriteMode> rewriteModes;
     std::vector<std::string> paletteHiddenRewriteActions;  // rewrite action ids
-    std::string localModelTier = "pro";                  // "lite" or "pro"
+    std::string localModelTier = std::string(kProTierName);  // "lite" or "pro"
     bool localModelDownloaded = false;
     std::int64_t localModelIdleUnloadMinutes = 10;            // below 1: never unload
 

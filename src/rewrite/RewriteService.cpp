@@ -1,6 +1,7 @@
 #include "rewrite/RewriteService.h"
 
 #include "ai/output/LLMOutputSanitizer.h"
+#include "app/LocalModelControl.h"
 #include "app/Logger.h"
 #include "platform/Platform.h"
 #include "polish/Capitalization.h"
@@ -65,7 +66,7 @@ RewriteService::RewriteService(Dependencies dependencies) : deps_(std::move(depe
 bool RewriteService::systemAvailable() { return deps_.systemModel && deps_.systemModel->isAvailable(); }
 
 bool RewriteService::localUsable() {
-    return deps_.localModel && deps_.localModel->isModelAvailable(currentSettings().localModelTier == "lite");
+    return deps_.localModel && deps_.localModel->isModelAvailable(currentSettings().localModelTier == kLiteTierName);
 }
 
 RewriteProvider RewriteService::preferredRewriteProvider() {
