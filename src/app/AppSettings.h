@@ -74,7 +74,7 @@ struct AppSettings {
     std::vector<std::string> paletteHiddenRewriteActions;  // rewrite action ids
     std::string localModelTier = std::string(kProTierName);  // "lite" or "pro"
     bool localModelDownloaded = false;
-    std::int64_t localModelIdleUnloadMinutes = 10;            // below 1: never unload
+    std::int64_t localModelIdleUnloadMinutes = 10;  // below 1: never unload
 
     // The 47 keys in the order the document writes them.
     static const std::array<std::string_view, 47>& encodingOrder();
