@@ -15,14 +15,6 @@ namespace {
 using Code = LocalModelError::Code;
 constexpr auto kLlm = Logger::Category::llm;
 
-std::mutex& sharedDependenciesMutex() {
-    static std::mutex m;
-    return m;
-}
-std::optional<LocalModelService::Dependencies>& sharedDependencies() {
-    static std::optional<LocalModelService::Dependencies> d;
-    return d;
-}
 SharedServiceSlot<LocalModelService>& sharedSlot() {
     return leakedSlot<LocalModelService>("LocalModelService");
 }
@@ -33,23 +25,14 @@ const char* boolText(bool value) { return value ? "true" : "false"; }
 
 LocalModelService& LocalModelService::shared() {
     return *sharedSlot().get([] {
-        return std::make_shared<LocalModelService>([] {
-            std::lock_guard lock(sharedDependenciesMutex());
-            if (sharedDependencies()) return std::move(*sharedDependencies());
-            Dependencies d;
-            d.settings = std::make_shared<AppStateLocalModelSettings>(AppState::shared());
-            return d;
-        }());
+        Dependencies d;
+        d.settings = std::make_shared<AppStateLocalModelSettings>(AppState::shared());
+        return std::make_shared<LocalModelService>(std::move(d));
     });
 }
 
 void LocalModelService::installShared(std::shared_ptr<LocalModelService> service) {
     sharedSlot().install(std::move(service));
-}
-
-void LocalModelService::setSharedDependencies(Dependencies dependencies) {
-    std::lock_guard lock(sharedDependenciesMutex());
-    sharedDependencies() = std::move(dependencies);
 }
 
 LocalModelService::LocalModelService(Dependencies dependencies)

@@ -60,10 +60,9 @@ public:
     static constexpr std::uint64_t kLargestIncompleteFileBytes = 499'999'999;
     static constexpr std::uint64_t kMinimumMemoryBytes = 8'589'934'592;
 
-    // The process's service, created on first use with the dependencies given before (settings of
-    // the application state when none were given).
+    // The process's service; without an installed one, a service over the application state's
+    // settings is made on first use.
     static LocalModelService& shared();
-    static void setSharedDependencies(Dependencies dependencies);
     // The application's composition root installs the service it built.
     static void installShared(std::shared_ptr<LocalModelService> service);
 

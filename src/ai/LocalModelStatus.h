@@ -1,12 +1,9 @@
 #pragma once
 
+#include "platform/ObserverList.h"
+
 #include <atomic>
-#include <cstdint>
-#include <functional>
-#include <map>
 #include <memory>
-#include <mutex>
-#include <string_view>
 
 namespace vantrel {
 
@@ -18,15 +15,14 @@ enum class LocalModelStatus {
     loaded,
 };
 
-std::string_view statusName(LocalModelStatus status);
 
 // The published status: written on the main thread, observed there by the Dictate page, the
 // settings pages and onboarding. Any thread may read the current value; nobody ever waits on the
 // model's queue to learn it.
 class LocalModelStatusBox {
 public:
-    using Observer = std::function<void(LocalModelStatus)>;
-    using ObserverToken = std::uint64_t;
+    using Observer = platform::ObserverList<LocalModelStatus>::Observer;
+    using ObserverToken = platform::ObserverList<LocalModelStatus>::Token;
 
     static std::shared_ptr<LocalModelStatusBox> shared();
 
@@ -39,9 +35,7 @@ public:
 
 private:
     std::atomic<LocalModelStatus> status_{LocalModelStatus::notDownloaded};
-    std::mutex observersMutex_;
-    std::map<ObserverToken, std::shared_ptr<Observer>> observers_;
-    ObserverToken nextToken_ = 1;
+    platform::ObserverList<LocalModelStatus> observers_;
 };
 
 }  // namespace vantrel

@@ -108,7 +108,6 @@ private:
     void detectField(const SessionRef& s);
     void hideOverlayLater(bool dismissPreview);
     void failStart(const SessionRef& s, const std::string& message);
-    void clearSessionState();
 
     void handlePartial(const SessionRef& s, const std::string& text);
     void handleFinal(const SessionRef& s, const std::string& text);
