@@ -1,25 +1,24 @@
 #include "ai/LlamaCppError.h"
 
 #include "ai/ErrorText.h"
+#include "platform/CodedError.h"
 
 namespace vantrel {
 namespace {
 
-struct CaseText {
-    const char* name;
-    const char* description;
-};
+using Code = LlamaCppError::Code;
 
-constexpr CaseText kCases[] = {
-    {"modelLoadFailed", "Failed to load GGUF model: "},
-    {"contextInitFailed", "Failed to init llama context: "},
-    {"tokenizationFailed", "Tokenization failed: "},
-    {"decodeFailed", "llama_decode returned "},
-    {"samplerFailed", "Sampler failed: "},
-    {"fileNotFound", "GGUF file not found: "},
-    {"modelNotLoaded", "Model is not loaded"},
-    {"contextNotInitialized", "Context is not initialized"},
+constexpr platform::CodedErrorText<Code> kCases[] = {
+    {Code::modelLoadFailed, "modelLoadFailed", "Failed to load GGUF model: "},
+    {Code::contextInitFailed, "contextInitFailed", "Failed to init llama context: "},
+    {Code::tokenizationFailed, "tokenizationFailed", "Tokenization failed: "},
+    {Code::decodeFailed, "decodeFailed", "llama_decode returned "},
+    {Code::samplerFailed, "samplerFailed", "Sampler failed: "},
+    {Code::fileNotFound, "fileNotFound", "GGUF file not found: "},
+    {Code::modelNotLoaded, "modelNotLoaded", "Model is not loaded"},
+    {Code::contextNotInitialized, "contextNotInitialized", "Context is not initialized"},
 };
+static_assert(platform::textRowsInOrder(kCases));
 
 bool hasText(LlamaCppError::Code code) {
     return code != LlamaCppError::Code::decodeFailed && code != LlamaCppError::Code::modelNotLoaded &&
@@ -30,7 +29,7 @@ bool hasText(LlamaCppError::Code code) {
 
 LlamaCppError::LlamaCppError(Code code, std::string message, std::int32_t decodeResult)
     : code_(code), message_(std::move(message)), decodeResult_(decodeResult) {
-    description_ = kCases[static_cast<int>(code_)].description;
+    description_ = platform::textRow(kCases, code_).description;
     if (code_ == Code::decodeFailed)
         description_ += std::to_string(decodeResult_);
     else if (hasText(code_))
@@ -38,7 +37,7 @@ LlamaCppError::LlamaCppError(Code code, std::string message, std::int32_t decode
 }
 
 std::string LlamaCppError::caseName() const {
-    std::string name = kCases[static_cast<int>(code_)].name;
+    std::string name = platform::textRow(kCases, code_).caseName;
     if (code_ == Code::decodeFailed) return name + "(" + std::to_string(decodeResult_) + ")";
     if (hasText(code_)) return name + "(" + quotedPayload(message_) + ")";
     return name;

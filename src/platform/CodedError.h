@@ -14,9 +14,26 @@ struct CodedErrorText {
     const char* description;
 };
 
-// An error that is a code and nothing more. `Cases` holds `enum class Code` and `kTexts`, a
-// constexpr table with one row per code in the enum's order; the order is checked at compile
-// time so a row added in the wrong place cannot give a code another code's text.
+// A text table laid out in its enum's order, row i for the code of value i. Checked at compile time
+// by the errors that use one, so a row added in the wrong place cannot give a code another's text.
+template <typename Table>
+constexpr bool textRowsInOrder(const Table& table) {
+    for (std::size_t i = 0; i < std::size(table); ++i)
+        if (static_cast<std::size_t>(table[i].code) != i) return false;
+    return true;
+}
+
+// The row of `code`; a value outside the enum (a cast from a number) reads as the last row, never
+// past the table.
+template <typename Table, typename Code>
+constexpr const auto& textRow(const Table& table, Code code) {
+    const auto index = static_cast<std::size_t>(code);
+    return table[index < std::size(table) ? index : std::size(table) - 1];
+}
+
+// An error that is a code and nothing more. `Cases` holds `enum class Code` and `kTexts`, its text
+// table in the enum's order. Errors that carry a payload keep their own class and use the same
+// table shape and lookup.
 template <typename Cases>
 class CodedError : public std::exception {
 public:
@@ -32,20 +49,8 @@ public:
     const char* what() const noexcept override { return description(code_); }
 
 private:
-    static constexpr std::size_t kCount = std::size(Cases::kTexts);
-
-    static constexpr bool rowsInOrder() {
-        for (std::size_t i = 0; i < kCount; ++i)
-            if (static_cast<std::size_t>(Cases::kTexts[i].code) != i) return false;
-        return true;
-    }
-    static_assert(rowsInOrder(), "each text row must sit at its code's position");
-
-    // A value outside the enum (a cast from a number) reads as the last row, never past the table.
-    static constexpr const CodedErrorText<Code>& row(Code code) {
-        const auto index = static_cast<std::size_t>(code);
-        return Cases::kTexts[index < kCount ? index : kCount - 1];
-    }
+    static_assert(textRowsInOrder(Cases::kTexts), "each text row must sit at its code's position");
+    static constexpr const CodedErrorText<Code>& row(Code code) { return textRow(Cases::kTexts, code); }
 
     Code code_;
 };

@@ -25,7 +25,7 @@ Code failureOf(const std::function<void()>& call) {
     } catch (const LocalModelError& e) {
         return e.code();
     }
-    ADD_FAILURE() << "no LlamaCppTamrinError";
+    ADD_FAILURE() << "no LocalModelError";
     return Code::downloadFailed;
 }
 
