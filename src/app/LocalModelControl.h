@@ -18,6 +18,11 @@ constexpr std::string_view tierName(LocalModelTier tier) {
     return tier == LocalModelTier::lite ? kLiteTierName : kProTierName;
 }
 
+// The tiers as the user interface names them.
+constexpr std::string_view tierDisplayName(LocalModelTier tier) {
+    return tier == LocalModelTier::lite ? "Vantrel AI Lite" : "Vantrel AI Pro";
+}
+
 // "lite" names the lite tier; every other stored value (including old ones such as "1.5B") pro.
 constexpr LocalModelTier localModelTierFromSetting(std::string_view stored) {
     return stored == kLiteTierName ? LocalModelTier::lite : LocalModelTier::pro;

@@ -37,10 +37,6 @@ bool DictateReadiness::systemModelActive(const DictateFacts& f) {
     return f.systemModel == SystemModelSupport::supported && f.systemModelAvailable;
 }
 
-std::string DictateReadiness::tierName(LocalModelTier tier) {
-    return tier == LocalModelTier::lite ? "Vantrel AI Lite" : "Vantrel AI Pro";
-}
-
 std::string DictateReadiness::readinessSummary(const DictateFacts& f) {
     const int missing = !f.microphoneGranted + !f.speechGranted + !f.accessibilityGranted;
     if (missing > 0) return counted(missing, "permission", "permissions") + " required to dictate.";
@@ -75,7 +71,7 @@ std::optional<BannerState> DictateReadiness::vantrelAIBanner(const DictateFacts&
     if (!selected && (f.dismissedVantrelAIBanner || systemModelActive(f))) return std::nullopt;
     std::string subtitle =
         selected ? "Vantrel AI is selected, but its model is missing. Download it once to enable AI polishing."
-                 : "Download " + tierName(*recommendedTier(f)) + " (8 GB RAM minimum) for private local polishing on your computer.";
+                 : "Download " + std::string(tierDisplayName(*recommendedTier(f))) + " (8 GB RAM minimum) for private local polishing on your computer.";
     return BannerState{"cpu", "Vantrel AI", std::move(subtitle), "Download", BannerState::Primary::startVantrelAISetup,
                        BannerState::Dismissal::vantrelAI};
 }
@@ -101,7 +97,7 @@ StatusRowState DictateReadiness::systemModelRow(const DictateFacts& f) {
 StatusRowState DictateReadiness::vantrelAIRow(const DictateFacts& f) {
     using S = DictateFacts::ModelStatus;
     if (const auto tier = shownTier(f)) {
-        const std::string name = tierName(*tier);
+        const std::string name(tierDisplayName(*tier));
         switch (f.modelStatus) {
             case S::loaded: return {name + " \u2022 Loaded", PaletteRole::success, std::nullopt, RowAction::none};
             case S::loading: return {name + " \u2022 Loading\u2026", PaletteRole::warning, std::nullopt, RowAction::none};
@@ -110,7 +106,7 @@ StatusRowState DictateReadiness::vantrelAIRow(const DictateFacts& f) {
         }
     }
     if (!meetsMemoryGate(f)) return {"Not available on this computer", PaletteRole::textSecondary, std::nullopt, RowAction::none};
-    return {tierName(*recommendedTier(f)) + " not downloaded", PaletteRole::textSecondary, "Download",
+    return {std::string(tierDisplayName(*recommendedTier(f))) + " not downloaded", PaletteRole::textSecondary, "Download",
             RowAction::openAIModelSettings};
 }
 

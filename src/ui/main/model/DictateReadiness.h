@@ -70,7 +70,6 @@ struct DictateReadiness {
     static std::optional<LocalModelTier> shownTier(const DictateFacts& f);
     static bool anyTierPresent(const DictateFacts& f) { return f.litePresent || f.proPresent; }
     static bool systemModelActive(const DictateFacts& f);
-    static std::string tierName(LocalModelTier tier);
 
     static std::string readinessSummary(const DictateFacts& f);
     static std::optional<BannerState> systemModelBanner(const DictateFacts& f);

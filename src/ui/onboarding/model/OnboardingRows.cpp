@@ -1,6 +1,7 @@
 #include "ui/onboarding/model/OnboardingRows.h"
 
 #include "ai/LocalModelError.h"
+#include "app/LocalModelControl.h"
 
 #include <algorithm>
 #include <array>
@@ -39,10 +40,10 @@ SetupRowModel permissionRow(const PermissionRowText& t, bool granted) {
     return row;
 }
 
-constexpr std::string_view kProTierName = "Vantrel AI Pro";
+constexpr std::string_view kProDisplayName = tierDisplayName(LocalModelTier::pro);
 
 std::string downloadInvitation() {
-    return "Download " + std::string(kProTierName) + " once for private local polishing. 8 GB RAM minimum to run smoothly.";
+    return "Download " + std::string(kProDisplayName) + " once for private local polishing. 8 GB RAM minimum to run smoothly.";
 }
 
 SetupRowModel readyRow(std::string icon, std::string title, std::string detail) {
@@ -58,10 +59,10 @@ SetupRowModel readyRow(std::string icon, std::string title, std::string detail) 
 
 SetupRowModel localModelRow(const IntelligenceSituation& s) {
     if (s.proTierPresent)
-        return readyRow("cpu", std::string(kProTierName), "Downloaded and ready for private local polishing.");
+        return readyRow("cpu", std::string(kProDisplayName), "Downloaded and ready for private local polishing.");
     SetupRowModel row;
     row.icon = "cpu";
-    row.title = kProTierName;
+    row.title = kProDisplayName;
     row.detail = downloadInvitation();
     if (s.downloading) {
         const int percent = wholePercent(s.progress);

@@ -2,10 +2,6 @@
 
 namespace vantrel::ui::settings {
 
-std::string_view tierDisplayName(LocalModelTier tier) {
-    return tier == LocalModelTier::lite ? "Vantrel AI Lite" : "Vantrel AI Pro";
-}
-
 std::string memoryRefusal(LocalModelTier tier) {
     return std::string(tierDisplayName(tier)) + " requires 8 GB RAM minimum. Choose a supported model size.";
 }

@@ -8,7 +8,6 @@
 
 namespace vantrel::ui::settings {
 
-std::string_view tierDisplayName(LocalModelTier tier);
 
 // What the model service says about the tiers and the running download, read without waiting.
 struct LocalModelFacts {

@@ -35,8 +35,8 @@ inline constexpr std::array<Choice<std::string_view>, 2> kProviderChoices{{
 }};
 
 inline constexpr std::array<Choice<std::string_view>, 2> kTierChoices{{
-    {"Vantrel AI Lite", kLiteTierName},
-    {"Vantrel AI Pro", kProTierName},
+    {tierDisplayName(LocalModelTier::lite), kLiteTierName},
+    {tierDisplayName(LocalModelTier::pro), kProTierName},
 }};
 
 inline constexpr std::array<Choice<std::int64_t>, 4> kWarmWindowChoices{{
