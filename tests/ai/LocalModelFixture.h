@@ -2,6 +2,7 @@
 
 #include "ScopedEnvironment.h"
 #include "TinyModels.h"
+#include "ai/LocalModelError.h"
 #include "ai/LocalModelService.h"
 #include "ai/MemoryLocalModelSettings.h"
 #include "platform/memory/MemoryPlatform.h"
@@ -9,11 +10,23 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace vantrel::testing {
+
+// The code of the LocalModelError `call` throws; a failure of the test when it throws none.
+inline LocalModelError::Code failureOf(const std::function<void()>& call) {
+    try {
+        call();
+    } catch (const LocalModelError& e) {
+        return e.code();
+    }
+    ADD_FAILURE() << "no LocalModelError";
+    return LocalModelError::Code::downloadFailed;
+}
 
 // A local model service on the in-memory platform with settings of its own; the status box records
 // every status it is given.

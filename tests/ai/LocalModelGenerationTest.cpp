@@ -13,21 +13,12 @@
 using namespace vantrel;
 using namespace vantrel::platform;
 using vantrel::testing::LocalModelFixture;
+using vantrel::testing::failureOf;
 namespace Rules = vantrel::LocalModelGenerationRules;
 
 namespace {
 
 using Code = LocalModelError::Code;
-
-Code failureOf(const std::function<void()>& call) {
-    try {
-        call();
-    } catch (const LocalModelError& e) {
-        return e.code();
-    }
-    ADD_FAILURE() << "no LocalModelError";
-    return Code::downloadFailed;
-}
 
 std::string words(int count) {
     std::string out;

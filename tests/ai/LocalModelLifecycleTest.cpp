@@ -16,22 +16,13 @@ using namespace vantrel;
 using namespace vantrel::platform;
 using namespace vantrel::platform::memory;
 using vantrel::testing::LocalModelFixture;
+using vantrel::testing::failureOf;
 namespace fs = std::filesystem;
 
 namespace {
 
 using Code = LocalModelError::Code;
 using Status = LocalModelStatus;
-
-Code failureOf(const std::function<void()>& call) {
-    try {
-        call();
-    } catch (const LocalModelError& e) {
-        return e.code();
-    }
-    ADD_FAILURE() << "no LocalModelError";
-    return Code::downloadFailed;
-}
 
 std::string digestOf(const std::string& data) {
     unsigned char digest[SHA256_DIGEST_LENGTH];
