@@ -88,8 +88,15 @@ public:
             std::vector<std::string>{"/usr/bin/Xvfb", display_, "-screen", "0", "1600x1000x24", "-nolisten", "tcp"},
             std::vector<std::string>{}, folder / "xvfb.txt");
         if (const char* previous = std::getenv("DISPLAY")) previous_ = previous;
+        // Applications find the accessibility bus through a property of the root window; the new
+        // display gets the session's, so the tree of the application on it is the one read here.
+        const auto bus = output("xprop -root AT_SPI_BUS");
         ::setenv("DISPLAY", display_.c_str(), 1);
         if (!waitFor([] { return !output("xdpyinfo").empty(); }, Seconds{10})) throw std::runtime_error("Xvfb did not start");
+        const auto open = bus.find('"');
+        const auto close = bus.rfind('"');
+        if (open != std::string::npos && close > open)
+            output("xprop -root -f AT_SPI_BUS 8s -set AT_SPI_BUS '" + bus.substr(open + 1, close - open - 1) + "'");
         openbox_ = std::make_unique<BackgroundProcess>(
             std::vector<std::string>{"/usr/bin/openbox", "--config-file", kStockOpenboxConfig}, std::vector<std::string>{},
             folder / "openbox.txt");
@@ -281,14 +288,18 @@ TEST_F(ShortcutAndInstance, AHeldShortcutIsReplacedInOnboardingAndTheNewOneDicta
         EXPECT_GE(countRecognisedWords(text), 4) << text << "\n" << app.log();
     }
     EXPECT_EQ(app.quit(), 0);
-    EXPECT_NE(readFile(app.home() / "config" / "Vantrel" / "defaults.json").find("\"control+option+d\""),
+    EXPECT_NE(output((DesktopSession::binaryDir() / "vantrel-cli").string() + " settings show --defaults-file " +
+                     (app.home() / "config" / "Vantrel" / "defaults.json").string())
+                  .find("\"transcribeShortcut\":\"control+option+d\""),
               std::string::npos);
 
-    // The next launch registers the recorded shortcut and has nothing to warn about.
+    // The next launch registers the recorded shortcut and has nothing to warn about. (Its log
+    // starts afresh, so the start waits for this launch's lines, not the last one's.)
+    fs::remove(app.dataFolder() / "logs" / "vantrel.log");
     app.start();
     const auto log = app.log();
-    EXPECT_EQ(log.substr(log.rfind("Registered ")).rfind("Registered 2 global shortcuts", 0), 0u) << log;
-    EXPECT_EQ(occurrences(log, "is in use by another application"), 1) << log;
+    EXPECT_NE(log.find("Registered 2 global shortcuts"), std::string::npos) << log;
+    EXPECT_EQ(occurrences(log, "is in use by another application"), 0) << log;
     TkEntry entry(app.home());
     const auto wav = DesktopSession::speech(app.home() / "again.wav", kSentence);
     DesktopSession::holdKeysWhilePlaying("ctrl+alt+d", wav);
@@ -303,7 +314,13 @@ TEST_F(ShortcutAndInstance, ASecondLaunchBringsTheRunningOneForwardAndEnds) {
     ASSERT_TRUE(waitFor([&] { return bool(vantrel = vantrelApplication()); })) << "not on the accessibility bus";
     ASSERT_TRUE(waitFor([&] { return windowShown(vantrel, "Vantrel"); }));
     // Every window closed, as a user does with Alt+F4 (stock openbox binds it).
-    output("xdotool search --sync --name '^Vantrel$' windowactivate --sync");
+    std::istringstream ids(output("xdotool search --onlyvisible --name '^Vantrel$'"));
+    std::string id, window;
+    while (std::getline(ids, id))
+        if (!id.empty()) window = id;
+    ASSERT_FALSE(window.empty()) << "no visible main window";
+    output("xdotool mousemove --window " + window + " 300 12 click 1");
+    output("xdotool windowactivate --sync " + window);
     DesktopSession::pressKeys("alt+F4");
     ASSERT_TRUE(waitFor([&] { return !windowShown(vantrel, "Vantrel"); }, Seconds{10}));
 
