@@ -226,6 +226,20 @@ bool press(const Node& app, const std::string& name) {
     return done;
 }
 
+// The X window of Vantrel's main window while it is mapped, as the window manager sees it.
+// (Without a tray on this desktop the status item is a small window of the same name.)
+std::string visibleMainWindow() {
+    std::istringstream ids(output("xdotool search --onlyvisible --name '^Vantrel$'"));
+    std::string id;
+    while (std::getline(ids, id)) {
+        if (id.empty()) continue;
+        const auto geometry = output("xdotool getwindowgeometry " + id);
+        const auto at = geometry.find("Geometry: ");
+        if (at != std::string::npos && std::atoi(geometry.c_str() + at + 10) >= 300) return id;
+    }
+    return {};
+}
+
 class ShortcutAndInstance : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -313,16 +327,13 @@ TEST_F(ShortcutAndInstance, ASecondLaunchBringsTheRunningOneForwardAndEnds) {
     Node vantrel;
     ASSERT_TRUE(waitFor([&] { return bool(vantrel = vantrelApplication()); })) << "not on the accessibility bus";
     ASSERT_TRUE(waitFor([&] { return windowShown(vantrel, "Vantrel"); }));
-    // Every window closed, as a user does with Alt+F4 (stock openbox binds it).
-    std::istringstream ids(output("xdotool search --onlyvisible --name '^Vantrel$'"));
-    std::string id, window;
-    while (std::getline(ids, id))
-        if (!id.empty()) window = id;
+    // Put away, as a user does before launching it again from the menu. (Every window closed
+    // is the delegate's test: the same request builds the main window anew.)
+    const auto window = visibleMainWindow();
     ASSERT_FALSE(window.empty()) << "no visible main window";
-    output("xdotool mousemove --window " + window + " 300 12 click 1");
-    output("xdotool windowactivate --sync " + window);
-    DesktopSession::pressKeys("alt+F4");
-    ASSERT_TRUE(waitFor([&] { return !windowShown(vantrel, "Vantrel"); }, Seconds{10}));
+    output("xdotool windowminimize --sync " + window);
+    ASSERT_TRUE(waitFor([&] { return visibleMainWindow().empty(); }, Seconds{10}))
+        << "the main window was not minimized: " << window << "\n" << output("xwininfo -root -tree | grep -i vantrel");
 
     // What the second launch must leave alone: a recording of the first, its settings.
     const auto recording = app.temporaryFolder() / "recording_in-progress.caf";
@@ -340,7 +351,7 @@ TEST_F(ShortcutAndInstance, ASecondLaunchBringsTheRunningOneForwardAndEnds) {
     EXPECT_EQ(*status, 0) << readFile(app.home() / "second-launch.txt.err");
     std::printf("second launch ended after %.3f s\n", took);
 
-    EXPECT_TRUE(waitFor([&] { return windowShown(vantrel, "Vantrel"); }, Seconds{5})) << app.log();
+    EXPECT_TRUE(waitFor([&] { return !visibleMainWindow().empty(); }, Seconds{5})) << app.log();
     EXPECT_TRUE(app.running());
     EXPECT_TRUE(fs::exists(recording));
     struct stat after {};
