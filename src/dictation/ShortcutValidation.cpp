@@ -40,7 +40,8 @@ ShortcutRefusal validateShortcut(std::string_view action, std::string_view candi
     if (!modified && !isFunctionKey(combination->keyCode) && !bareCancel) return ShortcutRefusal::noModifier;
     for (const auto other : {ShortcutService::kDictate, ShortcutService::kCancel, ShortcutService::kRewrite}) {
         if (other == action) continue;
-        if (ShortcutParser::parse(current.forAction(other)).combination == combination) return ShortcutRefusal::sameAsOther;
+        if (ShortcutParser::parse(current.forAction(other)).combination == combination)
+            return ShortcutRefusal::sameAsOther;
     }
     return ShortcutRefusal::none;
 }
@@ -48,16 +49,14 @@ ShortcutRefusal validateShortcut(std::string_view action, std::string_view candi
 std::string refusalText(ShortcutRefusal refusal, std::string_view displayedCandidate) {
     const std::string name(displayedCandidate);
     switch (refusal) {
-        case ShortcutRefusal::none:
-            return {};
+        case ShortcutRefusal::none: return {};
         case ShortcutRefusal::unreadable:
             return "That key cannot be used for a shortcut. Try a letter, a digit, Space or a function key.";
         case ShortcutRefusal::noModifier:
             return name + " needs Ctrl, Alt or Super: on its own it would take over ordinary typing.";
         case ShortcutRefusal::escapeForDictation:
             return "Escape cancels a dictation, so it cannot start one. Choose another key.";
-        case ShortcutRefusal::sameAsOther:
-            return name + " is already another Vantrel shortcut.";
+        case ShortcutRefusal::sameAsOther: return name + " is already another Vantrel shortcut.";
         case ShortcutRefusal::heldByDesktop:
             return name + " is taken by your desktop or another program. Nothing was changed.";
     }

@@ -81,7 +81,8 @@ class StockOpenboxDisplay {
 public:
     explicit StockOpenboxDisplay(const fs::path& folder) {
         int n = 150;
-        while (n < 200 && (fs::exists("/tmp/.X11-unix/X" + std::to_string(n)) || fs::exists("/tmp/.X" + std::to_string(n) + "-lock")))
+        while (n < 200 && (fs::exists("/tmp/.X11-unix/X" + std::to_string(n)) ||
+                           fs::exists("/tmp/.X" + std::to_string(n) + "-lock")))
             ++n;
         display_ = ":" + std::to_string(n);
         xvfb_ = std::make_unique<BackgroundProcess>(
@@ -92,16 +93,18 @@ public:
         // display gets the session's, so the tree of the application on it is the one read here.
         const auto bus = output("xprop -root AT_SPI_BUS");
         ::setenv("DISPLAY", display_.c_str(), 1);
-        if (!waitFor([] { return !output("xdpyinfo").empty(); }, Seconds{10})) throw std::runtime_error("Xvfb did not start");
+        if (!waitFor([] { return !output("xdpyinfo").empty(); }, Seconds{10}))
+            throw std::runtime_error("Xvfb did not start");
         const auto open = bus.find('"');
         const auto close = bus.rfind('"');
         if (open != std::string::npos && close > open)
             output("xprop -root -f AT_SPI_BUS 8s -set AT_SPI_BUS '" + bus.substr(open + 1, close - open - 1) + "'");
         openbox_ = std::make_unique<BackgroundProcess>(
-            std::vector<std::string>{"/usr/bin/openbox", "--config-file", kStockOpenboxConfig}, std::vector<std::string>{},
-            folder / "openbox.txt");
-        if (!waitFor([] { return output("xprop -root _NET_SUPPORTING_WM_CHECK").find("window id") != std::string::npos; },
-                     Seconds{10}))
+            std::vector<std::string>{"/usr/bin/openbox", "--config-file", kStockOpenboxConfig},
+            std::vector<std::string>{}, folder / "openbox.txt");
+        if (!waitFor(
+                [] { return output("xprop -root _NET_SUPPORTING_WM_CHECK").find("window id") != std::string::npos; },
+                Seconds{10}))
             throw std::runtime_error("openbox did not start");
     }
     ~StockOpenboxDisplay() {
@@ -128,7 +131,8 @@ public:
         const auto script = folder / "tk-entry.tcl";
         std::ofstream(script) << "wm title . {" << title_ << "}\n"
                               << "entry .e -width 60\npack .e -padx 12 -pady 12\nfocus .e\n"
-                              << "proc save {} { set f [open {" << file_.string() << "} w]; puts -nonewline $f [.e get]; "
+                              << "proc save {} { set f [open {" << file_.string()
+                              << "} w]; puts -nonewline $f [.e get]; "
                               << "close $f; after 100 save }\nafter 100 save\n";
         process_ = std::make_unique<BackgroundProcess>(std::vector<std::string>{"/usr/bin/wish", script.string()},
                                                        std::vector<std::string>{}, folder / "tk-output.txt");
@@ -138,12 +142,14 @@ public:
 
     std::string waitForText(Seconds timeout) const {
         std::string last;
-        waitFor([&] {
-            const auto now = readFile(file_);
-            const bool settled = !now.empty() && now == last;
-            last = now;
-            return settled;
-        }, timeout);
+        waitFor(
+            [&] {
+                const auto now = readFile(file_);
+                const bool settled = !now.empty() && now == last;
+                last = now;
+                return settled;
+            },
+            timeout);
         return last;
     }
 
@@ -282,9 +288,13 @@ TEST_F(ShortcutAndInstance, AHeldShortcutIsReplacedInOnboardingAndTheNewOneDicta
     ASSERT_TRUE(press(vantrel, "Record a New Shortcut"));
     ASSERT_TRUE(waitFor([&] { return bool(shown(vantrel, ATSPI_ROLE_PUSH_BUTTON, "Press a shortcut")); }, Seconds{5}));
     DesktopSession::pressKeys("ctrl+alt+d");
-    ASSERT_TRUE(waitFor([&] {
-        return bool(shown(vantrel, ATSPI_ROLE_LABEL, "Hold Ctrl + Alt + D in any text field, speak naturally, then release."));
-    }, Seconds{10})) << app.log();
+    ASSERT_TRUE(waitFor(
+        [&] {
+            return bool(shown(vantrel, ATSPI_ROLE_LABEL,
+                              "Hold Ctrl + Alt + D in any text field, speak naturally, then release."));
+        },
+        Seconds{10}))
+        << app.log();
     EXPECT_NE(app.log().find("Shortcut for dictate changed to control+option+d"), std::string::npos);
     EXPECT_FALSE(shown(vantrel, ATSPI_ROLE_LABEL, "Alt + Space is not working"));
 
@@ -333,7 +343,8 @@ TEST_F(ShortcutAndInstance, ASecondLaunchBringsTheRunningOneForwardAndEnds) {
     ASSERT_FALSE(window.empty()) << "no visible main window";
     output("xdotool windowminimize --sync " + window);
     ASSERT_TRUE(waitFor([&] { return visibleMainWindow().empty(); }, Seconds{10}))
-        << "the main window was not minimized: " << window << "\n" << output("xwininfo -root -tree | grep -i vantrel");
+        << "the main window was not minimized: " << window << "\n"
+        << output("xwininfo -root -tree | grep -i vantrel");
 
     // What the second launch must leave alone: a recording of the first, its settings.
     const auto recording = app.temporaryFolder() / "recording_in-progress.caf";

@@ -27,13 +27,20 @@ constexpr std::array<std::pair<int, const char*>, 10> kNamedKeys{{
 
 // With Shift held the digit row reports its US symbols; the stored key is the digit.
 constexpr std::array<std::pair<int, char>, 10> kShiftedDigits{{
-    {Qt::Key_Exclam, '1'}, {Qt::Key_At, '2'}, {Qt::Key_NumberSign, '3'}, {Qt::Key_Dollar, '4'},
-    {Qt::Key_Percent, '5'}, {Qt::Key_AsciiCircum, '6'}, {Qt::Key_Ampersand, '7'}, {Qt::Key_Asterisk, '8'},
-    {Qt::Key_ParenLeft, '9'}, {Qt::Key_ParenRight, '0'},
+    {Qt::Key_Exclam, '1'},
+    {Qt::Key_At, '2'},
+    {Qt::Key_NumberSign, '3'},
+    {Qt::Key_Dollar, '4'},
+    {Qt::Key_Percent, '5'},
+    {Qt::Key_AsciiCircum, '6'},
+    {Qt::Key_Ampersand, '7'},
+    {Qt::Key_Asterisk, '8'},
+    {Qt::Key_ParenLeft, '9'},
+    {Qt::Key_ParenRight, '0'},
 }};
 
-constexpr std::array<int, 6> kModifierKeys{Qt::Key_Shift, Qt::Key_Control, Qt::Key_Alt, Qt::Key_Meta, Qt::Key_Super_L,
-                                           Qt::Key_Super_R};
+constexpr std::array<int, 6> kModifierKeys{Qt::Key_Shift, Qt::Key_Control, Qt::Key_Alt,
+                                           Qt::Key_Meta,  Qt::Key_Super_L, Qt::Key_Super_R};
 
 std::string keyToken(int key) {
     for (const auto& [k, name] : kNamedKeys)
@@ -54,9 +61,10 @@ std::optional<std::string> recordedShortcut(int key, Qt::KeyboardModifiers modif
         if (m == key) return std::nullopt;
     if (key == 0 || key == Qt::Key_unknown) return std::nullopt;
     std::string out;
-    const std::pair<Qt::KeyboardModifier, const char*> order[] = {
-        {Qt::ControlModifier, "control"}, {Qt::AltModifier, "option"}, {Qt::ShiftModifier, "shift"},
-        {Qt::MetaModifier, "command"}};
+    const std::pair<Qt::KeyboardModifier, const char*> order[] = {{Qt::ControlModifier, "control"},
+                                                                  {Qt::AltModifier, "option"},
+                                                                  {Qt::ShiftModifier, "shift"},
+                                                                  {Qt::MetaModifier, "command"}};
     for (const auto& [flag, token] : order)
         if (modifiers.testFlag(flag)) out += std::string(token) + "+";
     return out + keyToken(key);
@@ -106,7 +114,8 @@ void ShortcutRecorder::keyPressEvent(QKeyEvent* event) {
         return;
     }
     event->accept();
-    const auto modifiers = event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier | Qt::MetaModifier);
+    const auto modifiers =
+        event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier | Qt::MetaModifier);
     if (event->key() == Qt::Key_Escape && modifiers == Qt::NoModifier) {
         stopRecording();
         if (onCancelled) onCancelled();

@@ -71,7 +71,8 @@ bool sameUser(int fd) {
 
 }  // namespace
 
-SingleInstance::SingleInstance(fs::path folder, std::string name) : folder_(std::move(folder)), name_(std::move(name)) {}
+SingleInstance::SingleInstance(fs::path folder, std::string name)
+    : folder_(std::move(folder)), name_(std::move(name)) {}
 
 SingleInstance::~SingleInstance() {
     if (listener_.joinable()) {
@@ -117,7 +118,8 @@ SingleInstance::Outcome SingleInstance::claim(std::chrono::milliseconds wait) {
         sockaddr_un address;
         listenFd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
         if (listenFd_ >= 0 && socketAddress(socketPath(), address) &&
-            ::bind(listenFd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 && ::listen(listenFd_, 4) == 0)
+            ::bind(listenFd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+            ::listen(listenFd_, 4) == 0)
             return Outcome::primary;
         // Still the one instance (the lock holds); later launches just cannot reach it.
         if (listenFd_ >= 0) ::close(listenFd_);
