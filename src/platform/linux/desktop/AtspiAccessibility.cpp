@@ -12,6 +12,9 @@
 #include <chrono>
 #include <future>
 #include <thread>
+#include <variant>
+
+#include <unistd.h>
 
 namespace vantrel::platform::desktop {
 namespace {
@@ -146,7 +149,8 @@ std::optional<FocusedElement> walkForFocused(int pid) {
     for (int a = 0; a < apps; ++a) {
         AccessibleRef app = child(desktop.get(), a);
         if (!app) continue;
-        if (pid != 0 && processOf(app.get()) != pid) continue;
+        const int appPid = processOf(app.get());
+        if ((pid != 0 && appPid != pid) || appPid == static_cast<int>(::getpid())) continue;
         const int windows = childCount(app.get());
         // The active window first; toolkits that do not mark one get all their windows searched.
         for (bool activeOnly : {true, false}) {
@@ -195,7 +199,8 @@ struct AtspiAccessibility::Worker {
     }
 
     std::optional<FocusedElement> focused(int pid) {
-        if (lastFocused && (pid == 0 || processOf(lastFocused.get()) == pid) &&
+        const int focusedPid = lastFocused ? processOf(lastFocused.get()) : 0;
+        if (lastFocused && (pid == 0 || focusedPid == pid) && focusedPid != static_cast<int>(::getpid()) &&
             hasState(lastFocused.get(), ATSPI_STATE_FOCUSED))
             return describe(lastFocused.get());
         return walkForFocused(pid);
@@ -221,10 +226,10 @@ struct AtspiAccessibility::Worker {
         if (context) g_main_context_unref(context);
     }
 
-    // Runs the work on the AT-SPI thread; nothing when it does not answer in time.
+    // Runs the work on the AT-SPI thread, within the query timeout.
     template <typename R>
-    std::optional<R> ask(std::function<R()> work) {
-        if (busy.exchange(true)) return std::nullopt;
+    std::variant<R, FocusQuery::Status> ask(std::function<R()> work) {
+        if (busy.exchange(true)) return FocusQuery::Status::busy;
         auto promise = std::make_shared<std::promise<R>>();
         auto future = promise->get_future();
         struct Call {
@@ -243,7 +248,7 @@ struct AtspiAccessibility::Worker {
                 return G_SOURCE_REMOVE;
             },
             call, [](gpointer data) { delete static_cast<Call*>(data); });
-        if (future.wait_for(kQueryTimeout) != std::future_status::ready) return std::nullopt;
+        if (future.wait_for(kQueryTimeout) != std::future_status::ready) return FocusQuery::Status::timedOut;
         return future.get();
     }
 };
@@ -295,11 +300,18 @@ bool AtspiAccessibility::isProcessTrusted() {
     return displayUsable_;
 }
 
-std::optional<FocusedElement> AtspiAccessibility::focusedElement() {
-    if (!worker_->ready) return std::nullopt;
-    const int pid = activePid();
+FocusQuery AtspiAccessibility::queryFocusedElement(int processId) {
+    // Without a session bus nothing can ever be read: that is the answer, as on a desktop
+    // without accessibility.
+    if (!worker_->busAvailable) return {};
+    if (!worker_->ready) return {FocusQuery::Status::notReady, std::nullopt};
+    const int pid = processId != 0 ? processId : activePid();
+    // Vantrel's own windows are never searched from inside it: Qt's accessibility bridge answers
+    // on the main thread, which may be the very thread waiting for this answer.
+    if (pid == static_cast<int>(::getpid())) return {};
     auto answer = worker_->ask<std::optional<FocusedElement>>([w = worker_.get(), pid] { return w->focused(pid); });
-    return answer ? *answer : std::nullopt;
+    if (auto* status = std::get_if<FocusQuery::Status>(&answer)) return {*status, std::nullopt};
+    return {FocusQuery::Status::answered, std::get<std::optional<FocusedElement>>(answer)};
 }
 
 }  // namespace vantrel::platform::desktop
