@@ -17,6 +17,7 @@ const char* unansweredReason(platform::FocusQuery::Status status) {
         case platform::FocusQuery::Status::timedOut: return "timed out";
         case platform::FocusQuery::Status::busy: return "an earlier question is still waiting";
         case platform::FocusQuery::Status::notReady: return "accessibility is still starting";
+        case platform::FocusQuery::Status::unfocused: return "the application names no focused element";
         case platform::FocusQuery::Status::answered: break;
     }
     return "answered";

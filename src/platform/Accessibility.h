@@ -26,6 +26,7 @@ struct FocusQuery {
         timedOut,   // the application or the accessibility service did not answer in time
         busy,       // an earlier question is still waiting for its answer
         notReady,   // the accessibility service is still starting
+        unfocused,  // the application answers but names no focused element
     };
     Status status = Status::answered;
     std::optional<FocusedElement> element;

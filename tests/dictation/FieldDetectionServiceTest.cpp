@@ -67,6 +67,8 @@ TEST(FieldDetection, OnlyAnAnswerReleasesTheProtection) {
         {"timeout", Status::timedOut, password, FocusedFieldKind::unknown, std::nullopt},
         {"busy", Status::busy, entry, FocusedFieldKind::unknown, std::nullopt},
         {"not ready", Status::notReady, entry, FocusedFieldKind::unknown, std::nullopt},
+        {"nothing focused in an accessible application", Status::unfocused, std::nullopt, FocusedFieldKind::unknown,
+         std::nullopt},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
