@@ -218,6 +218,7 @@ DictateFacts DictateContentView::gatherFacts() const {
     f.proPresent = sources_.tierPresent && sources_.tierPresent(LocalModelTier::pro);
     if (sources_.modelStatus) f.modelStatus = sources_.modelStatus();
     f.postProcessProviderId = settings.postProcessProviderId;
+    f.postProcessEnabled = settings.postProcessEnabled;
     f.localModelTier = settings.localModelTier;
     f.dismissedSystemModelBanner = state_.dismissedSystemModelBanner();
     f.dismissedOSUpgradeBanner = state_.dismissedOSUpgradeBanner();
@@ -283,6 +284,7 @@ void DictateContentView::buildStatusRows() {
         {"waveform", "Speech Recognition", DictateReadiness::permissionRow(facts_.speechGranted, RowAction::grantSpeech)},
         {"sparkles", "Apple Intelligence", DictateReadiness::systemModelRow(facts_)},
         {"cpu", "Vantrel AI", DictateReadiness::vantrelAIRow(facts_)},
+        {"textformat.abc", "Polishing", DictateReadiness::polishingRow(facts_)},
     };
     bool first = true;
     for (const auto& row : all) {
