@@ -261,7 +261,8 @@ QWidget* SimplifiedOnboardingView::buildFooter() {
 
     // Beside the buttons in at most two lines of up to 260 pt; where the buttons leave too little
     // room for that, on its own line above them.
-    auto* status = makeLabel(q(m.status), 11, QFont::Medium, Theme::textSecondary, scale_, true);
+    auto* status =
+        makeLabel(q(m.status), 11, QFont::Medium, m.warning ? Theme::warning : Theme::textSecondary, scale_, true);
     status->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     status->setAccessibleName(QString());
     const int room = std::min(260, kContentPanelTextWidth - buttonsWidth);

@@ -38,6 +38,7 @@ protected:
         services.localModel = model;
         services.passesMemoryGate = [] { return true; };
         services.checkSystemModel = check.port();
+        services.openAccessibilitySettings = [] {};
         host.setFixedSize(SimplifiedOnboardingView::kWidth, SimplifiedOnboardingView::kHeight);
         auto* layout = new QVBoxLayout(&host);
         layout->setContentsMargins(0, 0, 0, 0);
@@ -103,8 +104,8 @@ TEST_F(OnboardingWidgetsTest, WalksEveryStepWithBuiltInPolishingAndClosesItsWind
     platform.loop->advance(platform::Duration(1.0));
     settle();
     shot(QStringLiteral("onboarding-permissions.png"));
-    EXPECT_FALSE(view->primaryButton()->isEnabled());
-    EXPECT_EQ(view->primaryButton()->accessibleName(), "Finish Permissions");
+    EXPECT_TRUE(view->primaryButton()->isEnabled());
+    EXPECT_EQ(view->primaryButton()->accessibleName(), "Continue Anyway");
     ASSERT_NE(button(QStringLiteral("Open Accessibility")), nullptr);
     EXPECT_TRUE(view->backButton()->accessibleDescription().contains("Welcome"));
     platform.permissions->accessibilityTrusted = true;
@@ -113,7 +114,7 @@ TEST_F(OnboardingWidgetsTest, WalksEveryStepWithBuiltInPolishingAndClosesItsWind
     press(QStringLiteral("Continue"));
 
     shot(QStringLiteral("onboarding-intelligence.png"));
-    EXPECT_EQ(view->primaryButton()->accessibleName(), "Download Required");
+    EXPECT_EQ(view->primaryButton()->accessibleName(), "Choose Polishing");
     EXPECT_FALSE(view->primaryButton()->isEnabled());
     EXPECT_TRUE(showsText(QString::fromUtf8(kDownloadRequiredText.data())));
     press(QStringLiteral("Use Built-in Polishing"));
