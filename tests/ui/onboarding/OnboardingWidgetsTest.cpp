@@ -14,6 +14,8 @@
 #include <QImage>
 #include <QLabel>
 #include <QProgressBar>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -116,7 +118,7 @@ TEST_F(OnboardingWidgetsTest, WalksEveryStepWithBuiltInPolishingAndClosesItsWind
     shot(QStringLiteral("onboarding-intelligence.png"));
     EXPECT_EQ(view->primaryButton()->accessibleName(), "Choose Polishing");
     EXPECT_FALSE(view->primaryButton()->isEnabled());
-    EXPECT_TRUE(showsText(QString::fromUtf8(kDownloadRequiredText.data())));
+    EXPECT_FALSE(showsText(QString::fromUtf8(kDownloadRequiredText.data())));
     press(QStringLiteral("Use Built-in Polishing"));
     shot(QStringLiteral("onboarding-intelligence-built-in.png"));
     press(QStringLiteral("Continue"));
@@ -164,6 +166,28 @@ TEST_F(OnboardingWidgetsTest, ExtraLargeTextStillFits) {
     for (auto* l : host.findChildren<QLabel*>())
         if (l->text() == "Speak once. Land polished text anywhere.") found = l->font().pointSizeF() > 20;
     EXPECT_TRUE(found);
+}
+
+TEST_F(OnboardingWidgetsTest, ExtraLargeTextShowsBothPolishingChoicesWithoutScrolling) {
+    state.updateSetting(&AppSettings::fontSizeScale, FontSizeScale::extraLarge);
+    platform.loop->runUntilIdle();
+    press(QStringLiteral("Set Up Vantrel"));
+    press(QStringLiteral("Continue"));
+    shot(QStringLiteral("onboarding-intelligence-extra-large.png"));
+    QScrollArea* scroll = nullptr;
+    for (auto* area : host.findChildren<QScrollArea*>())
+        if (area->isVisible()) scroll = area;
+    ASSERT_NE(scroll, nullptr);
+    const QRect viewport = scroll->viewport()->rect();
+    for (const QString& name : {QStringLiteral("Use Built-in Polishing"), QStringLiteral("Download Vantrel AI Pro")}) {
+        QAbstractButton* choice = button(name);
+        ASSERT_NE(choice, nullptr) << name.toStdString();
+        ASSERT_TRUE(scroll->viewport()->isAncestorOf(choice)) << name.toStdString();
+        const QRect at(choice->mapTo(scroll->viewport(), QPoint(0, 0)), choice->size());
+        EXPECT_TRUE(viewport.contains(at)) << name.toStdString() << " lies outside the visible part of the step";
+    }
+    EXPECT_EQ(scroll->verticalScrollBar()->maximum(), 0) << "the step scrolls";
+    EXPECT_EQ(view->primaryButton()->accessibleName(), "Choose Polishing");
 }
 
 TEST(OnboardingComponents, KeyCapsAndPulses) {

@@ -162,7 +162,9 @@ IntelligenceContent intelligenceContent(const IntelligenceSituation& s) {
     if (localRowShown) c.errorNotice = s.error;
     const bool downloadNeeded = s.passesMemoryGate && !s.systemModelAvailable && !s.proTierPresent;
     if (localRowShown && downloadNeeded) c.builtInRow = builtInChoiceRow(s.builtInChosen);
-    c.showsDownloadRequiredText = downloadNeeded && !s.builtInChosen;
+    // "Download is required" is untrue beside the built-in choice, and would push that choice
+    // down the step.
+    c.showsDownloadRequiredText = downloadNeeded && !s.builtInChosen && !c.builtInRow;
     return c;
 }
 
