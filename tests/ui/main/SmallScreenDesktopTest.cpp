@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cctype>
+#include <cstdlib>
 #include <chrono>
 #include <cstdio>
 #include <functional>
@@ -105,18 +106,44 @@ void collect(const Node& node, const std::function<bool(const Node&)>& wanted, s
     for (int i = 0; i < node.childCount(); ++i) collect(node.child(i), wanted, out, depth + 1);
 }
 
-// The shown main window of the Vantrel on the bus.
+// The shown main window of the Vantrel on the bus (the tray's stand-in button shares its name).
 Node mainWindow() {
     Node desktop(atspi_get_desktop(0));
+    Node best;
     for (int i = 0; i < desktop.childCount(); ++i) {
         Node app = desktop.child(i);
         if (!app || app.name().find("antrel") == std::string::npos) continue;
         for (int w = 0; w < app.childCount(); ++w) {
             Node window = app.child(w);
-            if (window && window.name() == "Vantrel" && window.has(ATSPI_STATE_SHOWING)) return window;
+            if (window && window.name() == "Vantrel" && window.has(ATSPI_STATE_SHOWING) &&
+                window.extents().width > 200 && (!best || window.extents().width > best.extents().width))
+                best = window;
         }
     }
-    return Node();
+    return best;
+}
+
+// The X window of the main window: the largest shown window named "Vantrel".
+std::string mainWindowId() {
+    std::string best;
+    int bestWidth = 0;
+    const std::string ids = shell("xdotool search --onlyvisible --name '^Vantrel$'");
+    std::size_t start = 0;
+    while (start < ids.size()) {
+        const std::size_t end = ids.find('\n', start);
+        const std::string id = ids.substr(start, end - start);
+        start = end == std::string::npos ? ids.size() : end + 1;
+        if (id.empty() || id.find_first_not_of("0123456789") != std::string::npos) continue;
+        const std::string geometry = shell("xdotool getwindowgeometry " + id);
+        const auto at = geometry.find("Geometry: ");
+        if (at == std::string::npos) continue;
+        const int width = std::atoi(geometry.c_str() + at + 10);
+        if (width > bestWidth) {
+            bestWidth = width;
+            best = id;
+        }
+    }
+    return best;
 }
 
 bool isControl(AtspiRole r) {
@@ -212,12 +239,11 @@ TEST_F(SmallScreen, EveryPageReachesItsLastControlAtTheSmallestWindow) {
     DesktopSession app;
     app.start();
     app.addHistoryRow("a row for the page to show", 0);
-    std::string id = shell("xdotool search --sync --onlyvisible --name '^Vantrel$'");
-    id = id.substr(0, id.find('\n'));
-    ASSERT_FALSE(id.empty());
     // The first size fits the screen; asked for less than the minimum it stops at 900 x 600.
     Node window;
     ASSERT_TRUE(waitFor([&] { return bool(window = mainWindow()); })) << app.log();
+    const std::string id = mainWindowId();
+    ASSERT_FALSE(id.empty());
     const Extents first = window.extents();
     EXPECT_LE(first.y + first.height, kScreenHeight);
     EXPECT_LE(first.x + first.width, kScreenWidth);
@@ -241,7 +267,7 @@ TEST_F(SmallScreen, EveryPageReachesItsLastControlAtTheSmallestWindow) {
         ASSERT_TRUE(waitFor([&] {
             chips.clear();
             collect(
-                window, [&](const Node& n) { return n.role() == ATSPI_ROLE_PUSH_BUTTON && n.name() == page; }, chips);
+                window, [&](const Node& n) { return isControl(n.role()) && n.name() == page; }, chips);
             return !chips.empty();
         })) << page;
         ASSERT_TRUE(chips.front().press()) << page;
