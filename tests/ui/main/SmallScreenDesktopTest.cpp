@@ -196,7 +196,7 @@ protected:
     static void screenshot(const std::string& name) {
         const auto folder = DesktopSession::binaryDir() / "screenshots";
         fs::create_directories(folder);
-        shell("import -window root " + (folder / name).string());
+        shell("convert x:root " + (folder / name).string());
     }
 
     // Scrolls the page under the window's content to its end and presses its last control.
@@ -212,6 +212,9 @@ protected:
             window, [](const Node& n) { return isControl(n.role()) && n.has(ATSPI_STATE_SHOWING); }, controls);
         ASSERT_FALSE(controls.empty());
         // The lowest control on the page: where its end is.
+        // Only the page's column: the sidebar's rows are not the page's.
+        std::erase_if(controls, [&](const Node& c) { return c.extents().x < frame.x + 220; });
+        ASSERT_FALSE(controls.empty());
         const Node* last = &controls.front();
         for (const auto& c : controls)
             if (c.extents().y + c.extents().height >= last->extents().y + last->extents().height) last = &c;
@@ -270,7 +273,11 @@ TEST_F(SmallScreen, EveryPageReachesItsLastControlAtTheSmallestWindow) {
                 window, [&](const Node& n) { return isControl(n.role()) && n.name() == page; }, chips);
             return !chips.empty();
         })) << page;
-        ASSERT_TRUE(chips.front().press()) << page;
+        // The chip is clicked with the pointer; the page's own last control is pressed below.
+        const Extents chip = chips.front().extents();
+        shell("xdotool mousemove " + std::to_string(chip.x + chip.width / 2) + " " +
+              std::to_string(chip.y + chip.height / 2) + " click 1");
+        EXPECT_TRUE(waitFor([&] { return chips.front().has(ATSPI_STATE_CHECKED); }, std::chrono::seconds{5})) << page;
         std::this_thread::sleep_for(std::chrono::milliseconds(700));
         std::string file = page;
         for (char& c : file)
