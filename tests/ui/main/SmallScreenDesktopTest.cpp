@@ -4,8 +4,13 @@
 // interface, as a screen-reader user would. Screenshots go to <build>/screenshots/.
 #include "DesktopSession.h"
 
+#include <QImage>
+#include <QString>
 #include <atspi/atspi.h>
 #include <gtest/gtest.h>
+// After gtest and Qt: Xlib's macros (None, Bool) would break their headers.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 #include <array>
 #include <cctype>
@@ -193,10 +198,21 @@ protected:
         xvfb_.reset();
     }
 
+    // The whole screen as a PNG, read from the X server (no screenshot program needed).
     static void screenshot(const std::string& name) {
         const auto folder = DesktopSession::binaryDir() / "screenshots";
         fs::create_directories(folder);
-        shell("convert x:root " + (folder / name).string());
+        Display* display = XOpenDisplay(display_.c_str());
+        if (!display) return;
+        XImage* image =
+            XGetImage(display, DefaultRootWindow(display), 0, 0, kScreenWidth, kScreenHeight, AllPlanes, ZPixmap);
+        if (image) {
+            QImage(reinterpret_cast<const uchar*>(image->data), image->width, image->height, image->bytes_per_line,
+                   QImage::Format_RGB32)
+                .save(QString::fromStdString((folder / name).string()));
+            XDestroyImage(image);
+        }
+        XCloseDisplay(display);
     }
 
     // Scrolls the page under the window's content to its end and presses its last control.
