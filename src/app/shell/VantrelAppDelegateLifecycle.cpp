@@ -52,6 +52,8 @@ void VantrelAppDelegate::checkForUpdates() {
     Logger::info(std::string("checkForUpdates() called, updaterController=") + (updaterController ? "true" : "false"),
                  Logger::Category::settings);
     if (updaterController) {
+        // The answer is an alert, which the main window shows: bring it forward for it.
+        showMainWindow();
         updaterController->checkForUpdates();
         return;
     }

@@ -74,8 +74,10 @@ TEST_F(DelegateFixture, CompletedOnboardingStartsWithTheMainWindowAndTheCleanerR
     EXPECT_EQ(d.title, "Vantrel");
     EXPECT_EQ(d.contentSize.width, 1100);
     EXPECT_EQ(d.contentSize.height, 750);
-    EXPECT_EQ(d.style.mask(), 7u);
-    EXPECT_FALSE(d.style.resizable);
+    EXPECT_EQ(d.style.mask(), 15u);
+    EXPECT_TRUE(d.style.resizable);
+    EXPECT_EQ(d.minimumSize.width, 900);
+    EXPECT_EQ(d.minimumSize.height, 600);
     EXPECT_EQ(d.level, WindowLevel::normal);
 
     // The launch sweeps at once, then every second; clicks a ghost catches go to the main window.
