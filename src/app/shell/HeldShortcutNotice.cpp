@@ -4,6 +4,7 @@
 #include "app/SettingsKeys.h"
 #include "dictation/ShortcutParser.h"
 #include "dictation/ShortcutService.h"
+#include "platform/Ascii.h"
 #include "platform/UserDefaults.h"
 
 #include <array>
@@ -26,18 +27,6 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 8> kModifier
     {"fn", "Fn"},
 }};
 
-std::string lower(std::string_view text) {
-    std::string out(text);
-    for (auto& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
-}
-
-std::string trimmed(std::string_view token) {
-    while (!token.empty() && token.front() == ' ') token.remove_prefix(1);
-    while (!token.empty() && token.back() == ' ') token.remove_suffix(1);
-    return std::string(token);
-}
-
 // Parses and is not held: the desktop (or another program) took it.
 bool isHeldElsewhere(std::string_view shortcut, std::string_view action, const ShortcutService& shortcuts) {
     if (!ShortcutParser::parse(shortcut).combination) return false;
@@ -51,11 +40,11 @@ std::string HeldShortcutNotice::displayName(std::string_view shortcut) {
     std::size_t start = 0;
     while (start <= shortcut.size()) {
         const auto end = std::min(shortcut.find('+', start), shortcut.size());
-        const auto token = trimmed(shortcut.substr(start, end - start));
+        const auto token = platform::trimmedAsciiBlanks(shortcut.substr(start, end - start));
         start = end + 1;
         if (token.empty()) continue;
         std::string label;
-        const auto key = lower(token);
+        const auto key = platform::asciiLowercased(token);
         for (const auto& [name, text] : kModifierLabels)
             if (key.rfind(name, 0) == 0 && (key.size() == name.size() || key[name.size()] == '_')) label = text;
         if (label.empty()) {
@@ -82,7 +71,7 @@ std::optional<AlertDescriptor> HeldShortcutNotice::forLaunch(const AppSettings& 
     if (held.empty()) return std::nullopt;
     const std::string remembered = what + ":" + held;
     if (defaults.stringForKey(SettingsKey::heldShortcutNoticeShownFor) == remembered) return std::nullopt;
-    defaults.setValue(SettingsKey::heldShortcutNoticeShownFor, remembered);
+    defaults.setString(SettingsKey::heldShortcutNoticeShownFor, remembered);
 
     const auto name = displayName(held);
     AlertDescriptor alert;
