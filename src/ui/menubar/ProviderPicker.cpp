@@ -26,9 +26,9 @@ std::string polishingProviderName(std::string_view current) {
 std::array<ProviderMenuItem, 2> providerMenuItems(std::string_view current, ProviderReadiness r) {
     return {{
         {"Apple Intelligence", std::string(kSystemModelProviderId), current == kSystemModelProviderId,
-         r.systemModelAvailable, "[MENU BAR PICKER] Apple Intelligence selected"},
+         r.systemModelAvailable, "[TRAY PICKER] Apple Intelligence selected"},
         {"Vantrel AI", std::string(kLocalModelProviderId), current == kLocalModelProviderId, r.localModelReady,
-         "[MENU BAR PICKER] Vantrel AI selected"},
+         "[TRAY PICKER] Vantrel AI selected"},
     }};
 }
 
@@ -40,7 +40,7 @@ std::string presentingMenuLogLine(double x, double y, ProviderReadiness r, std::
         if (s.find('.') == std::string::npos && s.find('e') == std::string::npos) s += ".0";
         return s;
     };
-    return "[MENU BAR PICKER] Presenting menu at (" + number(x) + ", " + number(y) + "), ai=" +
+    return "[TRAY PICKER] Presenting menu at (" + number(x) + ", " + number(y) + "), ai=" +
            (r.systemModelAvailable ? "true" : "false") + " vantrel=" + (r.localModelReady ? "true" : "false") +
            " current=" + std::string(current);
 }

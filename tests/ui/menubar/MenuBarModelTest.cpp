@@ -78,7 +78,7 @@ TEST(ProviderPicker, LabelsColoursAndMenuItems) {
     EXPECT_FALSE(items[1].enabled);
     for (const auto& item : providerMenuItems("rule_based", {true, true})) EXPECT_FALSE(item.checked);
     EXPECT_EQ(presentingMenuLogLine(812.5, 40, {true, false}, "rule_based"),
-              "[MENU BAR PICKER] Presenting menu at (812.5, 40.0), ai=true vantrel=false current=rule_based");
+              "[TRAY PICKER] Presenting menu at (812.5, 40.0), ai=true vantrel=false current=rule_based");
 }
 
 RecentTranscription entry(std::int64_t id, std::string original, std::optional<std::string> processed = std::nullopt) {
