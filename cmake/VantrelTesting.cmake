@@ -3,8 +3,8 @@
 # (unit, widget, desktop, speech, llm, e2e).
 #
 # Build time: every test program reuses one of two precompiled headers (GoogleTest alone, or
-# GoogleTest and Qt Widgets for the programs that link Qt) and is compiled as one unity source.
-# vantrel_finish_tests() picks the header once every target is known.
+# GoogleTest and Qt Widgets for the programs that link Qt); vantrel_finish_tests() picks the header
+# once every target is known.
 function(vantrel_add_test name)
   cmake_parse_arguments(T "" "LABEL;TIMEOUT" "SOURCES;LIBS" ${ARGN})
   if(NOT T_LABEL)
@@ -33,7 +33,7 @@ endfunction()
 # independence is one of them, and Qt turns it on for whatever links it. Every test program and
 # both header owners are position independent so one header serves them all.
 function(_vantrel_test_build_settings name)
-  set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE ON UNITY_BUILD ON)
+  set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE ON)
 endfunction()
 
 # The owners of the two precompiled headers: programs that build nothing but the header.
