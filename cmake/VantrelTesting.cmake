@@ -44,9 +44,11 @@ function(vantrel_add_test_pch_owners)
   target_precompile_headers(vantrel_test_pch PRIVATE ${_support}/TestPch.h)
   _vantrel_test_build_settings(vantrel_test_pch)
 
+  # Not Qt6::Test: it defines QT_TESTCASE_BUILDDIR as each program's own folder, and a header
+  # that saw one value is refused by every other program.
   add_executable(vantrel_test_pch_qt EXCLUDE_FROM_ALL ${_support}/PchAnchor.cpp)
   target_link_libraries(vantrel_test_pch_qt PRIVATE vantrel_testsupport GTest::gmock GTest::gtest_main
-    Qt6::Widgets Qt6::Svg Qt6::Test)
+    Qt6::Widgets Qt6::Svg)
   target_precompile_headers(vantrel_test_pch_qt PRIVATE ${_support}/QtTestPch.h)
   _vantrel_test_build_settings(vantrel_test_pch_qt)
 endfunction()
