@@ -84,4 +84,17 @@ void VantrelAppDelegate::showOnboardingWindow() {
     if (auto system = windowSystem()) system->activateApplication(true);
 }
 
+void VantrelAppDelegate::reopen() {
+    Logger::info("Another launch asked for Vantrel: bringing its window to the front");
+    if (onboardingWindow) {
+        onboardingWindow->makeKeyAndOrderFront();
+        if (auto system = windowSystem()) system->activateApplication(true);
+        return;
+    }
+    if (Platform::defaults().boolForKey(SettingsKey::onboardingComplete))
+        showMainWindow();
+    else
+        showOnboardingWindow();
+}
+
 }  // namespace vantrel
