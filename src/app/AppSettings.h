@@ -8,7 +8,7 @@
 #include "snippets/RewriteMode.h"
 #include "snippets/Snippet.h"
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <array>
 #include <cstdint>

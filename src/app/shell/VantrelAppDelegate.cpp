@@ -99,17 +99,4 @@ void VantrelAppDelegate::reopen() {
         showOnboardingWindow();
 }
 
-void VantrelAppDelegate::dismissPreviewPopup() {
-    const auto popup = previewPopupWindow;
-    if (!popup || popup->didResolve) return;
-    popup->didResolve = true;
-    popup->orderOut();
-    popup->setAlphaValue(0);
-    if (auto system = windowSystem()) {
-        system->activateApplication(false);
-        if (auto main = system->mainWindow()) main->makeKeyAndOrderFront();
-    }
-    if (auto discard = popup->onDiscard) discard();
-}
-
 }  // namespace vantrel

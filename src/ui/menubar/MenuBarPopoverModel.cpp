@@ -126,7 +126,7 @@ std::array<ProviderMenuItem, 3> MenuBarPopoverModel::providerMenu() const {
     return providerMenuItems(currentProvider(), readiness());
 }
 
-void MenuBarPopoverModel::pickerTapped() { Logger::log("[MENU BAR PICKER] Button tapped, popping menu", kSettings); }
+void MenuBarPopoverModel::pickerTapped() { Logger::log("[TRAY PICKER] Button tapped, popping menu", kSettings); }
 
 void MenuBarPopoverModel::menuPresentedAt(double x, double y, ProviderReadiness readiness, const std::string& current) {
     Logger::log(presentingMenuLogLine(x, y, readiness, current), kSettings);

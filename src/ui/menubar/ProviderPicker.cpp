@@ -33,11 +33,11 @@ std::array<ProviderMenuItem, 3> providerMenuItems(std::string_view current, Prov
     return {{
         {r.systemModelAvailable ? "Apple Intelligence" : "Apple Intelligence (not on this computer)",
          std::string(kSystemModelProviderId), current == kSystemModelProviderId, r.systemModelAvailable,
-         "[MENU BAR PICKER] Apple Intelligence selected"},
+         "[TRAY PICKER] Apple Intelligence selected"},
         {"Vantrel AI", std::string(kLocalModelProviderId), current == kLocalModelProviderId, r.localModelReady,
-         "[MENU BAR PICKER] Vantrel AI selected"},
+         "[TRAY PICKER] Vantrel AI selected"},
         {"Built-in polishing", std::string(kRuleBasedProviderId), current == kRuleBasedProviderId, true,
-         "[MENU BAR PICKER] Built-in polishing selected"},
+         "[TRAY PICKER] Built-in polishing selected"},
     }};
 }
 
@@ -49,7 +49,7 @@ std::string presentingMenuLogLine(double x, double y, ProviderReadiness r, std::
         if (s.find('.') == std::string::npos && s.find('e') == std::string::npos) s += ".0";
         return s;
     };
-    return "[MENU BAR PICKER] Presenting menu at (" + number(x) + ", " + number(y) + "), ai=" +
+    return "[TRAY PICKER] Presenting menu at (" + number(x) + ", " + number(y) + "), ai=" +
            (r.systemModelAvailable ? "true" : "false") + " vantrel=" + (r.localModelReady ? "true" : "false") +
            " current=" + std::string(current);
 }

@@ -12,14 +12,6 @@ using namespace vantrel::platform::memory;
 
 namespace {
 
-class FakePreview final : public PreviewPanel {
-public:
-    void orderOut() override { ++orderOuts; }
-    void setAlphaValue(double a) override { alpha = a; }
-    int orderOuts = 0;
-    double alpha = 1;
-};
-
 struct DelegateFixture : ::testing::Test {
     MemoryPlatform p;
     std::shared_ptr<MemoryWindowSystem> system = std::make_shared<MemoryWindowSystem>();
@@ -128,25 +120,4 @@ TEST_F(DelegateFixture, ClosingOnboardingShowsTheMainWindowOnlyWhenOnboardingIsC
     auto other = std::make_shared<FakeWindow>("AlertWindow");
     delegate.windowWillClose(other);
     EXPECT_TRUE(delegate.mainWindow);
-}
-
-TEST_F(DelegateFixture, DismissPreviewPopupDiscardsOnce) {
-    delegate.dismissPreviewPopup();  // none yet: nothing happens
-    auto preview = std::make_shared<FakePreview>();
-    int discards = 0;
-    preview->onDiscard = [&] { ++discards; };
-    delegate.previewPopupWindow = preview;
-    delegate.showMainWindow();
-    delegate.mainWindow->orderOut();
-
-    delegate.dismissPreviewPopup();
-    EXPECT_TRUE(preview->didResolve);
-    EXPECT_EQ(preview->orderOuts, 1);
-    EXPECT_EQ(preview->alpha, 0);
-    EXPECT_EQ(discards, 1);
-    EXPECT_FALSE(system->lastActivationIgnoredOthers);
-
-    delegate.dismissPreviewPopup();
-    EXPECT_EQ(discards, 1);
-    EXPECT_EQ(preview->orderOuts, 1);
 }

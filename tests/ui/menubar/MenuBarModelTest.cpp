@@ -95,7 +95,7 @@ TEST(ProviderPicker, LabelsColoursAndMenuItems) {
     EXPECT_TRUE(builtIn[2].enabled);
     EXPECT_EQ(builtIn[2].title, "Built-in polishing");
     EXPECT_EQ(presentingMenuLogLine(812.5, 40, {true, false}, "rule_based"),
-              "[MENU BAR PICKER] Presenting menu at (812.5, 40.0), ai=true vantrel=false current=rule_based");
+              "[TRAY PICKER] Presenting menu at (812.5, 40.0), ai=true vantrel=false current=rule_based");
 }
 
 RecentTranscription entry(std::int64_t id, std::string original, std::optional<std::string> processed = std::nullopt) {

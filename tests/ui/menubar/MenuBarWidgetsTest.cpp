@@ -269,7 +269,7 @@ TEST_F(PopoverWidgets, PickerStoresTheProviderAfterClosing) {
     EXPECT_EQ(state->settings().postProcessProviderId, "mlx_tamrin");
     bool logged = false;
     for (const auto& line : platform.log->lines())
-        logged = logged || line.line.find("[MENU BAR PICKER] Vantrel AI selected") != std::string::npos;
+        logged = logged || line.line.find("[TRAY PICKER] Vantrel AI selected") != std::string::npos;
     EXPECT_TRUE(logged);
 }
 

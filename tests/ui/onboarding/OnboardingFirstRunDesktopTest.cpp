@@ -99,6 +99,19 @@ bool shows(const Node& app, const std::string& window) {
     return false;
 }
 
+// The main window itself, not merely a window with the application's name: the shown "Vantrel"
+// window holding the sidebar of sections.
+bool showsMainWindow(const Node& app) {
+    for (int i = 0; i < app.childCount(); ++i) {
+        Node w = app.child(i);
+        if (!w || w.name() != "Vantrel" || !w.has(ATSPI_STATE_SHOWING)) continue;
+        std::vector<Node> sidebar;
+        collect(w, [](const Node& n) { return n.name() == "Sections" && n.has(ATSPI_STATE_SHOWING); }, sidebar);
+        if (!sidebar.empty()) return true;
+    }
+    return false;
+}
+
 Node button(const Node& app, const std::string& name, bool enabled = true) {
     std::vector<Node> found;
     collect(app, [&](const Node& n) {
@@ -147,13 +160,13 @@ TEST_F(OnboardingFirstRun, WalksToTheMainWindowWithBuiltInPolishingAndIsNotShown
     }
     press(vantrel, "Continue");
     press(vantrel, "Start Dictating");
-    EXPECT_TRUE(waitFor([&] { return !shows(vantrel, "Welcome to Vantrel") && shows(vantrel, "Vantrel"); }))
+    EXPECT_TRUE(waitFor([&] { return !shows(vantrel, "Welcome to Vantrel") && showsMainWindow(vantrel); }))
         << "the main window did not replace the onboarding";
     app.quit();
 
     app.start();
     ASSERT_TRUE(waitFor([&] { return bool(vantrel = vantrelApplication()); }));
-    EXPECT_TRUE(waitFor([&] { return shows(vantrel, "Vantrel"); }));
+    EXPECT_TRUE(waitFor([&] { return showsMainWindow(vantrel); })) << "the main window did not open";
     EXPECT_FALSE(shows(vantrel, "Welcome to Vantrel")) << "onboarding shown again after it was completed";
 }
 
