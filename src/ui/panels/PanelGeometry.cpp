@@ -1,10 +1,30 @@
 #include "ui/panels/PanelGeometry.h"
 
+#include <algorithm>
+
 namespace vantrel::ui::panels {
 
 std::optional<ScreenArea> screenForPointer(const std::vector<ScreenArea>& screens, PanelPoint pointer) {
     for (const auto& screen : screens)
         if (screen.frame.contains(pointer.x, pointer.y)) return screen;
+    if (screens.empty()) return std::nullopt;
+    return screens.front();
+}
+
+std::optional<ScreenArea> screenForWindow(const std::vector<ScreenArea>& screens, const PanelRect& window) {
+    for (const auto& screen : screens)
+        if (screen.frame.contains(window.midX(), window.midY())) return screen;
+    const ScreenArea* best = nullptr;
+    double bestArea = 0;
+    for (const auto& screen : screens) {
+        const double w = std::min(window.maxX(), screen.frame.maxX()) - std::max(window.x, screen.frame.x);
+        const double h = std::min(window.maxY(), screen.frame.maxY()) - std::max(window.y, screen.frame.y);
+        if (w > 0 && h > 0 && w * h > bestArea) {
+            bestArea = w * h;
+            best = &screen;
+        }
+    }
+    if (best) return *best;
     if (screens.empty()) return std::nullopt;
     return screens.front();
 }
