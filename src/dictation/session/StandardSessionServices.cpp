@@ -1,9 +1,12 @@
 #include "dictation/session/StandardSessionServices.h"
 
 #include "app/AppState.h"
+#include "app/Logger.h"
 #include "dictation/ClipboardService.h"
 #include "dictation/FieldDetectionService.h"
 #include "dictation/SmartContextService.h"
+#include "dictation/WindowFocusReturn.h"
+#include "platform/Platform.h"
 #include "history/HistoryService.h"
 #include "polish/CorrectionMemoryService.h"
 #include "speech/AudioFeedbackService.h"
@@ -68,13 +71,26 @@ private:
     std::shared_ptr<AudioService> a_;
 };
 
-class ClipboardPaster final : public session::Paster {
+class ClipboardPaster final : public session::Paster, public std::enable_shared_from_this<ClipboardPaster> {
 public:
     void paste(const std::string& text, bool secret, std::function<void(PasteResult)> done) override {
         auto clipboard = ClipboardService::shared();
         PasteOptions options;
         options.secret = secret;
         clipboard->paste(text, AppState::shared().settings().clipboardHandling, std::move(done), options);
+    }
+    void pasteInto(platform::WindowId window, const std::string& text, bool secret,
+                   std::function<void(PasteResult)> done) override {
+        WindowFocusReturn::returnKeyboardTo(
+            platform::Platform::current().workspace, window,
+            [this_ = std::static_pointer_cast<ClipboardPaster>(shared_from_this()), text, secret,
+             done = std::move(done)](bool active) mutable {
+                if (active) return this_->paste(text, secret, std::move(done));
+                Logger::warning("The window dictated into did not take the keyboard back; nothing was pasted");
+                // Left for the user to paste by hand, except a secret, which never stays behind.
+                if (!secret) ClipboardService::shared()->copyForManualPaste(text);
+                done(PasteResult::failed(PasteError::targetWindowUnavailable));
+            });
     }
 };
 
@@ -138,6 +154,10 @@ DictationService::Dependencies dependencies(std::shared_ptr<TranscriptionService
     d.appState = &state;
     d.focusedField = [] { return FieldDetectionService::detectFocusedField(); };
     d.frontmostBundleID = [] { return SmartContextService::shared()->frontmostAppBundleID(); };
+    d.frontmostWindow = []() -> std::optional<platform::WindowId> {
+        const auto workspace = platform::Platform::current().workspace;
+        return workspace ? workspace->activeWindow() : std::nullopt;
+    };
     d.frontmostAppName = [] { return SmartContextService::shared()->frontmostAppName(); };
     d.effectiveProviderId = [](const AppSettings& s) { return SmartContextService::shared()->effectiveProviderId(s); };
     d.effectiveTone = [](const AppSettings& s) { return SmartContextService::shared()->effectiveTone(s); };

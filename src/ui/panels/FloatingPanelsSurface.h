@@ -4,8 +4,6 @@
 #include "dictation/session/SessionPorts.h"
 #include "ui/panels/RecordingOverlayView.h"
 
-#include <QObject>
-
 #include <functional>
 #include <memory>
 
@@ -19,7 +17,9 @@ class RecordingOverlayWindow;
 class PreviewPopupWindow;
 
 // The dictation's recording overlay and preview popup on the desktop. Both panels are made on
-// first use and kept for the life of the application. Main thread only.
+// first use and kept for the life of the application. Main thread only. One of Vantrel's own
+// windows taking the keyboard (the tray popover, an alert) leaves both alone: the recording goes
+// on and the preview keeps waiting for its answer.
 class FloatingPanelsSurface : public session::SessionSurface {
 public:
     struct Dependencies {
@@ -39,11 +39,6 @@ public:
     bool showPreview(const std::string& text, PreviewActions actions) override;
     void dismissPreview() override;
 
-    // The user turned to one of Vantrel's own windows: the overlay steps aside and a waiting
-    // preview counts as discarded, so the dictation behind it ends. The panels taking the keyboard
-    // themselves does not count.
-    void applicationDidBecomeActive();
-
     RecordingOverlayWindow* overlay() const { return overlay_.get(); }
     PreviewPopupWindow* preview() const { return preview_.get(); }
 
@@ -51,7 +46,6 @@ private:
     Dependencies deps_;
     std::unique_ptr<RecordingOverlayWindow> overlay_;
     std::unique_ptr<PreviewPopupWindow> preview_;
-    QObject focusWatch_;
     AppState::ObserverToken stateToken_ = 0;
 };
 

@@ -116,11 +116,17 @@ struct FakePaster : session::Paster {
     struct Paste {
         std::string text;
         bool secret;
+        std::optional<platform::WindowId> window;  // none: into whatever has the keyboard
     };
     std::vector<Paste> pastes;
     PasteResult result = PasteResult::ok();
     void paste(const std::string& text, bool secret, std::function<void(PasteResult)> done) override {
-        pastes.push_back({text, secret});
+        pastes.push_back({text, secret, std::nullopt});
+        platform::Platform::mainQueue().async([done, r = result] { done(r); });
+    }
+    void pasteInto(platform::WindowId window, const std::string& text, bool secret,
+                   std::function<void(PasteResult)> done) override {
+        pastes.push_back({text, secret, window});
         platform::Platform::mainQueue().async([done, r = result] { done(r); });
     }
 };
@@ -183,7 +189,9 @@ struct FakeCues : session::VoiceCues {
 struct FakeRewrite : session::RewriteMemory {
     std::string last;
     std::optional<std::string> rewritten;  // what the rewrite answers; none: it gives nothing
+    bool modelAvailable = true;            // some model can run a rewrite mode's prompt
     std::vector<std::pair<std::string, std::string>> requests;
+    bool canRewriteWithPrompts() override { return modelAvailable; }
     void rewrite(const std::string& text, const std::string& actionId,
                  std::function<void(std::optional<std::string>)> done) override {
         requests.emplace_back(text, actionId);
