@@ -78,7 +78,7 @@ trace add variable second write [list save [file join $dir second.txt] second]
 update
 focus -force .second.e
 )tcl";
-        process_ = std::make_unique<BackgroundProcess>(std::vector<std::string>{"wish", script.string(), folder.string()},
+        process_ = std::make_unique<BackgroundProcess>(std::vector<std::string>{"/usr/bin/wish", script.string(), folder.string()},
                                                        std::vector<std::string>{}, folder / "tk-output.txt");
         waitFor([] { return visibleWindow("Tk second") && visibleWindow("Tk first"); }, Seconds{10});
         run("xdotool search --sync --name '^Tk second$' windowactivate --sync 2>/dev/null");
@@ -126,9 +126,16 @@ TEST(FloatingPanelsDesktop, ASpokenNoIsTypedNotSwappedForASavedText) {
     const auto wav = DesktopSession::speech(app.home() / "no.wav", "no.");
     DesktopSession::holdKeysWhilePlaying("alt+space", wav);
 
-    ASSERT_TRUE(app.waitForLog("[LATENCY]", Seconds{30})) << app.log();
-    ASSERT_TRUE(waitFor([&] { return !tk.second().empty(); }, Seconds{5})) << app.log();
+    // One word is risky enough that the preview may be forced: Return then types it.
+    ASSERT_TRUE(waitFor([&] { return visibleWindow("Vantrel preview") || !tk.second().empty(); }, Seconds{40}))
+        << app.log();
+    if (visibleWindow("Vantrel preview")) {
+        ASSERT_TRUE(waitFor([] { return activeWindowName() == "Vantrel preview"; }, Seconds{3}));
+        DesktopSession::pressKeys("Return");
+    }
+    ASSERT_TRUE(waitFor([&] { return !tk.second().empty(); }, Seconds{10})) << app.log();
     EXPECT_EQ(tk.second(), "No.") << app.log();
+    ASSERT_TRUE(app.waitForLog("[LATENCY]", Seconds{10})) << app.log();
     EXPECT_EQ(app.log().find("Snippet matched"), std::string::npos);
 }
 
