@@ -50,6 +50,9 @@ const PreviewActionLook kDone{"checkmark", Theme::accent, "Done", "Save edits", 
                        "Pastes the edited text into the active app"};
 const PreviewActionLook kDiscard{"trash", Theme::error, "Discard", "Esc", "Discard preview text",
                           "Closes the preview without pasting"};
+// In the editor the first Escape only closes the editor.
+const PreviewActionLook kDiscardEditing{"trash", Theme::error, "Discard", "Esc twice", "Discard preview text",
+                                 "Closes the preview without pasting"};
 
 struct ChipSymbol {
     RewriteAction action;
@@ -320,19 +323,19 @@ void PreviewPopupView::build() {
     auto* actions = new QHBoxLayout;
     actions->setContentsMargins(24, 16, 24, 24);
     actions->setSpacing(8);
-    static const PreviewActionLook* const discard = &kDiscard;
     pasteLook_ = &kPaste;
     paste_ = actionButton(&pasteLook_, true, scale_, panel);
     connect(paste_, &QAbstractButton::clicked, this, [this] { model_->pressPaste(); });
     middleLook_ = &kEdit;
     middle_ = actionButton(&middleLook_, false, scale_, panel);
     connect(middle_, &QAbstractButton::clicked, this, [this] { model_->pressMiddle(); });
-    auto* discardButton = actionButton(&discard, false, scale_, panel);
-    describe(discardButton, kDiscard);
-    connect(discardButton, &QAbstractButton::clicked, this, [this] { model_->pressDiscard(); });
+    discardLook_ = &kDiscard;
+    discard_ = actionButton(&discardLook_, false, scale_, panel);
+    describe(discard_, kDiscard);
+    connect(discard_, &QAbstractButton::clicked, this, [this] { model_->pressDiscard(); });
     actions->addWidget(paste_);
     actions->addWidget(middle_);
-    actions->addWidget(discardButton);
+    actions->addWidget(discard_);
     column->addLayout(actions);
 }
 
@@ -349,6 +352,8 @@ void PreviewPopupView::sync() {
     pasteLook_ = editing ? &kPasteEditing : &kPaste;
     describe(paste_, *pasteLook_);
     paste_->update();
+    discardLook_ = editing ? &kDiscardEditing : &kDiscard;
+    discard_->update();
     if (const auto hints = model_->keyHints(); hints != shownHints_) {
         shownHints_ = hints;
         auto* keys = keyHints_->layout();

@@ -51,6 +51,8 @@ private:
     std::vector<PaintedButton*> chips_;
     PaintedButton* paste_ = nullptr;
     const PreviewActionLook* pasteLook_ = nullptr;
+    PaintedButton* discard_ = nullptr;
+    const PreviewActionLook* discardLook_ = nullptr;
     PaintedButton* middle_ = nullptr;
     const PreviewActionLook* middleLook_ = nullptr;
     QWidget* keyHints_ = nullptr;
