@@ -45,7 +45,10 @@ public:
         std::shared_ptr<session::SystemModelPolisher> systemModel;  // none: unavailable
         std::shared_ptr<session::LocalModelPolisher> localModel;    // none: not downloaded
         AppState* appState = nullptr;                               // none: AppState::shared()
-        std::function<FocusedFieldKind()> focusedField;
+        // The field with the focus in the application with that process id (0: not known); runs
+        // off the main thread and may take the accessibility service's timeout.
+        std::function<FieldDetection(int processId)> focusedField;
+        std::function<int()> frontmostProcessId;  // the application the press was made in
         std::function<std::optional<std::string>()> frontmostBundleID;
         std::function<std::optional<std::string>()> frontmostAppName;
         // The window that has the keyboard at the press; a preview's paste goes back to it.
@@ -80,7 +83,8 @@ public:
 
     void startDictation();   // shortcut down
     void stopDictation();    // shortcut up: starts the finish flow
-    void cancelDictation();  // cancel shortcut, overlay and menu
+    // Cancel shortcut, overlay and menu: abandons the dictation at any stage before its paste.
+    void cancelDictation();
     void forceReset();       // recovery of a stuck session
 
     bool isDictating() const { return isDictating_; }
@@ -110,6 +114,7 @@ private:
     void detectField(const SessionRef& s);
     void hideOverlayLater(bool dismissPreview);
     void failStart(const SessionRef& s, const std::string& message);
+    void abandon(const SessionRef& s);
 
     void handlePartial(const SessionRef& s, const std::string& text);
     void handleFinal(const SessionRef& s, const std::string& text);

@@ -8,6 +8,8 @@
 #include "dictation/WindowFocusReturn.h"
 #include "platform/Platform.h"
 #include "history/HistoryService.h"
+#include "platform/Platform.h"
+#include "platform/Workspace.h"
 #include "polish/CorrectionMemoryService.h"
 #include "speech/AudioFeedbackService.h"
 #include "speech/AudioService.h"
@@ -73,22 +75,23 @@ private:
 
 class ClipboardPaster final : public session::Paster, public std::enable_shared_from_this<ClipboardPaster> {
 public:
-    void paste(const std::string& text, bool secret, std::function<void(PasteResult)> done) override {
+    void paste(const std::string& text, const session::PasteTarget& target,
+               std::function<void(PasteResult)> done) override {
         auto clipboard = ClipboardService::shared();
         PasteOptions options;
-        options.secret = secret;
+        options.secret = target.secret;
+        options.editableTarget = target.editable;
         clipboard->paste(text, AppState::shared().settings().clipboardHandling, std::move(done), options);
     }
-    void pasteInto(platform::WindowId window, const std::string& text, bool secret,
+    void pasteInto(platform::WindowId window, const std::string& text, const session::PasteTarget& target,
                    std::function<void(PasteResult)> done) override {
         WindowFocusReturn::returnKeyboardTo(
             platform::Platform::current().workspace, window,
-            [this_ = std::static_pointer_cast<ClipboardPaster>(shared_from_this()), text, secret,
-             done = std::move(done)](bool active) mutable {
-                if (active) return this_->paste(text, secret, std::move(done));
+            [self = shared_from_this(), text, target, done = std::move(done)](bool active) mutable {
+                if (active) return self->paste(text, target, std::move(done));
                 Logger::warning("The window dictated into did not take the keyboard back; nothing was pasted");
                 // Left for the user to paste by hand, except a secret, which never stays behind.
-                if (!secret) ClipboardService::shared()->copyForManualPaste(text);
+                if (!target.secret) ClipboardService::shared()->copyForManualPaste(text);
                 done(PasteResult::failed(PasteError::targetWindowUnavailable));
             });
     }
@@ -152,7 +155,12 @@ DictationService::Dependencies dependencies(std::shared_ptr<TranscriptionService
     d.history = history(store, state);
     d.rewrite = rewriteMemory();
     d.appState = &state;
-    d.focusedField = [] { return FieldDetectionService::detectFocusedField(); };
+    d.focusedField = [](int processId) { return FieldDetectionService::detect(processId); };
+    d.frontmostProcessId = [] {
+        const auto workspace = platform::Platform::current().workspace;
+        const auto front = workspace ? workspace->frontmostApplication() : std::nullopt;
+        return front ? front->processIdentifier : 0;
+    };
     d.frontmostBundleID = [] { return SmartContextService::shared()->frontmostAppBundleID(); };
     d.frontmostWindow = []() -> std::optional<platform::WindowId> {
         const auto workspace = platform::Platform::current().workspace;

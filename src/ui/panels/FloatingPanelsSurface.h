@@ -15,6 +15,7 @@ namespace vantrel::ui::panels {
 
 class RecordingOverlayWindow;
 class PreviewPopupWindow;
+class NoticePanel;
 
 // The dictation's recording overlay and preview popup on the desktop. Both panels are made on
 // first use and kept for the life of the application. Main thread only. One of Vantrel's own
@@ -38,14 +39,17 @@ public:
     void hideRecordingOverlay() override;
     bool showPreview(const std::string& text, PreviewActions actions) override;
     void dismissPreview() override;
+    void showNotice(const std::string& title, const std::string& message) override;
 
     RecordingOverlayWindow* overlay() const { return overlay_.get(); }
     PreviewPopupWindow* preview() const { return preview_.get(); }
+    NoticePanel* notice() const { return notice_.get(); }
 
 private:
     Dependencies deps_;
     std::unique_ptr<RecordingOverlayWindow> overlay_;
     std::unique_ptr<PreviewPopupWindow> preview_;
+    std::unique_ptr<NoticePanel> notice_;
     AppState::ObserverToken stateToken_ = 0;
 };
 

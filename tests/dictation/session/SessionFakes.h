@@ -116,17 +116,19 @@ struct FakePaster : session::Paster {
     struct Paste {
         std::string text;
         bool secret;
+        std::optional<bool> editable;
         std::optional<platform::WindowId> window;  // none: into whatever has the keyboard
     };
     std::vector<Paste> pastes;
     PasteResult result = PasteResult::ok();
-    void paste(const std::string& text, bool secret, std::function<void(PasteResult)> done) override {
-        pastes.push_back({text, secret, std::nullopt});
+    void paste(const std::string& text, const session::PasteTarget& target,
+               std::function<void(PasteResult)> done) override {
+        pastes.push_back({text, target.secret, target.editable, std::nullopt});
         platform::Platform::mainQueue().async([done, r = result] { done(r); });
     }
-    void pasteInto(platform::WindowId window, const std::string& text, bool secret,
+    void pasteInto(platform::WindowId window, const std::string& text, const session::PasteTarget& target,
                    std::function<void(PasteResult)> done) override {
-        pastes.push_back({text, secret, window});
+        pastes.push_back({text, target.secret, target.editable, window});
         platform::Platform::mainQueue().async([done, r = result] { done(r); });
     }
 };
@@ -159,6 +161,13 @@ struct FakeSurface : session::SessionSurface {
         previewText = text;
         actions = std::move(a);
         return true;
+    }
+    struct Notice {
+        std::string title, message;
+    };
+    std::vector<Notice> notices;
+    void showNotice(const std::string& title, const std::string& message) override {
+        notices.push_back({title, message});
     }
     void dismissPreview() override {
         ++dismissals;
