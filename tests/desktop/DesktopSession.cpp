@@ -171,6 +171,13 @@ void DesktopSession::start() {
     waitForLog("Speech recognizer pre-warmed", Seconds{30});
 }
 
+std::unique_ptr<BackgroundProcess> DesktopSession::launchAgain(const std::string& name) const {
+    return std::make_unique<BackgroundProcess>(std::vector<std::string>{(binaryDir() / "vantrel").string()},
+                                               environment(), home_ / name);
+}
+
+int DesktopSession::pid() const { return process_ ? process_->pid() : -1; }
+
 std::optional<int> DesktopSession::quit() {
     if (!process_) return std::nullopt;
     return process_->stop(SIGTERM, Seconds{20});

@@ -64,6 +64,11 @@ public:
 
     // Starts build/vantrel and waits for its "Vantrel started" line (and the recognizer's pre-warm).
     void start();
+    // build/vantrel started once more in the same home while this one may still run, as a user
+    // who launches it again from the menu; its output goes to `name` in the home.
+    std::unique_ptr<BackgroundProcess> launchAgain(const std::string& name) const;
+    // The process started by start(), while it runs.
+    int pid() const;
     // SIGTERM, as a desktop logout does; the exit status.
     std::optional<int> quit();
     bool running();
