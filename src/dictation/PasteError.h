@@ -12,6 +12,9 @@ enum class PasteError {
     // The keystroke went out but no application fetched the text: nothing took the paste (no
     // editable field had the focus). The text is left on the clipboard for the user.
     pasteNotReceived,
+    // The window dictated into did not take the keyboard back (closed, or the window manager
+    // refused): nothing was sent, so nothing lands in another window. The text is on the clipboard.
+    targetWindowUnavailable,
 };
 
 constexpr std::string_view description(PasteError error) {
@@ -20,6 +23,8 @@ constexpr std::string_view description(PasteError error) {
         case PasteError::clipboardCopyFailed: return "Failed to copy text to clipboard";
         case PasteError::keySimulationFailed: return "Failed to simulate keyboard input";
         case PasteError::pasteNotReceived: return "No text field took the paste; the text is on the clipboard";
+        case PasteError::targetWindowUnavailable:
+            return "The window you dictated into could not be brought back; the text is on the clipboard";
     }
     return {};
 }

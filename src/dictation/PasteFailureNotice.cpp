@@ -11,13 +11,15 @@ const char* reason(PasteError error) {
         case PasteError::clipboardCopyFailed: return "The clipboard could not be written.";
         case PasteError::keySimulationFailed: return "The paste keystroke could not be sent.";
         case PasteError::pasteNotReceived: return "No text field took the paste.";
+        case PasteError::targetWindowUnavailable: return "The window you dictated into could not be brought back.";
     }
     return "";
 }
 
 // The clipboard service leaves an ordinary text on the clipboard once it was written there.
 bool leftOnClipboard(PasteError error) {
-    return error == PasteError::keySimulationFailed || error == PasteError::pasteNotReceived;
+    return error == PasteError::keySimulationFailed || error == PasteError::pasteNotReceived ||
+           error == PasteError::targetWindowUnavailable;
 }
 
 }  // namespace

@@ -138,19 +138,34 @@ int32_t lastClauseStart(const icu::UnicodeString& text, int32_t sentenceStart, i
     }
 }
 
+// Where the words of the line holding `at` begin: after its line break and after the list marker
+// ("- ", "3. ") a spoken bullet or number put there. A scratch never reaches before it.
+int32_t lineContentStart(const icu::UnicodeString& text, int32_t at) {
+    int32_t line = at;
+    while (line > 0 && text.charAt(line - 1) != '\n') --line;
+    if (line == 0) return 0;  // no spoken line command before: the dictation's own start
+    if (text.charAt(line) == '-' && line + 1 < at && text.charAt(line + 1) == ' ') return line + 2;
+    int32_t i = line;
+    while (i < at && u_isdigit(text.charAt(i))) ++i;
+    if (i > line && i + 1 < at && text.charAt(i) == '.' && text.charAt(i + 1) == ' ') return i + 2;
+    return line;
+}
+
 // Deletes what the speaker takes back, up to and including the phrase: the sentence being spoken,
-// never reaching across a line break; in unpunctuated text only its last clause. Returns where the
-// deletion began.
+// never reaching across a line break or a list marker; in unpunctuated text only its last clause.
+// Returns where the deletion began.
 int32_t scratchLastSentence(icu::UnicodeString& text, int32_t start, int32_t end, bool punctuated) {
+    const int32_t floor = lineContentStart(text, start);
     int32_t from = start;
-    while (from > 0 && !isTerminator(text.charAt(from - 1)) && text.charAt(from - 1) != '\n') --from;
+    while (from > floor && !isTerminator(text.charAt(from - 1))) --from;
     if (!punctuated) from = lastClauseStart(text, from, start);
     // A terminator spoken with the phrase ("scratch that.") goes with it: the sentence before keeps
     // its own.
     if (end < text.length() && isTerminator(text.charAt(end))) ++end;
     text.remove(from, end - from);
-    // A clause taken from the middle of a sentence leaves one space between its neighbours.
-    if (from > 0 && text::isSpaceOrTab(text.charAt(from - 1)) &&
+    // A clause taken from the middle of a sentence leaves one space between its neighbours (a list
+    // marker keeps its own).
+    if (from > floor && text::isSpaceOrTab(text.charAt(from - 1)) &&
         (from == text.length() || text::isSpaceOrTab(text.charAt(from)))) {
         text.remove(from - 1, 1);
         --from;
@@ -172,6 +187,19 @@ void changeCaseOfNextSentence(icu::UnicodeString& text, int32_t end, bool upper)
     else
         fragment.toLower(icu::Locale::getRoot());
     text.replace(end + fragStart, fragEnd - fragStart, fragment);
+}
+
+bool startsLine(const VoiceCommand& command) {
+    switch (command.kind()) {
+        case Kind::numberedItem:
+        case Kind::newLine:
+        case Kind::newParagraph:
+        case Kind::bulletItem: return true;
+        case Kind::scratchThat:
+        case Kind::allCaps:
+        case Kind::lowercase: break;
+    }
+    return false;
 }
 
 }  // namespace
@@ -228,7 +256,11 @@ VoiceCommandResult VoiceCommand::applyCommands(std::string_view transcript) {
     if (transcript.empty()) return out;
     icu::UnicodeString text = text::fromUtf8(transcript);
     const bool punctuated = transcript.find_first_of(".!?") != std::string_view::npos;
-    for (const VoiceCommandPhrase& entry : sortPhrasesLongestFirst(phraseTable())) {
+    // Line and list commands go first, whatever their length: a "scratch that" spoken after one
+    // then finds its line break and stops there instead of taking back the lines before it.
+    auto phrases = sortPhrasesLongestFirst(phraseTable());
+    std::stable_partition(phrases.begin(), phrases.end(), [](const VoiceCommandPhrase& p) { return startsLine(p.command); });
+    for (const VoiceCommandPhrase& entry : phrases) {
         // One list of matches per phrase, applied from the last: an edit never moves a match still
         // to be visited, and a match that a deletion swallowed is dropped.
         const auto matches = findMatches(text, entry.phrase);

@@ -35,8 +35,9 @@ public:
     // to the sentence around it ("bite the bullet", "my number one priority", "please delete that
     // file", "a new line of products") is left as speech.
     //
-    // What "scratch that" takes back: the sentence being spoken, back to the last ".", "!" or "?",
-    // and never across a line break or paragraph break. In text without any sentence punctuation
+    // Line and list commands are applied before the others. What "scratch that" takes back: the
+    // sentence being spoken, back to the last ".", "!" or "?", and never across a spoken line,
+    // paragraph, bullet or number command (the list marker stays). In text without any sentence punctuation
     // (the recognizer gives none) the "sentence" would be the whole dictation, so there it takes
     // back only the last clause: back to the nearest comma, semicolon or colon (removed with it),
     // or to the nearest conjunction ("and", "but", "so", "because"...; removed with it), and never

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -23,6 +24,15 @@ struct RunningApplication {
     friend bool operator==(const RunningApplication&, const RunningApplication&) = default;
 };
 
+// One top-level window of the desktop (an X11 window id); stable for the window's life.
+using WindowId = std::uint64_t;
+
+// A window's outer area in desktop coordinates (origin at the top left, y down).
+struct WindowFrame {
+    double x = 0, y = 0, width = 0, height = 0;
+    friend bool operator==(const WindowFrame&, const WindowFrame&) = default;
+};
+
 class WorkspaceActivationObserver {
 public:
     virtual ~WorkspaceActivationObserver() = default;  // stops the observation
@@ -39,6 +49,15 @@ public:
         std::function<void(const RunningApplication&)> handler) = 0;
     // Brings the application's window to the front; false when it has no window any more.
     virtual bool activate(const RunningApplication& application) = 0;
+
+    // An application may have several windows; these name the very one. The window that has the
+    // keyboard now, if the desktop says (it may be one of Vantrel's).
+    virtual std::optional<WindowId> activeWindow() = 0;
+    // Asks for that window to get the keyboard. The request is only sent: the window is active
+    // once activeWindow() names it. False when the window no longer exists.
+    virtual bool activateWindow(WindowId window) = 0;
+    // Where the window is on the desktop; nothing when it no longer exists.
+    virtual std::optional<WindowFrame> windowFrame(WindowId window) = 0;
 };
 
 }  // namespace vantrel::platform

@@ -61,6 +61,7 @@ public:
     void setLastPolishedText(const std::string& text) override;
     void rewrite(const std::string& text, const std::string& actionId, Completion done) override;
     void rewriteWithCustomPrompt(const std::string& text, const std::string& prompt, Completion done) override;
+    bool canRewriteWithPrompts() override { return isRewriteAIAvailable(); }
 
 private:
     explicit RewriteService(Dependencies dependencies);

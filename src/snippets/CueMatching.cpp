@@ -2,6 +2,7 @@
 
 #include "text/Unicode.h"
 #include "text/Whitespace.h"
+#include "text/Words.h"
 
 #include <algorithm>
 
@@ -11,11 +12,9 @@ namespace {
 constexpr std::size_t kBoundFactor = 2;
 constexpr std::size_t kBoundSlack = 8;
 
-// Containment either way; an empty string is contained in nothing.
-bool overlaps(std::string_view key, std::string_view cue) {
-    if (key.empty() || cue.empty()) return false;
-    return key.size() >= cue.size() ? key.find(cue) != std::string_view::npos : cue.find(key) != std::string_view::npos;
-}
+// The transcript holds the whole cue, on word edges. Never the other way round: a short answer
+// ("No.", "me") is not a request for a saved text whose cue happens to contain it.
+bool holdsCue(std::string_view key, std::string_view cue) { return text::containsWholeWords(key, cue); }
 
 }  // namespace
 
@@ -43,7 +42,7 @@ const Snippet* findSnippet(const std::vector<Snippet>& snippets, std::string_vie
         if (s.isEnabled && s.cue == key && scopeAdmits(s, bundleID)) return &s;
     const std::size_t keyCharacters = text::characterCount(key);
     for (const auto& s : snippets)
-        if (s.isEnabled && withinCueBound(key, keyCharacters, s.cue) && overlaps(key, s.cue) && scopeAdmits(s, bundleID))
+        if (s.isEnabled && withinCueBound(key, keyCharacters, s.cue) && holdsCue(key, s.cue) && scopeAdmits(s, bundleID))
             return &s;
     return nullptr;
 }
@@ -53,7 +52,7 @@ const RewriteMode* findRewriteMode(const std::vector<RewriteMode>& modes, std::s
     const std::size_t keyCharacters = text::characterCount(key);
     for (const auto& m : modes) {
         if (!m.isEnabled || !m.voiceCue) continue;
-        if (withinCueBound(key, keyCharacters, *m.voiceCue) && overlaps(key, *m.voiceCue)) return &m;
+        if (withinCueBound(key, keyCharacters, *m.voiceCue) && holdsCue(key, *m.voiceCue)) return &m;
     }
     return nullptr;
 }

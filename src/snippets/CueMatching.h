@@ -25,14 +25,16 @@ bool scopeAdmits(const Snippet& snippet, const std::optional<std::string>& bundl
 bool withinCueBound(std::string_view key, std::size_t keyCharacters, std::string_view cue);
 
 // The saved text `key` fires, or null: first an exact cue in stored order, then the first whose
-// cue contains the key or is contained in it within the length bound. Disabled saved texts, those
-// out of scope and empty cues never fire. `key` must be a cue key; an empty key fires nothing.
+// whole cue the key holds on word edges, within the length bound ("bug report please" fires "bug
+// report"; "bug", "debug report" and "I know" fire neither "bug report" nor "no"). Disabled saved
+// texts, those out of scope and empty cues never fire. `key` must be a cue key; an empty key fires
+// nothing.
 const Snippet* findSnippet(const std::vector<Snippet>& snippets, std::string_view key,
                            const std::optional<std::string>& bundleID);
 
-// The rewrite mode `key` fires, or null: the first enabled mode with a non-empty voice cue that
-// contains the key or is contained in it, within the same length bound as saved texts, so a long
-// dictation that mentions a mode's cue is pasted, not taken as a request to rewrite.
+// The rewrite mode `key` fires, or null: the first enabled mode with a non-empty voice cue that the
+// key holds whole, on word edges, within the same length bound as saved texts, so a long dictation
+// that mentions a mode's cue is pasted, and a lone "update" is not taken for "slack update".
 const RewriteMode* findRewriteMode(const std::vector<RewriteMode>& modes, std::string_view key);
 
 }  // namespace vantrel::cues

@@ -2,6 +2,7 @@
 
 #include "platform/Pasteboard.h"
 #include "platform/Platform.h"
+#include "text/Unicode.h"
 #include "text/Whitespace.h"
 
 #include <unicode/datefmt.h>
@@ -20,19 +21,25 @@ constexpr std::string_view kShortDate = "{{shortDate}}";
 constexpr std::string_view kTime = "{{time}}";
 constexpr std::string_view kClipboard = "{{clipboard}}";
 
-// Left to right, non-overlapping; the inserted text is never searched again.
-std::string replaceAll(std::string_view text, std::string_view placeholder, std::string_view replacement) {
+// Left to right, non-overlapping, asking for each replacement in turn; the inserted text is never
+// searched again.
+template <typename Next>
+std::string replaceEach(std::string_view text, std::string_view placeholder, Next next) {
     std::string out;
     out.reserve(text.size());
     std::size_t from = 0;
     for (;;) {
         const std::size_t at = text.find(placeholder, from);
         if (at == std::string_view::npos) break;
-        out.append(text.substr(from, at - from)).append(replacement);
+        out.append(text.substr(from, at - from)).append(next());
         from = at + placeholder.size();
     }
     out.append(text.substr(from));
     return out;
+}
+
+std::string replaceAll(std::string_view text, std::string_view placeholder, std::string_view replacement) {
+    return replaceEach(text, placeholder, [replacement] { return replacement; });
 }
 
 enum class Style { longDate, shortDate, shortTime };
@@ -72,8 +79,16 @@ std::string resolveSnippetPlaceholders(std::string_view content, const Placehold
     if (environment.resolveClipboard && text.find(kClipboard) != std::string::npos) {
         const std::string clipboard =
             environment.clipboardText ? environment.clipboardText().value_or(std::string()) : std::string();
-        const std::string_view replacement = text::isBlank(clipboard) ? kClipboardUnavailable : std::string_view(clipboard);
-        text = replaceAll(text, kClipboard, replacement);
+        if (text::isBlank(clipboard) || !text::isReadableText(clipboard)) {
+            text = replaceAll(text, kClipboard, kClipboardUnavailable);
+        } else {
+            std::size_t budget = kMaxClipboardExpansionBytes;
+            text = replaceEach(text, kClipboard, [&]() -> std::string_view {
+                if (clipboard.size() > budget) return kClipboardTooLarge;
+                budget -= clipboard.size();
+                return clipboard;
+            });
+        }
     }
     return text;
 }

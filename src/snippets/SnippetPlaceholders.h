@@ -2,6 +2,7 @@
 
 #include "platform/Clock.h"
 
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
@@ -24,11 +25,17 @@ struct PlaceholderEnvironment {
 };
 
 inline constexpr std::string_view kClipboardUnavailable = "[Clipboard unavailable]";
+inline constexpr std::string_view kClipboardTooLarge = "[Clipboard too large]";
+// What "{{clipboard}}" may add to a saved text in all, as much as a whole saved text may hold:
+// the clipboard can hold anything up to a disk image's worth of text, and each expansion is pasted
+// and kept in history.
+inline constexpr std::size_t kMaxClipboardExpansionBytes = 65536;
 
 // Expands "{{date}}" (long date), "{{shortDate}}" (short date), "{{time}}" (short time) and
-// "{{clipboard}}" (the pasteboard text as it is, or "[Clipboard unavailable]" when it is blank).
-// Placeholders match exactly; anything else, and placeholders inside the pasted clipboard text,
-// stay as written. Never fails.
+// "{{clipboard}}": the pasteboard text as it is; "[Clipboard unavailable]" when it is blank or is
+// not text (an image's bytes read as text); "[Clipboard too large]" for each use that would take
+// the clipboard text put in past kMaxClipboardExpansionBytes. Placeholders match exactly; anything
+// else, and placeholders inside the pasted clipboard text, stay as written. Never fails.
 std::string resolveSnippetPlaceholders(std::string_view content, const PlaceholderEnvironment& environment);
 
 // The installed platform's clock and general pasteboard, in the user's locale and time zone.

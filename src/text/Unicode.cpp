@@ -181,4 +181,17 @@ bool containsDecimalDigit(std::string_view utf8) {
     return false;
 }
 
+bool isReadableText(std::string_view bytes) {
+    const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
+    const auto length = static_cast<int32_t>(bytes.size());
+    if (static_cast<std::size_t>(length) != bytes.size()) return false;
+    for (int32_t i = 0; i < length;) {
+        UChar32 c;
+        U8_NEXT(data, i, length, c);
+        if (c < 0) return false;
+        if (u_iscntrl(c) && c != u'\t' && c != u'\n' && c != u'\r') return false;
+    }
+    return true;
+}
+
 }  // namespace vantrel::text

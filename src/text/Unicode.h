@@ -47,5 +47,8 @@ bool hasWordCharacter(const icu::UnicodeString& text);
 // Whether the last character is a letter, combining marks after it aside (false for an empty text).
 bool endsWithLetter(std::string_view utf8);
 bool containsDecimalDigit(std::string_view utf8);
+// Whether the bytes are text a person could read: well-formed UTF-8 without control characters
+// other than tab and line breaks (an image or other binary data read as text fails this).
+bool isReadableText(std::string_view bytes);
 
 }  // namespace vantrel::text

@@ -86,6 +86,29 @@ std::string normalizedForComparison(std::string_view utf8) {
     return out;
 }
 
+namespace {
+
+// What joins onto a word: letters, marks, digits, and the apostrophes inside "don't".
+bool joinsWord(UChar32 c) { return isAlphanumeric(c) || c == u'\'' || c == 0x2019; }
+
+}  // namespace
+
+bool containsWholeWords(std::string_view text, std::string_view phrase) {
+    if (phrase.empty()) return false;
+    std::size_t probe = 0;
+    const bool wordAtStart = isAlphanumeric(nextCodePoint(phrase, probe));
+    probe = phrase.size();
+    const bool wordAtEnd = isAlphanumeric(previousCodePoint(phrase, probe));
+    for (std::size_t at = text.find(phrase); at != std::string_view::npos; at = text.find(phrase, at + 1)) {
+        std::size_t before = at;
+        if (wordAtStart && before > 0 && joinsWord(previousCodePoint(text, before))) continue;
+        std::size_t after = at + phrase.size();
+        if (wordAtEnd && after < text.size() && joinsWord(nextCodePoint(text, after))) continue;
+        return true;
+    }
+    return false;
+}
+
 std::string join(const std::vector<std::string>& parts, std::string_view separator) {
     std::string out;
     for (std::size_t i = 0; i < parts.size(); ++i) {

@@ -22,6 +22,11 @@ std::vector<std::string> comparisonTokens(std::string_view utf8);
 // Lower-cased, white space runs collapsed to single blanks, trimmed.
 std::string normalizedForComparison(std::string_view utf8);
 
+// Whether `phrase` occurs in `text` as whole words: where the phrase begins or ends with a letter,
+// mark or digit, the text has none (nor an apostrophe) right beside it. "no" is in "No." and in
+// "well, no", not in "I know" or "not now". Byte-exact otherwise: case and accents count.
+bool containsWholeWords(std::string_view text, std::string_view phrase);
+
 std::string join(const std::vector<std::string>& parts, std::string_view separator);
 
 }  // namespace vantrel::text

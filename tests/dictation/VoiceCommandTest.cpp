@@ -105,6 +105,31 @@ INSTANTIATE_TEST_SUITE_P(
                     "he was number one in his class", "I will scratch that itch tomorrow",
                     "a couple of bullet points"));
 
+// "Scratch that" after a spoken line or list command takes back only what followed it.
+INSTANTIATE_TEST_SUITE_P(
+    ScratchStopsAtLineAndListCommands, AppliedCommands,
+    testing::Values(
+        CommandCase{"buy milk new line call mom scratch that", "buy milk \n",
+                    {VoiceCommand(Kind::newLine), VoiceCommand(Kind::scratchThat)}, {"new line", "scratch that"}},
+        CommandCase{"buy milk new line call mom scratch that then call dad", "buy milk \n then call dad",
+                    {VoiceCommand(Kind::newLine), VoiceCommand(Kind::scratchThat)}, {"new line", "scratch that"}},
+        CommandCase{"intro new paragraph call mom scratch that", "intro \n\n",
+                    {VoiceCommand(Kind::newParagraph), VoiceCommand(Kind::scratchThat)},
+                    {"new paragraph", "scratch that"}},
+        CommandCase{"groceries bullet milk bullet call mom scratch that", "groceries \n-  milk \n- ",
+                    {VoiceCommand(Kind::bulletItem), VoiceCommand(Kind::bulletItem), VoiceCommand(Kind::scratchThat)},
+                    {"bullet", "bullet", "scratch that"}},
+        CommandCase{"plan number one call mom scratch that then email dad", "plan \n1.  then email dad",
+                    {VoiceCommand(Kind::numberedItem, 1), VoiceCommand(Kind::scratchThat)},
+                    {"number one", "scratch that"}},
+        // Punctuated text: the sentence after the marker goes, the marker and the line above stay.
+        CommandCase{"Buy milk. number two Call mom scratch that", "Buy milk. \n2. ",
+                    {VoiceCommand(Kind::numberedItem, 2), VoiceCommand(Kind::scratchThat)},
+                    {"number two", "scratch that"}},
+        // Right after the command there is nothing to take back but the phrase itself.
+        CommandCase{"buy milk new line scratch that", "buy milk \n",
+                    {VoiceCommand(Kind::newLine), VoiceCommand(Kind::scratchThat)}, {"new line", "scratch that"}}));
+
 TEST(VoiceCommand, ScratchThatSwallowingAnEarlierMatchDropsIt) {
     // The later phrase deletes the whole unpunctuated sentence, the earlier phrase included: the
     // earlier match is gone and must not be edited at a stale position.

@@ -55,6 +55,9 @@ struct StubbornWorkspace final : Workspace {
         if (honoursActivation) front = app;
         return true;
     }
+    std::optional<WindowId> activeWindow() override { return std::nullopt; }
+    bool activateWindow(WindowId) override { return false; }
+    std::optional<WindowFrame> windowFrame(WindowId) override { return std::nullopt; }
 };
 
 class PaletteRewriterTest : public ::testing::Test {

@@ -61,17 +61,51 @@ TEST(SnippetMatching, Table) {
         {"long dictation containing a cue", &signatureAndBug,
          "please attach my signature to every letter we send out this week", {}, "-"},
         {"exact pass beats an earlier containment", &bugThenShort, "bug", {}, "short"},
-        {"prefix of a longer cue, stored order", &bugThenShort, "bug re", {}, "long"},
+        {"a longer cue's prefix fires only the cue it holds whole", &bugThenShort, "bug re", {}, "short"},
         {"scoped one out of scope gives way", &scoped, "thanks", std::string("org.chat"), "any"},
         {"scoped one in scope", &scoped, "thanks", std::string("org.mail"), "mail"},
         {"scoped one with no app known", &scoped, "thanks", {}, "mail"},
         {"scope compares case", &scoped, "thanks", std::string("ORG.MAIL"), "any"},
-        {"disabled passed over, later containment fires", &disabledFirst, "standup", {}, "on"},
+        {"disabled passed over, later containment fires", &disabledFirst, "our daily standup", {}, "on"},
+        {"part of a cue fires nothing", &disabledFirst, "standup", {}, "-"},
         {"blank transcript", &signatureAndBug, " \n ", {}, "-"},
         {"empty cue never fires", &emptyCue, "hello", {}, "-"},
         {"empty cue does not shadow a real one", &emptyCue, "my signature", {}, "sig"},
     };
     for (const auto& c : cases) EXPECT_EQ(fired(*c.list, c.transcript, c.app), c.expected) << c.name;
+}
+
+// A cue fires only when the transcript holds all of it, on word edges: short answers are typed.
+TEST(SnippetMatching, WholeCuesOnWordEdges) {
+    const std::vector<Snippet> defaults{snippet("sig", "my signature"), snippet("meeting", "meeting notes")};
+    std::vector<Snippet> withUserCues = defaults;
+    withUserCues.push_back(snippet("no", "no"));
+    withUserCues.push_back(snippet("cafe", "caf\u00e9"));
+    struct Case {
+        const std::vector<Snippet>* list;
+        std::string transcript;
+        std::string expected;
+    };
+    const std::vector<Case> cases{
+        {&defaults, "No.", "-"},
+        {&defaults, "me", "-"},
+        {&defaults, "notes", "-"},
+        {&defaults, "Meeting notes", "meeting"},
+        {&defaults, "Meeting notes.", "meeting"},
+        {&defaults, "meeting notes for today", "meeting"},
+        {&defaults, "meeting notebook", "-"},
+        {&withUserCues, "No.", "no"},
+        {&withUserCues, "no, thanks", "no"},
+        {&withUserCues, "I know", "-"},
+        {&withUserCues, "not now", "-"},
+        {&withUserCues, "no's", "-"},
+        {&withUserCues, "Caf\u00c9!", "cafe"},
+        {&withUserCues, "Cafe\u0301 please", "cafe"},  // decomposed accent, composed by the key
+        {&withUserCues, "cafe", "-"},                    // accents count
+        {&withUserCues, "caf\u00e9s", "-"},
+        {&withUserCues, "d\u00e9caf\u00e9", "-"},      // a letter before, accented or not
+    };
+    for (const auto& c : cases) EXPECT_EQ(fired(*c.list, c.transcript), c.expected) << c.transcript;
 }
 
 TEST(SnippetMatching, BoundCountsCharactersNotBytes) {
@@ -96,7 +130,7 @@ TEST(RewriteModeMatching, Table) {
         {"cue and a few words", "executive summary please", "summary"},
         {"long dictation mentioning a cue is pasted", "the board asked for an executive summary of the quarter by friday",
          "-"},
-        {"part of a cue", "update", "slack"},
+        {"part of a cue fires nothing", "update", "-"},
         {"disabled mode", "plain english", "-"},
         {"blank", "   ", "-"},
         {"no mode without a cue fires", "anything", "-"},
@@ -104,6 +138,19 @@ TEST(RewriteModeMatching, Table) {
     for (const auto& c : cases) {
         const RewriteMode* m = cues::findRewriteMode(modes, cues::cueKey(c.transcript));
         EXPECT_EQ(m ? m->id : "-", c.expected) << c.name;
+    }
+}
+
+TEST(RewriteModeMatching, WholeCuesOnWordEdges) {
+    const std::vector<RewriteMode> modes{mode("email", std::string("email style")),
+                                         mode("slack", std::string("slack update"))};
+    const std::vector<std::pair<std::string, std::string>> cases{
+        {"email", "-"},          {"update", "-"},          {"Email style.", "email"},
+        {"email style please", "email"},                   {"emailstyle", "-"},
+        {"slack updates", "-"},  {"my slack update", "slack"}};
+    for (const auto& [transcript, expected] : cases) {
+        const RewriteMode* m = cues::findRewriteMode(modes, cues::cueKey(transcript));
+        EXPECT_EQ(m ? m->id : "-", expected) << transcript;
     }
 }
 

@@ -57,6 +57,36 @@ TEST_F(Placeholders, BlankOrMissingClipboardIsReportedUnavailable) {
     }
 }
 
+TEST_F(Placeholders, ClipboardHoldingNoTextIsUnavailableNeverItsBytes) {
+    // Owners that answer a text request with whatever they hold: an image's bytes, invalid UTF-8.
+    const std::string png("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16);
+    for (const std::string& bytes : {png, std::string("caf\xe9 latin-1"), std::string("a\x01b")}) {
+        clipboard = bytes;
+        EXPECT_EQ(resolve("<{{clipboard}}>"), "<[Clipboard unavailable]>");
+    }
+    clipboard = "tab\tand\r\nlines \u00E9";
+    EXPECT_EQ(resolve("{{clipboard}}"), "tab\tand\r\nlines \u00E9");
+}
+
+TEST_F(Placeholders, ClipboardExpansionIsBoundedAndSaysWhenTooLarge) {
+    // 50 MB of text: the saved text carries a notice, not the clipboard.
+    clipboard = std::string(50u << 20, 'x');
+    EXPECT_EQ(resolve("Note: {{clipboard}}"), "Note: [Clipboard too large]");
+
+    // Exactly the bound fits once; a second use is past it.
+    clipboard = std::string(kMaxClipboardExpansionBytes, 'y');
+    EXPECT_EQ(resolve("{{clipboard}}|{{clipboard}}"), *clipboard + "|[Clipboard too large]");
+
+    // A saved text using the placeholder 100 times stays within the bound in all.
+    clipboard = std::string(1000, 'z');
+    std::string content;
+    for (int i = 0; i < 100; ++i) content += "{{clipboard}}\n";
+    const std::string out = resolve(content);
+    EXPECT_LE(out.size(), kMaxClipboardExpansionBytes + 100 * (kClipboardTooLarge.size() + 1));
+    EXPECT_EQ(out.find(std::string(kClipboardTooLarge)), 65u * 1001u) << "65 copies of 1000 bytes fit in 64 KB";
+    EXPECT_EQ(clipboardReads, 3) << "one read per expansion, not per use";
+}
+
 TEST_F(Placeholders, EachPlaceholderReadsTheClockAfresh) {
     // A clock that moves one hour every time it is read.
     struct SteppingClock final : platform::Clock {

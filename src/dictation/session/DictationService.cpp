@@ -86,6 +86,7 @@ struct DictationService::Session {
     AppSettings settings;
     std::optional<std::string> bundleID;
     std::optional<std::string> appName;
+    std::optional<platform::WindowId> targetWindow;
     int targetProcess = 0;
     FocusedFieldKind fieldKind = FocusedFieldKind::other;
     std::optional<bool> fieldEditable;
@@ -146,6 +147,7 @@ DictationService::DictationService(Dependencies d) : deps_(std::move(d)) {
     if (!deps_.frontmostProcessId) deps_.frontmostProcessId = [] { return 0; };
     if (!deps_.frontmostBundleID) deps_.frontmostBundleID = [] { return std::optional<std::string>(); };
     if (!deps_.frontmostAppName) deps_.frontmostAppName = [] { return std::optional<std::string>(); };
+    if (!deps_.frontmostWindow) deps_.frontmostWindow = [] { return std::optional<platform::WindowId>(); };
     if (!deps_.effectiveProviderId) deps_.effectiveProviderId = [](const AppSettings& s) { return s.postProcessProviderId; };
     if (!deps_.effectiveTone) deps_.effectiveTone = [](const AppSettings& s) { return s.refinementTone; };
     if (!deps_.applyCorrections)
@@ -289,6 +291,7 @@ void DictationService::startRecording(SessionRef s) {
     s->settings = appState().settings();
     s->bundleID = deps_.frontmostBundleID();
     s->appName = deps_.frontmostAppName();
+    s->targetWindow = deps_.frontmostWindow();
     // Taken before any window of ours shows: the field asked about is in this application.
     s->targetProcess = deps_.frontmostProcessId();
     s->privateTextHold = Logger::withholdPrivateText();
@@ -740,7 +743,8 @@ void DictationService::safetyChecked(const SessionRef& s, SafetyNet::Output out)
 
 // ---- Delivery -----------------------------------------------------------------------------
 
-void DictationService::pasteText(const SessionRef& s, const std::string& text, std::function<void()> done) {
+void DictationService::pasteText(const SessionRef& s, const std::string& text, std::function<void()> done,
+                                 bool intoTarget) {
     if (s->settled) return;  // a second choice in the preview
     s->settled = true;
     if (s->cancelledFlag() || s->abandoned) {
@@ -754,7 +758,7 @@ void DictationService::pasteText(const SessionRef& s, const std::string& text, s
     mark(s, Mark::pasteStarted);
     std::weak_ptr<DictationService> weak = weak_from_this();
     const session::PasteTarget target{s->isProtectedField(), s->fieldEditable};
-    deps_.paster->paste(text, target, [weak, s, done, secret = target.secret](PasteResult r) {
+    auto finished = [weak, s, done, secret = target.secret](PasteResult r) {
         auto self = weak.lock();
         if (!self) return;
         self->mark(s, Mark::pasteCompleted);
@@ -767,7 +771,11 @@ void DictationService::pasteText(const SessionRef& s, const std::string& text, s
             self->deps_.surface->showNotice(notice.title, notice.message);
         }
         done();
-    });
+    };
+    if (intoTarget && s->targetWindow)
+        deps_.paster->pasteInto(*s->targetWindow, text, target, std::move(finished));
+    else
+        deps_.paster->paste(text, target, std::move(finished));
 }
 
 void DictationService::deliver(const SessionRef& s, const std::string& text, bool preview, std::function<void()> done) {
@@ -779,9 +787,10 @@ void DictationService::deliver(const SessionRef& s, const std::string& text, boo
     std::weak_ptr<DictationService> weak = weak_from_this();
     // A paste from the preview fails as loudly as any other.
     auto pasteChosen = [weak, s, done](const std::string& t) {
-        if (auto self = weak.lock()) self->pasteText(s, t, done);
+        if (auto self = weak.lock()) self->pasteText(s, t, done, true);
     };
     session::SessionSurface::PreviewActions actions;
+    actions.targetWindow = s->targetWindow;
     actions.paste = [pasteChosen, text] { pasteChosen(text); };
     actions.pasteEdited = [weak, s, pasteChosen](const std::string& edited, const std::string& baseline) {
         // A restyle is the baseline, never a correction; and the words belong to the application
@@ -810,7 +819,8 @@ void DictationService::deliver(const SessionRef& s, const std::string& text, boo
             Platform::mainQueue().async([reply, out = std::move(out)] { reply(out); });
         });
     };
-    if (!deps_.surface->showPreview(text, actions)) pasteChosen(text);
+    // No popup: the keyboard never left the window, so the paste goes where it is.
+    if (!deps_.surface->showPreview(text, actions)) pasteText(s, text, done);
 }
 
 void DictationService::complete(const SessionRef& s) {
@@ -872,7 +882,10 @@ void DictationService::snippetSession(const SessionRef& s, const session::Snippe
 bool DictationService::tryRewriteModeCue(const SessionRef& s, const std::string& cueText, const std::string& label,
                                          bool early) {
     // A rewrite of the previous text makes no sense for a password field, and needs a previous text.
-    if (s->isProtectedField() || !deps_.rewrite || deps_.rewrite->lastPolishedText().empty()) return false;
+    // With no model to run the mode, the cue's words are dictation like any other.
+    if (s->isProtectedField() || !deps_.rewrite || deps_.rewrite->lastPolishedText().empty() ||
+        !deps_.rewrite->canRewriteWithPrompts())
+        return false;
     auto mode = deps_.cues->matchRewriteMode(cueText);
     if (!mode) return false;
     if (early) mark(s, Mark::canonicalTranscriptSelected);

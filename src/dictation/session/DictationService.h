@@ -51,6 +51,8 @@ public:
         std::function<int()> frontmostProcessId;  // the application the press was made in
         std::function<std::optional<std::string>()> frontmostBundleID;
         std::function<std::optional<std::string>()> frontmostAppName;
+        // The window that has the keyboard at the press; a preview's paste goes back to it.
+        std::function<std::optional<platform::WindowId>()> frontmostWindow;
         std::function<std::string(const AppSettings&)> effectiveProviderId;
         std::function<RefinementTone(const AppSettings&)> effectiveTone;
         std::function<std::string(const std::string&, const std::optional<std::string>&)> applyCorrections;
@@ -127,7 +129,9 @@ private:
     void polished(const SessionRef& s, PolishOutcome outcome, bool timedOut);
     void safetyChecked(const SessionRef& s, SafetyNet::Output out);
     void deliver(const SessionRef& s, const std::string& text, bool preview, std::function<void()> done);
-    void pasteText(const SessionRef& s, const std::string& text, std::function<void()> done);
+    // `intoTarget`: the keyboard went elsewhere meanwhile (a preview), so it is given back to the
+    // window of the press before anything is pasted.
+    void pasteText(const SessionRef& s, const std::string& text, std::function<void()> done, bool intoTarget = false);
     void complete(const SessionRef& s);
     void snippetSession(const SessionRef& s, const session::SnippetMatch& snippet, const std::string& original,
                         const std::string& label);

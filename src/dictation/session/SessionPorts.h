@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dictation/PasteError.h"
+#include "platform/Workspace.h"
 #include "speech/RecognitionDiagnostics.h"
 #include "polish/IntelligenceContext.h"
 
@@ -50,6 +51,9 @@ public:
         // A style chip: the preview's text rewritten with a rewrite action; never pastes, never
         // resolves the popup. `done` runs on the main queue, with nothing when no rewrite came back.
         std::function<void(const std::string& actionId, std::function<void(std::optional<std::string>)> done)> restyle;
+        // The window dictated into, when known: the popup goes on its screen and hands the
+        // keyboard back to it.
+        std::optional<platform::WindowId> targetWindow;
     };
     virtual ~SessionSurface() = default;
     virtual void showRecordingOverlay() {}
@@ -93,6 +97,9 @@ public:
                          std::function<void(std::optional<std::string>)> done) {
         done(std::nullopt);
     }
+    // Whether a rewrite mode's prompt can be run at all (some model is there to run it). A spoken
+    // mode cue that cannot run is taken as words, not as a request that would paste nothing.
+    virtual bool canRewriteWithPrompts() { return false; }
     // Rewrites the text with a rewrite mode's prompt, without storing the result; `done` gets
     // nothing when no rewrite came back. Completes on any thread.
     virtual void rewriteWithCustomPrompt(const std::string& /*text*/, const std::string& /*prompt*/,
@@ -155,6 +162,12 @@ class Paster {
 public:
     virtual ~Paster() = default;
     virtual void paste(const std::string& text, const PasteTarget& target, std::function<void(PasteResult)> done) = 0;
+    // Pastes into that very window: the keyboard goes back to it first, and the paste is sent only
+    // once it has the keyboard; otherwise the paste fails and the text is left for a manual paste.
+    virtual void pasteInto(platform::WindowId /*window*/, const std::string& text, const PasteTarget& target,
+                           std::function<void(PasteResult)> done) {
+        paste(text, target, std::move(done));
+    }
 };
 
 // The history archive, the recent list and the recent-terms memory.

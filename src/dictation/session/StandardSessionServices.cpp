@@ -1,9 +1,12 @@
 #include "dictation/session/StandardSessionServices.h"
 
 #include "app/AppState.h"
+#include "app/Logger.h"
 #include "dictation/ClipboardService.h"
 #include "dictation/FieldDetectionService.h"
 #include "dictation/SmartContextService.h"
+#include "dictation/WindowFocusReturn.h"
+#include "platform/Platform.h"
 #include "history/HistoryService.h"
 #include "platform/Platform.h"
 #include "platform/Workspace.h"
@@ -70,7 +73,7 @@ private:
     std::shared_ptr<AudioService> a_;
 };
 
-class ClipboardPaster final : public session::Paster {
+class ClipboardPaster final : public session::Paster, public std::enable_shared_from_this<ClipboardPaster> {
 public:
     void paste(const std::string& text, const session::PasteTarget& target,
                std::function<void(PasteResult)> done) override {
@@ -79,6 +82,18 @@ public:
         options.secret = target.secret;
         options.editableTarget = target.editable;
         clipboard->paste(text, AppState::shared().settings().clipboardHandling, std::move(done), options);
+    }
+    void pasteInto(platform::WindowId window, const std::string& text, const session::PasteTarget& target,
+                   std::function<void(PasteResult)> done) override {
+        WindowFocusReturn::returnKeyboardTo(
+            platform::Platform::current().workspace, window,
+            [self = shared_from_this(), text, target, done = std::move(done)](bool active) mutable {
+                if (active) return self->paste(text, target, std::move(done));
+                Logger::warning("The window dictated into did not take the keyboard back; nothing was pasted");
+                // Left for the user to paste by hand, except a secret, which never stays behind.
+                if (!target.secret) ClipboardService::shared()->copyForManualPaste(text);
+                done(PasteResult::failed(PasteError::targetWindowUnavailable));
+            });
     }
 };
 
@@ -147,6 +162,10 @@ DictationService::Dependencies dependencies(std::shared_ptr<TranscriptionService
         return front ? front->processIdentifier : 0;
     };
     d.frontmostBundleID = [] { return SmartContextService::shared()->frontmostAppBundleID(); };
+    d.frontmostWindow = []() -> std::optional<platform::WindowId> {
+        const auto workspace = platform::Platform::current().workspace;
+        return workspace ? workspace->activeWindow() : std::nullopt;
+    };
     d.frontmostAppName = [] { return SmartContextService::shared()->frontmostAppName(); };
     d.effectiveProviderId = [](const AppSettings& s) { return SmartContextService::shared()->effectiveProviderId(s); };
     d.effectiveTone = [](const AppSettings& s) { return SmartContextService::shared()->effectiveTone(s); };

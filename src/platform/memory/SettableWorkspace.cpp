@@ -43,6 +43,52 @@ bool SettableWorkspace::activate(const RunningApplication& application) {
     return true;
 }
 
+std::optional<WindowId> SettableWorkspace::activeWindow() {
+    std::lock_guard lock(mutex_);
+    return activeWindow_;
+}
+
+bool SettableWorkspace::activateWindow(WindowId window) {
+    std::lock_guard lock(mutex_);
+    windowActivations_.push_back(window);
+    if (std::none_of(windows_.begin(), windows_.end(), [&](const auto& w) { return w.first == window; })) return false;
+    if (windowActivation_ == WindowActivation::immediate) activeWindow_ = window;
+    return true;
+}
+
+std::optional<WindowFrame> SettableWorkspace::windowFrame(WindowId window) {
+    std::lock_guard lock(mutex_);
+    for (const auto& [id, frame] : windows_)
+        if (id == window) return frame;
+    return std::nullopt;
+}
+
+void SettableWorkspace::addWindow(WindowId window, WindowFrame frame) {
+    std::lock_guard lock(mutex_);
+    windows_.emplace_back(window, frame);
+}
+
+void SettableWorkspace::removeWindow(WindowId window) {
+    std::lock_guard lock(mutex_);
+    std::erase_if(windows_, [&](const auto& w) { return w.first == window; });
+    if (activeWindow_ == window) activeWindow_.reset();
+}
+
+void SettableWorkspace::setActiveWindow(std::optional<WindowId> window) {
+    std::lock_guard lock(mutex_);
+    activeWindow_ = window;
+}
+
+void SettableWorkspace::setWindowActivation(WindowActivation activation) {
+    std::lock_guard lock(mutex_);
+    windowActivation_ = activation;
+}
+
+std::vector<WindowId> SettableWorkspace::windowActivations() const {
+    std::lock_guard lock(mutex_);
+    return windowActivations_;
+}
+
 void SettableWorkspace::setFrontmost(std::optional<RunningApplication> application) {
     std::lock_guard lock(mutex_);
     frontmost_ = std::move(application);

@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 namespace vantrel::platform::memory {
@@ -19,12 +20,24 @@ public:
     std::unique_ptr<WorkspaceActivationObserver> observeActivations(
         std::function<void(const RunningApplication&)> handler) override;
     bool activate(const RunningApplication& application) override;
+    std::optional<WindowId> activeWindow() override;
+    bool activateWindow(WindowId window) override;
+    std::optional<WindowFrame> windowFrame(WindowId window) override;
 
     // Changes the frontmost application without telling anyone (a query finds it first).
     void setFrontmost(std::optional<RunningApplication> application);
     void bringToFront(const RunningApplication& application);
     std::vector<RunningApplication> activations() const;
     std::size_t observerCount() const;
+
+    // Windows: a window exists once it has a frame. How the simulated window manager answers an
+    // activation request: at once, only when the test says so (setActiveWindow), or never.
+    enum class WindowActivation { immediate, deferred };
+    void addWindow(WindowId window, WindowFrame frame);
+    void removeWindow(WindowId window);
+    void setActiveWindow(std::optional<WindowId> window);
+    void setWindowActivation(WindowActivation activation);
+    std::vector<WindowId> windowActivations() const;
 
 private:
     struct Observer;
@@ -36,6 +49,10 @@ private:
     std::optional<RunningApplication> frontmost_;
     std::vector<std::shared_ptr<Observer>> observers_;
     std::vector<RunningApplication> activations_;
+    std::vector<std::pair<WindowId, WindowFrame>> windows_;
+    std::optional<WindowId> activeWindow_;
+    WindowActivation windowActivation_ = WindowActivation::immediate;
+    std::vector<WindowId> windowActivations_;
 };
 
 }  // namespace vantrel::platform::memory

@@ -5,17 +5,9 @@
 #include "ui/panels/PreviewPopupWindow.h"
 #include "ui/panels/RecordingOverlayWindow.h"
 
-#include <QGuiApplication>
-#include <QWindow>
-
 namespace vantrel::ui::panels {
 
 FloatingPanelsSurface::FloatingPanelsSurface(Dependencies dependencies) : deps_(std::move(dependencies)) {
-    QObject::connect(qGuiApp, &QGuiApplication::focusWindowChanged, &focusWatch_, [this](QWindow* window) {
-        if (!window) return;
-        const auto isPanel = [window](QWidget* panel) { return panel && panel->windowHandle() == window; };
-        if (!isPanel(overlay_.get()) && !isPanel(preview_.get())) applicationDidBecomeActive();
-    });
     if (deps_.appState)
         stateToken_ = deps_.appState->addObserver([this](AppState::Property p) {
             if (!overlay_ || !overlay_->isVisible()) return;
@@ -49,9 +41,14 @@ bool FloatingPanelsSurface::showPreview(const std::string& text, PreviewActions 
                                                                std::function<void(std::optional<std::string>)> done) {
             restyle(std::string(rawValue(action)), std::move(done));
         };
-    // The keyboard goes back to the application in front now (the one the text is for), never to
-    // Vantrel's own windows.
-    if (deps_.workspace) {
+    // The keyboard goes back to the very window dictated into, never to Vantrel's own windows;
+    // without one, to the application in front now.
+    if (deps_.workspace && actions.targetWindow) {
+        const auto window = *actions.targetWindow;
+        showing.returnFocus = [workspace = deps_.workspace, window] { workspace->activateWindow(window); };
+        if (const auto frame = deps_.workspace->windowFrame(window))
+            showing.targetFrame = PanelRect{frame->x, frame->y, frame->width, frame->height};
+    } else if (deps_.workspace) {
         auto front = deps_.workspace->frontmostApplication();
         if (front && front->bundleIdentifier != std::string(platform::kVantrelBundleIdentifier))
             showing.returnFocus = [workspace = deps_.workspace, app = *front] { workspace->activate(app); };
@@ -68,11 +65,6 @@ void FloatingPanelsSurface::dismissPreview() {
 void FloatingPanelsSurface::showNotice(const std::string& title, const std::string& message) {
     if (!notice_) notice_ = std::make_unique<NoticePanel>();
     notice_->showNotice(title, message);
-}
-
-void FloatingPanelsSurface::applicationDidBecomeActive() {
-    hideRecordingOverlay();
-    dismissPreview();
 }
 
 }  // namespace vantrel::ui::panels

@@ -4,8 +4,6 @@
 #include "dictation/session/SessionPorts.h"
 #include "ui/panels/RecordingOverlayView.h"
 
-#include <QObject>
-
 #include <functional>
 #include <memory>
 
@@ -20,7 +18,9 @@ class PreviewPopupWindow;
 class NoticePanel;
 
 // The dictation's recording overlay and preview popup on the desktop. Both panels are made on
-// first use and kept for the life of the application. Main thread only.
+// first use and kept for the life of the application. Main thread only. One of Vantrel's own
+// windows taking the keyboard (the tray popover, an alert) leaves both alone: the recording goes
+// on and the preview keeps waiting for its answer.
 class FloatingPanelsSurface : public session::SessionSurface {
 public:
     struct Dependencies {
@@ -41,11 +41,6 @@ public:
     void dismissPreview() override;
     void showNotice(const std::string& title, const std::string& message) override;
 
-    // The user turned to one of Vantrel's own windows: the overlay steps aside and a waiting
-    // preview counts as discarded, so the dictation behind it ends. The panels taking the keyboard
-    // themselves does not count.
-    void applicationDidBecomeActive();
-
     RecordingOverlayWindow* overlay() const { return overlay_.get(); }
     PreviewPopupWindow* preview() const { return preview_.get(); }
     NoticePanel* notice() const { return notice_.get(); }
@@ -55,7 +50,6 @@ private:
     std::unique_ptr<RecordingOverlayWindow> overlay_;
     std::unique_ptr<PreviewPopupWindow> preview_;
     std::unique_ptr<NoticePanel> notice_;
-    QObject focusWatch_;
     AppState::ObserverToken stateToken_ = 0;
 };
 

@@ -11,6 +11,24 @@ std::optional<ScreenArea> screenForPointer(const std::vector<ScreenArea>& screen
     return screens.front();
 }
 
+std::optional<ScreenArea> screenForWindow(const std::vector<ScreenArea>& screens, const PanelRect& window) {
+    for (const auto& screen : screens)
+        if (screen.frame.contains(window.midX(), window.midY())) return screen;
+    const ScreenArea* best = nullptr;
+    double bestArea = 0;
+    for (const auto& screen : screens) {
+        const double w = std::min(window.maxX(), screen.frame.maxX()) - std::max(window.x, screen.frame.x);
+        const double h = std::min(window.maxY(), screen.frame.maxY()) - std::max(window.y, screen.frame.y);
+        if (w > 0 && h > 0 && w * h > bestArea) {
+            bestArea = w * h;
+            best = &screen;
+        }
+    }
+    if (best) return *best;
+    if (screens.empty()) return std::nullopt;
+    return screens.front();
+}
+
 PanelPoint overlayOrigin(OverlayPosition position, const PanelRect& v, double width, double height) {
     switch (position) {
         case OverlayPosition::top: return {v.midX() - width / 2, v.y + kOverlayEdgeInset};

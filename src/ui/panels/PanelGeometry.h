@@ -37,6 +37,10 @@ inline constexpr double kPreviewTopInset = 120;
 // The screen under the pointer; else the primary screen (the first listed); none without screens.
 std::optional<ScreenArea> screenForPointer(const std::vector<ScreenArea>& screens, PanelPoint pointer);
 
+// The screen a window is on: the one holding its centre, else the one it overlaps most, else the
+// primary screen; none without screens.
+std::optional<ScreenArea> screenForWindow(const std::vector<ScreenArea>& screens, const PanelRect& window);
+
 // The overlay's top-left corner: centred along the chosen edge of the free area, 50 px inside it.
 PanelPoint overlayOrigin(OverlayPosition position, const PanelRect& available, double width, double height);
 

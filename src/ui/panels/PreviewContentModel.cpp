@@ -13,6 +13,11 @@ PreviewContentModel::~PreviewContentModel() {
     if (budget_) budget_->cancel();
 }
 
+std::vector<PreviewKeyHint> PreviewContentModel::keyHints() const {
+    if (editing_) return {{"Ctrl+\u23CE", "Paste"}, {"\u23CE", "New line"}, {"\u238B", "Stop editing"}};
+    return {{"\u23CE", "Paste"}, {"E", "Edit"}, {"\u238B", "Discard"}};
+}
+
 void PreviewContentModel::changed() {
     if (onChange) onChange();
 }
@@ -26,12 +31,21 @@ void PreviewContentModel::beginEditing() {
     changed();
 }
 
+void PreviewContentModel::leaveEditing() {
+    if (!editing_) return;
+    // The words typed so far stay on show: leaving the editor is not a way to lose them.
+    editing_ = false;
+    displayed_ = edited_;
+    changed();
+}
+
 void PreviewContentModel::pressPaste() {
     if (editing_) {
         if (callbacks_.edit) callbacks_.edit(edited_, baseline_);
     } else if (displayed_ != text_) {
-        // A restyle is on screen: paste what the user sees, and learn nothing from it.
-        if (callbacks_.edit) callbacks_.edit(displayed_, displayed_);
+        // A restyle or a left edit is on screen: paste what the user sees, and learn only the
+        // user's own change (a bare restyle is its own baseline).
+        if (callbacks_.edit) callbacks_.edit(displayed_, baseline_);
     } else if (callbacks_.paste) {
         callbacks_.paste();
     }
@@ -65,8 +79,10 @@ void PreviewContentModel::startStyle(RewriteAction action) {
         finishStyle(request, action, std::nullopt, false);
         return;
     }
-    callbacks_.style(action, [this, alive, request, action](std::optional<std::string> outcome) {
-        queue_.async([this, alive, request, action, outcome = std::move(outcome)]() mutable {
+    // The answer may come after this content was replaced by the next showing's: nothing of
+    // `this` is touched until `alive` says it still exists (the queue outlives every showing).
+    callbacks_.style(action, [this, &queue = queue_, alive, request, action](std::optional<std::string> outcome) {
+        queue.async([this, alive, request, action, outcome = std::move(outcome)]() mutable {
             if (alive.lock()) finishStyle(request, action, std::move(outcome), false);
         });
     });
@@ -94,8 +110,8 @@ void PreviewContentModel::finishStyle(std::uint64_t request, RewriteAction actio
         error_ = name + " timed out \u2014 try again or Discard";
     } else if (!outcome || text::trimmed(*outcome).empty()) {
         error_ = name + " made no changes";
-    } else if (editing_ && edited_ != bufferAtStyleStart_) {
-        // The user typed while the rewrite ran: their words win.
+    } else if (edited_ != bufferAtStyleStart_) {
+        // The user typed while the rewrite ran (still editing or not): their words win.
         error_ = name + " not applied \u2014 your edits were kept";
     } else {
         displayed_ = *outcome;

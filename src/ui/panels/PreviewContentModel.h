@@ -8,6 +8,8 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 // The state of one preview showing: the text on display, the edit buffer, and the restyle request
 // in flight with its 12-second budget. Main thread only; time comes from the platform clock and
@@ -15,6 +17,13 @@
 namespace vantrel::ui::panels {
 
 inline constexpr auto kStyleBudget = platform::Duration(12.0);
+
+// One entry of the hint row: a key glyph and what it does.
+struct PreviewKeyHint {
+    std::string_view key;
+    std::string_view label;
+    friend bool operator==(const PreviewKeyHint&, const PreviewKeyHint&) = default;
+};
 
 class PreviewContentModel {
 public:
@@ -40,10 +49,14 @@ public:
     std::optional<RewriteAction> stylingAction() const { return styling_; }
     const std::optional<std::string>& styleStatus() const { return status_; }
     const std::optional<std::string>& styleError() const { return error_; }
+    // The keys that work now: in the editor Return is a line break and Ctrl+Return pastes.
+    std::vector<PreviewKeyHint> keyHints() const;
 
     // The view calls these.
     void setEditedText(std::string text);
     void beginEditing();
+    // Back to the read-only text, showing the edit as it stands (Escape in the editor).
+    void leaveEditing();
     void pressPaste();
     void pressMiddle();  // Edit, or Done while editing
     void pressDiscard();

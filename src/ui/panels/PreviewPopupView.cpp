@@ -41,12 +41,18 @@ namespace {
 
 const PreviewActionLook kPaste{"doc.on.doc", Theme::accent, "Paste", "Return", "Paste preview text",
                         "Pastes the polished text into the active app"};
+// In the editor Return breaks the line, so the paste key gains Ctrl.
+const PreviewActionLook kPasteEditing{"doc.on.doc", Theme::accent, "Paste", "Ctrl+Return", "Paste preview text",
+                               "Pastes the edited text into the active app"};
 const PreviewActionLook kEdit{"square.and.pencil", Theme::accentLight, "Edit", "E", "Edit preview text",
                        "Lets you adjust the polished text before pasting"};
 const PreviewActionLook kDone{"checkmark", Theme::accent, "Done", "Save edits", "Done editing preview text",
                        "Pastes the edited text into the active app"};
 const PreviewActionLook kDiscard{"trash", Theme::error, "Discard", "Esc", "Discard preview text",
                           "Closes the preview without pasting"};
+// In the editor the first Escape only closes the editor.
+const PreviewActionLook kDiscardEditing{"trash", Theme::error, "Discard", "Esc twice", "Discard preview text",
+                                 "Closes the preview without pasting"};
 
 struct ChipSymbol {
     RewriteAction action;
@@ -235,9 +241,11 @@ void PreviewPopupView::build() {
     hints->setSpacing(8);
     hints->addWidget(themedLabel(QStringLiteral("Press"), Theme::scaledFont(11, scale_, QFont::Medium),
                                  Theme::textSecondary, panel));
-    hints->addWidget(keyHint(QStringLiteral("\u23CE"), QStringLiteral("Paste"), scale_, panel));
-    hints->addWidget(keyHint(QStringLiteral("E"), QStringLiteral("Edit"), scale_, panel));
-    hints->addWidget(keyHint(QStringLiteral("\u238B"), QStringLiteral("Discard"), scale_, panel));
+    keyHints_ = new QWidget(panel);
+    auto* keys = new QHBoxLayout(keyHints_);
+    keys->setContentsMargins(0, 0, 0, 0);
+    keys->setSpacing(8);
+    hints->addWidget(keyHints_);
     hints->addStretch(1);
     error_ = themedLabel({}, Theme::scaledFont(11, scale_, QFont::Medium), Theme::error, panel);
     hints->addWidget(error_);
@@ -315,20 +323,19 @@ void PreviewPopupView::build() {
     auto* actions = new QHBoxLayout;
     actions->setContentsMargins(24, 16, 24, 24);
     actions->setSpacing(8);
-    static const PreviewActionLook* const paste = &kPaste;
-    static const PreviewActionLook* const discard = &kDiscard;
-    auto* pasteButton = actionButton(&paste, true, scale_, panel);
-    describe(pasteButton, kPaste);
-    connect(pasteButton, &QAbstractButton::clicked, this, [this] { model_->pressPaste(); });
+    pasteLook_ = &kPaste;
+    paste_ = actionButton(&pasteLook_, true, scale_, panel);
+    connect(paste_, &QAbstractButton::clicked, this, [this] { model_->pressPaste(); });
     middleLook_ = &kEdit;
     middle_ = actionButton(&middleLook_, false, scale_, panel);
     connect(middle_, &QAbstractButton::clicked, this, [this] { model_->pressMiddle(); });
-    auto* discardButton = actionButton(&discard, false, scale_, panel);
-    describe(discardButton, kDiscard);
-    connect(discardButton, &QAbstractButton::clicked, this, [this] { model_->pressDiscard(); });
-    actions->addWidget(pasteButton);
+    discardLook_ = &kDiscard;
+    discard_ = actionButton(&discardLook_, false, scale_, panel);
+    describe(discard_, kDiscard);
+    connect(discard_, &QAbstractButton::clicked, this, [this] { model_->pressDiscard(); });
+    actions->addWidget(paste_);
     actions->addWidget(middle_);
-    actions->addWidget(discardButton);
+    actions->addWidget(discard_);
     column->addLayout(actions);
 }
 
@@ -342,6 +349,20 @@ void PreviewPopupView::sync() {
     middleLook_ = editing ? &kDone : &kEdit;
     describe(middle_, *middleLook_);
     middle_->update();
+    pasteLook_ = editing ? &kPasteEditing : &kPaste;
+    describe(paste_, *pasteLook_);
+    paste_->update();
+    discardLook_ = editing ? &kDiscardEditing : &kDiscard;
+    discard_->update();
+    if (const auto hints = model_->keyHints(); hints != shownHints_) {
+        shownHints_ = hints;
+        auto* keys = keyHints_->layout();
+        while (auto* item = keys->takeAt(0)) {
+            delete item->widget();
+            delete item;
+        }
+        for (const auto& hint : hints) keys->addWidget(keyHint(q(hint.key), q(hint.label), scale_, keyHints_));
+    }
     styleRow_->setVisible(!editing);
     error_->setText(QString::fromStdString(model_->styleError().value_or("")));
     statusLine_->setVisible(model_->styleStatus().has_value());

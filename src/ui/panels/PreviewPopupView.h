@@ -49,8 +49,14 @@ private:
     QLabel* status_ = nullptr;
     QWidget* statusCancel_ = nullptr;
     std::vector<PaintedButton*> chips_;
+    PaintedButton* paste_ = nullptr;
+    const PreviewActionLook* pasteLook_ = nullptr;
+    PaintedButton* discard_ = nullptr;
+    const PreviewActionLook* discardLook_ = nullptr;
     PaintedButton* middle_ = nullptr;
     const PreviewActionLook* middleLook_ = nullptr;
+    QWidget* keyHints_ = nullptr;
+    std::vector<PreviewKeyHint> shownHints_;
 };
 
 }  // namespace vantrel::ui::panels

@@ -64,9 +64,13 @@ void PreviewPopupWindow::present(unsigned generation) {
         QRectF(m.left(), m.top(), PreviewPopupView::kWidth, PreviewPopupView::kHeight), 26));
     view_->show();
 
-    // The primary screen (listed first): the popup belongs with the menu bar's screen.
-    if (const auto screens = screens_(); !screens.empty()) {
-        const auto origin = previewOrigin(screens.front().available, PreviewPopupView::kWidth, PreviewPopupView::kHeight);
+    // On the screen of the window dictated into, where the user is looking; without one, the
+    // primary screen (listed first).
+    const auto screens = screens_();
+    const auto screen = pending_.targetFrame ? screenForWindow(screens, *pending_.targetFrame)
+                                             : (screens.empty() ? std::nullopt : std::optional(screens.front()));
+    if (screen) {
+        const auto origin = previewOrigin(screen->available, PreviewPopupView::kWidth, PreviewPopupView::kHeight);
         const QMargins m = view_->shadowMargins();
         move(static_cast<int>(std::lround(origin.x)) - m.left(), static_cast<int>(std::lround(origin.y)) - m.top());
     }
@@ -97,7 +101,8 @@ void PreviewPopupWindow::resolve(PreviewResolver::Choice choice, const std::stri
 void PreviewPopupWindow::dismiss() { resolve(PreviewResolver::Choice::discard); }
 
 void PreviewPopupWindow::pressKey(PreviewKey key) {
-    switch (previewKeyEffect(key, resolver_.didResolve())) {
+    const bool editing = view_ && view_->model().isEditing();
+    switch (previewKeyEffect(key, resolver_.didResolve(), editing)) {
         case PreviewKeyEffect::paste:
             if (view_) view_->model().pressPaste();
             else resolve(PreviewResolver::Choice::paste);
@@ -106,6 +111,10 @@ void PreviewPopupWindow::pressKey(PreviewKey key) {
         case PreviewKeyEffect::edit:
             platform::NotificationCenter::defaultCenter().post(std::string(NotificationName::previewPopupEditRequested));
             if (view_) view_->model().beginEditing();
+            takeKeyboard();
+            break;
+        case PreviewKeyEffect::leaveEditing:
+            view_->model().leaveEditing();
             takeKeyboard();
             break;
         case PreviewKeyEffect::swallow:
@@ -122,7 +131,8 @@ void PreviewPopupWindow::keyPressEvent(QKeyEvent* event) {
         case Qt::Key_E: key = PreviewKey::e; break;
         default: break;
     }
-    if (previewKeyEffect(key, resolver_.didResolve()) == PreviewKeyEffect::passOn) {
+    const bool editing = view_ && view_->model().isEditing();
+    if (previewKeyEffect(key, resolver_.didResolve(), editing) == PreviewKeyEffect::passOn) {
         FloatingPanel::keyPressEvent(event);
         return;
     }

@@ -23,8 +23,10 @@ public:
         std::string text;
         PreviewChoices choices;
         std::function<void(RewriteAction, std::function<void(std::optional<std::string>)>)> style;
-        // Gives the keyboard back to the application the text is for.
+        // Gives the keyboard back to the window the text is for.
         std::function<void()> returnFocus;
+        // That window's place on the desktop, when known: the popup opens on its screen.
+        std::optional<PanelRect> targetFrame;
         FontSizeScale scale = FontSizeScale::standard;
     };
 

@@ -31,11 +31,13 @@ bool PreviewResolver::resolve(Choice choice, const std::function<void()>& hide, 
     return true;
 }
 
-PreviewKeyEffect previewKeyEffect(PreviewKey key, bool resolved) {
+PreviewKeyEffect previewKeyEffect(PreviewKey key, bool resolved, bool editing) {
     switch (key) {
         case PreviewKey::returnKey:
         case PreviewKey::keypadEnter: return resolved ? PreviewKeyEffect::swallow : PreviewKeyEffect::paste;
-        case PreviewKey::escape: return resolved ? PreviewKeyEffect::swallow : PreviewKeyEffect::discard;
+        case PreviewKey::escape:
+            if (resolved) return PreviewKeyEffect::swallow;
+            return editing ? PreviewKeyEffect::leaveEditing : PreviewKeyEffect::discard;
         case PreviewKey::e: return PreviewKeyEffect::edit;
         case PreviewKey::other: break;
     }

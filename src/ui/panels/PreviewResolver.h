@@ -35,9 +35,11 @@ private:
     bool resolved_ = true;
 };
 
-// What a key does to a waiting popup; modifiers do not matter.
+// What a key does to a waiting popup; modifiers do not matter. Keys reach the popup while the
+// editor is open only when the editor leaves them (Escape, Ctrl+Return): Escape there closes the
+// editor rather than throwing the text away.
 enum class PreviewKey { returnKey, keypadEnter, escape, e, other };
-enum class PreviewKeyEffect { paste, discard, edit, swallow, passOn };
-PreviewKeyEffect previewKeyEffect(PreviewKey key, bool resolved);
+enum class PreviewKeyEffect { paste, discard, edit, leaveEditing, swallow, passOn };
+PreviewKeyEffect previewKeyEffect(PreviewKey key, bool resolved, bool editing = false);
 
 }  // namespace vantrel::ui::panels

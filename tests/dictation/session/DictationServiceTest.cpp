@@ -45,6 +45,7 @@ struct DictationSession : ::testing::Test {
     };
     std::vector<LearnedEdit> learnedEdits;
     std::optional<std::string> frontApp = std::string("com.example.editor");
+    std::optional<platform::WindowId> frontWindow = platform::WindowId{0x2a00007};
     std::shared_ptr<DictationService> service;
     int warmUps = 0;
 
@@ -79,6 +80,7 @@ struct DictationSession : ::testing::Test {
             learnedEdits.push_back({a, b, app});
         };
         d.frontmostBundleID = [this] { return frontApp; };
+        d.frontmostWindow = [this] { return frontWindow; };
         service = DictationService::make(std::move(d));
         service->setCompletionObserver([this](const DictationService::Report& r) { reports.push_back(r); });
     }
@@ -542,12 +544,16 @@ TEST_F(DictationSession, PreviewDecisionAndActions) {
     EXPECT_TRUE(paster->pastes.empty());
     EXPECT_EQ(state->currentStatus(), "previewing");
     // The user edits after the popup appeared while another application came to the front: the
-    // edit is learned for the application the dictation was made in.
+    // edit is learned for the application the dictation was made in, and pasted into the very
+    // window of the press.
+    EXPECT_EQ(surface->actions.targetWindow, platform::WindowId{0x2a00007});
     frontApp = "com.example.other";
+    frontWindow = platform::WindowId{0x3c00002};
     surface->actions.pasteEdited("Please review this edited sentence.", *surface->previewText);
     run();
     ASSERT_EQ(paster->pastes.size(), 1u);
     EXPECT_EQ(paster->pastes[0].text, "Please review this edited sentence.");
+    EXPECT_EQ(paster->pastes[0].window, platform::WindowId{0x2a00007});
     ASSERT_EQ(learnedEdits.size(), 1u);
     EXPECT_EQ(learnedEdits[0].before, *surface->previewText);
     EXPECT_EQ(learnedEdits[0].app, "com.example.editor");
@@ -572,10 +578,11 @@ TEST_F(DictationSession, PreviewDecisionAndActions) {
     ASSERT_TRUE(state->lastPasteError());
     paster->result = PasteResult::ok();
 
-    // No popup available: the text is pasted instead.
+    // No popup available: the text is pasted instead, where the keyboard already is.
     surface->canPreview = false;
     dictate("there is no popup to show this in");
     EXPECT_EQ(paster->pastes.size(), 4u);
+    EXPECT_EQ(paster->pastes[3].window, std::nullopt);
 }
 
 TEST_F(DictationSession, PasteFailureIsReportedAndTheSessionStillCompletes) {
@@ -704,6 +711,12 @@ TEST_F(DictationSession, RewriteModeCueRestylesTheLastText) {
     EXPECT_EQ(reports.back().sourceLabel, "rewrite_mode_early_cue");
     EXPECT_EQ(history->saved.size(), 1u);  // the restyle writes no history row
 
+    // No model can run the mode: its cue is pasted as the words they are, never swallowed.
+    rewrite->modelAvailable = false;
+    dictate("Make it formal.");
+    ASSERT_EQ(paster->pastes.size(), 3u);
+    EXPECT_EQ(paster->pastes[2].text, "Make it formal.");
+    EXPECT_EQ(rewrite->requests.size(), 1u);
 }
 
 std::string fileText(const std::filesystem::path& p) {

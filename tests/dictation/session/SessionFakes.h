@@ -117,12 +117,18 @@ struct FakePaster : session::Paster {
         std::string text;
         bool secret;
         std::optional<bool> editable;
+        std::optional<platform::WindowId> window;  // none: into whatever has the keyboard
     };
     std::vector<Paste> pastes;
     PasteResult result = PasteResult::ok();
     void paste(const std::string& text, const session::PasteTarget& target,
                std::function<void(PasteResult)> done) override {
-        pastes.push_back({text, target.secret, target.editable});
+        pastes.push_back({text, target.secret, target.editable, std::nullopt});
+        platform::Platform::mainQueue().async([done, r = result] { done(r); });
+    }
+    void pasteInto(platform::WindowId window, const std::string& text, const session::PasteTarget& target,
+                   std::function<void(PasteResult)> done) override {
+        pastes.push_back({text, target.secret, target.editable, window});
         platform::Platform::mainQueue().async([done, r = result] { done(r); });
     }
 };
@@ -192,7 +198,9 @@ struct FakeCues : session::VoiceCues {
 struct FakeRewrite : session::RewriteMemory {
     std::string last;
     std::optional<std::string> rewritten;  // what the rewrite answers; none: it gives nothing
+    bool modelAvailable = true;            // some model can run a rewrite mode's prompt
     std::vector<std::pair<std::string, std::string>> requests;
+    bool canRewriteWithPrompts() override { return modelAvailable; }
     void rewrite(const std::string& text, const std::string& actionId,
                  std::function<void(std::optional<std::string>)> done) override {
         requests.emplace_back(text, actionId);

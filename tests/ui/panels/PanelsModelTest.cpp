@@ -184,6 +184,29 @@ TEST(PreviewResolver, KeysAnswerOnlyAWaitingPopup) {
         EXPECT_EQ(previewKeyEffect(row.key, false), row.waiting);
         EXPECT_EQ(previewKeyEffect(row.key, true), row.resolved);
     }
+    // In the editor Escape closes the editor; Ctrl+Return, which the editor leaves alone, pastes.
+    EXPECT_EQ(previewKeyEffect(PreviewKey::escape, false, true), PreviewKeyEffect::leaveEditing);
+    EXPECT_EQ(previewKeyEffect(PreviewKey::escape, true, true), PreviewKeyEffect::swallow);
+    EXPECT_EQ(previewKeyEffect(PreviewKey::returnKey, false, true), PreviewKeyEffect::paste);
+}
+
+TEST(PanelGeometry, PreviewGoesOnTheScreenOfTheWindowDictatedInto) {
+    const std::vector<ScreenArea> screens{kMain, kSecond};
+    struct Row {
+        PanelRect window;
+        double screenX;
+    };
+    for (const auto& row : std::vector<Row>{
+             {{1700, 100, 800, 600}, 1600},   // wholly on the second screen
+             {{1300, 100, 800, 600}, 1600},   // centre on the second, straddling the edge
+             {{100, 100, 800, 600}, 0},       // on the primary screen
+             {{-900, 100, 1000, 600}, 0},     // centre off every screen: the one it overlaps most
+             {{5000, 5000, 100, 100}, 0}}) {  // off every screen: the primary one
+        const auto screen = screenForWindow(screens, row.window);
+        ASSERT_TRUE(screen);
+        EXPECT_EQ(screen->frame.x, row.screenX) << row.window.x;
+    }
+    EXPECT_FALSE(screenForWindow({}, {0, 0, 10, 10}));
 }
 
 // The restyle race, driven by the fake clock.
@@ -277,6 +300,46 @@ TEST_F(PreviewContent, EditAfterARestyleLearnsOnlyTheUsersChange) {
     EXPECT_EQ(calls.back(), "edit:Please send it tomorrow.|Please send it today.");
     model->pressDiscard();
     EXPECT_EQ(calls.back(), "discard");
+}
+
+TEST_F(PreviewContent, RestyleAnswerAfterTheContentWasRebuiltIsDropped) {
+    // A slow local model answers after the next showing replaced this content: the answer must
+    // not reach the content that is gone, nor the one that replaced it.
+    model->startStyle(RewriteAction::soundProfessional);
+    PreviewContentModel::Callbacks next;
+    next.paste = [this] { calls.push_back("next:paste"); };
+    model = std::make_unique<PreviewContentModel>("next text", std::move(next), *platform.loop);
+    answer(0, "Please send it today.");
+    after(20);
+    EXPECT_EQ(model->displayedText(), "next text");
+    EXPECT_FALSE(model->styleError());
+    model->pressPaste();
+    EXPECT_EQ(calls, (std::vector<std::string>{"next:paste"}));
+}
+
+TEST_F(PreviewContent, EscapeInTheEditorKeepsTheEditAndTheHintsFollowTheMode) {
+    using Hints = std::vector<PreviewKeyHint>;
+    const Hints reading{{"\u23CE", "Paste"}, {"E", "Edit"}, {"\u238B", "Discard"}};
+    EXPECT_EQ(model->keyHints(), reading);
+    model->beginEditing();
+    EXPECT_EQ(model->keyHints(), (Hints{{"Ctrl+\u23CE", "Paste"}, {"\u23CE", "New line"}, {"\u238B", "Stop editing"}}));
+    model->setEditedText("send it tomorrow");
+    model->leaveEditing();
+    EXPECT_FALSE(model->isEditing());
+    EXPECT_EQ(model->displayedText(), "send it tomorrow");
+    EXPECT_EQ(model->keyHints(), reading);
+    // Pasted as shown; the user's change is still theirs to learn.
+    model->pressPaste();
+    EXPECT_EQ(calls, (std::vector<std::string>{"startEditing", "edit:send it tomorrow|send it today"}));
+
+    // A restyle that answers after the user left the editor does not replace their words.
+    model->startStyle(RewriteAction::fixWriting);
+    model->beginEditing();
+    model->setEditedText("send it on friday");
+    model->leaveEditing();
+    answer(0, "Send it today.");
+    EXPECT_EQ(model->displayedText(), "send it on friday");
+    EXPECT_EQ(model->styleError(), "Fix Writing not applied \u2014 your edits were kept");
 }
 
 TEST_F(PreviewContent, PlainPasteHandsBackTheDictatedText) {

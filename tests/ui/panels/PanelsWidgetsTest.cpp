@@ -176,6 +176,12 @@ TEST_F(Panels, PreviewAnswersOnceWhateverEndsIt) {
     ASSERT_TRUE(window.content()->model().isEditing());
     window.content()->editor()->setPlainText(QStringLiteral("Send the report to finance by noon."));
     render(*window.content(), QStringLiteral("preview-popup-editing.png"));
+    // Escape in the editor leaves it, keeping the words; the showing still waits.
+    window.pressKey(PreviewKey::escape);
+    EXPECT_FALSE(window.content()->model().isEditing());
+    EXPECT_FALSE(window.didResolve());
+    EXPECT_TRUE(hasText(*window.content(), QStringLiteral("Send the report to finance by noon.")));
+    EXPECT_TRUE(events.empty());
     window.showPreview(showing("c"));
     EXPECT_EQ(events, (std::vector<std::string>{"b:discard"}));
     testing::processEventsUntil([] { return false; }, 50);

@@ -171,18 +171,54 @@ bool X11Workspace::activate(const RunningApplication& application) {
         if (application.processIdentifier != 0 && candidate.processIdentifier != 0 &&
             candidate.processIdentifier != application.processIdentifier)
             continue;
-        XEvent event{};
-        event.xclient.type = ClientMessage;
-        event.xclient.window = w;
-        event.xclient.message_type = XInternAtom(d, "_NET_ACTIVE_WINDOW", False);
-        event.xclient.format = 32;
-        event.xclient.data.l[0] = 2;  // asked for by a pager-like tool, on the user's behalf
-        event.xclient.data.l[1] = CurrentTime;
-        XSendEvent(d, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
-        XFlush(d);
+        requestActivation(w);
         return true;
     }
     return false;
+}
+
+void X11Workspace::requestActivation(Window window) {
+    Display* d = display_;
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(d, "_NET_ACTIVE_WINDOW", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = 2;  // asked for by a pager-like tool, on the user's behalf
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(d, DefaultRootWindow(d), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+    XFlush(d);
+}
+
+std::optional<WindowId> X11Workspace::activeWindow() {
+    std::lock_guard lock(mutex_);
+    const auto info = XWindowInfo::active(display_);
+    if (!info) return std::nullopt;
+    return static_cast<WindowId>(info->window);
+}
+
+bool X11Workspace::activateWindow(WindowId window) {
+    if (!windowFrame(window)) return false;
+    std::lock_guard lock(mutex_);
+    requestActivation(static_cast<Window>(window));
+    return true;
+}
+
+std::optional<WindowFrame> X11Workspace::windowFrame(WindowId window) {
+    std::lock_guard lock(mutex_);
+    Display* d = display_;
+    const auto w = static_cast<Window>(window);
+    // The window may be gone: its geometry then reads as absent.
+    XErrorTrap::begin(d);
+    XWindowAttributes attributes{};
+    const bool exists = XGetWindowAttributes(d, w, &attributes) != 0;
+    int x = 0, y = 0;
+    Window child = None;
+    const bool placed = exists && XTranslateCoordinates(d, w, DefaultRootWindow(d), 0, 0, &x, &y, &child) != 0;
+    XErrorTrap::end(d);
+    if (!placed) return std::nullopt;
+    return WindowFrame{static_cast<double>(x), static_cast<double>(y), static_cast<double>(attributes.width),
+                       static_cast<double>(attributes.height)};
 }
 
 }  // namespace vantrel::platform::desktop

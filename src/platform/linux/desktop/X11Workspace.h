@@ -24,6 +24,9 @@ public:
     std::unique_ptr<WorkspaceActivationObserver> observeActivations(
         std::function<void(const RunningApplication&)> handler) override;
     bool activate(const RunningApplication& application) override;
+    std::optional<WindowId> activeWindow() override;
+    bool activateWindow(WindowId window) override;
+    std::optional<WindowFrame> windowFrame(WindowId window) override;
 
     // How a window's application is reported.
     static RunningApplication describe(const XWindowInfo& window);
@@ -31,6 +34,9 @@ public:
     struct Watch;
 
 private:
+    // Sends the window manager the request to activate `window` (mutex held).
+    void requestActivation(Window window);
+
     X11Workspace(Display* display, std::shared_ptr<MainQueue> mainQueue)
         : display_(display), mainQueue_(std::move(mainQueue)) {}
 
