@@ -51,6 +51,9 @@ struct ClipboardService::Operation {
     // Whether the focused element takes text; nothing when accessibility could not tell.
     std::optional<bool> editableTarget;
     PasteboardContent savedForSelection;
+    // A replacement: the selection to delete before the paste, and whether it was.
+    std::optional<std::string> replacing;
+    std::shared_ptr<bool> selectionDeleted;
     bool completed = false;
 };
 
@@ -159,15 +162,25 @@ void ClipboardService::sendPasteChord(std::shared_ptr<Operation> op) {
         auto self = weak.lock();
         if (!self) return;
         self->waitForModifiers(op, Platform::clock().now(), [weak, op] {
-            if (auto s = weak.lock()) s->postChord(op, platform::VirtualKey::v);
+            auto s = weak.lock();
+            if (!s) return;
+            s->deleteSelectionIfStillThere(op);
+            s->postChord(op, platform::VirtualKey::v);
         });
     });
 }
 
 void ClipboardService::pasteRestoringClipboard(const std::string& text, Completion done) {
+    pasteOver(text, std::move(done), std::nullopt, nullptr);
+}
+
+void ClipboardService::pasteOver(const std::string& text, Completion done, std::optional<std::string> replacing,
+                                 std::shared_ptr<bool> selectionDeleted) {
     auto op = std::make_shared<Operation>();
     op->kind = Operation::Kind::pasteRestoring;
     op->done = std::move(done);
+    op->replacing = std::move(replacing);
+    op->selectionDeleted = std::move(selectionDeleted);
     const auto services = Platform::current();
     auto* pasteboard = services.pasteboard.get();
     if (!pasteboard) return complete(op, PasteResult::failed(PasteError::clipboardCopyFailed));
@@ -183,6 +196,26 @@ void ClipboardService::pasteRestoringClipboard(const std::string& text, Completi
         return scheduleRestore(op.get(), kUndeliveredRestoreDelay);
     }
     sendPasteChord(op);
+}
+
+void ClipboardService::replaceSelection(const std::string& text, const std::string& selected, ReplaceCompletion done) {
+    auto deleted = std::make_shared<bool>(false);
+    pasteOver(
+        text, [done = std::move(done), deleted](PasteResult result) { done(result, result.success && *deleted); },
+        selected, deleted);
+}
+
+void ClipboardService::deleteSelectionIfStillThere(const std::shared_ptr<Operation>& op) {
+    // A terminal's selection is not text the paste could replace, and its delete key goes to the
+    // shell.
+    if (!op->replacing || op->terminal) return;
+    const auto pasteboard = Platform::current().pasteboard;
+    const auto selected = pasteboard ? pasteboard->selectedText() : std::nullopt;
+    if (!selected || *selected != *op->replacing) {
+        Logger::info("The selection is no longer in place; pasting at the cursor");
+        return;
+    }
+    if (simulateKeyPress(platform::VirtualKey::backspace, 0)) *op->selectionDeleted = true;
 }
 
 PasteResult ClipboardService::copyForManualPaste(const std::string& text) {
@@ -311,6 +344,10 @@ void ClipboardService::finishSelection(std::shared_ptr<Operation> op) {
         // (a selection may be a password or anything else private).
         Logger::info("Read selected text: " + std::to_string(characterCount(*copied)) + " characters");
         result = copied;
+    } else {
+        Logger::info(pasteboard->changeCount() == op->changeCount
+                         ? "Copying the selection brought nothing: no text selected"
+                         : "Copying the selection brought no text");
     }
     Platform::mainQueue().async([done = op->selectionDone, result] { done(result); });
 }
