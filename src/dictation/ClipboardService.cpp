@@ -266,9 +266,13 @@ void ClipboardService::waitForModifiers(std::shared_ptr<Operation> op, platform:
                                         std::function<void()> then) {
     // A chord sent while the user still holds Alt (the dictation shortcut, say) arrives as
     // Ctrl+Alt+V, which no application takes for a paste.
+    // A copy is asked for by a shortcut that may still be down: until its key comes up too, the
+    // desktop gives the chord to the shortcut's owner rather than to the application.
     const auto keyEvents = Platform::current().keyEvents;
-    const std::uint64_t held = keyEvents ? keyEvents->heldModifiers() & platform::ModifierFlag::all : 0;
-    if (held == 0) return then();
+    const bool held = keyEvents && (op->kind == Operation::Kind::readSelection
+                                        ? keyEvents->anyKeyDown()
+                                        : (keyEvents->heldModifiers() & platform::ModifierFlag::all) != 0);
+    if (!held) return then();
     if (Platform::clock().secondsSince(since) >= kModifierWaitLimit.count()) {
         Logger::warning("Modifier keys still held; sending the keystroke anyway");
         return then();
@@ -287,7 +291,7 @@ void ClipboardService::postChord(std::shared_ptr<Operation> op, std::uint16_t ke
     op->readBaseline = pasteboard->readCount();
     if (!simulateKeyPress(keyCode, modifiers)) {
         Logger::warning("Failed to simulate keyboard input");
-        if (op->kind == Operation::Kind::readSelection) return finishSelection(op);
+        if (op->kind == Operation::Kind::readSelection) return finishSelection(op, std::nullopt);
         // The text stays on the clipboard for a manual paste, unless it is a secret.
         if (op->kind == Operation::Kind::pasteRestoring || op->secret)
             restoreNow(op.get());
@@ -304,14 +308,18 @@ void ClipboardService::watchDelivery(std::shared_ptr<Operation> op) {
     const double elapsed = Platform::clock().secondsSince(op->postedAt);
 
     if (op->kind == Operation::Kind::readSelection) {
-        if (pasteboard->changeCount() == op->changeCount && elapsed < kCopyWaitLimit.count()) {
+        // A change without text yet is not the end: an application may take the clipboard a moment
+        // before it can answer for it, and the change seen may be another one.
+        std::optional<std::string> copied;
+        if (pasteboard->changeCount() != op->changeCount) copied = pasteboard->string();
+        if ((!copied || copied->empty()) && elapsed < kCopyWaitLimit.count()) {
             std::weak_ptr<ClipboardService> weak = weak_from_this();
             Platform::mainQueue().asyncAfter(kPollInterval, [weak, op] {
                 if (auto self = weak.lock()) self->watchDelivery(op);
             });
             return;
         }
-        return finishSelection(op);
+        return finishSelection(op, std::move(copied));
     }
 
     if (pasteboard->changeCount() != op->changeCount) {
@@ -331,9 +339,11 @@ void ClipboardService::watchDelivery(std::shared_ptr<Operation> op) {
     });
 }
 
-void ClipboardService::finishSelection(std::shared_ptr<Operation> op) {
+void ClipboardService::finishSelection(std::shared_ptr<Operation> op, std::optional<std::string> copied) {
     auto pasteboard = Platform::current().pasteboard;
-    const auto copied = pasteboard->string();
+    // One last read, with the whole read budget, of whatever changed meanwhile.
+    const bool changed = pasteboard->changeCount() != op->changeCount;
+    if ((!copied || copied->empty()) && changed) copied = pasteboard->string();
     if (op->savedForSelection.isEmpty())
         pasteboard->clear();
     else
@@ -345,9 +355,8 @@ void ClipboardService::finishSelection(std::shared_ptr<Operation> op) {
         Logger::info("Read selected text: " + std::to_string(characterCount(*copied)) + " characters");
         result = copied;
     } else {
-        Logger::info(pasteboard->changeCount() == op->changeCount
-                         ? "Copying the selection brought nothing: no text selected"
-                         : "Copying the selection brought no text");
+        Logger::info(changed ? "Copying the selection brought no text"
+                             : "Copying the selection changed nothing (no selection)");
     }
     Platform::mainQueue().async([done = op->selectionDone, result] { done(result); });
 }

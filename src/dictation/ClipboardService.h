@@ -89,7 +89,7 @@ private:
     void deleteSelectionIfStillThere(const std::shared_ptr<Operation>& op);
     void watchDelivery(std::shared_ptr<Operation> op);
     void finishPaste(std::shared_ptr<Operation> op, bool delivered);
-    void finishSelection(std::shared_ptr<Operation> op);
+    void finishSelection(std::shared_ptr<Operation> op, std::optional<std::string> copied);
     void scheduleRestore(const Operation* owner, platform::Duration delay);
     void restoreNow(const Operation* owner);
     void complete(const std::shared_ptr<Operation>& op, PasteResult result);

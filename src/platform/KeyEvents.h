@@ -19,6 +19,9 @@ public:
     // The modifier keys the user is physically holding now (ModifierFlag values; locks such as
     // Caps Lock and Num Lock are not held keys).
     virtual std::uint64_t heldModifiers() = 0;
+    // Whether any key at all is down now. While a global shortcut's own key is down the desktop
+    // gives every key to the shortcut's owner, so a chord sent then never reaches the application.
+    virtual bool anyKeyDown() { return heldModifiers() != 0; }
 };
 
 // Virtual key codes of the chords Vantrel posts.

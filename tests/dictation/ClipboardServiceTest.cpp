@@ -348,6 +348,19 @@ TEST_F(ClipboardServiceTest, ReadSelectedTextCopiesAndRestores) {
     EXPECT_EQ(logged("[INFO] Read selected text: 200 characters"), 1);
     EXPECT_EQ(logged(std::string(20, 's')), 0);
 
+    // The shortcut's own key still down: the copy waits for it too (until then the desktop would
+    // hand the chord to the shortcut's owner).
+    keys->setOtherKeyDown(true);
+    platform.loop->asyncAfter(Duration{0.15}, [this] { keys->setOtherKeyDown(false); });
+    service->readSelectedText([&](std::optional<std::string> s) { read.push_back(s); });
+    platform.loop->advance(Duration{0.14});
+    EXPECT_EQ(keys->posted().size(), 1u);
+    platform.loop->advance(Duration{1});
+    EXPECT_EQ(keys->posted().size(), 2u);
+    ASSERT_EQ(read.size(), 2u);
+    EXPECT_EQ(read[1], selection);
+    read.pop_back();
+
     keys->setOnPost(nullptr);  // nothing selected: the copy never arrives
     service->readSelectedText([&](std::optional<std::string> s) { read.push_back(s); });
     platform.loop->advance(Duration{1});

@@ -89,12 +89,13 @@ proc save {args} {
 }
 trace add variable ::value write save
 save
+after 200 {focus -force .e; .e selection range 0 end}
 )";
         process_ = std::make_unique<BackgroundProcess>(
             std::vector<std::string>{"/usr/bin/wish", script.string(), title_, file_.string(), kSelected},
             std::vector<std::string>{}, folder / "tk-output.txt");
         activateWindow(title_);
-        DesktopSession::pressKeys("Tab");         // into the entry
+        std::this_thread::sleep_for(500ms);       // the entry has the focus
         DesktopSession::pressKeys("ctrl+slash");  // Tk's select-all
     }
     ~TkEntry() override { process_->stop(SIGTERM, Seconds{5}); }
@@ -115,6 +116,7 @@ public:
                                      std::string("--entry-text=") + kSelected},
             std::vector<std::string>{}, file_);
         activateWindow("Vantrel GTK Target");
+        std::this_thread::sleep_for(500ms);
         DesktopSession::pressKeys("ctrl+a");
     }
     ~ZenityEntry() override { process_->stop(SIGTERM, Seconds{5}); }
@@ -163,7 +165,7 @@ TEST(RewritePaletteAppDesktop, FixWritingFromTheKeyboardReplacesTheSelectionInTk
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         auto field = row.field(app.home());
-        std::this_thread::sleep_for(300ms);  // the field has taken the selection before the copy
+        std::this_thread::sleep_for(500ms);  // the field has taken the selection before the copy
         row.shortcut();
         const auto geometry = paletteGeometry();
         ASSERT_TRUE(geometry.count("X")) << app.log();

@@ -103,6 +103,15 @@ bool XTestKeyEvents::postKeyPress(std::uint16_t keyCode, std::uint64_t modifiers
     return XErrorTrap::end(display_) == Success && sent;
 }
 
+bool XTestKeyEvents::anyKeyDown() {
+    std::lock_guard lock(mutex_);
+    char keys[32];
+    XQueryKeymap(display_, keys);
+    for (char k : keys)
+        if (k) return true;
+    return false;
+}
+
 std::uint64_t XTestKeyEvents::heldModifiers() {
     std::lock_guard lock(mutex_);
     char keys[32];
