@@ -71,9 +71,9 @@ public:
 };
 
 // A Tk entry (wish): its text is written to a file on every change.
-class TkEntry final : public ForeignField {
+class TkEntryTarget final : public ForeignField {
 public:
-    explicit TkEntry(const fs::path& folder) : file_(folder / "tk-entry.txt"), title_("Vantrel Tk Target") {
+    explicit TkEntryTarget(const fs::path& folder) : file_(folder / "tk-entry.txt"), title_("Vantrel Tk Target") {
         const fs::path script = folder / "tk-entry.tcl";
         std::ofstream(script) << R"(lassign $argv title out initial
 wm title . $title
@@ -98,7 +98,7 @@ after 200 {focus -force .e; .e selection range 0 end}
         std::this_thread::sleep_for(500ms);       // the entry has the focus
         DesktopSession::pressKeys("ctrl+slash");  // Tk's select-all
     }
-    ~TkEntry() override { process_->stop(SIGTERM, Seconds{5}); }
+    ~TkEntryTarget() override { process_->stop(SIGTERM, Seconds{5}); }
     std::string text() override { return fileText(file_); }
 
 private:
@@ -108,9 +108,9 @@ private:
 };
 
 // `zenity --entry` (GTK): it prints the entry's text when Return confirms the dialog.
-class ZenityEntry final : public ForeignField {
+class ZenityEntryTarget final : public ForeignField {
 public:
-    explicit ZenityEntry(const fs::path& folder) : file_(folder / "zenity-output.txt") {
+    explicit ZenityEntryTarget(const fs::path& folder) : file_(folder / "zenity-output.txt") {
         process_ = std::make_unique<BackgroundProcess>(
             std::vector<std::string>{"/usr/bin/zenity", "--entry", "--title=Vantrel GTK Target", "--text=Note",
                                      std::string("--entry-text=") + kSelected},
@@ -119,7 +119,7 @@ public:
         std::this_thread::sleep_for(500ms);
         DesktopSession::pressKeys("ctrl+a");
     }
-    ~ZenityEntry() override { process_->stop(SIGTERM, Seconds{5}); }
+    ~ZenityEntryTarget() override { process_->stop(SIGTERM, Seconds{5}); }
     std::string text() override {
         DesktopSession::pressKeys("Return");
         process_->stop(0, Seconds{10});
@@ -152,13 +152,13 @@ TEST(RewritePaletteAppDesktop, FixWritingFromTheKeyboardReplacesTheSelectionInTk
         std::function<void()> shortcut;
     };
     const std::vector<Row> rows = {
-        {"Tk entry, shortcut pressed as a person does", [](const fs::path& f) { return std::make_unique<TkEntry>(f); },
+        {"Tk entry, shortcut pressed as a person does", [](const fs::path& f) { return std::make_unique<TkEntryTarget>(f); },
          pressShortcutAsAPerson},
-        {"Tk entry, xdotool key", [](const fs::path& f) { return std::make_unique<TkEntry>(f); },
+        {"Tk entry, xdotool key", [](const fs::path& f) { return std::make_unique<TkEntryTarget>(f); },
          [] { DesktopSession::pressKeys("alt+shift+space"); }},
         {"zenity entry, shortcut pressed as a person does",
-         [](const fs::path& f) { return std::make_unique<ZenityEntry>(f); }, pressShortcutAsAPerson},
-        {"zenity entry, xdotool key", [](const fs::path& f) { return std::make_unique<ZenityEntry>(f); },
+         [](const fs::path& f) { return std::make_unique<ZenityEntryTarget>(f); }, pressShortcutAsAPerson},
+        {"zenity entry, xdotool key", [](const fs::path& f) { return std::make_unique<ZenityEntryTarget>(f); },
          [] { DesktopSession::pressKeys("alt+shift+space"); }},
     };
     int replacements = 0;
