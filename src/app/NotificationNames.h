@@ -26,7 +26,7 @@ inline constexpr std::string_view polishProviderAutoMigrated = "polishProviderAu
 // Defined by other features; the application delegate posts or observes them.
 inline constexpr std::string_view showRewritePalette = "showRewritePalette";
 inline constexpr std::string_view checkForUpdatesRequested = "checkForUpdatesRequested";
-// Object: the preferences section to open.
+// Object: the preferences section to open, a PreferencesSection value (app/PreferencesSection.h).
 inline constexpr std::string_view navigateToPreferencesSection = "navigateToPreferencesSection";
 inline constexpr std::string_view previewPopupEditRequested = "previewPopupEditRequested";
 

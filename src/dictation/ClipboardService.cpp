@@ -46,6 +46,9 @@ struct ClipboardService::Operation {
     // Whether the focused element takes text; nothing when accessibility could not tell.
     std::optional<bool> editableTarget;
     PasteboardContent savedForSelection;
+    // A replacement: the selection to delete before the paste, and whether it was.
+    std::optional<std::string> replacing;
+    std::shared_ptr<bool> selectionDeleted;
     bool completed = false;
 };
 
@@ -153,15 +156,25 @@ void ClipboardService::sendPasteChord(std::shared_ptr<Operation> op) {
         auto self = weak.lock();
         if (!self) return;
         self->waitForModifiers(op, Platform::clock().now(), [weak, op] {
-            if (auto s = weak.lock()) s->postChord(op, platform::VirtualKey::v);
+            auto s = weak.lock();
+            if (!s) return;
+            s->deleteSelectionIfStillThere(op);
+            s->postChord(op, platform::VirtualKey::v);
         });
     });
 }
 
 void ClipboardService::pasteRestoringClipboard(const std::string& text, Completion done) {
+    pasteOver(text, std::move(done), std::nullopt, nullptr);
+}
+
+void ClipboardService::pasteOver(const std::string& text, Completion done, std::optional<std::string> replacing,
+                                 std::shared_ptr<bool> selectionDeleted) {
     auto op = std::make_shared<Operation>();
     op->kind = Operation::Kind::pasteRestoring;
     op->done = std::move(done);
+    op->replacing = std::move(replacing);
+    op->selectionDeleted = std::move(selectionDeleted);
     const auto services = Platform::current();
     auto* pasteboard = services.pasteboard.get();
     if (!pasteboard) return complete(op, PasteResult::failed(PasteError::clipboardCopyFailed));
@@ -177,6 +190,26 @@ void ClipboardService::pasteRestoringClipboard(const std::string& text, Completi
         return scheduleRestore(op.get(), kUndeliveredRestoreDelay);
     }
     sendPasteChord(op);
+}
+
+void ClipboardService::replaceSelection(const std::string& text, const std::string& selected, ReplaceCompletion done) {
+    auto deleted = std::make_shared<bool>(false);
+    pasteOver(
+        text, [done = std::move(done), deleted](PasteResult result) { done(result, result.success && *deleted); },
+        selected, deleted);
+}
+
+void ClipboardService::deleteSelectionIfStillThere(const std::shared_ptr<Operation>& op) {
+    // A terminal's selection is not text the paste could replace, and its delete key goes to the
+    // shell.
+    if (!op->replacing || op->terminal) return;
+    const auto pasteboard = Platform::current().pasteboard;
+    const auto selected = pasteboard ? pasteboard->selectedText() : std::nullopt;
+    if (!selected || *selected != *op->replacing) {
+        Logger::info("The selection is no longer in place; pasting at the cursor");
+        return;
+    }
+    if (simulateKeyPress(platform::VirtualKey::backspace, 0)) *op->selectionDeleted = true;
 }
 
 PasteResult ClipboardService::copyForManualPaste(const std::string& text) {
@@ -227,9 +260,13 @@ void ClipboardService::waitForModifiers(std::shared_ptr<Operation> op, platform:
                                         std::function<void()> then) {
     // A chord sent while the user still holds Alt (the dictation shortcut, say) arrives as
     // Ctrl+Alt+V, which no application takes for a paste.
+    // A copy is asked for by a shortcut that may still be down: until its key comes up too, the
+    // desktop gives the chord to the shortcut's owner rather than to the application.
     const auto keyEvents = Platform::current().keyEvents;
-    const std::uint64_t held = keyEvents ? keyEvents->heldModifiers() & platform::ModifierFlag::all : 0;
-    if (held == 0) return then();
+    const bool held = keyEvents && (op->kind == Operation::Kind::readSelection
+                                        ? keyEvents->anyKeyDown()
+                                        : (keyEvents->heldModifiers() & platform::ModifierFlag::all) != 0);
+    if (!held) return then();
     if (Platform::clock().secondsSince(since) >= kModifierWaitLimit.count()) {
         Logger::warning("Modifier keys still held; sending the keystroke anyway");
         return then();
@@ -248,7 +285,7 @@ void ClipboardService::postChord(std::shared_ptr<Operation> op, std::uint16_t ke
     op->readBaseline = pasteboard->readCount();
     if (!simulateKeyPress(keyCode, modifiers)) {
         Logger::warning("Failed to simulate keyboard input");
-        if (op->kind == Operation::Kind::readSelection) return finishSelection(op);
+        if (op->kind == Operation::Kind::readSelection) return finishSelection(op, std::nullopt);
         // The text stays on the clipboard for a manual paste, unless it is a secret.
         if (op->kind == Operation::Kind::pasteRestoring || op->secret)
             restoreNow(op.get());
@@ -265,14 +302,18 @@ void ClipboardService::watchDelivery(std::shared_ptr<Operation> op) {
     const double elapsed = Platform::clock().secondsSince(op->postedAt);
 
     if (op->kind == Operation::Kind::readSelection) {
-        if (pasteboard->changeCount() == op->changeCount && elapsed < kCopyWaitLimit.count()) {
+        // A change without text yet is not the end: an application may take the clipboard a moment
+        // before it can answer for it, and the change seen may be another one.
+        std::optional<std::string> copied;
+        if (pasteboard->changeCount() != op->changeCount) copied = pasteboard->string();
+        if ((!copied || copied->empty()) && elapsed < kCopyWaitLimit.count()) {
             std::weak_ptr<ClipboardService> weak = weak_from_this();
             Platform::mainQueue().asyncAfter(kPollInterval, [weak, op] {
                 if (auto self = weak.lock()) self->watchDelivery(op);
             });
             return;
         }
-        return finishSelection(op);
+        return finishSelection(op, std::move(copied));
     }
 
     if (pasteboard->changeCount() != op->changeCount) {
@@ -292,9 +333,11 @@ void ClipboardService::watchDelivery(std::shared_ptr<Operation> op) {
     });
 }
 
-void ClipboardService::finishSelection(std::shared_ptr<Operation> op) {
+void ClipboardService::finishSelection(std::shared_ptr<Operation> op, std::optional<std::string> copied) {
     auto pasteboard = Platform::current().pasteboard;
-    const auto copied = pasteboard->string();
+    // One last read, with the whole read budget, of whatever changed meanwhile.
+    const bool changed = pasteboard->changeCount() != op->changeCount;
+    if ((!copied || copied->empty()) && changed) copied = pasteboard->string();
     if (op->savedForSelection.isEmpty())
         pasteboard->clear();
     else
@@ -305,6 +348,9 @@ void ClipboardService::finishSelection(std::shared_ptr<Operation> op) {
         // (a selection may be a password or anything else private).
         Logger::info("Read selected text: " + std::to_string(text::characterCount(*copied)) + " characters");
         result = copied;
+    } else {
+        Logger::info(changed ? "Copying the selection brought no text"
+                             : "Copying the selection changed nothing (no selection)");
     }
     Platform::mainQueue().async([done = op->selectionDone, result] { done(result); });
 }

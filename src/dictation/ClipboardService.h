@@ -55,6 +55,13 @@ public:
     void paste(const std::string& text, ClipboardHandling handling, Completion done, PasteOptions options = {});
     // Pastes over the selection and always puts the previous content back afterwards.
     void pasteRestoringClipboard(const std::string& text, Completion done);
+    // Replaces `selected`, the text the front application has selected, with `text` (a paste that
+    // restores the clipboard, as above). Not every application's paste replaces its selection (Tk's
+    // adds after it), so the selection is deleted first, but only when it is seen still in place:
+    // a delete key without a selection would take a character instead. `replaced` tells which
+    // happened; without it the paste went in at the cursor.
+    using ReplaceCompletion = std::function<void(PasteResult, bool replaced)>;
+    void replaceSelection(const std::string& text, const std::string& selected, ReplaceCompletion done);
     // Puts the text on the clipboard for the user to paste; a pending restore is dropped.
     PasteResult copyForManualPaste(const std::string& text);
     // Copies the frontmost application's selection and puts the previous content back.
@@ -79,10 +86,13 @@ private:
     std::optional<platform::PasteboardContent> adoptOriginal(platform::Pasteboard& pasteboard);
     void sendPasteChord(std::shared_ptr<Operation> op);
     void waitForModifiers(std::shared_ptr<Operation> op, platform::MonotonicTime since, std::function<void()> then);
+    void pasteOver(const std::string& text, Completion done, std::optional<std::string> replacing,
+                   std::shared_ptr<bool> selectionDeleted);
     void postChord(std::shared_ptr<Operation> op, std::uint16_t keyCode);
+    void deleteSelectionIfStillThere(const std::shared_ptr<Operation>& op);
     void watchDelivery(std::shared_ptr<Operation> op);
     void finishPaste(std::shared_ptr<Operation> op, bool delivered);
-    void finishSelection(std::shared_ptr<Operation> op);
+    void finishSelection(std::shared_ptr<Operation> op, std::optional<std::string> copied);
     void scheduleRestore(const Operation* owner, platform::Duration delay);
     void restoreNow(const Operation* owner);
     void complete(const std::shared_ptr<Operation>& op, PasteResult result);

@@ -66,6 +66,10 @@ public:
     // How many times other applications have fetched the data of the content this process wrote
     // last (listing the available types does not count). Resets with every write.
     virtual std::uint64_t readCount() = 0;
+    // The text selected now in whichever application holds the selection (X's PRIMARY), read
+    // without copying anything; nothing when no text is selected or the platform has no such
+    // selection.
+    virtual std::optional<std::string> selectedText() { return std::nullopt; }
 };
 
 }  // namespace vantrel::platform

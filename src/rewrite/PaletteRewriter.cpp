@@ -44,6 +44,7 @@ struct PaletteRewriter::Job {
     bool onSelection = false;
     PaletteRewriter::Target target;
     PaletteRewriter::Completion done;
+    std::string selection;  // as the application has it selected, untrimmed
 
     std::string_view failedMessage() const { return isMode ? msg::kModeNotApplied : msg::kFailed; }
     std::string logPrefix() const { return isMode ? "Palette rewrite mode" : "Palette rewrite"; }
@@ -65,6 +66,7 @@ void PaletteRewriter::paletteRewrite(RewriteAction action, const std::optional<s
                                          std::move(done)});
     std::string input = trimmedSelection(selection);
     job->onSelection = !input.empty();
+    if (job->onSelection) job->selection = *selection;
     if (job->onSelection) {
         Logger::info("Palette rewrite: " + job->name + " on selected text (" + std::to_string(characterCount(input)) +
                          " chars)",
@@ -93,6 +95,7 @@ void PaletteRewriter::paletteRewriteMode(const RewriteMode& mode, const std::opt
     auto job = std::make_shared<Job>(Job{mode.name, true, false, std::move(target), std::move(done)});
     std::string input = trimmedSelection(selection);
     job->onSelection = !input.empty();
+    if (job->onSelection) job->selection = *selection;
     if (job->onSelection) {
         Logger::info("Palette rewrite mode: " + job->name + " on selected text (" +
                          std::to_string(characterCount(input)) + " chars)",
@@ -106,11 +109,11 @@ void PaletteRewriter::paletteRewriteMode(const RewriteMode& mode, const std::opt
         }
     }
     if (!deps_.service->isRewriteAIAvailable()) {
-        Logger::warning(job->onSelection ? "Palette rewrite mode: AI unavailable, copying to clipboard"
-                                         : "Palette rewrite mode: AI unavailable, copying last text to clipboard",
+        const bool safeMode = deps_.service->currentSettings().safeModeEnabled;
+        Logger::warning(std::string("Palette rewrite mode: AI unavailable") + (safeMode ? " (Safe Mode is on)" : "") +
+                            ", nothing changed",
                         Category::llm);
-        const bool copied = deps_.clipboard->copyForManualPaste(input).success;
-        return finish(job->done, copied ? msg::kAIUnavailableCopied : msg::kAIUnavailable, copied);
+        return finish(job->done, safeMode ? msg::kModeNeedsModelSafeMode : msg::kModeNeedsModel, false);
     }
     if (!job->onSelection)
         Logger::info("Palette rewrite mode: " + job->name + " on last polished text (" +
@@ -131,9 +134,13 @@ void PaletteRewriter::deliver(std::shared_ptr<Job> job, std::string result) {
         // A paste chord sent while another application is in front would land there: the user
         // gets the result on the clipboard instead, and a message that says so.
         if (!targetInFront) return self->copyInstead(job, result);
-        auto pasted = [self, job, result](PasteResult r) {
-            const std::string what = job->onSelection ? "replaced selected text" : "pasted rewritten last text";
+        // The log says what happened: the selection replaced, or (when it had gone) the text put
+        // in at the cursor.
+        auto pasted = [self, job, result](PasteResult r, bool replaced) {
             if (r.success) {
+                const std::string what = !job->onSelection ? "pasted rewritten last text"
+                                         : replaced        ? "replaced selected text"
+                                                           : "pasted at the cursor (the selection was gone)";
                 Logger::info(job->logPrefix() + " " + what + ": " + job->name, Category::llm);
                 const bool copiedOnly = !job->onSelection && self->sandboxed();
                 return job->done({copiedOnly ? std::string(msg::kCopied) : std::string(msg::kRewrotePrefix) + job->name,
@@ -145,9 +152,10 @@ void PaletteRewriter::deliver(std::shared_ptr<Job> job, std::string result) {
             self->copyInstead(job, result);
         };
         if (job->onSelection)
-            self->deps_.clipboard->pasteRestoringClipboard(result, pasted);
+            self->deps_.clipboard->replaceSelection(result, job->selection, pasted);
         else
-            self->deps_.clipboard->paste(result, self->deps_.service->currentSettings().clipboardHandling, pasted);
+            self->deps_.clipboard->paste(result, self->deps_.service->currentSettings().clipboardHandling,
+                                         [pasted](PasteResult r) { pasted(r, false); });
     });
 }
 

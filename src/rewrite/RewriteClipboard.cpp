@@ -9,8 +9,8 @@ namespace {
 class ServiceClipboard final : public RewriteClipboard {
 public:
     explicit ServiceClipboard(std::shared_ptr<ClipboardService> service) : service_(std::move(service)) {}
-    void pasteRestoringClipboard(const std::string& text, Completion done) override {
-        service_->pasteRestoringClipboard(text, std::move(done));
+    void replaceSelection(const std::string& text, const std::string& selected, ReplaceCompletion done) override {
+        service_->replaceSelection(text, selected, std::move(done));
     }
     void paste(const std::string& text, ClipboardHandling handling, Completion done) override {
         service_->paste(text, handling, std::move(done));

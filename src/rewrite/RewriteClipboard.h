@@ -17,8 +17,11 @@ class RewriteClipboard {
 public:
     using Completion = std::function<void(PasteResult)>;
     virtual ~RewriteClipboard() = default;
-    // Pastes over the selection; the earlier clipboard content comes back afterwards.
-    virtual void pasteRestoringClipboard(const std::string& text, Completion done) = 0;
+    // Puts `text` in place of `selected`, the front application's selection; the earlier clipboard
+    // content comes back afterwards. `replaced` is false when the selection was no longer in place
+    // and the text went in at the cursor.
+    using ReplaceCompletion = std::function<void(PasteResult, bool replaced)>;
+    virtual void replaceSelection(const std::string& text, const std::string& selected, ReplaceCompletion done) = 0;
     virtual void paste(const std::string& text, ClipboardHandling handling, Completion done) = 0;
     // Leaves the text on the clipboard for a manual paste; a pending restore is dropped, so the
     // copy is what the clipboard holds afterwards.

@@ -32,15 +32,24 @@ std::string rewriteComparisonKey(std::string_view text);
 
 // A text split where the input cap falls: `head` is what is rewritten, `tail` (starting with the
 // white space that separated them) is put back unchanged after the rewrite, so a long selection
-// never loses its end.
+// never loses its end. The cut is made at the last paragraph break in the second half of the
+// allowance, else at the last line break or sentence end, and only failing those between words.
 struct CappedRewriteInput {
     std::string head;
     std::string tail;
     int totalCharacters = 0;
     int headCharacters = 0;
+    // The head stops inside a sentence (no sentence end or line break fitted under the cap).
+    bool midSentence = false;
     bool isCapped() const { return !tail.empty(); }
 };
 CappedRewriteInput capRewriteInput(std::string_view text, int cap);
+
+// The rewritten head followed by the untouched tail. The tail keeps its separator, except that it
+// starts a line of its own after a list (it would otherwise read as part of the last item); a
+// head cut inside a sentence loses the final period the clean-up gave it, since the sentence goes
+// on in the tail.
+std::string joinRewrittenHead(std::string rewrittenHead, const CappedRewriteInput& capped);
 
 // User-perceived characters, the unit of every count in rewrite logs and caps.
 int characterCount(std::string_view text);

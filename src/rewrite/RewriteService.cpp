@@ -12,6 +12,7 @@
 #include "text/Whitespace.h"
 
 #include <exception>
+#include <type_traits>
 
 namespace vantrel {
 
@@ -49,6 +50,13 @@ public:
     const char* what() const noexcept override { return "The model is not available"; }
 };
 
+// Safe Mode promises that no local model touches the user's text: a rewrite may not reach it even
+// as a fallback.
+class LocalModelBarred : public std::exception {
+public:
+    const char* what() const noexcept override { return "Safe Mode is on; the local model is not used"; }
+};
+
 }  // namespace
 
 std::shared_ptr<RewriteService> RewriteService::make(Dependencies dependencies) {
@@ -66,8 +74,12 @@ RewriteService::RewriteService(Dependencies dependencies) : deps_(std::move(depe
 bool RewriteService::systemAvailable() { return deps_.systemModel && deps_.systemModel->isAvailable(); }
 
 bool RewriteService::localUsable() {
-    return deps_.localModel && deps_.localModel->isModelAvailable(currentSettings().localModelTier == kLiteTierName);
+    const AppSettings settings = currentSettings();
+    if (settings.safeModeEnabled) return false;
+    return deps_.localModel && deps_.localModel->isModelAvailable(settings.localModelTier == kLiteTierName);
 }
+
+bool RewriteService::localAllowed() const { return !currentSettings().safeModeEnabled; }
 
 RewriteProvider RewriteService::preferredRewriteProvider() {
     if (systemAvailable()) return RewriteProvider::systemModel;
@@ -111,10 +123,10 @@ std::optional<std::string> RewriteService::finalize(const std::string& output, c
     return result;
 }
 
-std::optional<std::string> RewriteService::complete(std::optional<std::string> head, const std::string& tail,
-                                                     bool updateLastPolished, const std::string& doneLine) {
+std::optional<std::string> RewriteService::complete(std::optional<std::string> head, const CappedRewriteInput& capped,
+                                                    bool updateLastPolished, const std::string& doneLine) {
     if (!head) return std::nullopt;
-    std::string result = *head + tail;
+    std::string result = joinRewrittenHead(std::move(*head), capped);
     if (updateLastPolished) setLastPolishedText(result);
     info(doneLine + " -> " + chars(result) + " chars");
     return result;
@@ -139,7 +151,7 @@ std::optional<std::string> RewriteService::rewrite(const std::string& text, Rewr
             warning("Keep Original output was empty");
             return std::nullopt;
         }
-        return complete(std::move(result), capped.tail, updateLastPolished, "Rewrite complete: Keep Original");
+        return complete(std::move(result), capped, updateLastPolished, "Rewrite complete: Keep Original");
     }
 
     // A blank text has nothing a model could keep; answering it would only invent text.
@@ -154,6 +166,7 @@ std::optional<std::string> RewriteService::rewrite(const std::string& text, Rewr
         return deps_.systemModel->rewrite(input, instruction, request.maxLengthRatio, request.minLengthRatio);
     };
     auto askLocal = [&] {
+        if (!localAllowed()) throw LocalModelBarred();
         if (!deps_.localModel) throw MissingModel();
         return deps_.localModel->rewrite(input, instruction, request.maxLengthRatio, request.minLengthRatio);
     };
@@ -212,7 +225,7 @@ std::optional<std::string> RewriteService::rewrite(const std::string& text, Rewr
             output = ruleBased();
             break;
     }
-    return complete(finalize(output, input, false), capped.tail, updateLastPolished, "Rewrite complete: " + name);
+    return complete(finalize(output, input, false), capped, updateLastPolished, "Rewrite complete: " + name);
 }
 
 std::optional<std::string> RewriteService::rewriteWithCustomPrompt(const std::string& text, const std::string& prompt,
@@ -229,6 +242,8 @@ std::optional<std::string> RewriteService::rewriteWithCustomPrompt(const std::st
         return std::nullopt;
     }
     auto ask = [&](auto& model) {
+        if constexpr (std::is_same_v<std::decay_t<decltype(model)>, std::shared_ptr<LocalRewriteModel>>)
+            if (!localAllowed()) throw LocalModelBarred();
         if (!model) throw MissingModel();
         return model->rewrite(input, prompt, kCustomPromptMaxLengthRatio, kCustomPromptMinLengthRatio);
     };
@@ -275,7 +290,7 @@ std::optional<std::string> RewriteService::rewriteWithCustomPrompt(const std::st
             }
             break;
     }
-    return complete(finalize(*output, input, true), capped.tail, updateLastPolished, "Custom rewrite complete");
+    return complete(finalize(*output, input, true), capped, updateLastPolished, "Custom rewrite complete");
 }
 
 void RewriteService::rewriteAsync(const std::string& text, RewriteAction action, bool updateLastPolished,

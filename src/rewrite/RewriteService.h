@@ -3,9 +3,10 @@
 #include "app/AppSettings.h"
 #include "dictation/session/SessionPorts.h"
 #include "platform/DispatchQueue.h"
-#include "rewrite/actions/RewriteAction.h"
 #include "rewrite/RewriteModels.h"
+#include "rewrite/RewriteRequests.h"
 #include "rewrite/RuleBasedRewrite.h"
+#include "rewrite/actions/RewriteAction.h"
 
 #include <functional>
 #include <memory>
@@ -20,7 +21,7 @@ enum class RewriteProvider { systemModel, localModel, none };
 // Turns a text and a rewrite action (or a rewrite mode's prompt) into a rewritten text, or into
 // nothing when no usable rewrite came out: the preferred model first, then the other, and for an
 // action finally the rule-based rewrite; every result is cleaned, validated and dropped when it
-// changes nothing but case or final punctuation.
+// changes nothing but case or final punctuation. Under Safe Mode the local model is never used.
 //
 // It is also the one owner of the last polished text (the last dictation or successful rewrite),
 // which the dictation session reaches through the RewriteMemory port it implements.
@@ -66,10 +67,12 @@ public:
 private:
     explicit RewriteService(Dependencies dependencies);
     bool systemAvailable();
+    // Whether the local model is usable now: off under Safe Mode whatever is on disk.
     bool localUsable();
+    bool localAllowed() const;
     IntelligenceContext fallbackContext() const;
     std::optional<std::string> finalize(const std::string& output, const std::string& input, bool custom);
-    std::optional<std::string> complete(std::optional<std::string> head, const std::string& tail,
+    std::optional<std::string> complete(std::optional<std::string> head, const CappedRewriteInput& capped,
                                         bool updateLastPolished, const std::string& doneLine);
 
     Dependencies deps_;

@@ -278,6 +278,50 @@ TEST_F(ClipboardServiceTest, PasteRestoringClipboardAlwaysPutsTheContentBack) {
     EXPECT_TRUE(pasteboard->contents().isEmpty());
 }
 
+// A paste does not replace the selection everywhere (Tk's adds after it): the selection is deleted
+// first, but only when it is seen still in place, since a delete key without one takes a character.
+TEST_F(ClipboardServiceTest, ReplaceSelectionDeletesTheSelectionOnlyWhenItIsStillThere) {
+    const std::string selected = "friday we ship";
+    const RecordingKeyEvents::Posted backspace{VirtualKey::backspace, 0, 0};
+    const RecordingKeyEvents::Posted paste{VirtualKey::v, ModifierFlag::command, 0};
+    struct Row {
+        const char* name;
+        std::optional<std::string> selectionNow;
+        bool terminal;
+        std::vector<RecordingKeyEvents::Posted> keys;
+        bool replaced;
+    };
+    const std::vector<Row> rows = {
+        {"selection in place: deleted, then pasted", selected, false, {backspace, paste}, true},
+        {"selection gone: pasted at the cursor", std::nullopt, false, {paste}, false},
+        {"another text selected now: nothing deleted", "something else", false, {paste}, false},
+        {"a terminal's selection is never deleted",
+         selected,
+         true,
+         {{VirtualKey::v, ModifierFlag::command | ModifierFlag::shift, 0}},
+         false},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        keys = std::make_shared<RecordingKeyEvents>();
+        SetUp();
+        workspace->setFrontmost(RunningApplication{"org.example.Editor", "Editor", 42, r.terminal});
+        pasteboard->putContentFromAnotherApp(textAndImage("A"));
+        pasteboard->setSelectedText(r.selectionNow);
+        keys->setHeldModifiers(ModifierFlag::option | ModifierFlag::shift);  // the shortcut, still held
+        platform.loop->asyncAfter(Duration{0.1}, [this] { keys->setHeldModifiers(0); });
+        std::vector<std::pair<PasteResult, bool>> outcomes;
+        service->replaceSelection("We ship on Friday.", selected,
+                                  [&](PasteResult result, bool replaced) { outcomes.emplace_back(result, replaced); });
+        platform.loop->advance(Duration{3});
+        EXPECT_EQ(keys->posted(), r.keys);
+        ASSERT_EQ(outcomes.size(), 1u);
+        EXPECT_EQ(outcomes[0], std::make_pair(PasteResult::ok(), r.replaced));
+        EXPECT_EQ(pastedTexts.back(), "We ship on Friday.");
+        EXPECT_EQ(pasteboard->contents(), textAndImage("A")) << "the clipboard comes back";
+    }
+}
+
 TEST_F(ClipboardServiceTest, CopyForManualPasteDropsAPendingRestore) {
     pasteboard->putContentFromAnotherApp(textContent("A"));
     service->paste("B", ClipboardHandling::preserveContent, record());
@@ -311,6 +355,19 @@ TEST_F(ClipboardServiceTest, ReadSelectedTextCopiesAndRestores) {
     // The log names the size of the selection, never its words.
     EXPECT_EQ(logged("[INFO] Read selected text: 200 characters"), 1);
     EXPECT_EQ(logged(std::string(20, 's')), 0);
+
+    // The shortcut's own key still down: the copy waits for it too (until then the desktop would
+    // hand the chord to the shortcut's owner).
+    keys->setOtherKeyDown(true);
+    platform.loop->asyncAfter(Duration{0.15}, [this] { keys->setOtherKeyDown(false); });
+    service->readSelectedText([&](std::optional<std::string> s) { read.push_back(s); });
+    platform.loop->advance(Duration{0.14});
+    EXPECT_EQ(keys->posted().size(), 1u);
+    platform.loop->advance(Duration{1});
+    EXPECT_EQ(keys->posted().size(), 2u);
+    ASSERT_EQ(read.size(), 2u);
+    EXPECT_EQ(read[1], selection);
+    read.pop_back();
 
     keys->setOnPost(nullptr);  // nothing selected: the copy never arrives
     service->readSelectedText([&](std::optional<std::string> s) { read.push_back(s); });

@@ -25,11 +25,14 @@ const RunningApplication kEditor{"org.example.Editor", "Editor", 42, false};
 
 struct FakeClipboard final : RewriteClipboard {
     std::vector<std::string> calls;  // "replace:<text>", "paste:<text>", "copy:<text>"
+    std::vector<std::string> replacedSelections;
     PasteResult pasteResult = PasteResult::ok();
     PasteResult copyResult = PasteResult::ok();
-    void pasteRestoringClipboard(const std::string& text, Completion done) override {
+    bool selectionInPlace = true;
+    void replaceSelection(const std::string& text, const std::string& selected, ReplaceCompletion done) override {
         calls.push_back("replace:" + text);
-        Platform::mainQueue().async([done, r = pasteResult] { done(r); });
+        replacedSelections.push_back(selected);
+        Platform::mainQueue().async([done, r = pasteResult, in = selectionInPlace] { done(r, r.success && in); });
     }
     void paste(const std::string& text, ClipboardHandling, Completion done) override {
         calls.push_back("paste:" + text);
@@ -68,9 +71,10 @@ protected:
     std::shared_ptr<FakeClipboard> clipboard = std::make_shared<FakeClipboard>();
     std::shared_ptr<StubbornWorkspace> workspace = std::make_shared<StubbornWorkspace>();
     bool sandboxed = false;
+    AppSettings settings;
     std::shared_ptr<RewriteService> service = RewriteService::make(
         {system, local, [](std::string_view t, const IntelligenceContext&) { return std::string(t); },
-         [] { return AppSettings{}; }, nullptr, nullptr});
+         [this] { return settings; }, nullptr, nullptr});
     std::shared_ptr<PaletteRewriter> palette = PaletteRewriter::make(
         {service, clipboard, workspace, [this] { return sandboxed; }});
     RewriteMode mode{"m1", "Formal", "Make it formal", std::nullopt, true, "sparkles"};
@@ -117,17 +121,117 @@ TEST_F(PaletteRewriterTest, MessageMatrix) {
     };
     const std::string s = kSelection, a = kAnswer;
     const std::vector<Case> cases = {
-        {"replace", false, s, "", true, PasteResult::ok(), PasteResult::ok(), false, {"Rewrote: Fix Writing", true}, {"replace:" + a}},
-        {"replace refused, copied", false, s, "", true, refused, PasteResult::ok(), false, {"Rewrote text copied", true}, {"replace:" + a, "copy:" + a}},
-        {"replace refused, copy failed", false, s, "", true, refused, copyFailed, false, {"Rewrite failed", false}, {"replace:" + a, "copy:" + a}},
-        {"nothing to rewrite", false, "  \n", "", true, PasteResult::ok(), PasteResult::ok(), false, {"Select text to rewrite", false}, {}},
-        {"blank selection pastes the last text", false, " \n ", s, true, PasteResult::ok(), PasteResult::ok(), false, {"Rewrote: Fix Writing", true}, {"paste:" + a}},
-        {"last text in a sandbox", false, std::nullopt, s, true, PasteResult::ok(), PasteResult::ok(), true, {"Rewrote text copied", true}, {"paste:" + a}},
-        {"mode replace", true, s, "", true, PasteResult::ok(), PasteResult::ok(), false, {"Rewrote: Formal", true}, {"replace:" + a}},
-        {"mode without AI copies unchanged", true, s, "", false, PasteResult::ok(), PasteResult::ok(), false, {"AI unavailable -- text copied", true}, {"copy:" + s}},
-        {"mode without AI, copy failed", true, std::nullopt, s, false, PasteResult::ok(), copyFailed, false, {"AI unavailable", false}, {"copy:" + s}},
-        {"mode paste and copy failed", true, std::nullopt, s, true, refused, copyFailed, false, {"Rewrite mode could not be applied", false}, {"paste:" + a, "copy:" + a}},
-        {"mode with nothing", true, std::nullopt, "", true, PasteResult::ok(), PasteResult::ok(), false, {"Select text to rewrite", false}, {}},
+        {"replace",
+         false,
+         s,
+         "",
+         true,
+         PasteResult::ok(),
+         PasteResult::ok(),
+         false,
+         {"Rewrote: Fix Writing", true},
+         {"replace:" + a}},
+        {"replace refused, copied",
+         false,
+         s,
+         "",
+         true,
+         refused,
+         PasteResult::ok(),
+         false,
+         {"Rewrote text copied", true},
+         {"replace:" + a, "copy:" + a}},
+        {"replace refused, copy failed",
+         false,
+         s,
+         "",
+         true,
+         refused,
+         copyFailed,
+         false,
+         {"Rewrite failed", false},
+         {"replace:" + a, "copy:" + a}},
+        {"nothing to rewrite",
+         false,
+         "  \n",
+         "",
+         true,
+         PasteResult::ok(),
+         PasteResult::ok(),
+         false,
+         {"Select text to rewrite", false},
+         {}},
+        {"blank selection pastes the last text",
+         false,
+         " \n ",
+         s,
+         true,
+         PasteResult::ok(),
+         PasteResult::ok(),
+         false,
+         {"Rewrote: Fix Writing", true},
+         {"paste:" + a}},
+        {"last text in a sandbox",
+         false,
+         std::nullopt,
+         s,
+         true,
+         PasteResult::ok(),
+         PasteResult::ok(),
+         true,
+         {"Rewrote text copied", true},
+         {"paste:" + a}},
+        {"mode replace",
+         true,
+         s,
+         "",
+         true,
+         PasteResult::ok(),
+         PasteResult::ok(),
+         false,
+         {"Rewrote: Formal", true},
+         {"replace:" + a}},
+        // A mode that cannot run says so and leaves the text and the clipboard alone.
+        {"mode without AI on a selection",
+         true,
+         s,
+         "",
+         false,
+         PasteResult::ok(),
+         PasteResult::ok(),
+         false,
+         {"This mode needs an AI model -- nothing was changed", false},
+         {}},
+        {"mode without AI on the last text",
+         true,
+         std::nullopt,
+         s,
+         false,
+         PasteResult::ok(),
+         PasteResult::ok(),
+         false,
+         {"This mode needs an AI model -- nothing was changed", false},
+         {}},
+        {"mode paste and copy failed",
+         true,
+         std::nullopt,
+         s,
+         true,
+         refused,
+         copyFailed,
+         false,
+         {"Rewrite mode could not be applied", false},
+         {"paste:" + a, "copy:" + a}},
+        {"mode with nothing",
+         true,
+         std::nullopt,
+         "",
+         true,
+         PasteResult::ok(),
+         PasteResult::ok(),
+         false,
+         {"Select text to rewrite", false},
+         {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -153,6 +257,29 @@ TEST_F(PaletteRewriterTest, NoRewriteMeansNoActivationAndNoClipboard) {
     EXPECT_EQ(modeRun(kSelection), (PaletteResult{"Rewrite mode could not be applied", false}));
     EXPECT_TRUE(clipboard->calls.empty());
     EXPECT_TRUE(workspace->activations.empty());
+}
+
+TEST_F(PaletteRewriterTest, TheLogSaysWhetherTheSelectionWasReplaced) {
+    const std::string selection = std::string("  ") + kSelection + "\n";
+    action(selection);
+    EXPECT_EQ(clipboard->replacedSelections, std::vector<std::string>{selection})
+        << "the selection as the application has it";
+    EXPECT_TRUE(platform.log->contains("[INFO] Palette rewrite replaced selected text: Fix Writing"));
+
+    clipboard->selectionInPlace = false;
+    EXPECT_EQ(action(selection), (PaletteResult{"Rewrote: Fix Writing", true}));
+    EXPECT_TRUE(
+        platform.log->contains("[INFO] Palette rewrite pasted at the cursor (the selection was gone): Fix Writing"));
+}
+
+TEST_F(PaletteRewriterTest, UnderSafeModeAModeSaysWhyAndTouchesNothing) {
+    settings.safeModeEnabled = true;  // the local model is on disk and would answer
+    EXPECT_EQ(modeRun(kSelection),
+              (PaletteResult{"This mode needs Vantrel AI, which Safe Mode turns off -- nothing was changed", false}));
+    EXPECT_TRUE(clipboard->calls.empty());
+    EXPECT_TRUE(workspace->activations.empty());
+    action(kSelection);
+    EXPECT_TRUE(local->calls.empty()) << "actions fall back to the rule-based rewrite";
 }
 
 TEST_F(PaletteRewriterTest, TargetThatStaysBehindGetsACopyNotAPaste) {

@@ -217,3 +217,49 @@ TEST_F(RewriteServiceTest, AsyncRewriteCompletesOnTheMainQueueAndServesTheSessio
 }
 
 }  // namespace
+
+// Safe Mode keeps the user's text away from the local model on every path (actions, the prompts of
+// rewrite modes spoken or chosen), even when its file is on disk and it would answer.
+TEST_F(RewriteServiceTest, SafeModeNeverReachesTheLocalModel) {
+    settings.safeModeEnabled = true;
+    local->available = true;
+    local->answer = kAnswer;
+    struct Case {
+        const char* name;
+        bool custom;
+        bool systemAvailable;
+        bool systemAnswers;
+        std::optional<std::string> result;  // "rule" stands for the rule-based rewrite's answer
+    };
+    const std::vector<Case> cases = {
+        {"action, no system model: rule-based", false, false, false, "rule"},
+        {"action, system model answers", false, true, true, kAnswer},
+        {"action, system model fails: rule-based, not local", false, true, false, "rule"},
+        {"mode, no system model: nothing", true, false, false, std::nullopt},
+        {"mode, system model answers", true, true, true, kAnswer},
+        {"mode, system model fails: nothing, not local", true, true, false, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        local->calls.clear();
+        polishCalls = 0;
+        system->available = c.systemAvailable;
+        system->answer = c.systemAnswers ? std::optional<std::string>(kAnswer) : std::nullopt;
+        EXPECT_EQ(service->isRewriteAIAvailable(), c.systemAvailable);
+        EXPECT_EQ(service->preferredRewriteProvider(),
+                  c.systemAvailable ? RewriteProvider::systemModel : RewriteProvider::none);
+        const auto result = c.custom ? service->rewriteWithCustomPrompt(kInput, "Make it formal", false)
+                                     : service->rewrite(kInput, RewriteAction::makeShorter, false);
+        EXPECT_TRUE(local->calls.empty());
+        if (c.result == "rule") {
+            ASSERT_TRUE(result.has_value());
+            EXPECT_GT(polishCalls, 0);
+        } else {
+            EXPECT_EQ(result, c.result);
+        }
+    }
+    system->available = false;
+    EXPECT_EQ(service->maxRewriteInputLength(), 8000) << "the local model's larger cap does not apply either";
+    settings.safeModeEnabled = false;
+    EXPECT_TRUE(service->isRewriteAIAvailable());
+}

@@ -6,6 +6,7 @@
 #include "app/AppState.h"
 #include "app/Logger.h"
 #include "app/NotificationNames.h"
+#include "app/PreferencesSection.h"
 #include "app/SystemLanguageModelAvailability.h"
 #include "app/shell/GhostWindowCleaner.h"
 #include "app/shell/HeldShortcutNotice.h"
@@ -296,8 +297,8 @@ void VantrelAppDelegate::presentSetupPrompt() {
         if (services_.appState) services_.appState->updateSetting(&AppSettings::localModelTier, std::string(kProTierName));
         showMainWindow();
         Platform::notifications().post(std::string(NotificationName::navigateToSettings));
-        Platform::notifications().post(platform::Notification{std::string(NotificationName::navigateToPreferencesSection),
-                                                              std::string("aiAndModel"), {}});
+        Platform::notifications().post(platform::Notification{
+            std::string(NotificationName::navigateToPreferencesSection), PreferencesSection::aiAndModel, {}});
     });
     Platform::mainQueue().asyncAfter(platform::Duration{kSetupPromptDelay},
                                      [alive = std::weak_ptr<int>(lifetime_), alert = std::move(alert)] {

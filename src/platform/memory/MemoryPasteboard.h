@@ -46,6 +46,16 @@ public:
         return readCount_;
     }
 
+    std::optional<std::string> selectedText() override {
+        std::lock_guard lock(mutex_);
+        return selected_;
+    }
+    // Text selected in another application (nothing: no selection anywhere).
+    void setSelectedText(std::optional<std::string> text) {
+        std::lock_guard lock(mutex_);
+        selected_ = std::move(text);
+    }
+
     // Another application copied something.
     void putContentFromAnotherApp(PasteboardContent content) {
         std::lock_guard lock(mutex_);
@@ -72,6 +82,7 @@ private:
     std::uint64_t readCount_ = 0;
     bool ownedByUs_ = false;
     bool failWrites_ = false;
+    std::optional<std::string> selected_;
 };
 
 // Shorthands for tests.

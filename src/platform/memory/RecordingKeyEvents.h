@@ -36,6 +36,15 @@ public:
         std::lock_guard lock(mutex_);
         return held_;
     }
+    bool anyKeyDown() override {
+        std::lock_guard lock(mutex_);
+        return held_ != 0 || otherKeyDown_;
+    }
+    // A key that is no modifier (a shortcut's own key) is down.
+    void setOtherKeyDown(bool down) {
+        std::lock_guard lock(mutex_);
+        otherKeyDown_ = down;
+    }
 
     void setHeldModifiers(std::uint64_t flags) {
         std::lock_guard lock(mutex_);
@@ -57,6 +66,7 @@ public:
 private:
     mutable std::mutex mutex_;
     std::uint64_t held_ = 0;
+    bool otherKeyDown_ = false;
     bool failPosts_ = false;
     std::vector<Posted> posted_;
     std::function<void(const Posted&)> onPost_;

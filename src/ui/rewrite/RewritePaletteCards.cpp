@@ -80,6 +80,8 @@ PaletteCard::PaletteCard(PaletteContentModel& model, RewriteAction action, QWidg
     setAccessibleDescription(QString::fromStdString(PaletteContentModel::actionHint(action)));
     setToolTip(qs(palettePresentation(action).description));
     setMinimumHeight(palette_layout::kCardHeight);
+    // The palette's keyboard focus is the model's (the panel never takes Qt's focus).
+    setFocusPolicy(Qt::NoFocus);
     connect(this, &QAbstractButton::clicked, this, [this] { model_.clickAction(action_); });
     refresh();
 }
@@ -91,6 +93,7 @@ PaletteCard::PaletteCard(PaletteContentModel& model, std::size_t modeIndex, QWid
     setAccessibleDescription(QString::fromStdString(PaletteContentModel::modeHint(mode)));
     setToolTip(QString::fromStdString(mode.prompt));
     setFixedWidth(palette_layout::kModeCardWidth);
+    setFocusPolicy(Qt::NoFocus);
     connect(this, &QAbstractButton::clicked, this, [this] { model_.clickMode(modeIndex_); });
     refresh();
 }
@@ -103,6 +106,10 @@ void PaletteCard::setFontSizeScale(FontSizeScale scale) {
 }
 
 bool PaletteCard::hovered() const { return isMode() ? model_.isModeHovered(modeIndex_) : model_.isActionHovered(action_); }
+
+bool PaletteCard::focused() const {
+    return isMode() ? model_.isModeFocused(modeIndex_) : model_.isActionFocused(action_);
+}
 
 bool PaletteCard::spinning() const {
     return isMode() ? model_.showsModeSpinner(modeIndex_) : model_.showsActionSpinner(action_);
@@ -214,8 +221,14 @@ void PaletteCard::paintEvent(QPaintEvent*) {
     shape.addRoundedRect(card, radius, radius);
     p.fillPath(shape.translated(0, hover ? 3 : 2), Theme::withOpacity(Theme::textPrimary.on(this), hover ? 0.08 : 0.04));
     p.fillPath(shape, hover ? Theme::surfaceSecondary.on(this) : Theme::surface.on(this));
-    p.setPen(QPen(Theme::withOpacity(Theme::border.on(this), 0.4), 0.5));
-    p.drawPath(shape);
+    if (focused()) {
+        // The keyboard's card: a ring in the accent colour, clear of the hover highlight.
+        p.setPen(QPen(QColor(Theme::accent), 2.5));
+        p.drawPath(shape);
+    } else {
+        p.setPen(QPen(Theme::withOpacity(Theme::border.on(this), 0.4), 0.5));
+        p.drawPath(shape);
+    }
     const QRectF content = card.adjusted(kPadding, kPadding, -kPadding, -kPadding);
     isMode() ? paintModeContent(p, content) : paintActionContent(p, content);
 }

@@ -35,6 +35,7 @@ protected:
 private:
     bool isMode() const { return modeIndex_ != kNoMode; }
     bool hovered() const;
+    bool focused() const;
     bool spinning() const;
     void paintActionContent(QPainter& p, const QRectF& r);
     void paintModeContent(QPainter& p, const QRectF& r);

@@ -17,6 +17,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace vantrel::ui {
@@ -114,6 +115,7 @@ RewritePaletteContent::RewritePaletteContent(std::shared_ptr<PaletteContentModel
     header->addSpacing(32);  // balances the close button so the titles sit in the middle
     header->addLayout(titles, 1);
     close_ = new CloseButton(this);
+    close_->setFocusPolicy(Qt::NoFocus);  // Escape closes from the keyboard
     connect(close_, &QToolButton::clicked, this, [this] { model_->close(); });
     header->addWidget(close_, 0, Qt::AlignTop);
     column->addLayout(header);
@@ -143,27 +145,37 @@ RewritePaletteContent::RewritePaletteContent(std::shared_ptr<PaletteContentModel
                                  Theme::textSecondary.on(this), this);
         modesLabel->setContentsMargins(28, 0, 28, 0);
         section->addWidget(modesLabel);
+        // The cards wrap two to a row; past two rows the section scrolls (the keyboard's card is
+        // kept in view) instead of cutting cards off at the panel's edge.
         auto* scroller = new QScrollArea(this);
         scroller->setFrameShape(QFrame::NoFrame);
+        scroller->setFocusPolicy(Qt::NoFocus);
         scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        scroller->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        scroller->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
         scroller->setWidgetResizable(true);
         scroller->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
         scroller->viewport()->setAutoFillBackground(false);
         auto* strip = new QWidget;
         strip->setAutoFillBackground(false);
-        auto* row = new QHBoxLayout(strip);
-        row->setContentsMargins(28, 0, 28, 0);
-        row->setSpacing(8);
+        auto* rows = new QGridLayout(strip);
+        rows->setContentsMargins(28, 0, 28, 0);
+        rows->setSpacing(8);
+        int rowHeight = 0;
         for (std::size_t i = 0; i < model_->modes().size(); ++i) {
             auto* card = new PaletteCard(*model_, i, strip);
             card->setFontSizeScale(scale);
-            row->addWidget(card);
+            rows->addWidget(card, static_cast<int>(i / palette_layout::kModeColumns),
+                            static_cast<int>(i % palette_layout::kModeColumns), Qt::AlignLeft);
+            rowHeight = std::max(rowHeight, card->sizeHint().height());
             cards_.push_back(card);
         }
-        row->addStretch(1);
+        rows->setColumnStretch(palette_layout::kModeColumns, 1);
         scroller->setWidget(strip);
-        scroller->setFixedHeight(strip->sizeHint().height());
+        const int modeRows = static_cast<int>((model_->modes().size() + palette_layout::kModeColumns - 1) /
+                                              palette_layout::kModeColumns);
+        const int visibleRows = std::min(modeRows, palette_layout::kVisibleModeRows);
+        scroller->setFixedHeight(visibleRows * rowHeight + (visibleRows - 1) * rows->verticalSpacing());
+        modesScroller_ = scroller;
         section->addWidget(scroller);
         column->addLayout(section);
     }
@@ -191,6 +203,9 @@ RewritePaletteContent::~RewritePaletteContent() { model_->setChangeHandler(nullp
 
 void RewritePaletteContent::refresh() {
     for (auto* card : cards_) card->refresh();
+    const auto focused = model_->focusedCard();
+    if (modesScroller_ && focused && *focused >= model_->visibleActions().size() && *focused < cards_.size())
+        modesScroller_->ensureWidgetVisible(cards_[*focused], 0, 4);
 }
 
 }  // namespace vantrel::ui

@@ -7,6 +7,7 @@
 #include <vector>
 
 class QLabel;
+class QScrollArea;
 class QToolButton;
 
 namespace vantrel {
@@ -18,7 +19,8 @@ namespace vantrel::ui {
 class PaletteCard;
 
 // The palette's view: header with the close button, the grid of action cards (three to a row),
-// the row of mode cards when there are modes, and the privacy note, on the glass panel.
+// the mode cards (wrapped, scrolling past two rows) when there are modes, and the privacy note,
+// on the glass panel.
 class RewritePaletteContent : public PolishedPanel {
 public:
     RewritePaletteContent(std::shared_ptr<PaletteContentModel> model, FontSizeScale scale, QWidget* parent = nullptr);
@@ -34,6 +36,7 @@ private:
     std::shared_ptr<PaletteContentModel> model_;
     std::vector<PaletteCard*> cards_;
     QToolButton* close_ = nullptr;
+    QScrollArea* modesScroller_ = nullptr;
 };
 
 }  // namespace vantrel::ui

@@ -51,7 +51,7 @@ public:
     void setAlpha(double alpha) override { w_.setAlphaValue(alpha); }
     void orderFrontAndFadeIn(double seconds) override {
         w_.fadeIn(seconds);
-        w_.takeEscape();
+        w_.takeKeys();
     }
     void fadeOut(double seconds, std::function<void()> completed) override {
         auto* animation = new QVariantAnimation(&w_);
@@ -68,7 +68,7 @@ public:
         animation->start(QAbstractAnimation::DeleteWhenStopped);
     }
     void orderOut() override {
-        w_.escape_.reset();
+        w_.keys_.clear();
         w_.orderOut();
     }
 
@@ -102,16 +102,38 @@ void RewritePaletteWindow::show(const std::vector<std::string>& hiddenActionIds,
     controller_->show(hiddenActionIds, std::move(modes), std::move(target), std::move(onAction), std::move(onMode));
 }
 
-void RewritePaletteWindow::takeEscape() {
-    // The palette never takes the keyboard from the application whose text it rewrites (a paste
-    // must land there), so Escape is taken system-wide while it is shown instead.
-    if (!hotKeys_ || escape_) return;
-    escape_ = hotKeys_->registerHotKey(kEscape, true);
-    escape_->setKeyDownHandler([this] { controller_->handleKey(true); });
+void RewritePaletteWindow::takeKeys() {
+    // The palette never takes the keyboard from the application whose text it rewrites: a click
+    // into it or the focus moving to it would end the selection there (and a paste must land
+    // there). Its keys are taken system-wide while it is shown instead, and given back as it goes.
+    if (!hotKeys_ || !keys_.empty()) return;
+    for (const auto& binding : kKeys) {
+        auto registration = hotKeys_->registerHotKey(binding.combination, true);
+        if (!registration) continue;
+        registration->setKeyDownHandler([this, key = binding.key] { controller_->handleKey(key); });
+        keys_.push_back(std::move(registration));
+    }
+}
+
+std::optional<PaletteKey> RewritePaletteWindow::keyFor(int qtKey, bool shift) {
+    switch (qtKey) {
+        case Qt::Key_Escape: return PaletteKey::escape;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+        case Qt::Key_Space: return PaletteKey::activate;
+        case Qt::Key_Tab: return shift ? PaletteKey::previous : PaletteKey::next;
+        case Qt::Key_Backtab: return PaletteKey::previous;
+        case Qt::Key_Left: return PaletteKey::left;
+        case Qt::Key_Right: return PaletteKey::right;
+        case Qt::Key_Down: return PaletteKey::down;
+        case Qt::Key_Up: return PaletteKey::up;
+        default: return std::nullopt;
+    }
 }
 
 void RewritePaletteWindow::keyPressEvent(QKeyEvent* event) {
-    if (controller_->handleKey(event->key() == Qt::Key_Escape)) return event->accept();
+    const auto key = keyFor(event->key(), event->modifiers().testFlag(Qt::ShiftModifier));
+    if (key && controller_->handleKey(*key)) return event->accept();
     platform::FloatingPanel::keyPressEvent(event);
 }
 

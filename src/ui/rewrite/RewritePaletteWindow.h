@@ -5,20 +5,39 @@
 #include "platform/qt/FloatingPanel.h"
 #include "ui/rewrite/model/PaletteWindowController.h"
 
+#include <array>
 #include <memory>
+#include <optional>
+#include <vector>
 
 namespace vantrel::ui {
 
 class RewritePaletteContent;
 
 // The floating rewrite palette: above other windows and on every desktop, without taking the
-// focus from the application in front; Escape is taken while it is shown. The behaviour is
-// PaletteWindowController's; this is the panel.
+// focus from the application in front; its keys (Escape, Return, the arrows, Tab) are taken while
+// it is shown. The behaviour is PaletteWindowController's; this is the panel.
 class RewritePaletteWindow : public platform::FloatingPanel {
 public:
-    static constexpr platform::KeyCombination kEscape{53, 0};
+    struct KeyBinding {
+        platform::KeyCombination combination;
+        PaletteKey key;
+    };
+    // Stored key codes: Escape, Return, Tab, Shift+Tab and the four arrows.
+    static constexpr std::array<KeyBinding, 8> kKeys{{
+        {{53, 0}, PaletteKey::escape},
+        {{36, 0}, PaletteKey::activate},
+        {{48, 0}, PaletteKey::next},
+        {{48, platform::ModifierFlag::shift}, PaletteKey::previous},
+        {{123, 0}, PaletteKey::left},
+        {{124, 0}, PaletteKey::right},
+        {{125, 0}, PaletteKey::down},
+        {{126, 0}, PaletteKey::up},
+    }};
+    // The palette's key for a key event sent to the panel itself; nothing for any other key.
+    static std::optional<PaletteKey> keyFor(int qtKey, bool shift);
 
-    // Without hot keys (tests) Escape works only through key events sent to the panel.
+    // Without hot keys (tests) the keys work only through key events sent to the panel.
     explicit RewritePaletteWindow(std::shared_ptr<platform::Workspace> workspace,
                                   std::shared_ptr<platform::HotKeys> hotKeys = nullptr);
     ~RewritePaletteWindow() override;
@@ -35,13 +54,15 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    // Tab moves the palette's own focus (the cards'), not Qt's between child widgets.
+    bool focusNextPrevChild(bool) override { return false; }
 
 private:
     class Port;
-    void takeEscape();
+    void takeKeys();
 
     std::shared_ptr<platform::HotKeys> hotKeys_;
-    platform::HotKeyRegistrationRef escape_;
+    std::vector<platform::HotKeyRegistrationRef> keys_;
     std::shared_ptr<Port> port_;
     std::unique_ptr<PaletteWindowController> controller_;
     RewritePaletteContent* content_ = nullptr;

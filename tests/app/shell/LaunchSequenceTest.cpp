@@ -2,6 +2,7 @@
 #include "ShellTestFakes.h"
 #include "app/AlertPresenter.h"
 #include "app/AppState.h"
+#include "app/PreferencesSection.h"
 #include "app/shell/VantrelAppDelegate.h"
 #include "dictation/ShortcutParser.h"
 #include "dictation/ShortcutService.h"
@@ -167,14 +168,17 @@ TEST_F(LaunchFixture, TheSetupPromptFollowsTheMainWindowHalfASecondAfterTheSyste
     AlertPresenter::shared().dismiss(alert.id);
 
     // "Set Up Now" chooses Pro and opens the AI page; a second prompt in the same run never comes.
-    std::vector<std::string> posted;
+    // The object is the section value the main window and the settings home take, not its name.
+    std::vector<PreferencesSection> posted;
     auto token = Platform::notifications().addObserver("navigateToPreferencesSection", [&](const Notification& n) {
-        posted.push_back(std::any_cast<std::string>(n.object));
+        const auto* section = std::any_cast<PreferencesSection>(&n.object);
+        ASSERT_NE(section, nullptr) << n.object.type().name();
+        posted.push_back(*section);
     });
     alert.primaryAction->perform();
     p.loop->runUntilIdle();
     EXPECT_EQ(state->settings().localModelTier, "pro");
-    EXPECT_EQ(posted, std::vector<std::string>{"aiAndModel"});
+    EXPECT_EQ(posted, std::vector<PreferencesSection>{PreferencesSection::aiAndModel});
     Platform::notifications().removeObserver(token);
     d.promptForAISetup();
     p.loop->advance(Duration{1.0});

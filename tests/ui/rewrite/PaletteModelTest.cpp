@@ -22,9 +22,13 @@ TEST(PalettePresentation, HeightFollowsRowsAndModes) {
     };
     for (const auto& c : {Case{9, 656, 788}, Case{7, 656, 788}, Case{6, 498, 630}, Case{4, 498, 630},
                           Case{3, 340, 472}, Case{1, 340, 472}, Case{0, 340, 472}}) {
-        EXPECT_EQ(paletteHeight(c.actions, false), c.withoutModes) << c.actions;
-        EXPECT_EQ(paletteHeight(c.actions, true), c.withModes) << c.actions;
+        EXPECT_EQ(paletteHeight(c.actions, 0), c.withoutModes) << c.actions;
+        EXPECT_EQ(paletteHeight(c.actions, 2), c.withModes) << c.actions;
     }
+    // Modes wrap two to a row; past two rows they scroll rather than grow the panel further.
+    EXPECT_EQ(paletteHeight(9, 3), 788 + 80);
+    EXPECT_EQ(paletteHeight(9, 4), 788 + 80);
+    EXPECT_EQ(paletteHeight(9, 12), 788 + 80);
 }
 
 TEST(PalettePresentation, HiddenIdsDropActionsExactlyOnce) {
@@ -80,6 +84,71 @@ TEST(PaletteContentModel, AccessibilityTexts) {
     EXPECT_EQ(PaletteContentModel::modeLabel(legal), "Legal: rewrite mode");
     EXPECT_EQ(PaletteContentModel::modeHint(legal), "Applies the Legal rewrite mode to the selected text");
     EXPECT_EQ(PaletteContentModel::modeExcerpt(legal), std::string(60, 'x') + "...");
+}
+
+// The palette from the keyboard: nine actions (three rows of three) and three modes (two to a row).
+TEST(PaletteContentModel, KeysMoveTheFocusThroughTheGrid) {
+    using K = PaletteKey;
+    struct Row {
+        const char* name;
+        std::vector<PaletteKey> keys;
+        std::size_t focused;  // 0-8 actions, 9-11 modes
+    };
+    const std::vector<Row> rows = {
+        {"the first Down focuses Fix Writing", {K::down}, 0},
+        {"the first Up focuses the last card", {K::up}, 11},
+        {"Down moves a row", {K::down, K::down}, 3},
+        {"Right, then Down keeps the column", {K::down, K::right, K::down}, 4},
+        {"Down from the last action row enters the modes", {K::down, K::down, K::down, K::down}, 9},
+        {"the column carries into the modes as far as they go",
+         {K::right, K::right, K::right, K::down, K::down, K::down},
+         10},
+        {"Down through the mode rows", {K::down, K::down, K::down, K::down, K::down}, 11},
+        {"Down in the last row stays", {K::up, K::down}, 11},
+        {"Up from the first mode row returns to the actions", {K::up, K::up, K::up}, 6},
+        {"Up from the second mode lands above it", {K::up, K::left, K::up}, 7},
+        {"Up in the first row stays", {K::down, K::up}, 0},
+        {"Left stops at the first card", {K::down, K::left, K::left}, 0},
+        {"Right stops at the last card", {K::up, K::right}, 11},
+        {"Tab wraps forward", {K::up, K::next}, 0},
+        {"Shift+Tab wraps back", {K::next, K::previous}, 11},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        PaletteContentModel model(visiblePaletteActions({}), {mode("A", "a"), mode("B", "b"), mode("C", "c")}, {});
+        EXPECT_FALSE(model.focusedCard());
+        for (auto key : r.keys) EXPECT_TRUE(model.moveFocus(key));
+        EXPECT_EQ(model.focusedCard(), r.focused);
+        if (r.focused >= 9) EXPECT_TRUE(model.isModeFocused(r.focused - 9));
+    }
+}
+
+TEST(PaletteContentModel, ReturnRunsTheFocusedCardOnce) {
+    std::vector<std::string> calls;
+    auto make = [&](std::vector<RewriteMode> modes) {
+        return PaletteContentModel(visiblePaletteActions({"make_shorter"}), std::move(modes),
+                                   {[&](RewriteAction a) { calls.emplace_back(rawValue(a)); },
+                                    [&](const RewriteMode& m) { calls.push_back("mode:" + m.name); }, nullptr});
+    };
+    auto model = make({});
+    EXPECT_FALSE(model.activateFocused()) << "nothing focused yet";
+    model.moveFocus(PaletteKey::down);
+    model.moveFocus(PaletteKey::right);
+    EXPECT_TRUE(model.isActionFocused(RewriteAction::makeLonger)) << "a hidden action takes no place";
+    EXPECT_TRUE(model.activateFocused());
+    EXPECT_TRUE(model.showsActionSpinner(RewriteAction::makeLonger));
+    EXPECT_FALSE(model.activateFocused());
+    EXPECT_FALSE(model.moveFocus(PaletteKey::down)) << "the palette is busy";
+    EXPECT_EQ(calls, (std::vector<std::string>{"make_longer"}));
+
+    auto withModes = make({mode("Legal", "p"), mode("Slack", "q")});
+    withModes.moveFocus(PaletteKey::up);
+    EXPECT_TRUE(withModes.activateFocused());
+    EXPECT_EQ(calls.back(), "mode:Slack");
+
+    PaletteContentModel empty({}, {}, {});
+    EXPECT_FALSE(empty.moveFocus(PaletteKey::down));
+    EXPECT_FALSE(empty.focusedCard());
 }
 
 struct RecordingPanel final : PalettePanelPort {
@@ -142,10 +211,23 @@ TEST_F(PaletteWindowTest, ChoiceHidesActivatesThenCallsTheHandler) {
     EXPECT_EQ(workspace->activations().size(), 1u) << "no target, no activation";
 }
 
+TEST_F(PaletteWindowTest, ReturnOnTheFocusedCardChoosesIt) {
+    std::vector<RewriteAction> chosen;
+    window.show(
+        {}, {}, editor, [&](RewriteAction a) { chosen.push_back(a); }, nullptr);
+    panel->events.clear();
+    EXPECT_TRUE(window.handleKey(PaletteKey::down));
+    EXPECT_TRUE(window.handleKey(PaletteKey::activate));
+    EXPECT_EQ(chosen, std::vector<RewriteAction>{RewriteAction::fixWriting});
+    EXPECT_EQ(panel->events, (std::vector<std::string>{"out", "alpha 0"}));
+    EXPECT_EQ(workspace->activations().size(), 1u) << "the target is brought back before the rewrite";
+    EXPECT_FALSE(window.handleKey(PaletteKey::down)) << "hidden: keys are no longer the palette's";
+}
+
 TEST_F(PaletteWindowTest, StaleFadeCompletionLeavesTheNewShowingOpen) {
     window.show({}, {}, editor, nullptr, nullptr);
-    EXPECT_FALSE(window.handleKey(false));
-    EXPECT_TRUE(window.handleKey(true));  // Escape: fade out
+    EXPECT_FALSE(window.handleKey(PaletteKey::activate)) << "no card focused";
+    EXPECT_TRUE(window.handleKey(PaletteKey::escape));  // fade out
     window.show({}, {}, editor, nullptr, nullptr);  // the shortcut again within the fade
     panel->events.clear();
     panel->pendingFades.front()();

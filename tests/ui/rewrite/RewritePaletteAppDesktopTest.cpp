@@ -1,14 +1,20 @@
 // build/vantrel as a user runs it: text selected in another program, the rewrite shortcut, a
-// click on "Make It Shorter" in the palette, and the selection replaced by the shorter text.
+// choice in the palette (a click, or the keyboard alone), and the selection replaced.
 #include "DesktopSession.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
+#include <chrono>
+#include <csignal>
 #include <cstdio>
+#include <fstream>
+#include <functional>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 using namespace vantrel::desktop;
 using namespace std::chrono_literals;
@@ -41,7 +47,149 @@ std::map<std::string, int> paletteGeometry() {
     return values;
 }
 
+std::string fileText(const fs::path& file) {
+    std::ifstream in(file);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+int occurrences(const std::string& text, const std::string& needle) {
+    int n = 0;
+    for (auto at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) ++n;
+    return n;
+}
+
+void activateWindow(const std::string& title) {
+    output("timeout 10 xdotool search --sync --name '" + title + "' windowactivate --sync >/dev/null 2>&1");
+}
+
+// The text field of another toolkit, with `kSelected` in it and selected by the keys a user of that
+// toolkit presses; `text()` is what the field holds once the test is done with it.
+class ForeignField {
+public:
+    virtual ~ForeignField() = default;
+    virtual std::string text() = 0;
+};
+
+// A Tk entry (wish): its text is written to a file on every change.
+class TkEntryTarget final : public ForeignField {
+public:
+    explicit TkEntryTarget(const fs::path& folder) : file_(folder / "tk-entry.txt"), title_("Vantrel Tk Target") {
+        const fs::path script = folder / "tk-entry.tcl";
+        std::ofstream(script) << R"(lassign $argv title out initial
+wm title . $title
+set ::value $initial
+entry .e -width 70 -textvariable ::value
+pack .e
+proc save {args} {
+    set f [open $::out.part w]
+    fconfigure $f -encoding utf-8
+    puts -nonewline $f $::value
+    close $f
+    file rename -force $::out.part $::out
+}
+trace add variable ::value write save
+save
+after 200 {focus -force .e; .e selection range 0 end}
+)";
+        process_ = std::make_unique<BackgroundProcess>(
+            std::vector<std::string>{"/usr/bin/wish", script.string(), title_, file_.string(), kSelected},
+            std::vector<std::string>{}, folder / "tk-output.txt");
+        activateWindow(title_);
+        std::this_thread::sleep_for(500ms);       // the entry has the focus
+        DesktopSession::pressKeys("ctrl+slash");  // Tk's select-all
+    }
+    ~TkEntryTarget() override { process_->stop(SIGTERM, Seconds{5}); }
+    std::string text() override { return fileText(file_); }
+
+private:
+    fs::path file_;
+    std::string title_;
+    std::unique_ptr<BackgroundProcess> process_;
+};
+
+// `zenity --entry` (GTK): it prints the entry's text when Return confirms the dialog.
+class ZenityEntryTarget final : public ForeignField {
+public:
+    explicit ZenityEntryTarget(const fs::path& folder) : file_(folder / "zenity-output.txt") {
+        process_ = std::make_unique<BackgroundProcess>(
+            std::vector<std::string>{"/usr/bin/zenity", "--entry", "--title=Vantrel GTK Target", "--text=Note",
+                                     std::string("--entry-text=") + kSelected},
+            std::vector<std::string>{}, file_);
+        activateWindow("Vantrel GTK Target");
+        std::this_thread::sleep_for(500ms);
+        DesktopSession::pressKeys("ctrl+a");
+    }
+    ~ZenityEntryTarget() override { process_->stop(SIGTERM, Seconds{5}); }
+    std::string text() override {
+        DesktopSession::pressKeys("Return");
+        process_->stop(0, Seconds{10});
+        std::string out = fileText(file_);
+        while (!out.empty() && out.back() == '\n') out.pop_back();
+        return out;
+    }
+
+private:
+    fs::path file_;
+    std::unique_ptr<BackgroundProcess> process_;
+};
+
+// The rewrite shortcut as a person presses it: the keys go down in order, Space is held for a
+// moment, then everything comes up.
+void pressShortcutAsAPerson() {
+    output("xdotool keydown alt keydown shift keydown space");
+    std::this_thread::sleep_for(150ms);
+    output("xdotool keyup space keyup shift keyup alt");
+}
+
 }  // namespace
+
+TEST(RewritePaletteAppDesktop, FixWritingFromTheKeyboardReplacesTheSelectionInTkAndGtk) {
+    DesktopSession app;  // no model installed: Fix Writing runs with the rule-based rewriter
+    app.start();
+    struct Row {
+        const char* name;
+        std::function<std::unique_ptr<ForeignField>(const fs::path&)> field;
+        std::function<void()> shortcut;
+    };
+    const std::vector<Row> rows = {
+        {"Tk entry, shortcut pressed as a person does", [](const fs::path& f) { return std::make_unique<TkEntryTarget>(f); },
+         pressShortcutAsAPerson},
+        {"Tk entry, xdotool key", [](const fs::path& f) { return std::make_unique<TkEntryTarget>(f); },
+         [] { DesktopSession::pressKeys("alt+shift+space"); }},
+        {"zenity entry, shortcut pressed as a person does",
+         [](const fs::path& f) { return std::make_unique<ZenityEntryTarget>(f); }, pressShortcutAsAPerson},
+        {"zenity entry, xdotool key", [](const fs::path& f) { return std::make_unique<ZenityEntryTarget>(f); },
+         [] { DesktopSession::pressKeys("alt+shift+space"); }},
+    };
+    int replacements = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto field = row.field(app.home());
+        std::this_thread::sleep_for(500ms);  // the field has taken the selection before the copy
+        row.shortcut();
+        const auto geometry = paletteGeometry();
+        ASSERT_TRUE(geometry.count("X")) << app.log();
+        std::this_thread::sleep_for(400ms);  // the fade-in
+        // Keys only: the first Down focuses "Fix Writing", Return runs it.
+        DesktopSession::pressKeys("Down");
+        DesktopSession::pressKeys("Return");
+        ++replacements;
+        constexpr const char* kReplaced = "Palette rewrite replaced selected text: Fix Writing";
+        std::string log;
+        for (int i = 0; i < 150 && occurrences(log = app.log(), kReplaced) < replacements; ++i)
+            std::this_thread::sleep_for(100ms);
+        ASSERT_EQ(occurrences(log, kReplaced), replacements) << log;
+        std::this_thread::sleep_for(500ms);  // the paste lands
+        const std::string text = field->text();
+        EXPECT_EQ(text.find(kSelected), std::string::npos)
+            << "the rewrite replaced the text, not added to it: " << text;
+        EXPECT_EQ(text.find("um so"), std::string::npos) << text;
+        EXPECT_NE(text.find("ship the release"), std::string::npos) << text;
+        std::this_thread::sleep_for(500ms);  // the clipboard restore, before the next row copies
+    }
+    EXPECT_EQ(app.log().find("Rewrite palette: no text available"), std::string::npos) << app.log();
+    EXPECT_EQ(app.quit(), 0);
+}
 
 TEST(RewritePaletteAppDesktop, MakeItShorterReplacesTheSelectionInAnotherProgram) {
     DesktopSession app;

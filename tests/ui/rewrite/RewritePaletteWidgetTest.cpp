@@ -75,6 +75,44 @@ TEST_F(RewritePaletteWidgetTest, FewActionsExtraLargeTextAndEscape) {
     EXPECT_FALSE(window.controller().isShown());
 }
 
+// Keys sent to the panel itself (the global keys reach the same controller): arrows and Tab move a
+// visible focus, Return runs it. Five modes wrap two to a row and scroll past two rows.
+TEST_F(RewritePaletteWidgetTest, KeyboardFocusIsDrawnAndReturnRunsIt) {
+    auto modes = twoModes();
+    for (const char* name : {"Meeting Notes", "Tweet", "Apology"})
+        modes.push_back({std::string("id-") + name, name, "Rewrite it.", std::nullopt, true, "sparkles"});
+    RewritePaletteWindow window(workspace);
+    std::vector<std::string> chosen;
+    window.show(
+        {}, modes, std::nullopt, [&](RewriteAction a) { chosen.emplace_back(rawValue(a)); },
+        [&](const RewriteMode& m) { chosen.push_back("mode:" + m.name); });
+    const auto& cards = window.content()->cards();
+    ASSERT_EQ(cards.size(), 14u);
+    ASSERT_TRUE(vantrel::testing::processEventsUntil([&] { return window.isVisible(); }));
+    // Every mode card lies inside the panel: none is cut off at its right edge.
+    for (std::size_t i = 9; i < cards.size(); ++i) {
+        const QRect inPanel(cards[i]->mapTo(&window, QPoint(0, 0)), cards[i]->size());
+        EXPECT_LE(inPanel.right(), window.content()->panelRect().right()) << i;
+    }
+    auto press = [&](Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QKeyEvent event(QEvent::KeyPress, key, modifiers);
+        QApplication::sendEvent(&window, &event);
+    };
+    press(Qt::Key_Down);
+    press(Qt::Key_Right);
+    EXPECT_EQ(window.content()->model().focusedCard(), 1u);
+    EXPECT_TRUE(window.grab().save(vantrel::testing::screenshotPath("rewrite-palette-keyboard-focus.png")));
+    press(Qt::Key_Tab, Qt::ShiftModifier);
+    press(Qt::Key_Tab, Qt::ShiftModifier);
+    EXPECT_EQ(window.content()->model().focusedCard(), 13u) << "Shift+Tab wraps to the last mode";
+    QApplication::processEvents();
+    EXPECT_TRUE(cards[13]->visibleRegion().boundingRect().height() > cards[13]->height() / 2)
+        << "the focused mode is scrolled into view";
+    EXPECT_TRUE(window.grab().save(vantrel::testing::screenshotPath("rewrite-palette-modes-scrolled.png")));
+    press(Qt::Key_Return);
+    EXPECT_EQ(chosen, std::vector<std::string>{"mode:Apology"});
+}
+
 TEST_F(RewritePaletteWidgetTest, ToastShowsTheMessageThenHides) {
     RewriteToast toast;
     toast.showMessage("Rewrote: Make It Shorter");

@@ -127,8 +127,8 @@ struct Transfer {
 struct X11Pasteboard::Core {
     std::unique_ptr<XConnection> connection;
     Window window = None;
-    Atom clipboard = None, targets = None, timestamp = None, incr = None, utf8 = None, readProperty = None,
-         timeProperty = None;
+    Atom clipboard = None, primary = XA_PRIMARY, targets = None, timestamp = None, incr = None, utf8 = None,
+         readProperty = None, timeProperty = None;
     int xfixesEventBase = -1;
 
     // Touched on the connection's thread only.
@@ -151,7 +151,9 @@ struct X11Pasteboard::Core {
     Atom atom(Display* d, const std::string& name) { return XInternAtom(d, name.c_str(), False); }
     std::string atomName(Display* d, Atom a);
     Time serverTime(Display* d);
-    std::optional<PasteboardRepresentation> convert(Display* d, Atom target, Clock::time_point deadline);
+    // Reads one target of `selection` (the clipboard unless named).
+    std::optional<PasteboardRepresentation> convert(Display* d, Atom target, Clock::time_point deadline,
+                                                    Atom selection = None);
     void handle(Display* d, XEvent& event);
     void serve(Display* d, const XSelectionRequestEvent& request);
     void advance(Display* d, Transfer& transfer);
@@ -191,14 +193,16 @@ Time X11Pasteboard::Core::serverTime(Display* d) {
     return got ? event.xproperty.time : CurrentTime;
 }
 
-std::optional<PasteboardRepresentation> X11Pasteboard::Core::convert(Display* d, Atom target, Clock::time_point deadline) {
+std::optional<PasteboardRepresentation> X11Pasteboard::Core::convert(Display* d, Atom target,
+                                                                     Clock::time_point deadline, Atom selection) {
+    if (selection == None) selection = clipboard;
     XDeleteProperty(d, window, readProperty);
-    XConvertSelection(d, clipboard, target, readProperty, window, CurrentTime);
+    XConvertSelection(d, selection, target, readProperty, window, CurrentTime);
     XEvent event;
     const bool answered = connection->waitForEvent(
         [&](const XEvent& e) {
-            return e.type == SelectionNotify && e.xselection.requestor == window && e.xselection.selection == clipboard &&
-                   e.xselection.target == target;
+            return e.type == SelectionNotify && e.xselection.requestor == window &&
+                   e.xselection.selection == selection && e.xselection.target == target;
         },
         event, std::min(deadline, Clock::now() + kReplyTimeout));
     if (!answered || event.xselection.property == None) return std::nullopt;
@@ -418,6 +422,21 @@ std::optional<std::string> X11Pasteboard::string() {
         for (const char* name : {"UTF8_STRING", "text/plain;charset=utf-8"})
             if (auto r = c.convert(d, c.atom(d, name), deadline)) return std::string(r->data.begin(), r->data.end());
         if (auto r = c.convert(d, XA_STRING, deadline)) return utf8FromLatin1(r->data);
+        return std::nullopt;
+    });
+}
+
+std::optional<std::string> X11Pasteboard::selectedText() {
+    return core_->connection->call([&](Display* d) -> std::optional<std::string> {
+        Core& c = *core_;
+        // Vantrel never takes PRIMARY (taking it would end the selection in the application that
+        // has it), so whoever owns it is another application.
+        if (XGetSelectionOwner(d, c.primary) == None) return std::nullopt;
+        const auto deadline = Clock::now() + kReadBudget;
+        for (const char* name : {"UTF8_STRING", "text/plain;charset=utf-8"})
+            if (auto r = c.convert(d, c.atom(d, name), deadline, c.primary))
+                return std::string(r->data.begin(), r->data.end());
+        if (auto r = c.convert(d, XA_STRING, deadline, c.primary)) return utf8FromLatin1(r->data);
         return std::nullopt;
     });
 }

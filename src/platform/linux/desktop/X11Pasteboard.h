@@ -9,7 +9,7 @@ namespace vantrel::platform::desktop {
 // The X CLIPBOARD selection, owned and read directly on a connection of Vantrel's own whose thread
 // answers other applications' requests at once. Every type the owner offers is read (and served
 // back exactly, large content incrementally), fetches of Vantrel's content are counted, and
-// changes by any application are seen through XFixes.
+// changes by any application are seen through XFixes. The PRIMARY selection is only ever read.
 class X11Pasteboard final : public Pasteboard {
 public:
     // Content above this size is handed over in steps (the INCR protocol) rather than in one
@@ -27,6 +27,7 @@ public:
     void clear() override;
     std::uint64_t changeCount() override;
     std::uint64_t readCount() override;
+    std::optional<std::string> selectedText() override;
 
     struct Core;
 

@@ -19,6 +19,7 @@ public:
 
     bool postKeyPress(std::uint16_t keyCode, std::uint64_t modifiers) override;
     std::uint64_t heldModifiers() override;
+    bool anyKeyDown() override;
 
 private:
     explicit XTestKeyEvents(Display* display) : display_(display) {}

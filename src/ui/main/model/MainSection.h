@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/PreferencesSection.h"
+
 #include <array>
 #include <optional>
 #include <string_view>
@@ -29,8 +31,7 @@ inline constexpr std::array<MainSectionInfo, 5> kMainSections{{
 
 const MainSectionInfo& info(MainSection section);
 
-// The pages of the settings home, in order; the object of "navigateToPreferencesSection".
-enum class PreferencesSection { general, aiAndModel, shortcuts, smartContext, advanced };
+using vantrel::PreferencesSection;
 
 inline constexpr std::array<std::pair<PreferencesSection, std::string_view>, 5> kPreferencesSections{{
     {PreferencesSection::general, "General"},

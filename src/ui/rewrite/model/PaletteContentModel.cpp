@@ -3,6 +3,8 @@
 #include "text/Unicode.h"
 #include "ui/rewrite/model/PalettePresentation.h"
 
+#include <algorithm>
+
 namespace vantrel {
 
 PaletteContentModel::PaletteContentModel(std::vector<RewriteAction> visibleActions, std::vector<RewriteMode> modes,
@@ -39,6 +41,56 @@ bool PaletteContentModel::clickMode(std::size_t index) {
     notify();
     if (handlers_.onMode) handlers_.onMode(modes_[index]);
     return true;
+}
+
+bool PaletteContentModel::isActionFocused(RewriteAction a) const {
+    return focused_ && *focused_ < actions_.size() && actions_[*focused_] == a;
+}
+
+std::size_t PaletteContentModel::moved(std::size_t from, PaletteKey key) const {
+    using namespace palette_layout;
+    const std::size_t actions = actions_.size(), count = cardCount();
+    const auto columns = static_cast<std::size_t>(kColumns), modeColumns = static_cast<std::size_t>(kModeColumns);
+    const bool inModes = from >= actions;
+    const std::size_t local = inModes ? from - actions : from;
+    switch (key) {
+        case PaletteKey::next: return (from + 1) % count;
+        case PaletteKey::previous: return (from + count - 1) % count;
+        case PaletteKey::right: return std::min(from + 1, count - 1);
+        case PaletteKey::left: return from == 0 ? 0 : from - 1;
+        case PaletteKey::down:
+            if (!inModes && local + columns < actions) return from + columns;
+            if (!inModes && !modes_.empty())
+                return actions + std::min(local % columns, std::min(modes_.size(), modeColumns) - 1);
+            if (inModes && local + modeColumns < modes_.size()) return from + modeColumns;
+            return from;
+        case PaletteKey::up:
+            if (inModes && local >= modeColumns) return from - modeColumns;
+            if (inModes && actions > 0) {
+                // The action in the last row under this column, or the last action when that row is short.
+                const std::size_t lastRowStart = (actions - 1) / columns * columns;
+                return std::min(lastRowStart + local % modeColumns, actions - 1);
+            }
+            if (!inModes && local >= columns) return from - columns;
+            return from;
+        case PaletteKey::activate:
+        case PaletteKey::escape: return from;
+    }
+    return from;
+}
+
+bool PaletteContentModel::moveFocus(PaletteKey key) {
+    if (key == PaletteKey::activate || key == PaletteKey::escape || processing_ || cardCount() == 0) return false;
+    const bool backwards = key == PaletteKey::up || key == PaletteKey::left || key == PaletteKey::previous;
+    focused_ = focused_ ? moved(*focused_, key) : (backwards ? cardCount() - 1 : 0);
+    notify();
+    return true;
+}
+
+bool PaletteContentModel::activateFocused() {
+    if (!focused_) return false;
+    if (*focused_ < actions_.size()) return clickAction(actions_[*focused_]);
+    return clickMode(*focused_ - actions_.size());
 }
 
 void PaletteContentModel::close() {

@@ -12,6 +12,10 @@
 
 namespace vantrel {
 
+// The keys the palette answers while it is shown. It never takes the keyboard focus from the
+// application whose text it rewrites, so these arrive as keys taken system-wide for that time.
+enum class PaletteKey { up, down, left, right, next, previous, activate, escape };
+
 // The state behind the palette's cards: what is hovered, and whether a choice was made. The first
 // click wins: it marks the palette as processing (every card disabled from then on) and calls the
 // handler; this content never leaves that state, the next showing builds a new one.
@@ -39,6 +43,18 @@ public:
     const std::vector<RewriteMode>& modes() const { return modes_; }
     bool isProcessing() const { return processing_; }
     std::optional<RewriteAction> hoveredAction() const { return hoveredAction_; }
+    // The keyboard's card: an index over the action cards, then the mode cards; none until the
+    // first arrow or Tab.
+    std::optional<std::size_t> focusedCard() const { return focused_; }
+    std::size_t cardCount() const { return actions_.size() + modes_.size(); }
+    bool isActionFocused(RewriteAction a) const;
+    bool isModeFocused(std::size_t i) const { return focused_ == actions_.size() + i; }
+    // Arrows move through the grid (actions three to a row, then the modes two to a row), Tab and
+    // Shift+Tab through every card in order, wrapping; the first move focuses the first card (or
+    // the last, going back). False for a key that moves nothing (activate, escape).
+    bool moveFocus(PaletteKey key);
+    // Runs the focused card as a click does; false when no card has the focus.
+    bool activateFocused();
     std::optional<std::size_t> hoveredMode() const { return hoveredMode_; }
 
     void setActionHovered(RewriteAction action, bool inside);
@@ -68,6 +84,7 @@ public:
 
 private:
     std::string valueFor(bool hovered) const;
+    std::size_t moved(std::size_t from, PaletteKey key) const;
     void notify() const;
 
     std::vector<RewriteAction> actions_;
@@ -75,6 +92,7 @@ private:
     Handlers handlers_;
     std::optional<RewriteAction> hoveredAction_;
     std::optional<std::size_t> hoveredMode_;
+    std::optional<std::size_t> focused_;
     bool processing_ = false;
     std::function<void()> changed_;
 };

@@ -17,10 +17,12 @@ std::vector<RewriteAction> visiblePaletteActions(const std::vector<std::string>&
     return visible;
 }
 
-int paletteHeight(std::size_t visibleActions, bool hasModes) {
+int paletteHeight(std::size_t visibleActions, std::size_t modes) {
     using namespace palette_layout;
     const int rows = visibleActions == 0 ? 1 : static_cast<int>((visibleActions + kColumns - 1) / kColumns);
-    return kCardHeight * rows + kGridSpacing * (rows - 1) + kChrome + (hasModes ? kModesSection : 0) + kBottomInset;
+    const int modeRows = std::min(static_cast<int>((modes + kModeColumns - 1) / kModeColumns), kVisibleModeRows);
+    const int modesHeight = modeRows == 0 ? 0 : kModesSection + (modeRows - 1) * kModeRowStep;
+    return kCardHeight * rows + kGridSpacing * (rows - 1) + kChrome + modesHeight + kBottomInset;
 }
 
 std::string promptExcerpt(std::string_view prompt, int limit) {

@@ -40,7 +40,10 @@ inline constexpr int kColumns = 3;
 inline constexpr int kCardHeight = 150;
 inline constexpr int kGridSpacing = 8;
 inline constexpr int kChrome = 142;        // header, paddings and privacy note
-inline constexpr int kModesSection = 132;  // "Your Modes" and its row
+inline constexpr int kModesSection = 132;  // "Your Modes" and its first row
+inline constexpr int kModeColumns = 2;     // mode cards wrap two to a row
+inline constexpr int kModeRowStep = 80;    // each further row of mode cards
+inline constexpr int kVisibleModeRows = 2;  // more rows scroll
 inline constexpr int kBottomInset = 48;
 inline constexpr int kModeCardWidth = 220;
 inline constexpr int kModeExcerptLength = 60;
@@ -49,8 +52,8 @@ inline constexpr double kFadeSeconds = 0.2;
 
 // Every action whose id is not hidden, in display order; unknown and repeated ids change nothing.
 std::vector<RewriteAction> visiblePaletteActions(const std::vector<std::string>& hiddenIds);
-// The panel's height for that many action cards (one row is kept even for none).
-int paletteHeight(std::size_t visibleActions, bool hasModes);
+// The panel's height for that many action cards (one row is kept even for none) and mode cards.
+int paletteHeight(std::size_t visibleActions, std::size_t modes);
 
 // The first `limit` user-perceived characters, with "..." when the text is longer.
 std::string promptExcerpt(std::string_view prompt, int limit);

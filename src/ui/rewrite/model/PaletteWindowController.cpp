@@ -12,8 +12,7 @@ void PaletteWindowController::show(const std::vector<std::string>& hiddenActionI
                                    Target target, ActionHandler onAction, ModeHandler onMode) {
     ++showing_;
     auto actions = visiblePaletteActions(hiddenActionIds);
-    const bool hasModes = !modes.empty();
-    const int height = paletteHeight(actions.size(), hasModes);
+    const int height = paletteHeight(actions.size(), modes.size());
     std::weak_ptr<int> alive = lifetime_;
     PaletteContentModel::Handlers handlers{
         [this, alive, target, onAction](RewriteAction action) {
@@ -70,10 +69,13 @@ void PaletteWindowController::hideImmediately() {
     shown_ = false;
 }
 
-bool PaletteWindowController::handleKey(bool isEscape) {
-    if (!isEscape) return false;
-    dismiss();
-    return true;
+bool PaletteWindowController::handleKey(PaletteKey key) {
+    if (!shown_ || !content_) return false;
+    switch (key) {
+        case PaletteKey::escape: dismiss(); return true;
+        case PaletteKey::activate: return content_->activateFocused();
+        default: return content_->moveFocus(key);
+    }
 }
 
 }  // namespace vantrel

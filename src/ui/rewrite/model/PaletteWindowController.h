@@ -47,8 +47,9 @@ public:
     void dismiss();
     // Hides at once, without a fade (this application became active).
     void hideImmediately();
-    // Key handling of the panel: Escape dismisses; false for any other key (passed on).
-    bool handleKey(bool isEscape);
+    // Key handling while shown: Escape dismisses, Return runs the focused card, the others move
+    // the focus. True when the key did something.
+    bool handleKey(PaletteKey key);
 
     std::shared_ptr<PaletteContentModel> content() const { return content_; }
     bool isShown() const { return shown_; }
