@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -34,6 +35,18 @@ public:
         if (auto v = value(key)) return v->dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
         return std::nullopt;
     }
+
+    // Stores what `change` makes of the data under `key` (none: nothing stored there); `change`
+    // returning none leaves it as it is. Where the store is shared with other processes, nobody
+    // writes in between, so a change to one part of a document never undoes another writer's.
+    // `change` must not call back into this store.
+    virtual void updateData(const std::string& key,
+                            const std::function<std::optional<Bytes>(const std::optional<Bytes>&)>& change) {
+        if (auto next = change(data(key))) setData(key, *next);
+    }
+    // Why the last write could not be stored (a read-only folder, a full disk); none after a write
+    // that was stored. A store in memory never fails.
+    virtual std::optional<std::string> writeFailure() const { return std::nullopt; }
 
     bool boolForKey(const std::string& key) const {  // missing reads false
         auto v = value(key);
