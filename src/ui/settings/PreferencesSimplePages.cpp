@@ -116,6 +116,8 @@ PreferencesAdvancedView::PreferencesAdvancedView(AppState& appState, Hooks hooks
     auto* reset = new SettingsCard;
     auto* button = new QPushButton(QStringLiteral("Reset…"));
     button->setObjectName(QStringLiteral("resetButton"));
+    // The learned corrections' card has a "Reset…" button too: a screen reader must tell them apart.
+    button->setAccessibleName(QStringLiteral("Reset all settings"));
     QObject::connect(button, &QPushButton::clicked, this, [this] { confirmReset(); });
     reset->addRow(new SettingsRow(QStringLiteral("Reset all settings"),
                                   QStringLiteral("Restore defaults. Does not delete history or snippets."), button));
