@@ -125,7 +125,8 @@ TEST_F(SettingsCommand, DamagedDocumentShowsDefaultsAndSaysWhereItWouldBeKept) {
     ASSERT_EQ(shown.status, 0) << shown.err;
     vantrel::AppSettings expected;  // defaults, after the tier migration on a machine without a model
     EXPECT_EQ(shown.out, expected.encode() + "\n");
-    EXPECT_NE(shown.err.find("[WARNING] Settings document could not be read (pasteMethod: not a PasteMethod value)"),
+    EXPECT_NE(shown.err.find("[WARNING] Settings document has values that could not be read (pasteMethod: not a "
+                             "PasteMethod value)"),
               std::string::npos)
         << shown.err;
     EXPECT_EQ(storedDocument(defaultsFile), readFile(damaged));
@@ -184,7 +185,8 @@ TEST_F(SettingsCommand, ImportOverADeeplyNestedDefaultsFileKeepsItAside) {
     EXPECT_EQ(storedDocument(defaultsFile), R"({"selectedLanguage":"en-GB"})");
     std::vector<std::string> others;
     for (const auto& e : fs::directory_iterator(defaultsFile.parent_path()))
-        if (e.path() != defaultsFile) others.push_back(e.path().filename().string());
+        if (e.path() != defaultsFile && e.path().filename() != "defaults.json.lock")  // the writers' lock stays
+            others.push_back(e.path().filename().string());
     ASSERT_EQ(others.size(), 1u) << "no temporary file left behind";
     EXPECT_EQ(others[0].rfind("defaults.json.corrupt-", 0), 0u);
     EXPECT_EQ(readFile(defaultsFile.parent_path() / others[0]), nested);
