@@ -50,6 +50,7 @@ public:
         recentTranscriptions,
         localModelIdleUnloadTimer,
         lastKnownProviderId,
+        heldDictationShortcut,
     };
     using Observer = platform::ObserverList<Property>::Observer;
     using ObserverToken = platform::ObserverList<Property>::Token;
@@ -138,6 +139,11 @@ public:
     bool hasIdleUnloadTimer() const { return idleUnloadTimer_ != nullptr; }
     const std::optional<std::string>& lastKnownProviderId() const { return lastKnownProviderId_; }
 
+    // The stored dictation shortcut while the desktop (or another program) holds it, so pressing it
+    // does nothing in Vantrel; nothing while Vantrel has it. Set by whoever registers the shortcuts.
+    const std::optional<std::string>& heldDictationShortcut() const { return heldDictationShortcut_; }
+    void setHeldDictationShortcut(std::optional<std::string> shortcut);
+
     const Dependencies& dependencies() const { return dependencies_; }
 
 private:
@@ -176,6 +182,7 @@ private:
     // The stored document as this process last read or wrote it (main thread).
     std::optional<platform::Bytes> knownStoredSettings_;
     std::optional<std::string> lastKnownProviderId_;
+    std::optional<std::string> heldDictationShortcut_;
 
     platform::ObserverRegistration settingsObserver_;
     platform::ObserverList<Property> observers_;

@@ -72,16 +72,20 @@ constexpr std::array<NumberRule, 3> kMagnitudes{{
     {"hundred", R"((?<![0-9.,])\b([0-9]+)\s+hundred\b)", "$100"},
 }};
 
+// An amount as the earlier passes write it: "5,000", "1.5", "25". The whole of it takes the sign;
+// "5,000 dollars" must not become "5,$000".
+#define VANTREL_AMOUNT "[0-9]{1,3}(?:,[0-9]{3})+|[0-9]+(?:\\.[0-9]+)?"
 constexpr std::array<NumberRule, 8> kAmountsAndClock{{
-    {"dollar", R"(\b([0-9]+)\s+dollars?\b)", VANTREL_MONEY_OPEN "$1" VANTREL_MONEY_CLOSE},
-    {"buck", R"(\b([0-9]+)\s+bucks?\b)", VANTREL_MONEY_OPEN "$1" VANTREL_MONEY_CLOSE},
+    {"dollar", R"((?<![0-9.,])\b()" VANTREL_AMOUNT R"()\s+dollars?\b)", VANTREL_MONEY_OPEN "$1" VANTREL_MONEY_CLOSE},
+    {"buck", R"((?<![0-9.,])\b()" VANTREL_AMOUNT R"()\s+bucks?\b)", VANTREL_MONEY_OPEN "$1" VANTREL_MONEY_CLOSE},
     {"%", R"(\b([0-9]+)\s*%\b)", "$1%"},
-    {"percent", R"(\b([0-9]+)\s+percent\b)", "$1%"},
+    {"percent", R"((?<![0-9.,])\b()" VANTREL_AMOUNT R"()\s+percent\b)", "$1%"},
     {":", R"(\b([0-9]{1,2})\s*:\s*([0-9]{2})\s*(am|pm)\b)", "$1:$2 $3"},
     {"m", R"(\b([0-9]+)\s+(am|pm)\b)", "$1 $2"},
     {"noon", R"(\bnoon\b)", "12 PM"},
     {"midnight", R"(\bmidnight\b)", "12 AM"},
 }};
+#undef VANTREL_AMOUNT
 
 constexpr std::array<NumberRule, 3> kClockPhrases{{
     {"quarter", R"(\bquarter\s+past\s+([0-9]+)\b)", "$1:15"},
@@ -90,9 +94,12 @@ constexpr std::array<NumberRule, 3> kClockPhrases{{
 }};
 
 #define VANTREL_MONTHS "January|February|March|April|May|June|July|August|September|October|November|December"
-constexpr std::array<NumberRule, 2> kDates{{
+constexpr std::array<NumberRule, 4> kDates{{
     {"twentieth", R"(\b()" VANTREL_MONTHS R"()\s+twentieth\b)", "$1 20"},
     {"twentieth", R"(\bthe\s+twentieth\s+of\s+()" VANTREL_MONTHS R"()\b)", "$1 20"},
+    // Ordinals the compound pass wrote ("May 21st", "the 31st of May") are dates like the rows above.
+    {"", R"(\b()" VANTREL_MONTHS R"()\s+([1-9]|[12][0-9]|3[01])(?:st|nd|rd|th)\b)", "$1 $2"},
+    {"the", R"(\bthe\s+([1-9]|[12][0-9]|3[01])(?:st|nd|rd|th)\s+of\s+()" VANTREL_MONTHS R"()\b)", "$2 $1"},
 }};
 #undef VANTREL_MONTHS
 
@@ -300,6 +307,11 @@ std::string grouped(long long value) {
     return out;
 }
 
+std::string written(long long value) { return value < 1000 ? std::to_string(value) : grouped(value); }
+
+// What a run of tokens is written as, and the index one past its last token.
+using Replacement = std::optional<std::pair<std::string, std::size_t>>;
+
 // Words before a clock time said as hour and minutes ("at three thirty").
 constexpr std::array<std::string_view, 9> kClockLeadIns{
     "at", "by", "around", "until", "till", "from", "before", "after", "about",
@@ -311,50 +323,298 @@ bool isUnitOrTeenHour(std::string_view word) {
     return false;
 }
 
-// An hour word and a minutes number said one after the other are a time where the words around
-// show it: "at three thirty" -> "at 3:30", "three forty five pm" -> "3:45 pm" (not "3 45").
-std::optional<std::pair<std::string, std::size_t>> clockTimeAt(const std::vector<Token>& tokens,
-                                                               const CompoundParser& parser, std::size_t i) {
-    if (i + 1 >= tokens.size() || !isUnitOrTeenHour(tokens[i].lower) || !parser.joined(i + 1, false))
-        return std::nullopt;
-    const auto minutes = parser.parseAt(i + 1);
-    if (!minutes || minutes->isYear || minutes->value < 10 || minutes->value > 59) return std::nullopt;
-    const bool ledIn = i > 0 && WordContext::isOneOf(tokens[i - 1].lower, kClockLeadIns);
-    const bool meridiem = minutes->end < tokens.size() && parser.joined(minutes->end, false) &&
-                          (tokens[minutes->end].lower == "am" || tokens[minutes->end].lower == "pm");
-    if (!ledIn && !meridiem) return std::nullopt;
-    const auto hour = numberWordValue(icu::UnicodeString::fromUTF8(tokens[i].lower));
-    return std::pair{std::to_string(*hour) + ":" + std::to_string(minutes->value), minutes->end};
+// The lower-cased word of token k; empty past the end or for a letter run glued to other characters.
+std::string_view wordAt(const std::vector<Token>& tokens, std::size_t k) {
+    return k < tokens.size() ? std::string_view(tokens[k].lower) : std::string_view();
 }
 
-// Writes every run of two or more number words that forms one number as that number.
+// "zero" to "nine": the words a code or a phone number is read out in.
+std::optional<int> singleDigit(std::string_view word) {
+    for (const auto& [name, value] : kNumberWords)
+        if (name == word && value <= 9) return value;
+    return std::nullopt;
+}
+
+// A spoken zero inside a run of digits ("four oh four") or minutes ("nine oh five").
+constexpr std::string_view kSpokenZero = "oh";
+
+// An hour word and a minutes number said one after the other are a time where the words around
+// show it: "at three thirty" -> "at 3:30", "three forty five pm" -> "3:45 pm" (not "3 45"), "at
+// nine oh five" -> "at 9:05".
+Replacement clockTimeAt(const icu::UnicodeString&, const std::vector<Token>& tokens, const CompoundParser& parser,
+                        std::size_t i) {
+    if (i + 1 >= tokens.size() || !isUnitOrTeenHour(tokens[i].lower) || !parser.joined(i + 1, false))
+        return std::nullopt;
+    std::string minutesText;
+    std::size_t end = 0;
+    if (tokens[i + 1].lower == kSpokenZero && parser.joined(i + 2, false)) {
+        const auto digit = i + 2 < tokens.size() ? singleDigit(tokens[i + 2].lower) : std::nullopt;
+        if (!digit || *digit == 0) return std::nullopt;
+        minutesText = "0" + std::to_string(*digit);
+        end = i + 3;
+    } else {
+        const auto minutes = parser.parseAt(i + 1);
+        if (!minutes || minutes->isYear || minutes->value < 10 || minutes->value > 59) return std::nullopt;
+        minutesText = std::to_string(minutes->value);
+        end = minutes->end;
+    }
+    const bool ledIn = i > 0 && WordContext::isOneOf(tokens[i - 1].lower, kClockLeadIns);
+    const bool meridiem =
+        end < tokens.size() && parser.joined(end, false) && (tokens[end].lower == "am" || tokens[end].lower == "pm");
+    if (!ledIn && !meridiem) return std::nullopt;
+    const auto hour = numberWordValue(icu::UnicodeString::fromUTF8(tokens[i].lower));
+    return std::pair{std::to_string(*hour) + ":" + minutesText, end};
+}
+
+// Words that make the digit before them a count of hundreds or thousands, not a digit of a code.
+constexpr std::array<std::string_view, 4> kScaleWords{"hundred", "thousand", "million", "billion"};
+
+// A code, a phone number or a year read out digit by digit is written as one run of digits:
+// "five five five one two one two" -> "5551212", "four oh four" -> "404", "zero zero seven" ->
+// "007", "nineteen oh four" -> "1904". Two digits alone are left to the word-by-word pass: said as
+// a count and a size ("two five dollar bills") they are two numbers. Converting only some of the
+// words would mix digits and words ("5 5 5 one 2"), so a run is either taken whole or not at all.
+Replacement digitRunAt(const icu::UnicodeString&, const std::vector<Token>& tokens, const CompoundParser& parser,
+                       std::size_t i) {
+    auto word = [&](std::size_t k) { return wordAt(tokens, k); };
+    auto repeats = [](std::string_view w) { return w == "double" ? 2 : w == "triple" ? 3 : 0; };
+    auto digitOrZero = [&](std::size_t k) { return singleDigit(word(k)).has_value() || word(k) == kSpokenZero; };
+
+    std::string digits;
+    std::size_t pos = i;
+    std::size_t words = 0;
+    if (!singleDigit(word(i)) && !(repeats(word(i)) && parser.joined(i + 1, false) && digitOrZero(i + 1))) {
+        // "nineteen oh four", "twelve oh one": a number below a hundred before a spoken zero.
+        const auto head = parser.parseAt(i);
+        if (!head || head->isYear || head->value < 10 || head->value > 99 || !parser.joined(head->end, false) ||
+            word(head->end) != kSpokenZero)
+            return std::nullopt;
+        digits = std::to_string(head->value);
+        pos = head->end;
+        words = head->words;
+    }
+    while (pos == i || parser.joined(pos, false)) {
+        const std::string_view w = word(pos);
+        if (const auto d = singleDigit(w)) {
+            digits += static_cast<char>('0' + *d);
+            ++pos;
+            ++words;
+        } else if (w == kSpokenZero && pos > i && parser.joined(pos + 1, false) && digitOrZero(pos + 1)) {
+            digits += '0';
+            ++pos;
+            ++words;
+        } else if (const int n = repeats(w); n > 0 && parser.joined(pos + 1, false) && digitOrZero(pos + 1)) {
+            const auto d = singleDigit(word(pos + 1));
+            digits.append(static_cast<std::size_t>(n), d ? static_cast<char>('0' + *d) : '0');
+            pos += 2;
+            words += 2;
+        } else {
+            break;
+        }
+    }
+    // "one two three hundred" does not read as a code; leave such a run to the other passes.
+    if (parser.joined(pos, false) && WordContext::isOneOf(word(pos), kScaleWords)) return std::nullopt;
+    if (words < 3) return std::nullopt;
+    return std::pair{digits, pos};
+}
+
+// The digits after "point": "one point five" -> "1.5", "three point one four" -> "3.14", "two point
+// oh" -> "2.0", "version two point one point three" -> "2.1.3". Only a number spoken as such may
+// stand before "point" ("the point five" is left alone).
+Replacement decimalAt(const icu::UnicodeString&, const std::vector<Token>& tokens, const CompoundParser& parser,
+                      std::size_t i) {
+    auto word = [&](std::size_t k) { return wordAt(tokens, k); };
+    std::string out;
+    std::size_t pos = 0;
+    if (word(i) == "zero") {
+        out = "0";
+        pos = i + 1;
+    } else {
+        const auto whole = parser.parseAt(i);
+        if (!whole || whole->isYear) return std::nullopt;
+        out = written(whole->value);
+        pos = whole->end;
+    }
+    bool any = false;
+    while (parser.joined(pos, false) && word(pos) == "point" && parser.joined(pos + 1, false)) {
+        std::string fraction;
+        std::size_t next = pos + 1;
+        while ((next == pos + 1 || parser.joined(next, false)) &&
+               (singleDigit(word(next)) || word(next) == kSpokenZero)) {
+            const auto d = singleDigit(word(next));
+            fraction += d ? static_cast<char>('0' + *d) : '0';
+            ++next;
+        }
+        if (fraction.empty()) {
+            // "one point twenty five"
+            const auto tens = parser.parseAt(pos + 1);
+            if (!tens || tens->isYear || tens->value < 10 || tens->value > 99) break;
+            fraction = std::to_string(tens->value);
+            next = tens->end;
+        }
+        out += "." + fraction;
+        pos = next;
+        any = true;
+    }
+    if (!any) return std::nullopt;
+    return std::pair{out, pos};
+}
+
+// "twenty first" -> "21st", "one hundred thirty second" -> "132nd": the tens are a number word, the
+// unit an ordinal word. (Dates turn "May 21st" into "May 21" later.)
+constexpr std::array<std::pair<std::string_view, int>, 9> kUnitOrdinals{{
+    {"first", 1},
+    {"second", 2},
+    {"third", 3},
+    {"fourth", 4},
+    {"fifth", 5},
+    {"sixth", 6},
+    {"seventh", 7},
+    {"eighth", 8},
+    {"ninth", 9},
+}};
+
+std::string ordinalSuffix(long long value) {
+    const long long lastTwo = value % 100;
+    if (lastTwo >= 11 && lastTwo <= 13) return "th";
+    switch (value % 10) {
+        case 1: return "st";
+        case 2: return "nd";
+        case 3: return "rd";
+        default: return "th";
+    }
+}
+
+Replacement ordinalAt(const icu::UnicodeString& text, const std::vector<Token>& tokens, const CompoundParser& parser,
+                      std::size_t i) {
+    const auto number = parser.parseAt(i);
+    if (!number || number->isYear) return std::nullopt;
+    const std::size_t last = number->end - 1;
+    const auto tens = numberWordValue(icu::UnicodeString::fromUTF8(tokens[last].lower));
+    if (!tens || *tens < 20 || *tens % 10 != 0) return std::nullopt;
+    const std::size_t unit = number->end;
+    if (!parser.joined(unit, true)) return std::nullopt;
+    // "twenty first-time buyers": the ordinal belongs to a word of its own.
+    if (tokens[unit].end < text.length() && text.charAt(tokens[unit].end) == u'-') return std::nullopt;
+    for (const auto& [name, value] : kUnitOrdinals) {
+        if (name != tokens[unit].lower) continue;
+        const long long total = number->value + value;
+        return std::pair{written(total) + ordinalSuffix(total), unit + 1};
+    }
+    return std::nullopt;
+}
+
+// A range whose second end carries a scale word or a currency: the scale and the currency belong
+// to both ends. "three to five thousand" -> "3,000 to 5,000", "two to three hundred dollars" ->
+// "$200 to $300", "five or ten bucks" -> "$5 or $10". The first end takes the scale only when it is
+// smaller than the number before the scale word ("ten to five thousand" keeps its 10).
+constexpr std::array<std::string_view, 3> kRangeWords{"to", "or", "through"};
+constexpr std::array<std::string_view, 4> kCurrencyWords{"dollar", "dollars", "buck", "bucks"};
+
+Replacement rangeAt(const icu::UnicodeString& text, const std::vector<Token>& tokens, const CompoundParser& parser,
+                    std::size_t i) {
+    auto word = [&](std::size_t k) { return wordAt(tokens, k); };
+    const auto low = parser.parseAt(i);
+    if (!low || low->isYear || !parser.joined(low->end, false)) return std::nullopt;
+    const std::string_view link = word(low->end);
+    const bool between = i > 0 && parser.joined(i, false) && word(i - 1) == "between";
+    if (!WordContext::isOneOf(link, kRangeWords) && !(link == "and" && between)) return std::nullopt;
+    if (!parser.joined(low->end + 1, false)) return std::nullopt;
+    const auto high = parser.parseAt(low->end + 1);
+    if (!high || high->isYear) return std::nullopt;
+    // Only "<number> hundred" or "<number> thousand" lends its scale: "five thousand two hundred"
+    // says nothing about what the first end counts.
+    for (std::size_t k = low->end + 1; k + 1 < high->end; ++k)
+        if (word(k) == "hundred" || word(k) == "thousand" || word(k) == "and") return std::nullopt;
+
+    long long lowValue = low->value;
+    const std::string_view scaleWord = word(high->end - 1);
+    const long long scale = scaleWord == "thousand" ? 1000 : scaleWord == "hundred" ? 100 : 0;
+    bool scaled = false;
+    if (scale > 0 && high->words > 1 && high->value % scale == 0 && high->value / scale < 100 && lowValue < 100 &&
+        lowValue < high->value / scale) {
+        lowValue *= scale;
+        scaled = true;
+    }
+    std::size_t end = high->end;
+    const bool money =
+        parser.joined(end, false) && WordContext::isOneOf(word(end), kCurrencyWords) && lowValue < high->value;
+    if (money) ++end;
+    if (!scaled && !money) return std::nullopt;
+
+    auto amount = [&](long long v) {
+        const std::string digits = written(v);
+        return money ? std::string(VANTREL_MONEY_OPEN) + digits + VANTREL_MONEY_CLOSE : digits;
+    };
+    const std::string linkText =
+        text::toUtf8(icu::UnicodeString(text, tokens[low->end].start, tokens[low->end].end - tokens[low->end].start));
+    return std::pair{amount(lowValue) + " " + linkText + " " + amount(high->value), end};
+}
+
+// "in two thousand five." and "March nineteen hundred" name years, written without a thousands
+// separator. Outside a month or the end of a clause the words may as well count something ("since
+// two thousand five hundred users"), so they keep their separator.
+constexpr std::array<std::string_view, 7> kPlainYearLeadIns{"in", "since", "until", "till", "circa", "during", "year"};
+constexpr std::array<std::string_view, 12> kMonths{
+    "january", "february", "march",     "april",   "may",      "june",
+    "july",    "august",   "september", "october", "november", "december",
+};
+
+bool saysYearInThousands(const icu::UnicodeString& text, const std::vector<Token>& tokens, const CompoundParser& parser,
+                         std::size_t i, const CompoundParser::Parsed& number) {
+    if (number.value < 1100 || number.value > 2099 || i == 0 || !parser.joined(i, false)) return false;
+    const std::string& before = tokens[i - 1].lower;
+    // "they march two thousand soldiers": the two months that are also verbs count when capitalised.
+    const bool verbLike = before == "may" || before == "march";
+    if (WordContext::isOneOf(before, kMonths) && (!verbLike || text.charAt(tokens[i - 1].start) < u'a')) return true;
+    return WordContext::isOneOf(before, kPlainYearLeadIns) &&
+           WordContext::closesClause(text, tokens[number.end - 1].end);
+}
+
+// Writes every run of number words that forms one number, a code, a decimal, an ordinal or a
+// range as such.
 icu::UnicodeString joinCompoundNumbers(const icu::UnicodeString& text) {
     const std::vector<Token> tokens = letterTokens(text);
     const CompoundParser parser(text, tokens);
     icu::UnicodeString out;
     std::int32_t copied = 0;
+    auto replace = [&](std::size_t from, const std::string& by, std::size_t end) {
+        out.append(text, copied, tokens[from].start - copied);
+        out.append(text::fromUtf8(by));
+        copied = tokens[end - 1].end;
+    };
     for (std::size_t i = 0; i < tokens.size();) {
-        // The digits after "point" are decimals, not a number of their own.
+        // Digits after a "point" that no number stands before ("the point five") are not a number of
+        // their own, nor a code.
         if (i > 0 && tokens[i - 1].lower == "point") {
             ++i;
+            while (i < tokens.size() && parser.joined(i, false) &&
+                   (singleDigit(tokens[i].lower) || tokens[i].lower == kSpokenZero))
+                ++i;
             continue;
         }
-        if (auto clock = clockTimeAt(tokens, parser, i)) {
-            out.append(text, copied, tokens[i].start - copied);
-            out.append(text::fromUtf8(clock->first));
-            copied = tokens[clock->second - 1].end;
-            i = clock->second;
-            continue;
+        // In this order: a time or a decimal may begin like a code ("at nine oh five", "two point
+        // oh"), and a code like a range.
+        using Finder =
+            Replacement (*)(const icu::UnicodeString&, const std::vector<Token>&, const CompoundParser&, std::size_t);
+        static constexpr std::array<Finder, 5> kFinders{&clockTimeAt, &decimalAt, &digitRunAt, &ordinalAt, &rangeAt};
+        bool found = false;
+        for (const Finder find : kFinders) {
+            if (auto hit = find(text, tokens, parser, i)) {
+                replace(i, hit->first, hit->second);
+                i = hit->second;
+                found = true;
+                break;
+            }
         }
+        if (found) continue;
         auto parsed = parser.parseAt(i);
         if (!parsed || parsed->words < 2) {
             ++i;
             continue;
         }
-        out.append(text, copied, tokens[i].start - copied);
-        out.append(text::fromUtf8(parsed->isYear || parsed->value < 1000 ? std::to_string(parsed->value)
-                                                                          : grouped(parsed->value)));
-        copied = tokens[parsed->end - 1].end;
+        const bool year = parsed->isYear || saysYearInThousands(text, tokens, parser, i, *parsed);
+        replace(i, year ? std::to_string(parsed->value) : written(parsed->value), parsed->end);
         i = parsed->end;
     }
     if (copied == 0) return text;
@@ -364,11 +624,27 @@ icu::UnicodeString joinCompoundNumbers(const icu::UnicodeString& text) {
 
 // ---- Single words --------------------------------------------------------------------------
 
+// A number other than "one" itself, in words or digits: "one to one" and "one one" stay words.
+bool isOtherNumber(const std::string& word) {
+    if (!word.empty() && word[0] >= '0' && word[0] <= '9') return true;
+    return word != "one" && numberWordValue(icu::UnicodeString::fromUTF8(word)).has_value();
+}
+
 bool oneCounts(const icu::UnicodeString& text, const RegexMatch& m) {
     const std::string next = WordContext::nextWord(text, m.end);
     if (WordContext::isOneOf(next, kOneNumericFollowers)) return true;
     if (!next.empty() && next[0] >= '0' && next[0] <= '9') return true;
     const std::string previous = WordContext::previousWord(text, m.start);
+    // Beside another digit ("five one") or at one end of a range ("one or two", "five to one"),
+    // "one" counts like its neighbour; as a word it would stand between digits.
+    if (singleDigit(next) && next != "one") return true;
+    if (singleDigit(previous) && previous != "one") return true;
+    const bool betweenLink = next == "and" && previous == "between";
+    if ((WordContext::isOneOf(next, kRangeWords) || betweenLink) &&
+        isOtherNumber(WordContext::secondNextWord(text, m.end)))
+        return true;
+    if (WordContext::isOneOf(previous, kRangeWords) && isOtherNumber(WordContext::secondPreviousWord(text, m.start)))
+        return true;
     if (previous == "past") return true;  // "half past one"
     if (previous == "to" && WordContext::secondPreviousWord(text, m.start) == "quarter") return true;
     return WordContext::isOneOf(previous, kOneNumericLeadIns);

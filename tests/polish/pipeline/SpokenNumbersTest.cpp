@@ -91,6 +91,87 @@ INSTANTIATE_TEST_SUITE_P(TimesAndDates, NumberCases, ::testing::Values(
     Case{"March twenty twenty", "March 2020"},
     Case{"at twelve fifteen", "at 12:15"}));
 
+// A code or a phone number read digit by digit is one run of digits, grouped where the speaker
+// paused; two digits alone stay two numbers, and never leave a word between digits.
+INSTANTIATE_TEST_SUITE_P(DigitRuns, NumberCases, ::testing::Values(
+    Case{"five five five one two one two", "5551212"},
+    Case{"call five five five one two one two now", "call 5551212 now"},
+    Case{"five five five, one two one two", "555, 1212"},
+    Case{"my pin is one two three four", "my pin is 1234"},
+    Case{"one one two", "112"},
+    Case{"zero zero seven", "007"},
+    Case{"double five one two", "5512"},
+    Case{"nine triple one", "9111"},
+    Case{"call me at five five five one two one two", "call me at 5551212"},
+    Case{"five one", "5 1"},
+    Case{"one two", "1 2"},
+    Case{"give me two five dollar bills", "give me 2 $5 bills"},
+    Case{"a double five", "a double 5"},
+    Case{"one two three hundred", "1 2 300"}));
+
+// "oh" between spoken digits is a zero.
+INSTANTIATE_TEST_SUITE_P(SpokenZero, NumberCases, ::testing::Values(
+    Case{"four oh four", "404"},
+    Case{"a four oh four error", "a 404 error"},
+    Case{"seven oh one", "701"},
+    Case{"one oh one", "101"},
+    Case{"two oh one five", "2015"},
+    Case{"double oh seven", "007"},
+    Case{"nineteen oh four", "1904"},
+    Case{"in twenty oh five", "in 2005"},
+    Case{"flight twelve oh one", "flight 1201"},
+    Case{"five oh no", "5 oh no"},
+    Case{"oh two things", "oh 2 things"}));
+
+// The scale word and the currency of a range's second end belong to both ends.
+INSTANTIATE_TEST_SUITE_P(Ranges, NumberCases, ::testing::Values(
+    Case{"three to five thousand dollars", "$3,000 to $5,000"},
+    Case{"three to five thousand people", "3,000 to 5,000 people"},
+    Case{"two or three hundred", "200 or 300"},
+    Case{"between two and three thousand", "between 2,000 and 3,000"},
+    Case{"twenty to thirty thousand bucks", "$20,000 to $30,000"},
+    Case{"five to ten dollars", "$5 to $10"},
+    Case{"one or two bucks", "$1 or $2"},
+    Case{"two hundred to three hundred dollars", "$200 to $300"},
+    Case{"five thousand dollars", "$5,000"},
+    Case{"two point five dollars", "$2.5"},
+    Case{"one or two people", "1 or 2 people"},
+    Case{"from one to five", "from 1 to 5"},
+    Case{"between one and three", "between 1 and 3"},
+    Case{"two to three million", "2 to 3 million"},
+    Case{"ten to five thousand", "10 to 5,000"},
+    Case{"three to five thousand two hundred", "3 to 5,200"},
+    Case{"a one to one meeting", "a one to one meeting"},
+    Case{"one and a half", "one and a half"}));
+
+// Decimals, clock times with a spoken zero, and ordinals: written whole or left as words.
+INSTANTIATE_TEST_SUITE_P(Neighbours, NumberCases, ::testing::Values(
+    Case{"one point five", "1.5"},
+    Case{"three point one four", "3.14"},
+    Case{"zero point five percent", "0.5%"},
+    Case{"version two point oh", "version 2.0"},
+    Case{"version two point one point three", "version 2.1.3"},
+    Case{"one point twenty five", "1.25"},
+    Case{"twelve point five thousand", "12.5 thousand"},
+    Case{"the point is", "the point is"},
+    Case{"he scored one point", "he scored 1 point"},
+    Case{"at nine oh five", "at 9:05"},
+    Case{"ten oh five pm", "10:05 pm"},
+    Case{"May twenty first", "May 21"},
+    Case{"the twenty first of May", "May 21"},
+    Case{"December thirty first", "December 31"},
+    Case{"the twenty first century", "the 21st century"},
+    Case{"twenty second place", "22nd place"},
+    Case{"one hundred twenty third", "123rd"},
+    Case{"twenty first-time buyers", "20 first-time buyers"},
+    Case{"the first of May", "the first of May"},
+    Case{"born in two thousand five", "born in 2005"},
+    Case{"March two thousand ten", "March 2010"},
+    Case{"in nineteen hundred", "in 1900"},
+    Case{"since two thousand five hundred users", "since 2,500 users"},
+    Case{"they march two thousand soldiers", "they march 2,000 soldiers"},
+    Case{"two thousand five", "2,005"}));
+
 TEST(SpokenNumbers, DigitsOfOtherScriptsAreLeftAsTheyAre) {
     // ICU's \d also matches these; no conversion may take them for ASCII digits or throw.
     EXPECT_EQ(converted("meet me at quarter to \u0663 please"), "meet me at quarter to \u0663 please");
