@@ -96,6 +96,7 @@ void LocalModelService::loadModel(LocalModelTier tier, bool allowDownload) {
     if (!hasEnoughMemory()) throw LocalModelError(Code::unsupportedSize);
     // A second caller waits for the load in flight and then finds its tier loaded.
     std::lock_guard loading(loadMutex_);
+    if (shutDown_) throw LocalModelError::modelLoadFailedWithError("the application is quitting");
     if (loadedTier() == tier) {
         Logger::info("Vantrel AI model already loaded", kLlm);
         return;
@@ -139,6 +140,11 @@ void LocalModelService::loadModel(LocalModelTier tier, bool allowDownload) {
     const std::int32_t vocabulary = bridge->vocabularySize();
     {
         std::lock_guard lock(stateMutex_);
+        // Quit came while this load ran: the model is freed here instead of kept.
+        if (shutDown_) {
+            Logger::info("Vantrel AI model load finished after quit began; not kept", kLlm);
+            throw LocalModelError::modelLoadFailedWithError("the application is quitting");
+        }
         bridge_ = std::move(bridge);
         loadedTier_ = tier;
         lastUsedAt_ = platform::Platform::clock().now();
@@ -196,7 +202,13 @@ std::optional<LocalModelTier> LocalModelService::cachedTierFor(const char* purpo
     return cached;
 }
 
+void LocalModelService::shutDown() {
+    shutDown_ = true;
+    unloadModel();
+}
+
 void LocalModelService::warmUp(bool requireLocalProviderSelected) {
+    if (shutDown_) return;
     if (requireLocalProviderSelected &&
         dependencies_.settings->current().postProcessProviderId != kLocalModelProviderId)
         return;
@@ -216,6 +228,8 @@ void LocalModelService::warmUp(bool requireLocalProviderSelected) {
     } catch (const std::exception& e) {
         failure = std::string("Vantrel AI warm-up failed with unexpected error: ") + e.what();
     }
+    // Called off by quitting: the model on disk is as good as before.
+    if (shutDown_) return;
     Logger::warning(failure, kLlm);
     onMain([settings = dependencies_.settings] { settings->setDownloaded(false); });
     publishStatus(ModelStatus::notDownloaded);

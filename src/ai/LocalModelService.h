@@ -106,6 +106,9 @@ public:
     void loadModel(LocalModelTier tier, bool allowDownload);
     void downloadModel(LocalModelTier tier);
     void unloadModel() override;
+    // At quit: frees the model and loads nothing more. A warm-up or load that starts afterwards
+    // does nothing, and one already loading drops its model as soon as the load ends.
+    void shutDown();
     bool unloadIfIdle(double idleSeconds) override;
     void warmUp(bool requireLocalProviderSelected);
     void reWarmInBackground();
@@ -155,6 +158,7 @@ private:
 
     // Published copies for readers that must not wait.
     std::atomic<bool> isModelLoaded_{false};
+    std::atomic<bool> shutDown_{false};
     std::atomic<bool> isDownloading_{false};
 
     std::mutex loadMutex_;        // one load in flight

@@ -28,16 +28,28 @@ std::string raw(E value) {
 }
 
 // Reads `key` into `field` when the key is present and not null; otherwise the field keeps its
-// fallback. The reader throws on a value of the wrong shape.
+// fallback. A value of the wrong shape throws, or, when the reader collects rejections, leaves that
+// field at its fallback and is noted: one bad field must not cost every other.
 class DocumentReader {
 public:
-    explicit DocumentReader(const Json& document) : document_(document) {}
+    DocumentReader(const Json& document, std::vector<std::string>* rejected) : document_(document), rejected_(rejected) {}
 
     bool has(std::string_view key) const { return present(document_, key) != nullptr; }
+    std::vector<std::string>* rejected() const { return rejected_; }
 
     template <typename T, typename Read>
     void read(std::string_view key, T& field, Read readValue) const {
-        if (const Json* v = present(document_, key)) field = readValue(*v, std::string(key));
+        const Json* v = present(document_, key);
+        if (!v) return;
+        if (!rejected_) {
+            field = readValue(*v, std::string(key));
+            return;
+        }
+        try {
+            field = readValue(*v, std::string(key));
+        } catch (const JsonDecodeError& error) {
+            rejected_->push_back(error.what());
+        }
     }
     void read(std::string_view key, std::string& field) const { read(key, field, readString); }
     void read(std::string_view key, bool& field) const { read(key, field, readBool); }
@@ -51,16 +63,30 @@ public:
 
 private:
     const Json& document_;
+    std::vector<std::string>* rejected_;
 };
 
-std::vector<Snippet> readSnippets(const Json& value, const std::string& path) {
-    return readArray<Snippet>(value, path, [](const Json& v, const std::string& p) { return Snippet::fromJson(v, p); });
+// The user's own records: when rejections are collected, one record that cannot be read is left out
+// alone and the rest of the list is kept.
+template <typename T, typename ReadRecord>
+auto recordListReader(std::vector<std::string>* rejected, ReadRecord readRecord) {
+    return [rejected, readRecord](const Json& value, const std::string& path) {
+        if (!rejected) return readArray<T>(value, path, readRecord);
+        if (!value.is_array()) throw JsonDecodeError(path, "expected an array");
+        std::vector<T> out;
+        for (std::size_t i = 0; i < value.size(); ++i) {
+            try {
+                out.push_back(readRecord(value[i], indexPath(path, i)));
+            } catch (const JsonDecodeError& error) {
+                rejected->push_back(error.what());
+            }
+        }
+        return out;
+    };
 }
 
-std::vector<RewriteMode> readRewriteModes(const Json& value, const std::string& path) {
-    return readArray<RewriteMode>(value, path,
-                                  [](const Json& v, const std::string& p) { return RewriteMode::fromJson(v, p); });
-}
+Snippet readSnippet(const Json& v, const std::string& p) { return Snippet::fromJson(v, p); }
+RewriteMode readRewriteMode(const Json& v, const std::string& p) { return RewriteMode::fromJson(v, p); }
 
 UnreadableSettingsArchive::KeptCopy keepAside(const platform::Bytes& bytes) {
     auto services = platform::Platform::current();
@@ -79,6 +105,17 @@ void keepUnreadableAside(const platform::Bytes& bytes, const std::string& reason
     const auto kept = keepAside(bytes);
     Logger::warning("Settings document could not be read (" + reason + "); " + keptPhrase(bytes, kept) +
                         "; using the default settings",
+                    Logger::Category::settings);
+}
+
+// The fields that could not be read take their defaults; the document as stored is kept whole first,
+// so the values they held are not lost when the next save writes the defaults over them.
+void keepRejectedAside(const platform::Bytes& bytes, const std::vector<std::string>& rejected) {
+    std::string fields;
+    for (const auto& phrase : rejected) fields += (fields.empty() ? "" : "; ") + phrase;
+    const auto kept = keepAside(bytes);
+    Logger::warning("Settings document has values that could not be read (" + fields + "); " + keptPhrase(bytes, kept) +
+                        "; those take their defaults, every other setting is kept",
                     Logger::Category::settings);
 }
 
@@ -175,14 +212,16 @@ std::string AppSettings::encode() const {
     return toJson().dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 
-AppSettings AppSettings::decode(std::string_view bytes) {
+AppSettings AppSettings::decode(std::string_view bytes, std::vector<std::string>* rejected) {
     std::string parseError;
     auto parsed = platform::parseBoundedJson(bytes, parseError);
     if (!parsed) throw JsonDecodeError("", parseError);
     const Json& document = *parsed;
     if (!document.is_object()) throw JsonDecodeError("", "the top-level value is not an object");
 
-    const DocumentReader in(document);
+    const DocumentReader in(document, rejected);
+    const auto readSnippets = recordListReader<Snippet>(rejected, readSnippet);
+    const auto readRewriteModes = recordListReader<RewriteMode>(rejected, readRewriteMode);
     AppSettings s;
     // Read in a fixed order: audioFeedbackStyle's fallback depends on the
     // already decoded audioFeedbackEnabled.
@@ -270,12 +309,14 @@ AppSettings AppSettings::load(bool& readFromStore) {
         return AppSettings{};
     }
     AppSettings settings;
+    std::vector<std::string> rejected;
     try {
-        settings = decode(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+        settings = decode(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()), &rejected);
     } catch (const JsonDecodeError& error) {
         keepUnreadableAside(*bytes, error.what());
         return AppSettings{};
     }
+    if (!rejected.empty()) keepRejectedAside(*bytes, rejected);
     if (const auto bounded = SettingsLimits::apply(settings); !bounded.empty()) keepOversizedAside(*bytes, bounded);
     readFromStore = true;
     return settings;

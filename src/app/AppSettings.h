@@ -24,8 +24,9 @@ namespace vantrel {
 // "appSettings". A plain value: copies are independent. The application state owns the live copy
 // and is its only writer; everybody else reads a snapshot.
 //
-// Decoding is forgiving per key (a missing key or null takes the fallback) and strict per value (a
-// present value of the wrong shape fails the whole document).
+// Decoding is forgiving per key (a missing key or null takes the fallback). A present value of the
+// wrong shape fails a strict decode; a load instead gives that field (or that one saved text or mode)
+// its fallback and keeps everything else.
 struct AppSettings {
     std::string transcribeShortcut = "option+space";
     std::string cancelShortcut = "escape";
@@ -84,12 +85,14 @@ struct AppSettings {
     // written with U+FFFD in place of the bad bytes rather than losing the whole document.
     std::string encode() const;
     // Throws JsonDecodeError (naming the key, never the value) when the bytes are not JSON, nest
-    // deeper than any stored value does, the top level is not an object, or any present value has
-    // the wrong shape.
-    static AppSettings decode(std::string_view bytes);
+    // deeper than any stored value does, or the top level is not an object; and when any present
+    // value has the wrong shape, unless `rejected` is given: then such a field keeps its fallback (a
+    // bad saved text or mode is left out alone) and its error is added there.
+    static AppSettings decode(std::string_view bytes, std::vector<std::string>* rejected = nullptr);
 
-    // The stored document, or the defaults when there is none or it cannot be read. An unreadable
-    // document is first kept aside (see UnreadableSettingsArchive) so the user loses nothing; so is
+    // The stored document, or the defaults when there is none or it cannot be read at all; a value
+    // that cannot be read takes its own default. An unreadable document, or one with such values, is
+    // first kept aside (see UnreadableSettingsArchive) so the user loses nothing; so is
     // one holding values beyond SettingsLimits, which then loads within the limits.
     static AppSettings load();
     // The same, saying whether a stored document was read (false: these are the defaults of a new

@@ -6,7 +6,9 @@
 #include "app/ProviderIds.h"
 #include "app/ServiceWiring.h"
 #include "app/SettingsKeys.h"
+#include "app/SettingsLimits.h"
 #include "app/SettingsMigrations.h"
+#include "app/StorageFailureNotice.h"
 #include "platform/Platform.h"
 
 #include <cmath>
@@ -31,6 +33,7 @@ AppState& AppState::shared() {
 void AppState::installShared(std::shared_ptr<AppState> state) { sharedSlot().install(std::move(state)); }
 
 AppState::AppState(Dependencies dependencies) : dependencies_(std::move(dependencies)) {
+    knownStoredSettings_ = storedSettingsBytes();
     bool readFromStore = false;
     AppSettings settings = AppSettings::load(readFromStore);
     // Without a system language model a new document starts on the one provider that always runs
@@ -56,6 +59,7 @@ AppState::~AppState() {
     lifetime_.reset();
     settingsObserver_.reset();
     if (idleUnloadTimer_) idleUnloadTimer_->cancel();
+    if (storedSettingsTimer_) storedSettingsTimer_->cancel();
 }
 
 AppState::ObserverToken AppState::addObserver(Observer observer) { return observers_.add(std::move(observer)); }
@@ -139,14 +143,60 @@ void AppState::publishSettings(std::shared_ptr<const AppSettings> settings) {
     settings_ = std::move(settings);
 }
 
+std::optional<platform::Bytes> AppState::storedSettingsBytes() const {
+    return Platform::defaults().data(std::string(SettingsKey::document));
+}
+
+void AppState::announceSettings() {
+    Platform::notifications().post(std::string(NotificationName::appSettingsChanged));
+    notify(Property::settings);
+}
+
+bool AppState::reloadStoredSettingsIfChanged() {
+    auto stored = storedSettingsBytes();
+    if (stored == knownStoredSettings_) return false;
+    knownStoredSettings_ = std::move(stored);
+    publishSettings(std::make_shared<const AppSettings>(AppSettings::load()));
+    Logger::log("Settings document changed by another process; reloaded", Logger::Category::settings);
+    announceSettings();
+    return true;
+}
+
 void AppState::changeSettings(std::function<void(AppSettings&)> change) {
     onMain([this, change = std::move(change)] {
-        auto next = std::make_shared<AppSettings>(*settingsSnapshot());
-        change(*next);
+        // Change the document as it is stored now: a settings import made by another process since
+        // this one last read it is kept, not written over from an old copy.
+        if (!constructing_) reloadStoredSettingsIfChanged();
+        std::shared_ptr<AppSettings> next;
+        std::optional<platform::Bytes> written;
+        Platform::defaults().updateData(
+            std::string(SettingsKey::document), [&](const std::optional<platform::Bytes>& stored) -> std::optional<platform::Bytes> {
+                AppSettings base = *settingsSnapshot();
+                // Another writer got in since the check above: start from its document.
+                if (stored && stored != knownStoredSettings_) {
+                    std::vector<std::string> rejected;
+                    try {
+                        base = AppSettings::decode(std::string_view(reinterpret_cast<const char*>(stored->data()), stored->size()),
+                                                   &rejected);
+                        SettingsLimits::apply(base);
+                    } catch (const JsonDecodeError&) {
+                        // Not a document at all: this process's copy is the best there is.
+                    }
+                }
+                next = std::make_shared<AppSettings>(std::move(base));
+                change(*next);
+                const std::string bytes = next->encode();
+                written = platform::Bytes(bytes.begin(), bytes.end());
+                return written;
+            });
+        if (auto failure = Platform::defaults().writeFailure()) {
+            Logger::error("Settings not saved: " + *failure, Logger::Category::settings);
+            StorageFailureNotice::shared().report(StorageFailureNotice::Store::settings, *failure);
+        } else {
+            knownStoredSettings_ = std::move(written);
+        }
         publishSettings(next);
-        next->save();
-        Platform::notifications().post(std::string(NotificationName::appSettingsChanged));
-        notify(Property::settings);
+        announceSettings();
     });
 }
 
@@ -166,6 +216,18 @@ void AppState::startup() {
     dependencies_.history->enforceRetention(settingsSnapshot()->historyRetentionDays);
     startIdleUnloadTimer();
     observeSettingsChanges();
+    startStoredSettingsWatch();
+}
+
+void AppState::startStoredSettingsWatch() {
+    onMain([this] {
+        if (storedSettingsTimer_) storedSettingsTimer_->cancel();
+        std::weak_ptr<int> alive = lifetime_;
+        storedSettingsTimer_ =
+            Platform::mainQueue().scheduleRepeating(platform::Duration{kStoredSettingsCheckInterval}, [this, alive] {
+                if (alive.lock()) reloadStoredSettingsIfChanged();
+            });
+    });
 }
 
 void AppState::startIdleUnloadTimer() {

@@ -57,6 +57,9 @@ public:
 
     static constexpr std::size_t kRecentTranscriptionLimit = 5;
     static constexpr double kIdleUnloadCheckInterval = 60.0;  // seconds
+    // How often the stored document is compared with the one this process last read or wrote, so a
+    // change another process made (vantrel-cli settings import) takes effect without a restart.
+    static constexpr double kStoredSettingsCheckInterval = 2.0;  // seconds
 
     // The process's state: the one the composition root installed. Outside the application
     // (tests, tools) a state with the default dependencies is made on first use.
@@ -124,8 +127,13 @@ public:
     bool dismissedVantrelAIBanner() const;
     void setDismissedVantrelAIBanner(bool value);
 
-    // Once per launch, after creation: history retention, the idle-unload timer, the settings watch.
+    // Once per launch, after creation: history retention, the idle-unload timer, the settings watch,
+    // the watch of the stored document.
     void startup();
+    // Main thread. Takes the stored document when another process changed it since this one last
+    // read or wrote it: published and announced like any change. True when it did.
+    bool reloadStoredSettingsIfChanged();
+    void startStoredSettingsWatch();
     void startIdleUnloadTimer();
     void observeSettingsChanges();
     bool hasIdleUnloadTimer() const { return idleUnloadTimer_ != nullptr; }
@@ -141,6 +149,8 @@ public:
 private:
     void changeSettings(std::function<void(AppSettings&)> change);
     void publishSettings(std::shared_ptr<const AppSettings> settings);
+    void announceSettings();
+    std::optional<platform::Bytes> storedSettingsBytes() const;
     void onSettingsChanged();
     void idleUnloadTick();
     void notify(Property property);
@@ -168,6 +178,9 @@ private:
     std::shared_ptr<const AppSettings> settings_;
     std::vector<RecentTranscription> recentTranscriptions_;
     platform::CancellableRef idleUnloadTimer_;
+    platform::CancellableRef storedSettingsTimer_;
+    // The stored document as this process last read or wrote it (main thread).
+    std::optional<platform::Bytes> knownStoredSettings_;
     std::optional<std::string> lastKnownProviderId_;
     std::optional<std::string> heldDictationShortcut_;
 

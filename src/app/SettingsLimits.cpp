@@ -59,6 +59,19 @@ void boundWords(std::vector<std::string>& words, const char* field, std::vector<
 
 }  // namespace
 
+bool SettingsLimits::fits(const Snippet& x) { return x.title.size() + x.cue.size() + x.content.size() <= kMaxSnippetBytes; }
+
+bool SettingsLimits::fits(const RewriteMode& m) {
+    return m.name.size() + m.prompt.size() + m.voiceCue.value_or("").size() <= kMaxRewriteModeBytes;
+}
+
+static_assert(SettingsLimits::kMaxSnippetBytes == SettingsLimits::kMaxRewriteModeBytes, "one message names both limits");
+
+std::string SettingsLimits::tooLargeMessage(std::string_view what) {
+    return "This " + std::string(what) + " is too large to keep: its text may hold at most " +
+           std::to_string(kMaxSnippetBytes / 1024) + " KB in all.";
+}
+
 std::vector<std::string> SettingsLimits::apply(AppSettings& s) {
     std::vector<std::string> out;
     boundWords(s.protectedWords, SettingsKey::protectedWords, out);
@@ -72,15 +85,12 @@ std::vector<std::string> SettingsLimits::apply(AppSettings& s) {
     {
         FieldReport report(out, SettingsKey::snippets);
         bound(s.snippets, kMaxSnippets, kMaxSnippetBytes,
-              [](const Snippet& x) { return x.title.size() + x.cue.size() + x.content.size() <= kMaxSnippetBytes; }, report);
+              [](const Snippet& x) { return fits(x); }, report);
     }
     {
         FieldReport report(out, SettingsKey::rewriteModes);
         bound(s.rewriteModes, kMaxRewriteModes, kMaxRewriteModeBytes,
-              [](const RewriteMode& m) {
-                  return m.name.size() + m.prompt.size() + m.voiceCue.value_or("").size() <= kMaxRewriteModeBytes;
-              },
-              report);
+              [](const RewriteMode& m) { return fits(m); }, report);
     }
     return out;
 }

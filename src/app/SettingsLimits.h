@@ -2,11 +2,14 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vantrel {
 
 struct AppSettings;
+struct RewriteMode;
+struct Snippet;
 
 // Bounds on the settings that every dictation walks (recognition hints, protected words,
 // replacements, snippet cues). Real use stays far below them; a document beyond them (a 100 MB
@@ -21,6 +24,13 @@ struct SettingsLimits {
     static constexpr std::size_t kMaxRewriteModes = 200;
     static constexpr std::size_t kMaxSnippetBytes = 65536;      // cue, title and content together
     static constexpr std::size_t kMaxRewriteModeBytes = 65536;  // name, prompt and voice cue together
+
+    // Whether one saved text or rewrite mode is within the size a load keeps: the editors and the
+    // service refuse what the next launch would leave out.
+    static bool fits(const Snippet& snippet);
+    static bool fits(const RewriteMode& mode);
+    // The user-facing reason a saved text or mode over the size limit is refused.
+    static std::string tooLargeMessage(std::string_view what);
 
     // Applies the bounds to `settings`; one phrase per field that was bounded ("protectedWords:
     // 2 entries over 256 bytes left out"), empty when everything was within them.

@@ -3,6 +3,7 @@
 #include "app/ServiceWiring.h"
 
 #include "app/Logger.h"
+#include "app/StorageFailureNotice.h"
 #include "history/HistoryCalendar.h"
 #include "history/HistoryStore.h"
 #include "platform/Platform.h"
@@ -24,7 +25,11 @@ HistoryService::HistoryService(std::optional<std::filesystem::path> databaseFile
     : dbQueue_(platform::Platform::makeSerialQueue(std::string(kQueueLabel))),
       store_(std::make_unique<HistoryStore>(std::move(databaseFile))) {}
 
-HistoryService::~HistoryService() = default;
+HistoryService::~HistoryService() {
+    lifetime_.reset();
+    // Queued maintenance that already started finishes before the store goes.
+    if (!dbQueue_->isCurrent()) dbQueue_->sync([] {});
+}
 
 bool HistoryService::isAvailable() const { return store_->isAvailable(); }
 
@@ -43,7 +48,10 @@ std::optional<std::int64_t> HistoryService::saveEntry(const std::string& origina
         entry.model = model;
         entry.audioPath = audioPath;
         entry.polishProvider = polishProvider;
-        return store_->insert(entry);
+        auto id = store_->insert(entry);
+        // The dictation was pasted, so nothing else tells the user it will be missing from history.
+        if (!id) StorageFailureNotice::shared().report(StorageFailureNotice::Store::history, store_->lastInsertFailure());
+        return id;
     });
 }
 
@@ -69,6 +77,31 @@ void HistoryService::enforceRetention(std::optional<int> days) {
         return;
     }
     dbQueue_->sync([&] { store_->deleteEntriesOlderThan(*cutoff, *days); });
+}
+
+void HistoryService::enforceRetentionInBackground(std::optional<int> days) {
+    std::weak_ptr<int> alive = lifetime_;
+    dbQueue_->async([this, alive, days] {
+        if (alive.lock()) enforceRetention(days);
+    });
+}
+
+void HistoryService::maintainInBackground() {
+    std::weak_ptr<int> alive = lifetime_;
+    dbQueue_->async([this, alive] {
+        if (!alive.lock()) return;
+        store_->verifyIntegrity();
+        buildSearchIndexStep();
+    });
+}
+
+void HistoryService::buildSearchIndexStep() {
+    const auto done = store_->buildSearchIndexStep();
+    if (!done || *done) return;
+    std::weak_ptr<int> alive = lifetime_;
+    dbQueue_->async([this, alive] {
+        if (alive.lock()) buildSearchIndexStep();
+    });
 }
 
 }  // namespace vantrel

@@ -60,14 +60,25 @@ public:
     // Deletes the entries older than `days` calendar days; nothing, 0 or a negative number keeps
     // everything. Run once per launch with the retention setting.
     void enforceRetention(std::optional<int> days);
+    // The same, queued: returns at once (the launch must not wait for a large delete).
+    void enforceRetentionInBackground(std::optional<int> days);
+
+    // After the first window: the integrity check of the whole archive, then the search index
+    // build in steps, each a task of its own on the queue so saves and reads run between them.
+    // Returns at once.
+    void maintainInBackground();
 
     // False when the database could not be set up; every operation then does nothing.
     bool isAvailable() const;
     platform::DispatchQueue& dbQueue() const { return *dbQueue_; }
 
 private:
+    void buildSearchIndexStep();
+
     platform::DispatchQueueRef dbQueue_;
     std::unique_ptr<HistoryStore> store_;
+    // Queued work checks this first, so it never reaches a destroyed service.
+    std::shared_ptr<int> lifetime_ = std::make_shared<int>(0);
 };
 
 }  // namespace vantrel

@@ -87,6 +87,12 @@ bool createPrivateFile(const fs::path& file) {
 
 // Pages damaged inside an otherwise valid file read as empty or half tables, and every write
 // fails, without any error at open: look for them once at setup.
+// An archive with no entries gets its index at once: there is nothing to read.
+bool isEmpty(const SqliteDatabase& db) {
+    auto any = db.prepare("SELECT 1 FROM history_entries LIMIT 1");
+    return !any.step();
+}
+
 void checkIntegrity(const SqliteDatabase& db) {
     auto check = db.prepare("PRAGMA quick_check(1)");
     if (!check.step() || check.textAt(0) == "ok") return;
@@ -211,15 +217,17 @@ HistoryStore::SetupOutcome HistoryStore::setUp(const fs::path& file, std::string
             try {
                 db_ = SqliteDatabase::open(file, mode);
                 sqlite3_busy_timeout(db_.handle(), kBusyTimeoutMs);
+                // No integrity check and no index build here: both read the whole archive, and an
+                // open must cost the same with years of history as with none. Damage is found by
+                // the statement that meets it and by the check after launch; the index is built in
+                // steps after launch, and until then searches read every entry.
                 if (mode == Mode::readWrite) {
                     db_.execute("PRAGMA journal_mode = WAL");
-                    checkIntegrity(db_);
                     if (createSchema()) Logger::info("Migrated history database: added polish_provider column");
-                    searchIndexed_ = HistorySearchIndex::ensure(db_);
+                    searchIndexed_ = HistorySearchIndex::isReady(db_) || (isEmpty(db_) && HistorySearchIndex::ensure(db_));
                     Logger::info("History database initialized");
                 } else {
-                    checkIntegrity(db_);
-                    searchIndexed_ = HistorySearchIndex::ensure(db_);
+                    searchIndexed_ = HistorySearchIndex::isReady(db_);
                     Logger::warning("History database opened read-only: new entries cannot be saved");
                 }
                 readOnly_ = mode != Mode::readWrite;
@@ -258,6 +266,31 @@ bool HistoryStore::recover(const std::string& reason) {
     Logger::warning("Unreadable history database kept aside as " + keptAside_->filename().string() + " (" + reason +
                     ")" + recovered);
     return true;
+}
+
+bool HistoryStore::verifyIntegrity() {
+    if (!ensureOpen(Use::read)) return false;
+    try {
+        checkIntegrity(db_);
+        return true;
+    } catch (const SqliteError& e) {
+        if (!isUnreadableDatabase(e)) {
+            Logger::warning(std::string("History integrity check could not run: ") + e.what());
+            return false;
+        }
+        return recover(e.what());
+    }
+}
+
+std::optional<bool> HistoryStore::buildSearchIndexStep(int rows) {
+    if (searchIndexed_) return true;
+    if (!ensureOpen(Use::read) || readOnly_) return std::nullopt;
+    const auto done = HistorySearchIndex::buildStep(db_, rows);
+    if (done && *done) {
+        searchIndexed_ = true;
+        Logger::info("History search index ready");
+    }
+    return done;
 }
 
 template <typename Work>
@@ -326,12 +359,14 @@ std::optional<std::int64_t> HistoryStore::insert(const HistoryEntry& entry) {
     if (!ensureOpen(Use::write)) {
         // Every dictation that is not archived is said, not only the first.
         Logger::error("Failed to save history entry: the history database is not available");
+        lastInsertFailure_ = "the history database is not available";
         return std::nullopt;
     }
     try {
         return recovering([&] { return insertRow(entry); });
     } catch (const SqliteError& e) {
         Logger::error(std::string("Failed to save history entry: ") + e.what());
+        lastInsertFailure_ = e.what();
         return std::nullopt;
     }
 }

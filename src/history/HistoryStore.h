@@ -2,6 +2,7 @@
 
 #include "history/HistoryEntry.h"
 #include "history/HistoryFilter.h"
+#include "history/HistorySearchIndex.h"
 #include "history/SqliteDatabase.h"
 #include "platform/Clock.h"
 #include "platform/Paths.h"
@@ -28,8 +29,8 @@ struct HistoryQuery {
 // The store is either available (set up completely) or not: a setup that fails at any step logs
 // and leaves no connection; the next call tries the setup again (another program may have held
 // the file only for a while), and a save that still finds no database says so in the log.
-// A file that is not a readable database, or whose pages are damaged (found by the check at
-// setup or by any later statement), is renamed aside, never written over; a fresh one takes its
+// A file that is not a readable database, or whose pages are damaged (found by any statement or by
+// verifyIntegrity, which the application runs after launch), is renamed aside, never written over; a fresh one takes its
 // place with every row that could still be read from the damaged one. A symbolic link in the
 // database's place is refused. A database the user may read but not write is opened read-only.
 class HistoryStore {
@@ -52,8 +53,10 @@ public:
     // Where an unreadable file found at setup was moved, if that happened.
     const std::optional<std::filesystem::path>& keptAsideFile() const { return keptAside_; }
 
-    // Inserts `entry` (its id is ignored; is_saved is stored as true). The new row id, or nothing.
+    // Inserts `entry` (its id is ignored; is_saved is stored as true). The new row id, or nothing;
+    // then lastInsertFailure() says why, in words fit for the user (never the dictated text).
     std::optional<std::int64_t> insert(const HistoryEntry& entry);
+    const std::string& lastInsertFailure() const { return lastInsertFailure_; }
     // The newest entries matching `filter`, newest first (ties: the later row first), at most
     // `limit`; `now` anchors the date range.
     std::vector<HistoryEntry> fetch(const HistoryFilter& filter, int limit, platform::WallTime now);
@@ -66,6 +69,15 @@ public:
     // True when a row with that id was changed.
     bool updateProcessedText(std::int64_t entryId, const std::string& text);
     bool updateOriginalText(std::int64_t entryId, const std::string& text);
+    // Reads every page of the archive (quick_check); damage is handled as when a statement meets
+    // it. False when the archive is unavailable or could not be recovered. Seconds on a large
+    // archive: never at open, never on the main thread.
+    bool verifyIntegrity();
+    // One step of the search index build (see HistorySearchIndex): true once the index is whole
+    // and searches use it, false while rows remain, nothing when it cannot be built here.
+    std::optional<bool> buildSearchIndexStep(int rows = HistorySearchIndex::kBuildStepRows);
+    bool isSearchIndexed() const { return searchIndexed_; }
+
     // Deletes the entries saved before `cutoff`; `days` is only for the log line. The number of
     // rows deleted, or nothing when there is no database or the delete failed.
     std::optional<int> deleteEntriesOlderThan(platform::WallTime cutoff, int days);
@@ -92,6 +104,7 @@ private:
     bool updateText(const char* sql, std::int64_t entryId, const std::string& text, const char* what);
 
     std::optional<std::filesystem::path> file_;
+    std::string lastInsertFailure_;
     std::optional<std::filesystem::path> keptAside_;
     SqliteDatabase db_;
     bool searchIndexed_ = false;

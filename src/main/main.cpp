@@ -234,16 +234,17 @@ int main(int argc, char** argv) {
         if (launched && delegate && AlertPresenter::shared().current() && !delegate->mainWindow)
             delegate->showMainWindow();
     });
-    QTimer::singleShot(0, [&delegate, &launched, &reopenPending] {
+    QTimer::singleShot(0, [&delegate, &launched, &reopenPending, &root] {
         delegate->applicationDidFinishLaunching();
         launched = true;
         if (reopenPending) delegate->reopen();
         const auto statusItem = StartupTiming::millisecondsSinceProcessStart();
-        QTimer::singleShot(0, [statusItem] {
+        QTimer::singleShot(0, [statusItem, &root] {
             const auto firstWindow = StartupTiming::millisecondsSinceProcessStart();
             if (statusItem && firstWindow)
                 Logger::info("Startup timing: statusItem=" + std::to_string(static_cast<int>(*statusItem)) +
                              "ms firstWindow=" + std::to_string(static_cast<int>(*firstWindow)) + "ms");
+            root.afterFirstWindow();
         });
     });
     const int status = QApplication::exec();

@@ -4,6 +4,7 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -31,6 +32,18 @@ public:
     // encoding is damaged, a value of another type): what must be kept before a save replaces a
     // value that could not be read. Absent only when nothing is stored.
     virtual std::optional<std::string> storedText(const std::string& key) const;
+
+    // Stores what `change` makes of the data under `key` (none: nothing stored there); `change`
+    // returning none leaves it as it is. Where the store is shared with other processes, nobody
+    // writes in between, so a change to one part of a document never undoes another writer's.
+    // `change` must not call back into this store.
+    virtual void updateData(const std::string& key,
+                            const std::function<std::optional<Bytes>(const std::optional<Bytes>&)>& change) {
+        if (auto next = change(data(key))) setData(key, *next);
+    }
+    // Why the last write could not be stored (a read-only folder, a full disk); none after a write
+    // that was stored. A store in memory never fails.
+    virtual std::optional<std::string> writeFailure() const { return std::nullopt; }
 
     bool boolForKey(const std::string& key) const;  // missing reads false
     void setBool(const std::string& key, bool v);

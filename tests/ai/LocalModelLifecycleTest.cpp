@@ -214,6 +214,43 @@ TEST_F(LifecycleTest, OnlyOneLoadIsInFlight) {
     EXPECT_EQ(publishedStatuses(), (std::vector<Status>{Status::loading, Status::loaded}));
 }
 
+// Quit while a warm-up loads: the model it loads is not kept, the settings still say it is on
+// disk, and no later warm-up loads another into the process that is going away.
+TEST_F(LifecycleTest, QuitDuringAWarmUpKeepsNoModelAndStartsNoOther) {
+    useModel(vantrel::testing::tinyScriptedModel());
+    settings->set({"mlx_tamrin", true, "pro", true});
+    std::mutex m;
+    std::condition_variable cv;
+    int bridgesMade = 0;
+    bool release = false;
+    LocalModelService::Dependencies deps;
+    deps.makeBridge = [&](const LlamaCppConfig& config) {
+        std::unique_lock lock(m);
+        ++bridgesMade;
+        cv.notify_all();
+        cv.wait(lock, [&] { return release; });
+        return std::make_shared<LlamaCppBridge>(config);
+    };
+    auto service = makeService(std::move(deps));
+    auto warming = std::async(std::launch::async, [&] { service->warmUp(false); });
+    {
+        std::unique_lock lock(m);
+        cv.wait(lock, [&] { return bridgesMade == 1; });
+    }
+    service->shutDown();
+    {
+        std::lock_guard lock(m);
+        release = true;
+    }
+    cv.notify_all();
+    warming.get();
+    EXPECT_FALSE(service->isModelLoaded());
+    service->warmUp(false);
+    EXPECT_EQ(bridgesMade, 1);
+    platform.loop->runUntilIdle();
+    EXPECT_TRUE(settings->current().localModelDownloaded);
+}
+
 TEST_F(LifecycleTest, WarmUpLoadsOnlyForTheLocalProviderUnlessTold) {
     useModel(vantrel::testing::tinyScriptedModel());
     settings->set({"apple_intelligence", true, "pro", true});

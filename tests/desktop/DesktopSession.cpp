@@ -147,24 +147,28 @@ fs::path DesktopSession::dataFolder() const { return home_ / "data" / "Vantrel";
 fs::path DesktopSession::temporaryFolder() const { return home_ / "tmp" / ("vantrel-" + std::to_string(::getuid())); }
 fs::path DesktopSession::historyDatabase() const { return dataFolder() / "history.sqlite"; }
 
-nlohmann::json DesktopSession::settingsDocument() const {
+nlohmann::json DesktopSession::storedSettings() const {
     const auto defaults = home_ / "config" / "Vantrel" / "defaults.json";
-    return nlohmann::json::parse(run({(binaryDir() / "vantrel-cli").string(), "settings", "show", "--defaults-file",
-                                      defaults.string()},
-                                     environment(), home_));
+    const auto cli = (binaryDir() / "vantrel-cli").string();
+    return nlohmann::json::parse(run({cli, "settings", "show", "--defaults-file", defaults.string()}, environment(), home_));
+}
+
+void DesktopSession::importSettings(const nlohmann::json& changes) const {
+    const auto defaults = home_ / "config" / "Vantrel" / "defaults.json";
+    const auto cli = (binaryDir() / "vantrel-cli").string();
+    auto settings = storedSettings();
+    settings.update(changes);
+    const auto document = home_ / "settings.json";
+    writeFile(document, settings.dump());
+    run({cli, "settings", "import", document.string(), "--defaults-file", defaults.string()}, environment(), home_);
 }
 
 void DesktopSession::writeDefaults() const {
     if (options_.freshInstall) return;
     const auto defaults = home_ / "config" / "Vantrel" / "defaults.json";
-    const auto cli = (binaryDir() / "vantrel-cli").string();
-    auto settings = nlohmann::json::parse(run({cli, "settings", "show", "--defaults-file", defaults.string()},
-                                              environment(), home_));
-    settings["postProcessProviderId"] = options_.provider;
-    settings.update(options_.settings);
-    const auto document = home_ / "settings.json";
-    writeFile(document, settings.dump());
-    run({cli, "settings", "import", document.string(), "--defaults-file", defaults.string()}, environment(), home_);
+    nlohmann::json changes = {{"postProcessProviderId", options_.provider}};
+    changes.update(options_.settings);
+    importSettings(changes);
     auto stored = nlohmann::json::parse(readFile(defaults));
     stored["isOnboardingComplete"] = options_.onboardingComplete;
     writeFile(defaults, stored.dump(2));

@@ -85,8 +85,12 @@ public:
     // Waits for a log line containing `text`; true when it came.
     bool waitForLog(std::string_view text, Seconds timeout) const;
     int historyCount() const;
-    // The settings document as the application stored it (through vantrel-cli settings show).
-    nlohmann::json settingsDocument() const;
+    // The settings document as stored now (vantrel-cli settings show).
+    nlohmann::json storedSettings() const;
+    // `vantrel-cli settings import` of the stored document with `changes` applied, as a user runs
+    // it beside the application.
+    void importSettings(const nlohmann::json& changes) const;
+
     // Adds an archive row dated `daysAgo` days back, as an earlier run would have left it.
     void addHistoryRow(const std::string& text, int daysAgo) const;
 

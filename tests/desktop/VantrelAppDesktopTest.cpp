@@ -112,6 +112,8 @@ TEST(VantrelAppDesktop, LaunchAppliesRetentionAndSweepsWhatACrashLeft) {
     std::ofstream(app.temporaryFolder() / "recording_00000000-0000-0000-0000-000000000000.caf") << "left by a crash";
 
     app.start();
+    // Retention runs on the history queue, beside the first window rather than before it.
+    for (int i = 0; i < 50 && app.historyCount() != 1; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_EQ(app.historyCount(), 1);
     EXPECT_EQ(recordingsIn(app.temporaryFolder()), 0);
 }

@@ -7,6 +7,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <optional>
+
 using namespace vantrel;
 using namespace vantrel::testing;
 using platform::memory::MemoryPlatform;
@@ -119,7 +121,9 @@ TEST_F(HistorySearchIndexFixture, CorrectionsAndRetentionKeepTheIndexInStep) {
     EXPECT_NO_THROW(raw.exec("INSERT INTO history_search(history_search) VALUES ('integrity-check')"));
 }
 
-TEST_F(HistorySearchIndexFixture, ArchiveFromBeforeTheIndexGetsItBuiltOnceAndKeepsItsRows) {
+// An archive from before the index opens without building it (that reads every row); searches
+// read every entry until the build, in steps, is whole.
+TEST_F(HistorySearchIndexFixture, ArchiveFromBeforeTheIndexGetsItBuiltInStepsAndKeepsItsRows) {
     {
         RawDatabase raw(file);
         raw.exec("CREATE TABLE history_entries (id INTEGER PRIMARY KEY AUTOINCREMENT NOT NULL, "
@@ -131,14 +135,51 @@ TEST_F(HistorySearchIndexFixture, ArchiveFromBeforeTheIndexGetsItBuiltOnceAndKee
     {
         HistoryStore store(file);
         ASSERT_TRUE(store.isAvailable());
+        EXPECT_FALSE(store.isSearchIndexed());
+        EXPECT_THAT(originals(store, "xylophone", now), ElementsAreArray({"an old xylophone lesson"}));
+        EXPECT_EQ(store.buildSearchIndexStep(), true);
+        EXPECT_TRUE(store.isSearchIndexed());
         EXPECT_THAT(originals(store, "xylophone", now), ElementsAreArray({"an old xylophone lesson"}));
     }
     RawDatabase raw(file);
     EXPECT_EQ(raw.scalar("SELECT count(*) FROM sqlite_master WHERE name LIKE 'history_search%' AND type = 'trigger'"), "3");
     EXPECT_EQ(raw.scalar("SELECT count(*) FROM history_entries"), "2");
-    // Opening again builds nothing: the rowids the index holds are those of the first build.
+    // Opening again builds nothing: the index is whole.
     HistoryStore again(file);
+    EXPECT_TRUE(again.isSearchIndexed());
     EXPECT_THAT(originals(again, "lesson", now), ElementsAreArray({"an old xylophone lesson"}));
+}
+
+// Saves, corrections and deletes made between two steps of a build, on rows the index holds
+// already and on rows it does not hold yet, all end up in the index as they are in the archive.
+TEST_F(HistorySearchIndexFixture, ChangesBetweenBuildStepsAreAllInTheFinishedIndex) {
+    {
+        HistoryStore store(file);
+        for (int i = 1; i <= 6; ++i) ASSERT_TRUE(store.insert(draft("row " + std::to_string(i) + " plain", utc(2026, 3, i))));
+    }
+    {
+        RawDatabase raw(file);  // as an archive from before the index
+        raw.exec("DROP TRIGGER history_search_insert; DROP TRIGGER history_search_delete; "
+                 "DROP TRIGGER history_search_update; DROP TABLE history_search; DROP TABLE history_search_progress");
+    }
+    HistoryStore store(file);
+    ASSERT_FALSE(store.isSearchIndexed());
+    EXPECT_EQ(store.buildSearchIndexStep(2), false);  // rows 1 and 2 are in
+    ASSERT_TRUE(store.updateOriginalText(1, "row 1 xylophone"));  // held already
+    ASSERT_TRUE(store.updateOriginalText(5, "row 5 xylophone"));  // not held yet
+    ASSERT_TRUE(store.insert(draft("row 7 xylophone", utc(2026, 3, 7))));
+    ASSERT_EQ(store.deleteEntriesOlderThan(utc(2026, 3, 3), 1), 2);  // rows 1 and 2: held
+    EXPECT_FALSE(store.isSearchIndexed());
+    EXPECT_THAT(originals(store, "xylophone", now), ElementsAreArray({"row 7 xylophone", "row 5 xylophone"}));
+    std::optional<bool> done;
+    for (int steps = 0; steps < 10 && done != true; ++steps) done = store.buildSearchIndexStep(2);
+    ASSERT_EQ(done, true);
+    EXPECT_TRUE(store.isSearchIndexed());
+    EXPECT_THAT(originals(store, "xylophone", now), ElementsAreArray({"row 7 xylophone", "row 5 xylophone"}));
+    EXPECT_THAT(originals(store, "plain", now), ElementsAreArray({"row 6 plain", "row 4 plain", "row 3 plain"}));
+    RawDatabase raw(file);
+    EXPECT_NO_THROW(raw.exec("INSERT INTO history_search(history_search) VALUES ('integrity-check')"));
+    EXPECT_EQ(raw.scalar("SELECT count(*) FROM history_search WHERE history_search MATCH '\"row\"'"), "5");
 }
 
 TEST_F(HistorySearchIndexFixture, DamagedIndexFallsBackToReadingEveryEntry) {

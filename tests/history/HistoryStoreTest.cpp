@@ -284,9 +284,11 @@ TEST_F(HistoryStoreSetup, ArchiveThatCannotBeWrittenIsOpenedForReading) {
     }
 }
 
-// A database with every page readable but one: the damage is found at setup, the file is kept
-// aside, and every row not on the damaged page comes back in a fresh archive.
-TEST_F(HistoryStoreSetup, DamagedPageIsFoundAtSetupAndTheReadableRowsAreRecovered) {
+// A database with every page readable but one: opening does not read every page (it must cost the
+// same for years of history as for none), the check the application runs after launch finds the
+// damage, the file is kept aside, and every row not on the damaged page comes back in a fresh
+// archive.
+TEST_F(HistoryStoreSetup, DamagedPageIsFoundByTheCheckAndTheReadableRowsAreRecovered) {
     constexpr int kRows = 300;
     {
         HistoryStore store(file);
@@ -309,6 +311,8 @@ TEST_F(HistoryStoreSetup, DamagedPageIsFoundAtSetupAndTheReadableRowsAreRecovere
     p.log->clear();
     HistoryStore store(file);
     ASSERT_TRUE(store.isAvailable());
+    EXPECT_FALSE(store.keptAsideFile()) << "opening read every page";
+    EXPECT_TRUE(store.verifyIntegrity());
     ASSERT_TRUE(store.keptAsideFile());
     std::ifstream kept(*store.keptAsideFile(), std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), bytes) << "the damaged file is kept as it was";

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <string>
 #include <thread>
 #include <vector>
@@ -20,9 +22,10 @@ TEST(ObserverList, NotifiesInRegistrationOrderUntilRemoved) {
     EXPECT_EQ(seen, (std::vector<std::string>{"a1", "b1", "b2"}));
 }
 
-// The observers of a notification are those registered when it began: one removed by an earlier
-// observer still hears it, one added during it does not; both changes hold for the next one.
-TEST(ObserverList, ChangesDuringANotificationApplyFromTheNextOne) {
+// An observer added during a notification first hears the next one; one removed by an earlier
+// observer of the same notification is not called by it, nor later: views register callbacks that
+// capture a raw `this` and remove them as they close.
+TEST(ObserverList, ChangesDuringANotification) {
     ObserverList<> list;
     std::vector<std::string> seen;
     ObserverList<>::Token second = 0;
@@ -32,11 +35,36 @@ TEST(ObserverList, ChangesDuringANotificationApplyFromTheNextOne) {
         list.add([&] { seen.push_back("added"); });
     });
     second = list.add([&] { seen.push_back("second"); });
+    list.add([&] { seen.push_back("third"); });
     list.notify();
-    EXPECT_EQ(seen, (std::vector<std::string>{"first", "second"}));
+    EXPECT_EQ(seen, (std::vector<std::string>{"first", "third"}));
     seen.clear();
     list.notify();
-    EXPECT_EQ(seen, (std::vector<std::string>{"first", "added"}));
+    EXPECT_EQ(seen, (std::vector<std::string>{"first", "third", "added"}));
+}
+
+// The shape the views use: an object that removes its own observer as it is destroyed, destroyed
+// by an earlier observer of the same notification.
+TEST(ObserverList, ObjectDestroyedDuringANotificationIsNotCalled) {
+    ObserverList<> list;
+    struct View {
+        ObserverList<>& list;
+        std::vector<std::string>& log;
+        ObserverList<>::Token token = 0;
+        View(ObserverList<>& l, std::vector<std::string>& g) : list(l), log(g) {
+            token = list.add([this] { log.push_back("view"); });
+        }
+        ~View() { list.remove(token); }
+    };
+    std::vector<std::string> log;
+    std::unique_ptr<View> view;
+    list.add([&] {
+        log.push_back("closer");
+        view.reset();
+    });
+    view = std::make_unique<View>(list, log);
+    list.notify();
+    EXPECT_EQ(log, (std::vector<std::string>{"closer"}));
 }
 
 TEST(ObserverList, ObserverMayRemoveItselfAndRunsOnTheNotifyingThread) {

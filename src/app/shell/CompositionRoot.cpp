@@ -6,6 +6,7 @@
 #include "ai/SystemModelAvailability.h"
 #include "ai/SystemModelService.h"
 #include "app/AlertPresenter.h"
+#include "app/StorageFailureNotice.h"
 #include "app/AppState.h"
 #include "app/LatencyTelemetryService.h"
 #include "app/Logger.h"
@@ -65,12 +66,18 @@ CompositionRoot::CompositionRoot(Options options, Features features)
 
 CompositionRoot::~CompositionRoot() = default;
 
+void CompositionRoot::afterFirstWindow() {
+    if (history) history->maintainInBackground();
+}
+
 void CompositionRoot::build() {
     ServiceWiring::claimProcess();
 
     // Services that rest on the platform alone, built here so none is first made by a caller
     // on a worker thread.
     AlertPresenter::shared();
+    StorageFailureNotice::installShared(std::make_shared<StorageFailureNotice>(
+        [](AlertDescriptor alert) { AlertPresenter::shared().present(std::move(alert)); }));
     LatencyTelemetryService::shared();
     RuleBasedPolisher::shared();
     CorrectionMemoryService::shared();
@@ -205,7 +212,7 @@ VantrelAppDelegate::Dependencies CompositionRoot::delegateDependencies() {
         if (auto m = model.lock()) m->warmUp(/*requireLocalProviderSelected=*/true);
     };
     s.unloadLocalModel = [model] {
-        if (auto m = model.lock()) m->unloadModel();
+        if (auto m = model.lock()) m->shutDown();
     };
     s.stopLocalServer = [] {
         auto& server = LocalLLMService::shared();

@@ -59,6 +59,10 @@ public:
     // What the delegate is launched with: the services above, as its narrow calls.
     VantrelAppDelegate::Dependencies delegateDependencies();
 
+    // Once the first window is drawn: the work that reads the whole archive (its integrity check
+    // and search index), queued on the history queue so the launch never waits for it.
+    void afterFirstWindow();
+
     // The services, in the order they are built; all set once build() returned.
     std::shared_ptr<HistoryService> history;
     std::shared_ptr<LocalModelService> localModel;

@@ -19,13 +19,14 @@ std::vector<RecentTranscription> HistoryRecentSource::fetchRecent(std::size_t li
 }
 
 void HistoryRecentSource::enforceRetention(std::optional<std::int64_t> days) {
+    // On the history queue: a delete of years of entries must not hold up the first window.
     if (!days) {
-        archive_.enforceRetention(std::nullopt);
+        archive_.enforceRetentionInBackground(std::nullopt);
         return;
     }
     // Beyond an int's range every entry is kept anyway.
     const auto clamped = std::clamp<std::int64_t>(*days, std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
-    archive_.enforceRetention(static_cast<int>(clamped));
+    archive_.enforceRetentionInBackground(static_cast<int>(clamped));
 }
 
 }  // namespace vantrel

@@ -51,6 +51,7 @@ public:
         // Local model. The status is computed from flags and files, never on the model's queue.
         std::function<void()> publishLocalModelStatus;
         std::function<void()> warmUpLocalModel;  // blocks while loading: run on a worker
+        // At quit: frees the model; a load still under way is dropped when it ends, none starts.
         std::function<void()> unloadLocalModel;
         std::function<void()> stopLocalServer;
         std::function<bool()> systemModelAvailable;  // may ask the system: run on a worker
@@ -151,6 +152,7 @@ private:
     platform::DispatchQueueRef diagnosticsQueue_;
     platform::DispatchQueueRef workQueue_;   // speech authorization, recognizer pre-warm, prompts
     platform::DispatchQueueRef modelQueue_;  // system-model check, local-model warm-up
+    platform::CancellableRef localModelWarmUp_;
     std::vector<platform::ObserverRegistration> observers_;
     std::optional<std::uint64_t> statusObserver_;
     bool cancelArmed_ = false;

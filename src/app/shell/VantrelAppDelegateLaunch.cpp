@@ -63,8 +63,11 @@ void VantrelAppDelegate::applicationDidFinishLaunching() {
         modelQueue_->async([check = services_.systemModelAvailable] { check(); });
     if (services_.publishLocalModelStatus) services_.publishLocalModelStatus();
     // The local model loads only when it is the chosen provider, well after the window is up.
+    // Kept so quitting first can call it off: a warm-up that started after the unload at quit
+    // would load the model into a process that is going away and hold up its end.
     if (services_.warmUpLocalModel)
-        modelQueue_->asyncAfter(platform::Duration{kLocalModelWarmUpDelay}, [warm = services_.warmUpLocalModel] { warm(); });
+        localModelWarmUp_ = modelQueue_->asyncAfter(platform::Duration{kLocalModelWarmUpDelay},
+                                                    [warm = services_.warmUpLocalModel] { warm(); });
 
     if (services_.appState) {
         const auto settings = services_.appState->settingsSnapshot();

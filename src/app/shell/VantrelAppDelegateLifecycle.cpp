@@ -25,6 +25,7 @@ void VantrelAppDelegate::applicationWillTerminate() {
     if (terminated_) return;
     terminated_ = true;
     stopFollowingDictation();
+    if (localModelWarmUp_) localModelWarmUp_->cancel();
     if (services_.shortcuts) services_.shortcuts->unregisterAll();
     Logger::info("Unregistered all global shortcuts", Logger::Category::shortcut);
     if (services_.shutdownAudio) services_.shutdownAudio();

@@ -2,6 +2,7 @@
 
 #include "app/AppState.h"
 #include "app/Logger.h"
+#include "app/SettingsLimits.h"
 #include "app/MainThread.h"
 #include "app/ServiceWiring.h"
 #include "app/Uuid.h"
@@ -27,6 +28,22 @@ auto findId(std::vector<T>& list, const std::string& id) {
 template <typename T>
 bool containsId(const std::vector<T>& list, const std::string& id) {
     return std::any_of(list.begin(), list.end(), [&](const T& item) { return item.id == id; });
+}
+
+// What a load would leave out is refused now, while the user can still shorten it: stored, it
+// would vanish at the next launch.
+template <typename T>
+bool refusedBeyondLimits(const T& item, std::size_t storedCount, std::size_t maxCount, bool adding, const char* what) {
+    if (!SettingsLimits::fits(item)) {
+        Logger::warning("Did not save the " + std::string(what) + " '" + item.id + "': " + SettingsLimits::tooLargeMessage(what));
+        return true;
+    }
+    if (adding && storedCount >= maxCount) {
+        Logger::warning("Did not save the " + std::string(what) + " '" + item.id + "': at most " +
+                        std::to_string(maxCount) + " are kept");
+        return true;
+    }
+    return false;
 }
 
 }  // namespace
@@ -92,6 +109,9 @@ std::optional<RewriteMode> SnippetService::matchRewriteMode(std::string_view tra
 // ---- Saved texts ----------------------------------------------------------------------------
 
 void SnippetService::applySnippetCueConflict(const Snippet& snippet, bool isUpdate) {
+    // A switched-off saved text fires nothing, so it takes the cue from nobody: editing it must not
+    // silence the enabled one the user relies on.
+    if (!snippet.isEnabled) return;
     const std::string key = cues::cueKey(snippet.cue);
     // Empty cues never fire, so two of them are no conflict: neither saved text is switched off.
     if (key.empty()) return;
@@ -109,6 +129,8 @@ void SnippetService::applySnippetCueConflict(const Snippet& snippet, bool isUpda
 
 void SnippetService::addSnippet(Snippet snippet) {
     onMain([this, snippet = std::move(snippet)] {
+        if (refusedBeyondLimits(snippet, deps_.store->snippets()->size(), SettingsLimits::kMaxSnippets, true, "saved text"))
+            return;
         applySnippetCueConflict(snippet, false);
         auto list = *deps_.store->snippets();
         list.push_back(snippet);
@@ -120,6 +142,7 @@ void SnippetService::updateSnippet(Snippet snippet) {
     onMain([this, snippet = std::move(snippet)] {
         // A late update (a last-use stamp after a delete) must not switch another saved text off.
         if (!containsId(*deps_.store->snippets(), snippet.id)) return;
+        if (refusedBeyondLimits(snippet, 0, SettingsLimits::kMaxSnippets, false, "saved text")) return;
         applySnippetCueConflict(snippet, true);
         auto list = *deps_.store->snippets();
         auto it = findId(list, snippet.id);
@@ -163,7 +186,8 @@ void SnippetService::markSnippetUsed(const std::string& id, platform::WallTime w
 // ---- Rewrite modes --------------------------------------------------------------------------
 
 void SnippetService::resolveRewriteModeCueConflicts(const RewriteMode& mode) {
-    if (!mode.voiceCue) return;
+    // As for saved texts: only an enabled mode can take a cue from another.
+    if (!mode.isEnabled || !mode.voiceCue) return;
     const std::string key = cues::cueKey(*mode.voiceCue);
     if (key.empty()) return;
     auto list = *deps_.store->rewriteModes();
@@ -179,6 +203,9 @@ void SnippetService::resolveRewriteModeCueConflicts(const RewriteMode& mode) {
 
 void SnippetService::addRewriteMode(RewriteMode mode) {
     onMain([this, mode = std::move(mode)] {
+        if (refusedBeyondLimits(mode, deps_.store->rewriteModes()->size(), SettingsLimits::kMaxRewriteModes, true,
+                                "rewrite mode"))
+            return;
         resolveRewriteModeCueConflicts(mode);
         auto list = *deps_.store->rewriteModes();
         list.push_back(mode);
@@ -189,6 +216,7 @@ void SnippetService::addRewriteMode(RewriteMode mode) {
 void SnippetService::updateRewriteMode(RewriteMode mode) {
     onMain([this, mode = std::move(mode)] {
         if (!containsId(*deps_.store->rewriteModes(), mode.id)) return;
+        if (refusedBeyondLimits(mode, 0, SettingsLimits::kMaxRewriteModes, false, "rewrite mode")) return;
         resolveRewriteModeCueConflicts(mode);
         auto list = *deps_.store->rewriteModes();
         auto it = findId(list, mode.id);

@@ -44,8 +44,10 @@ public:
     std::optional<Snippet> matchSnippet(std::string_view transcript, const std::string& bundleID) const;
     std::optional<RewriteMode> matchRewriteMode(std::string_view transcript) const;
 
-    // Saved texts. Add and update first switch off the first other enabled saved text with the same
-    // cue. An update of an id no longer stored changes nothing at all.
+    // Saved texts. Adding or updating an enabled saved text first switches off the first other
+    // enabled one with the same cue; a disabled one switches off nothing. An update of an id no
+    // longer stored changes nothing at all. One beyond SettingsLimits (too large, or one too many)
+    // is refused with a warning, as a load would leave it out.
     void addSnippet(Snippet snippet);
     void updateSnippet(Snippet snippet);
     void toggleSnippet(const std::string& id);
@@ -54,7 +56,8 @@ public:
     // made since the cue was matched is not undone.
     void markSnippetUsed(const std::string& id, platform::WallTime when);
 
-    // Rewrite modes. Add and update first switch off every other enabled mode with the same cue.
+    // Rewrite modes. Adding or updating an enabled mode first switches off every other enabled mode
+    // with the same cue; a disabled one switches off nothing. Limits as for saved texts.
     void addRewriteMode(RewriteMode mode);
     void updateRewriteMode(RewriteMode mode);
     void toggleRewriteMode(const std::string& id);

@@ -177,6 +177,10 @@ void SnippetEditSheet::build() {
     editorLayout->addWidget(content_);
     contentSection->addWidget(editorBox);
     contentSection->addWidget(hint(QStringLiteral("Use {{date}}, {{shortDate}}, {{time}}, {{clipboard}} for dynamic values.")));
+    limitWarning_ = makeLabel(QString(), 11, QFont::Medium, Theme::warning, s);
+    limitWarning_->setWordWrap(true);
+    limitWarning_->setAccessibleName(QStringLiteral("Size warning"));
+    contentSection->addWidget(limitWarning_);
 
     // Preview.
     auto* previewSection = section();
@@ -280,6 +284,9 @@ void SnippetEditSheet::build() {
 
 void SnippetEditSheet::refresh() {
     saveButton_->setEnabled(model_->canSave());
+    const auto limit = model_->limitProblem();
+    limitWarning_->setVisible(limit.has_value());
+    limitWarning_->setText(limit ? q(*limit) : QString());
     const auto& result = model_->cueTestResult();
     cueResult_->setVisible(result.has_value());
     if (result) {

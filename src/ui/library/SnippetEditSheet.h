@@ -55,6 +55,7 @@ private:
     SymbolSquare* cueResultIcon_ = nullptr;
     QLabel* cueResultText_ = nullptr;
     QLabel* preview_ = nullptr;
+    QLabel* limitWarning_ = nullptr;
     QLabel* previewStatus_ = nullptr;
     std::vector<ChipButton*> categoryButtons_;
     ChipButton* allApps_ = nullptr;

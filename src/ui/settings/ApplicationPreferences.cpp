@@ -4,7 +4,6 @@
 #include "app/AppState.h"
 #include "app/Uuid.h"
 #include "dictation/ShortcutService.h"
-#include "history/HistoryService.h"
 #include "history/HistoryStatistics.h"
 #include "history/HistoryStore.h"
 #include "platform/Platform.h"
@@ -54,16 +53,9 @@ ApplicationPreferences::~ApplicationPreferences() = default;
 
 PreferencesServices ApplicationPreferences::services(AppState& state) {
     if (!downloads_) downloads_ = std::make_shared<LocalModelDownloads>(std::make_shared<LlamaCppModelPort>(), state);
-    if (!retentionQueue_) retentionQueue_ = platform::Platform::makeSerialQueue("com.vantrel.preferences.retention");
     PreferencesServices services;
     services.appState = &state;
     services.modelDownloads = downloads_;
-    auto queue = retentionQueue_;
-    services.advanced.applyRetention = [queue](std::optional<std::int64_t> days) {
-        std::optional<int> value;
-        if (days) value = static_cast<int>(std::clamp<std::int64_t>(*days, -1, 1'000'000));
-        queue->async([value] { HistoryService::shared().enforceRetention(value); });
-    };
     // A reset brings the shortcut strings back to their defaults: the keys held must follow.
     services.advanced.afterReset = [&state](const AppSettings& before) {
         const AppSettings now = state.settings();

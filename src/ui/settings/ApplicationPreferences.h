@@ -7,8 +7,8 @@
 namespace vantrel::ui::settings {
 
 // The preferences over the process's own services: the shared application state, the local model
-// service (one download tracker for the whole run) and the history archive, whose retention is
-// applied on a worker as soon as it changes. Build one in the composition root; its homes and its
+// service (one download tracker for the whole run) and the history archive (its statistics; a new
+// retention is only stored, the next launch applies it). Build one in the composition root; its homes and its
 // window may be made any number of times after the services are installed.
 class ApplicationPreferences {
 public:
@@ -23,7 +23,6 @@ private:
     PreferencesServices services(AppState& state);
 
     std::shared_ptr<LocalModelDownloads> downloads_;
-    platform::DispatchQueueRef retentionQueue_;
     std::unique_ptr<PreferencesWindow> window_;
 };
 

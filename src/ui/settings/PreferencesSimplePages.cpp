@@ -126,10 +126,9 @@ PreferencesAdvancedView::PreferencesAdvancedView(AppState& appState, Hooks hooks
     privacy->addRow(new SettingsRow(
         QStringLiteral("History retention"), QStringLiteral("Auto-delete after this many days"),
         choicePicker(kRetentionChoices, choiceIndex(kRetentionChoices, shownRetentionDays(settings_.historyRetentionDays)), 140,
-                     [this](std::int64_t days) {
-                         store(&AppSettings::historyRetentionDays, std::optional<std::int64_t>(days));
-                         if (hooks_.applyRetention) hooks_.applyRetention(days);
-                     })));
+                     // Stored only: the launch applies it. Deleting at once would let one slip of
+                     // the picker remove years of history with no way back.
+                     [this](std::int64_t days) { store(&AppSettings::historyRetentionDays, std::optional<std::int64_t>(days)); })));
     add(privacy);
 
     add(new SettingsGroupHeader(QStringLiteral("Data Handling")));
@@ -154,6 +153,8 @@ PreferencesAdvancedView::PreferencesAdvancedView(AppState& appState, Hooks hooks
     auto* reset = new SettingsCard;
     auto* button = new QPushButton(QStringLiteral("Reset…"));
     button->setObjectName(QStringLiteral("resetButton"));
+    // The learned corrections' card has a "Reset…" button too: a screen reader must tell them apart.
+    button->setAccessibleName(QStringLiteral("Reset all settings"));
     QObject::connect(button, &QPushButton::clicked, this, [this] { confirmReset(); });
     reset->addRow(new SettingsRow(QStringLiteral("Reset all settings"),
                                   QStringLiteral("Restore defaults. Does not delete history or snippets."), button));
@@ -175,7 +176,6 @@ void PreferencesAdvancedView::resetAllSettings() {
     auto& defaults = hooks_.defaults ? *hooks_.defaults : platform::Platform::defaults();
     const AppSettings before = appState_.settings();
     settings::resetAllSettings(appState_, defaults);
-    if (hooks_.applyRetention) hooks_.applyRetention(appState_.settings().historyRetentionDays);
     if (hooks_.afterReset) hooks_.afterReset(before);
 }
 

@@ -60,8 +60,6 @@ public:
 class PreferencesAdvancedView : public SettingsPage {
 public:
     struct Hooks {
-        // Applies a new retention at once (off the main thread); none keeps it for the next launch.
-        std::function<void(std::optional<std::int64_t>)> applyRetention;
         platform::UserDefaults* defaults = nullptr;  // none: the platform's
         // Runs after a reset with the settings from before it: the host re-registers what changed
         // and rebuilds its pages from the defaults.

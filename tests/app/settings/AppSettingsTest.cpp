@@ -296,12 +296,23 @@ TEST_F(AppSettingsStore, LegacyKeysMoveToCurrentKeysAtTheNextSave) {
     EXPECT_EQ(doc.size(), 47u);
 }
 
-TEST_F(AppSettingsStore, UnreadableDocumentIsKeptAsideBeforeDefaultsAreUsed) {
+TEST_F(AppSettingsStore, UnreadableValuesTakeTheirDefaultsAndTheDocumentIsKeptAside) {
     const std::string damaged =
-        R"({"showOverlay":"yes","snippets":[{"id":"1","title":"Bank","cue":"iban","content":"SECRET-IBAN"}]})";
+        R"({"showOverlay":"yes","overlayPosition":"Middle","selectedLanguage":"en-GB","historyRetentionDays":-1,)"
+        R"("snippets":[{"id":"1","title":"Bank","cue":"iban","content":"SECRET-IBAN"},{"id":"2","category":"Nope"},)"
+        R"({"id":"3","title":"Sig","cue":"sig","content":"Regards"}],)"
+        R"("rewriteModes":[{"id":"m","name":"Formal","prompt":"P"}]})";
     store(damaged);
     const AppSettings loaded = AppSettings::load();
-    EXPECT_EQ(loaded.encode(), kDefaultDocument) << "one bad value gives the defaults for the whole document";
+    EXPECT_TRUE(loaded.showOverlay);                                // wrong type: its default
+    EXPECT_EQ(loaded.overlayPosition, OverlayPosition::bottom);     // unknown case: its default
+    EXPECT_EQ(loaded.selectedLanguage, "en-GB");                    // every other field kept
+    EXPECT_EQ(loaded.historyRetentionDays, -1);
+    ASSERT_EQ(loaded.snippets.size(), 2u);                          // only the bad saved text left out
+    EXPECT_EQ(loaded.snippets[0].content, "SECRET-IBAN");
+    EXPECT_EQ(loaded.snippets[1].id, "3");
+    ASSERT_EQ(loaded.rewriteModes.size(), 1u);
+    EXPECT_EQ(loaded.rewriteModes[0].name, "Formal");
 
     const auto kept = UnreadableSettingsArchive::keptKeys(*platform.defaults);
     ASSERT_EQ(kept.size(), 1u);
@@ -312,11 +323,16 @@ TEST_F(AppSettingsStore, UnreadableDocumentIsKeptAsideBeforeDefaultsAreUsed) {
     const auto lines = platform.log->lines();
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].category, "settings");
-    EXPECT_NE(lines[0].line.find("[WARNING] Settings document could not be read (showOverlay: expected a Boolean)"),
+    EXPECT_NE(lines[0].line.find("[WARNING] Settings document has values that could not be read (showOverlay: expected "
+                                 "a Boolean; overlayPosition: not a OverlayPosition value; snippets[1]"),
               std::string::npos)
         << lines[0].line;
     EXPECT_NE(lines[0].line.find(kept[0]), std::string::npos);
     EXPECT_EQ(lines[0].line.find("SECRET"), std::string::npos);
+    EXPECT_EQ(lines[0].line.find("Middle"), std::string::npos);
+
+    // A strict decode still refuses the document.
+    EXPECT_THROW(AppSettings::decode(damaged), JsonDecodeError);
 
     // The same damaged document at the next launch is not copied again.
     platform.loop->advance(platform::Duration{3600});
@@ -334,7 +350,7 @@ TEST_F(AppSettingsStore, UnreadableDocumentIsKeptAsideBeforeDefaultsAreUsed) {
 
     // The next save replaces the document; the copies stay.
     loaded.save();
-    EXPECT_EQ(stored(), std::string(kDefaultDocument));
+    EXPECT_EQ(stored(), loaded.encode());
     EXPECT_EQ(UnreadableSettingsArchive::keptKeys(*platform.defaults).size(), 2u);
 }
 

@@ -131,10 +131,10 @@ TEST_F(SettingsCommand, DamagedDocumentShowsDefaultsAndSaysWhereItWouldBeKept) {
     ASSERT_EQ(run("import " + quoted(damaged.string()) + " --defaults-file " + quoted(defaultsFile.string())).status, 0);
     const auto shown = run("show --defaults-file " + quoted(defaultsFile.string()));
     ASSERT_EQ(shown.status, 0) << shown.err;
-    // A new document's defaults (the damaged one is kept aside), after the tier migration on a
-    // machine without a model.
-    EXPECT_EQ(shown.out, newDocument());
-    EXPECT_NE(shown.err.find("[WARNING] Settings document could not be read (pasteMethod: not a PasteMethod value)"),
+    vantrel::AppSettings expected;  // defaults, after the tier migration on a machine without a model
+    EXPECT_EQ(shown.out, expected.encode() + "\n");
+    EXPECT_NE(shown.err.find("[WARNING] Settings document has values that could not be read (pasteMethod: not a "
+                             "PasteMethod value)"),
               std::string::npos)
         << shown.err;
     EXPECT_EQ(storedDocument(defaultsFile), readFile(damaged));
@@ -193,7 +193,8 @@ TEST_F(SettingsCommand, ImportOverADeeplyNestedDefaultsFileKeepsItAside) {
     EXPECT_EQ(storedDocument(defaultsFile), R"({"selectedLanguage":"en-GB"})");
     std::vector<std::string> others;
     for (const auto& e : fs::directory_iterator(defaultsFile.parent_path()))
-        if (e.path() != defaultsFile) others.push_back(e.path().filename().string());
+        if (e.path() != defaultsFile && e.path().filename() != "defaults.json.lock")  // the writers' lock stays
+            others.push_back(e.path().filename().string());
     ASSERT_EQ(others.size(), 1u) << "no temporary file left behind";
     EXPECT_EQ(others[0].rfind("defaults.json.corrupt-", 0), 0u);
     EXPECT_EQ(readFile(defaultsFile.parent_path() / others[0]), nested);

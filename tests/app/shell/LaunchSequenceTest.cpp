@@ -312,6 +312,17 @@ TEST_F(LaunchFixture, TerminationReleasesShortcutsAudioAndModelInOrderOnce) {
     EXPECT_EQ(log[1], "Vantrel terminated");
 }
 
+// Quit within the first seconds: the warm-up still waiting is called off, so nothing loads the
+// model after the unload that quitting did.
+TEST_F(LaunchFixture, QuitBeforeTheWarmUpCallsItOff) {
+    auto& d = launch(true);
+    p.loop->runUntilIdle();
+    d.applicationWillTerminate();
+    p.loop->advance(Duration{VantrelAppDelegate::kLocalModelWarmUpDelay * 2});
+    EXPECT_EQ(indexOf(calls, "warmUpLocalModel"), -1);
+    EXPECT_GE(indexOf(calls, "unloadLocalModel"), 0);
+}
+
 TEST_F(LaunchFixture, TheRewriteShortcutWithNothingToRewriteOnlyLogs) {
     launch(true);
     p.loop->runUntilIdle();

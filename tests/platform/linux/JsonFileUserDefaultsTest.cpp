@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 using namespace vantrel::platform;
 namespace fs = std::filesystem;
@@ -122,8 +123,84 @@ TEST_F(DefaultsFixture, FileAndFolderArePrivateAndRemovalPersists) {
     EXPECT_FALSE(open()->value("b"));
     d->setValue("c", 3);  // still usable afterwards
     EXPECT_EQ(open()->value("c"), json(3));
-    // Nothing but the document is left in the folder: no temporary files.
-    EXPECT_EQ(filesIn(folder), std::vector<fs::path>{"defaults.json"});
+    // Nothing but the document and the writers' lock is left in the folder: no temporary files.
+    EXPECT_EQ(filesIn(folder), (std::vector<fs::path>{"defaults.json", "defaults.json.lock"}));
+    EXPECT_EQ(modeOf(folder / "defaults.json.lock"), 0600u);
+}
+
+// The application and vantrel-cli each hold their own copy of the file. A write changes only its
+// own key in the document as it is on disk now, and a read sees what the other one stored.
+TEST_F(DefaultsFixture, TwoWritersKeepEachOthersKeys) {
+    auto app = open();
+    auto cli = open();
+    app->setData("appSettings", Bytes{'o', 'l', 'd'});
+    app->setValue("recentTerms", json::array({"alpha"}));
+    EXPECT_EQ(cli->data("appSettings"), (Bytes{'o', 'l', 'd'}));
+
+    cli->setData("appSettings", Bytes{'n', 'e', 'w'});                    // an import
+    app->setValue("recentTerms", json::array({"alpha", "beta"}));          // a dictation's write
+    EXPECT_EQ(app->data("appSettings"), (Bytes{'n', 'e', 'w'}));          // seen without a restart
+    const auto onDisk = open();
+    EXPECT_EQ(onDisk->data("appSettings"), (Bytes{'n', 'e', 'w'}));
+    EXPECT_EQ(onDisk->value("recentTerms"), json::array({"alpha", "beta"}));
+
+    cli->remove("recentTerms");
+    app->setValue("other", 1);
+    EXPECT_FALSE(open()->value("recentTerms"));
+    EXPECT_TRUE(warnings.empty());
+}
+
+// A read-change-write of one value by several writers at once loses none of their changes: the
+// lock beside the file lets one writer in at a time, across processes and open copies.
+TEST_F(DefaultsFixture, UpdatesFromManyWritersAtOnceAreAllKept) {
+    auto count = [](const std::optional<Bytes>& b) { return b ? std::stoi(std::string(b->begin(), b->end())) : 0; };
+    constexpr int kWriters = 4, kEach = 25;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        auto d = std::make_unique<JsonFileUserDefaults>(file);
+        for (int i = 0; i < kEach; ++i)
+            d->updateData("n", [&](const std::optional<Bytes>& b) {
+                const std::string next = std::to_string(count(b) + 1);
+                return std::optional<Bytes>(Bytes(next.begin(), next.end()));
+            });
+        ::_exit(0);
+    }
+    std::vector<std::thread> threads;
+    for (int t = 1; t < kWriters; ++t)
+        threads.emplace_back([&] {
+            auto d = open();
+            for (int i = 0; i < kEach; ++i)
+                d->updateData("n", [&](const std::optional<Bytes>& b) {
+                    const std::string next = std::to_string(count(b) + 1);
+                    return std::optional<Bytes>(Bytes(next.begin(), next.end()));
+                });
+        });
+    for (auto& t : threads) t.join();
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_EQ(count(open()->data("n")), kWriters * kEach);
+}
+
+// A write that cannot be stored says why, until a write is stored again.
+TEST_F(DefaultsFixture, AFailedWriteIsReportedUntilAWriteSucceeds) {
+    auto d = open();
+    d->setValue("a", 1);
+    EXPECT_FALSE(d->writeFailure());
+    // The folder gone and a file in its place: no write can succeed, whoever runs the test.
+    const fs::path away = temp.root() / "away";
+    fs::rename(folder, away);
+    writeText(folder, "not a folder");
+    d->setValue("a", 2);
+    const auto failure = d->writeFailure();
+    EXPECT_EQ(d->value("a"), json(2)) << "the value holds for this run";
+    fs::remove(folder);
+    fs::rename(away, folder);
+    ASSERT_TRUE(failure);
+    EXPECT_NE(failure->find("User defaults not saved"), std::string::npos) << *failure;
+    EXPECT_EQ(warnings.size(), 1u);
+    d->setValue("a", 3);
+    EXPECT_FALSE(d->writeFailure());
+    EXPECT_EQ(open()->value("a"), json(3));
 }
 
 TEST_F(DefaultsFixture, Base64RoundTripsEveryLengthAndRejectsGarbage) {

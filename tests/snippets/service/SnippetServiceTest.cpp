@@ -2,6 +2,7 @@
 
 #include "app/AppState.h"
 #include "app/NotificationNames.h"
+#include "app/SettingsLimits.h"
 #include "platform/memory/MemoryPlatform.h"
 #include "snippets/service/SnippetService.h"
 
@@ -89,6 +90,54 @@ TEST_F(SnippetServiceTest, UpdatePassesOverItselfAndReplacesInPlace) {
     service.updateSnippet(store->snippetList[1]);
     EXPECT_EQ(enabled(), (std::vector<bool>{false, true}));
     EXPECT_EQ(store->snippetWrites, 1);
+}
+
+// Only an enabled saved text or mode takes its cue from another: editing a switched-off one must
+// not silence the enabled one that answers the cue.
+TEST_F(SnippetServiceTest, OnlyAnEnabledEditTakesTheCue) {
+    for (const bool editedEnabled : {true, false}) {
+        SCOPED_TRACE(editedEnabled ? "edited text enabled" : "edited text disabled");
+        store->snippetList = {snippet("a", "standup"), snippet("b", "notes", editedEnabled)};
+        auto edited = store->snippetList[1];
+        edited.cue = "standup";
+        service.updateSnippet(edited);
+        EXPECT_EQ(enabled(), (std::vector<bool>{!editedEnabled, editedEnabled}));
+        service.addSnippet(snippet("c", "standup", editedEnabled));
+        EXPECT_EQ(enabled(), (std::vector<bool>{!editedEnabled, false, editedEnabled}));
+
+        store->modeList = {mode("m", "email style"), mode("n", "other", editedEnabled)};
+        service.updateRewriteMode(mode("n", "email style", editedEnabled));
+        EXPECT_EQ(modesEnabled(), (std::vector<bool>{!editedEnabled, editedEnabled}));
+    }
+}
+
+// A saved text or mode the next load would leave out is never stored.
+TEST_F(SnippetServiceTest, RefusesWhatTheLoaderWouldDrop) {
+    store->snippetList = {snippet("a", "standup")};
+    auto huge = snippet("big", "big");
+    huge.content.assign(100 * 1024, 'x');
+    service.addSnippet(huge);
+    huge.id = "a";
+    service.updateSnippet(huge);
+    ASSERT_EQ(store->snippetList.size(), 1u);
+    EXPECT_EQ(store->snippetList[0].content, "content of a");
+    EXPECT_EQ(store->snippetWrites, 0);
+    EXPECT_TRUE(platform.log->contains("Did not save the saved text 'big': This saved text is too large to keep"));
+
+    auto largest = snippet("edge", "edge");
+    largest.content.assign(SettingsLimits::kMaxSnippetBytes - largest.title.size() - largest.cue.size(), 'x');
+    service.addSnippet(largest);
+    EXPECT_EQ(store->snippetList.size(), 2u);
+
+    RewriteMode bigMode = mode("m", "cue");
+    bigMode.prompt.assign(SettingsLimits::kMaxRewriteModeBytes, 'p');
+    service.addRewriteMode(bigMode);
+    EXPECT_TRUE(store->modeList.empty());
+
+    store->modeList.assign(SettingsLimits::kMaxRewriteModes, mode("x", std::nullopt));
+    service.addRewriteMode(mode("one-too-many", std::nullopt));
+    EXPECT_EQ(store->modeList.size(), SettingsLimits::kMaxRewriteModes);
+    EXPECT_TRUE(platform.log->contains("Did not save the rewrite mode 'one-too-many': at most 200 are kept"));
 }
 
 TEST_F(SnippetServiceTest, EmptyCuesAreNoConflict) {

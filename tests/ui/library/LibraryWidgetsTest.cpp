@@ -200,6 +200,33 @@ TEST_F(LibraryWidgets, NewSheetSavesThroughThePage) {
     EXPECT_EQ(store->snippetList[0].content, "Hello on {{date}}");
 }
 
+// A saved text the next launch would leave out cannot be saved, and the sheet says why.
+TEST_F(LibraryWidgets, TooLargeASavedTextIsRefusedWithAMessage) {
+    auto p = page();
+    auto* sheet = p->openEditor(std::nullopt);
+    sheet->resize(SnippetEditSheet::kIdealWidth, SnippetEditSheet::kIdealHeight);
+    QPushButton* save = nullptr;
+    for (auto* b : sheet->findChildren<QPushButton*>())
+        if (b->text() == QStringLiteral("Save")) save = b;
+    ASSERT_TRUE(save);
+    auto* warning = findNamed<QLabel>(*sheet, QStringLiteral("Size warning"));
+    ASSERT_TRUE(warning);
+    findNamed<QLineEdit>(*sheet, QStringLiteral("Title"))->setText(QStringLiteral("Contract"));
+    findNamed<QLineEdit>(*sheet, QStringLiteral("Voice Cue"))->setText(QStringLiteral("contract text"));
+    findNamed<QPlainTextEdit>(*sheet, QStringLiteral("Content"))->setPlainText(QString(100 * 1024, QLatin1Char('x')));
+    sheet->show();
+    QApplication::processEvents();
+    EXPECT_FALSE(save->isEnabled());
+    EXPECT_TRUE(warning->isVisible());
+    EXPECT_EQ(warning->text(), QStringLiteral("This saved text is too large to keep: its text may hold at most 64 KB in all."));
+    saveShot(*sheet, QStringLiteral("saved-text-sheet-too-large.png"));
+    findNamed<QPlainTextEdit>(*sheet, QStringLiteral("Content"))->setPlainText(QStringLiteral("short again"));
+    EXPECT_TRUE(save->isEnabled());
+    EXPECT_FALSE(warning->isVisible());
+    sheet->reject();
+    EXPECT_TRUE(store->snippetList.empty());
+}
+
 TEST_F(LibraryWidgets, EditSheetWithSpecificApps) {
     installDefaults();
     remembered = {"org.gnome.gedit", "Text Editor"};

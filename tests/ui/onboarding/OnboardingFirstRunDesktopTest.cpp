@@ -201,7 +201,7 @@ TEST_F(OnboardingFirstRun, FreshInstallChoosingBuiltInPolishingDictatesWithoutFa
     press(vantrel, "Continue");
     press(vantrel, "Start Dictating");
     ASSERT_TRUE(waitFor([&] { return !shows(vantrel, "Welcome to Vantrel") && shows(vantrel, "Vantrel"); }));
-    EXPECT_EQ(app.settingsDocument().value("postProcessProviderId", ""), "rule_based");
+    EXPECT_EQ(app.storedSettings().value("postProcessProviderId", ""), "rule_based");
 
     // The Dictate page names the provider that polishes.
     EXPECT_TRUE(waitFor([&] { return !showingNamesContaining(vantrel, "Built-in polishing").empty(); }))
@@ -228,7 +228,7 @@ TEST_F(OnboardingFirstRun, FreshInstallChoosingBuiltInPolishingDictatesWithoutFa
     std::this_thread::sleep_for(std::chrono::seconds(3));  // the prompt would come half a second in
     EXPECT_TRUE(showingNamesContaining(vantrel, "No on-device system language model").empty());
     EXPECT_FALSE(button(vantrel, "Set Up Now"));
-    EXPECT_EQ(app.settingsDocument().value("postProcessProviderId", ""), "rule_based");
+    EXPECT_EQ(app.storedSettings().value("postProcessProviderId", ""), "rule_based");
 }
 
 }  // namespace

@@ -25,6 +25,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -212,10 +213,10 @@ TEST_F(Preferences, WordListsAreStoredWhenEditingEnds) {
     EXPECT_EQ(announced, 1);
 }
 
-TEST_F(Preferences, AdvancedRetentionAppliesAtOnceAndResetRestoresDefaults) {
-    std::vector<std::optional<std::int64_t>> applied;
+// A new retention is stored for the next launch, never applied at once, and a reset keeps it as
+// it keeps saved texts and modes: the dialog promises the history is not affected.
+TEST_F(Preferences, AdvancedRetentionIsStoredAndResetKeepsIt) {
     PreferencesAdvancedView::Hooks hooks;
-    hooks.applyRetention = [&](std::optional<std::int64_t> days) { applied.push_back(days); };
     auto corrections = std::make_shared<FakeCorrections>();
     corrections->list = {correction("A", "acme corp", "AcmeCorp", 4)};
     hooks.corrections = corrections;
@@ -229,22 +230,52 @@ TEST_F(Preferences, AdvancedRetentionAppliesAtOnceAndResetRestoresDefaults) {
     auto* retention = control<QComboBox>(page, "History retention");
     ASSERT_TRUE(retention);
     EXPECT_EQ(retention->currentText(), "90 days");
-    emit retention->activated(3);
-    EXPECT_EQ(state.settings().historyRetentionDays, -1);
-    EXPECT_EQ(announced, 1);
-    ASSERT_EQ(applied.size(), 1u);
-    EXPECT_EQ(applied[0], -1);
 
     auto* clipboard = control<QComboBox>(page, "Clipboard handling");
     ASSERT_TRUE(clipboard);
     EXPECT_EQ(clipboard->itemText(0), "Don't modify");
     EXPECT_EQ(clipboard->itemText(2), "Clear before paste");
 
-    page.resetAllSettings();
+    const std::pair<int, std::optional<std::int64_t>> choices[] = {{3, -1}, {0, 30}, {1, 90}, {2, 180}};
+    for (const auto& [index, days] : choices) {
+        SCOPED_TRACE(retention->itemText(index).toStdString());
+        emit retention->activated(index);
+        EXPECT_EQ(state.settings().historyRetentionDays, days);
+        state.updateSetting(&AppSettings::overlayPosition, OverlayPosition::top);
+        page.resetAllSettings();
+        EXPECT_EQ(state.settings().historyRetentionDays, days);
+        EXPECT_EQ(state.settings().overlayPosition, OverlayPosition::bottom);
+        ASSERT_TRUE(beforeReset);
+        EXPECT_EQ(beforeReset->overlayPosition, OverlayPosition::top);  // the host compares, e.g. to re-register shortcuts
+    }
+}
+
+// One notch of the wheel while the pointer passes over a picker must not choose anything.
+TEST_F(Preferences, PickersTakeTheWheelOnlyWhenFocused) {
+    PreferencesAdvancedView page(state, {});
+    page.resize(720, 900);
+    page.show();
+    auto* retention = control<QComboBox>(page, "History retention");
+    ASSERT_TRUE(retention);
+    EXPECT_EQ(retention->focusPolicy(), Qt::StrongFocus);
+    auto turn = [&] {
+        const QPointF at(10, 10);
+        QWheelEvent wheel(at, retention->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(retention, &wheel);
+        settle();
+    };
+    turn();
+    EXPECT_EQ(retention->currentText(), "90 days");
     EXPECT_EQ(state.settings().historyRetentionDays, 90);
-    ASSERT_TRUE(beforeReset);
-    EXPECT_EQ(beforeReset->historyRetentionDays, -1);  // the host compares, e.g. to re-register shortcuts
-    EXPECT_EQ(applied.back(), 90);
+    EXPECT_EQ(announced, 0);
+
+    QApplication::setActiveWindow(&page);
+    retention->setFocus(Qt::OtherFocusReason);
+    ASSERT_TRUE(retention->hasFocus());
+    turn();
+    EXPECT_EQ(retention->currentText(), "180 days");
+    EXPECT_EQ(state.settings().historyRetentionDays, 180);
 }
 
 TEST_F(Preferences, ShortcutsAndSmartContextPages) {

@@ -5,6 +5,7 @@
 #include "platform/UtcStamp.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -134,10 +135,29 @@ std::optional<Bytes> JsonFileUserDefaults::decodeBase64(std::string_view text) {
     return out;
 }
 
+std::optional<JsonFileUserDefaults::FileStamp> JsonFileUserDefaults::stampOf(const fs::path& file) {
+    struct stat st {};
+    if (::stat(file.c_str(), &st) != 0) {
+        if (errno == ENOENT) return FileStamp{};
+        return std::nullopt;  // cannot tell (a folder we may not search): not a change
+    }
+    return FileStamp{true, st.st_dev, st.st_ino, st.st_size, st.st_mtim.tv_sec, st.st_mtim.tv_nsec};
+}
+
 void JsonFileUserDefaults::loadLocked(Warnings& warnings) const {
-    if (loaded_) return;
+    // Another process (vantrel-cli, a second instance) may have replaced the file since it was read:
+    // a rename gives a new inode, so a changed stamp means the document on disk is another one.
+    const auto seen = stampOf(file_);
+    if (loaded_ && (!seen || *seen == stamp_)) return;
+    const FileStamp now = seen.value_or(FileStamp{});
+    const bool firstLoad = !loaded_;
     loaded_ = true;
-    if (!readOnly_) removeAbandonedTemps(file_);
+    if (firstLoad && !readOnly_) removeAbandonedTemps(file_);
+    stamp_ = now;
+    if (!now.exists && !firstLoad) {
+        stored_ = nlohmann::json::object();  // removed by another process
+        return;
+    }
 
     std::string reason;
     std::FILE* in = std::fopen(file_.c_str(), "rbe");
@@ -177,6 +197,7 @@ void JsonFileUserDefaults::loadLocked(Warnings& warnings) const {
     }
     if (::rename(file_.c_str(), aside.c_str()) == 0) {
         syncFolder(file_.parent_path());
+        stamp_ = FileStamp{};
         warnings.push_back("User defaults file " + file_.string() + " could not be read (" + reason +
                            "); it was kept as " + aside.string() + " and defaults start empty");
     } else {
@@ -189,16 +210,25 @@ void JsonFileUserDefaults::loadLocked(Warnings& warnings) const {
 
 void JsonFileUserDefaults::persistLocked(Warnings& warnings) {
     if (readOnly_) return;
+    // Collected here and handed to the caller's list, so fail() needs no list of its own passed in.
+    struct Hand {
+        Warnings& to;
+        Warnings& from;
+        ~Hand() {
+            for (auto& w : from) to.push_back(std::move(w));
+            from.clear();
+        }
+    } hand{warnings, pendingWarnings_};
     const fs::path dir = file_.parent_path();
     std::string error;
     if (!ensureFolder(dir, error)) {
-        warnings.push_back("User defaults not saved: " + error);
+        fail("User defaults not saved: " + error);
         return;
     }
     std::string tempName = (dir / (file_.filename().string() + ".tmp-XXXXXX")).string();
     const int fd = ::mkostemp(tempName.data(), O_CLOEXEC);
     if (fd < 0) {
-        warnings.push_back("User defaults not saved: cannot create a file in " + dir.string() + ": " + errnoText(errno));
+        fail("User defaults not saved: cannot create a file in " + dir.string() + ": " + errnoText(errno));
         return;
     }
     // Strings that are not valid UTF-8 are stored with replacement characters rather than lost.
@@ -208,11 +238,18 @@ void JsonFileUserDefaults::persistLocked(Warnings& warnings) {
     ok = (::close(fd) == 0) && ok;
     if (ok && ::rename(tempName.c_str(), file_.c_str()) == 0) {
         syncFolder(dir);
+        stamp_ = stampOf(file_).value_or(FileStamp{});
+        writeFailure_.reset();
         return;
     }
     const int err = ok ? errno : writeErrno;
     ::unlink(tempName.c_str());
-    warnings.push_back("User defaults not saved to " + file_.string() + ": " + errnoText(err));
+    fail("User defaults not saved to " + file_.string() + ": " + errnoText(err));
+}
+
+void JsonFileUserDefaults::fail(std::string message) {
+    pendingWarnings_.push_back(message);
+    writeFailure_ = std::move(message);
 }
 
 void JsonFileUserDefaults::report(const Warnings& warnings) const {
@@ -255,10 +292,49 @@ std::optional<std::string> JsonFileUserDefaults::storedText(const std::string& k
     });
 }
 
+JsonFileUserDefaults::FileLock::FileLock(const fs::path& file, bool readOnly) {
+    if (readOnly) return;
+    std::error_code ec;
+    createPrivateFolders(file.parent_path(), ec);
+    fs::path lockFile = file;
+    lockFile += ".lock";
+    fd_ = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd_ < 0) return;  // a folder we cannot write: the write below fails and says why
+    while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+    }
+}
+
+JsonFileUserDefaults::FileLock::~FileLock() {
+    if (fd_ >= 0) ::close(fd_);  // closing releases the lock
+}
+
 void JsonFileUserDefaults::storeLocked(const std::string& key, nlohmann::json stored, Warnings& warnings) {
+    const FileLock lock(file_, readOnly_);
     loadLocked(warnings);
     stored_[key] = std::move(stored);
     persistLocked(warnings);
+}
+
+void JsonFileUserDefaults::updateData(const std::string& key,
+                                      const std::function<std::optional<Bytes>(const std::optional<Bytes>&)>& change) {
+    Warnings warnings;
+    {
+        std::lock_guard lock(mutex_);
+        const FileLock fileLock(file_, readOnly_);
+        loadLocked(warnings);
+        std::optional<Bytes> current;
+        if (auto it = stored_.find(key); it != stored_.end()) current = storedBytes(*it);
+        if (auto next = change(current)) {
+            stored_[key] = nlohmann::json{{std::string(kDataMarker), encodeBase64(*next)}};
+            persistLocked(warnings);
+        }
+    }
+    report(warnings);
+}
+
+std::optional<std::string> JsonFileUserDefaults::writeFailure() const {
+    std::lock_guard lock(mutex_);
+    return writeFailure_;
 }
 
 void JsonFileUserDefaults::setValue(const std::string& key, const nlohmann::json& v) {
@@ -284,6 +360,7 @@ void JsonFileUserDefaults::remove(const std::string& key) {
     Warnings warnings;
     {
         std::lock_guard lock(mutex_);
+        const FileLock fileLock(file_, readOnly_);
         loadLocked(warnings);
         if (stored_.erase(key) > 0) persistLocked(warnings);
     }
@@ -294,9 +371,11 @@ void JsonFileUserDefaults::removeDomain() {
     Warnings warnings;
     {
         std::lock_guard lock(mutex_);
+        const FileLock fileLock(file_, readOnly_);
         loadLocked(warnings);
         stored_ = nlohmann::json::object();
         if (!readOnly_ && ::unlink(file_.c_str()) == 0) syncFolder(file_.parent_path());
+        stamp_ = FileStamp{};
     }
     report(warnings);
 }

@@ -3,6 +3,7 @@
 #include "platform/UserDefaults.h"
 
 #include <nlohmann/json.hpp>
+#include <sys/types.h>
 
 #include <filesystem>
 #include <functional>
@@ -15,6 +16,11 @@ namespace vantrel::platform {
 // User defaults kept in one JSON object on disk, rewritten whole and atomically on every change
 // (temporary file in the same folder, fsync, rename, fsync of the folder): after a crash at any
 // point the file holds either the old or the new complete document.
+//
+// Several processes share the file (the application, vantrel-cli, a second instance): a write holds
+// an exclusive lock on "<name>.lock" beside it, reads the file again when it changed on disk and
+// changes only its own key, so a value another process stored meanwhile is kept. Reads also pick up
+// a file changed on disk (its inode, size or modification time differ from the last seen).
 //
 // Types survive the round trip: JSON keeps strings, booleans, integers, floating-point numbers,
 // arrays and objects apart; raw bytes are stored as {"$data": "<base64>"}, and an object value
@@ -39,6 +45,9 @@ public:
     void remove(const std::string& key) override;
     void removeDomain() override;
     std::optional<std::string> storedText(const std::string& key) const override;
+    void updateData(const std::string& key,
+                    const std::function<std::optional<Bytes>(const std::optional<Bytes>&)>& change) override;
+    std::optional<std::string> writeFailure() const override;
 
     const std::filesystem::path& file() const { return file_; }
 
@@ -47,6 +56,30 @@ public:
 
 private:
     using Warnings = std::vector<std::string>;
+    struct FileStamp {
+        bool exists = false;
+        dev_t device = 0;
+        ino_t inode = 0;
+        off_t size = 0;
+        time_t seconds = 0;
+        long nanoseconds = 0;
+        bool operator==(const FileStamp&) const = default;
+    };
+    // Holds flock(LOCK_EX) on the sidecar lock file while it lives: one writer at a time across
+    // processes. Without a lock file (a folder we cannot write) nothing is held.
+    class FileLock {
+    public:
+        FileLock(const std::filesystem::path& file, bool readOnly);
+        ~FileLock();
+        FileLock(const FileLock&) = delete;
+        FileLock& operator=(const FileLock&) = delete;
+
+    private:
+        int fd_ = -1;
+    };
+    // Nothing when the file's state cannot be read (other than its absence).
+    static std::optional<FileStamp> stampOf(const std::filesystem::path& file);
+    void fail(std::string message);
 
     // The file is read on first use, so a warning about it reaches a logger that is set up after
     // this object was made.
@@ -66,6 +99,9 @@ private:
     // it this run.
     mutable bool readOnly_ = false;
     mutable nlohmann::json stored_ = nlohmann::json::object();  // values as they are on disk
+    mutable FileStamp stamp_;                                   // of the file stored_ was read from
+    Warnings pendingWarnings_;
+    std::optional<std::string> writeFailure_;                   // the last write's, cleared by a good one
 };
 
 }  // namespace vantrel::platform

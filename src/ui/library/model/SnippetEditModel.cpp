@@ -1,6 +1,7 @@
 #include "ui/library/model/SnippetEditModel.h"
 
 #include "app/AppState.h"
+#include "app/SettingsLimits.h"
 #include "app/Uuid.h"
 #include "dictation/SmartContextService.h"
 #include "platform/Platform.h"
@@ -40,13 +41,22 @@ SnippetEditModel::Dependencies SnippetEditModel::standardDependencies(AppState& 
         auto context = SmartContextService::shared();
         return ExternalApp{context->frontmostAppBundleID(), context->frontmostAppName()};
     };
-    d.resolvePreview = [](const std::string& content) { return resolveSnippetPlaceholders(content); };
+    // Redrawn on every keystroke: reading the clipboard here would show a copied password in clear
+    // and wait on its owner on the GUI thread. The rows of the page do the same.
+    d.resolvePreview = [](const std::string& content) {
+        auto environment = platformPlaceholderEnvironment();
+        environment.resolveClipboard = false;
+        return resolveSnippetPlaceholders(content, environment);
+    };
     return d;
 }
 
 SnippetEditModel::SnippetEditModel(std::optional<Snippet> snippet, Dependencies dependencies)
     : snippet_(std::move(snippet)), deps_(std::move(dependencies)) {
     if (!deps_.makeId) deps_.makeId = [] { return Uuid::random().string(); };
+    // Counted once: the list does not change under an open sheet, and a check per keystroke would
+    // copy it each time.
+    if (!snippet_ && deps_.storedSnippets) atCapacity_ = deps_.storedSnippets().size() >= SettingsLimits::kMaxSnippets;
     if (!snippet_) return;
     title = snippet_->title;
     cue_ = snippet_->cue;
@@ -111,6 +121,18 @@ std::string SnippetEditModel::previewScopeStatus() const {
     if (bundleID && selected_.count(*bundleID))
         return "Active in " + *name + ". Previewing content for " + *name + ".";
     return "Not active in " + *name + ". Previewing content anyway.";
+}
+
+std::optional<std::string> SnippetEditModel::limitProblem() const {
+    Snippet sized;
+    sized.title = title;
+    sized.cue = cues::cueKey(cue_);
+    sized.content = content;
+    if (!SettingsLimits::fits(sized)) return SettingsLimits::tooLargeMessage("saved text");
+    if (atCapacity_)
+        return "Vantrel keeps at most " + std::to_string(SettingsLimits::kMaxSnippets) +
+               " saved texts; delete one before adding another.";
+    return std::nullopt;
 }
 
 Snippet SnippetEditModel::buildSnippet() const {

@@ -38,6 +38,7 @@ public:
         std::function<ExternalApp()> refreshExternalApp;
         // The frontmost application now, for the preview line when none other is remembered.
         std::function<ExternalApp()> frontmostApp;
+        // The content as the preview shows it; the application's leaves "{{clipboard}}" as written.
         std::function<std::string(const std::string&)> resolvePreview;
         std::function<std::string()> makeId;  // none: a fresh upper-case UUID string
     };
@@ -82,8 +83,10 @@ public:
     std::string previewText() const;
     std::string previewScopeStatus() const;
 
-    // Save.
-    bool canSave() const { return !title.empty() && !cue_.empty() && !content.empty(); }
+    // Save. A saved text the next launch would leave out (too large, or one more than the most
+    // kept) cannot be saved; limitProblem() says why.
+    bool canSave() const { return !title.empty() && !cue_.empty() && !content.empty() && !limitProblem(); }
+    std::optional<std::string> limitProblem() const;
     Snippet buildSnippet() const;
 
 private:
@@ -93,6 +96,7 @@ private:
     std::set<std::string> selected_;
     std::optional<SnippetCueTestResult> cueTestResult_;
     ExternalApp external_;
+    bool atCapacity_ = false;
 };
 
 // The cue tester's verdict for a cue against the stored saved texts; `editingId` is passed over.

@@ -6,6 +6,7 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
+#include <QWheelEvent>
 
 #include <array>
 
@@ -156,8 +157,29 @@ void ToggleSwitch::paintEvent(QPaintEvent*) {
     }
 }
 
+namespace {
+
+// A wheel turned while the pointer passes over a picker scrolls the page; only a picker the user
+// focused (clicked or tabbed to) takes it as a choice. A passing notch over the retention picker
+// once changed what history is kept.
+class FocusedWheelComboBox final : public QComboBox {
+public:
+    using QComboBox::QComboBox;
+
+protected:
+    void wheelEvent(QWheelEvent* event) override {
+        if (hasFocus())
+            QComboBox::wheelEvent(event);
+        else
+            event->ignore();  // on to the scroll area
+    }
+};
+
+}  // namespace
+
 QComboBox* settingsPicker(int width, QWidget* parent) {
-    auto* picker = new QComboBox(parent);
+    auto* picker = new FocusedWheelComboBox(parent);
+    picker->setFocusPolicy(Qt::StrongFocus);  // the default lets a wheel give it focus
     picker->setFixedWidth(width);
     picker->setFont(Theme::font(13));
     return picker;

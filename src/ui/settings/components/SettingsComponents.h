@@ -95,7 +95,8 @@ protected:
 // Fills the widget's whole rectangle, rounded by `radius`, with `color`.
 void paintRoundedFill(QWidget& widget, double radius, const QColor& color);
 
-// A picker of fixed width; items carry their index as data.
+// A picker of fixed width; items carry their index as data. A mouse wheel changes it only while it
+// has the focus.
 QComboBox* settingsPicker(int width, QWidget* parent = nullptr);
 
 // The section symbols' look: a few names keep their own colours, named tints are coloured by their

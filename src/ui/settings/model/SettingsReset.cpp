@@ -10,6 +10,9 @@ void resetAllSettings(AppState& appState, platform::UserDefaults& defaults) {
     AppSettings fresh;
     fresh.snippets = current.snippets;
     fresh.rewriteModes = current.rewriteModes;
+    // Retention decides which history survives: a reset that shortened it would delete the entries
+    // the dialog promises to leave alone.
+    fresh.historyRetentionDays = current.historyRetentionDays;
     appState.setSettings(std::move(fresh));
     defaults.setString("preferencesSelectedSection", "general");
 }

@@ -1,5 +1,10 @@
 #include "ui/library/model/SnippetEditModel.h"
 
+#include "app/AppState.h"
+#include "app/SettingsLimits.h"
+#include "platform/memory/MemoryPasteboard.h"
+#include "platform/memory/MemoryPlatform.h"
+
 #include <gtest/gtest.h>
 
 namespace vantrel::library {
@@ -160,6 +165,43 @@ TEST(SnippetEditModel, PreviewAndItsScopeLine) {
     m.newAppBundleID = "org.gedit";
     m.addManualBundleID();
     EXPECT_EQ(m.previewScopeStatus(), "Active in Text Editor. Previewing content for Text Editor.");
+}
+
+// The sheet redraws its preview on every keystroke: the application's preview must neither show
+// what was copied (a password) nor read the clipboard on the GUI thread.
+TEST(SnippetEditModel, ApplicationPreviewLeavesTheClipboardPlaceholderAsWritten) {
+    platform::memory::MemoryPlatform platform;
+    auto pasteboard = std::make_shared<platform::memory::MemoryPasteboard>();
+    pasteboard->putContentFromAnotherApp({{{"UTF8_STRING", {'h', 'u', 'n', 't', 'e', 'r', '2'}, "UTF8_STRING", 8}}});
+    platform::Platform::update([&](platform::Services& s) { s.pasteboard = pasteboard; });
+    AppState state;
+    SnippetEditModel m(std::nullopt, SnippetEditModel::standardDependencies(state));
+    m.content = "password: {{clipboard}}";
+    EXPECT_EQ(m.previewText(), "password: {{clipboard}}");
+}
+
+// What a load would leave out cannot be saved, and the sheet says why.
+TEST(SnippetEditModel, RefusesWhatTheNextLaunchWouldLeaveOut) {
+    EditFixture f;
+    SnippetEditModel m(std::nullopt, f.deps());
+    m.title = "T";
+    m.setCue("cue");
+    m.content.assign(SettingsLimits::kMaxSnippetBytes - 4, 'x');  // title and cue take the rest
+    EXPECT_TRUE(m.canSave());
+    EXPECT_FALSE(m.limitProblem());
+    m.content += "x";
+    EXPECT_FALSE(m.canSave());
+    EXPECT_EQ(m.limitProblem(), "This saved text is too large to keep: its text may hold at most 64 KB in all.");
+
+    auto full = f.deps();
+    full.storedSnippets = [] { return std::vector<Snippet>(SettingsLimits::kMaxSnippets, stored("s", "S", "s")); };
+    SnippetEditModel adding(std::nullopt, full);
+    adding.title = "T";
+    adding.setCue("cue");
+    adding.content = "c";
+    EXPECT_EQ(adding.limitProblem(), "Vantrel keeps at most 1000 saved texts; delete one before adding another.");
+    SnippetEditModel editing(stored("s", "S", "s"), full);
+    EXPECT_TRUE(editing.canSave());
 }
 
 }  // namespace

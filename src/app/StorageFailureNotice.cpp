@@ -1,0 +1,53 @@
+#include "app/StorageFailureNotice.h"
+
+#include "app/AlertPresenter.h"
+#include "app/ServiceWiring.h"
+
+namespace vantrel {
+namespace {
+
+SharedServiceSlot<StorageFailureNotice>& sharedSlot() {
+    return leakedSlot<StorageFailureNotice>("StorageFailureNotice");
+}
+
+}  // namespace
+
+StorageFailureNotice& StorageFailureNotice::shared() {
+    return *sharedSlot().get([] {
+        return std::make_shared<StorageFailureNotice>(
+            [](AlertDescriptor alert) { AlertPresenter::shared().present(std::move(alert)); });
+    });
+}
+
+void StorageFailureNotice::installShared(std::shared_ptr<StorageFailureNotice> notice) {
+    sharedSlot().install(std::move(notice));
+}
+
+StorageFailureNotice::StorageFailureNotice(std::function<void(AlertDescriptor)> present) : present_(std::move(present)) {}
+
+void StorageFailureNotice::report(Store store, const std::string& reason) {
+    {
+        std::lock_guard lock(mutex_);
+        if (!told_.insert(store).second) return;
+    }
+    if (present_) present_(alertFor(store, reason));
+}
+
+AlertDescriptor StorageFailureNotice::alertFor(Store store, const std::string& reason) {
+    AlertDescriptor alert;
+    if (store == Store::settings) {
+        alert.title = "Settings cannot be saved";
+        alert.message = "Vantrel could not save your settings (" + reason +
+                        "). Changes you make now are lost when Vantrel quits. Free some disk space or make "
+                        "the folder writable, then change the setting again.";
+    } else {
+        alert.title = "History cannot be saved";
+        alert.message = "Vantrel could not save a dictation to your history (" + reason +
+                        "). Dictation still works, but new entries are not kept. Free some disk space or "
+                        "make the folder writable.";
+    }
+    alert.primaryButton = "OK";
+    return alert;
+}
+
+}  // namespace vantrel

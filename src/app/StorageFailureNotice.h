@@ -1,0 +1,39 @@
+#pragma once
+
+#include "app/AlertDescriptor.h"
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+
+namespace vantrel {
+
+// Tells the user, once per run and per store, that what they change is not being kept and why. A
+// save that fails (a read-only folder, a full disk) otherwise reaches only the log, and the change
+// looks made until it is gone at the next launch. Later failures of the same store are only logged
+// by their writers: one alert is enough to act on, one per keystroke would be noise.
+class StorageFailureNotice {
+public:
+    enum class Store { settings, history };
+
+    // The process's notice: the one the composition root installed, or one over the shared alert
+    // presenter made on first use (tests, tools).
+    static StorageFailureNotice& shared();
+    static void installShared(std::shared_ptr<StorageFailureNotice> notice);
+
+    explicit StorageFailureNotice(std::function<void(AlertDescriptor)> present);
+
+    // Any thread. `reason` says what failed, as the writer logged it.
+    void report(Store store, const std::string& reason);
+
+    static AlertDescriptor alertFor(Store store, const std::string& reason);
+
+private:
+    std::function<void(AlertDescriptor)> present_;
+    std::mutex mutex_;
+    std::set<Store> told_;
+};
+
+}  // namespace vantrel

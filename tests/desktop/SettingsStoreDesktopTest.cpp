@@ -1,0 +1,130 @@
+// What the user keeps survives on build/vantrel as a user runs it: a reset of the settings, a
+// settings document with a value this version does not know, and a settings import made while
+// the application runs.
+#include "AccessibleTree.h"
+#include "DesktopSession.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+using namespace vantrel::desktop;
+using namespace vantrel::desktop::accessible;
+
+namespace {
+
+constexpr const char* kSentence = "please send the quarterly report to the finance team before noon today";
+
+class SettingsStoreDesktop : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        ::setenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1", 1);  // the application inherits it
+        atspi_init();
+    }
+
+    // The application on the bus, its main window up and the AI setup prompt of a machine without
+    // a language model answered "Later", as a user does.
+    static Node application(DesktopSession& app) {
+        Node vantrel;
+        EXPECT_TRUE(waitFor([&] { return bool(vantrel = vantrelApplication()); })) << "not on the accessibility bus\n"
+                                                                                  << app.log();
+        if (waitFor([&] { return bool(find(vantrel, "Later", ATSPI_ROLE_PUSH_BUTTON)); }, Seconds{5}))
+            activate(vantrel, "Later", ATSPI_ROLE_PUSH_BUTTON);
+        waitFor([&] { return !find(vantrel, "Later", ATSPI_ROLE_PUSH_BUTTON); }, Seconds{5});
+        return vantrel;
+    }
+
+    // A saved text and a rewrite mode of the user's own, in the stored document's shape.
+    static nlohmann::json usersLibrary() {
+        return {{"snippets", nlohmann::json::array({{{"id", "0D7C3A52-2F4B-4B8E-9A57-1A2B3C4D5E6F"},
+                                                       {"title", "Project Alpha sign-off"},
+                                                       {"cue", "alpha sign off"},
+                                                       {"content", "Best, the Alpha team"},
+                                                       {"category", "General"},
+                                                       {"isEnabled", true}}})},
+                {"rewriteModes", nlohmann::json::array({{{"id", "C0FFEE00-0000-4000-8000-000000000001"},
+                                                           {"name", "Pirate voice"},
+                                                           {"prompt", "Rewrite it as a pirate would say it."},
+                                                           {"isEnabled", true},
+                                                           {"icon", "sparkles"}}})}};
+    }
+};
+
+}  // namespace
+
+// Retention "Forever", entries 200 days old, "Reset all settings" pressed: the entries stay, the
+// retention stays, the other settings are back to their defaults.
+TEST_F(SettingsStoreDesktop, ResetKeepsTheRetentionAndTheHistory) {
+    DesktopSession::Options options;
+    options.settings = {{"historyRetentionDays", -1}, {"overlayPosition", "Top"}};
+    DesktopSession app(options);
+    app.addHistoryRow("a dictation from two hundred days ago", 200);
+    app.addHistoryRow("another old dictation", 210);
+    app.start();
+    ASSERT_EQ(app.historyCount(), 2);
+
+    Node vantrel = application(app);
+    ASSERT_TRUE(click(vantrel, "Settings")) << dump(vantrel);
+    ASSERT_TRUE(click(vantrel, "Advanced")) << dump(vantrel);
+    ASSERT_TRUE(activate(vantrel, "Reset all settings", ATSPI_ROLE_PUSH_BUTTON)) << dump(vantrel);
+    ASSERT_TRUE(activate(vantrel, "Reset", ATSPI_ROLE_PUSH_BUTTON)) << dump(vantrel);
+
+    ASSERT_TRUE(waitFor([&] { return app.storedSettings().value("overlayPosition", "") == "Bottom"; }, Seconds{10}))
+        << app.storedSettings().dump();
+    EXPECT_EQ(app.storedSettings()["historyRetentionDays"], -1);
+    EXPECT_EQ(app.historyCount(), 2);
+
+    // The next launch applies the retention kept: nothing is deleted either.
+    EXPECT_EQ(app.quit(), 0);
+    app.start();
+    ASSERT_TRUE(app.waitForLog("History database initialized", Seconds{10}));
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    EXPECT_EQ(app.historyCount(), 2);
+}
+
+// A document with a value this version does not know ("Middle") loses that value only: the saved
+// texts and modes are on their pages and the retention it holds deletes nothing.
+TEST_F(SettingsStoreDesktop, AnUnknownValueCostsOnlyItself) {
+    DesktopSession::Options options;
+    options.settings = usersLibrary();
+    options.settings["historyRetentionDays"] = -1;
+    options.settings["overlayPosition"] = "Middle";
+    DesktopSession app(options);
+    app.addHistoryRow("a dictation from two hundred days ago", 200);
+    app.start();
+
+    Node vantrel = application(app);
+    ASSERT_TRUE(click(vantrel, "Saved Text")) << dump(vantrel);
+    EXPECT_TRUE(waitFor([&] { return showsText(vantrel, "Project Alpha sign-off"); }, Seconds{10})) << dump(vantrel);
+    ASSERT_TRUE(click(vantrel, "Rewrite Modes")) << dump(vantrel);
+    EXPECT_TRUE(waitFor([&] { return showsText(vantrel, "Pirate voice"); }, Seconds{10})) << dump(vantrel);
+
+    std::this_thread::sleep_for(std::chrono::seconds(2));  // the launch's retention runs on the history queue
+    EXPECT_EQ(app.historyCount(), 1);
+    EXPECT_TRUE(app.log().find("overlayPosition: not a OverlayPosition value") != std::string::npos) << app.log();
+}
+
+// `vantrel-cli settings import` while the application runs, then a dictation (whose recent terms
+// and history row the application writes): the imported value stays stored and the application
+// uses it.
+TEST_F(SettingsStoreDesktop, AnImportWhileRunningSurvivesADictation) {
+    DesktopSession app;
+    app.start();
+    app.importSettings({{"refinementTone", "Casual"}, {"audioFeedbackStyle", "Soft Tap"}});
+    ASSERT_TRUE(app.waitForLog("Settings document changed by another process; reloaded", Seconds{10})) << app.log();
+
+    TargetField field(app.home());
+    const auto wav = DesktopSession::speech(app.home() / "sentence.wav", kSentence);
+    DesktopSession::holdKeysWhilePlaying("alt+space", wav);
+    EXPECT_FALSE(field.waitForText(Seconds{30}).empty()) << app.log();
+    ASSERT_TRUE(app.waitForLog("[LATENCY]", Seconds{10})) << app.log();
+
+    const auto stored = app.storedSettings();
+    EXPECT_EQ(stored["refinementTone"], "Casual");
+    EXPECT_EQ(stored["audioFeedbackStyle"], "Soft Tap");
+
+    // The main window shows the tone in use.
+    Node vantrel = application(app);
+    EXPECT_TRUE(waitFor([&] { return showsText(vantrel, "Casual"); }, Seconds{10})) << dump(vantrel);
+    EXPECT_FALSE(showsText(vantrel, "Professional")) << dump(vantrel);
+}
