@@ -35,7 +35,7 @@ struct NoCapture : session::Capture {
 };
 struct TimedPaster : session::Paster {
     Steady::time_point pastedAt;
-    void paste(const std::string&, bool, std::function<void(PasteResult)> done) override {
+    void paste(const std::string&, const session::PasteTarget&, std::function<void(PasteResult)> done) override {
         pastedAt = Steady::now();
         platform::Platform::mainQueue().async([done] { done(PasteResult::ok()); });
     }

@@ -199,4 +199,8 @@ void AppState::onSettingsChanged() {
     assign(lastKnownProviderId_, std::optional<std::string>(current), Property::lastKnownProviderId);
 }
 
+void AppState::setHeldDictationShortcut(std::optional<std::string> shortcut) {
+    onMain([this, shortcut = std::move(shortcut)] { assign(heldDictationShortcut_, shortcut, Property::heldDictationShortcut); });
+}
+
 }  // namespace vantrel

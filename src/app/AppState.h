@@ -50,6 +50,7 @@ public:
         recentTranscriptions,
         localModelIdleUnloadTimer,
         lastKnownProviderId,
+        heldDictationShortcut,
     };
     using Observer = platform::ObserverList<Property>::Observer;
     using ObserverToken = platform::ObserverList<Property>::Token;
@@ -130,6 +131,11 @@ public:
     bool hasIdleUnloadTimer() const { return idleUnloadTimer_ != nullptr; }
     const std::optional<std::string>& lastKnownProviderId() const { return lastKnownProviderId_; }
 
+    // The stored dictation shortcut while the desktop (or another program) holds it, so pressing it
+    // does nothing in Vantrel; nothing while Vantrel has it. Set by whoever registers the shortcuts.
+    const std::optional<std::string>& heldDictationShortcut() const { return heldDictationShortcut_; }
+    void setHeldDictationShortcut(std::optional<std::string> shortcut);
+
     const Dependencies& dependencies() const { return dependencies_; }
 
 private:
@@ -163,6 +169,7 @@ private:
     std::vector<RecentTranscription> recentTranscriptions_;
     platform::CancellableRef idleUnloadTimer_;
     std::optional<std::string> lastKnownProviderId_;
+    std::optional<std::string> heldDictationShortcut_;
 
     platform::ObserverRegistration settingsObserver_;
     platform::ObserverList<Property> observers_;

@@ -14,7 +14,6 @@ inline constexpr char onboardingComplete[] = "isOnboardingComplete";
 inline constexpr char dismissedSystemModelBanner[] = "dismissedAppleIntelligenceBanner";
 inline constexpr char dismissedOSUpgradeBanner[] = "dismissedOSUpgradeBanner";
 inline constexpr char dismissedVantrelAIBanner[] = "dismissedVantrelAIBanner";
-inline constexpr char heldShortcutNoticeShownFor[] = "heldShortcutNoticeShownFor";
 
 // The settings document's fields, in the order the document is written.
 inline constexpr char transcribeShortcut[] = "transcribeShortcut";

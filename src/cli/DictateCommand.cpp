@@ -51,7 +51,7 @@ int usageError(const std::string& message) {
 class PasteboardPaster final : public session::Paster {
 public:
     explicit PasteboardPaster(std::shared_ptr<platform::Pasteboard> pasteboard) : pasteboard_(std::move(pasteboard)) {}
-    void paste(const std::string& text, bool, std::function<void(PasteResult)> done) override {
+    void paste(const std::string& text, const session::PasteTarget&, std::function<void(PasteResult)> done) override {
         const bool ok = pasteboard_->setString(text);
         pasted = text;
         platform::Platform::mainQueue().async([done, ok] {
@@ -135,7 +135,8 @@ int runDictateCommand(const std::vector<std::string>& args) {
         deps.localModel = SessionModelProviders::localModel([&state] { return state.settings().localModelTier; });
         deps.playChime = [](bool, AudioFeedbackStyle) {};
         deps.playQuietStopSound = [] {};
-        deps.focusedField = [] { return FocusedFieldKind::standard; };
+        deps.focusedField = [](int) { return FieldDetection{FocusedFieldKind::standard, true}; };
+        deps.frontmostProcessId = [] { return 0; };
         deps.frontmostBundleID = [app] { return app; };
         // Spoken saved-text and rewrite-mode cues over the default library, as on a first launch.
         auto snippets = std::make_shared<SnippetService>(

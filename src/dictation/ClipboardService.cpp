@@ -99,6 +99,7 @@ void ClipboardService::paste(const std::string& text, ClipboardHandling handling
     auto op = std::make_shared<Operation>();
     op->done = std::move(done);
     op->secret = options.secret;
+    op->editableTarget = options.editableTarget;
     const auto services = Platform::current();
     auto* pasteboard = services.pasteboard.get();
 
@@ -151,8 +152,6 @@ void ClipboardService::sendPasteChord(std::shared_ptr<Operation> op) {
     const auto services = Platform::current();
     if (services.workspace)
         if (const auto front = services.workspace->frontmostApplication()) op->terminal = front->isTerminal;
-    if (services.accessibility)
-        if (const auto focused = services.accessibility->focusedElement()) op->editableTarget = focused->editable;
     // A moment for the clipboard change to settle before the target is told to read it.
     std::weak_ptr<ClipboardService> weak = weak_from_this();
     Platform::mainQueue().asyncAfter(kSettleDelay, [weak, op] {

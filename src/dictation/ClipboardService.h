@@ -18,6 +18,9 @@ struct PasteOptions {
     // Text bound for a password or card field: marked so clipboard managers do not keep it, and
     // taken off the clipboard again whatever the outcome.
     bool secret = false;
+    // Whether the focused field takes text, as the caller learned it beforehand (a paste asks no
+    // accessibility question on the main thread). Decides a paste nobody fetched by the deadline.
+    std::optional<bool> editableTarget;
 };
 
 // How text leaves Vantrel and how selected text comes in: the clipboard plus a synthetic paste or

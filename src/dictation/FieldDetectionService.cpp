@@ -12,6 +12,17 @@ namespace {
 
 constexpr std::array<std::string_view, 6> kSensitiveSubroleFragments{"credit", "card", "ccv", "cvv", "cvc", "ssn"};
 
+const char* unansweredReason(platform::FocusQuery::Status status) {
+    switch (status) {
+        case platform::FocusQuery::Status::timedOut: return "timed out";
+        case platform::FocusQuery::Status::busy: return "an earlier question is still waiting";
+        case platform::FocusQuery::Status::notReady: return "accessibility is still starting";
+        case platform::FocusQuery::Status::unfocused: return "the application names no focused element";
+        case platform::FocusQuery::Status::answered: break;
+    }
+    return "answered";
+}
+
 }  // namespace
 
 FocusedFieldKind FieldDetectionService::classify(const std::optional<platform::FocusedElement>& element) {
@@ -33,10 +44,21 @@ FocusedFieldKind FieldDetectionService::classify(const std::optional<platform::F
     return FocusedFieldKind::other;
 }
 
-FocusedFieldKind FieldDetectionService::detectFocusedField() {
+FocusedFieldKind FieldDetectionService::detectFocusedField() { return detect(0).kind; }
+
+FieldDetection FieldDetectionService::detect(int processId) {
     const auto accessibility = platform::Platform::current().accessibility;
-    if (!accessibility) return FocusedFieldKind::other;
-    return classify(accessibility->focusedElement());
+    if (!accessibility) return {FocusedFieldKind::other, std::nullopt};
+    const auto query = accessibility->queryFocusedElement(processId);
+    if (!query.answered()) {
+        Logger::info(std::string("FieldDetection: no answer about the focused field (") + unansweredReason(query.status) +
+                         "); the dictation is treated as protected",
+                     Logger::Category::fieldDetection);
+        return {FocusedFieldKind::unknown, std::nullopt};
+    }
+    FieldDetection result{classify(query.element), std::nullopt};
+    if (query.element) result.editable = query.element->editable;
+    return result;
 }
 
 }  // namespace vantrel

@@ -72,37 +72,93 @@ void ShortcutService::registerAll(const AppSettings& settings) {
     registerAll(settings.transcribeShortcut, settings.cancelShortcut, settings.rewriteShortcut);
 }
 
+void ShortcutService::bind(std::string_view action, platform::HotKeyRegistrationRef registration) {
+    if (action == kDictate)
+        store(kDictate, std::move(registration), &ShortcutService::onStartRecording, &ShortcutService::onStopAndTranscribe);
+    else if (action == kCancel)
+        store(kCancel, std::move(registration), &ShortcutService::onCancel, nullptr);
+    else
+        store(kRewrite, std::move(registration), &ShortcutService::onRewrite, nullptr);
+}
+
+void ShortcutService::setHeld(std::string_view action, std::optional<std::string> shortcut) {
+    const auto it = held_.find(action);
+    const std::optional<std::string> before = it == held_.end() ? std::nullopt : std::optional(it->second);
+    if (before == shortcut) return;
+    if (shortcut)
+        held_[std::string(action)] = *shortcut;
+    else
+        held_.erase(std::string(action));
+    if (onHeldChanged) onHeldChanged();
+}
+
+std::optional<std::string> ShortcutService::heldElsewhere(std::string_view action) const {
+    const auto it = held_.find(action);
+    if (it == held_.end()) return std::nullopt;
+    return it->second;
+}
+
 void ShortcutService::registerAll(std::string_view transcribeShortcut, std::string_view cancelShortcut,
                                   std::string_view rewriteShortcut) {
-    // A refused combination is not a registered shortcut: say so instead of counting it.
-    auto refused = [](std::string_view shortcut) {
+    // A refused combination is not a registered shortcut: say so instead of counting it, and keep
+    // it as held so the views can tell the user.
+    auto refused = [this](std::string_view action, std::string_view shortcut) {
         Logger::warning("Shortcut " + std::string(shortcut) + " is in use by another application",
                         Logger::Category::shortcut);
+        setHeld(action, std::string(shortcut));
     };
-    if (auto dictate = parseShortcut(transcribeShortcut)) {
-        if (dictate->isActive()) {
-            store(kDictate, std::move(dictate), &ShortcutService::onStartRecording,
-                  &ShortcutService::onStopAndTranscribe);
-            strings_[std::string(kDictate)] = std::string(transcribeShortcut);
-        } else {
-            refused(transcribeShortcut);
+    for (const auto& [action, shortcut] : {std::pair{kDictate, transcribeShortcut}, std::pair{kRewrite, rewriteShortcut}}) {
+        auto registration = parseShortcut(shortcut);
+        if (!registration) {
+            setHeld(action, std::nullopt);
+            continue;
         }
+        if (!registration->isActive()) {
+            refused(action, shortcut);
+            continue;
+        }
+        bind(action, std::move(registration));
+        strings_[std::string(action)] = std::string(shortcut);
+        setHeld(action, std::nullopt);
     }
     if (auto cancel = parseShortcut(cancelShortcut, /*active=*/false)) {
-        store(kCancel, std::move(cancel), &ShortcutService::onCancel, nullptr);
+        bind(kCancel, std::move(cancel));
         strings_[std::string(kCancel)] = std::string(cancelShortcut);
-    }
-    if (auto rewrite = parseShortcut(rewriteShortcut)) {
-        if (rewrite->isActive()) {
-            store(kRewrite, std::move(rewrite), &ShortcutService::onRewrite, nullptr);
-            strings_[std::string(kRewrite)] = std::string(rewriteShortcut);
-        } else {
-            refused(rewriteShortcut);
-        }
     }
     // The cancel shortcut waits inactive for a dictation: only what is taken now is counted.
     const auto held = std::count_if(hotKeys_.begin(), hotKeys_.end(), [](const auto& entry) { return entry.second->isActive(); });
     Logger::info("Registered " + std::to_string(held) + " global shortcuts", Logger::Category::shortcut);
+}
+
+ShortcutRefusal ShortcutService::change(std::string_view action, std::string_view candidate, const ShortcutSet& current) {
+    if (const auto refusal = validateShortcut(action, candidate, current); refusal != ShortcutRefusal::none)
+        return refusal;
+    const auto combination = ShortcutParser::parse(candidate).combination;
+    const auto existing = hotKeys_.find(action);
+    const bool cancel = action == kCancel;
+    // The same combination again: grabbing it a second time and dropping the old handle would
+    // release the new grab with it.
+    if (existing != hotKeys_.end() && existing->second->combination() == *combination &&
+        (cancel || existing->second->isActive())) {
+        strings_[std::string(action)] = std::string(candidate);
+        return ShortcutRefusal::none;
+    }
+    // The cancel shortcut is only tried here (unless a dictation holds it armed now): whether the
+    // desktop lets it go must be known before it is stored.
+    const bool armed = cancel && existing != hotKeys_.end() && existing->second->isActive();
+    auto registration = parseShortcut(candidate, /*active=*/true);
+    if (!registration) return ShortcutRefusal::unreadable;
+    if (!registration->isActive()) {
+        Logger::warning("Shortcut " + std::string(candidate) + " is in use by another application",
+                        Logger::Category::shortcut);
+        return ShortcutRefusal::heldByDesktop;
+    }
+    if (cancel && !armed) registration->setActive(false);
+    bind(action, std::move(registration));
+    strings_[std::string(action)] = std::string(candidate);
+    Logger::info("Shortcut for " + std::string(action) + " changed to " + std::string(candidate), Logger::Category::shortcut);
+    setHeld(action, std::nullopt);
+    return ShortcutRefusal::none;
 }
 
 bool ShortcutService::setCancelShortcutArmed(bool armed) {

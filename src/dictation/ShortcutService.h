@@ -1,10 +1,12 @@
 #pragma once
 
+#include "dictation/ShortcutValidation.h"
 #include "platform/HotKeys.h"
 
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -34,6 +36,8 @@ public:
     std::function<void()> onStopAndTranscribe;
     std::function<void()> onCancel;
     std::function<void()> onRewrite;
+    // Called on the main thread whenever the set of shortcuts the desktop holds changes.
+    std::function<void()> onHeldChanged;
 
     // Registers what parses of the three shortcut strings and logs how many are held. A shortcut
     // the system refuses (another program holds it) is logged as such and not counted.
@@ -44,6 +48,14 @@ public:
     // Parses one string and registers it (without handlers). Nothing for an empty string; a
     // warning and nothing for a string without a key.
     platform::HotKeyRegistrationRef parseShortcut(std::string_view shortcut, bool active = true);
+
+    // Replaces one action's shortcut with `candidate` at once. A refused candidate changes nothing:
+    // the previous registration stays held. `current` is the three strings stored now; the caller
+    // stores the candidate when this answers none.
+    ShortcutRefusal change(std::string_view action, std::string_view candidate, const ShortcutSet& current);
+
+    // The stored string of an action whose combination the desktop refused, while it stays refused.
+    std::optional<std::string> heldElsewhere(std::string_view action) const;
 
     // Takes the cancel shortcut from the system for the length of a dictation, or gives it back.
     // False when it could not be taken.
@@ -63,9 +75,13 @@ private:
     void store(std::string_view name, platform::HotKeyRegistrationRef registration,
                std::function<void()> ShortcutService::*down, std::function<void()> ShortcutService::*up);
 
+    void setHeld(std::string_view action, std::optional<std::string> shortcut);
+    void bind(std::string_view action, platform::HotKeyRegistrationRef registration);
+
     std::shared_ptr<platform::HotKeys> hotKeysOverride_;
     std::map<std::string, platform::HotKeyRegistrationRef, std::less<>> hotKeys_;
     std::map<std::string, std::string, std::less<>> strings_;
+    std::map<std::string, std::string, std::less<>> held_;
 };
 
 }  // namespace vantrel

@@ -15,6 +15,8 @@
 #include "platform/SystemLanguageModel.h"
 #include "platform/linux/audio/LinuxAudioServices.h"
 #include "platform/linux/core/LinuxPlatform.h"
+#include "platform/linux/core/SingleInstance.h"
+#include "platform/linux/core/XdgPaths.h"
 #include "platform/linux/desktop/DesktopServices.h"
 #include "platform/linux/net/CurlUrlDownloader.h"
 #include "platform/qt/QtMainQueue.h"
@@ -37,6 +39,8 @@
 #include <QApplication>
 #include <QTimer>
 
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 
@@ -115,9 +119,43 @@ ui::MainWindowPages mainWindowPages() {
     return pages;
 }
 
+// How long a second launch waits for the running Vantrel to answer: one still starting up listens
+// within moments of taking the lock.
+constexpr std::chrono::milliseconds kSecondLaunchWait{1500};
+
+// The instance guard for the settings this process would use, or nothing when another Vantrel
+// has them: that one was asked to come to the front, and this process must end before it loads,
+// sweeps or registers anything.
+std::unique_ptr<platform::SingleInstance> claimInstance(int& exitStatus) {
+    const platform::XdgPaths paths;
+    const auto config = paths.configHome().value_or(paths.temporary()) / "Vantrel";
+    auto guard = std::make_unique<platform::SingleInstance>(platform::SingleInstance::folderFor(paths.temporary()),
+                                                            platform::SingleInstance::nameFor(config));
+    switch (guard->claim(kSecondLaunchWait)) {
+        case platform::SingleInstance::Outcome::primary:
+            return guard;
+        case platform::SingleInstance::Outcome::unguarded:
+            std::fprintf(stderr, "vantrel: cannot make the single-instance lock; starting without it\n");
+            return guard;
+        case platform::SingleInstance::Outcome::forwarded:
+            std::fprintf(stderr, "vantrel: Vantrel is already running; its window was brought to the front\n");
+            exitStatus = 0;
+            return nullptr;
+        case platform::SingleInstance::Outcome::unanswered:
+            std::fprintf(stderr, "vantrel: Vantrel is already running but did not answer\n");
+            exitStatus = 1;
+            return nullptr;
+    }
+    return guard;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    int exitStatus = 0;
+    const auto instance = claimInstance(exitStatus);
+    if (!instance) return exitStatus;
+
     // AT-SPI (focused-field detection) attaches its connections to the GLib default main context:
     // were Qt's loop to dispatch that context, AT-SPI's events would run on the main thread and
     // deadlock it inside libdbus. Its own worker thread handles them instead.
@@ -159,13 +197,27 @@ int main(int argc, char** argv) {
         });
     };
 
+    // A later launch brings this one forward. It may ask before the launch below has finished:
+    // the request then waits for the first window.
+    bool launched = false;
+    bool reopenPending = false;
+    std::unique_ptr<VantrelAppDelegate> delegate;
+    instance->listen([mainQueue, &delegate, &launched, &reopenPending] {
+        mainQueue->async([&delegate, &launched, &reopenPending] {
+            if (launched && delegate)
+                delegate->reopen();
+            else
+                reopenPending = true;
+        });
+    });
+
     CompositionRoot root({}, std::move(features));
     services = &root;
     root.build();
 
     // The delegate lives as long as the loop runs (the application object does not own it); it
     // goes, with its windows and status item, while the application object still exists.
-    auto delegate = std::make_unique<VantrelAppDelegate>(root.delegateDependencies());
+    delegate = std::make_unique<VantrelAppDelegate>(root.delegateDependencies());
     VantrelAppDelegate::setCurrent(delegate.get());
     QObject::connect(&app, &QGuiApplication::applicationStateChanged, [&delegate](Qt::ApplicationState state) {
         if (state == Qt::ApplicationActive && delegate) delegate->applicationDidBecomeActive();
@@ -178,14 +230,14 @@ int main(int argc, char** argv) {
     // The main window presents the alerts. One raised after launch while that window is closed (a
     // dictation that could not start, a missing permission) brings the window back instead of
     // waiting unseen; one raised during the launch waits for the window the launch shows.
-    bool launched = false;
     const auto alertToken = AlertPresenter::shared().addObserver([&delegate, &launched] {
         if (launched && delegate && AlertPresenter::shared().current() && !delegate->mainWindow)
             delegate->showMainWindow();
     });
-    QTimer::singleShot(0, [&delegate, &launched] {
+    QTimer::singleShot(0, [&delegate, &launched, &reopenPending] {
         delegate->applicationDidFinishLaunching();
         launched = true;
+        if (reopenPending) delegate->reopen();
         const auto statusItem = StartupTiming::millisecondsSinceProcessStart();
         QTimer::singleShot(0, [statusItem] {
             const auto firstWindow = StartupTiming::millisecondsSinceProcessStart();

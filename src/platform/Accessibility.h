@@ -18,13 +18,31 @@ struct FocusedElement {
     bool editable = false;
 };
 
+// One question about the focused element. Only an answer says anything about the field: a
+// question that was never answered may have been about a password field.
+struct FocusQuery {
+    enum class Status {
+        answered,   // `element` is what was found; none: no focused element can be read there
+        timedOut,   // the application or the accessibility service did not answer in time
+        busy,       // an earlier question is still waiting for its answer
+        notReady,   // the accessibility service is still starting
+        unfocused,  // the application answers but names no focused element
+    };
+    Status status = Status::answered;
+    std::optional<FocusedElement> element;
+    bool answered() const { return status == Status::answered; }
+};
+
 class Accessibility {
 public:
     virtual ~Accessibility() = default;
     // Whether this process may read other applications' focus and send them keystrokes.
     virtual bool isProcessTrusted() = 0;
+    // The focused element inside the application with process id `processId` (0: the application
+    // whose window is active now). Blocks for a bounded time: never call it on the main thread.
+    virtual FocusQuery queryFocusedElement(int processId) = 0;
     // The focused element of the frontmost application; nothing when it cannot be read.
-    virtual std::optional<FocusedElement> focusedElement() = 0;
+    std::optional<FocusedElement> focusedElement() { return queryFocusedElement(0).element; }
     // Opens the system's page where the user grants the trust; false when there is none.
     virtual bool openTrustSettings() = 0;
 };

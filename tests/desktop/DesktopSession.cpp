@@ -171,6 +171,13 @@ void DesktopSession::start() {
     waitForLog("Speech recognizer pre-warmed", Seconds{30});
 }
 
+std::unique_ptr<BackgroundProcess> DesktopSession::launchAgain(const std::string& name) const {
+    return std::make_unique<BackgroundProcess>(std::vector<std::string>{(binaryDir() / "vantrel").string()},
+                                               environment(), home_ / name);
+}
+
+int DesktopSession::pid() const { return process_ ? process_->pid() : -1; }
+
 std::optional<int> DesktopSession::quit() {
     if (!process_) return std::nullopt;
     return process_->stop(SIGTERM, Seconds{20});
@@ -256,9 +263,10 @@ TargetField::~TargetField() {
     if (process_) process_->stop(SIGTERM, Seconds{5});
 }
 
-void TargetField::focus() const {
-    run({program("xdotool"), "search", "--sync", "--name", windowTitle_, "windowactivate", "--sync"}, {},
-        file_.parent_path());
+void TargetField::focus() const { activateWindow(windowTitle_, file_.parent_path()); }
+
+void activateWindow(const std::string& title, const fs::path& scratch) {
+    run({program("xdotool"), "search", "--sync", "--name", "^" + title + "$", "windowactivate", "--sync"}, {}, scratch);
 }
 
 std::string TargetField::text() const { return readFile(file_); }
@@ -272,6 +280,70 @@ std::string TargetField::waitForText(Seconds timeout) const {
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
     } while (text() != last);
     return last;
+}
+
+// ---- TkEntry ------------------------------------------------------------------------------
+
+namespace {
+// wish reads its script from a file: an entry whose every change is written out whole.
+constexpr const char* kTkEntryScript = R"(
+lassign $argv title file
+wm title . $title
+entry .e -width 60 -textvariable content
+pack .e
+proc save {args} {
+    global content file
+    set out [open $file.part w]
+    puts -nonewline $out $content
+    close $out
+    file rename -force $file.part $file
+}
+trace add variable content write save
+focus -force .e
+)";
+}  // namespace
+
+TkEntry::TkEntry(const fs::path& folder)
+    : file_(folder / "tk-entry.txt"), windowTitle_("Vantrel Tk Target " + std::to_string(::getpid())) {
+    const auto script = folder / "tk-entry.tcl";
+    writeFile(script, kTkEntryScript);
+    process_ = std::make_unique<BackgroundProcess>(
+        std::vector<std::string>{program("wish"), script.string(), windowTitle_, file_.string()},
+        std::vector<std::string>{}, folder / "tk-output.txt");
+    focus();
+}
+
+TkEntry::~TkEntry() {
+    if (process_) process_->stop(SIGTERM, Seconds{5});
+}
+
+void TkEntry::focus() const { activateWindow(windowTitle_, file_.parent_path()); }
+
+std::string TkEntry::text() const { return readFile(file_); }
+
+// ---- PasswordDialog -----------------------------------------------------------------------
+
+PasswordDialog::PasswordDialog(const fs::path& folder)
+    : output_(folder / "password-output.txt"), windowTitle_("Vantrel Password " + std::to_string(::getpid())) {
+    process_ = std::make_unique<BackgroundProcess>(
+        std::vector<std::string>{program("zenity"), "--password", "--title=" + windowTitle_},
+        std::vector<std::string>{}, output_);
+    focus();
+}
+
+PasswordDialog::~PasswordDialog() {
+    if (process_) process_->stop(SIGTERM, Seconds{5});
+}
+
+void PasswordDialog::focus() const { activateWindow(windowTitle_, output_.parent_path()); }
+
+std::optional<std::string> PasswordDialog::submit() {
+    focus();
+    run({program("xdotool"), "key", "Return"}, {}, output_.parent_path());
+    if (process_->stop(0, Seconds{10}) != 0) return std::nullopt;
+    auto text = readFile(output_);
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    return text;
 }
 
 }  // namespace vantrel::desktop

@@ -64,6 +64,11 @@ public:
 
     // Starts build/vantrel and waits for its "Vantrel started" line (and the recognizer's pre-warm).
     void start();
+    // build/vantrel started once more in the same home while this one may still run, as a user
+    // who launches it again from the menu; its output goes to `name` in the home.
+    std::unique_ptr<BackgroundProcess> launchAgain(const std::string& name) const;
+    // The process started by start(), while it runs.
+    int pid() const;
     // SIGTERM, as a desktop logout does; the exit status.
     std::optional<int> quit();
     bool running();
@@ -114,5 +119,41 @@ private:
     std::string windowTitle_;
     std::unique_ptr<BackgroundProcess> process_;
 };
+
+// A Tk entry in a `wish` process of its own, raised and focused; what it holds is read back from
+// a file it rewrites on every change. Tk speaks no accessibility protocol: to Vantrel its field
+// is one nothing can be learned about.
+class TkEntry {
+public:
+    explicit TkEntry(const fs::path& folder);
+    ~TkEntry();
+    std::string text() const;
+    void focus() const;
+
+private:
+    fs::path file_;
+    std::string windowTitle_;
+    std::unique_ptr<BackgroundProcess> process_;
+};
+
+// `zenity --password`, a GTK password field in a dialog of its own process, raised and focused.
+// `submit` presses Return, which makes the dialog print the password and exit.
+class PasswordDialog {
+public:
+    explicit PasswordDialog(const fs::path& folder);
+    ~PasswordDialog();
+    void focus() const;
+    // Return in the dialog; what it printed (without the line end), or nothing when it did not end.
+    std::optional<std::string> submit();
+
+private:
+    fs::path output_;
+    std::string windowTitle_;
+    std::unique_ptr<BackgroundProcess> process_;
+};
+
+// Waits for a window with this exact title to be mapped, then activates it and waits for the
+// activation (xdotool).
+void activateWindow(const std::string& title, const fs::path& scratch);
 
 }  // namespace vantrel::desktop

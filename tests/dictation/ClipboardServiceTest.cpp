@@ -135,8 +135,7 @@ TEST_F(ClipboardServiceTest, TerminalsGetTheShiftedChord) {
 TEST_F(ClipboardServiceTest, PasteThatNobodyTookFailsAndLeavesTheText) {
     pasteboard->putContentFromAnotherApp(textAndImage("A"));
     targetReadsAfter.reset();
-    accessibility->setFocused(FocusedElement{AccessibilityRole::other, "push button", "", false});
-    service->paste("B", ClipboardHandling::preserveContent, record());
+    service->paste("B", ClipboardHandling::preserveContent, record(), PasteOptions{false, false});
     platform.loop->advance(Duration{1.5});
     EXPECT_TRUE(results.empty());
     platform.loop->advance(Duration{1.0});
@@ -149,10 +148,20 @@ TEST_F(ClipboardServiceTest, PasteThatNobodyTookFailsAndLeavesTheText) {
 TEST_F(ClipboardServiceTest, EditableTargetThatDidNotFetchGetsTheContentBackAtTheDeadline) {
     pasteboard->putContentFromAnotherApp(textAndImage("A"));
     targetReadsAfter.reset();
-    service->paste("B", ClipboardHandling::preserveContent, record());
+    service->paste("B", ClipboardHandling::preserveContent, record(), PasteOptions{false, true});
     platform.loop->advance(Duration{2.0});
     EXPECT_EQ(results, (std::vector<PasteResult>{PasteResult::ok()}));
     EXPECT_EQ(pasteboard->contents(), textAndImage("A"));
+    // The caller's answer decided it: a paste never waits for accessibility on the main thread.
+    EXPECT_EQ(accessibility->askedProcess(), -1);
+}
+
+TEST_F(ClipboardServiceTest, UnknownTargetThatDidNotFetchIsAFailureEvenWhenAccessibilityWouldSayEditable) {
+    targetReadsAfter.reset();
+    service->paste("B", ClipboardHandling::dontModify, record());
+    platform.loop->advance(Duration{3});
+    EXPECT_EQ(results, (std::vector<PasteResult>{PasteResult::failed(PasteError::pasteNotReceived)}));
+    EXPECT_EQ(accessibility->askedProcess(), -1);
 }
 
 TEST_F(ClipboardServiceTest, OverlappingPastesRestoreTheUsersOriginal) {
@@ -230,7 +239,7 @@ TEST_F(ClipboardServiceTest, SandboxedProcessOnlyCopies) {
 }
 
 TEST_F(ClipboardServiceTest, SecretTextIsMarkedAndNeverLeftBehind) {
-    service->paste("hunter2", ClipboardHandling::dontModify, record(), PasteOptions{true});
+    service->paste("hunter2", ClipboardHandling::dontModify, record(), PasteOptions{true, true});
     platform.loop->advance(Duration{0.04});
     const auto written = pasteboard->contents();
     ASSERT_NE(written.find(kSecretContentHintType), nullptr);
@@ -240,8 +249,7 @@ TEST_F(ClipboardServiceTest, SecretTextIsMarkedAndNeverLeftBehind) {
 
     pasteboard->putContentFromAnotherApp(textContent("A"));
     targetReadsAfter.reset();
-    accessibility->setFocused(std::nullopt);
-    service->paste("hunter2", ClipboardHandling::dontModify, record(), PasteOptions{true});
+    service->paste("hunter2", ClipboardHandling::dontModify, record(), PasteOptions{true, std::nullopt});
     platform.loop->advance(Duration{3});
     EXPECT_EQ(results.back(), PasteResult::failed(PasteError::pasteNotReceived));
     EXPECT_EQ(pasteboard->string(), "A");

@@ -46,6 +46,43 @@ TEST(FieldDetection, ClassifiesTheFocusedElement) {
     EXPECT_FALSE(isProtected(FocusedFieldKind::other));
 }
 
+// Only a definite answer about the focused field releases a dictation from protection.
+TEST(FieldDetection, OnlyAnAnswerReleasesTheProtection) {
+    MemoryPlatform p;
+    auto accessibility = std::make_shared<SettableAccessibility>();
+    Platform::update([&](Services& s) { s.accessibility = accessibility; });
+    using Status = FocusQuery::Status;
+    const FocusedElement password{AccessibilityRole::passwordField, "password text", "", true};
+    const FocusedElement entry{AccessibilityRole::textField, "entry", "", true};
+    struct Case {
+        const char* name;
+        Status status;
+        std::optional<FocusedElement> element;
+        FocusedFieldKind kind;
+        std::optional<bool> editable;
+    } cases[] = {
+        {"secure", Status::answered, password, FocusedFieldKind::secure, true},
+        {"ordinary", Status::answered, entry, FocusedFieldKind::standard, true},
+        {"nothing accessible there", Status::answered, std::nullopt, FocusedFieldKind::other, std::nullopt},
+        {"timeout", Status::timedOut, password, FocusedFieldKind::unknown, std::nullopt},
+        {"busy", Status::busy, entry, FocusedFieldKind::unknown, std::nullopt},
+        {"not ready", Status::notReady, entry, FocusedFieldKind::unknown, std::nullopt},
+        {"nothing focused in an accessible application", Status::unfocused, std::nullopt, FocusedFieldKind::unknown,
+         std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        accessibility->setStatus(c.status);
+        accessibility->setFocused(c.element);
+        const auto detected = FieldDetectionService::detect(31337);
+        EXPECT_EQ(accessibility->askedProcess(), 31337);
+        EXPECT_EQ(detected.kind, c.kind);
+        EXPECT_EQ(detected.editable, c.editable);
+        EXPECT_EQ(isProtected(detected.kind), c.kind == FocusedFieldKind::secure || c.kind == FocusedFieldKind::unknown);
+    }
+    EXPECT_TRUE(p.log->contains("FieldDetection: no answer about the focused field (timed out)"));
+}
+
 TEST(DictationLatencyTrace, DurationsAndFormat) {
     using Mark = DictationLatencyTrace::Mark;
     const WallTime t0 = std::chrono::system_clock::now();

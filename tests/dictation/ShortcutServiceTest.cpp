@@ -1,11 +1,16 @@
+#include "dictation/ShortcutChange.h"
 #include "dictation/ShortcutParser.h"
 #include "dictation/ShortcutService.h"
+#include "dictation/ShortcutValidation.h"
 
 #include "app/AppSettings.h"
+#include "app/AppState.h"
 #include "platform/memory/MemoryPlatform.h"
 #include "platform/memory/ScriptedHotKeys.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace vantrel;
 using namespace vantrel::platform;
@@ -140,4 +145,129 @@ TEST_F(ShortcutServiceTest, ReleasedServiceIgnoresEvents) {
     keys->press({2, kCtl});
     platform.loop->runUntilIdle();
     EXPECT_EQ(starts, 0);
+}
+
+TEST(ShortcutValidation, RefusesWhatCannotWorkAsAGlobalShortcut) {
+    const ShortcutSet defaults{"option+space", "escape", "option+shift+space"};
+    using R = ShortcutRefusal;
+    struct Case {
+        std::string_view action;
+        const char* candidate;
+        R expected;
+    } cases[] = {
+        {ShortcutService::kDictate, "control+option+d", R::none},
+        {ShortcutService::kDictate, "option+space", R::none},  // its own combination again
+        {ShortcutService::kDictate, "command+shift+k", R::none},
+        {ShortcutService::kDictate, "f9", R::none},        // function keys may stand alone
+        {ShortcutService::kDictate, "shift+f9", R::none},
+        {ShortcutService::kDictate, "d", R::noModifier},
+        {ShortcutService::kDictate, "space", R::noModifier},
+        {ShortcutService::kDictate, "shift+d", R::noModifier},  // Shift alone still types
+        {ShortcutService::kDictate, "escape", R::escapeForDictation},
+        {ShortcutService::kDictate, "control+escape", R::escapeForDictation},
+        {ShortcutService::kDictate, "option+shift+space", R::sameAsOther},
+        {ShortcutService::kDictate, "SHIFT + ALT + SPACE", R::sameAsOther},  // same keys, other spelling
+        {ShortcutService::kDictate, "control+pageup", R::unreadable},
+        {ShortcutService::kDictate, "", R::unreadable},
+        {ShortcutService::kDictate, "control", R::unreadable},
+        {ShortcutService::kRewrite, "alt+space", R::sameAsOther},
+        {ShortcutService::kRewrite, "control+escape", R::none},  // Escape is refused for dictation only
+        {ShortcutService::kRewrite, "r", R::noModifier},
+        {ShortcutService::kCancel, "escape", R::none},  // the cancel shortcut is only taken while dictating
+        {ShortcutService::kCancel, "f2", R::none},
+        {ShortcutService::kCancel, "q", R::noModifier},
+        {ShortcutService::kCancel, "option+space", R::sameAsOther},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(validateShortcut(c.action, c.candidate, defaults), c.expected) << c.action << " " << c.candidate;
+
+    EXPECT_EQ(refusalText(R::none, "Ctrl + D"), "");
+    for (const auto r : {R::unreadable, R::noModifier, R::escapeForDictation, R::sameAsOther, R::heldByDesktop})
+        EXPECT_FALSE(refusalText(r, "Ctrl + D").empty());
+    EXPECT_NE(refusalText(R::heldByDesktop, "Alt + Space").find("Alt + Space"), std::string::npos);
+}
+
+TEST_F(ShortcutServiceTest, ANewShortcutTheDesktopHoldsLeavesTheWorkingOneRegistered) {
+    int starts = 0;
+    service->onStartRecording = [&] { ++starts; };
+    service->registerAll(AppSettings{});
+    const ShortcutSet stored{"option+space", "escape", "option+shift+space"};
+    const KeyCombination wanted{2, kCtl | kOpt};
+    keys->holdElsewhere(wanted, true);
+
+    EXPECT_EQ(service->change(ShortcutService::kDictate, "control+option+d", stored), ShortcutRefusal::heldByDesktop);
+    EXPECT_EQ(service->hotKeys().at("dictate")->combination(), (KeyCombination{49, kOpt}));
+    keys->press({49, kOpt});
+    keys->release({49, kOpt});
+    platform.loop->runUntilIdle();
+    EXPECT_EQ(starts, 1);
+
+    keys->holdElsewhere(wanted, false);
+    EXPECT_EQ(service->change(ShortcutService::kDictate, "control+option+d", stored), ShortcutRefusal::none);
+    const auto active = keys->activeCombinations();
+    EXPECT_EQ(std::count(active.begin(), active.end(), wanted), 1);
+    EXPECT_EQ(std::count(active.begin(), active.end(), KeyCombination{49, kOpt}), 0);  // the old one is given back
+    keys->press(wanted);
+    keys->release(wanted);
+    platform.loop->runUntilIdle();
+    EXPECT_EQ(starts, 2);
+}
+
+TEST_F(ShortcutServiceTest, AShortcutHeldAtLaunchIsKnownUntilAnotherWorks) {
+    int changes = 0;
+    service->onHeldChanged = [&] { ++changes; };
+    keys->holdElsewhere({49, kOpt}, true);
+    service->registerAll(AppSettings{});
+    EXPECT_EQ(service->heldElsewhere(ShortcutService::kDictate), "option+space");
+    EXPECT_FALSE(service->heldElsewhere(ShortcutService::kRewrite));
+    EXPECT_EQ(changes, 1);
+
+    const ShortcutSet stored{"option+space", "escape", "option+shift+space"};
+    EXPECT_EQ(service->change(ShortcutService::kDictate, "d", stored), ShortcutRefusal::noModifier);
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(service->change(ShortcutService::kDictate, "control+option+d", stored), ShortcutRefusal::none);
+    EXPECT_FALSE(service->heldElsewhere(ShortcutService::kDictate));
+    EXPECT_EQ(changes, 2);
+}
+
+TEST_F(ShortcutServiceTest, RecordingTheSameKeysAgainKeepsTheirGrab) {
+    service->registerAll(AppSettings{});
+    const ShortcutSet stored{"option+space", "escape", "option+shift+space"};
+    EXPECT_EQ(service->change(ShortcutService::kDictate, "alt+space", stored), ShortcutRefusal::none);
+    const auto active = keys->activeCombinations();
+    EXPECT_EQ(std::count(active.begin(), active.end(), KeyCombination{49, kOpt}), 1);
+    EXPECT_TRUE(service->hotKeys().at("dictate")->isActive());
+}
+
+TEST_F(ShortcutServiceTest, ANewCancelShortcutIsTriedThenLeftForTheNextDictation) {
+    service->registerAll(AppSettings{});
+    const ShortcutSet stored{"option+space", "escape", "option+shift+space"};
+    EXPECT_EQ(service->change(ShortcutService::kCancel, "control+q", stored), ShortcutRefusal::none);
+    const auto active = keys->activeCombinations();
+    EXPECT_EQ(std::count(active.begin(), active.end(), KeyCombination{12, kCtl}), 0);
+    EXPECT_TRUE(service->setCancelShortcutArmed(true));
+    EXPECT_EQ(service->hotKeys().at("cancel")->combination(), (KeyCombination{12, kCtl}));
+
+    keys->holdElsewhere({13, kCtl}, true);
+    EXPECT_EQ(service->change(ShortcutService::kCancel, "control+w", stored), ShortcutRefusal::heldByDesktop);
+    EXPECT_EQ(service->hotKeys().at("cancel")->combination(), (KeyCombination{12, kCtl}));
+}
+
+TEST_F(ShortcutServiceTest, OnlyAShortcutVantrelGotIsStored) {
+    AppState state;
+    service->registerAll(state.settings());
+    keys->holdElsewhere({2, kCtl | kOpt}, true);
+    EXPECT_EQ(changeStoredShortcut(state, *service, ShortcutService::kDictate, "control+option+d"),
+              ShortcutRefusal::heldByDesktop);
+    EXPECT_EQ(changeStoredShortcut(state, *service, ShortcutService::kRewrite, "option+space"),
+              ShortcutRefusal::sameAsOther);
+    EXPECT_EQ(state.settings().transcribeShortcut, "option+space");
+    EXPECT_EQ(state.settings().rewriteShortcut, "option+shift+space");
+
+    keys->holdElsewhere({2, kCtl | kOpt}, false);
+    EXPECT_EQ(changeStoredShortcut(state, *service, ShortcutService::kDictate, "control+option+d"), ShortcutRefusal::none);
+    EXPECT_EQ(changeStoredShortcut(state, *service, ShortcutService::kRewrite, "command+r"), ShortcutRefusal::none);
+    EXPECT_EQ(state.settings().transcribeShortcut, "control+option+d");
+    EXPECT_EQ(state.settings().rewriteShortcut, "command+r");
+    EXPECT_EQ(state.settings().cancelShortcut, "escape");
 }

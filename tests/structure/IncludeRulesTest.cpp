@@ -76,7 +76,7 @@ constexpr std::array kFolders = {
                              "rewrite/providers snippets ui/design ui/rewrite/model"},
     FolderRule{"ui/settings/components", "ui/design"},
     FolderRule{"ui/settings/model", "app platform polish ui/main/model"},
-    FolderRule{"ui/settings", "ai app dictation history platform polish rewrite/actions text "
+    FolderRule{"ui/settings", "ai app dictation history platform polish rewrite/actions text ui/design "
                               "ui/settings/components ui/settings/model"},
     // Entry points.
     FolderRule{"cli", "ai app dictation dictation/session dictation/session/providers history platform "

@@ -1,10 +1,8 @@
 #include "app/shell/HeldShortcutNotice.h"
 
-#include "app/AppSettings.h"
-#include "app/SettingsKeys.h"
-#include "dictation/ShortcutParser.h"
+#include "app/NotificationNames.h"
 #include "dictation/ShortcutService.h"
-#include "platform/UserDefaults.h"
+#include "platform/Platform.h"
 
 #include <array>
 #include <cctype>
@@ -38,12 +36,6 @@ std::string trimmed(std::string_view token) {
     return std::string(token);
 }
 
-// Parses and is not held: the desktop (or another program) took it.
-bool isHeldElsewhere(std::string_view shortcut, std::string_view action, const ShortcutService& shortcuts) {
-    if (!ShortcutParser::parse(shortcut).combination) return false;
-    return shortcuts.hotKeys().find(action) == shortcuts.hotKeys().end();
-}
-
 }  // namespace
 
 std::string HeldShortcutNotice::displayName(std::string_view shortcut) {
@@ -68,30 +60,28 @@ std::string HeldShortcutNotice::displayName(std::string_view shortcut) {
     return out;
 }
 
-std::optional<AlertDescriptor> HeldShortcutNotice::forLaunch(const AppSettings& settings, const ShortcutService& shortcuts,
-                                                             platform::UserDefaults& defaults) {
-    std::string held;
-    std::string what;
-    if (isHeldElsewhere(settings.transcribeShortcut, ShortcutService::kDictate, shortcuts)) {
-        held = settings.transcribeShortcut;
-        what = "dictation";
-    } else if (isHeldElsewhere(settings.rewriteShortcut, ShortcutService::kRewrite, shortcuts)) {
-        held = settings.rewriteShortcut;
+std::optional<AlertDescriptor> HeldShortcutNotice::forLaunch(const ShortcutService& shortcuts) {
+    std::string what = "dictation";
+    auto held = shortcuts.heldElsewhere(ShortcutService::kDictate);
+    if (!held) {
+        held = shortcuts.heldElsewhere(ShortcutService::kRewrite);
         what = "rewrite";
     }
-    if (held.empty()) return std::nullopt;
-    const std::string remembered = what + ":" + held;
-    if (defaults.stringForKey(SettingsKey::heldShortcutNoticeShownFor) == remembered) return std::nullopt;
-    defaults.setValue(SettingsKey::heldShortcutNoticeShownFor, remembered);
+    if (!held) return std::nullopt;
 
-    const auto name = displayName(held);
+    const auto name = displayName(*held);
     AlertDescriptor alert;
     alert.title = "Shortcut Unavailable";
     alert.message = name + " is already taken by your desktop or another program (many desktops open the window menu "
                            "with Alt+Space), so pressing it does nothing in Vantrel.\n\nChoose another " + what +
-                    " shortcut in Settings, or free " + name + " in your desktop's keyboard settings.";
-    alert.primaryButton = "Open Settings";
-    alert.primaryAction = AlertAction::navigateToSettings();
+                    " shortcut in Settings \u2192 Shortcuts, or free " + name + " in your desktop's keyboard settings.";
+    alert.primaryButton = "Open Shortcuts";
+    alert.primaryAction = AlertAction::custom([] {
+        auto& center = platform::Platform::notifications();
+        center.post(std::string(NotificationName::navigateToSettings));
+        center.post(platform::Notification{std::string(NotificationName::navigateToPreferencesSection),
+                                           std::string(kShortcutsSectionId), {}});
+    });
     alert.secondaryButton = "OK";
     return alert;
 }

@@ -84,6 +84,19 @@ void VantrelAppDelegate::showOnboardingWindow() {
     if (auto system = windowSystem()) system->activateApplication(true);
 }
 
+void VantrelAppDelegate::reopen() {
+    Logger::info("Another launch asked for Vantrel: bringing its window to the front");
+    if (onboardingWindow) {
+        onboardingWindow->makeKeyAndOrderFront();
+        if (auto system = windowSystem()) system->activateApplication(true);
+        return;
+    }
+    if (Platform::defaults().boolForKey(SettingsKey::onboardingComplete))
+        showMainWindow();
+    else
+        showOnboardingWindow();
+}
+
 void VantrelAppDelegate::dismissPreviewPopup() {
     const auto popup = previewPopupWindow;
     if (!popup || popup->didResolve) return;

@@ -4,6 +4,7 @@
 #include "app/shell/PreviewPanel.h"
 #include "app/shell/RewritePaletteRequest.h"
 #include "app/shell/ShellWindowFactory.h"
+#include "app/Uuid.h"
 #include "app/shell/StartupDiagnostics.h"
 #include "platform/DispatchQueue.h"
 #include "platform/HotKeys.h"
@@ -116,6 +117,9 @@ public:
     // Creates the main window on first use, then sweeps orphan panels, fronts it and activates.
     void showMainWindow();
     void showOnboardingWindow();
+    // Another launch of Vantrel asked for it: the window the user would expect comes to the front
+    // (onboarding while it is not finished, else the main window), even with every window closed.
+    void reopen();
     // Resolves a waiting preview popup as discarded, once.
     void dismissPreviewPopup();
 
@@ -157,6 +161,8 @@ private:
     bool cancelArmed_ = false;
     bool launchPreWarmPending_ = false;  // until the first activation
     platform::HotKeyRegistrationRef heldCancel_;
+    // The launch's alert about a held shortcut, withdrawn once a new one works.
+    std::optional<Uuid> heldShortcutAlert_;
     bool terminated_ = false;
     // Work carried over to later turns of the loop checks this first.
     std::shared_ptr<int> lifetime_ = std::make_shared<int>(0);

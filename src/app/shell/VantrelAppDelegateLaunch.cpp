@@ -226,11 +226,24 @@ void VantrelAppDelegate::observeNotifications() {
 void VantrelAppDelegate::registerShortcuts() {
     if (!services_.shortcuts || !services_.appState) return;
     const auto settings = services_.appState->settings();
+    // The views show a held dictation shortcut where the user is (onboarding, the Dictate page, the
+    // popover); a shortcut recorded there that Vantrel gets makes the launch alert moot.
+    services_.shortcuts->onHeldChanged = [this, alive = std::weak_ptr<int>(lifetime_)] {
+        if (!alive.lock() || !services_.shortcuts) return;
+        const auto held = services_.shortcuts->heldElsewhere(ShortcutService::kDictate);
+        if (services_.appState) services_.appState->setHeldDictationShortcut(held);
+        if (heldShortcutAlert_ && !held && !services_.shortcuts->heldElsewhere(ShortcutService::kRewrite)) {
+            AlertPresenter::shared().dismiss(*heldShortcutAlert_);
+            heldShortcutAlert_.reset();
+        }
+    };
     services_.shortcuts->registerAll(settings);
     // A combination the desktop holds (many bind Alt+Space to the window menu) would otherwise
-    // do nothing at all when pressed: tell the user once, with the way out.
-    if (auto notice = HeldShortcutNotice::forLaunch(settings, *services_.shortcuts, Platform::defaults()))
+    // do nothing at all when pressed: tell the user at every launch, with the way out.
+    if (auto notice = HeldShortcutNotice::forLaunch(*services_.shortcuts)) {
+        heldShortcutAlert_ = notice->id;
         AlertPresenter::shared().present(std::move(*notice));
+    }
 }
 
 void VantrelAppDelegate::showRewritePalette() {

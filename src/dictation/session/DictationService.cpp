@@ -6,6 +6,7 @@
 #include "app/LatencyTelemetryService.h"
 #include "app/Logger.h"
 #include "app/ProviderIds.h"
+#include "dictation/PasteFailureNotice.h"
 #include "dictation/TranscriptScoring.h"
 #include "dictation/VoiceCommand.h"
 #include "dictation/session/FileFallback.h"
@@ -85,7 +86,9 @@ struct DictationService::Session {
     AppSettings settings;
     std::optional<std::string> bundleID;
     std::optional<std::string> appName;
+    int targetProcess = 0;
     FocusedFieldKind fieldKind = FocusedFieldKind::other;
+    std::optional<bool> fieldEditable;
     // Detection runs alongside the capture; until it is decided the session counts as protected.
     bool fieldDecided = false;
     std::function<void()> afterFieldDecided;
@@ -122,6 +125,12 @@ struct DictationService::Session {
     std::string delivered, providerId;
     std::shared_ptr<PolishRace> race;
     bool pasted = false;
+    // The paste has begun, or the preview was resolved, or the dictation ended without text: too
+    // late for a cancel.
+    bool settled = false;
+    // The user threw the dictation away (the preview's discard, or a cancel while it waited):
+    // nothing is kept.
+    bool abandoned = false;
 };
 
 std::shared_ptr<DictationService> DictationService::make(Dependencies d) {
@@ -133,7 +142,8 @@ DictationService::DictationService(Dependencies d) : deps_(std::move(d)) {
     historyQueue_ = Platform::makeSerialQueue("com.vantrel.dictation.history");
     if (!deps_.surface) deps_.surface = std::make_shared<session::SessionSurface>();
     if (!deps_.cues) deps_.cues = std::make_shared<session::VoiceCues>();
-    if (!deps_.focusedField) deps_.focusedField = [] { return FocusedFieldKind::other; };
+    if (!deps_.focusedField) deps_.focusedField = [](int) { return FieldDetection{FocusedFieldKind::other, std::nullopt}; };
+    if (!deps_.frontmostProcessId) deps_.frontmostProcessId = [] { return 0; };
     if (!deps_.frontmostBundleID) deps_.frontmostBundleID = [] { return std::optional<std::string>(); };
     if (!deps_.frontmostAppName) deps_.frontmostAppName = [] { return std::optional<std::string>(); };
     if (!deps_.effectiveProviderId) deps_.effectiveProviderId = [](const AppSettings& s) { return s.postProcessProviderId; };
@@ -279,6 +289,8 @@ void DictationService::startRecording(SessionRef s) {
     s->settings = appState().settings();
     s->bundleID = deps_.frontmostBundleID();
     s->appName = deps_.frontmostAppName();
+    // Taken before any window of ours shows: the field asked about is in this application.
+    s->targetProcess = deps_.frontmostProcessId();
     s->privateTextHold = Logger::withholdPrivateText();
     s->tone = deps_.effectiveTone(s->settings);
     s->context = IntelligenceContext::fromSettings(s->settings, s->tone);
@@ -292,8 +304,10 @@ void DictationService::startRecording(SessionRef s) {
     s->context.polishRewriteActionId = action.value_or("fix_writing");
     s->provider = resolvePostProcessProvider(deps_.effectiveProviderId(s->settings));
 
-    deps_.surface->showRecordingOverlay();
-    mark(s, Mark::overlayShown);
+    if (s->settings.showOverlay) {
+        deps_.surface->showRecordingOverlay();
+        mark(s, Mark::overlayShown);
+    }
 
     std::weak_ptr<DictationService> weak = weak_from_this();
     // A result of an earlier session never reaches this one.
@@ -323,12 +337,13 @@ void DictationService::startRecording(SessionRef s) {
 void DictationService::detectField(const SessionRef& s) {
     auto queue = Platform::makeSerialQueue("com.vantrel.dictation.field-detection");
     std::weak_ptr<DictationService> weak = weak_from_this();
-    queue->async([queue, weak, s, detect = deps_.focusedField] {
-        const auto kind = detect();
-        Platform::mainQueue().async([weak, s, kind] {
-            s->fieldKind = kind;
+    queue->async([queue, weak, s, detect = deps_.focusedField, pid = s->targetProcess] {
+        const auto field = detect(pid);
+        Platform::mainQueue().async([weak, s, field] {
+            s->fieldKind = field.kind;
+            s->fieldEditable = field.editable;
             s->fieldDecided = true;
-            if (!isProtected(kind)) s->privateTextHold.reset();
+            if (!isProtected(field.kind)) s->privateTextHold.reset();
             if (auto next = std::exchange(s->afterFieldDecided, nullptr)) next();
         });
     });
@@ -557,7 +572,7 @@ void DictationService::selectTranscript(const SessionRef& s) {
             continueIfCurrent(weak, s, [step = std::move(step)](DictationService&) { step(); }, delay);
         },
         [weak, s](SelectedTranscript chosen) {
-            if (auto self = weak.lock()) self->transcriptChosen(s, std::move(chosen));
+            if (auto self = weak.lock(); self && self->isCurrent(s)) self->transcriptChosen(s, std::move(chosen));
         });
 }
 
@@ -726,19 +741,30 @@ void DictationService::safetyChecked(const SessionRef& s, SafetyNet::Output out)
 // ---- Delivery -----------------------------------------------------------------------------
 
 void DictationService::pasteText(const SessionRef& s, const std::string& text, std::function<void()> done) {
+    if (s->settled) return;  // a second choice in the preview
+    s->settled = true;
+    if (s->cancelledFlag() || s->abandoned) {
+        // A cancel came while the preview was still open: its choice pastes nothing, and the
+        // session ends as a discarded one.
+        s->abandoned = true;
+        done();
+        return;
+    }
     appState().updateStatus("pasting");
     mark(s, Mark::pasteStarted);
     std::weak_ptr<DictationService> weak = weak_from_this();
-    deps_.paster->paste(text, s->isProtectedField(), [weak, s, done](PasteResult r) {
+    const session::PasteTarget target{s->isProtectedField(), s->fieldEditable};
+    deps_.paster->paste(text, target, [weak, s, done, secret = target.secret](PasteResult r) {
         auto self = weak.lock();
         if (!self) return;
         self->mark(s, Mark::pasteCompleted);
         s->pasted = r.success;
         if (!r.success) {
-            const std::string why = r.error ? std::string(description(*r.error)) : std::string("unknown");
-            Logger::log("[ERROR] Paste failed: " + why, Category::general, Type::Error);
-            self->appState().reportPasteError(
-                std::string(description(r.error.value_or(PasteError::clipboardCopyFailed))));
+            const auto error = r.error.value_or(PasteError::clipboardCopyFailed);
+            Logger::log("[ERROR] Paste failed: " + std::string(description(error)), Category::general, Type::Error);
+            self->appState().reportPasteError(std::string(description(error)));
+            const auto notice = pasteFailureNotice(error, secret);
+            self->deps_.surface->showNotice(notice.title, notice.message);
         }
         done();
     });
@@ -767,7 +793,9 @@ void DictationService::deliver(const SessionRef& s, const std::string& text, boo
     };
     actions.discard = [weak, s, done] {
         auto self = weak.lock();
-        if (!self) return;
+        if (!self || s->settled) return;
+        s->settled = true;
+        s->abandoned = true;
         self->deps_.playQuietStopSound();
         self->mark(s, Mark::pasteCompleted);
         done();
@@ -791,10 +819,15 @@ void DictationService::complete(const SessionRef& s) {
         appState().setLiveTranscriptionText("");
         appState().updateStatus("idle");
     }
+    if (s->abandoned && s->recording) {
+        // Nothing will ever point at the recording of a dictation the user threw away.
+        deps_.capture->discardRecording(*s->recording);
+        s->recording.reset();
+    }
     std::optional<std::string> path;
     if (s->recording) path = s->recording->string();
     std::optional<session::HistoryRecord> record;
-    if (!s->isProtectedField())
+    if (!s->isProtectedField() && !s->abandoned)
         record = LatencySummary::historyRecord(s->original, s->transcript, s->delivered, s->duration,
                                                toString(s->source), path, s->providerId);
     info("✅ Dictation session complete");
@@ -826,7 +859,7 @@ void DictationService::snippetSession(const SessionRef& s, const session::Snippe
                     self->appState().updateStatus("idle");
                 }
                 std::optional<session::HistoryRecord> record;
-                if (!s->isProtectedField()) {
+                if (!s->isProtectedField() && !s->abandoned) {
                     record = session::HistoryRecord{original, snippet.content, s->duration, "snippet:" + snippet.id,
                                                     s->recording ? std::optional(s->recording->string()) : std::nullopt,
                                                     kSnippetProviderId};
@@ -862,6 +895,7 @@ void DictationService::applyRewriteModeCue(const SessionRef& s, const session::R
             if (result.empty()) {
                 // Pasting the previous text again would put a second copy after the first.
                 Logger::log("[WARNING] Rewrite mode returned no output, nothing pasted", Category::llm, Type::Default);
+                s->settled = true;
                 self.deps_.playQuietStopSound();
                 self.appState().setLiveTranscriptionText("");
                 self.appState().updateStatus("idle");
@@ -889,6 +923,7 @@ void DictationService::applyRewriteModeCue(const SessionRef& s, const session::R
 }
 
 void DictationService::endEarly(const SessionRef& s, const std::string& warning, const std::string& sourceLabel) {
+    s->settled = true;
     warn(warning);
     if (s->isProtectedField() && s->recording) deps_.capture->discardRecording(*s->recording);
     appState().setLiveTranscriptionText("");
@@ -949,27 +984,50 @@ void DictationService::hideOverlayLater(bool dismissPreview) {
 }
 
 void DictationService::cancelDictation() {
-    if (isDictating_ && current_) {
-        auto s = current_;
-        s->stale->store(true);
-        isDictating_ = false;
-        s->recordingStart.reset();
-        s->finalText.clear();
-        s->pendingFinals = 0;
-        deps_.speech->cancel();
-        deps_.capture->stop();
-        hideOverlayLater(true);
-        appState().updateStatus("idle");
-        appState().setLiveTranscriptionText("");
-        Logger::log("[INFO] Dictation cancelled", Category::general, Type::Info);
+    const auto s = current_;
+    if (!s || s->cancelledFlag() || s->settled) {
+        // A preview left from a session that is over still closes.
+        if (appState().currentStatus() == "previewing") {
+            std::weak_ptr<DictationService> weak = weak_from_this();
+            Platform::mainQueue().async([weak] {
+                if (auto self = weak.lock()) self->deps_.surface->dismissPreview();
+            });
+        }
         return;
     }
     if (appState().currentStatus() == "previewing") {
-        std::weak_ptr<DictationService> weak = weak_from_this();
-        Platform::mainQueue().async([weak] {
-            if (auto self = weak.lock()) self->deps_.surface->dismissPreview();
-        });
+        // The popup's discard ends the session: no paste, no row.
+        s->abandoned = true;
+        hideOverlayLater(true);
+        return;
     }
+    abandon(s);
+    hideOverlayLater(true);
+    appState().updateStatus("idle");
+    appState().setLiveTranscriptionText("");
+    Logger::log("[INFO] Dictation cancelled", Category::general, Type::Info);
+}
+
+// Whatever stage the session is in (recording, waiting for the final result, choosing the
+// transcript, polishing), every step still to come finds it stale and drops its result.
+void DictationService::abandon(const SessionRef& s) {
+    s->stale->store(true);
+    s->abandoned = true;
+    s->settled = true;
+    isDictating_ = false;
+    s->recordingStart.reset();
+    s->finalText.clear();
+    s->pendingFinals = 0;
+    s->waiting = false;
+    if (s->waitTimer) s->waitTimer->cancel();
+    if (s->race) s->race->cancel();
+    s->afterFieldDecided = nullptr;
+    deps_.speech->cancel();
+    deps_.capture->stop();
+    // No row will ever point at it.
+    if (auto recording = s->recording ? s->recording : deps_.capture->recordingFile())
+        deps_.capture->discardRecording(*recording);
+    s->recording.reset();
 }
 
 void DictationService::forceReset() {

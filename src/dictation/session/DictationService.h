@@ -45,7 +45,10 @@ public:
         std::shared_ptr<session::SystemModelPolisher> systemModel;  // none: unavailable
         std::shared_ptr<session::LocalModelPolisher> localModel;    // none: not downloaded
         AppState* appState = nullptr;                               // none: AppState::shared()
-        std::function<FocusedFieldKind()> focusedField;
+        // The field with the focus in the application with that process id (0: not known); runs
+        // off the main thread and may take the accessibility service's timeout.
+        std::function<FieldDetection(int processId)> focusedField;
+        std::function<int()> frontmostProcessId;  // the application the press was made in
         std::function<std::optional<std::string>()> frontmostBundleID;
         std::function<std::optional<std::string>()> frontmostAppName;
         std::function<std::string(const AppSettings&)> effectiveProviderId;
@@ -78,7 +81,8 @@ public:
 
     void startDictation();   // shortcut down
     void stopDictation();    // shortcut up: starts the finish flow
-    void cancelDictation();  // cancel shortcut, overlay and menu
+    // Cancel shortcut, overlay and menu: abandons the dictation at any stage before its paste.
+    void cancelDictation();
     void forceReset();       // recovery of a stuck session
 
     bool isDictating() const { return isDictating_; }
@@ -108,6 +112,7 @@ private:
     void detectField(const SessionRef& s);
     void hideOverlayLater(bool dismissPreview);
     void failStart(const SessionRef& s, const std::string& message);
+    void abandon(const SessionRef& s);
 
     void handlePartial(const SessionRef& s, const std::string& text);
     void handleFinal(const SessionRef& s, const std::string& text);

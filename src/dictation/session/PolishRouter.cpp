@@ -119,15 +119,16 @@ PolishRouter::LocalResult PolishRouter::polishWithLocalModel(const std::string& 
 
 PolishOutcome PolishRouter::polish(const PolishRequest& r) const {
     const AppSettings& s = r.settings;
-    if (!s.postProcessEnabled) return {finalCleanup(r.text), kRuleBasedProviderId, std::nullopt, std::nullopt};
     if (isProtected(r.fieldKind)) {
-        // Nothing bound for a password or card field is rewritten, not even capitalised: the
-        // characters typed by voice are the characters pasted.
-        Logger::log(r.fieldKind == FocusedFieldKind::secure ? "[INFO] Skipping polishing for secure field"
-                                                            : "[INFO] Skipping polishing for sensitive field",
+        // Nothing bound for a password or card field is rewritten, not even capitalised, whatever
+        // the polish settings: the characters typed by voice are the characters pasted.
+        Logger::log(r.fieldKind == FocusedFieldKind::secure      ? "[INFO] Skipping polishing for secure field"
+                    : r.fieldKind == FocusedFieldKind::sensitive ? "[INFO] Skipping polishing for sensitive field"
+                                                                 : "[INFO] Skipping polishing for unidentified field",
                     Category::fieldDetection, Type::Info);
         return {text::trimmed(r.text), kRuleBasedProviderId, std::nullopt, std::nullopt};
     }
+    if (!s.postProcessEnabled) return {finalCleanup(r.text), kRuleBasedProviderId, std::nullopt, std::nullopt};
     if (s.smartContextEnabled && r.effectiveTone != s.refinementTone) {
         const std::string tones = "'" + std::string(rawValue(r.effectiveTone)) + "' tone";
         const std::string from = " (override from '" + std::string(rawValue(s.refinementTone)) + "')";

@@ -58,6 +58,9 @@ public:
     virtual bool showPreview(const std::string& /*text*/, PreviewActions /*actions*/) { return false; }
     // Resolves an open popup through its discard action; nothing when none is open.
     virtual void dismissPreview() {}
+    // A short message the user sees wherever they are working (a paste that did not arrive);
+    // it goes away by itself.
+    virtual void showNotice(const std::string& /*title*/, const std::string& /*message*/) {}
 };
 
 // Voice snippets and rewrite modes named by voice.
@@ -139,11 +142,19 @@ public:
     }
 };
 
-// The pasteboard and Ctrl-V. `done` runs on the main queue.
+// What the session learned at the press about where the text goes.
+struct PasteTarget {
+    bool secret = false;  // a protected field: the clipboard keeps nothing
+    // Whether the focused field takes text; nothing when that was not learned.
+    std::optional<bool> editable;
+};
+
+// The pasteboard and Ctrl-V. `done` runs on the main queue. Asks no accessibility question itself:
+// that would hold up the main thread.
 class Paster {
 public:
     virtual ~Paster() = default;
-    virtual void paste(const std::string& text, bool secret, std::function<void(PasteResult)> done) = 0;
+    virtual void paste(const std::string& text, const PasteTarget& target, std::function<void(PasteResult)> done) = 0;
 };
 
 // The history archive, the recent list and the recent-terms memory.

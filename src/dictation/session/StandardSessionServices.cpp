@@ -5,6 +5,8 @@
 #include "dictation/FieldDetectionService.h"
 #include "dictation/SmartContextService.h"
 #include "history/HistoryService.h"
+#include "platform/Platform.h"
+#include "platform/Workspace.h"
 #include "polish/CorrectionMemoryService.h"
 #include "speech/AudioFeedbackService.h"
 #include "speech/AudioService.h"
@@ -70,10 +72,12 @@ private:
 
 class ClipboardPaster final : public session::Paster {
 public:
-    void paste(const std::string& text, bool secret, std::function<void(PasteResult)> done) override {
+    void paste(const std::string& text, const session::PasteTarget& target,
+               std::function<void(PasteResult)> done) override {
         auto clipboard = ClipboardService::shared();
         PasteOptions options;
-        options.secret = secret;
+        options.secret = target.secret;
+        options.editableTarget = target.editable;
         clipboard->paste(text, AppState::shared().settings().clipboardHandling, std::move(done), options);
     }
 };
@@ -136,7 +140,12 @@ DictationService::Dependencies dependencies(std::shared_ptr<TranscriptionService
     d.history = history(store, state);
     d.rewrite = rewriteMemory();
     d.appState = &state;
-    d.focusedField = [] { return FieldDetectionService::detectFocusedField(); };
+    d.focusedField = [](int processId) { return FieldDetectionService::detect(processId); };
+    d.frontmostProcessId = [] {
+        const auto workspace = platform::Platform::current().workspace;
+        const auto front = workspace ? workspace->frontmostApplication() : std::nullopt;
+        return front ? front->processIdentifier : 0;
+    };
     d.frontmostBundleID = [] { return SmartContextService::shared()->frontmostAppBundleID(); };
     d.frontmostAppName = [] { return SmartContextService::shared()->frontmostAppName(); };
     d.effectiveProviderId = [](const AppSettings& s) { return SmartContextService::shared()->effectiveProviderId(s); };

@@ -12,10 +12,12 @@ public:
         std::lock_guard lock(mutex_);
         return trusted_;
     }
-    std::optional<FocusedElement> focusedElement() override {
+    FocusQuery queryFocusedElement(int processId) override {
         std::lock_guard lock(mutex_);
-        if (!trusted_) return std::nullopt;
-        return focused_;
+        askedProcess_ = processId;
+        if (status_ != FocusQuery::Status::answered) return {status_, std::nullopt};
+        if (!trusted_) return {};
+        return {FocusQuery::Status::answered, focused_};
     }
     bool openTrustSettings() override {
         std::lock_guard lock(mutex_);
@@ -31,6 +33,15 @@ public:
         std::lock_guard lock(mutex_);
         focused_ = std::move(element);
     }
+    // The next questions go unanswered in this way (answered: back to the settable element).
+    void setStatus(FocusQuery::Status status) {
+        std::lock_guard lock(mutex_);
+        status_ = status;
+    }
+    int askedProcess() const {
+        std::lock_guard lock(mutex_);
+        return askedProcess_;
+    }
     int settingsOpened() const {
         std::lock_guard lock(mutex_);
         return settingsOpened_;
@@ -41,6 +52,8 @@ private:
     bool trusted_ = true;
     std::optional<FocusedElement> focused_;
     int settingsOpened_ = 0;
+    FocusQuery::Status status_ = FocusQuery::Status::answered;
+    int askedProcess_ = -1;
 };
 
 }  // namespace vantrel::platform::memory

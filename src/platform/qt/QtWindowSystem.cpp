@@ -122,6 +122,8 @@ void QtWindowHandle::makeKeyAndOrderFront() {
         return;
     }
     widget_->setProperty(kFrontSequenceProperty, QVariant::fromValue<qulonglong>(++frontSequence));
+    // Brought to the front means on screen: a minimized window is restored first.
+    if (widget_->isMinimized()) widget_->setWindowState(widget_->windowState() & ~Qt::WindowMinimized);
     widget_->show();
     widget_->raise();
     widget_->activateWindow();

@@ -4,6 +4,7 @@
 #include "app/AppState.h"
 #include "app/NotificationNames.h"
 #include "app/ProviderIds.h"
+#include "app/ShortcutDisplay.h"
 #include "platform/Permissions.h"
 #include "platform/Platform.h"
 #include "ui/design/SymbolIcons.h"
@@ -12,7 +13,6 @@
 #include "ui/main/MainWidgets.h"
 #include "ui/main/SystemStatusRow.h"
 #include "ui/main/model/MainSection.h"
-#include "ui/main/model/ShortcutDisplay.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -95,10 +95,17 @@ DictateContentView::DictateContentView(AppState& state, DictateSources sources, 
     hero_->setAlignment(Qt::AlignCenter);
     hero_->setWordWrap(true);
     hero->addWidget(hero_);
-    auto* speak = makeLabel(QStringLiteral("Speak to start dictation."), 0, QFont::Normal, Theme::textSecondary);
-    speak->setFont(Theme::scaledFont(14, scale));
-    speak->setAlignment(Qt::AlignCenter);
-    hero->addWidget(speak);
+    heroDetail_ = makeLabel(QStringLiteral("Speak to start dictation."), 0, QFont::Normal, Theme::textSecondary);
+    heroDetail_->setFont(Theme::scaledFont(14, scale));
+    heroDetail_->setAlignment(Qt::AlignCenter);
+    heroDetail_->setWordWrap(true);
+    hero->addWidget(heroDetail_);
+    // Shown while the desktop holds the dictation shortcut: the way to a working one.
+    auto* choose = pillButton(QStringLiteral("Choose Another Shortcut"), Theme::white, Theme::accent);
+    choose->setObjectName(QStringLiteral("ChooseShortcutButton"));
+    QObject::connect(choose, &QPushButton::clicked, this, [] { postOpenSettings(PreferencesSection::shortcuts); });
+    chooseShortcut_ = choose;
+    hero->addWidget(choose, 0, Qt::AlignHCenter);
     waveform_ = new AnimatedWaveform(WaveformGeometry{});
     hero->addWidget(waveform_);
     heroCard->content()->addLayout(hero);
@@ -147,7 +154,7 @@ DictateContentView::DictateContentView(AppState& state, DictateSources sources, 
     stateToken_ = state_.addObserver([this](AppState::Property property) {
         using P = AppState::Property;
         if (property == P::settings || property == P::isRecording || property == P::isTranscribing ||
-            property == P::isProcessing)
+            property == P::isProcessing || property == P::heldDictationShortcut)
             refresh();
     });
     if (sources_.observeModelStatus) stopModelObservation_ = sources_.observeModelStatus([this] { refresh(); });
@@ -227,7 +234,14 @@ DictateFacts DictateContentView::gatherFacts() const {
 
 void DictateContentView::refresh() {
     facts_ = gatherFacts();
-    hero_->setText(QString::fromStdString("Hold " + shortcutDisplayText(state_.settings().transcribeShortcut)));
+    if (const auto& held = state_.heldDictationShortcut()) {
+        hero_->setText(QString::fromStdString(heldShortcutHeadline(*held)));
+        heroDetail_->setText(QString::fromStdString(heldShortcutReason(*held)));
+    } else {
+        hero_->setText(QString::fromStdString("Hold " + shortcutDisplayText(state_.settings().transcribeShortcut)));
+        heroDetail_->setText(QStringLiteral("Speak to start dictation."));
+    }
+    chooseShortcut_->setVisible(state_.heldDictationShortcut().has_value());
     buildStatusRows();
     buildBanners();
     buildSmartContext();

@@ -77,6 +77,8 @@ private:
     bool systemModelAvailable_ = false;
 
     QLabel* hero_ = nullptr;
+    QLabel* heroDetail_ = nullptr;
+    QWidget* chooseShortcut_ = nullptr;
     AnimatedWaveform* waveform_ = nullptr;
     NativeSettingsCard* statusCard_ = nullptr;
     QWidget* aiHeader_ = nullptr;

@@ -96,7 +96,7 @@ MainContentView::MainContentView(AppState& state, MainWindowPages pages, QWidget
         if (property == AppState::Property::settings) render();
     });
     render();
-    alerts_ = std::make_unique<AlertDialogs>(AlertPresenter::shared());
+    alerts_ = std::make_unique<AlertDialogs>(AlertPresenter::shared(), this);
 }
 
 MainContentView::~MainContentView() {

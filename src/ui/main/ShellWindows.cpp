@@ -1,9 +1,13 @@
 #include "ui/main/ShellWindows.h"
 
 #include "app/AppState.h"
+#include "app/ShortcutDisplay.h"
+#include "dictation/ShortcutChange.h"
+#include "dictation/ShortcutService.h"
 #include "platform/qt/QtWindowSystem.h"
 #include "platform/qt/StandardWindow.h"
 #include "ui/main/MainContentView.h"
+#include "ui/onboarding/OnboardingProcessServices.h"
 #include "ui/onboarding/SimplifiedOnboardingView.h"
 
 namespace vantrel::ui {
@@ -19,7 +23,14 @@ platform::WindowRef ShellWindows::makeMainWindow(const platform::WindowDescripto
 
 platform::WindowRef ShellWindows::makeOnboardingWindow(const platform::WindowDescriptor& descriptor) {
     auto* window = new platform::StandardWindow(descriptor, "OnboardingWindow");
-    window->setContentWidget(new SimplifiedOnboardingView);
+    auto services = onboarding::processOnboardingServices();
+    // The try-it step records a dictation shortcut in place of one the desktop holds.
+    services.recordDictationShortcut = [](const std::string& candidate) {
+        const auto refusal =
+            changeStoredShortcut(AppState::shared(), *ShortcutService::shared(), ShortcutService::kDictate, candidate);
+        return refusalText(refusal, shortcutDisplayText(candidate));
+    };
+    window->setContentWidget(new SimplifiedOnboardingView(std::move(services)));
     return windowSystem_->adopt(window);
 }
 

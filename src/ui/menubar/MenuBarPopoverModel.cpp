@@ -1,6 +1,7 @@
 #include "ui/menubar/MenuBarPopoverModel.h"
 
 #include "app/Logger.h"
+#include "app/ShortcutDisplay.h"
 #include "platform/Pasteboard.h"
 #include "platform/Platform.h"
 
@@ -37,7 +38,7 @@ void MenuBarPopoverModel::onStateChanged(AppState::Property property) {
         }
         notifyChanged();
     } else if (property == P::settings || property == P::recentTranscriptions || property == P::processingStartTime ||
-               property == P::liveTranscriptionText) {
+               property == P::liveTranscriptionText || property == P::heldDictationShortcut) {
         notifyChanged();
     }
 }
@@ -97,7 +98,13 @@ std::string MenuBarPopoverModel::previewText() const {
 }
 
 std::string MenuBarPopoverModel::shortcutHint() const {
+    if (shortcutHeld()) return heldShortcutChip();
     return ui::shortcutHint(state_.settingsSnapshot()->transcribeShortcut);
+}
+
+std::string MenuBarPopoverModel::title() const {
+    if (const auto& held = state_.heldDictationShortcut()) return heldShortcutHeadline(*held);
+    return "Write with your voice";
 }
 
 std::string MenuBarPopoverModel::polishingTitle() const {

@@ -57,7 +57,11 @@ public:
     // What the polishing card's preview box shows.
     std::string previewText() const;
 
+    // The chip under the title: the dictation shortcut, or why it does not work while the desktop
+    // holds it; the title then says it is not working.
     std::string shortcutHint() const;
+    bool shortcutHeld() const { return state_.heldDictationShortcut().has_value(); }
+    std::string title() const;
     std::string polishingTitle() const;
     std::string accessibilityLabel() const;
     FontSizeScale fontSizeScale() const { return state_.settingsSnapshot()->fontSizeScale; }

@@ -445,6 +445,12 @@ void MenuBarPopoverView::refresh() {
     pages_->currentWidget()->setAccessibleName(q(model_.accessibilityLabel()));
 
     hint_->setText(q(model_.shortcutHint()));
+    title_->setText(q(model_.title()));
+    {
+        QPalette p = hint_->palette();
+        p.setColor(QPalette::WindowText, model_.shortcutHeld() ? Theme::error.color() : Theme::accent.color());
+        hint_->setPalette(p);
+    }
     // Readiness looks at the model files: asked only where the picker shows, not at every tick.
     if (shown_ == PopoverLayout::rest) picker_->setProvider(q(model_.providerLabel()), model_.providerNotReady());
     elapsed_->setText(q(model_.elapsedTime()));

@@ -1,5 +1,6 @@
 #include "ui/onboarding/OnboardingComponents.h"
 
+#include "app/ShortcutDisplay.h"
 #include "ui/design/Painting.h"
 #include "ui/design/SymbolIcons.h"
 
@@ -162,10 +163,17 @@ QWidget* makeProgressPills(OnboardingStep current, FontSizeScale scale) {
     return row;
 }
 
-QWidget* makeHeroPanel(OnboardingStep step, FontSizeScale scale) {
+std::pair<QString, QString> shortcutCaps(std::string_view shortcut) {
+    const auto shown = q(shortcutDisplayText(shortcut));
+    const auto split = shown.lastIndexOf(QStringLiteral(" + "));
+    if (split < 0) return {QString(), shown};
+    return {shown.left(split), shown.mid(split + 3)};
+}
+
+QWidget* makeHeroPanel(OnboardingStep step, FontSizeScale scale, std::string_view shortcutText) {
+    const auto [modifierCap, keyCap] = shortcutCaps(shortcutText);
     auto* panel = new FilledBox(Theme::ThemeColor(Theme::panelBackground, 0.74), 20);
-    panel->setAccessibleName(q("Vantrel private dictation. Hold " + std::string(kShortcutModifierKey) + " " +
-                               std::string(kShortcutKey) + " to dictate."));
+    panel->setAccessibleName(q("Vantrel private dictation. Hold " + shortcutDisplayText(shortcutText) + " to dictate."));
     auto* l = vbox(panel, 32, {32, 32, 32, 32});
 
     auto* brand = new QWidget;
@@ -187,9 +195,11 @@ QWidget* makeHeroPanel(OnboardingStep step, FontSizeScale scale) {
     sl->addWidget(eyebrow);
     auto* keys = new QWidget;
     auto* kl = hbox(keys, 8);
-    kl->addWidget(new ShortcutKeyView(q(kShortcutModifierKey)));
-    kl->addWidget(makeLabel(QStringLiteral("+"), 18, QFont::Medium, Theme::textSecondary, scale));
-    kl->addWidget(new ShortcutKeyView(q(kShortcutKey)));
+    if (!modifierCap.isEmpty()) {
+        kl->addWidget(new ShortcutKeyView(modifierCap));
+        kl->addWidget(makeLabel(QStringLiteral("+"), 18, QFont::Medium, Theme::textSecondary, scale));
+    }
+    kl->addWidget(new ShortcutKeyView(keyCap));
     kl->addStretch(1);
     sl->addWidget(keys);
     l->addWidget(shortcut);
@@ -373,12 +383,13 @@ void ShortcutKeyView::paintEvent(QPaintEvent*) {
     p.drawText(rect(), Qt::AlignCenter, symbol_);
 }
 
-AnimatedShortcutView::AnimatedShortcutView(QWidget* parent) : QWidget(parent) {
-    setAccessibleName(q("Hold " + std::string(kShortcutModifierKey) + " " + std::string(kShortcutKey)));
+AnimatedShortcutView::AnimatedShortcutView(const QString& modifiers, const QString& key, QWidget* parent)
+    : QWidget(parent) {
+    setAccessibleName(QStringLiteral("Hold ") + (modifiers.isEmpty() ? key : modifiers + QStringLiteral(" + ") + key));
     setAccessibleDescription(QStringLiteral("The global shortcut for dictation"));
     auto* l = hbox(this, 8, {12, 12, 12, 12});
-    first_ = new ShortcutKeyView(q(kShortcutModifierKey));
-    second_ = new ShortcutKeyView(q(kShortcutKey));
+    first_ = new ShortcutKeyView(modifiers);
+    second_ = new ShortcutKeyView(key);
     auto* plus = new QLabel(QStringLiteral("+"));
     plus->setFont(Theme::font(16, QFont::Medium));
     QPalette palette = plus->palette();
@@ -387,6 +398,10 @@ AnimatedShortcutView::AnimatedShortcutView(QWidget* parent) : QWidget(parent) {
     l->addWidget(first_);
     l->addWidget(plus);
     l->addWidget(second_);
+    if (modifiers.isEmpty()) {
+        first_->hide();
+        plus->hide();
+    }
     // The circles lie over the caps and tint them, so they are drawn by a layer above the caps.
     overlay_ = new PaintLayer([this](QPainter& p) { paintPulses(p); }, this);
     ticker_ = new QTimer(this);

@@ -10,6 +10,9 @@
 #include <QLabel>
 #include <QWidget>
 
+#include <string_view>
+#include <utility>
+
 #include <functional>
 #include <string>
 
@@ -73,7 +76,7 @@ private:
 void paintOnboardingBackground(QPainter& painter, const QRectF& rect, const QWidget* widget);
 
 QWidget* makeProgressPills(OnboardingStep current, FontSizeScale scale);
-QWidget* makeHeroPanel(OnboardingStep step, FontSizeScale scale);
+QWidget* makeHeroPanel(OnboardingStep step, FontSizeScale scale, std::string_view shortcut = "option+space");
 QWidget* makeValueRow(std::string_view icon, const QString& title, const QString& detail, Theme::ThemeColor color,
                       FontSizeScale scale);
 QWidget* makeSetupRow(const SetupRowModel& row, FontSizeScale scale, std::function<void()> action);
@@ -136,7 +139,9 @@ private:
 // The two key caps of the shortcut, each pulsing under a soft accent circle, out of step.
 class AnimatedShortcutView : public QWidget {
 public:
-    explicit AnimatedShortcutView(QWidget* parent = nullptr);
+    // The modifiers' cap ("Ctrl + Alt") and the key's ("D").
+    explicit AnimatedShortcutView(const QString& modifiers = QStringLiteral("Alt"),
+                                  const QString& key = QStringLiteral("Space"), QWidget* parent = nullptr);
     bool isAnimating() const { return animating_; }
     // Each circle's opacity and scale at `seconds` after the view came on screen.
     struct Pulse {
@@ -162,8 +167,12 @@ private:
     bool animating_ = false;
 };
 
-// The names of the shortcut's keys as this desktop writes them.
+// The names of the default shortcut's keys as this desktop writes them.
 inline constexpr std::string_view kShortcutModifierKey = "Alt";
 inline constexpr std::string_view kShortcutKey = "Space";
+
+// A stored shortcut as the two caps above show it: the modifiers together, then the key
+// ("control+option+d" is "Ctrl + Alt" and "D"); a bare key has no modifier cap.
+std::pair<QString, QString> shortcutCaps(std::string_view shortcut);
 
 }  // namespace vantrel::ui::onboarding

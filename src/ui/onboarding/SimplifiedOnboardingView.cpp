@@ -1,6 +1,8 @@
 #include "ui/onboarding/SimplifiedOnboardingView.h"
 
 #include "app/AppState.h"
+#include "app/ShortcutDisplay.h"
+#include "ui/design/ShortcutRecorder.h"
 #include "ui/design/PolishedPanel.h"
 #include "ui/design/SpringAnimation.h"
 #include "ui/design/ThemeButton.h"
@@ -65,6 +67,10 @@ SimplifiedOnboardingView::SimplifiedOnboardingView(OnboardingServices services, 
     if (services_.appState) {
         scale_ = services_.appState->settings().fontSizeScale;
         settingsObserver_ = services_.appState->addObserver([this](AppState::Property property) {
+            if (property == AppState::Property::heldDictationShortcut) {
+                scheduleRender();
+                return;
+            }
             if (property != AppState::Property::settings) return;
             const FontSizeScale now = services_.appState->settingsSnapshot()->fontSizeScale;
             if (now == scale_) return;
@@ -122,7 +128,9 @@ void SimplifiedOnboardingView::renderNow() {
     auto* columns = new QHBoxLayout;
     columns->setSpacing(32);
     columns->setContentsMargins(32, 24, 32, 24);
-    auto* hero = makeHeroPanel(flow_->step(), scale_);
+    auto* hero = makeHeroPanel(flow_->step(), scale_,
+                               services_.appState ? services_.appState->settingsSnapshot()->transcribeShortcut
+                                                  : std::string("option+space"));
     hero->setFixedWidth(360);
     columns->addWidget(hero);
     columns->addWidget(buildContentPanel(), 1);
@@ -205,12 +213,20 @@ QWidget* SimplifiedOnboardingView::buildStepContent() {
             auto* cl = new QVBoxLayout(card);
             cl->setContentsMargins(32, 32, 32, 32);
             cl->setSpacing(16);
-            cl->addWidget(new AnimatedShortcutView, 0, Qt::AlignHCenter);
-            auto* line = makeLabel(q("Hold " + std::string(kShortcutModifierKey) + " + " + std::string(kShortcutKey) +
-                                     " in any text field, speak naturally, then release."),
-                                   14, QFont::Normal, Theme::textSecondary, scale_, true);
-            line->setAlignment(Qt::AlignHCenter);
-            cl->addWidget(line);
+            const std::string stored = services_.appState ? services_.appState->settingsSnapshot()->transcribeShortcut
+                                                          : std::string("option+space");
+            const auto [modifierCap, keyCap] = shortcutCaps(stored);
+            cl->addWidget(new AnimatedShortcutView(modifierCap, keyCap), 0, Qt::AlignHCenter);
+            const auto held = services_.appState ? services_.appState->heldDictationShortcut() : std::nullopt;
+            if (held) {
+                addHeldShortcut(cl, *held);
+            } else {
+                auto* line = makeLabel(q("Hold " + shortcutDisplayText(stored) +
+                                         " in any text field, speak naturally, then release."),
+                                       14, QFont::Normal, Theme::textSecondary, scale_, true);
+                line->setAlignment(Qt::AlignHCenter);
+                cl->addWidget(line);
+            }
             l->addWidget(card);
             auto* badges = new QWidget;
             auto* bl = new QHBoxLayout(badges);
@@ -226,6 +242,33 @@ QWidget* SimplifiedOnboardingView::buildStepContent() {
         }
     }
     return content;
+}
+
+// The desktop keeps the stored shortcut: say so where the user is about to try it, and let them
+// record another right here.
+void SimplifiedOnboardingView::addHeldShortcut(QVBoxLayout* card, const std::string& held) {
+    auto* headline = makeLabel(q(heldShortcutHeadline(held)), 14, QFont::DemiBold, Theme::error, scale_, true);
+    headline->setAlignment(Qt::AlignHCenter);
+    card->addWidget(headline);
+    auto* reason = makeLabel(q(heldShortcutReason(held)), 12, QFont::Normal, Theme::textSecondary, scale_, true);
+    reason->setAlignment(Qt::AlignHCenter);
+    card->addWidget(reason);
+    if (!services_.recordDictationShortcut) return;
+    auto* recorder = new ShortcutRecorder(QStringLiteral("Record a New Shortcut"));
+    recorder->setObjectName(QStringLiteral("dictateShortcutRecorder"));
+    recorder->setAccessibleDescription(QStringLiteral("Dictate shortcut. Press to record a new combination."));
+    card->addWidget(recorder, 0, Qt::AlignHCenter);
+    auto* refusal = makeLabel(QString(), 12, QFont::Normal, Theme::error, scale_, true);
+    refusal->setAlignment(Qt::AlignHCenter);
+    refusal->setVisible(false);
+    card->addWidget(refusal);
+    // A shortcut that works clears the held state, which draws the step anew.
+    recorder->onRecorded = [record = services_.recordDictationShortcut, refusal](const std::string& candidate) {
+        const auto why = record(candidate);
+        refusal->setText(q(why));
+        refusal->setAccessibleName(refusal->text());
+        refusal->setVisible(!why.empty());
+    };
 }
 
 QWidget* SimplifiedOnboardingView::buildFooter() {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 
 class QAbstractButton;
 class QVBoxLayout;
@@ -44,6 +45,7 @@ private:
     QWidget* buildContentPanel();
     QWidget* buildStepContent();
     QWidget* buildFooter();
+    void addHeldShortcut(QVBoxLayout* card, const std::string& held);
     void complete();
     void fadeIn(QWidget* content);
 

@@ -1,6 +1,7 @@
 #include "ui/panels/FloatingPanelsSurface.h"
 
 #include "platform/Workspace.h"
+#include "ui/panels/NoticePanel.h"
 #include "ui/panels/PreviewPopupWindow.h"
 #include "ui/panels/RecordingOverlayWindow.h"
 
@@ -62,6 +63,11 @@ bool FloatingPanelsSurface::showPreview(const std::string& text, PreviewActions 
 
 void FloatingPanelsSurface::dismissPreview() {
     if (preview_) preview_->dismiss();
+}
+
+void FloatingPanelsSurface::showNotice(const std::string& title, const std::string& message) {
+    if (!notice_) notice_ = std::make_unique<NoticePanel>();
+    notice_->showNotice(title, message);
 }
 
 void FloatingPanelsSurface::applicationDidBecomeActive() {

@@ -17,6 +17,7 @@ namespace vantrel::ui::panels {
 
 class RecordingOverlayWindow;
 class PreviewPopupWindow;
+class NoticePanel;
 
 // The dictation's recording overlay and preview popup on the desktop. Both panels are made on
 // first use and kept for the life of the application. Main thread only.
@@ -38,6 +39,7 @@ public:
     void hideRecordingOverlay() override;
     bool showPreview(const std::string& text, PreviewActions actions) override;
     void dismissPreview() override;
+    void showNotice(const std::string& title, const std::string& message) override;
 
     // The user turned to one of Vantrel's own windows: the overlay steps aside and a waiting
     // preview counts as discarded, so the dictation behind it ends. The panels taking the keyboard
@@ -46,11 +48,13 @@ public:
 
     RecordingOverlayWindow* overlay() const { return overlay_.get(); }
     PreviewPopupWindow* preview() const { return preview_.get(); }
+    NoticePanel* notice() const { return notice_.get(); }
 
 private:
     Dependencies deps_;
     std::unique_ptr<RecordingOverlayWindow> overlay_;
     std::unique_ptr<PreviewPopupWindow> preview_;
+    std::unique_ptr<NoticePanel> notice_;
     QObject focusWatch_;
     AppState::ObserverToken stateToken_ = 0;
 };

@@ -109,7 +109,7 @@ PreferencesHomeView::PreferencesHomeView(PreferencesServices services, Preferenc
         platform::Platform::notifications(),
         platform::Platform::notifications().addObserver(
             std::string(NotificationName::navigateToPreferencesSection), [this](const platform::Notification& n) {
-                if (const auto* section = std::any_cast<PreferencesSection>(&n.object)) select(*section);
+                if (const auto section = requestedSection(n)) select(*section);
             }));
     showPage();
 }
@@ -145,7 +145,7 @@ QWidget* PreferencesHomeView::makePage(PreferencesSection section) {
     switch (section) {
     case PreferencesSection::general: return new PreferencesGeneralView(state, this);
     case PreferencesSection::aiAndModel: return new PreferencesAIAndModelView(state, services_.modelDownloads, this);
-    case PreferencesSection::shortcuts: return new PreferencesShortcutsView(this);
+    case PreferencesSection::shortcuts: return new PreferencesShortcutsView(state, nullptr, this);
     case PreferencesSection::smartContext: return new PreferencesSmartContextView(state, this);
     case PreferencesSection::advanced: {
         auto hooks = services_.advanced;

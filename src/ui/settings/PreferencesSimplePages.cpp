@@ -1,6 +1,10 @@
 #include "ui/settings/PreferencesSimplePages.h"
 
+#include "app/ShortcutDisplay.h"
+#include "dictation/ShortcutChange.h"
+#include "dictation/ShortcutService.h"
 #include "platform/Platform.h"
+#include "ui/design/ShortcutRecorder.h"
 #include "ui/settings/LearnedCorrectionsCard.h"
 #include "ui/settings/model/PageVisibility.h"
 #include "ui/settings/model/SettingsChoices.h"
@@ -12,35 +16,65 @@
 namespace vantrel::ui::settings {
 namespace {
 
-struct ShortcutText {
+struct ShortcutRowText {
+    std::string_view action;
     const char* label;
     const char* subtitle;
-    const char* keys;
 };
-// The defaults the shortcut service registers, as the keys read on a PC keyboard.
-constexpr ShortcutText kShortcutTexts[] = {
-    {"Dictate", "Hold to record, release to insert", "Alt + Space"},
-    {"Cancel dictation", "Dismiss without inserting", "Esc"},
-    {"Rewrite palette", "Open the rewrite actions for selected text", "Alt + Shift + Space"},
+constexpr ShortcutRowText kShortcutRows[] = {
+    {ShortcutService::kDictate, "Dictate", "Hold to record, release to insert"},
+    {ShortcutService::kCancel, "Cancel dictation", "Dismiss without inserting"},
+    {ShortcutService::kRewrite, "Rewrite palette", "Open the rewrite actions for selected text"},
 };
 
-QFont monospaced(double points) {
-    QFont font = Theme::font(points);
-    font.setFamily(QStringLiteral("DejaVu Sans Mono"));
-    return font;
-}
+QString shown(std::string_view shortcut) { return QString::fromStdString(shortcutDisplayText(shortcut)); }
 
 }  // namespace
 
-PreferencesShortcutsView::PreferencesShortcutsView(QWidget* parent) : SettingsScrollContent(parent) {
+PreferencesShortcutsView::PreferencesShortcutsView(AppState& appState, std::shared_ptr<ShortcutService> shortcuts,
+                                                   QWidget* parent)
+    : SettingsScrollContent(parent), state_(appState), shortcuts_(shortcuts ? std::move(shortcuts) : ShortcutService::shared()) {
     setObjectName(QStringLiteral("PreferencesShortcutsView"));
     add(new SettingsGroupHeader(QStringLiteral("Keyboard Shortcuts")));
     auto* card = new SettingsCard;
     card->setAccessibleName(QStringLiteral("Keyboard shortcuts"));
-    for (const auto& s : kShortcutTexts)
-        card->addRow(new SettingsRow(QString::fromUtf8(s.label), QString::fromUtf8(s.subtitle),
-                                     settingsLabel(QString::fromUtf8(s.keys), monospaced(12), Theme::textPrimary)));
+    const ShortcutSet stored = storedShortcuts(state_);
+    rows_.reserve(std::size(kShortcutRows));
+    for (const auto& text : kShortcutRows) {
+        auto* recorder = new ShortcutRecorder(shown(stored.forAction(text.action)));
+        recorder->setAccessibleDescription(QString::fromUtf8(text.label) +
+                                           QStringLiteral(" shortcut. Press to record a new combination."));
+        recorder->setObjectName(QString::fromUtf8(text.action.data(), static_cast<int>(text.action.size())) +
+                                QStringLiteral("ShortcutRecorder"));
+        card->addRow(new SettingsRow(QString::fromUtf8(text.label), QString::fromUtf8(text.subtitle), recorder));
+        auto* reason = settingsLabel(QString(), Theme::font(11), Theme::error);
+        reason->setWordWrap(true);
+        reason->setVisible(false);
+        card->addWidget(reason);
+        rows_.push_back({text.action, recorder, reason});
+        const auto action = text.action;
+        recorder->onRecorded = [this, action](const std::string& candidate) { record(action, candidate); };
+        if (const auto held = shortcuts_->heldElsewhere(action))
+            showReason(rows_.back(), shortcutDisplayText(*held) +
+                                         " is taken by your desktop or another program, so it does nothing. "
+                                         "Click it to record another.");
+    }
     add(card);
+}
+
+void PreferencesShortcutsView::record(std::string_view action, const std::string& candidate) {
+    for (auto& row : rows_) {
+        if (row.action != action) continue;
+        const auto refusal = changeStoredShortcut(state_, *shortcuts_, action, candidate);
+        if (refusal == ShortcutRefusal::none) row.recorder->setShown(shown(candidate));
+        showReason(row, refusalText(refusal, shortcutDisplayText(candidate)));
+    }
+}
+
+void PreferencesShortcutsView::showReason(Row& row, const std::string& text) {
+    row.reason->setText(QString::fromStdString(text));
+    row.reason->setAccessibleName(row.reason->text());
+    row.reason->setVisible(!text.empty());
 }
 
 PreferencesSmartContextView::PreferencesSmartContextView(AppState& appState, QWidget* parent)

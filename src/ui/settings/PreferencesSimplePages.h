@@ -4,18 +4,49 @@
 #include "ui/settings/model/LearnedCorrectionsModel.h"
 
 #include <functional>
+#include <memory>
 #include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace vantrel::platform {
 class UserDefaults;
 }
 
+namespace vantrel {
+class ShortcutService;
+}
+
+namespace vantrel::ui {
+class ShortcutRecorder;
+}
+
 namespace vantrel::ui::settings {
 
-// The global shortcuts, as a read-only reference.
+// The three global shortcuts as stored, each with a recorder: a recorded combination is checked,
+// registered at once and stored only once Vantrel holds it; why one was refused, or that the
+// desktop holds the stored one, is said on its row.
 class PreferencesShortcutsView : public SettingsScrollContent {
 public:
-    explicit PreferencesShortcutsView(QWidget* parent = nullptr);
+    // No service: the process's.
+    explicit PreferencesShortcutsView(AppState& appState, std::shared_ptr<ShortcutService> shortcuts = nullptr,
+                                      QWidget* parent = nullptr);
+
+    // A combination recorded for one action (ShortcutService::kDictate...), as the recorder hands it on.
+    void record(std::string_view action, const std::string& candidate);
+
+private:
+    struct Row {
+        std::string_view action;
+        ShortcutRecorder* recorder = nullptr;
+        QLabel* reason = nullptr;
+    };
+    void showReason(Row& row, const std::string& text);
+
+    AppState& state_;
+    std::shared_ptr<ShortcutService> shortcuts_;
+    std::vector<Row> rows_;
 };
 
 // The smart-context switch and the counts of per-application preferences.

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <any>
 
 using namespace vantrel;
 using namespace vantrel::platform;
@@ -213,26 +214,71 @@ TEST_F(LaunchFixture, ShortcutsDriveTheSessionAndEscapeIsHeldOnlyWhileDictating)
     EXPECT_FALSE(escapeHeld());
 }
 
-TEST_F(LaunchFixture, AShortcutTheDesktopHoldsIsSaidOnceAndNotCounted) {
+TEST_F(LaunchFixture, AShortcutTheDesktopHoldsIsSaidAtEveryLaunchUntilAnotherWorks) {
     hotKeys->holdElsewhere(combination("option+space"), true);
     launch(true);
     p.loop->runUntilIdle();
     EXPECT_TRUE(p.log->contains("[INFO] Registered 1 global shortcuts"));
+    EXPECT_EQ(state->heldDictationShortcut(), "option+space");
     ASSERT_TRUE(AlertPresenter::shared().current().has_value());
     const auto alert = *AlertPresenter::shared().current();
     EXPECT_EQ(alert.title, "Shortcut Unavailable");
     EXPECT_NE(alert.message.find("Alt+Space"), std::string::npos);
-    EXPECT_EQ(alert.primaryAction, AlertAction::navigateToSettings());
+
+    // Its button opens the Shortcuts page, not just the settings.
+    std::vector<std::string> posted;
+    std::vector<std::any> objects;
+    auto& center = Platform::notifications();
+    std::vector<ObserverRegistration> watching;
+    for (const char* name : {"navigateToSettings", "navigateToPreferencesSection"})
+        watching.emplace_back(center, center.addObserver(name, [&](const Notification& n) {
+                                  posted.push_back(n.name);
+                                  objects.push_back(n.object);
+                              }));
+    ASSERT_TRUE(alert.primaryAction);
+    alert.primaryAction->perform();
+    EXPECT_EQ(posted, (std::vector<std::string>{"navigateToSettings", "navigateToPreferencesSection"}));
+    ASSERT_EQ(objects.size(), 2u);
+    EXPECT_EQ(std::any_cast<std::string>(objects[1]), "shortcuts");
     AlertPresenter::shared().dismiss(alert.id);
 
-    // The next launch with the same combination held stays quiet.
-    calls.clear();
+    // Dismissed once, the shortcut still does nothing: the next launch says so again.
     delegate.reset();
     shortcuts->unregisterAll();
     launch(true);
     p.loop->runUntilIdle();
-    EXPECT_FALSE(AlertPresenter::shared().current().has_value() &&
-                 AlertPresenter::shared().current()->title == "Shortcut Unavailable");
+    ASSERT_TRUE(AlertPresenter::shared().current().has_value());
+    EXPECT_EQ(AlertPresenter::shared().current()->title, "Shortcut Unavailable");
+
+    // A combination recorded elsewhere (onboarding, the settings) that works withdraws it.
+    EXPECT_EQ(shortcuts->change(ShortcutService::kDictate, "control+option+d", {"option+space", "escape", "option+shift+space"}),
+              ShortcutRefusal::none);
+    p.loop->runUntilIdle();
+    EXPECT_FALSE(AlertPresenter::shared().current().has_value());
+    EXPECT_FALSE(state->heldDictationShortcut().has_value());
+}
+
+TEST_F(LaunchFixture, AnotherLaunchBringsBackTheWindowTheUserExpects) {
+    auto& d = launch(false);
+    p.loop->runUntilIdle();
+    ASSERT_EQ(views->onboardingMade, 1);
+    d.reopen();  // onboarding on screen: brought forward, not made twice
+    EXPECT_EQ(views->onboardingMade, 1);
+    EXPECT_EQ(views->mainMade, 0);
+    d.onboardingWindow->close();
+    d.reopen();  // closed before it was finished: it comes back
+    EXPECT_EQ(views->onboardingMade, 2);
+
+    delegate.reset();
+    views->mainMade = 0;
+    auto& done = launch(true);
+    p.loop->runUntilIdle();
+    done.mainWindow->close();
+    EXPECT_FALSE(done.mainWindow);
+    done.reopen();  // every window closed (and maybe no tray icon): launching again is the way back
+    ASSERT_TRUE(done.mainWindow);
+    EXPECT_TRUE(done.mainWindow->isVisible());
+    EXPECT_EQ(views->mainMade, 2);
 }
 
 TEST_F(LaunchFixture, ActivationPreWarmsAndDiscardsAWaitingPreviewOnce) {

@@ -32,6 +32,9 @@ struct DictationSession : ::testing::Test {
     std::shared_ptr<ScriptedSystemModel> system = std::make_shared<ScriptedSystemModel>();
     std::shared_ptr<ScriptedLocalModel> local = std::make_shared<ScriptedLocalModel>();
     FocusedFieldKind field = FocusedFieldKind::standard;
+    std::optional<bool> fieldEditable = true;
+    int frontProcess = 4242;
+    int detectedProcess = -1;
     std::function<void()> onDetect;
     std::string appProvider;  // the provider chosen for the frontmost application, if any
     std::vector<DictationService::Report> reports;
@@ -63,10 +66,12 @@ struct DictationSession : ::testing::Test {
         d.systemModel = system;
         d.localModel = local;
         d.appState = state.get();
-        d.focusedField = [this] {
+        d.focusedField = [this](int processId) {
+            detectedProcess = processId;
             if (onDetect) onDetect();
-            return field;
+            return FieldDetection{field, fieldEditable};
         };
+        d.frontmostProcessId = [this] { return frontProcess; };
         d.effectiveProviderId = [this](const AppSettings& s) { return appProvider.empty() ? s.postProcessProviderId : appProvider; };
         d.warmUpModels = [this] { ++warmUps; };
         d.recordTelemetry = [this](LatencyTelemetryService::LatencyTraceSummary r) { telemetry.push_back(r); };
@@ -347,6 +352,106 @@ TEST_F(DictationSession, CancelInEveryState) {
     EXPECT_NE(reports.back().latencyLine.find("paste=n/a"), std::string::npos);
 }
 
+// Every control that cancels, at every stage before the paste: the dictation is thrown away
+// whole, and nothing that arrives for it later brings it back.
+TEST_F(DictationSession, CancelAbandonsTheDictationAtEveryStageBeforeThePaste) {
+    enum class Stage { recording, finalWait, processing, preview };
+    struct Control {
+        const char* name;
+        bool popupTakesIt;  // the preview popup grabs Escape itself and discards
+    };
+    const Control controls[] = {
+        {"Escape", true}, {"overlay Cancel", false}, {"Stop Recording", false}, {"Cancel Polishing", false}};
+    const Stage stages[] = {Stage::recording, Stage::finalWait, Stage::processing, Stage::preview};
+    const auto recording = platform.paths->temporary() / "recording_cancelled.wav";
+    capture->file = recording;
+    capture->peak = 0.4f;
+    settings([](AppSettings& s) { s.postProcessProviderId = "apple_intelligence"; });
+    system->available = true;
+    system->answer = "A polished sentence that must never arrive.";
+
+    for (const auto stage : stages) {
+        for (const auto& control : controls) {
+            SCOPED_TRACE(std::string(control.name) + " at stage " + std::to_string(static_cast<int>(stage)));
+            std::ofstream(recording) << "audio";
+            const auto pastesBefore = paster->pastes.size();
+            const auto reportsBefore = reports.size();
+            auto cancel = [&] {
+                if (control.popupTakesIt && state->currentStatus() == "previewing") {
+                    auto discard = std::exchange(surface->actions.discard, nullptr);
+                    surface->previewText.reset();
+                    ASSERT_TRUE(discard);
+                    discard();
+                } else {
+                    service->cancelDictation();
+                }
+            };
+            settings([&](AppSettings& s) { s.previewBeforePaste = stage == Stage::preview; });
+            system->during = nullptr;
+            if (stage == Stage::processing) system->during = cancel;
+
+            press();
+            partial("please do not keep this sentence");
+            auto lateFinal = speech->handlers.final;
+            switch (stage) {
+                case Stage::recording: cancel(); break;
+                case Stage::finalWait:
+                    service->stopDictation();  // no final yet: the session waits for it
+                    run();
+                    EXPECT_TRUE(paster->pastes.size() == pastesBefore);
+                    cancel();
+                    break;
+                case Stage::processing:  // cancelled from inside the polish
+                    final("please do not keep this sentence");
+                    release();
+                    break;
+                case Stage::preview:
+                    final("please do not keep this sentence");
+                    release();
+                    ASSERT_EQ(state->currentStatus(), "previewing");
+                    cancel();
+                    break;
+            }
+            run();
+            release();
+            lateFinal("please do not keep this sentence");
+            run();
+            platform.loop->advance(platform::Duration(10));
+
+            EXPECT_EQ(paster->pastes.size(), pastesBefore);
+            EXPECT_TRUE(history->saved.empty());
+            EXPECT_TRUE(history->learned.empty());
+            EXPECT_TRUE(learnedEdits.empty());
+            EXPECT_EQ(state->currentStatus(), "idle");
+            EXPECT_EQ(state->liveTranscriptionText(), "");
+            EXPECT_FALSE(std::filesystem::exists(recording));
+            EXPECT_FALSE(service->isDictating());
+            // A discarded preview still reports its latency, with nothing archived.
+            for (auto i = reportsBefore; i < reports.size(); ++i) {
+                EXPECT_FALSE(reports[i].pasted);
+                EXPECT_FALSE(reports[i].archived);
+            }
+        }
+    }
+    EXPECT_TRUE(platform.log->contains("[INFO] Dictation cancelled"));
+
+    // The next dictation is whole again.
+    system->during = nullptr;
+    settings([](AppSettings& s) { s.previewBeforePaste = false; });
+    dictate("this one is kept");
+    ASSERT_EQ(paster->pastes.size(), 1u);
+    EXPECT_EQ(history->saved.size(), 1u);
+}
+
+TEST_F(DictationSession, CancelAfterThePasteBeganChangesNothing) {
+    dictate("already on its way");
+    ASSERT_EQ(paster->pastes.size(), 1u);
+    service->cancelDictation();
+    run();
+    EXPECT_EQ(history->saved.size(), 1u);
+    EXPECT_FALSE(platform.log->contains("[INFO] Dictation cancelled"));
+}
+
 TEST_F(DictationSession, ForceResetInEveryState) {
     state->reportPasteError("old error");
     service->forceReset();
@@ -495,6 +600,64 @@ TEST_F(DictationSession, SecureFieldTextIsPastedButNeverPolishedKeptOrArchived) 
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_EQ(reports[0].deliveredText, "");
     for (const auto& line : platform.log->lines()) EXPECT_EQ(line.line.find("battery"), std::string::npos) << line.line;
+}
+
+// Only an answer about the field releases the protection: a question that went unanswered may
+// have been about a password field.
+TEST_F(DictationSession, AnUnansweredFieldQuestionKeepsTheDictationProtected) {
+    struct Case {
+        FocusedFieldKind field;
+        bool protectedText;
+    } cases[] = {
+        {FocusedFieldKind::secure, true},
+        {FocusedFieldKind::sensitive, true},
+        {FocusedFieldKind::unknown, true},
+        {FocusedFieldKind::standard, false},
+        {FocusedFieldKind::other, false},
+    };
+    frontProcess = 777;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.field));
+        field = c.field;
+        const auto saved = history->saved.size();
+        paster->pastes.clear();
+        dictate("correct horse battery staple");
+        EXPECT_EQ(detectedProcess, 777);  // the application the press was made in
+        ASSERT_EQ(paster->pastes.size(), 1u);
+        EXPECT_EQ(paster->pastes[0].secret, c.protectedText);
+        EXPECT_EQ(paster->pastes[0].text,
+                  c.protectedText ? "correct horse battery staple" : "Correct horse battery staple.");
+        EXPECT_EQ(history->saved.size(), saved + (c.protectedText ? 0u : 1u));
+        EXPECT_EQ(paster->pastes[0].editable, fieldEditable);  // the paste uses the press's answer
+    }
+}
+
+TEST_F(DictationSession, AFailedPasteTellsTheUserWhereTheTextIs) {
+    paster->result = PasteResult::failed(PasteError::pasteNotReceived);
+    dictate("this paste will not arrive");
+    ASSERT_EQ(surface->notices.size(), 1u);
+    EXPECT_EQ(surface->notices[0].title, "Paste Failed");
+    EXPECT_NE(surface->notices[0].message.find("on the clipboard"), std::string::npos);
+
+    field = FocusedFieldKind::secure;
+    dictate("hunter two");
+    ASSERT_EQ(surface->notices.size(), 2u);
+    EXPECT_EQ(surface->notices[1].message.find("clipboard"), std::string::npos);
+
+    paster->result = PasteResult::ok();
+    field = FocusedFieldKind::standard;
+    dictate("this one arrives");
+    EXPECT_EQ(surface->notices.size(), 2u);
+}
+
+TEST_F(DictationSession, TheOverlayFollowsItsSetting) {
+    settings([](AppSettings& s) { s.showOverlay = false; });
+    dictate("no overlay for this one");
+    EXPECT_EQ(surface->overlayShows, 0);
+    EXPECT_EQ(paster->pastes.size(), 1u);
+    settings([](AppSettings& s) { s.showOverlay = true; });
+    dictate("an overlay for this one");
+    EXPECT_EQ(surface->overlayShows, 1);
 }
 
 TEST_F(DictationSession, SlowProviderLosesTheRaceToTheRuleBasedText) {

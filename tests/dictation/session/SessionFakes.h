@@ -116,11 +116,13 @@ struct FakePaster : session::Paster {
     struct Paste {
         std::string text;
         bool secret;
+        std::optional<bool> editable;
     };
     std::vector<Paste> pastes;
     PasteResult result = PasteResult::ok();
-    void paste(const std::string& text, bool secret, std::function<void(PasteResult)> done) override {
-        pastes.push_back({text, secret});
+    void paste(const std::string& text, const session::PasteTarget& target,
+               std::function<void(PasteResult)> done) override {
+        pastes.push_back({text, target.secret, target.editable});
         platform::Platform::mainQueue().async([done, r = result] { done(r); });
     }
 };
@@ -153,6 +155,13 @@ struct FakeSurface : session::SessionSurface {
         previewText = text;
         actions = std::move(a);
         return true;
+    }
+    struct Notice {
+        std::string title, message;
+    };
+    std::vector<Notice> notices;
+    void showNotice(const std::string& title, const std::string& message) override {
+        notices.push_back({title, message});
     }
     void dismissPreview() override {
         ++dismissals;

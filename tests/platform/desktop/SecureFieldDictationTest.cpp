@@ -94,10 +94,12 @@ struct DesktopPaster : session::Paster {
     std::shared_ptr<ClipboardService> clipboard = ClipboardService::make();
     std::vector<FakePaster::Paste> pastes;
     std::vector<PasteResult> results;
-    void paste(const std::string& text, bool secret, std::function<void(PasteResult)> done) override {
-        pastes.push_back({text, secret});
+    void paste(const std::string& text, const session::PasteTarget& target,
+               std::function<void(PasteResult)> done) override {
+        pastes.push_back({text, target.secret, target.editable});
         PasteOptions options;
-        options.secret = secret;
+        options.secret = target.secret;
+        options.editableTarget = target.editable;
         clipboard->paste(text, ClipboardHandling::preserveContent,
                          [this, done](PasteResult r) {
                              results.push_back(r);
@@ -147,7 +149,7 @@ struct SecureFieldDictation : ::testing::Test {
         d.history = history;
         d.rewrite = rewrite;
         d.appState = state.get();
-        d.focusedField = [a = accessibility] { return FieldDetectionService::classify(a->focusedElement()); };
+        d.focusedField = [](int processId) { return FieldDetectionService::detect(processId); };
         service = DictationService::make(std::move(d));
     }
 

@@ -1,5 +1,5 @@
 #include "ui/main/model/DictateReadiness.h"
-#include "ui/main/model/ShortcutDisplay.h"
+#include "app/ShortcutDisplay.h"
 
 #include <gtest/gtest.h>
 
@@ -140,10 +140,10 @@ TEST(DictateReadiness, FooterPutsRecordingBeforeTranscribingBeforeProcessing) {
 }
 
 TEST(ShortcutDisplay, ShowsTheConfiguredShortcutAsThisKeyboardLabelsIt) {
-    EXPECT_EQ(shortcutDisplayText("option+space"), "Alt + Space");
-    EXPECT_EQ(shortcutDisplayText("cmd + Shift+a"), "Super + Shift + A");
-    EXPECT_EQ(shortcutDisplayText("ctrl+f5"), "Ctrl + F5");
-    EXPECT_EQ(shortcutDisplayText("control+right"), "Ctrl + Right");
+    EXPECT_EQ(vantrel::shortcutDisplayText("option+space"), "Alt + Space");
+    EXPECT_EQ(vantrel::shortcutDisplayText("cmd + Shift+a"), "Super + Shift + A");
+    EXPECT_EQ(vantrel::shortcutDisplayText("ctrl+f5"), "Ctrl + F5");
+    EXPECT_EQ(vantrel::shortcutDisplayText("control+right"), "Ctrl + Right");
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QTest>
 #include <QTextEdit>
 
@@ -127,6 +128,24 @@ TEST_F(MainWindowWidgets, FiveSectionsAndEachPageAtTheWindowSize) {
     EXPECT_TRUE(dictate.contains("Vantrel AI Pro not downloaded"));
     EXPECT_TRUE(dictate.contains("Not available on this system"));
     saveShot(&view, "main-dictate.png");
+    {
+        // The desktop holds the dictation shortcut: the hero says so, and how to choose another.
+        state.setHeldDictationShortcut(std::string("option+space"));
+        settle();
+        const QStringList held = texts(view.currentPage());
+        EXPECT_TRUE(held.contains("Alt + Space is not working")) << held.join("|").toStdString();
+        EXPECT_FALSE(held.contains("Hold Alt + Space"));
+        auto* choose = view.currentPage()->findChild<QPushButton*>(QStringLiteral("ChooseShortcutButton"));
+        ASSERT_TRUE(choose && choose->isVisibleTo(view.currentPage()));
+        saveShot(&view, "main-dictate-shortcut-held.png");
+        choose->click();
+        settle();
+        EXPECT_EQ(view.model().selectedSection(), MainSection::settings);
+        view.sidebar()->setCurrentRow(0);
+        state.setHeldDictationShortcut(std::nullopt);
+        settle();
+        EXPECT_TRUE(texts(view.currentPage()).contains("Hold Alt + Space"));
+    }
 
     const char* shots[] = {"main-dictate.png", "main-history.png", "main-saved-text.png", "main-rewrite-modes.png",
                            "main-settings.png"};

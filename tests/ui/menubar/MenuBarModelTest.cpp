@@ -290,5 +290,21 @@ TEST_F(MenuBarTest, TextsNameTheChosenProviderAndShortcut) {
     EXPECT_FALSE(state->settings().postProcessEnabled);
 }
 
+TEST_F(MenuBarTest, AHeldDictationShortcutIsSaidInTheTitleAndChip) {
+    makeController();
+    auto& model = controller->popoverModel();
+    int redraws = 0;
+    model.setChangedHandler([&] { ++redraws; });
+    EXPECT_EQ(model.title(), "Write with your voice");
+    EXPECT_FALSE(model.shortcutHeld());
+    state->setHeldDictationShortcut(std::string("option+space"));
+    EXPECT_GE(redraws, 1);
+    EXPECT_TRUE(model.shortcutHeld());
+    EXPECT_EQ(model.title(), "Alt + Space is not working");
+    EXPECT_EQ(model.shortcutHint(), "Taken by your desktop");
+    state->setHeldDictationShortcut(std::nullopt);
+    EXPECT_EQ(model.shortcutHint(), "Alt + Space");
+}
+
 }  // namespace
 }  // namespace vantrel::ui

@@ -14,6 +14,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QProgressBar>
+#include <QTest>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -163,6 +164,54 @@ TEST_F(OnboardingWidgetsTest, ExtraLargeTextStillFits) {
     for (auto* l : host.findChildren<QLabel*>())
         if (l->text() == "Speak once. Land polished text anywhere.") found = l->font().pointSizeF() > 20;
     EXPECT_TRUE(found);
+}
+
+TEST_F(OnboardingWidgetsTest, TheTryItStepShowsAHeldShortcutAndRecordsAnotherInPlace) {
+    std::vector<std::string> tried;
+    delete view;  // rebuilt with a recorder behind it
+    view = new SimplifiedOnboardingView([&] {
+        OnboardingServices services;
+        services.permissions = platform.permissions;
+        services.mainQueue = platform.loop;
+        services.appState = &state;
+        services.localModel = model;
+        services.passesMemoryGate = [] { return true; };
+        services.checkSystemModel = check.port();
+        // Refuses the first try, as the desktop would; takes the second.
+        services.recordDictationShortcut = [&](const std::string& candidate) -> std::string {
+            tried.push_back(candidate);
+            if (tried.size() == 1) return "Ctrl + Alt + X is taken by your desktop or another program.";
+            state.updateSetting(&AppSettings::transcribeShortcut, candidate);
+            state.setHeldDictationShortcut(std::nullopt);
+            return {};
+        };
+        return services;
+    }(), &host);
+    host.layout()->addWidget(view);
+    view->show();
+    state.setHeldDictationShortcut(std::string("option+space"));
+    for (int i = 0; i < 3; ++i) view->flow().advanceStep();
+    ASSERT_EQ(view->flow().step(), OnboardingStep::tryIt);
+    settle();  // past the step's fade-in
+    shot(QStringLiteral("onboarding-try-it-held.png"));
+    EXPECT_TRUE(showsText(QStringLiteral("Alt + Space is not working")));
+    auto* recorder = qobject_cast<QAbstractButton*>(button(QStringLiteral("Record a New Shortcut")));
+    ASSERT_NE(recorder, nullptr);
+
+    recorder->click();
+    QTest::keyClick(recorder, Qt::Key_X, Qt::ControlModifier | Qt::AltModifier);
+    platform.loop->runUntilIdle();  // a refusal changes nothing, so nothing is drawn anew
+    vantrel::testing::processEventsUntil([] { return true; });
+    EXPECT_TRUE(showsText(QStringLiteral("Ctrl + Alt + X is taken by your desktop or another program.")));
+    EXPECT_TRUE(showsText(QStringLiteral("Alt + Space is not working")));
+
+    recorder->click();
+    QTest::keyClick(recorder, Qt::Key_D, Qt::ControlModifier | Qt::AltModifier);
+    settle();
+    EXPECT_EQ(tried, (std::vector<std::string>{"control+option+x", "control+option+d"}));
+    EXPECT_FALSE(showsText(QStringLiteral("Alt + Space is not working")));
+    EXPECT_TRUE(showsText(QStringLiteral("Hold Ctrl + Alt + D in any text field, speak naturally, then release.")));
+    shot(QStringLiteral("onboarding-try-it-recorded.png"));
 }
 
 TEST(OnboardingComponents, KeyCapsAndPulses) {

@@ -1,4 +1,6 @@
 #include "platform/memory/MemoryPlatform.h"
+#include "dictation/PasteFailureNotice.h"
+#include "ui/panels/NoticePanel.h"
 #include "ui/panels/PreviewPopupView.h"
 #include "ui/panels/PreviewPopupWindow.h"
 #include "ui/panels/RecordingOverlayView.h"
@@ -127,6 +129,18 @@ TEST_F(Panels, OverlayWindowPlacesItselfOnThePointersScreenAndStopsPollingWhenHi
     window.hideOverlay();
     testing::processEventsUntil([] { return false; }, 50);
     EXPECT_FALSE(window.isVisible());
+}
+
+TEST_F(Panels, NoticeSaysWhyThePasteFailedAndWhereTheTextIs) {
+    NoticePanel panel;
+    const auto notice = pasteFailureNotice(PasteError::pasteNotReceived, false);
+    panel.showNotice(notice.title, notice.message);
+    EXPECT_TRUE(panel.isVisible());
+    EXPECT_EQ(panel.titleText(), "Paste Failed");
+    EXPECT_EQ(panel.messageText(), notice.message);
+    EXPECT_TRUE(panel.windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus));  // never takes the keyboard
+    const QImage image = render(panel, QStringLiteral("paste-failed-notice.png"));
+    EXPECT_GT(image.height(), 40);
 }
 
 TEST_F(Panels, PreviewAnswersOnceWhateverEndsIt) {

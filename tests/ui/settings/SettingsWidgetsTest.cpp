@@ -1,6 +1,9 @@
 #include "app/AppState.h"
 #include "app/NotificationNames.h"
+#include "dictation/ShortcutService.h"
 #include "platform/memory/MemoryPlatform.h"
+#include "platform/memory/ScriptedHotKeys.h"
+#include "ui/design/ShortcutRecorder.h"
 #include "ui/settings/LearnedCorrectionsCard.h"
 #include "ui/settings/PreferencesAIAndModelView.h"
 #include "ui/settings/PreferencesGeneralView.h"
@@ -21,6 +24,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -244,9 +248,12 @@ TEST_F(Preferences, AdvancedRetentionAppliesAtOnceAndResetRestoresDefaults) {
 }
 
 TEST_F(Preferences, ShortcutsAndSmartContextPages) {
-    PreferencesShortcutsView shortcuts;
+    auto keys = std::make_shared<platform::memory::ScriptedHotKeys>(platform.loop);
+    PreferencesShortcutsView shortcuts(state, ShortcutService::make(keys));
     render(shortcuts, "preferences-shortcuts.png", {720, 400});
-    EXPECT_TRUE(shows(shortcuts, "Alt + Space"));
+    EXPECT_TRUE(control<ShortcutRecorder>(shortcuts, "Alt + Space"));
+    EXPECT_TRUE(control<ShortcutRecorder>(shortcuts, "Esc"));
+    EXPECT_TRUE(control<ShortcutRecorder>(shortcuts, "Alt + Shift + Space"));
 
     AppSettings s = state.settings();
     s.toneByApp["org.mozilla.firefox"] = RefinementTone::casual;
@@ -257,6 +264,75 @@ TEST_F(Preferences, ShortcutsAndSmartContextPages) {
     EXPECT_TRUE(shows(smart, "2"));
     control<QAbstractButton>(smart, "Enable smart context")->click();
     EXPECT_FALSE(state.settings().smartContextEnabled);
+}
+
+TEST(ShortcutRecorderKeys, StoredFormOfAPressedCombination) {
+    struct Case {
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        std::optional<std::string> expected;
+    } cases[] = {
+        {Qt::Key_D, Qt::ControlModifier | Qt::AltModifier, "control+option+d"},
+        {Qt::Key_Space, Qt::AltModifier | Qt::ShiftModifier, "option+shift+space"},
+        {Qt::Key_K, Qt::MetaModifier | Qt::ShiftModifier, "shift+command+k"},
+        {Qt::Key_F5, Qt::NoModifier, "f5"},
+        {Qt::Key_Exclam, Qt::ControlModifier | Qt::ShiftModifier, "control+shift+1"},  // Shift+1 reports "!"
+        {Qt::Key_Backspace, Qt::ControlModifier, "control+delete"},
+        {Qt::Key_Enter, Qt::AltModifier, "option+return"},
+        {Qt::Key_Home, Qt::ControlModifier, "control+home"},  // no stored name: refused with a reason later
+        {Qt::Key_Control, Qt::ControlModifier, std::nullopt},  // a modifier on its own: still recording
+        {Qt::Key_Alt, Qt::AltModifier | Qt::ControlModifier, std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(recordedShortcut(c.key, c.modifiers), c.expected) << c.key;
+}
+
+TEST_F(Preferences, ShortcutRowsRecordRegisterAndStoreOnlyWhatWorks) {
+    auto keys = std::make_shared<platform::memory::ScriptedHotKeys>(platform.loop);
+    const platform::KeyCombination altSpace{49, platform::ModifierFlag::option};
+    keys->holdElsewhere(altSpace, true);
+    auto service = ShortcutService::make(keys);
+    service->registerAll(state.settings());
+    PreferencesShortcutsView page(state, service);
+    render(page, "preferences-shortcuts-held.png", {720, 500});
+    auto reasonShown = [&](const char* part) {
+        for (auto* label : page.findChildren<QLabel*>())
+            if (label->isVisibleTo(&page) && label->text().contains(QString::fromUtf8(part))) return true;
+        return false;
+    };
+    EXPECT_TRUE(reasonShown("Alt + Space is taken by your desktop"));
+
+    auto* dictate = page.findChild<ShortcutRecorder*>(QStringLiteral("dictateShortcutRecorder"));
+    ASSERT_TRUE(dictate);
+    auto press = [&](ShortcutRecorder* recorder, int key, Qt::KeyboardModifiers modifiers) {
+        recorder->click();
+        EXPECT_TRUE(recorder->isRecording());
+        QTest::keyClick(recorder, static_cast<Qt::Key>(key), modifiers);
+        EXPECT_FALSE(recorder->isRecording());
+    };
+    press(dictate, Qt::Key_Escape, Qt::NoModifier);  // Escape while recording keeps the old one
+    EXPECT_EQ(dictate->text(), "Alt + Space");
+    press(dictate, Qt::Key_D, Qt::NoModifier);
+    EXPECT_TRUE(reasonShown("needs Ctrl, Alt or Super"));
+    press(dictate, Qt::Key_Space, Qt::AltModifier | Qt::ShiftModifier);
+    EXPECT_TRUE(reasonShown("already another Vantrel shortcut"));
+    keys->holdElsewhere({7, platform::ModifierFlag::control | platform::ModifierFlag::option}, true);
+    press(dictate, Qt::Key_X, Qt::ControlModifier | Qt::AltModifier);
+    EXPECT_TRUE(reasonShown("Ctrl + Alt + X is taken by your desktop"));
+    EXPECT_EQ(state.settings().transcribeShortcut, "option+space");
+    EXPECT_EQ(announced, 0);
+
+    press(dictate, Qt::Key_D, Qt::ControlModifier | Qt::AltModifier);
+    EXPECT_EQ(state.settings().transcribeShortcut, "control+option+d");
+    EXPECT_EQ(AppSettings::load().transcribeShortcut, "control+option+d");
+    EXPECT_EQ(dictate->text(), "Ctrl + Alt + D");
+    EXPECT_EQ(dictate->accessibleName(), "Ctrl + Alt + D");  // the keys are what a screen reader reads
+    EXPECT_FALSE(reasonShown("taken"));
+    EXPECT_FALSE(service->heldElsewhere(ShortcutService::kDictate));
+    const auto active = keys->activeCombinations();
+    EXPECT_NE(std::find(active.begin(), active.end(), platform::KeyCombination{2, platform::ModifierFlag::control |
+                                                                                       platform::ModifierFlag::option}),
+              active.end());
+    render(page, "preferences-shortcuts-recorded.png", {720, 500});
 }
 
 TEST_F(Preferences, LearnedCorrectionsCardListsTogglesAndDeletes) {

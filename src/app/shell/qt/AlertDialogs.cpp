@@ -5,10 +5,14 @@
 #include <QAbstractButton>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTimer>
 
 namespace vantrel {
+namespace {
+constexpr int kHostPoll = 100;  // milliseconds
+}  // namespace
 
-AlertDialogs::AlertDialogs(AlertPresenter& presenter) : presenter_(presenter) {
+AlertDialogs::AlertDialogs(AlertPresenter& presenter, QWidget* host) : presenter_(presenter), host_(host) {
     token_ = presenter_.addObserver([this] { show(presenter_.current()); });
     show(presenter_.current());
 }
@@ -28,10 +32,17 @@ void AlertDialogs::show(const std::optional<AlertDescriptor>& alert) {
     }
     shownId_.reset();
     if (!alert) return;
+    // The dialog must belong to the window on screen: one presented while the window is still
+    // being built waits until it shows.
+    if (host_ && !host_->window()->isVisible()) {
+        QTimer::singleShot(kHostPoll, host_, [this] { show(presenter_.current()); });
+        return;
+    }
 
     // The title is also the first line, as the window manager may not show window titles.
     auto* box = new QMessageBox(QMessageBox::Warning, QString::fromStdString(alert->title),
-                                QString::fromStdString(alert->title));
+                                QString::fromStdString(alert->title), QMessageBox::NoButton,
+                                host_ ? host_->window() : nullptr);
     box->setInformativeText(QString::fromStdString(alert->message));
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::NonModal);

@@ -16,10 +16,11 @@ class AlertPresenter;
 // Shows the presenter's current alert as a dialog: its buttons in order, the first destructive
 // when the alert says so. A press dismisses the alert first and then performs the button's action,
 // so an action that presents a new alert is not closed by the dismissal. A new current alert
-// replaces the dialog on screen; a dismissed one closes it.
+// replaces the dialog on screen; a dismissed one closes it. With a host, the dialog belongs to the
+// host's window, so the window manager keeps it above that window instead of behind it.
 class AlertDialogs {
 public:
-    explicit AlertDialogs(AlertPresenter& presenter);
+    explicit AlertDialogs(AlertPresenter& presenter, QWidget* host = nullptr);
     ~AlertDialogs();
     AlertDialogs(const AlertDialogs&) = delete;
     AlertDialogs& operator=(const AlertDialogs&) = delete;
@@ -34,6 +35,7 @@ private:
     std::uint64_t token_ = 0;
     std::optional<Uuid> shownId_;
     QPointer<QMessageBox> dialog_;
+    QPointer<QWidget> host_;
 };
 
 }  // namespace vantrel

@@ -12,6 +12,12 @@
 #include <chrono>
 #include <future>
 #include <thread>
+#include <variant>
+
+#include <unistd.h>
+
+// Xlib's `Status` macro would rename the focus query's status type.
+#undef Status
 
 namespace vantrel::platform::desktop {
 namespace {
@@ -135,29 +141,42 @@ int processOf(AtspiAccessible* object) {
     return pid;
 }
 
-// Walks the active application's windows for the focused element. AT-SPI's default cache serves
-// what it holds (kept current by the focus events the worker listens to); asking every step
-// afresh made GTK 3 applications stop answering.
-std::optional<FocusedElement> walkForFocused(int pid) {
+struct WalkResult {
+    std::optional<FocusedElement> element;
+    bool applicationFound = false;  // the application is on the accessibility bus
+};
+
+// Walks the active application's windows for the focused element.
+WalkResult walkForFocused(int pid) {
+    WalkResult result;
     AccessibleRef desktop(atspi_get_desktop(0));
-    if (!desktop) return std::nullopt;
+    if (!desktop) return result;
     Walk walk{0, std::chrono::steady_clock::now() + kWalkBudget};
     const int apps = childCount(desktop.get());
     for (int a = 0; a < apps; ++a) {
         AccessibleRef app = child(desktop.get(), a);
         if (!app) continue;
-        if (pid != 0 && processOf(app.get()) != pid) continue;
+        const int appPid = processOf(app.get());
+        if ((pid != 0 && appPid != pid) || appPid == static_cast<int>(::getpid())) continue;
+        result.applicationFound = true;
+        // AT-SPI's cache may hold an application's tree as it was when the application first
+        // registered, before its windows existed (a child count of 0: its windows were never
+        // searched). The application is asked afresh.
+        atspi_accessible_clear_cache(app.get());
         const int windows = childCount(app.get());
         // The active window first; toolkits that do not mark one get all their windows searched.
         for (bool activeOnly : {true, false}) {
             for (int w = 0; w < windows; ++w) {
                 AccessibleRef window = child(app.get(), w);
                 if (!window || hasState(window.get(), ATSPI_STATE_ACTIVE) != activeOnly) continue;
-                if (auto focused = findFocused(window.get(), walk)) return describe(focused.get());
+                if (auto focused = findFocused(window.get(), walk)) {
+                    result.element = describe(focused.get());
+                    return result;
+                }
             }
         }
     }
-    return std::nullopt;
+    return result;
 }
 
 }  // namespace
@@ -171,7 +190,10 @@ struct AtspiAccessibility::Worker {
     // A query still running (an application that does not answer): later questions give up at
     // once instead of queueing behind it.
     std::atomic<bool> busy{false};
-    // The element the latest focus event named; only the worker thread touches it.
+    // The element the latest focus event named, whether it gained the focus or lost it: while the
+    // dictation shortcut is held its key grab takes the focus from the field (GTK reports the
+    // field unfocused until the release), and the field that lost it last is the one that gets
+    // it back, and the paste. Only the worker thread touches it.
     AccessibleRef lastFocused;
     AtspiEventListener* focusListener = nullptr;
 
@@ -180,12 +202,8 @@ struct AtspiAccessibility::Worker {
         focusListener = atspi_event_listener_new(
             [](AtspiEvent* event, void* data) {
                 auto* w = static_cast<Worker*>(data);
-                if (event->source) {
-                    if (event->detail1)
-                        w->lastFocused.reset(static_cast<AtspiAccessible*>(g_object_ref(event->source)));
-                    else if (w->lastFocused.get() == event->source)
-                        w->lastFocused.reset();
-                }
+                if (event->source)
+                    w->lastFocused.reset(static_cast<AtspiAccessible*>(g_object_ref(event->source)));
                 g_boxed_free(ATSPI_TYPE_EVENT, event);
             },
             this, nullptr);
@@ -194,11 +212,21 @@ struct AtspiAccessibility::Worker {
         dropError(error);
     }
 
-    std::optional<FocusedElement> focused(int pid) {
-        if (lastFocused && (pid == 0 || processOf(lastFocused.get()) == pid) &&
-            hasState(lastFocused.get(), ATSPI_STATE_FOCUSED))
-            return describe(lastFocused.get());
-        return walkForFocused(pid);
+    FocusQuery focused(int pid) {
+        if (lastFocused) atspi_accessible_clear_cache(lastFocused.get());
+        const int focusedPid = lastFocused ? processOf(lastFocused.get()) : 0;
+        const bool inTarget =
+            lastFocused && (pid == 0 || focusedPid == pid) && focusedPid != static_cast<int>(::getpid());
+        if (inTarget && hasState(lastFocused.get(), ATSPI_STATE_FOCUSED))
+            return {FocusQuery::Status::answered, describe(lastFocused.get())};
+        auto walk = walkForFocused(pid);
+        if (walk.element) return {FocusQuery::Status::answered, walk.element};
+        // Nothing focused: the shortcut's grab holds the focus for now.
+        if (inTarget) return {FocusQuery::Status::answered, describe(lastFocused.get())};
+        // An application that speaks AT-SPI but names no focused element says nothing about the
+        // field; one that is not on the bus at all (Tk, Qt without its bridge) never will.
+        if (walk.applicationFound) return {FocusQuery::Status::unfocused, std::nullopt};
+        return {};
     }
 
     ~Worker() {
@@ -221,10 +249,10 @@ struct AtspiAccessibility::Worker {
         if (context) g_main_context_unref(context);
     }
 
-    // Runs the work on the AT-SPI thread; nothing when it does not answer in time.
+    // Runs the work on the AT-SPI thread, within the query timeout.
     template <typename R>
-    std::optional<R> ask(std::function<R()> work) {
-        if (busy.exchange(true)) return std::nullopt;
+    std::variant<R, FocusQuery::Status> ask(std::function<R()> work) {
+        if (busy.exchange(true)) return FocusQuery::Status::busy;
         auto promise = std::make_shared<std::promise<R>>();
         auto future = promise->get_future();
         struct Call {
@@ -243,7 +271,7 @@ struct AtspiAccessibility::Worker {
                 return G_SOURCE_REMOVE;
             },
             call, [](gpointer data) { delete static_cast<Call*>(data); });
-        if (future.wait_for(kQueryTimeout) != std::future_status::ready) return std::nullopt;
+        if (future.wait_for(kQueryTimeout) != std::future_status::ready) return FocusQuery::Status::timedOut;
         return future.get();
     }
 };
@@ -295,11 +323,18 @@ bool AtspiAccessibility::isProcessTrusted() {
     return displayUsable_;
 }
 
-std::optional<FocusedElement> AtspiAccessibility::focusedElement() {
-    if (!worker_->ready) return std::nullopt;
-    const int pid = activePid();
-    auto answer = worker_->ask<std::optional<FocusedElement>>([w = worker_.get(), pid] { return w->focused(pid); });
-    return answer ? *answer : std::nullopt;
+FocusQuery AtspiAccessibility::queryFocusedElement(int processId) {
+    // Without a session bus nothing can ever be read: that is the answer, as on a desktop
+    // without accessibility.
+    if (!worker_->busAvailable) return {};
+    if (!worker_->ready) return {FocusQuery::Status::notReady, std::nullopt};
+    const int pid = processId != 0 ? processId : activePid();
+    // Vantrel's own windows are never searched from inside it: Qt's accessibility bridge answers
+    // on the main thread, which may be the very thread waiting for this answer.
+    if (pid == static_cast<int>(::getpid())) return {};
+    auto answer = worker_->ask<FocusQuery>([w = worker_.get(), pid] { return w->focused(pid); });
+    if (auto* status = std::get_if<FocusQuery::Status>(&answer)) return {*status, std::nullopt};
+    return std::get<FocusQuery>(answer);
 }
 
 }  // namespace vantrel::platform::desktop

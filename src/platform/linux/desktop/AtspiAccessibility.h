@@ -19,7 +19,7 @@ public:
     ~AtspiAccessibility() override;
 
     bool isProcessTrusted() override;
-    std::optional<FocusedElement> focusedElement() override;
+    FocusQuery queryFocusedElement(int processId) override;
     // False without a session bus: AT-SPI is not started and focused elements stay unknown.
     bool hasFocusedElementQueries() const;
     // X11 has no such page.

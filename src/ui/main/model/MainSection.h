@@ -4,6 +4,10 @@
 #include <optional>
 #include <string_view>
 
+namespace vantrel::platform {
+struct Notification;
+}
+
 namespace vantrel::ui {
 
 // The sidebar's sections, in sidebar order. The title is also the section's raw value.
@@ -37,6 +41,10 @@ inline constexpr std::array<std::pair<PreferencesSection, std::string_view>, 5> 
 }};
 
 std::string_view title(PreferencesSection section);
+
+// The section a "navigateToPreferencesSection" notification asks for. Code below the views (the
+// launch's alerts) cannot name the enum and posts the section's id as text: "shortcuts".
+std::optional<PreferencesSection> requestedSection(const platform::Notification& notification);
 
 // Posts "navigateToSettings", then "navigateToPreferencesSection" with `section`: how every part
 // of the window asks for one settings page.

@@ -43,7 +43,7 @@ MainWindowModel::MainWindowModel() {
     observe(NotificationName::aiProviderFallback, [this](const auto& n) { showFallbackBanner(n); });
     observe(NotificationName::polishProviderAutoMigrated, [this](const auto& n) { showMigrationToast(n); });
     observe(NotificationName::navigateToPreferencesSection, [this](const platform::Notification& n) {
-        if (const auto* section = std::any_cast<PreferencesSection>(&n.object)) requestSettingsSection(*section);
+        if (const auto section = requestedSection(n)) requestSettingsSection(*section);
     });
 }
 

@@ -41,6 +41,9 @@ struct OnboardingServices {
     // never.
     std::function<void(std::function<void(bool)>)> checkSystemModel;
     std::function<void()> openAccessibilitySettings;
+    // Tries a dictation shortcut the user recorded: registers and stores it, or answers why not
+    // (the answer is empty once it works). None: the try-it step offers no recorder.
+    std::function<std::string(const std::string& candidate)> recordDictationShortcut;
 };
 
 // The first-run flow's state and behaviour: the step machine, the permission states, the system

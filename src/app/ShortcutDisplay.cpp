@@ -1,10 +1,10 @@
-#include "ui/main/model/ShortcutDisplay.h"
+#include "app/ShortcutDisplay.h"
 
 #include <array>
 #include <cctype>
 #include <utility>
 
-namespace vantrel::ui {
+namespace vantrel {
 namespace {
 
 // On X11 "option" is Alt and "command" is Super (see the hot-key layer).
@@ -44,4 +44,15 @@ std::string shortcutDisplayText(std::string_view shortcut) {
     return out;
 }
 
-}  // namespace vantrel::ui
+std::string heldShortcutHeadline(std::string_view shortcut) { return shortcutDisplayText(shortcut) + " is not working"; }
+
+std::string heldShortcutChip() { return "Taken by your desktop"; }
+
+std::string heldShortcutReason(std::string_view shortcut) {
+    const auto shown = shortcutDisplayText(shortcut);
+    return "Your desktop or another program keeps " + shown + " for itself, so pressing it does not reach Vantrel. "
+           "Choose another dictation shortcut in Settings \u2192 Shortcuts, or free " + shown +
+           " in your desktop's keyboard settings.";
+}
+
+}  // namespace vantrel

@@ -1,0 +1,36 @@
+#include "dictation/PasteFailureNotice.h"
+
+namespace vantrel {
+namespace {
+
+constexpr const char* kTitle = "Paste Failed";
+
+const char* reason(PasteError error) {
+    switch (error) {
+        case PasteError::noAccessibilityPermission: return "Vantrel may not send keystrokes on this display.";
+        case PasteError::clipboardCopyFailed: return "The clipboard could not be written.";
+        case PasteError::keySimulationFailed: return "The paste keystroke could not be sent.";
+        case PasteError::pasteNotReceived: return "No text field took the paste.";
+    }
+    return "";
+}
+
+// The clipboard service leaves an ordinary text on the clipboard once it was written there.
+bool leftOnClipboard(PasteError error) {
+    return error == PasteError::keySimulationFailed || error == PasteError::pasteNotReceived;
+}
+
+}  // namespace
+
+PasteFailureNotice pasteFailureNotice(PasteError error, bool secret) {
+    std::string where;
+    if (secret)
+        where = "Nothing was kept; dictate it again.";
+    else if (leftOnClipboard(error))
+        where = "The text is on the clipboard: press Ctrl+V to paste it.";
+    else
+        where = "The text is in History.";
+    return {kTitle, std::string(reason(error)) + " " + where};
+}
+
+}  // namespace vantrel

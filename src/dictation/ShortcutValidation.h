@@ -1,0 +1,35 @@
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+
+namespace vantrel {
+
+// Why a combination the user recorded cannot become one of Vantrel's shortcuts.
+enum class ShortcutRefusal {
+    none,
+    unreadable,          // no key the shortcut format can store
+    noModifier,          // a bare key (or Shift alone) would swallow ordinary typing everywhere
+    escapeForDictation,  // Escape must stay the way out of a dictation
+    sameAsOther,         // another of Vantrel's shortcuts already uses it
+    heldByDesktop,       // the desktop or another program holds it
+};
+
+// The three shortcut strings of the settings, by the service's action names.
+struct ShortcutSet {
+    std::string dictate;
+    std::string cancel;
+    std::string rewrite;
+    const std::string& forAction(std::string_view action) const;
+};
+
+// Decides whether `candidate` (a string in the settings' shortcut format) may become the shortcut of
+// `action` (ShortcutService::kDictate, kCancel or kRewrite) beside the other two in `current`.
+// Registration decides the last case, heldByDesktop; nothing here touches the desktop.
+ShortcutRefusal validateShortcut(std::string_view action, std::string_view candidate, const ShortcutSet& current);
+
+// The reason as the row under the recorder shows it; empty for none.
+std::string refusalText(ShortcutRefusal refusal, std::string_view displayedCandidate);
+
+}  // namespace vantrel

@@ -1,0 +1,180 @@
+#include "platform/linux/core/SingleInstance.h"
+
+#include "platform/PrivateFolders.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+
+namespace vantrel::platform {
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+constexpr char kRequest[] = "activate\n";
+constexpr char kAnswer[] = "ok\n";
+constexpr auto kRetry = std::chrono::milliseconds(50);
+constexpr int kPeerReadTimeoutMs = 1000;
+
+bool socketAddress(const fs::path& path, sockaddr_un& address) {
+    std::memset(&address, 0, sizeof address);
+    address.sun_family = AF_UNIX;
+    const auto text = path.string();
+    if (text.size() >= sizeof address.sun_path) return false;
+    std::memcpy(address.sun_path, text.c_str(), text.size() + 1);
+    return true;
+}
+
+int remainingMs(Clock::time_point deadline) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    return left > 0 ? static_cast<int>(left) : 0;
+}
+
+// Reads until a line ends, the peer closes or the time is up.
+std::string readLine(int fd, int timeoutMs) {
+    std::string text;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    char buffer[32];
+    while (text.find('\n') == std::string::npos && text.size() < 64) {
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, remainingMs(deadline)) <= 0) break;
+        const auto n = ::read(fd, buffer, sizeof buffer);
+        if (n <= 0) break;
+        text.append(buffer, static_cast<std::size_t>(n));
+    }
+    return text;
+}
+
+bool writeAll(int fd, std::string_view text) {
+    while (!text.empty()) {
+        const auto n = ::send(fd, text.data(), text.size(), MSG_NOSIGNAL);
+        if (n <= 0) return false;
+        text.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+bool sameUser(int fd) {
+    ucred peer{};
+    socklen_t size = sizeof peer;
+    return ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 && peer.uid == ::getuid();
+}
+
+}  // namespace
+
+SingleInstance::SingleInstance(fs::path folder, std::string name)
+    : folder_(std::move(folder)), name_(std::move(name)) {}
+
+SingleInstance::~SingleInstance() {
+    if (listener_.joinable()) {
+        const char byte = 0;
+        [[maybe_unused]] const auto written = ::write(wakePipe_[1], &byte, 1);
+        listener_.join();
+    }
+    for (int fd : wakePipe_)
+        if (fd >= 0) ::close(fd);
+    if (listenFd_ >= 0) {
+        ::close(listenFd_);
+        std::error_code ignored;
+        fs::remove(socketPath(), ignored);
+    }
+    // Closing the descriptor gives the lock back.
+    if (lockFd_ >= 0) ::close(lockFd_);
+}
+
+fs::path SingleInstance::folderFor(const fs::path& fallback) {
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (runtime && runtime[0] == '/') return fs::path(runtime);
+    return fallback;
+}
+
+std::string SingleInstance::nameFor(const fs::path& configFolder) {
+    // Two settings folders are two Vantrels (a test's private home beside the user's own).
+    const auto hash = std::hash<std::string>{}(fs::absolute(configFolder).lexically_normal().string());
+    char text[24];
+    std::snprintf(text, sizeof text, "%016zx", hash);
+    return std::string("vantrel-") + text;
+}
+
+fs::path SingleInstance::socketPath() const { return folder_ / (name_ + ".socket"); }
+
+SingleInstance::Outcome SingleInstance::claim(std::chrono::milliseconds wait) {
+    std::error_code error;
+    if (!createPrivateFolders(folder_, error)) return Outcome::unguarded;
+    lockFd_ = ::open((folder_ / (name_ + ".lock")).c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (lockFd_ < 0) return Outcome::unguarded;
+    if (::flock(lockFd_, LOCK_EX | LOCK_NB) == 0) {
+        // The lock is ours, so a socket file left here is a crashed run's: nobody listens on it.
+        fs::remove(socketPath(), error);
+        sockaddr_un address;
+        listenFd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (listenFd_ >= 0 && socketAddress(socketPath(), address) &&
+            ::bind(listenFd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+            ::listen(listenFd_, 4) == 0)
+            return Outcome::primary;
+        // Still the one instance (the lock holds); later launches just cannot reach it.
+        if (listenFd_ >= 0) ::close(listenFd_);
+        listenFd_ = -1;
+        return Outcome::primary;
+    }
+    const bool taken = errno == EWOULDBLOCK;
+    ::close(lockFd_);
+    lockFd_ = -1;
+    if (!taken) return Outcome::unguarded;
+    return ask(Clock::now() + wait) ? Outcome::forwarded : Outcome::unanswered;
+}
+
+bool SingleInstance::ask(Clock::time_point deadline) const {
+    sockaddr_un address;
+    if (!socketAddress(socketPath(), address)) return false;
+    while (true) {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (fd < 0) return false;
+        if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+            const bool answered = writeAll(fd, kRequest) && readLine(fd, remainingMs(deadline)) == kAnswer;
+            ::close(fd);
+            return answered;
+        }
+        ::close(fd);
+        // The first instance holds the lock but does not listen yet: it is still starting.
+        if (remainingMs(deadline) <= 0) return false;
+        std::this_thread::sleep_for(kRetry);
+    }
+}
+
+void SingleInstance::listen(std::function<void()> activate) {
+    if (listenFd_ < 0 || listener_.joinable()) return;
+    if (::pipe2(wakePipe_, O_CLOEXEC) != 0) return;
+    activate_ = std::move(activate);
+    listener_ = std::thread([this] { serve(); });
+}
+
+void SingleInstance::serve() {
+    while (true) {
+        pollfd fds[2] = {{listenFd_, POLLIN, 0}, {wakePipe_[0], POLLIN, 0}};
+        if (::poll(fds, 2, -1) < 0) {
+            if (errno == EINTR) continue;
+            return;
+        }
+        if (fds[1].revents) return;
+        if (!(fds[0].revents & POLLIN)) continue;
+        const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
+        if (fd < 0) continue;
+        if (sameUser(fd) && readLine(fd, kPeerReadTimeoutMs) == kRequest) {
+            if (activate_) activate_();
+            writeAll(fd, kAnswer);
+        }
+        ::close(fd);
+    }
+}
+
+}  // namespace vantrel::platform

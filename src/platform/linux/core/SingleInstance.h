@@ -1,0 +1,61 @@
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+
+namespace vantrel::platform {
+
+// One Vantrel per settings folder. The first process takes an exclusive lock (flock, released by
+// the kernel however the process ends, so a crash leaves nothing that blocks the next launch) and
+// listens on a local socket beside it; a later launch finds the lock taken, asks the first
+// process over the socket to show itself, and ends before it touches any settings, recordings or
+// shortcuts. Both files live in a private folder of the user's; the listener answers only
+// connections from the same user.
+class SingleInstance {
+public:
+    enum class Outcome {
+        primary,     // this process is the instance
+        forwarded,   // another one holds the lock and answered
+        unanswered,  // another one holds the lock and did not answer in time
+        unguarded,   // no lock could be made (no private folder): run without the guard
+    };
+
+    // `folder` holds the lock and the socket, `name` tells instances of different settings apart.
+    SingleInstance(std::filesystem::path folder, std::string name);
+    ~SingleInstance();
+    SingleInstance(const SingleInstance&) = delete;
+    SingleInstance& operator=(const SingleInstance&) = delete;
+
+    // Takes the lock or, when another process has it, asks that one to show itself, trying for at
+    // most `wait` (a first instance still starting up may not listen yet).
+    Outcome claim(std::chrono::milliseconds wait);
+
+    // The primary answers later launches from now on: `activate` runs on the listener's thread,
+    // once per launch.
+    void listen(std::function<void()> activate);
+
+    // $XDG_RUNTIME_DIR when set (or `fallback`), and a name that follows the settings folder.
+    static std::filesystem::path folderFor(const std::filesystem::path& fallback);
+    static std::string nameFor(const std::filesystem::path& configFolder);
+
+    std::filesystem::path socketPath() const;
+
+private:
+    bool ask(std::chrono::steady_clock::time_point deadline) const;
+    void serve();
+
+    std::filesystem::path folder_;
+    std::string name_;
+    int lockFd_ = -1;
+    int listenFd_ = -1;
+    int wakePipe_[2] = {-1, -1};
+    std::function<void()> activate_;
+    std::thread listener_;
+};
+
+}  // namespace vantrel::platform

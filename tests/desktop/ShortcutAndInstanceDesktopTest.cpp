@@ -1,0 +1,383 @@
+// build/vantrel on a display whose window manager is openbox with its stock key bindings, which
+// take Alt+Space (Vantrel's default dictation shortcut) for the window menu: the first run says so
+// in onboarding, the user records another shortcut there through the accessibility tree and the
+// keyboard, and that shortcut dictates into a Tk entry, then and at the next launch. And: a second
+// launch brings the running Vantrel forward and ends at once, touching nothing of the first's.
+#include "DesktopSession.h"
+
+#include <atspi/atspi.h>
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cctype>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace vantrel::desktop {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr const char* kStockOpenboxConfig = "/etc/xdg/openbox/rc.xml";
+constexpr const char* kSentence = "please send the quarterly report to the finance team before noon today";
+
+std::string readFile(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+std::string lower(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+int occurrences(const std::string& text, const std::string& part) {
+    int n = 0;
+    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
+    return n;
+}
+
+bool waitFor(const std::function<bool()>& done, Seconds timeout = Seconds{30}) {
+    const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(timeout);
+    while (Clock::now() < deadline) {
+        if (done()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    return done();
+}
+
+// A command's standard output (xdotool, xprop); empty when it failed.
+std::string output(const std::string& command) {
+    std::string text;
+    if (FILE* pipe = ::popen((command + " 2>/dev/null").c_str(), "r")) {
+        char buffer[256];
+        while (std::fgets(buffer, sizeof buffer, pipe)) text += buffer;
+        ::pclose(pipe);
+    }
+    return text;
+}
+
+int countRecognisedWords(const std::string& text) {
+    int found = 0;
+    for (const char* word : {"send", "quarterly", "report", "finance", "team", "today"})
+        found += lower(text).find(word) != std::string::npos;
+    return found;
+}
+
+// A display of its own with openbox as shipped (its rc.xml binds Alt+Space and Alt+F4), made the
+// display of this process and of what it starts; the shared display's openbox has no bindings.
+class StockOpenboxDisplay {
+public:
+    explicit StockOpenboxDisplay(const fs::path& folder) {
+        int n = 150;
+        while (n < 200 && (fs::exists("/tmp/.X11-unix/X" + std::to_string(n)) ||
+                           fs::exists("/tmp/.X" + std::to_string(n) + "-lock")))
+            ++n;
+        display_ = ":" + std::to_string(n);
+        xvfb_ = std::make_unique<BackgroundProcess>(
+            std::vector<std::string>{"/usr/bin/Xvfb", display_, "-screen", "0", "1600x1000x24", "-nolisten", "tcp"},
+            std::vector<std::string>{}, folder / "xvfb.txt");
+        if (const char* previous = std::getenv("DISPLAY")) previous_ = previous;
+        // Applications find the accessibility bus through a property of the root window; the new
+        // display gets the session's, so the tree of the application on it is the one read here.
+        const auto bus = output("xprop -root AT_SPI_BUS");
+        ::setenv("DISPLAY", display_.c_str(), 1);
+        if (!waitFor([] { return !output("xdpyinfo").empty(); }, Seconds{10}))
+            throw std::runtime_error("Xvfb did not start");
+        const auto open = bus.find('"');
+        const auto close = bus.rfind('"');
+        if (open != std::string::npos && close > open)
+            output("xprop -root -f AT_SPI_BUS 8s -set AT_SPI_BUS '" + bus.substr(open + 1, close - open - 1) + "'");
+        openbox_ = std::make_unique<BackgroundProcess>(
+            std::vector<std::string>{"/usr/bin/openbox", "--config-file", kStockOpenboxConfig},
+            std::vector<std::string>{}, folder / "openbox.txt");
+        if (!waitFor(
+                [] { return output("xprop -root _NET_SUPPORTING_WM_CHECK").find("window id") != std::string::npos; },
+                Seconds{10}))
+            throw std::runtime_error("openbox did not start");
+    }
+    ~StockOpenboxDisplay() {
+        openbox_->stop(SIGTERM, Seconds{5});
+        xvfb_->stop(SIGTERM, Seconds{5});
+        if (previous_.empty())
+            ::unsetenv("DISPLAY");
+        else
+            ::setenv("DISPLAY", previous_.c_str(), 1);
+    }
+
+private:
+    std::string display_;
+    std::string previous_;
+    std::unique_ptr<BackgroundProcess> xvfb_;
+    std::unique_ptr<BackgroundProcess> openbox_;
+};
+
+// A Tk entry in another process, raised and focused; what it holds is written to a file.
+class TkEntry {
+public:
+    explicit TkEntry(const fs::path& folder)
+        : file_(folder / "tk-entry.txt"), title_("Vantrel Tk Entry " + std::to_string(::getpid())) {
+        const auto script = folder / "tk-entry.tcl";
+        std::ofstream(script) << "wm title . {" << title_ << "}\n"
+                              << "entry .e -width 60\npack .e -padx 12 -pady 12\nfocus .e\n"
+                              << "proc save {} { set f [open {" << file_.string()
+                              << "} w]; puts -nonewline $f [.e get]; "
+                              << "close $f; after 100 save }\nafter 100 save\n";
+        process_ = std::make_unique<BackgroundProcess>(std::vector<std::string>{"/usr/bin/wish", script.string()},
+                                                       std::vector<std::string>{}, folder / "tk-output.txt");
+        output("xdotool search --sync --name '" + title_ + "' windowactivate --sync");
+    }
+    ~TkEntry() { process_->stop(SIGTERM, Seconds{5}); }
+
+    std::string waitForText(Seconds timeout) const {
+        std::string last;
+        waitFor(
+            [&] {
+                const auto now = readFile(file_);
+                const bool settled = !now.empty() && now == last;
+                last = now;
+                return settled;
+            },
+            timeout);
+        return last;
+    }
+
+private:
+    fs::path file_;
+    std::string title_;
+    std::unique_ptr<BackgroundProcess> process_;
+};
+
+// One accessible object, released with its last reference.
+struct Node {
+    AtspiAccessible* object = nullptr;
+    explicit Node(AtspiAccessible* o = nullptr) : object(o) {}
+    Node(const Node& other) : object(other.object) {
+        if (object) g_object_ref(object);
+    }
+    Node& operator=(Node other) {
+        std::swap(object, other.object);
+        return *this;
+    }
+    ~Node() {
+        if (object) g_object_unref(object);
+    }
+    explicit operator bool() const { return object != nullptr; }
+    int childCount() const { return object ? atspi_accessible_get_child_count(object, nullptr) : 0; }
+    Node child(int i) const { return Node(atspi_accessible_get_child_at_index(object, i, nullptr)); }
+    AtspiRole role() const { return atspi_accessible_get_role(object, nullptr); }
+    std::string name() const {
+        gchar* n = atspi_accessible_get_name(object, nullptr);
+        std::string out = n ? n : "";
+        g_free(n);
+        return out;
+    }
+    bool has(AtspiStateType state) const {
+        AtspiStateSet* set = atspi_accessible_get_state_set(object);
+        const bool yes = set && atspi_state_set_contains(set, state);
+        if (set) g_object_unref(set);
+        return yes;
+    }
+};
+
+Node vantrelApplication() {
+    Node desktop(atspi_get_desktop(0));
+    for (int i = 0; i < desktop.childCount(); ++i) {
+        Node app = desktop.child(i);
+        if (app && lower(app.name()) == "vantrel" && app.childCount() > 0) return app;
+    }
+    return Node();
+}
+
+Node find(const Node& node, const std::function<bool(const Node&)>& wanted, int depth = 0) {
+    if (!node || depth > 40) return Node();
+    if (wanted(node)) return node;
+    for (int i = 0; i < node.childCount(); ++i)
+        if (Node found = find(node.child(i), wanted, depth + 1)) return found;
+    return Node();
+}
+
+Node shown(const Node& app, AtspiRole role, const std::string& name) {
+    return find(app, [&](const Node& n) {
+        return n.role() == role && n.name() == name && n.has(ATSPI_STATE_SHOWING) && n.has(ATSPI_STATE_ENABLED);
+    });
+}
+
+bool windowShown(const Node& app, const std::string& title) {
+    for (int i = 0; i < app.childCount(); ++i) {
+        Node w = app.child(i);
+        if (w && w.name() == title && w.has(ATSPI_STATE_SHOWING)) return true;
+    }
+    return false;
+}
+
+bool press(const Node& app, const std::string& name) {
+    Node target = shown(app, ATSPI_ROLE_PUSH_BUTTON, name);
+    if (!target) return false;
+    AtspiAction* action = atspi_accessible_get_action_iface(target.object);
+    if (!action) return false;
+    const bool done = atspi_action_do_action(action, 0, nullptr);
+    g_object_unref(action);
+    return done;
+}
+
+// The X window of Vantrel's main window while it is mapped, as the window manager sees it.
+// (Without a tray on this desktop the status item is a small window of the same name.)
+std::string visibleMainWindow() {
+    std::istringstream ids(output("xdotool search --onlyvisible --name '^Vantrel$'"));
+    std::string id;
+    while (std::getline(ids, id)) {
+        if (id.empty()) continue;
+        const auto geometry = output("xdotool getwindowgeometry " + id);
+        const auto at = geometry.find("Geometry: ");
+        if (at != std::string::npos && std::atoi(geometry.c_str() + at + 10) >= 300) return id;
+    }
+    return {};
+}
+
+class ShortcutAndInstance : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        ::setenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1", 1);  // the application inherits it
+        ::unsetenv("LLAMACPP_SMOKE_TEST_MODEL_PATH");
+        atspi_init();
+    }
+    fs::path scratch = [] {
+        char pattern[] = "/tmp/vantrel-stock-openbox-XXXXXX";
+        return fs::path(::mkdtemp(pattern));
+    }();
+    ~ShortcutAndInstance() override {
+        std::error_code ignored;
+        fs::remove_all(scratch, ignored);
+    }
+};
+
+TEST_F(ShortcutAndInstance, AHeldShortcutIsReplacedInOnboardingAndTheNewOneDictatesIntoTk) {
+    ASSERT_NE(readFile(kStockOpenboxConfig).find("<keybind key=\"A-space\">"), std::string::npos)
+        << "the stock openbox configuration no longer binds Alt+Space";
+    StockOpenboxDisplay display(scratch);
+    DesktopSession::Options options;
+    options.onboardingComplete = false;
+    DesktopSession app(options);
+    app.start();
+    EXPECT_NE(app.log().find("Shortcut option+space is in use by another application"), std::string::npos) << app.log();
+
+    Node vantrel;
+    ASSERT_TRUE(waitFor([&] { return bool(vantrel = vantrelApplication()); })) << "not on the accessibility bus";
+    ASSERT_TRUE(waitFor([&] { return windowShown(vantrel, "Welcome to Vantrel"); })) << app.log();
+    // Through the steps to the try-it step, whatever the machine offers on the way.
+    for (int step = 0; step < 10 && !shown(vantrel, ATSPI_ROLE_PUSH_BUTTON, "Record a New Shortcut"); ++step) {
+        for (const char* next : {"Set Up Vantrel", "Use Built-in Polishing", "Use", "Continue"})
+            if (press(vantrel, next)) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    }
+    ASSERT_TRUE(shown(vantrel, ATSPI_ROLE_PUSH_BUTTON, "Record a New Shortcut")) << "no recorder on the try-it step";
+    EXPECT_TRUE(shown(vantrel, ATSPI_ROLE_LABEL, "Alt + Space is not working"));
+
+    ASSERT_TRUE(press(vantrel, "Record a New Shortcut"));
+    ASSERT_TRUE(waitFor([&] { return bool(shown(vantrel, ATSPI_ROLE_PUSH_BUTTON, "Press a shortcut")); }, Seconds{5}));
+    DesktopSession::pressKeys("ctrl+alt+d");
+    ASSERT_TRUE(waitFor(
+        [&] {
+            return bool(shown(vantrel, ATSPI_ROLE_LABEL,
+                              "Hold Ctrl + Alt + D in any text field, speak naturally, then release."));
+        },
+        Seconds{10}))
+        << app.log();
+    EXPECT_NE(app.log().find("Shortcut for dictate changed to control+option+d"), std::string::npos);
+    EXPECT_FALSE(shown(vantrel, ATSPI_ROLE_LABEL, "Alt + Space is not working"));
+
+    ASSERT_TRUE(waitFor([&] { return press(vantrel, "Start Dictating"); }, Seconds{10}));
+    ASSERT_TRUE(waitFor([&] { return windowShown(vantrel, "Vantrel"); })) << "no main window after onboarding";
+    // The launch's alert about Alt+Space was withdrawn when the new shortcut worked.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_FALSE(windowShown(vantrel, "Shortcut Unavailable"));
+
+    {
+        TkEntry entry(app.home());
+        const auto wav = DesktopSession::speech(app.home() / "sentence.wav", kSentence);
+        DesktopSession::holdKeysWhilePlaying("ctrl+alt+d", wav);
+        const auto text = entry.waitForText(Seconds{20});
+        EXPECT_GE(countRecognisedWords(text), 4) << text << "\n" << app.log();
+    }
+    EXPECT_EQ(app.quit(), 0);
+    EXPECT_NE(output((DesktopSession::binaryDir() / "vantrel-cli").string() + " settings show --defaults-file " +
+                     (app.home() / "config" / "Vantrel" / "defaults.json").string())
+                  .find("\"transcribeShortcut\":\"control+option+d\""),
+              std::string::npos);
+
+    // The next launch registers the recorded shortcut and has nothing to warn about. (Its log
+    // starts afresh, so the start waits for this launch's lines, not the last one's.)
+    fs::remove(app.dataFolder() / "logs" / "vantrel.log");
+    app.start();
+    const auto log = app.log();
+    EXPECT_NE(log.find("Registered 2 global shortcuts"), std::string::npos) << log;
+    EXPECT_EQ(occurrences(log, "is in use by another application"), 0) << log;
+    TkEntry entry(app.home());
+    const auto wav = DesktopSession::speech(app.home() / "again.wav", kSentence);
+    DesktopSession::holdKeysWhilePlaying("ctrl+alt+d", wav);
+    // What matters here is that the stored shortcut dictates at all: recognition under a loaded
+    // machine may drop words, so fewer are asked of this second sentence.
+    EXPECT_GE(countRecognisedWords(entry.waitForText(Seconds{20})), 2) << app.log();
+}
+
+TEST_F(ShortcutAndInstance, ASecondLaunchBringsTheRunningOneForwardAndEnds) {
+    StockOpenboxDisplay display(scratch);
+    DesktopSession app;
+    app.start();
+    Node vantrel;
+    ASSERT_TRUE(waitFor([&] { return bool(vantrel = vantrelApplication()); })) << "not on the accessibility bus";
+    ASSERT_TRUE(waitFor([&] { return windowShown(vantrel, "Vantrel"); }));
+    // Put away, as a user does before launching it again from the menu. (Every window closed
+    // is the delegate's test: the same request builds the main window anew.)
+    const auto window = visibleMainWindow();
+    ASSERT_FALSE(window.empty()) << "no visible main window";
+    output("xdotool windowminimize --sync " + window);
+    ASSERT_TRUE(waitFor([&] { return visibleMainWindow().empty(); }, Seconds{10}))
+        << "the main window was not minimized: " << window << "\n"
+        << output("xwininfo -root -tree | grep -i vantrel");
+
+    // What the second launch must leave alone: a recording of the first, its settings.
+    const auto recording = app.temporaryFolder() / "recording_in-progress.caf";
+    std::ofstream(recording) << "audio the first instance is still writing";
+    const auto defaults = app.home() / "config" / "Vantrel" / "defaults.json";
+    const auto settingsBefore = readFile(defaults);
+    struct stat before {};
+    ::stat(defaults.c_str(), &before);
+
+    const auto started = Clock::now();
+    auto second = app.launchAgain("second-launch.txt");
+    const auto status = second->stop(0, Seconds{2});
+    const double took = std::chrono::duration<double>(Clock::now() - started).count();
+    ASSERT_TRUE(status.has_value()) << "the second launch was still running after 2 s";
+    EXPECT_EQ(*status, 0) << readFile(app.home() / "second-launch.txt.err");
+    std::printf("second launch ended after %.3f s\n", took);
+
+    EXPECT_TRUE(waitFor([&] { return !visibleMainWindow().empty(); }, Seconds{5})) << app.log();
+    EXPECT_TRUE(app.running());
+    EXPECT_TRUE(fs::exists(recording));
+    struct stat after {};
+    ::stat(defaults.c_str(), &after);
+    EXPECT_EQ(readFile(defaults), settingsBefore);
+    EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+    EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+    const auto log = app.log();
+    EXPECT_EQ(occurrences(log, "Vantrel started"), 1) << log;
+    EXPECT_EQ(occurrences(log, "global shortcuts"), 1) << log;
+    EXPECT_EQ(occurrences(log, "Another launch asked for Vantrel"), 1) << log;
+    EXPECT_EQ(app.quit(), 0);
+}
+
+}  // namespace
+}  // namespace vantrel::desktop

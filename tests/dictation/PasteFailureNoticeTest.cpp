@@ -1,0 +1,29 @@
+#include "dictation/PasteFailureNotice.h"
+
+#include <gtest/gtest.h>
+
+using namespace vantrel;
+
+// The notice says where the text is; a secret is never said to be anywhere.
+TEST(PasteFailureNotice, SaysWhereTheTextIs) {
+    struct Case {
+        PasteError error;
+        bool secret;
+        const char* where;
+    } cases[] = {
+        {PasteError::pasteNotReceived, false, "The text is on the clipboard: press Ctrl+V to paste it."},
+        {PasteError::keySimulationFailed, false, "The text is on the clipboard: press Ctrl+V to paste it."},
+        {PasteError::clipboardCopyFailed, false, "The text is in History."},
+        {PasteError::noAccessibilityPermission, false, "The text is in History."},
+        {PasteError::pasteNotReceived, true, "Nothing was kept; dictate it again."},
+        {PasteError::clipboardCopyFailed, true, "Nothing was kept; dictate it again."},
+    };
+    for (const auto& c : cases) {
+        const auto notice = pasteFailureNotice(c.error, c.secret);
+        EXPECT_EQ(notice.title, "Paste Failed");
+        const std::string where = c.where;
+        ASSERT_GE(notice.message.size(), where.size());
+        EXPECT_EQ(notice.message.substr(notice.message.size() - where.size()), where) << notice.message;
+        EXPECT_GT(notice.message.size(), where.size() + 1);  // a reason comes first
+    }
+}
