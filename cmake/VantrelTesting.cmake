@@ -1,6 +1,10 @@
 # vantrel_add_test(<name> LABEL <label> SOURCES <files...> LIBS <targets...> [TIMEOUT <s>])
 # One GoogleTest executable per unit under test, registered with ctest under its label
 # (unit, widget, desktop, speech, llm, e2e).
+#
+# Build time: every test program reuses one of two precompiled headers (GoogleTest alone, or
+# GoogleTest and Qt Widgets for the programs that link Qt); vantrel_finish_tests() picks the header
+# once every target is known.
 function(vantrel_add_test name)
   cmake_parse_arguments(T "" "LABEL;TIMEOUT" "SOURCES;LIBS" ${ARGN})
   if(NOT T_LABEL)
@@ -11,6 +15,8 @@ function(vantrel_add_test name)
   endif()
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} vantrel_testsupport GTest::gmock GTest::gtest_main)
+  _vantrel_test_build_settings(${name})
+  set_property(GLOBAL APPEND PROPERTY VANTREL_TEST_TARGETS ${name})
   add_test(NAME ${name} COMMAND ${name})
   set(_env "TZ=UTC;VANTREL_SOURCE_DIR=${CMAKE_SOURCE_DIR};VANTREL_BINARY_DIR=${CMAKE_BINARY_DIR}")
   if(T_LABEL STREQUAL "widget")
@@ -21,4 +27,87 @@ function(vantrel_add_test name)
     list(APPEND _env "QT_QPA_PLATFORM=offscreen" "XDG_RUNTIME_DIR=${_runtime}")
   endif()
   set_tests_properties(${name} PROPERTIES LABELS ${T_LABEL} TIMEOUT ${T_TIMEOUT} ENVIRONMENT "${_env}")
+endfunction()
+
+# A precompiled header is only used when the flags match the ones it was made with; position
+# independence is one of them, and Qt turns it on for whatever links it. Every test program and
+# both header owners are position independent so one header serves them all.
+#
+# The test programs' own files are compiled without optimisation: optimising GoogleTest's macros
+# and fixtures took more than a third of their compile time and buys nothing, while the code under
+# test lives in the libraries, built as the application is.
+function(_vantrel_test_build_settings name)
+  set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+  target_compile_options(${name} PRIVATE -O0)
+endfunction()
+
+# The owners of the two precompiled headers: programs that build nothing but the header.
+function(vantrel_add_test_pch_owners)
+  set(_support ${CMAKE_SOURCE_DIR}/tests/support)
+  add_executable(vantrel_test_pch EXCLUDE_FROM_ALL ${_support}/PchAnchor.cpp)
+  target_link_libraries(vantrel_test_pch PRIVATE vantrel_testsupport GTest::gmock GTest::gtest_main)
+  target_precompile_headers(vantrel_test_pch PRIVATE ${_support}/TestPch.h)
+  _vantrel_test_build_settings(vantrel_test_pch)
+
+  # Not Qt6::Test: it defines QT_TESTCASE_BUILDDIR as each program's own folder, and a header
+  # that saw one value is refused by every other program.
+  add_executable(vantrel_test_pch_qt EXCLUDE_FROM_ALL ${_support}/PchAnchor.cpp)
+  target_link_libraries(vantrel_test_pch_qt PRIVATE vantrel_testsupport GTest::gmock GTest::gtest_main
+    Qt6::Widgets Qt6::Svg)
+  target_precompile_headers(vantrel_test_pch_qt PRIVATE ${_support}/QtTestPch.h)
+  _vantrel_test_build_settings(vantrel_test_pch_qt)
+endfunction()
+
+# Whether <target> links a Qt library, directly or through the libraries it links.
+function(_vantrel_links_qt target out)
+  get_property(_known GLOBAL PROPERTY "VANTREL_LINKS_QT_${target}" SET)
+  if(_known)
+    get_property(_answer GLOBAL PROPERTY "VANTREL_LINKS_QT_${target}")
+    set(${out} ${_answer} PARENT_SCOPE)
+    return()
+  endif()
+  set_property(GLOBAL PROPERTY "VANTREL_LINKS_QT_${target}" OFF)  # cuts cycles
+  set(_answer OFF)
+  set(_libs "")
+  get_target_property(_type ${target} TYPE)
+  if(NOT _type STREQUAL "INTERFACE_LIBRARY")
+    get_target_property(_direct ${target} LINK_LIBRARIES)
+    if(_direct)
+      list(APPEND _libs ${_direct})
+    endif()
+  endif()
+  get_target_property(_interface ${target} INTERFACE_LINK_LIBRARIES)
+  if(_interface)
+    list(APPEND _libs ${_interface})
+  endif()
+  foreach(lib IN LISTS _libs)
+    string(REGEX REPLACE "^\\$<LINK_ONLY:(.*)>$" "\\1" lib "${lib}")
+    if(lib MATCHES "^Qt6?::")
+      set(_answer ON)
+      break()
+    endif()
+    if(TARGET ${lib})
+      _vantrel_links_qt(${lib} _sub)
+      if(_sub)
+        set(_answer ON)
+        break()
+      endif()
+    endif()
+  endforeach()
+  set_property(GLOBAL PROPERTY "VANTREL_LINKS_QT_${target}" ${_answer})
+  set(${out} ${_answer} PARENT_SCOPE)
+endfunction()
+
+# Called once after every test folder is added.
+function(vantrel_finish_tests)
+  vantrel_add_test_pch_owners()
+  get_property(_tests GLOBAL PROPERTY VANTREL_TEST_TARGETS)
+  foreach(name IN LISTS _tests)
+    _vantrel_links_qt(${name} _qt)
+    if(_qt)
+      target_precompile_headers(${name} REUSE_FROM vantrel_test_pch_qt)
+    else()
+      target_precompile_headers(${name} REUSE_FROM vantrel_test_pch)
+    endif()
+  endforeach()
 endfunction()

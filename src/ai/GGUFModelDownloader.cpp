@@ -5,6 +5,7 @@
 #include "ai/GGUFDownloadError.h"
 #include "ai/ModelFileCheck.h"
 #include "app/Uuid.h"
+#include "platform/Ascii.h"
 #include "platform/Platform.h"
 #include "platform/TransferFiles.h"
 #include "platform/UrlDownloader.h"
@@ -17,11 +18,6 @@
 
 namespace vantrel {
 namespace {
-
-std::string lowercased(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return s;
-}
 
 void removeQuietly(const std::filesystem::path& path) {
     std::error_code ec;
@@ -79,10 +75,10 @@ void GGUFModelDownloader::download(LocalModelTier tier, const std::filesystem::p
         if (progress) progress(1.0);
 
         const TransferLock lock(temporary);
-        const std::string expected = lowercased(hub.expectedDigest(tier));
+        const std::string expected = platform::asciiLowercased(hub.expectedDigest(tier));
         const auto actual = sha256OfFile(temporary);
         if (!actual) throw GGUFDownloadError::checksumMismatch(hub.expectedDigest(tier), "<unreadable>");
-        if (lowercased(*actual) != expected) throw GGUFDownloadError::checksumMismatch(expected, lowercased(*actual));
+        if (platform::asciiLowercased(*actual) != expected) throw GGUFDownloadError::checksumMismatch(expected, platform::asciiLowercased(*actual));
         // Hashing a large file takes a while; a cancel that came meanwhile still keeps the old model.
         if (cancellation && cancellation->isCancelled()) throw GGUFDownloadError::cancelled();
 

@@ -1,6 +1,7 @@
 #include "ai/ModelFileCheck.h"
 
 #include "ai/FileDigest.h"
+#include "platform/Ascii.h"
 #include "platform/BoundedJson.h"
 
 #include <nlohmann/json.hpp>
@@ -32,15 +33,9 @@ std::optional<Identity> identityOf(const fs::path& file) {
                     static_cast<std::uint64_t>(st.st_ino), static_cast<std::uint64_t>(st.st_dev)};
 }
 
-std::string lowercased(std::string_view s) {
-    std::string out(s);
-    std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return out;
-}
-
 nlohmann::json stampOf(const Identity& id, std::string_view digest) {
     return {{"size", id.size}, {"modifiedNs", id.modifiedNs}, {"inode", id.inode}, {"device", id.device},
-            {"sha256", lowercased(digest)}};
+            {"sha256", platform::asciiLowercased(digest)}};
 }
 
 // True when the stamp beside the file vouches for it as it is now, with this digest.
@@ -73,7 +68,7 @@ ModelFileCheck::Result ModelFileCheck::verify(const fs::path& file, std::string_
     fs::remove(stampFile(file), ec);
     const auto digest = sha256OfFile(file);
     if (!digest) return {false, "the file cannot be read", true, true};
-    if (lowercased(*digest) != lowercased(expectedDigest)) return {false, "its SHA-256 digest does not match", true};
+    if (platform::asciiLowercased(*digest) != platform::asciiLowercased(expectedDigest)) return {false, "its SHA-256 digest does not match", true};
     remember(file, *digest);
     return {true, {}, true};
 }

@@ -13,6 +13,9 @@ public:
     virtual ~AlertActionTarget() = default;
     virtual void openURL(const std::string& url) = 0;
     virtual void openAccessibilitySettings() = 0;
+    // Whether openAccessibilitySettings can open anything on this desktop; a button that would do
+    // nothing is not offered.
+    virtual bool canOpenAccessibilitySettings() const { return false; }
     virtual void openMicrophoneSettings() = 0;
     virtual void openSpeechRecognitionSettings() = 0;
 

@@ -252,6 +252,12 @@ AppSettings AppSettings::decode(std::string_view bytes) {
 }
 
 AppSettings AppSettings::load() {
+    bool readFromStore = false;
+    return load(readFromStore);
+}
+
+AppSettings AppSettings::load(bool& readFromStore) {
+    readFromStore = false;
     auto& defaults = platform::Platform::defaults();
     const std::string key(SettingsKey::document);
     auto bytes = defaults.data(key);
@@ -271,6 +277,7 @@ AppSettings AppSettings::load() {
         return AppSettings{};
     }
     if (const auto bounded = SettingsLimits::apply(settings); !bounded.empty()) keepOversizedAside(*bytes, bounded);
+    readFromStore = true;
     return settings;
 }
 

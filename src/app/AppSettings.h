@@ -8,7 +8,7 @@
 #include "snippets/RewriteMode.h"
 #include "snippets/Snippet.h"
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <array>
 #include <cstdint>
@@ -92,6 +92,9 @@ struct AppSettings {
     // document is first kept aside (see UnreadableSettingsArchive) so the user loses nothing; so is
     // one holding values beyond SettingsLimits, which then loads within the limits.
     static AppSettings load();
+    // The same, saying whether a stored document was read (false: these are the defaults of a new
+    // document, including one that replaces an unreadable document kept aside).
+    static AppSettings load(bool& readFromStore);
     // Replaces the stored document with this value.
     void save() const;
 };

@@ -31,7 +31,18 @@ AppState& AppState::shared() {
 void AppState::installShared(std::shared_ptr<AppState> state) { sharedSlot().install(std::move(state)); }
 
 AppState::AppState(Dependencies dependencies) : dependencies_(std::move(dependencies)) {
-    publishSettings(std::make_shared<const AppSettings>(AppSettings::load()));
+    bool readFromStore = false;
+    AppSettings settings = AppSettings::load(readFromStore);
+    // Without a system language model a new document starts on the one provider that always runs
+    // here; defaulting to the system model would announce a fallback at every dictation. A stored
+    // document keeps whatever it holds. The rule-based provider of a new document is this version's
+    // choice, not an earlier version's default: the one-time move away from such defaults is
+    // marked done for it, so a later launch never switches providers behind the user's back.
+    if (!readFromStore && !dependencies_.systemLanguageModel->isAvailable()) {
+        settings.postProcessProviderId = kRuleBasedProviderId;
+        Platform::defaults().setBool(std::string(SettingsMigrations::kProviderFromRuleBasedFlag), true);
+    }
+    publishSettings(std::make_shared<const AppSettings>(std::move(settings)));
     // Nobody else can see the state yet, so the migrations' writes apply at once on this thread.
     constructing_ = true;
     SettingsMigrations(*this, dependencies_).runAll();

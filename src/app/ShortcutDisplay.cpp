@@ -1,5 +1,7 @@
 #include "app/ShortcutDisplay.h"
 
+#include "platform/Ascii.h"
+
 #include <array>
 #include <cctype>
 #include <utility>
@@ -18,10 +20,7 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 25> kLabels{
 }};
 
 std::string label(std::string_view token) {
-    while (!token.empty() && (token.front() == ' ' || token.front() == '\t')) token.remove_prefix(1);
-    while (!token.empty() && (token.back() == ' ' || token.back() == '\t')) token.remove_suffix(1);
-    std::string lower(token);
-    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    std::string lower = platform::asciiLowercased(platform::trimmedAsciiBlanks(token));
     if (lower == "right") return "Right";
     for (const auto& [name, text] : kLabels)
         if (name == lower) return std::string(text);

@@ -2,12 +2,14 @@
 
 #include "app/SettingsKeys.h"
 #include "platform/PrivateFolders.h"
+#include "platform/UtcStamp.h"
+
+#include <nlohmann/json.hpp>
 
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <ctime>
 #include <fstream>
 #include <iterator>
 
@@ -18,15 +20,6 @@ namespace fs = std::filesystem;
 
 constexpr const char* kFileField = "keptInFile";
 constexpr const char* kSizeField = "bytes";
-
-std::string utcStamp(platform::WallTime now) {
-    const std::time_t t = std::chrono::system_clock::to_time_t(now);
-    std::tm tm{};
-    gmtime_r(&t, &tm);
-    char buf[32];
-    std::strftime(buf, sizeof buf, "%Y%m%dT%H%M%SZ", &tm);
-    return buf;
-}
 
 // The file and size a key points to, when its copy lives in a file.
 std::optional<std::pair<fs::path, std::uint64_t>> fileReference(const platform::UserDefaults& defaults,
@@ -91,7 +84,7 @@ UnreadableSettingsArchive::KeptCopy UnreadableSettingsArchive::keepAside(
             return {key, true, reference ? std::optional<fs::path>(reference->first) : std::nullopt};
     }
 
-    const std::string base = std::string(kKeyPrefix) + utcStamp(now);
+    const std::string base = std::string(kKeyPrefix) + platform::utcStamp(now);
     std::string key = base;
     for (int n = 2; defaults.data(key) || defaults.value(key) || std::find(keys.begin(), keys.end(), key) != keys.end(); ++n)
         key = base + "_" + std::to_string(n);

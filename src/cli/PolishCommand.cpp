@@ -1,6 +1,7 @@
 // vantrel-cli polish: the rule-based polish of a transcript read from standard input.
 #include "app/AppSettings.h"
 #include "app/SettingsEnumerations.h"
+#include "platform/Ascii.h"
 #include "platform/Platform.h"
 #include "platform/linux/core/EventLoopMainQueue.h"
 #include "platform/linux/core/LinuxPlatform.h"
@@ -63,8 +64,7 @@ template <typename E>
 std::optional<E> parseCase(const std::string& raw) {
     // Accept the stored display string ("Professional") and its lower-case form.
     for (const auto& [value, name] : RawValueCases<E>::cases) {
-        std::string lower(name);
-        std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+        const std::string lower = platform::asciiLowercased(name);
         if (raw == name || raw == lower) return value;
     }
     return std::nullopt;

@@ -9,6 +9,8 @@
 #include "platform/linux/core/JsonFileUserDefaults.h"
 #include "platform/linux/core/LinuxPlatform.h"
 
+#include <nlohmann/json.hpp>
+
 #include <unistd.h>
 
 #include <cstdio>

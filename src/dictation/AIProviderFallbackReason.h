@@ -37,8 +37,10 @@ constexpr std::optional<AIProviderFallbackReason> fallbackReasonFromRawValue(std
     return std::nullopt;
 }
 
-// Posts "aiProviderFallback" on the default center, synchronously on the calling thread, with the
-// single user-info key "reason".
-void postAIProviderFallback(AIProviderFallbackReason reason);
+// Posts "aiProviderFallback" on the default center, synchronously on the calling thread, with
+// "reason", "requestedProviderId" and "usedProviderId": the banner names the provider that did the
+// work, which only the poster knows.
+void postAIProviderFallback(AIProviderFallbackReason reason, std::string_view requestedProviderId,
+                            std::string_view usedProviderId);
 
 }  // namespace vantrel

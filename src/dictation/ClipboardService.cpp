@@ -5,6 +5,7 @@
 #include "platform/KeyEvents.h"
 #include "platform/Platform.h"
 #include "platform/Workspace.h"
+#include "text/Unicode.h"
 
 #include <cstdlib>
 
@@ -28,12 +29,6 @@ PasteboardContent textContent(const std::string& text, bool secret) {
             {platform::kSecretContentHintType, {kSecret.begin(), kSecret.end()}, "UTF8_STRING", 8});
     }
     return content;
-}
-
-std::size_t characterCount(const std::string& text) {
-    std::size_t n = 0;
-    for (unsigned char c : text) n += (c & 0xC0) != 0x80;  // UTF-8 lead bytes
-    return n;
 }
 
 }  // namespace
@@ -308,7 +303,7 @@ void ClipboardService::finishSelection(std::shared_ptr<Operation> op) {
     if (copied && !copied->empty()) {
         // The log is published as it is written: it gets the size of the selection, never its words
         // (a selection may be a password or anything else private).
-        Logger::info("Read selected text: " + std::to_string(characterCount(*copied)) + " characters");
+        Logger::info("Read selected text: " + std::to_string(text::characterCount(*copied)) + " characters");
         result = copied;
     }
     Platform::mainQueue().async([done = op->selectionDone, result] { done(result); });

@@ -1,5 +1,7 @@
 #include "dictation/ShortcutParser.h"
 
+#include "platform/Ascii.h"
+
 #include <algorithm>
 #include <array>
 #include <string>
@@ -34,38 +36,24 @@ constexpr std::array<std::pair<std::string_view, std::uint16_t>, 60> kKeyTokens{
     {"8", 28}, {"9", 25},
 }};
 
-// Horizontal blanks only: a line break inside a token is not forgiven.
-std::string_view trimBlanks(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-    return s;
-}
-
-std::string lowercased(std::string_view s) {
-    std::string out(s);
-    std::transform(out.begin(), out.end(), out.begin(),
-                   [](unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c); });
-    return out;
-}
-
 }  // namespace
 
 std::optional<std::uint16_t> ShortcutParser::keyForName(std::string_view token) {
-    const std::string name = lowercased(trimBlanks(token));
+    const std::string name = platform::asciiLowercased(platform::trimmedAsciiBlanks(token));
     for (const auto& [n, code] : kKeyTokens)
         if (n == name) return code;
     return std::nullopt;
 }
 
 std::optional<std::uint64_t> ShortcutParser::modifierForName(std::string_view token) {
-    const std::string name = lowercased(trimBlanks(token));
+    const std::string name = platform::asciiLowercased(platform::trimmedAsciiBlanks(token));
     for (const auto& [n, flag] : kModifierTokens)
         if (n == name) return flag;
     return std::nullopt;
 }
 
 ShortcutParser::Result ShortcutParser::parse(std::string_view shortcut) {
-    const std::string lower = lowercased(shortcut);
+    const std::string lower = platform::asciiLowercased(shortcut);
     std::uint64_t modifiers = 0;
     std::optional<std::uint16_t> key;
     bool anyToken = false;

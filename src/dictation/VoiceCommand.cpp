@@ -1,6 +1,7 @@
 #include "dictation/VoiceCommand.h"
 
 #include "text/Unicode.h"
+#include "text/Whitespace.h"
 
 #include <unicode/locid.h>
 #include <unicode/regex.h>
@@ -52,7 +53,6 @@ bool listed(const std::array<std::string_view, N>& list, const std::string& word
 }
 
 bool isWordChar(UChar32 c) { return u_isalnum(c) || c == '\'' || c == 0x2019; }
-bool isBlank(UChar32 c) { return c == ' ' || c == '\t'; }
 bool isTerminator(UChar32 c) { return c == '.' || c == '!' || c == '?'; }
 
 struct Neighbour {
@@ -62,7 +62,7 @@ struct Neighbour {
 
 Neighbour wordBefore(const icu::UnicodeString& text, int32_t start) {
     int32_t i = start;
-    while (i > 0 && isBlank(text.charAt(i - 1))) --i;
+    while (i > 0 && text::isSpaceOrTab(text.charAt(i - 1))) --i;
     const int32_t end = i;
     while (i > 0 && isWordChar(text.char32At(text.moveIndex32(i, -1)))) i = text.moveIndex32(i, -1);
     if (i == end) return {};
@@ -72,7 +72,7 @@ Neighbour wordBefore(const icu::UnicodeString& text, int32_t start) {
 
 Neighbour wordAfter(const icu::UnicodeString& text, int32_t end) {
     int32_t i = end;
-    while (i < text.length() && isBlank(text.charAt(i))) ++i;
+    while (i < text.length() && text::isSpaceOrTab(text.charAt(i))) ++i;
     const int32_t start = i;
     while (i < text.length() && isWordChar(text.char32At(i))) i = text.moveIndex32(i, 1);
     if (i == start) return {};
@@ -113,9 +113,9 @@ std::vector<Match> findMatches(const icu::UnicodeString& text, const std::string
 void removePhrase(icu::UnicodeString& text, int32_t start, int32_t end) {
     if (end < text.length() && (isTerminator(text.charAt(end)) || text.charAt(end) == ',' || text.charAt(end) == ':'))
         ++end;
-    const bool blankBefore = start == 0 || u_isspace(text.char32At(text.moveIndex32(start, -1)));
+    const bool blankBefore = start == 0 || text::isWhitespaceOrNewline(text.char32At(text.moveIndex32(start, -1)));
     if (blankBefore)
-        while (end < text.length() && isBlank(text.charAt(end))) ++end;
+        while (end < text.length() && text::isSpaceOrTab(text.charAt(end))) ++end;
     text.remove(start, end - start);
 }
 
@@ -150,7 +150,8 @@ int32_t scratchLastSentence(icu::UnicodeString& text, int32_t start, int32_t end
     if (end < text.length() && isTerminator(text.charAt(end))) ++end;
     text.remove(from, end - from);
     // A clause taken from the middle of a sentence leaves one space between its neighbours.
-    if (from > 0 && isBlank(text.charAt(from - 1)) && (from == text.length() || isBlank(text.charAt(from)))) {
+    if (from > 0 && text::isSpaceOrTab(text.charAt(from - 1)) &&
+        (from == text.length() || text::isSpaceOrTab(text.charAt(from)))) {
         text.remove(from - 1, 1);
         --from;
     }
@@ -171,10 +172,6 @@ void changeCaseOfNextSentence(icu::UnicodeString& text, int32_t end, bool upper)
     else
         fragment.toLower(icu::Locale::getRoot());
     text.replace(end + fragStart, fragEnd - fragStart, fragment);
-}
-
-void collapseDoubleSpaces(icu::UnicodeString& text) {
-    while (text.indexOf(icu::UnicodeString("  ")) >= 0) text.findAndReplace(icu::UnicodeString("  "), icu::UnicodeString(" "));
 }
 
 }  // namespace
@@ -268,7 +265,7 @@ VoiceCommandResult VoiceCommand::applyCommands(std::string_view transcript) {
                     break;
             }
         }
-        if (lineBreaks) collapseDoubleSpaces(text);
+        if (lineBreaks) text = text::collapsingRuns(text, u"  ", u" ");
     }
     out.text = text::toUtf8(text);
     return out;

@@ -17,6 +17,10 @@ inline const char* toString(PermissionStatus s) {
     return "unknown";
 }
 
+// The distribution package that holds the speech recogniser's US English model; installing it is
+// what "granting" speech recognition means on a Linux desktop.
+inline constexpr char kSpeechModelPackage[] = "pocketsphinx-en-us";
+
 // Microphone, speech recognition and accessibility consent. The request callbacks may run on any
 // thread; callers hop to the main queue.
 class Permissions {

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <nlohmann/json.hpp>
+// The forward declarations only: the JSON library is heavy, and most includers never touch a value.
+#include <nlohmann/json_fwd.hpp>
 
 #include <cstdint>
 #include <optional>
@@ -29,27 +30,14 @@ public:
     // Whatever is stored under `key` as text, readable as its type or not (a data value whose
     // encoding is damaged, a value of another type): what must be kept before a save replaces a
     // value that could not be read. Absent only when nothing is stored.
-    virtual std::optional<std::string> storedText(const std::string& key) const {
-        if (auto bytes = data(key)) return std::string(bytes->begin(), bytes->end());
-        if (auto v = value(key)) return v->dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-        return std::nullopt;
-    }
+    virtual std::optional<std::string> storedText(const std::string& key) const;
 
-    bool boolForKey(const std::string& key) const {  // missing reads false
-        auto v = value(key);
-        return v && v->is_boolean() && v->get<bool>();
-    }
-    void setBool(const std::string& key, bool v) { setValue(key, v); }
-    std::optional<std::string> stringForKey(const std::string& key) const {
-        auto v = value(key);
-        if (!v || !v->is_string()) return std::nullopt;
-        return v->get<std::string>();
-    }
-    std::optional<double> numberForKey(const std::string& key) const {
-        auto v = value(key);
-        if (!v || !v->is_number()) return std::nullopt;
-        return v->get<double>();
-    }
+    bool boolForKey(const std::string& key) const;  // missing reads false
+    void setBool(const std::string& key, bool v);
+    std::optional<std::string> stringForKey(const std::string& key) const;
+    void setString(const std::string& key, const std::string& v);
+    void setInteger(const std::string& key, std::int64_t v);
+    std::optional<double> numberForKey(const std::string& key) const;
 };
 
 }  // namespace vantrel::platform

@@ -52,6 +52,8 @@ struct WindowDescriptor {
     WindowStyle style;
     WindowLevel level = WindowLevel::normal;
     bool titleHidden = false;
+    // A resizable window's smallest size; none (zero) leaves it to the content.
+    Size minimumSize{};
 };
 
 // One top-level window or panel of the application. Called on the main thread only.

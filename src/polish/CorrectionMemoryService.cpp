@@ -4,12 +4,12 @@
 #include "app/Uuid.h"
 #include "platform/BoundedJson.h"
 #include "platform/Platform.h"
+#include "platform/UtcStamp.h"
 #include "polish/CorrectionLearning.h"
 #include "polish/PolishUtilities.h"
 #include "text/Unicode.h"
 
 #include <algorithm>
-#include <ctime>
 
 namespace vantrel {
 namespace {
@@ -20,15 +20,6 @@ void sortIntoStoredOrder(std::vector<LearnedCorrection>& corrections) {
         if (a.count != b.count) return a.count > b.count;
         return a.lastUsedAt > b.lastUsedAt;
     });
-}
-
-std::string utcStamp(platform::WallTime now) {
-    const std::time_t t = std::chrono::system_clock::to_time_t(now);
-    std::tm tm{};
-    gmtime_r(&t, &tm);
-    char buf[32];
-    std::strftime(buf, sizeof buf, "%Y%m%dT%H%M%SZ", &tm);
-    return buf;
 }
 
 }  // namespace
@@ -220,7 +211,7 @@ void CorrectionMemoryService::keepUnreadableAside(const char* what) {
     const auto stored = defaults_->storedText(key);
     if (!stored) return;
     const platform::Bytes bytes(stored->begin(), stored->end());
-    const std::string stamp = std::string(kUnreadableKeyPrefix) + utcStamp(clock_->wallNow());
+    const std::string stamp = std::string(kUnreadableKeyPrefix) + platform::utcStamp(clock_->wallNow());
     std::string aside = stamp;
     for (int n = 2;; ++n) {
         const auto existing = defaults_->data(aside);

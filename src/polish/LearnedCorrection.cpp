@@ -1,5 +1,7 @@
 #include "polish/LearnedCorrection.h"
 
+#include <nlohmann/json.hpp>
+
 #include <array>
 #include <cctype>
 #include <cmath>

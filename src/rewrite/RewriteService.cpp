@@ -162,12 +162,12 @@ std::optional<std::string> RewriteService::rewrite(const std::string& text, Rewr
     std::string output;
     switch (preferredRewriteProvider()) {
         case RewriteProvider::systemModel: {
-            info("Calling AppleIntelligenceService.rewriteText with input (" + chars(input) + " chars)");
+            info("Calling SystemModelService.rewrite with input (" + chars(input) + " chars)");
             bool answered = false;
             if (systemAvailable()) {
                 try {
                     output = askSystem();
-                    info("AppleIntelligenceService.rewriteText returned raw output (" + chars(output) + " chars)");
+                    info("SystemModelService.rewrite returned raw output (" + chars(output) + " chars)");
                     answered = true;
                 } catch (...) {
                     warning("Apple Intelligence rewrite failed for " + name + ": " + errorText(std::current_exception()));

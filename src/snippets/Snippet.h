@@ -3,7 +3,7 @@
 #include "platform/Clock.h"
 #include "snippets/SnippetCategory.h"
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <optional>
 #include <string>

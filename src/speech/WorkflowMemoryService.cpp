@@ -2,6 +2,8 @@
 
 #include "platform/Platform.h"
 
+#include <nlohmann/json.hpp>
+
 #include <unicode/regex.h>
 #include <unicode/unistr.h>
 

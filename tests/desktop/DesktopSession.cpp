@@ -147,7 +147,15 @@ fs::path DesktopSession::dataFolder() const { return home_ / "data" / "Vantrel";
 fs::path DesktopSession::temporaryFolder() const { return home_ / "tmp" / ("vantrel-" + std::to_string(::getuid())); }
 fs::path DesktopSession::historyDatabase() const { return dataFolder() / "history.sqlite"; }
 
+nlohmann::json DesktopSession::settingsDocument() const {
+    const auto defaults = home_ / "config" / "Vantrel" / "defaults.json";
+    return nlohmann::json::parse(run({(binaryDir() / "vantrel-cli").string(), "settings", "show", "--defaults-file",
+                                      defaults.string()},
+                                     environment(), home_));
+}
+
 void DesktopSession::writeDefaults() const {
+    if (options_.freshInstall) return;
     const auto defaults = home_ / "config" / "Vantrel" / "defaults.json";
     const auto cli = (binaryDir() / "vantrel-cli").string();
     auto settings = nlohmann::json::parse(run({cli, "settings", "show", "--defaults-file", defaults.string()},

@@ -56,6 +56,9 @@ public:
         std::string provider = "rule_based";
         // Settings fields set before the start ("historyRetentionDays": 90...).
         nlohmann::json settings = nlohmann::json::object();
+        // Nothing stored at all, as on a machine where Vantrel never ran: the fields above and
+        // onboardingComplete are not written.
+        bool freshInstall = false;
     };
 
     DesktopSession();
@@ -82,6 +85,8 @@ public:
     // Waits for a log line containing `text`; true when it came.
     bool waitForLog(std::string_view text, Seconds timeout) const;
     int historyCount() const;
+    // The settings document as the application stored it (through vantrel-cli settings show).
+    nlohmann::json settingsDocument() const;
     // Adds an archive row dated `daysAgo` days back, as an earlier run would have left it.
     void addHistoryRow(const std::string& text, int daysAgo) const;
 

@@ -147,14 +147,16 @@ TEST(ProviderIdentifiers, RawValuesAndFallbacks) {
     for (const auto& [reason, id] : kFallbackReasonIds) EXPECT_EQ(fallbackReasonFromRawValue(id), reason);
 }
 
-TEST(ProviderIdentifiers, FallbackNoticeCarriesOnlyTheReason) {
+TEST(ProviderIdentifiers, FallbackNoticeCarriesTheReasonAndBothProviders) {
     std::vector<Notification> seen;
     ObserverRegistration observer(NotificationCenter::defaultCenter(),
                                   NotificationCenter::defaultCenter().addObserver(
                                       std::string(NotificationName::aiProviderFallback),
                                       [&](const Notification& n) { seen.push_back(n); }));
-    postAIProviderFallback(AIProviderFallbackReason::vantrelAIFailed);
+    postAIProviderFallback(AIProviderFallbackReason::vantrelAIFailed, "mlx_tamrin", "rule_based");
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_FALSE(seen[0].object.has_value());
-    EXPECT_EQ(seen[0].userInfo, (std::map<std::string, std::string>{{"reason", "vantrel_ai_failed"}}));
+    EXPECT_EQ(seen[0].userInfo, (std::map<std::string, std::string>{{"reason", "vantrel_ai_failed"},
+                                                                     {"requestedProviderId", "mlx_tamrin"},
+                                                                     {"usedProviderId", "rule_based"}}));
 }

@@ -2,6 +2,8 @@
 
 #include "platform/memory/MemoryPlatform.h"
 
+#include <nlohmann/json.hpp>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 

@@ -143,12 +143,58 @@ std::string folderOf(const std::string& relativeFile) {
     return fs::path(relativeFile).parent_path().generic_string();
 }
 
-// The folder of a quoted include's file, or nothing when it is not one of ours (generated headers).
-std::optional<std::string> includedFolder(const fs::path& root, const Include& inc) {
-    if (fs::exists(root / inc.target)) return folderOf(inc.target);
-    const fs::path besides = fs::path(inc.file).parent_path() / inc.target;
-    if (fs::exists(root / besides)) return folderOf(besides.lexically_normal().generic_string());
-    return std::nullopt;
+// Where an include points: a folder of src/, a header of the project outside src/ (the build
+// tools beside it), a third-party header, or a project header that is not there.
+struct Resolved {
+    enum class Kind { source, tools, external, missing };
+    Kind kind;
+    std::string folder;  // for source
+};
+
+// Quoted includes are always ours; an angled one is ours when its first folder is one of src/'s,
+// however it is spelled, so `#include <app/Logger.h>` cannot slip past the map.
+Resolved resolve(const fs::path& root, const Include& inc) {
+    const fs::path target(inc.target);
+    if (fs::is_regular_file(root / target)) return {Resolved::Kind::source, folderOf(inc.target)};
+    if (!inc.angled) {
+        const fs::path besides = fs::path(inc.file).parent_path() / target;
+        if (fs::is_regular_file(root / besides))
+            return {Resolved::Kind::source, folderOf(besides.lexically_normal().generic_string())};
+        if (fs::is_regular_file(root.parent_path() / "tools" / target)) return {Resolved::Kind::tools, {}};
+        return {Resolved::Kind::missing, {}};
+    }
+    const std::string first = target.begin() == target.end() ? std::string() : target.begin()->string();
+    const bool ours = target.has_parent_path() && fs::is_directory(root / first);
+    return {ours ? Resolved::Kind::missing : Resolved::Kind::external, {}};
+}
+
+struct MapCheck {
+    std::vector<std::string> violations;                   // one line each
+    std::map<std::string, std::set<std::string>> used;     // folder -> folders it includes
+    std::set<std::string> folders;                         // folders holding a source file
+};
+
+// Every include of the tree under `root` against `allowed` (folder -> folders it may include).
+MapCheck checkIncludes(const fs::path& root, const std::map<std::string, std::set<std::string>>& allowed) {
+    MapCheck check;
+    for (const auto& inc : readIncludes(root)) {
+        const std::string from = folderOf(inc.file);
+        check.folders.insert(from);
+        const std::string written = inc.angled ? "<" + inc.target + ">" : "\"" + inc.target + "\"";
+        const auto to = resolve(root, inc);
+        if (to.kind == Resolved::Kind::missing) {
+            check.violations.push_back(inc.file + " includes " + written + ", which is not in the project");
+            continue;
+        }
+        if (to.kind != Resolved::Kind::source || to.folder == from) continue;
+        check.used[from].insert(to.folder);
+        const auto rule = allowed.find(from);
+        if (rule != allowed.end() && !rule->second.count(to.folder)) {
+            check.violations.push_back(inc.file + " includes " + written + ": " + from + " may not include " +
+                                       to.folder);
+        }
+    }
+    return check;
 }
 
 TEST(IncludeRules, TheMapIsBottomUpAndNamesOnlyKnownFolders) {
@@ -171,21 +217,10 @@ TEST(IncludeRules, EveryIncludeFollowsTheMapAndTheMapIsExact) {
         allowed[std::string(rule.folder)] = {deps.begin(), deps.end()};
     }
 
-    std::map<std::string, std::set<std::string>> used;
-    std::set<std::string> folders;
-    for (const auto& inc : readIncludes(root)) {
-        const std::string from = folderOf(inc.file);
-        folders.insert(from);
-        if (inc.angled) continue;
-        const auto to = includedFolder(root, inc);
-        if (!to || *to == from) continue;
-        used[from].insert(*to);
-        const auto rule = allowed.find(from);
-        if (rule != allowed.end()) {
-            EXPECT_TRUE(rule->second.count(*to))
-                << inc.file << " includes \"" << inc.target << "\": " << from << " may not include " << *to;
-        }
-    }
+    const auto check = checkIncludes(root, allowed);
+    for (const auto& violation : check.violations) ADD_FAILURE() << violation;
+    const auto& folders = check.folders;
+    auto used = check.used;
     for (const auto& folder : folders) {
         EXPECT_TRUE(allowed.count(folder)) << "src/" << folder << " has no row in the include map";
     }
@@ -196,6 +231,45 @@ TEST(IncludeRules, EveryIncludeFollowsTheMapAndTheMapIsExact) {
                                                  << " but nothing does: drop the edge from the map";
         }
     }
+}
+
+// The checker itself, on a two-folder tree: "high" may include "low", never the other way.
+TEST(IncludeRules, ProjectIncludesAreCheckedHoweverTheyAreWritten) {
+    struct Case {
+        const char* file;  // the one including file, relative to src/
+        const char* line;
+        const char* violation;  // empty when the include is fine
+    };
+    const Case cases[] = {
+        {"high/Use.cpp", "#include \"low/Low.h\"", ""},
+        {"high/Use.cpp", "#include <low/Low.h>", ""},
+        {"high/Use.cpp", "#include \"High.h\"", ""},
+        {"high/Use.cpp", "#include <vector>", ""},
+        {"high/Use.cpp", "#include <unicode/unistr.h>", ""},
+        {"low/Use.cpp", "#include \"high/High.h\"", "low/Use.cpp includes \"high/High.h\": low may not include high"},
+        {"low/Use.cpp", "#include <high/High.h>", "low/Use.cpp includes <high/High.h>: low may not include high"},
+        {"high/Use.cpp", "#include \"low/Gone.h\"", "high/Use.cpp includes \"low/Gone.h\", which is not in the project"},
+        {"high/Use.cpp", "#include <low/Gone.h>", "high/Use.cpp includes <low/Gone.h>, which is not in the project"},
+        {"high/Use.cpp", "#include \"Gone.h\"", "high/Use.cpp includes \"Gone.h\", which is not in the project"},
+    };
+    const std::map<std::string, std::set<std::string>> allowed = {{"low", {}}, {"high", {"low"}}};
+    const fs::path tree = fs::path(::testing::TempDir()) / "include-rules-tree";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + ": " + c.line);
+        fs::remove_all(tree);
+        const fs::path root = tree / "src";
+        fs::create_directories(root / "low");
+        fs::create_directories(root / "high");
+        std::ofstream(root / "low/Low.h") << "#pragma once\n";
+        std::ofstream(root / "high/High.h") << "#pragma once\n";
+        std::ofstream(root / c.file) << c.line << "\n";
+
+        const auto check = checkIncludes(root, allowed);
+        const std::vector<std::string> expected =
+            *c.violation ? std::vector<std::string>{c.violation} : std::vector<std::string>{};
+        EXPECT_EQ(check.violations, expected);
+    }
+    fs::remove_all(tree);
 }
 
 TEST(IncludeRules, ThirdPartyHeadersStayInTheirLayer) {

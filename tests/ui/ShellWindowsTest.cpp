@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QGuiApplication>
 #include <QPixmap>
+#include <QScreen>
 
 using namespace vantrel;
 using namespace vantrel::platform;
@@ -30,7 +32,7 @@ struct ShellWindowsFixture : ::testing::Test {
 
 }  // namespace
 
-TEST_F(ShellWindowsFixture, MainWindowIsAFixed1100By750WindowWithTheMainContent) {
+TEST_F(ShellWindowsFixture, MainWindowIsResizableDownTo900By600WithTheMainContent) {
     p.defaults->setBool("isOnboardingComplete", true);
     delegate.applicationDidFinishLaunching();
     ASSERT_TRUE(delegate.mainWindow);
@@ -40,11 +42,16 @@ TEST_F(ShellWindowsFixture, MainWindowIsAFixed1100By750WindowWithTheMainContent)
     EXPECT_TRUE(w->isVisible());
     EXPECT_EQ(w->windowTitle(), "Vantrel");
     EXPECT_TRUE(dynamic_cast<ui::MainContentView*>(w->contentWidget()));
-    EXPECT_EQ(w->minimumSize(), w->maximumSize());  // not resizable
+    EXPECT_EQ(w->minimumSize(), QSize(900, 600));
+    EXPECT_GT(w->maximumSize().width(), 1100);
     EXPECT_FALSE(w->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
 
+    // 1100 by 750 where the screen has the room, never more than its work area, never below 900 by 600.
+    const QSize room = QGuiApplication::primaryScreen()->availableGeometry().size() - QSize(0, 40);
+    EXPECT_EQ(w->size(), QSize(1100, 750).boundedTo(room).expandedTo(QSize(900, 600)));
+    EXPECT_EQ(StandardWindow::fittedSize({1100, 750}, {900, 600}), w->size());
     const QPixmap shot = w->grab();
-    EXPECT_EQ(shot.size(), QSize(1100, 750));
+    EXPECT_EQ(shot.size(), w->size());
     EXPECT_FALSE(shot.toImage().isNull());
 
     // A second showMainWindow fronts the same window.

@@ -1,9 +1,12 @@
 #include "app/shell/AISetupPrompt.h"
 
+#include "app/ProviderIds.h"
+
 namespace vantrel {
 
 AISetupPrompt::Decision AISetupPrompt::decide(bool alreadyPrompted, const Facts& facts) {
     if (alreadyPrompted) return Decision::alreadyPrompted;
+    if (facts.providerId == kRuleBasedProviderId) return Decision::builtInChosen;
     if (facts.physicalMemory && *facts.physicalMemory < kMinimumMemoryBytes) return Decision::notEnoughMemory;
     if (facts.liteAvailable || facts.proAvailable) return Decision::localModelPresent;
     return Decision::askSystemModel;

@@ -215,6 +215,7 @@ VantrelAppDelegate::Dependencies CompositionRoot::delegateDependencies() {
     s.setupPromptFacts = [model] {
         AISetupPrompt::Facts facts;
         facts.physicalMemory = Platform::systemInfo().physicalMemoryBytes();
+        facts.providerId = AppState::shared().settingsSnapshot()->postProcessProviderId;
         if (auto m = model.lock()) {
             m->reconcileCachedModelState();
             facts.liteAvailable = m->isModelAvailable(LocalModelTier::lite);

@@ -138,7 +138,7 @@ std::vector<std::string> GhostWindowCleaner::windowDiagnosticLines(const std::ve
                                                                    const WindowRef& main, const WindowRef& key) {
     std::vector<std::string> lines;
     lines.push_back("=== SIDEBAR FREEZE DIAGNOSTIC START ===");
-    lines.push_back("NSApp.windows.count = " + std::to_string(windows.size()));
+    lines.push_back("WindowSystem.windows.count = " + std::to_string(windows.size()));
     for (std::size_t i = 0; i < windows.size(); ++i) {
         const auto& w = *windows[i];
         lines.push_back("  [" + std::to_string(i) + "] class=" + w.className() + " title=\"" + w.title() +

@@ -2,6 +2,7 @@
 
 #include "app/NotificationNames.h"
 #include "dictation/ShortcutService.h"
+#include "platform/Ascii.h"
 #include "platform/Platform.h"
 
 #include <array>
@@ -24,18 +25,6 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 8> kModifier
     {"fn", "Fn"},
 }};
 
-std::string lower(std::string_view text) {
-    std::string out(text);
-    for (auto& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
-}
-
-std::string trimmed(std::string_view token) {
-    while (!token.empty() && token.front() == ' ') token.remove_prefix(1);
-    while (!token.empty() && token.back() == ' ') token.remove_suffix(1);
-    return std::string(token);
-}
-
 }  // namespace
 
 std::string HeldShortcutNotice::displayName(std::string_view shortcut) {
@@ -43,11 +32,11 @@ std::string HeldShortcutNotice::displayName(std::string_view shortcut) {
     std::size_t start = 0;
     while (start <= shortcut.size()) {
         const auto end = std::min(shortcut.find('+', start), shortcut.size());
-        const auto token = trimmed(shortcut.substr(start, end - start));
+        const auto token = platform::trimmedAsciiBlanks(shortcut.substr(start, end - start));
         start = end + 1;
         if (token.empty()) continue;
         std::string label;
-        const auto key = lower(token);
+        const auto key = platform::asciiLowercased(token);
         for (const auto& [name, text] : kModifierLabels)
             if (key.rfind(name, 0) == 0 && (key.size() == name.size() || key[name.size()] == '_')) label = text;
         if (label.empty()) {

@@ -19,9 +19,11 @@ std::shared_ptr<platform::WindowSystem> windowSystem() { return Platform::curren
 }  // namespace
 
 const platform::WindowDescriptor& VantrelAppDelegate::mainWindowDescriptor() {
+    // Resizable down to a size that fits the work area of a 1366x768 screen; every page scrolls to
+    // its last control there.
     static const platform::WindowDescriptor d{
-        "Vantrel", {1100, 750}, {.titled = true, .closable = true, .miniaturizable = true, .resizable = false},
-        platform::WindowLevel::normal, /*titleHidden=*/true};
+        "Vantrel", {1100, 750}, {.titled = true, .closable = true, .miniaturizable = true, .resizable = true},
+        platform::WindowLevel::normal, /*titleHidden=*/true, /*minimumSize=*/{900, 600}};
     return d;
 }
 
@@ -95,19 +97,6 @@ void VantrelAppDelegate::reopen() {
         showMainWindow();
     else
         showOnboardingWindow();
-}
-
-void VantrelAppDelegate::dismissPreviewPopup() {
-    const auto popup = previewPopupWindow;
-    if (!popup || popup->didResolve) return;
-    popup->didResolve = true;
-    popup->orderOut();
-    popup->setAlphaValue(0);
-    if (auto system = windowSystem()) {
-        system->activateApplication(false);
-        if (auto main = system->mainWindow()) main->makeKeyAndOrderFront();
-    }
-    if (auto discard = popup->onDiscard) discard();
 }
 
 }  // namespace vantrel

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "app/shell/AISetupPrompt.h"
-#include "app/shell/PreviewPanel.h"
 #include "app/shell/RewritePaletteRequest.h"
 #include "app/shell/ShellWindowFactory.h"
 #include "app/Uuid.h"
@@ -120,8 +119,6 @@ public:
     // Another launch of Vantrel asked for it: the window the user would expect comes to the front
     // (onboarding while it is not finished, else the main window), even with every window closed.
     void reopen();
-    // Resolves a waiting preview popup as discarded, once.
-    void dismissPreviewPopup();
 
     void wireShortcutCallbacks();
     void showRewritePalette();
@@ -129,10 +126,8 @@ public:
     void promptForAISetup();
     void checkAccessibilityOnLaunch();
 
-    // Owned windows, panels and controllers. Panels are created by their features on first use.
-    platform::WindowRef overlayWindow;
-    std::shared_ptr<PreviewPanel> previewPopupWindow;
-    platform::WindowRef rewritePaletteWindow;
+    // Owned windows and controllers. The floating panels (overlay, preview, palette) are their
+    // features' own (ui/panels, ui/rewrite), not the delegate's.
     std::shared_ptr<void> menuBarController;
     // The plain status item used when no menu-bar controller is installed.
     std::shared_ptr<platform::StatusItem> statusItem;

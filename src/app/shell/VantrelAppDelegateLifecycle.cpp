@@ -19,21 +19,6 @@ void VantrelAppDelegate::applicationDidBecomeActive() {
     } else if (services_.preWarmRecognizer && workQueue_) {
         workQueue_->async([preWarm = services_.preWarmRecognizer] { preWarm(); });
     }
-    if (overlayWindow) {
-        overlayWindow->orderOut();
-        overlayWindow->setAlphaValue(0);
-    }
-    if (const auto popup = previewPopupWindow) {
-        const bool wasWaiting = !popup->didResolve;
-        popup->didResolve = true;
-        popup->setAlphaValue(0);
-        popup->orderOut();
-        if (wasWaiting && popup->onDiscard) popup->onDiscard();
-    }
-    if (rewritePaletteWindow) {
-        rewritePaletteWindow->setAlphaValue(0);
-        rewritePaletteWindow->orderOut();
-    }
 }
 
 void VantrelAppDelegate::applicationWillTerminate() {
@@ -52,6 +37,8 @@ void VantrelAppDelegate::checkForUpdates() {
     Logger::info(std::string("checkForUpdates() called, updaterController=") + (updaterController ? "true" : "false"),
                  Logger::Category::settings);
     if (updaterController) {
+        // The answer is an alert, which the main window shows: bring it forward for it.
+        showMainWindow();
         updaterController->checkForUpdates();
         return;
     }

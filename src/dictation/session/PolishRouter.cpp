@@ -157,8 +157,8 @@ PolishOutcome PolishRouter::polish(const PolishRequest& r) const {
         return {rulePolish(r.text, r.context), kRuleBasedProviderId, std::nullopt, std::nullopt};
     }
 
-    auto post = [](AIProviderFallbackReason reason) {
-        postAIProviderFallback(reason);
+    auto post = [](AIProviderFallbackReason reason, std::string_view requested, std::string_view used) {
+        postAIProviderFallback(reason, requested, used);
         return reason;
     };
     const auto& text = r.text;
@@ -175,11 +175,12 @@ PolishOutcome PolishRouter::polish(const PolishRequest& r) const {
             if (!r.isStale() && polishWithLocalModel(text, ctx, local, r.isStale) == LocalResult::candidate) {
                 Logger::log("[INFO] Apple Intelligence unavailable/failed; used Vantrel AI fallback", Category::llm,
                             Type::Info);
-                return {finalCleanup(local->text), kLocalModelProviderId, local->forcePreviewReason, post(r1)};
+                return {finalCleanup(local->text), kLocalModelProviderId, local->forcePreviewReason,
+                        post(r1, kSystemModelProviderId, kLocalModelProviderId)};
             }
             Logger::log("[WARNING] No AI provider available; using built-in safety fallback", Category::llm,
                         Type::Default);
-            const auto reason = post(r1);
+            const auto reason = post(r1, kSystemModelProviderId, kRuleBasedProviderId);
             return {finalCleanup(rulePolish(text, ctx)), kRuleBasedProviderId,
                     systemModelAvailable ? std::optional<std::string>("apple_intelligence_fallback") : std::nullopt, reason};
         }
@@ -203,12 +204,13 @@ PolishOutcome PolishRouter::polish(const PolishRequest& r) const {
                 if (auto c = polishWithSystemModel(text, ctx)) {
                     Logger::log("[INFO] Vantrel AI unavailable/failed; used Apple Intelligence fallback", Category::llm,
                                 Type::Info);
-                    return {finalCleanup(c->text), kSystemModelProviderId, c->forcePreviewReason, post(r2)};
+                    return {finalCleanup(c->text), kSystemModelProviderId, c->forcePreviewReason,
+                            post(r2, kLocalModelProviderId, kSystemModelProviderId)};
                 }
             }
             Logger::log("[WARNING] Vantrel AI polish failed and Apple Intelligence was unavailable; using built-in safety fallback",
                         Category::llm, Type::Default);
-            const auto reason = post(r2);
+            const auto reason = post(r2, kLocalModelProviderId, kRuleBasedProviderId);
             return {finalCleanup(rulePolish(text, ctx)), kRuleBasedProviderId, std::nullopt, reason};
         }
     }

@@ -11,7 +11,7 @@ namespace vantrel::platform {
 
 // A top-level application window made from a WindowDescriptor: its title, the controls its style
 // asks for (no maximise button unless resizable), a content size that is also its minimum and
-// maximum unless resizable, and "floating" as stay-on-top. Closing only hides it; whoever owns it
+// maximum unless resizable (then a minimum and a first size that fits the screen), and "floating" as stay-on-top. Closing only hides it; whoever owns it
 // decides when it goes. The window manager draws the title bar on X11, so a hidden title still
 // names the window there (task bars and window lists need it).
 class StandardWindow : public QWidget {
@@ -27,6 +27,9 @@ public:
     void setWillCloseHandler(std::function<void()> handler) { willClose_ = std::move(handler); }
 
     static Qt::WindowFlags flagsFor(const WindowDescriptor& descriptor);
+    // A resizable window's first size: the preferred size within the work area of the screen under
+    // the pointer (a 1366x768 laptop has less room than the design's size), never below `minimum`.
+    static QSize fittedSize(QSize preferred, QSize minimum);
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -35,7 +35,7 @@ int AppStateLibraryStore::libraryVersion(std::string_view key) const {
 }
 
 void AppStateLibraryStore::setLibraryVersion(std::string_view key, int version) {
-    platform::Platform::defaults().setValue(std::string(key), version);
+    platform::Platform::defaults().setInteger(std::string(key), version);
 }
 
 }  // namespace vantrel

@@ -225,6 +225,7 @@ DictateFacts DictateContentView::gatherFacts() const {
     f.proPresent = sources_.tierPresent && sources_.tierPresent(LocalModelTier::pro);
     if (sources_.modelStatus) f.modelStatus = sources_.modelStatus();
     f.postProcessProviderId = settings.postProcessProviderId;
+    f.postProcessEnabled = settings.postProcessEnabled;
     f.localModelTier = settings.localModelTier;
     f.dismissedSystemModelBanner = state_.dismissedSystemModelBanner();
     f.dismissedOSUpgradeBanner = state_.dismissedOSUpgradeBanner();
@@ -297,6 +298,7 @@ void DictateContentView::buildStatusRows() {
         {"waveform", "Speech Recognition", DictateReadiness::permissionRow(facts_.speechGranted, RowAction::grantSpeech)},
         {"sparkles", "Apple Intelligence", DictateReadiness::systemModelRow(facts_)},
         {"cpu", "Vantrel AI", DictateReadiness::vantrelAIRow(facts_)},
+        {"textformat.abc", "Polishing", DictateReadiness::polishingRow(facts_)},
     };
     bool first = true;
     for (const auto& row : all) {

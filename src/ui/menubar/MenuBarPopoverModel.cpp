@@ -108,25 +108,25 @@ std::string MenuBarPopoverModel::title() const {
 }
 
 std::string MenuBarPopoverModel::polishingTitle() const {
-    return "Polishing with " + polishingProviderName(currentProvider());
+    return "Polishing with " + polishingProviderName(currentProvider(), readiness());
 }
 
 std::string MenuBarPopoverModel::accessibilityLabel() const {
     switch (layout()) {
         case PopoverLayout::rest: return "Vantrel menu - ready to dictate";
         case PopoverLayout::recording: return "Vantrel menu - recording in progress";
-        case PopoverLayout::polishing: return "Vantrel menu - polishing with " + polishingProviderName(currentProvider());
+        case PopoverLayout::polishing: return "Vantrel menu - polishing with " + polishingProviderName(currentProvider(), readiness());
     }
     return {};
 }
 
 std::string MenuBarPopoverModel::providerLabel() const { return ui::providerLabel(currentProvider(), readiness()); }
 bool MenuBarPopoverModel::providerNotReady() const { return ui::providerNotReady(currentProvider(), readiness()); }
-std::array<ProviderMenuItem, 2> MenuBarPopoverModel::providerMenu() const {
+std::array<ProviderMenuItem, 3> MenuBarPopoverModel::providerMenu() const {
     return providerMenuItems(currentProvider(), readiness());
 }
 
-void MenuBarPopoverModel::pickerTapped() { Logger::log("[MENU BAR PICKER] Button tapped, popping menu", kSettings); }
+void MenuBarPopoverModel::pickerTapped() { Logger::log("[TRAY PICKER] Button tapped, popping menu", kSettings); }
 
 void MenuBarPopoverModel::menuPresentedAt(double x, double y, ProviderReadiness readiness, const std::string& current) {
     Logger::log(presentingMenuLogLine(x, y, readiness, current), kSettings);

@@ -71,7 +71,7 @@ public:
     std::string currentProvider() const { return state_.settingsSnapshot()->postProcessProviderId; }
     std::string providerLabel() const;
     bool providerNotReady() const;
-    std::array<ProviderMenuItem, 2> providerMenu() const;
+    std::array<ProviderMenuItem, 3> providerMenu() const;
     void pickerTapped();
     void menuPresentedAt(double x, double y, ProviderReadiness readiness, const std::string& current);
     void selectProvider(const ProviderMenuItem& item);

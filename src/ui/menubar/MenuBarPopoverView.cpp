@@ -207,7 +207,6 @@ QWidget* MenuBarPopoverView::buildRestPage() {
     headerColumn->addWidget(hint_, 0, Qt::AlignHCenter);
     picker_ = new ProviderPickerButton;
     picker_->setAccessibleName(QStringLiteral("AI polish provider"));
-    picker_->setAccessibleDescription(QStringLiteral("Choose between Apple Intelligence and Vantrel AI"));
     connect(picker_, &QAbstractButton::clicked, this, [this] { showProviderMenu(); });
     headerColumn->addWidget(picker_);
     column->addWidget(header);
@@ -452,14 +451,20 @@ void MenuBarPopoverView::refresh() {
         hint_->setPalette(p);
     }
     // Readiness looks at the model files: asked only where the picker shows, not at every tick.
-    if (shown_ == PopoverLayout::rest) picker_->setProvider(q(model_.providerLabel()), model_.providerNotReady());
+    if (shown_ == PopoverLayout::rest) {
+        const std::string label = model_.providerLabel();
+        picker_->setProvider(q(label), model_.providerNotReady());
+        // What the pill shows, for those who hear it rather than see it.
+        picker_->setAccessibleDescription(q(label + ". Choose Apple Intelligence, Vantrel AI or built-in polishing"));
+    }
     elapsed_->setText(q(model_.elapsedTime()));
     {
         const QSignalBlocker block(aiPolishSwitch_);
         aiPolishSwitch_->setChecked(model_.aiPolishEnabled());
     }
-    const std::string provider = polishingProviderName(model_.currentProvider());
-    toggleRow_->setAccessibleDescription(q("Toggles " + provider + " polishing for your dictation"));
+    const std::string provider = polishingProviderName(model_.currentProvider(), model_.readiness());
+    const bool named = provider.size() >= 9 && provider.compare(provider.size() - 9, 9, "polishing") == 0;
+    toggleRow_->setAccessibleDescription(q("Toggles " + provider + (named ? "" : " polishing") + " for your dictation"));
     aiPolishSwitch_->setAccessibleDescription(toggleRow_->accessibleDescription());
     polishingTitle_->setText(q(model_.polishingTitle()));
     // At most four lines; the fade covers the cut.

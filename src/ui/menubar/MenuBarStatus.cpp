@@ -1,5 +1,7 @@
 #include "ui/menubar/MenuBarStatus.h"
 
+#include "platform/Ascii.h"
+
 #include <cctype>
 #include <utility>
 #include <vector>
@@ -24,18 +26,6 @@ constexpr std::pair<std::string_view, std::string_view> kModifierNames[] = {
     {"control_left", "Ctrl"}, {"control_right", "Ctrl"}, {"shift", "Shift"}, {"shift_left", "Shift"},
     {"shift_right", "Shift"}, {"fn", "Fn"},          {"function", "Fn"},
 };
-
-std::string lowered(std::string_view s) {
-    std::string out(s);
-    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
-}
-
-std::string_view trimmed(std::string_view s) {
-    while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
-    while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-    return s;
-}
 
 }  // namespace
 
@@ -64,7 +54,7 @@ std::string shortcutHint(std::string_view storedShortcut) {
     std::size_t start = 0;
     while (start <= storedShortcut.size()) {
         const std::size_t end = std::min(storedShortcut.find('+', start), storedShortcut.size());
-        const std::string token = lowered(trimmed(storedShortcut.substr(start, end - start)));
+        const std::string token = platform::asciiLowercased(platform::trimmedAsciiBlanks(storedShortcut.substr(start, end - start)));
         start = end + 1;
         if (token.empty()) continue;
         bool modifier = false;

@@ -4,31 +4,40 @@
 
 namespace vantrel::ui {
 
+std::string_view polishingProviderId(std::string_view current, ProviderReadiness r) {
+    return vantrel::polishingProviderId(current, r.systemModelAvailable, r.localModelReady);
+}
+
 std::string providerLabel(std::string_view current, ProviderReadiness r) {
-    if (current == kSystemModelProviderId) return r.systemModelAvailable ? "Apple Intelligence" : "Apple Intelligence Off";
-    if (current == kLocalModelProviderId) return r.localModelReady ? "Vantrel AI" : "Vantrel AI Setup Needed";
-    if (current == kRuleBasedProviderId) return "Built-in polishing";
+    if (current == kLocalModelProviderId && !r.localModelReady) return "Vantrel AI Setup Needed";
+    const std::string_view polishing = polishingProviderId(current, r);
+    if (polishing == kSystemModelProviderId) return "Apple Intelligence";
+    if (polishing == kLocalModelProviderId) return "Vantrel AI";
+    if (polishing == kRuleBasedProviderId) return "Built-in polishing";
     return "AI Polishing";
 }
 
 bool providerNotReady(std::string_view current, ProviderReadiness r) {
-    return (current == kSystemModelProviderId && !r.systemModelAvailable) ||
-           (current == kLocalModelProviderId && !r.localModelReady);
+    return current == kLocalModelProviderId && !r.localModelReady;
 }
 
-std::string polishingProviderName(std::string_view current) {
-    if (current == kSystemModelProviderId) return "Apple Intelligence";
-    if (current == kLocalModelProviderId) return "Vantrel AI";
-    if (current == kRuleBasedProviderId) return "built-in polishing";
+std::string polishingProviderName(std::string_view current, ProviderReadiness r) {
+    const std::string_view polishing = polishingProviderId(current, r);
+    if (polishing == kSystemModelProviderId) return "Apple Intelligence";
+    if (polishing == kLocalModelProviderId) return "Vantrel AI";
+    if (polishing == kRuleBasedProviderId) return "built-in polishing";
     return "AI polishing";
 }
 
-std::array<ProviderMenuItem, 2> providerMenuItems(std::string_view current, ProviderReadiness r) {
+std::array<ProviderMenuItem, 3> providerMenuItems(std::string_view current, ProviderReadiness r) {
     return {{
-        {"Apple Intelligence", std::string(kSystemModelProviderId), current == kSystemModelProviderId,
-         r.systemModelAvailable, "[MENU BAR PICKER] Apple Intelligence selected"},
+        {r.systemModelAvailable ? "Apple Intelligence" : "Apple Intelligence (not on this computer)",
+         std::string(kSystemModelProviderId), current == kSystemModelProviderId, r.systemModelAvailable,
+         "[TRAY PICKER] Apple Intelligence selected"},
         {"Vantrel AI", std::string(kLocalModelProviderId), current == kLocalModelProviderId, r.localModelReady,
-         "[MENU BAR PICKER] Vantrel AI selected"},
+         "[TRAY PICKER] Vantrel AI selected"},
+        {"Built-in polishing", std::string(kRuleBasedProviderId), current == kRuleBasedProviderId, true,
+         "[TRAY PICKER] Built-in polishing selected"},
     }};
 }
 
@@ -40,7 +49,7 @@ std::string presentingMenuLogLine(double x, double y, ProviderReadiness r, std::
         if (s.find('.') == std::string::npos && s.find('e') == std::string::npos) s += ".0";
         return s;
     };
-    return "[MENU BAR PICKER] Presenting menu at (" + number(x) + ", " + number(y) + "), ai=" +
+    return "[TRAY PICKER] Presenting menu at (" + number(x) + ", " + number(y) + "), ai=" +
            (r.systemModelAvailable ? "true" : "false") + " vantrel=" + (r.localModelReady ? "true" : "false") +
            " current=" + std::string(current);
 }

@@ -1,7 +1,7 @@
 #pragma once
 
-// The popover's polish-provider picker: the text naming the chosen provider, its colour, and the
-// two menu items.
+// The popover's polish-provider picker: the text naming the provider, its colour, and the menu
+// items.
 
 #include "app/ProviderIds.h"
 
@@ -16,15 +16,20 @@ struct ProviderReadiness {
     bool localModelReady = false;
 };
 
-// "Apple Intelligence" / "Apple Intelligence Off", "Vantrel AI" / "Vantrel AI Setup Needed",
-// "Built-in polishing", or "AI Polishing" for any other identifier.
+// The provider that polishes a dictation when `current` is chosen (see the shared chain).
+std::string_view polishingProviderId(std::string_view current, ProviderReadiness readiness);
+
+// The pill names the provider that polishes: "Apple Intelligence", "Vantrel AI", "Built-in
+// polishing", or "AI Polishing" for an identifier this version does not know. Only a chosen
+// Vantrel AI whose model is missing reads "Vantrel AI Setup Needed": the user picked it and can
+// set it up. A system model this machine does not have is not named at all.
 std::string providerLabel(std::string_view current, ProviderReadiness readiness);
 
-// The chosen AI provider cannot run now: the picker then shows it in the warning colour.
+// The chosen provider needs the user's attention: the picker then shows it in the warning colour.
 bool providerNotReady(std::string_view current, ProviderReadiness readiness);
 
 // The name the polishing card gives the provider that is polishing.
-std::string polishingProviderName(std::string_view current);
+std::string polishingProviderName(std::string_view current, ProviderReadiness readiness);
 
 struct ProviderMenuItem {
     std::string title;
@@ -33,7 +38,9 @@ struct ProviderMenuItem {
     bool enabled = false;
     std::string selectedLogLine;
 };
-std::array<ProviderMenuItem, 2> providerMenuItems(std::string_view current, ProviderReadiness readiness);
+// The system model, Vantrel AI and built-in polishing, in that order. Built-in polishing can
+// always be chosen; the system model's item says so where this machine has none.
+std::array<ProviderMenuItem, 3> providerMenuItems(std::string_view current, ProviderReadiness readiness);
 
 // The log line written as the menu opens at a screen point.
 std::string presentingMenuLogLine(double x, double y, ProviderReadiness readiness, std::string_view current);

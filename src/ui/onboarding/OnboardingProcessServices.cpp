@@ -1,9 +1,9 @@
 #include "ui/onboarding/OnboardingProcessServices.h"
 
 #include "ai/LocalModelService.h"
+#include "app/AlertActionTarget.h"
 #include "app/AppState.h"
 #include "app/Uuid.h"
-#include "platform/Accessibility.h"
 #include "platform/Platform.h"
 
 namespace vantrel::ui::onboarding {
@@ -57,9 +57,10 @@ OnboardingServices processOnboardingServices() {
             answer(AppState::shared().dependencies().systemLanguageModel->isAvailable());
         });
     };
-    s.openAccessibilitySettings = [accessibility = platform.accessibility] {
-        if (accessibility) accessibility->openTrustSettings();
-    };
+    // Only where this desktop has an accessibility settings program: otherwise the row offers no
+    // button that would do nothing.
+    if (const auto target = AlertActionTarget::shared(); target && target->canOpenAccessibilitySettings())
+        s.openAccessibilitySettings = [target] { target->openAccessibilitySettings(); };
     return s;
 }
 

@@ -128,11 +128,15 @@ void SimplifiedOnboardingView::renderNow() {
     auto* columns = new QHBoxLayout;
     columns->setSpacing(32);
     columns->setContentsMargins(32, 24, 32, 24);
-    auto* hero = makeHeroPanel(flow_->step(), scale_,
-                               services_.appState ? services_.appState->settingsSnapshot()->transcribeShortcut
-                                                  : std::string("option+space"));
-    hero->setFixedWidth(360);
-    columns->addWidget(hero);
+    // At Extra Large text the step's own content needs the whole width: the hero, which repeats
+    // the brand and the shortcut, gives way, so no choice ends up below an inner scroll.
+    if (scale_ != FontSizeScale::extraLarge) {
+        auto* hero = makeHeroPanel(flow_->step(), scale_,
+                                   services_.appState ? services_.appState->settingsSnapshot()->transcribeShortcut
+                                                      : std::string("option+space"));
+        hero->setFixedWidth(360);
+        columns->addWidget(hero);
+    }
     columns->addWidget(buildContentPanel(), 1);
     body->addLayout(columns, 1);
     root_->addWidget(body_);
@@ -304,7 +308,9 @@ QWidget* SimplifiedOnboardingView::buildFooter() {
 
     // Beside the buttons in at most two lines of up to 260 pt; where the buttons leave too little
     // room for that, on its own line above them.
-    auto* status = makeLabel(q(m.status), 11, QFont::Medium, Theme::textSecondary, scale_, true);
+    auto* status =
+        makeLabel(q(m.status), 11, QFont::Medium,
+                  m.warning ? Theme::ThemeColor(Theme::warning) : Theme::ThemeColor(Theme::textSecondary), scale_, true);
     status->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     status->setAccessibleName(QString());
     const int room = std::min(260, kContentPanelTextWidth - buttonsWidth);

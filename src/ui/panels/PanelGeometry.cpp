@@ -1,5 +1,7 @@
 #include "ui/panels/PanelGeometry.h"
 
+#include <algorithm>
+
 namespace vantrel::ui::panels {
 
 std::optional<ScreenArea> screenForPointer(const std::vector<ScreenArea>& screens, PanelPoint pointer) {
@@ -19,6 +21,10 @@ PanelPoint overlayOrigin(OverlayPosition position, const PanelRect& v, double wi
     return {v.midX() - width / 2, v.maxY() - height - kOverlayEdgeInset};
 }
 
-PanelPoint previewOrigin(const PanelRect& v, double width) { return {v.midX() - width / 2, v.y + kPreviewTopInset}; }
+PanelPoint previewOrigin(const PanelRect& v, double width, double height) {
+    const double x = std::clamp(v.midX() - width / 2, v.x, std::max(v.x, v.maxX() - width));
+    const double y = std::clamp(v.y + kPreviewTopInset, v.y, std::max(v.y, v.maxY() - height));
+    return {x, y};
+}
 
 }  // namespace vantrel::ui::panels

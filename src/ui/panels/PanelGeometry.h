@@ -40,7 +40,9 @@ std::optional<ScreenArea> screenForPointer(const std::vector<ScreenArea>& screen
 // The overlay's top-left corner: centred along the chosen edge of the free area, 50 px inside it.
 PanelPoint overlayOrigin(OverlayPosition position, const PanelRect& available, double width, double height);
 
-// The preview's top-left corner: centred horizontally, 120 px below the top of the free area.
-PanelPoint previewOrigin(const PanelRect& available, double width);
+// The preview's top-left corner: centred horizontally, 120 px below the top of the free area, but
+// moved up or in as far as it takes to lie wholly inside the free area (a 768 px screen with a
+// panel has no room for 120 px above a tall popup); the top-left stays inside when nothing fits.
+PanelPoint previewOrigin(const PanelRect& available, double width, double height);
 
 }  // namespace vantrel::ui::panels

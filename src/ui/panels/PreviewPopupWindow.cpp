@@ -66,7 +66,7 @@ void PreviewPopupWindow::present(unsigned generation) {
 
     // The primary screen (listed first): the popup belongs with the menu bar's screen.
     if (const auto screens = screens_(); !screens.empty()) {
-        const auto origin = previewOrigin(screens.front().available, PreviewPopupView::kWidth);
+        const auto origin = previewOrigin(screens.front().available, PreviewPopupView::kWidth, PreviewPopupView::kHeight);
         const QMargins m = view_->shadowMargins();
         move(static_cast<int>(std::lround(origin.x)) - m.left(), static_cast<int>(std::lround(origin.y)) - m.top());
     }

@@ -1,5 +1,6 @@
 #include "ui/panels/RecordingOverlayModel.h"
 
+#include "platform/Ascii.h"
 #include "text/Whitespace.h"
 
 #include <algorithm>
@@ -61,11 +62,6 @@ const ToneRow& row(RefinementTone tone) {
         if (r.tone == tone) return r;
     return kTones.front();
 }
-std::string lower(std::string_view s) {
-    std::string out(s);
-    std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    return out;
-}
 }  // namespace
 
 std::string_view toneDisplayName(RefinementTone tone) { return row(tone).name; }
@@ -73,7 +69,7 @@ std::string_view toneDescription(RefinementTone tone) { return row(tone).descrip
 
 std::string smartContextSummary(bool enabled, RefinementTone tone) {
     if (!enabled) return "Using your default polishing rules.";
-    return "Adapting to " + lower(toneDisplayName(tone)) + " tone \u2014 " + std::string(toneDescription(tone)) + ".";
+    return "Adapting to " + platform::asciiLowercased(toneDisplayName(tone)) + " tone \u2014 " + std::string(toneDescription(tone)) + ".";
 }
 
 ToneChip toneChip(bool enabled, RefinementTone tone, const std::optional<std::string>& appName) {

@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QStandardItemModel>
 
 namespace vantrel::ui::settings {
 namespace {
@@ -108,8 +109,16 @@ void PreferencesAIAndModelView::buildPostProcessing() {
     providerRow_ = card->addHideableRow(
         new SettingsRow(QStringLiteral("Provider"),
                         QStringLiteral("The system language model is used when available. Vantrel AI is the private "
-                                       "on-device fallback and requires a one-time model download."),
+                                       "on-device option and requires a one-time model download. Built-in polishing "
+                                       "cleans up with rules and needs nothing more."),
                         providerPicker_));
+    if (!appState_.dependencies().systemLanguageModel->isAvailable()) {
+        // Item 0 is the system model: a choice that could never run here is shown, not offered.
+        const auto& label = kSystemModelUnavailableLabel;
+        providerPicker_->setItemText(0, QString::fromUtf8(label.data(), static_cast<qsizetype>(label.size())));
+        if (auto* items = qobject_cast<QStandardItemModel*>(providerPicker_->model()))
+            if (auto* item = items->item(0)) item->setEnabled(false);
+    }
     add(card);
 
     QWidget* body = nullptr;

@@ -92,8 +92,11 @@ PreferencesSmartContextView::PreferencesSmartContextView(AppState& appState, QWi
                                                  "the frontmost app and applies your settings."));
     const PerAppCounts counts = perAppCounts(settings_);
     if (counts.configuredApps == 0) {
-        auto* empty = settingsLabel(QStringLiteral("No per-app overrides configured yet. Set per-app tone, provider, or "
-                                                   "preview preferences from the History or Rewrite Modes screens."),
+        // No screen of this version sets per-app overrides, so the text points to none: it says what
+        // Smart Context does without them.
+        auto* empty = settingsLabel(QStringLiteral("No per-app overrides configured yet. While Smart Context is on, "
+                                                   "Vantrel picks a tone for many common apps by itself: casual for "
+                                                   "chat, email for mail, professional for code editors."),
                                     Theme::font(12), Theme::textSecondary);
         empty->setWordWrap(true);
         empty->setContentsMargins(0, 8, 0, 8);

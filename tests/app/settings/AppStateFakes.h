@@ -4,6 +4,8 @@
 #include "app/NotificationNames.h"
 #include "platform/memory/MemoryPlatform.h"
 
+#include <nlohmann/json.hpp>
+
 #include <atomic>
 #include <mutex>
 #include <set>

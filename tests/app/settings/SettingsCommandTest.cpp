@@ -1,5 +1,6 @@
 // vantrel-cli settings, run as a separate process on private folders.
 #include "app/AppSettings.h"
+#include "app/ProviderIds.h"
 #include "platform/linux/core/JsonFileUserDefaults.h"
 
 #include <gtest/gtest.h>
@@ -118,13 +119,21 @@ TEST_F(SettingsCommand, ShowPrintsTheEncodedDocumentAfterLoadAndMigrations) {
     EXPECT_FALSE(fs::exists(root / "data" / "Vantrel" / "logs")) << "log lines go to standard error only";
 }
 
+// The document a first launch on this machine (no system language model) starts with.
+std::string newDocument() {
+    vantrel::AppSettings s;
+    s.postProcessProviderId = vantrel::kRuleBasedProviderId;
+    return s.encode() + "\n";
+}
+
 TEST_F(SettingsCommand, DamagedDocumentShowsDefaultsAndSaysWhereItWouldBeKept) {
     const auto damaged = writeDocument("damaged.json", R"({"pasteMethod":"Paste","snippets":[]})");
     ASSERT_EQ(run("import " + quoted(damaged.string()) + " --defaults-file " + quoted(defaultsFile.string())).status, 0);
     const auto shown = run("show --defaults-file " + quoted(defaultsFile.string()));
     ASSERT_EQ(shown.status, 0) << shown.err;
-    vantrel::AppSettings expected;  // defaults, after the tier migration on a machine without a model
-    EXPECT_EQ(shown.out, expected.encode() + "\n");
+    // A new document's defaults (the damaged one is kept aside), after the tier migration on a
+    // machine without a model.
+    EXPECT_EQ(shown.out, newDocument());
     EXPECT_NE(shown.err.find("[WARNING] Settings document could not be read (pasteMethod: not a PasteMethod value)"),
               std::string::npos)
         << shown.err;
@@ -134,7 +143,7 @@ TEST_F(SettingsCommand, DamagedDocumentShowsDefaultsAndSaysWhereItWouldBeKept) {
 TEST_F(SettingsCommand, DefaultLocationAndErrors) {
     const auto shown = run("show");
     ASSERT_EQ(shown.status, 0) << shown.err;
-    EXPECT_EQ(shown.out, vantrel::AppSettings().encode() + "\n");
+    EXPECT_EQ(shown.out, newDocument());
 
     const auto doc = writeDocument("doc.json", "{}");
     ASSERT_EQ(run("import " + quoted(doc.string())).status, 0);
@@ -166,7 +175,7 @@ TEST_F(SettingsCommand, ShowOnlyReadsADamagedDefaultsFile) {
         std::ofstream(defaultsFile, std::ios::binary) << c.file;
         const auto shown = run("show --defaults-file " + quoted(defaultsFile.string()));
         ASSERT_EQ(shown.status, 0) << c.name << shown.err;
-        EXPECT_EQ(shown.out, vantrel::AppSettings{}.encode() + "\n") << c.name;
+        EXPECT_EQ(shown.out, newDocument()) << c.name;
         EXPECT_NE(shown.err.find(c.warning), std::string::npos) << c.name << ": " << shown.err;
         EXPECT_EQ(readFile(defaultsFile), c.file) << c.name;
         std::size_t files = 0;

@@ -96,10 +96,25 @@ const std::vector<std::string_view> kAllFlags(SettingsMigrations::kFlagsInOrder.
 
 }  // namespace
 
-TEST_F(SettingsMigrationsTest, FreshInstallSetsEveryFlagAndChangesNoProvider) {
+TEST_F(SettingsMigrationsTest, FreshInstallSetsEveryFlagAndStartsOnBuiltInPolishing) {
     SettingsChangeRecorder recorder;
-    run({.name = "fresh", .logged = {kNotCached}, .notLogged = {"Migrating", kReset}});
+    run({.name = "fresh", .provider = "rule_based", .logged = {kNotCached}, .notLogged = {"Migrating", kReset, "deferred"}});
     EXPECT_EQ(recorder.count(), 1u) << "only the fourth migration writes (mlTamrinDownloaded)";
+}
+
+TEST_F(SettingsMigrationsTest, NewDocumentDefaultsByTheSystemModelAndKeepsItsChoiceLater) {
+    run({.name = "fresh, with a system model", .systemModel = true, .notLogged = {"Migrating"}});
+    platform.defaults->removeDomain();
+    // A Vantrel AI model already on disk does not move a new document's built-in choice.
+    run({.name = "fresh, model cached", .cachedTiers = {LocalModelTier::pro}, .provider = "rule_based",
+         .downloaded = true, .notLogged = {"Migrating polish provider"}});
+    // The next launch reads the stored document: the choice stays, with or without a model.
+    run({.name = "relaunch", .cachedTiers = {LocalModelTier::pro}, .provider = "rule_based", .downloaded = true,
+         .notLogged = {"Migrating polish provider"}});
+    // An unreadable document is kept aside; its replacement is a new document.
+    platform.defaults->removeDomain();
+    storeDocument("{not json");
+    run({.name = "unreadable", .provider = "rule_based"});
 }
 
 TEST_F(SettingsMigrationsTest, Table) {
@@ -138,6 +153,7 @@ TEST_F(SettingsMigrationsTest, Table) {
         {.name = "exactly 8 GiB takes the tier path",
          .memory = 8 * kGiB,
          .cachedTiers = {LocalModelTier::lite},
+         .provider = "rule_based",
          .size = "lite",
          .downloaded = true,
          .logged = {"[INFO] Vantrel AI: preserving cached tier lite over recommended pro"}},
@@ -150,6 +166,7 @@ TEST_F(SettingsMigrationsTest, Table) {
         {.name = "unreadable memory size counts as large",
          .memory = 0,
          .cachedTiers = {LocalModelTier::pro},
+         .provider = "rule_based",
          .downloaded = true,
          .notLogged = {kNotCached}},
         {.name = "lite selected with nothing on disk moves to pro",
@@ -174,6 +191,7 @@ TEST_F(SettingsMigrationsTest, SizeIsWrittenBeforeTheDownloadStateAndEachChangeI
     SettingsChangeRecorder recorder;
     run({.name = "pro selected, only lite on disk",
          .cachedTiers = {LocalModelTier::lite},
+         .provider = "rule_based",
          .size = "lite",
          .downloaded = true,
          .logged = {"Vantrel AI: preserving cached tier lite over recommended pro"}});
@@ -223,7 +241,7 @@ TEST_F(SettingsMigrationsTest, OldCacheThatIsALinkIsUnlinkedWithoutTouchingItsTa
     fs::create_directories(SettingsMigrations::ownModelsFolder());
     fs::create_directory_symlink(target, ownCache());
 
-    run({.name = "link", .logged = {"Removed old Qwen 0.5B model cache", kReset}});
+    run({.name = "link", .provider = "rule_based", .logged = {"Removed old Qwen 0.5B model cache", kReset}});
     EXPECT_FALSE(fs::exists(fs::symlink_status(ownCache())));
     EXPECT_TRUE(fs::exists(target / "keep.txt"));
 }

@@ -157,7 +157,7 @@ TEST_F(CleanerFixture, DiagnosticLinesDescribeEveryWindow) {
     const auto lines = GhostWindowCleaner::windowDiagnosticLines(windows->windows(), main, windows->keyWindow());
     const std::vector<std::string> expected = {
         "=== SIDEBAR FREEZE DIAGNOSTIC START ===",
-        "NSApp.windows.count = 2",
+        "WindowSystem.windows.count = 2",
         "  [0] class=MainWindow title=\"Vantrel\" frame={250,125 1100x750} visible=true alpha=1.00 level=0 "
         "canBecomeKey=true isKey=true isMain=true isPanel=false parent=nil",
         "  [1] class=RecordingOverlayWindow title=\"\" frame={10,20 300x60} visible=true alpha=0.00 level=0 "
@@ -170,9 +170,9 @@ TEST_F(CleanerFixture, DiagnosticLinesDescribeEveryWindow) {
     EXPECT_EQ(lines, expected);
 
     const auto empty = GhostWindowCleaner::windowDiagnosticLines({}, nullptr, nullptr);
-    EXPECT_EQ(empty, (std::vector<std::string>{"=== SIDEBAR FREEZE DIAGNOSTIC START ===", "NSApp.windows.count = 0",
-                                                "Main window: nil", "Key window: nil",
-                                                "=== SIDEBAR FREEZE DIAGNOSTIC END ==="}));
+    EXPECT_EQ(empty, (std::vector<std::string>{"=== SIDEBAR FREEZE DIAGNOSTIC START ===",
+                                                "WindowSystem.windows.count = 0", "Main window: nil",
+                                                "Key window: nil", "=== SIDEBAR FREEZE DIAGNOSTIC END ==="}));
 
     // Every trigger dumps, with no throttle; every line is an error.
     cleaner->triggerDiagnostic();

@@ -1,7 +1,9 @@
 // The pure decisions of the launch: the setup prompt, the rewrite palette's request, the names of
 // shortcuts as a Linux user reads them.
+#include "app/ProviderIds.h"
 #include "app/shell/AISetupPrompt.h"
 #include "app/shell/HeldShortcutNotice.h"
+#include "app/shell/LoggingUpdateController.h"
 #include "app/shell/RewritePaletteRequest.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +18,7 @@ TEST(AISetupPromptTest, DecisionTable) {
         std::optional<std::uint64_t> memory;
         bool lite, pro;
         Decision expected;
+        std::string provider = kSystemModelProviderId;
     } cases[] = {
         {false, 16 * GiB, false, false, Decision::askSystemModel},
         {false, 8 * GiB, false, false, Decision::askSystemModel},
@@ -24,10 +27,14 @@ TEST(AISetupPromptTest, DecisionTable) {
         {false, 16 * GiB, true, false, Decision::localModelPresent},
         {false, 16 * GiB, false, true, Decision::localModelPresent},
         {true, 16 * GiB, false, false, Decision::alreadyPrompted},
+        // Built-in polishing chosen: nothing to download for, whatever the machine.
+        {false, 16 * GiB, false, false, Decision::builtInChosen, kRuleBasedProviderId},
+        {false, 8 * GiB - 1, false, false, Decision::builtInChosen, kRuleBasedProviderId},
+        {false, 16 * GiB, false, false, Decision::askSystemModel, kLocalModelProviderId},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(AISetupPrompt::decide(c.prompted, {c.memory, c.lite, c.pro}), c.expected)
-            << "memory=" << c.memory.value_or(0) << " lite=" << c.lite << " pro=" << c.pro;
+        EXPECT_EQ(AISetupPrompt::decide(c.prompted, {c.memory, c.lite, c.pro, c.provider}), c.expected)
+            << "memory=" << c.memory.value_or(0) << " lite=" << c.lite << " pro=" << c.pro << " provider=" << c.provider;
 
     const auto alert = AISetupPrompt::alert([] {});
     EXPECT_EQ(alert.primaryButton, "Set Up Now");
@@ -85,4 +92,14 @@ TEST(HeldShortcutNoticeTest, DisplayNames) {
         {"escape", "Escape"},
     };
     for (const auto& [stored, shown] : cases) EXPECT_EQ(HeldShortcutNotice::displayName(stored), shown) << stored;
+}
+
+TEST(UpdateCheck, SaysWhereUpdatesComeFrom) {
+    const auto alert = LoggingUpdateController::notice("2.4.1");
+    EXPECT_EQ(alert.title, "Updates Come With Your Package Manager");
+    EXPECT_NE(alert.message.find("Vantrel 2.4.1"), std::string::npos) << alert.message;
+    EXPECT_NE(alert.message.find("package manager"), std::string::npos) << alert.message;
+    EXPECT_EQ(alert.primaryButton, "OK");
+    EXPECT_FALSE(alert.primaryAction);
+    EXPECT_NE(LoggingUpdateController::notice("").message.find("version unknown"), std::string::npos);
 }

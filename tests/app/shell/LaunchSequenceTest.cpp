@@ -281,28 +281,15 @@ TEST_F(LaunchFixture, AnotherLaunchBringsBackTheWindowTheUserExpects) {
     EXPECT_EQ(views->mainMade, 2);
 }
 
-TEST_F(LaunchFixture, ActivationPreWarmsAndDiscardsAWaitingPreviewOnce) {
+TEST_F(LaunchFixture, ActivationPreWarmsTheRecognizerExceptForTheLaunchsOwn) {
     auto& d = launch(true);
     p.loop->runUntilIdle();
     calls.clear();
-    struct Preview final : PreviewPanel {
-        void orderOut() override { ++orderOuts; }
-        void setAlphaValue(double a) override { alpha = a; }
-        int orderOuts = 0;
-        double alpha = 1;
-    };
-    auto preview = std::make_shared<Preview>();
-    int discards = 0;
-    preview->onDiscard = [&] { ++discards; };
-    d.previewPopupWindow = preview;
     // The first activation is the launch's own: its pre-warm is already on the way.
     d.applicationDidBecomeActive();
     d.applicationDidBecomeActive();
     d.applicationDidBecomeActive();
     p.loop->runUntilIdle();
-    EXPECT_EQ(discards, 1);
-    EXPECT_EQ(preview->orderOuts, 3);
-    EXPECT_EQ(preview->alpha, 0);
     EXPECT_EQ(std::count(calls.begin(), calls.end(), "preWarmRecognizer"), 2);
 }
 

@@ -12,14 +12,6 @@ using namespace vantrel::platform::memory;
 
 namespace {
 
-class FakePreview final : public PreviewPanel {
-public:
-    void orderOut() override { ++orderOuts; }
-    void setAlphaValue(double a) override { alpha = a; }
-    int orderOuts = 0;
-    double alpha = 1;
-};
-
 struct DelegateFixture : ::testing::Test {
     MemoryPlatform p;
     std::shared_ptr<MemoryWindowSystem> system = std::make_shared<MemoryWindowSystem>();
@@ -74,8 +66,10 @@ TEST_F(DelegateFixture, CompletedOnboardingStartsWithTheMainWindowAndTheCleanerR
     EXPECT_EQ(d.title, "Vantrel");
     EXPECT_EQ(d.contentSize.width, 1100);
     EXPECT_EQ(d.contentSize.height, 750);
-    EXPECT_EQ(d.style.mask(), 7u);
-    EXPECT_FALSE(d.style.resizable);
+    EXPECT_EQ(d.style.mask(), 15u);
+    EXPECT_TRUE(d.style.resizable);
+    EXPECT_EQ(d.minimumSize.width, 900);
+    EXPECT_EQ(d.minimumSize.height, 600);
     EXPECT_EQ(d.level, WindowLevel::normal);
 
     // The launch sweeps at once, then every second; clicks a ghost catches go to the main window.
@@ -126,25 +120,4 @@ TEST_F(DelegateFixture, ClosingOnboardingShowsTheMainWindowOnlyWhenOnboardingIsC
     auto other = std::make_shared<FakeWindow>("AlertWindow");
     delegate.windowWillClose(other);
     EXPECT_TRUE(delegate.mainWindow);
-}
-
-TEST_F(DelegateFixture, DismissPreviewPopupDiscardsOnce) {
-    delegate.dismissPreviewPopup();  // none yet: nothing happens
-    auto preview = std::make_shared<FakePreview>();
-    int discards = 0;
-    preview->onDiscard = [&] { ++discards; };
-    delegate.previewPopupWindow = preview;
-    delegate.showMainWindow();
-    delegate.mainWindow->orderOut();
-
-    delegate.dismissPreviewPopup();
-    EXPECT_TRUE(preview->didResolve);
-    EXPECT_EQ(preview->orderOuts, 1);
-    EXPECT_EQ(preview->alpha, 0);
-    EXPECT_EQ(discards, 1);
-    EXPECT_FALSE(system->lastActivationIgnoredOthers);
-
-    delegate.dismissPreviewPopup();
-    EXPECT_EQ(discards, 1);
-    EXPECT_EQ(preview->orderOuts, 1);
 }

@@ -30,12 +30,14 @@ struct Routing : ::testing::Test {
     RuleBasedPolisher rules;
     PolishRouter router{system, local, rules, &testValidator};
     std::vector<std::string> notices;
+    std::vector<std::pair<std::string, std::string>> noticeProviders;  // requested, used
     platform::NotificationCenter::Token token{};
 
     void SetUp() override {
         token = platform::NotificationCenter::defaultCenter().addObserver(
             "aiProviderFallback", [this](const platform::Notification& n) {
                 notices.push_back(n.userInfo.at("reason"));
+                noticeProviders.emplace_back(n.userInfo.at("requestedProviderId"), n.userInfo.at("usedProviderId"));
             });
     }
     void TearDown() override { platform::NotificationCenter::defaultCenter().removeObserver(token); }
@@ -83,6 +85,7 @@ TEST_F(Routing, EveryProviderWithItsFallbacks) {
     };
     for (const auto& c : cases) {
         notices.clear();
+        noticeProviders.clear();
         system->available = c.systemModel != Model::absent;
         system->answer = c.systemModel == Model::answers ? std::optional<std::string>("system answer") : std::nullopt;
         local->loaded = c.localModel != Model::absent;
@@ -100,6 +103,8 @@ TEST_F(Routing, EveryProviderWithItsFallbacks) {
             ASSERT_TRUE(out.fallbackReason);
             EXPECT_EQ(rawValue(*out.fallbackReason), *c.notice);
             EXPECT_EQ(notices.front(), *c.notice);
+            // The notice names the provider that really did the work, so the banner can too.
+            EXPECT_EQ(noticeProviders.front(), std::make_pair(std::string(rawValue(c.provider)), out.providerId));
         }
         EXPECT_EQ(out.forcePreviewReason, c.forcePreview);
     }

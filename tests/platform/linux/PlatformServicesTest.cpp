@@ -155,25 +155,28 @@ TEST(LinuxSystemInfo, ReadsThisMachineAndFallsBackWithoutOsRelease) {
 }
 
 TEST(LinuxPermissions, SpeechFollowsTheModelAndTrustIsKeptOnceGranted) {
-    TempRoot t;
     int probes = 0;
     bool answer = false;
-    LinuxPermissions missing(t.path / "no-model", [&] { ++probes; return answer; });
-    EXPECT_EQ(missing.speechRecognitionStatus(), PermissionStatus::Denied);
+    bool modelInstalled = false;
+    LinuxPermissions permissions([&] { return modelInstalled; }, [&] { ++probes; return answer; });
+    EXPECT_EQ(permissions.speechRecognitionStatus(), PermissionStatus::Denied);
     PermissionStatus requested = PermissionStatus::NotDetermined;
-    missing.requestSpeechRecognition([&](PermissionStatus s) { requested = s; });
+    permissions.requestSpeechRecognition([&](PermissionStatus s) { requested = s; });
     EXPECT_EQ(requested, PermissionStatus::Denied);
-    EXPECT_EQ(missing.microphoneStatus(), PermissionStatus::Authorized);
+    EXPECT_EQ(permissions.microphoneStatus(), PermissionStatus::Authorized);
+    // Asked afresh each time: a package installed while Vantrel runs is seen at once.
+    modelInstalled = true;
+    EXPECT_EQ(permissions.speechRecognitionStatus(), PermissionStatus::Authorized);
 
-    EXPECT_FALSE(missing.isAccessibilityTrusted(false));
+    EXPECT_FALSE(permissions.isAccessibilityTrusted(false));
     answer = true;
-    EXPECT_TRUE(missing.isAccessibilityTrusted(true));
+    EXPECT_TRUE(permissions.isAccessibilityTrusted(true));
     answer = false;
-    EXPECT_TRUE(missing.isAccessibilityTrusted(false));
+    EXPECT_TRUE(permissions.isAccessibilityTrusted(false));
     EXPECT_EQ(probes, 2);
 
-    LinuxPermissions present(t.path, [] { return false; });
-    EXPECT_EQ(present.speechRecognitionStatus(), PermissionStatus::Authorized);
+    LinuxPermissions noProbe(nullptr, [] { return false; });
+    EXPECT_EQ(noProbe.speechRecognitionStatus(), PermissionStatus::Denied);
 }
 
 TEST(SyslogSystemLog, MapsTypesToPriorities) {

@@ -131,6 +131,38 @@ TEST(DictateReadiness, ProviderRowsNameTheShownTierAndTheirFix) {
     EXPECT_EQ(DictateReadiness::permissionRow(false, RowAction::grantMicrophone).actionTitle, "Grant");
 }
 
+TEST(DictateReadiness, PolishingRowNamesTheProviderThatPolishes) {
+    const struct {
+        const char* name;
+        std::function<void(DictateFacts&)> change;
+        const char* text;
+    } cases[] = {
+        {"system model chosen and active", [](auto&) {}, "Apple Intelligence"},
+        {"built-in chosen", [](auto& f) { f.postProcessProviderId = "rule_based"; }, "Built-in polishing"},
+        {"system model chosen on Linux, no local model",
+         [](auto& f) { f.systemModel = S::unsupported; f.systemModelAvailable = false; }, "Built-in polishing"},
+        {"system model chosen on Linux, local model there",
+         [](auto& f) { f.systemModel = S::unsupported; f.systemModelAvailable = false; f.proPresent = true; }, "Vantrel AI"},
+        {"Vantrel AI chosen, its tier missing",
+         [](auto& f) { f.postProcessProviderId = "mlx_tamrin"; f.systemModel = S::unsupported; f.litePresent = true; },
+         "Built-in polishing"},
+        {"Vantrel AI chosen and there", [](auto& f) { f.postProcessProviderId = "mlx_tamrin"; f.proPresent = true; },
+         "Vantrel AI"},
+    };
+    for (const auto& c : cases) {
+        auto f = ready();
+        c.change(f);
+        const auto row = DictateReadiness::polishingRow(f);
+        EXPECT_EQ(row.statusText, c.text) << c.name;
+        EXPECT_EQ(row.color, PaletteRole::success) << c.name;
+        EXPECT_FALSE(row.actionTitle) << c.name;
+    }
+    auto off = ready();
+    off.postProcessEnabled = false;
+    EXPECT_EQ(DictateReadiness::polishingRow(off).statusText, "Off");
+    EXPECT_EQ(DictateReadiness::polishingRow(off).color, PaletteRole::textSecondary);
+}
+
 TEST(DictateReadiness, FooterPutsRecordingBeforeTranscribingBeforeProcessing) {
     EXPECT_EQ(DictateReadiness::footerStatus(true, true, true).text, "Recording");
     EXPECT_EQ(DictateReadiness::footerStatus(false, true, true).text, "Transcribing");

@@ -98,10 +98,38 @@ TEST_F(MainWindowModelFixture, BadFallbackNotificationsChangeNothing) {
 }
 
 TEST_F(MainWindowModelFixture, BannerSaysWhichProviderActuallyPolished) {
-    fallback("apple_intelligence_unavailable", {{"usedProviderId", "rule_based"}});
+    using R = AIProviderFallbackReason;
+    struct Case {
+        R reason;
+        std::optional<std::string> used;
+        std::string_view text;
+    };
+    const Case cases[] = {
+        {R::systemModelUnavailable, "rule_based", "Apple Intelligence is unavailable. Using built-in polishing as a fallback."},
+        {R::systemModelUnavailable, "mlx_tamrin", "Apple Intelligence is unavailable. Using Vantrel AI instead."},
+        {R::systemModelFailed, "mlx_tamrin", "Apple Intelligence failed. Using Vantrel AI instead."},
+        {R::systemModelFailed, "rule_based", "Apple Intelligence failed. Using built-in polishing as a fallback."},
+        {R::vantrelAIUnavailable, "apple_intelligence", "Vantrel AI is not downloaded. Using Apple Intelligence instead."},
+        {R::vantrelAIUnavailable, "rule_based", "Vantrel AI is not downloaded. Using built-in polishing as a fallback."},
+        {R::vantrelAIFailed, "apple_intelligence", "Vantrel AI failed. Using Apple Intelligence instead."},
+        {R::vantrelAIFailed, "rule_based", "Vantrel AI failed. Using built-in polishing as a fallback."},
+        // An older poster without the used provider, or one this version does not know: the
+        // reason's own text.
+        {R::systemModelUnavailable, std::nullopt, "Apple Intelligence is unavailable. Using Vantrel AI instead."},
+        {R::vantrelAIFailed, "someday_provider", "Vantrel AI failed. Using built-in polishing as a fallback."},
+        {R::safeModeRerouting, "apple_intelligence", "Safe Mode is on \u2014 using Apple Intelligence instead of Vantrel AI."},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(MainWindowModel::fallbackMessage(c.reason, c.used), c.text) << rawValue(c.reason) << " " << c.used.value_or("-");
+
+    fallback("apple_intelligence_unavailable",
+             {{"requestedProviderId", "apple_intelligence"}, {"usedProviderId", "rule_based"}});
     EXPECT_EQ(bannerText(), "Apple Intelligence is unavailable. Using built-in polishing as a fallback.");
-    EXPECT_EQ(MainWindowModel::fallbackMessage(AIProviderFallbackReason::systemModelUnavailable, "mlx_tamrin"),
-              "Apple Intelligence is unavailable. Using Vantrel AI instead.");
+}
+
+TEST_F(MainWindowModelFixture, NoBannerWhenTheChosenProviderRan) {
+    fallback("vantrel_ai_failed", {{"requestedProviderId", "rule_based"}, {"usedProviderId", "rule_based"}});
+    EXPECT_FALSE(model.banner());
 }
 
 TEST_F(MainWindowModelFixture, MigrationToastNamesTheProviderAndLeavesAfterFiveSeconds) {

@@ -212,6 +212,19 @@ std::set<std::string> showingNames(pid_t pid) {
     return names;
 }
 
+// The description of the accessible object of `pid` named `wanted`; empty when there is none.
+std::string descriptionOf(pid_t pid, const std::string& wanted) {
+    std::string out;
+    forEachAccessible(pid, [&](AtspiAccessible* node) {
+        if (accessibleName(node) != wanted) return false;
+        gchar* description = atspi_accessible_get_description(node, nullptr);
+        out = description ? description : "";
+        g_free(description);
+        return true;
+    });
+    return out;
+}
+
 // Presses the accessible object of `pid` named `name`, as a screen reader would.
 bool pressAccessible(pid_t pid, const std::string& wanted) {
     bool pressed = false;
@@ -273,6 +286,10 @@ protected:
         EXPECT_TRUE(found) << "showing items: " << seen;
         EXPECT_TRUE(names.count("Preferences"));
         EXPECT_TRUE(names.count("Check for Updates"));
+        // A first launch here (no settings stored, no system model) polishes with the built-in
+        // rules, and the provider pill says so.
+        const std::string provider = descriptionOf(app_->pid(), "AI polish provider");
+        EXPECT_EQ(provider.rfind("Built-in polishing.", 0), 0u) << provider;
         // Escape closes it.
         x_.tapKey(XK_Escape);
         EXPECT_TRUE(waitUntil([&] { return !popover().has_value(); })) << "Escape left the popover open";

@@ -56,18 +56,27 @@ TEST(ProviderPicker, LabelsColoursAndMenuItems) {
         ProviderReadiness readiness;
         std::string label;
         bool notReady;
+        std::string polishing;  // the polishing card's name
     };
     const Case cases[] = {
-        {"apple_intelligence", {true, false}, "Apple Intelligence", false},
-        {"apple_intelligence", {false, true}, "Apple Intelligence Off", true},
-        {"mlx_tamrin", {false, true}, "Vantrel AI", false},
-        {"mlx_tamrin", {true, false}, "Vantrel AI Setup Needed", true},
-        {"rule_based", {false, false}, "Built-in polishing", false},
-        {"local_llm", {false, false}, "AI Polishing", false},
+        {"apple_intelligence", {true, false}, "Apple Intelligence", false, "Apple Intelligence"},
+        // A system model this machine lacks is never shown "Off" in the warning colour: the pill
+        // names what polishes instead.
+        {"apple_intelligence", {false, true}, "Vantrel AI", false, "Vantrel AI"},
+        {"apple_intelligence", {false, false}, "Built-in polishing", false, "built-in polishing"},
+        {"mlx_tamrin", {false, true}, "Vantrel AI", false, "Vantrel AI"},
+        // Chosen and missing its model: the user's own choice, and one they can set up.
+        {"mlx_tamrin", {true, false}, "Vantrel AI Setup Needed", true, "Apple Intelligence"},
+        {"mlx_tamrin", {false, false}, "Vantrel AI Setup Needed", true, "built-in polishing"},
+        {"rule_based", {true, true}, "Built-in polishing", false, "built-in polishing"},
+        {"rule_based", {false, false}, "Built-in polishing", false, "built-in polishing"},
+        {"local_llm", {false, false}, "Built-in polishing", false, "built-in polishing"},
+        {"someday_provider", {false, false}, "AI Polishing", false, "AI polishing"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(providerLabel(c.current, c.readiness), c.label);
+        EXPECT_EQ(providerLabel(c.current, c.readiness), c.label) << c.current;
         EXPECT_EQ(providerNotReady(c.current, c.readiness), c.notReady) << c.current;
+        EXPECT_EQ(polishingProviderName(c.current, c.readiness), c.polishing) << c.current;
     }
     const auto items = providerMenuItems("mlx_tamrin", {true, false});
     EXPECT_EQ(items[0].title, "Apple Intelligence");
@@ -76,9 +85,17 @@ TEST(ProviderPicker, LabelsColoursAndMenuItems) {
     EXPECT_EQ(items[1].identifier, "mlx_tamrin");
     EXPECT_TRUE(items[1].checked);
     EXPECT_FALSE(items[1].enabled);
-    for (const auto& item : providerMenuItems("rule_based", {true, true})) EXPECT_FALSE(item.checked);
+    EXPECT_EQ(items[2].identifier, "rule_based");
+    EXPECT_FALSE(items[2].checked);
+    EXPECT_TRUE(items[2].enabled);
+    const auto builtIn = providerMenuItems("rule_based", {false, false});
+    EXPECT_EQ(builtIn[0].title, "Apple Intelligence (not on this computer)");
+    EXPECT_FALSE(builtIn[0].enabled);
+    EXPECT_TRUE(builtIn[2].checked);
+    EXPECT_TRUE(builtIn[2].enabled);
+    EXPECT_EQ(builtIn[2].title, "Built-in polishing");
     EXPECT_EQ(presentingMenuLogLine(812.5, 40, {true, false}, "rule_based"),
-              "[MENU BAR PICKER] Presenting menu at (812.5, 40.0), ai=true vantrel=false current=rule_based");
+              "[TRAY PICKER] Presenting menu at (812.5, 40.0), ai=true vantrel=false current=rule_based");
 }
 
 RecentTranscription entry(std::int64_t id, std::string original, std::optional<std::string> processed = std::nullopt) {
@@ -279,6 +296,9 @@ TEST_F(MenuBarTest, TextsNameTheChosenProviderAndShortcut) {
     state->updateSetting(&AppSettings::postProcessProviderId, std::string("mlx_tamrin"));
     state->updateSetting(&AppSettings::transcribeShortcut, std::string("ctrl+shift+d"));
     setStatus("processing");
+    // Chosen but without its model, Vantrel AI is not what polishes: the card says what does.
+    EXPECT_EQ(model.polishingTitle(), "Polishing with built-in polishing");
+    localModel->available = {LocalModelTier::pro};
     EXPECT_EQ(model.polishingTitle(), "Polishing with Vantrel AI");
     EXPECT_EQ(model.accessibilityLabel(), "Vantrel menu - polishing with Vantrel AI");
     EXPECT_EQ(model.shortcutHint(), "Ctrl + Shift + D");

@@ -180,8 +180,10 @@ TEST_F(PopoverWidgets, RestLayoutWithHistoryAndEmpty) {
     EXPECT_EQ(view().recentRows()[0]->textLines(292).size(), 3);
     EXPECT_TRUE(view().recentRows()[0]->textLines(292).back().endsWith(QChar(0x2026)));
     EXPECT_EQ(view().picker()->accessibleName(), QStringLiteral("AI polish provider"));
-    EXPECT_EQ(view().picker()->label(), QStringLiteral("Apple Intelligence Off"));
-    EXPECT_TRUE(view().picker()->notReady());
+    // A new document on a machine without a system model: built-in polishing, not a warning.
+    EXPECT_EQ(view().picker()->label(), QStringLiteral("Built-in polishing"));
+    EXPECT_FALSE(view().picker()->notReady());
+    EXPECT_TRUE(view().picker()->accessibleDescription().startsWith(QStringLiteral("Built-in polishing.")));
     QStringList actions;
     for (auto* b : view().findChildren<QAbstractButton*>())
         if (dynamic_cast<PopoverActionButton*>(b)) actions << b->accessibleName();
@@ -229,6 +231,7 @@ TEST_F(PopoverWidgets, RecordingAndPolishingCards) {
 
     state->updateSetting(&AppSettings::fontSizeScale, FontSizeScale::standard);
     state->updateSetting(&AppSettings::postProcessProviderId, std::string("mlx_tamrin"));
+    localModel->available.insert(LocalModelTier::pro);
     setStatus("processing");
     state->setLiveTranscriptionText("so the plan is to ship the beta on thursday and collect feedback over the weekend "
                                     "then decide on monday whether the onboarding changes go into the release");
@@ -246,7 +249,10 @@ TEST_F(PopoverWidgets, PickerStoresTheProviderAfterClosing) {
     controller->showPopover();
     std::unique_ptr<QMenu> menu(view().makeProviderMenu(nullptr));
     const auto actions = menu->actions();
-    ASSERT_EQ(actions.size(), 2);
+    ASSERT_EQ(actions.size(), 3);
+    EXPECT_EQ(actions[2]->text(), QStringLiteral("Built-in polishing"));
+    EXPECT_TRUE(actions[2]->isEnabled());
+    EXPECT_FALSE(actions[2]->isChecked());
     EXPECT_EQ(actions[0]->text(), QStringLiteral("Apple Intelligence"));
     EXPECT_TRUE(actions[0]->isChecked());  // the default provider
     EXPECT_TRUE(actions[0]->isEnabled());
@@ -263,7 +269,7 @@ TEST_F(PopoverWidgets, PickerStoresTheProviderAfterClosing) {
     EXPECT_EQ(state->settings().postProcessProviderId, "mlx_tamrin");
     bool logged = false;
     for (const auto& line : platform.log->lines())
-        logged = logged || line.line.find("[MENU BAR PICKER] Vantrel AI selected") != std::string::npos;
+        logged = logged || line.line.find("[TRAY PICKER] Vantrel AI selected") != std::string::npos;
     EXPECT_TRUE(logged);
 }
 

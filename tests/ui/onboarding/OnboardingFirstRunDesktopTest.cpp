@@ -99,6 +99,19 @@ bool shows(const Node& app, const std::string& window) {
     return false;
 }
 
+// The main window itself, not merely a window with the application's name: the shown "Vantrel"
+// window holding the sidebar of sections.
+bool showsMainWindow(const Node& app) {
+    for (int i = 0; i < app.childCount(); ++i) {
+        Node w = app.child(i);
+        if (!w || w.name() != "Vantrel" || !w.has(ATSPI_STATE_SHOWING)) continue;
+        std::vector<Node> sidebar;
+        collect(w, [](const Node& n) { return n.name() == "Sections" && n.has(ATSPI_STATE_SHOWING); }, sidebar);
+        if (!sidebar.empty()) return true;
+    }
+    return false;
+}
+
 Node button(const Node& app, const std::string& name, bool enabled = true) {
     std::vector<Node> found;
     collect(app, [&](const Node& n) {
@@ -142,19 +155,80 @@ TEST_F(OnboardingFirstRun, WalksToTheMainWindowWithBuiltInPolishingAndIsNotShown
     // model on disk, built-in polishing is the way on.
     ASSERT_TRUE(waitFor([&] { return button(vantrel, "Use Built-in Polishing") || button(vantrel, "Continue"); }));
     if (button(vantrel, "Use Built-in Polishing")) {
-        EXPECT_TRUE(button(vantrel, "Download Required", /*enabled=*/false));
+        EXPECT_TRUE(button(vantrel, "Choose Polishing", /*enabled=*/false));
         press(vantrel, "Use Built-in Polishing");
     }
     press(vantrel, "Continue");
     press(vantrel, "Start Dictating");
-    EXPECT_TRUE(waitFor([&] { return !shows(vantrel, "Welcome to Vantrel") && shows(vantrel, "Vantrel"); }))
+    EXPECT_TRUE(waitFor([&] { return !shows(vantrel, "Welcome to Vantrel") && showsMainWindow(vantrel); }))
         << "the main window did not replace the onboarding";
     app.quit();
 
     app.start();
     ASSERT_TRUE(waitFor([&] { return bool(vantrel = vantrelApplication()); }));
-    EXPECT_TRUE(waitFor([&] { return shows(vantrel, "Vantrel"); }));
+    EXPECT_TRUE(waitFor([&] { return showsMainWindow(vantrel); })) << "the main window did not open";
     EXPECT_FALSE(shows(vantrel, "Welcome to Vantrel")) << "onboarding shown again after it was completed";
+}
+
+// The showing objects whose name contains `part` (labels are named by their text).
+std::vector<std::string> showingNamesContaining(const Node& app, const std::string& part) {
+    std::vector<Node> found;
+    collect(app, [&](const Node& n) { return n.has(ATSPI_STATE_SHOWING) && n.name().find(part) != std::string::npos; },
+            found);
+    std::vector<std::string> names;
+    for (const auto& n : found) names.push_back(n.name());
+    return names;
+}
+
+TEST_F(OnboardingFirstRun, FreshInstallChoosingBuiltInPolishingDictatesWithoutFallbackOrDownloadPrompt) {
+    DesktopSession::Options options;
+    options.onboardingComplete = false;
+    options.freshInstall = true;  // no settings document: the defaults of this machine decide
+    DesktopSession app(options);
+    app.start();
+    Node vantrel;
+    ASSERT_TRUE(waitFor([&] { return bool(vantrel = vantrelApplication()); })) << "not on the accessibility bus";
+    ASSERT_TRUE(waitFor([&] { return shows(vantrel, "Welcome to Vantrel"); })) << app.log();
+    press(vantrel, "Set Up Vantrel");
+    press(vantrel, "Continue");
+    ASSERT_TRUE(waitFor([&] { return button(vantrel, "Use Built-in Polishing") || button(vantrel, "Continue"); }));
+    if (button(vantrel, "Use Built-in Polishing")) {
+        // The disabled footer names the choice to make, not a download as the only way on.
+        EXPECT_TRUE(button(vantrel, "Choose Polishing", /*enabled=*/false));
+        EXPECT_FALSE(button(vantrel, "Download Required", /*enabled=*/false));
+        press(vantrel, "Use Built-in Polishing");
+    }
+    press(vantrel, "Continue");
+    press(vantrel, "Start Dictating");
+    ASSERT_TRUE(waitFor([&] { return !shows(vantrel, "Welcome to Vantrel") && shows(vantrel, "Vantrel"); }));
+    EXPECT_EQ(app.settingsDocument().value("postProcessProviderId", ""), "rule_based");
+
+    // The Dictate page names the provider that polishes.
+    EXPECT_TRUE(waitFor([&] { return !showingNamesContaining(vantrel, "Built-in polishing").empty(); }))
+        << "the Dictate page does not name built-in polishing";
+
+    TargetField field(app.home());
+    const auto wav = DesktopSession::speech(app.home() / "sentence.wav", "please send the report to the team today");
+    DesktopSession::holdKeysWhilePlaying("alt+space", wav);
+    EXPECT_FALSE(field.waitForText(Seconds{20}).empty()) << app.log();
+    ASSERT_TRUE(app.waitForLog("[LATENCY]", Seconds{10})) << app.log();
+    const std::string log = app.log();
+    EXPECT_NE(log.find("Using post-processing provider: rule_based"), std::string::npos) << log;
+    EXPECT_EQ(log.find("No AI provider available"), std::string::npos) << log;
+    // No fallback banner: the chosen provider ran.
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    for (const char* banner : {"instead.", "as a fallback."})
+        EXPECT_TRUE(showingNamesContaining(vantrel, banner).empty()) << "banner shown: " << banner;
+    app.quit();
+
+    // The next launch offers no model download while built-in polishing is the choice.
+    app.start();
+    ASSERT_TRUE(waitFor([&] { return bool(vantrel = vantrelApplication()); }));
+    ASSERT_TRUE(waitFor([&] { return shows(vantrel, "Vantrel"); }));
+    std::this_thread::sleep_for(std::chrono::seconds(3));  // the prompt would come half a second in
+    EXPECT_TRUE(showingNamesContaining(vantrel, "No on-device system language model").empty());
+    EXPECT_FALSE(button(vantrel, "Set Up Now"));
+    EXPECT_EQ(app.settingsDocument().value("postProcessProviderId", ""), "rule_based");
 }
 
 }  // namespace

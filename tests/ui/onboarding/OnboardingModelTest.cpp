@@ -2,6 +2,7 @@
 
 #include "ai/LocalModelError.h"
 #include "app/AppState.h"
+#include "app/SettingsMigrations.h"
 #include "platform/memory/MemoryPlatform.h"
 #include "ui/onboarding/model/OnboardingFlow.h"
 
@@ -31,10 +32,12 @@ TEST(OnboardingFooter, RulesTable) {
     for (const Row& r : std::vector<Row>{
              {S::welcome, false, C::downloadRequired, "Set Up Vantrel", false, "Setup takes about one minute."},
              {S::permissions, true, C::checking, "Continue", false, "All required permissions are ready."},
-             {S::permissions, false, C::ready, "Finish Permissions", true, "Grant each permission to continue."},
+             // A missing requirement warns but never traps the user in setup.
+             {S::permissions, false, C::ready, "Continue Anyway", false,
+              "Dictation will not work until every requirement above is ready."},
              {S::intelligence, false, C::checking, "Checking...", true, "Checking local intelligence..."},
              {S::intelligence, false, C::ready, "Continue", false, "Your polish provider is ready."},
-             {S::intelligence, true, C::downloadRequired, "Download Required", true,
+             {S::intelligence, true, C::downloadRequired, "Choose Polishing", true,
               "Download Vantrel AI or use built-in polishing."},
              {S::tryIt, false, C::downloadRequired, "Start Dictating", false, "Vantrel will stay in your system tray."},
          }) {
@@ -44,9 +47,10 @@ TEST(OnboardingFooter, RulesTable) {
         EXPECT_EQ(m.status, r.status) << r.title;
         EXPECT_EQ(m.icon, r.step == S::tryIt ? "mic.fill" : "arrow.right");
         EXPECT_EQ(m.showsBack, r.step != S::welcome);
+        EXPECT_EQ(m.warning, r.step == S::permissions && !r.permissions) << r.title;
     }
     EXPECT_EQ(footerModel(S::permissions, false, C::ready).hint,
-              "Grant microphone, speech recognition, and accessibility permissions first");
+              "Continues setup; dictation will not work until every requirement is ready");
     EXPECT_EQ(footerModel(S::permissions, true, C::ready).backValue, "Welcome");
     EXPECT_EQ(footerModel(S::intelligence, true, C::ready).backValue, "Permissions");
     EXPECT_EQ(footerModel(S::tryIt, true, C::ready).backValue, "Intelligence");
@@ -66,15 +70,29 @@ TEST(OnboardingSteps, RawValuesPillsAndTitles) {
 }
 
 TEST(OnboardingRows, PermissionStatusTable) {
-    const auto none = permissionRows(false, false, false);
+    const auto none = permissionRows(false, false, false, {.canOpenAccessibilitySettings = true});
     ASSERT_EQ(none.size(), 3u);
     EXPECT_EQ(none[0].stateTitle, "Required");
     EXPECT_EQ(none[0].actionTitle, "Grant");
     EXPECT_EQ(none[0].actionAccessibilityLabel(), "Grant Microphone");
+    // Nothing on this desktop grants speech recognition but the model's package: the row names it
+    // and offers no button.
+    EXPECT_EQ(none[1].stateTitle, "Not Installed");
+    EXPECT_FALSE(none[1].actionTitle);
+    EXPECT_EQ(none[1].action, RowAction::none);
+    EXPECT_NE(none[1].detail.find("pocketsphinx-en-us"), std::string::npos) << none[1].detail;
+    EXPECT_EQ(none[1].accessibilityValue, "Required");
     EXPECT_EQ(none[2].stateTitle, "Open Settings");
     EXPECT_EQ(none[2].actionTitle, "Open");
+    EXPECT_EQ(none[2].action, RowAction::requestAccessibility);
     EXPECT_EQ(none[2].accessibilityValue, "Required");
     EXPECT_EQ(none[2].state, SetupState::required);
+    // Where no accessibility settings program is known, no "Open" that would do nothing.
+    const auto bare = permissionRows(true, true, false, {.canOpenAccessibilitySettings = false});
+    EXPECT_FALSE(bare[2].actionTitle);
+    EXPECT_EQ(bare[2].action, RowAction::none);
+    EXPECT_NE(bare[2].detail.find("XTest"), std::string::npos) << bare[2].detail;
+    EXPECT_EQ(permissionRows(true, true, true)[1].detail, "Use on-device speech recognition to transcribe audio.");
     for (const auto& row : permissionRows(true, true, true)) {
         EXPECT_EQ(row.stateTitle, "Allowed");
         EXPECT_FALSE(row.actionTitle);
@@ -120,10 +138,10 @@ TEST(OnboardingRows, IntelligenceSituationTable) {
              {{.checkFinished = true, .systemModelAvailable = true}, "System Language Model", "Ready", false, false,
               C::ready},
              {{.checkFinished = true, .proTierPresent = true}, "Vantrel AI Pro", "Ready", false, false, C::ready},
-             {{.checkFinished = true}, "Vantrel AI Pro", "Required", true, true, C::downloadRequired},
-             {{.checkFinished = true, .downloading = true, .progress = 0.3}, "Vantrel AI Pro", "30%", true, true,
+             {{.checkFinished = true}, "Vantrel AI Pro", "Required", true, false, C::downloadRequired},
+             {{.checkFinished = true, .downloading = true, .progress = 0.3}, "Vantrel AI Pro", "30%", true, false,
               C::downloadRequired},
-             {{.checkFinished = true, .error = "x"}, "Vantrel AI Pro", "Retry", true, true, C::downloadRequired},
+             {{.checkFinished = true, .error = "x"}, "Vantrel AI Pro", "Retry", true, false, C::downloadRequired},
              {{.checkFinished = true, .builtInChosen = true}, "Vantrel AI Pro", "Required", true, false, C::ready},
              {{.checkFinished = true, .passesMemoryGate = false}, "Built-in Polishing", "Ready", false, false,
               C::ready},
@@ -213,12 +231,38 @@ TEST_F(OnboardingFlowTest, CompletionSetsTheFlagAndClosesTheWindow) {
     EXPECT_EQ(completions, 1);
 }
 
-TEST_F(OnboardingFlowTest, DisabledPrimaryDoesNotAdvance) {
-    platform.permissions->microphone = PermissionStatus::Denied;
+TEST_F(OnboardingFlowTest, MissingRequirementWarnsButLetsTheUserFinish) {
+    platform.permissions->speech = PermissionStatus::Denied;
     flow->appeared();
+    answerCheck(false);
     walkTo(OnboardingStep::permissions);
+    EXPECT_TRUE(flow->footer().warning);
     flow->primaryAction();
-    EXPECT_EQ(flow->step(), OnboardingStep::permissions);
+    EXPECT_EQ(flow->step(), OnboardingStep::intelligence);
+    flow->perform(RowAction::useBuiltIn);
+    flow->primaryAction();
+    flow->primaryAction();
+    EXPECT_TRUE(state.isOnboardingComplete());
+    EXPECT_EQ(completions, 1);
+}
+
+TEST_F(OnboardingFlowTest, DisabledPrimaryDoesNotAdvance) {
+    flow->appeared();
+    answerCheck(false);
+    walkTo(OnboardingStep::intelligence);
+    ASSERT_TRUE(flow->footer().disabled);
+    flow->primaryAction();
+    EXPECT_EQ(flow->step(), OnboardingStep::intelligence);
+}
+
+TEST_F(OnboardingFlowTest, AccessibilityOpenOnlyWhereTheDesktopHasSettings) {
+    platform.permissions->accessibilityTrusted = false;
+    flow->appeared();
+    EXPECT_EQ(flow->permissionRows()[2].actionTitle, "Open");
+    services.openAccessibilitySettings = nullptr;
+    OnboardingFlow bare(services, {});
+    bare.appeared();
+    EXPECT_FALSE(bare.permissionRows()[2].actionTitle);
 }
 
 TEST_F(OnboardingFlowTest, PermissionsFromRequestsAndPoll) {
@@ -226,7 +270,7 @@ TEST_F(OnboardingFlowTest, PermissionsFromRequestsAndPoll) {
     platform.permissions->accessibilityTrusted = false;
     flow->appeared();
     walkTo(OnboardingStep::permissions);
-    EXPECT_EQ(flow->footer().title, "Finish Permissions");
+    EXPECT_EQ(flow->footer().title, "Continue Anyway");
     flow->perform(RowAction::requestMicrophone);
     EXPECT_FALSE(flow->microphoneGranted());  // the answer lands on the main queue, not inline
     platform.loop->runUntilIdle();
@@ -251,7 +295,7 @@ TEST_F(OnboardingFlowTest, DeniedRequestStaysRequiredUntilTheDesktopGrantsIt) {
     flow->perform(RowAction::requestSpeech);
     platform.loop->runUntilIdle();
     EXPECT_FALSE(flow->speechGranted());
-    EXPECT_EQ(flow->permissionRows()[1].actionTitle, "Grant");
+    EXPECT_EQ(flow->permissionRows()[1].stateTitle, "Not Installed");
     platform.permissions->speech = PermissionStatus::Authorized;
     platform.loop->advance(platform::Duration(1.0));
     EXPECT_TRUE(flow->speechGranted());
@@ -268,7 +312,7 @@ TEST_F(OnboardingFlowTest, SystemModelCheckTimesOutAfterTwelveSeconds) {
     EXPECT_FALSE(flow->systemModelAvailable());
     answerCheck(true);  // too late: not looked at again
     EXPECT_FALSE(flow->systemModelAvailable());
-    EXPECT_EQ(flow->footer().title, "Download Required");
+    EXPECT_EQ(flow->footer().title, "Choose Polishing");
 }
 
 TEST_F(OnboardingFlowTest, AvailableSystemModelMakesTheStepReady) {
@@ -281,6 +325,8 @@ TEST_F(OnboardingFlowTest, AvailableSystemModelMakesTheStepReady) {
 }
 
 TEST_F(OnboardingFlowTest, BuiltInPolishingIsAlwaysAWayOn) {
+    // An older document holding the system model: "Use" is the user's choice and is stored.
+    state.updateSetting(&AppSettings::postProcessProviderId, std::string("apple_intelligence"));
     flow->appeared();
     answerCheck(false);
     walkTo(OnboardingStep::intelligence);
@@ -292,7 +338,9 @@ TEST_F(OnboardingFlowTest, BuiltInPolishingIsAlwaysAWayOn) {
     EXPECT_EQ(flow->footer().title, "Continue");
     flow->primaryAction();
     EXPECT_EQ(flow->step(), OnboardingStep::tryIt);
-    EXPECT_EQ(state.settings().postProcessProviderId, "apple_intelligence");  // nothing written
+    EXPECT_EQ(state.settings().postProcessProviderId, "rule_based");
+    // A choice made here is final: no later launch moves it to a downloaded model on its own.
+    EXPECT_TRUE(platform.defaults->boolForKey(std::string(SettingsMigrations::kProviderFromRuleBasedFlag)));
 }
 
 TEST_F(OnboardingFlowTest, DownloadSuccessSelectsTheLocalModel) {

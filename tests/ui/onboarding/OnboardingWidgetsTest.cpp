@@ -15,6 +15,8 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QTest>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -39,6 +41,7 @@ protected:
         services.localModel = model;
         services.passesMemoryGate = [] { return true; };
         services.checkSystemModel = check.port();
+        services.openAccessibilitySettings = [] {};
         host.setFixedSize(SimplifiedOnboardingView::kWidth, SimplifiedOnboardingView::kHeight);
         auto* layout = new QVBoxLayout(&host);
         layout->setContentsMargins(0, 0, 0, 0);
@@ -104,8 +107,8 @@ TEST_F(OnboardingWidgetsTest, WalksEveryStepWithBuiltInPolishingAndClosesItsWind
     platform.loop->advance(platform::Duration(1.0));
     settle();
     shot(QStringLiteral("onboarding-permissions.png"));
-    EXPECT_FALSE(view->primaryButton()->isEnabled());
-    EXPECT_EQ(view->primaryButton()->accessibleName(), "Finish Permissions");
+    EXPECT_TRUE(view->primaryButton()->isEnabled());
+    EXPECT_EQ(view->primaryButton()->accessibleName(), "Continue Anyway");
     ASSERT_NE(button(QStringLiteral("Open Accessibility")), nullptr);
     EXPECT_TRUE(view->backButton()->accessibleDescription().contains("Welcome"));
     platform.permissions->accessibilityTrusted = true;
@@ -114,9 +117,9 @@ TEST_F(OnboardingWidgetsTest, WalksEveryStepWithBuiltInPolishingAndClosesItsWind
     press(QStringLiteral("Continue"));
 
     shot(QStringLiteral("onboarding-intelligence.png"));
-    EXPECT_EQ(view->primaryButton()->accessibleName(), "Download Required");
+    EXPECT_EQ(view->primaryButton()->accessibleName(), "Choose Polishing");
     EXPECT_FALSE(view->primaryButton()->isEnabled());
-    EXPECT_TRUE(showsText(QString::fromUtf8(kDownloadRequiredText.data())));
+    EXPECT_FALSE(showsText(QString::fromUtf8(kDownloadRequiredText.data())));
     press(QStringLiteral("Use Built-in Polishing"));
     shot(QStringLiteral("onboarding-intelligence-built-in.png"));
     press(QStringLiteral("Continue"));
@@ -212,6 +215,28 @@ TEST_F(OnboardingWidgetsTest, TheTryItStepShowsAHeldShortcutAndRecordsAnotherInP
     EXPECT_FALSE(showsText(QStringLiteral("Alt + Space is not working")));
     EXPECT_TRUE(showsText(QStringLiteral("Hold Ctrl + Alt + D in any text field, speak naturally, then release.")));
     shot(QStringLiteral("onboarding-try-it-recorded.png"));
+}
+
+TEST_F(OnboardingWidgetsTest, ExtraLargeTextShowsBothPolishingChoicesWithoutScrolling) {
+    state.updateSetting(&AppSettings::fontSizeScale, FontSizeScale::extraLarge);
+    platform.loop->runUntilIdle();
+    press(QStringLiteral("Set Up Vantrel"));
+    press(QStringLiteral("Continue"));
+    shot(QStringLiteral("onboarding-intelligence-extra-large.png"));
+    QScrollArea* scroll = nullptr;
+    for (auto* area : host.findChildren<QScrollArea*>())
+        if (area->isVisible()) scroll = area;
+    ASSERT_NE(scroll, nullptr);
+    const QRect viewport = scroll->viewport()->rect();
+    for (const QString& name : {QStringLiteral("Use Built-in Polishing"), QStringLiteral("Download Vantrel AI Pro")}) {
+        QAbstractButton* choice = button(name);
+        ASSERT_NE(choice, nullptr) << name.toStdString();
+        ASSERT_TRUE(scroll->viewport()->isAncestorOf(choice)) << name.toStdString();
+        const QRect at(choice->mapTo(scroll->viewport(), QPoint(0, 0)), choice->size());
+        EXPECT_TRUE(viewport.contains(at)) << name.toStdString() << " lies outside the visible part of the step";
+    }
+    EXPECT_EQ(scroll->verticalScrollBar()->maximum(), 0) << "the step scrolls";
+    EXPECT_EQ(view->primaryButton()->accessibleName(), "Choose Polishing");
 }
 
 TEST(OnboardingComponents, KeyCapsAndPulses) {

@@ -37,7 +37,22 @@ TEST(PanelGeometry, ScreenUnderThePointerElseThePrimaryOne) {
     EXPECT_EQ(screenForPointer(screens, {-500, -500})->frame, kMain.frame);
     EXPECT_FALSE(screenForPointer({}, {10, 10}));
     // The worked example: a 1440 x 875 free area puts the 660 px popup at x 390, 120 px down.
-    EXPECT_EQ(previewOrigin({0, 0, 1440, 875}, 660), (PanelPoint{390, 120}));
+    EXPECT_EQ(previewOrigin({0, 0, 1440, 875}, 660, 420), (PanelPoint{390, 120}));
+}
+
+TEST(PanelGeometry, PreviewLiesWhollyInsideTheFreeArea) {
+    const struct {
+        PanelRect available;
+        double width, height;
+        PanelPoint origin;
+    } cases[] = {
+        {{0, 0, 1440, 875}, 660, 420, {390, 120}},      // room to spare: the designed place
+        {{0, 27, 1366, 741}, 660, 420, {353, 147}},     // 1366x768 under a top bar: still fits
+        {{0, 0, 1366, 500}, 660, 420, {353, 80}},       // too short for the inset: moved up
+        {{1366, 0, 500, 400}, 660, 420, {1366, 0}},     // smaller than the popup: top-left inside
+        {{1920, 24, 1280, 1000}, 660, 420, {2230, 144}},  // a second screen's own coordinates
+    };
+    for (const auto& c : cases) EXPECT_EQ(previewOrigin(c.available, c.width, c.height), c.origin) << c.available.y;
 }
 
 TEST(RecordingOverlayModel, TranscriptLine) {

@@ -200,7 +200,7 @@ TEST(SettingsReset, LiveSettingsBecomeDefaultsKeepingTheUsersTexts) {
     changed.snippets.push_back(Snippet{});
     changed.snippets.back().cue = "addr";
     state.setSettings(changed);
-    platform.defaults->setValue("learnedCorrections", "kept");
+    platform.defaults->setString("learnedCorrections", "kept");
     state.setOnboardingComplete(true);
 
     int announced = 0;

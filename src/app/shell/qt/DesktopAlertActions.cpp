@@ -34,6 +34,13 @@ constexpr SettingsProgram kAccessibilitySettings[] = {
 };
 
 template <std::size_t N>
+bool anyInstalled(const SettingsProgram (&programs)[N]) {
+    for (const auto& p : programs)
+        if (!QStandardPaths::findExecutable(QString::fromUtf8(p.program)).isEmpty()) return true;
+    return false;
+}
+
+template <std::size_t N>
 bool startFirst(const SettingsProgram (&programs)[N], std::string_view what) {
     for (const auto& p : programs) {
         const QString path = QStandardPaths::findExecutable(QString::fromUtf8(p.program));
@@ -59,6 +66,8 @@ void DesktopAlertActions::openURL(const std::string& url) {
 }
 
 void DesktopAlertActions::openAccessibilitySettings() { startFirst(kAccessibilitySettings, "accessibility"); }
+
+bool DesktopAlertActions::canOpenAccessibilitySettings() const { return anyInstalled(kAccessibilitySettings); }
 
 void DesktopAlertActions::openMicrophoneSettings() { startFirst(kSoundSettings, "sound"); }
 

@@ -12,6 +12,7 @@ class DesktopAlertActions final : public AlertActionTarget {
 public:
     void openURL(const std::string& url) override;
     void openAccessibilitySettings() override;
+    bool canOpenAccessibilitySettings() const override;
     void openMicrophoneSettings() override;
     void openSpeechRecognitionSettings() override;
 };

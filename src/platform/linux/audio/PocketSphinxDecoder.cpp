@@ -1,5 +1,6 @@
 #include "platform/linux/audio/PocketSphinxDecoder.h"
 
+#include "platform/Ascii.h"
 #include "platform/linux/audio/FlitePronouncer.h"
 
 #include <pocketsphinx.h>
@@ -37,11 +38,6 @@ bool isFiller(const std::string& word) {
 std::string baseWord(const std::string& word) {
     const auto paren = word.find('(');
     return paren == std::string::npos ? word : word.substr(0, paren);
-}
-
-std::string asciiLower(std::string text) {
-    for (auto& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
 }
 
 bool hasUpper(const std::string& text) {
@@ -140,7 +136,7 @@ void PocketSphinxDecoder::applyHints(const std::vector<std::string>& hints) {
         std::string previous;
         for (std::string raw; in >> raw;) {
             const std::string written = trimPunctuation(raw);
-            const std::string word = asciiLower(written);
+            const std::string word = asciiLowercased(written);
             if (word.empty()) {
                 previous.clear();
                 continue;

@@ -2,6 +2,7 @@
 
 #include "platform/BoundedJson.h"
 #include "platform/PrivateFolders.h"
+#include "platform/UtcStamp.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -12,7 +13,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <ctime>
 
 namespace vantrel::platform {
 namespace fs = std::filesystem;
@@ -39,15 +39,6 @@ std::optional<Bytes> storedBytes(const nlohmann::json& v) {
     const auto& encoded = v[std::string(kDataMarker)];
     if (!encoded.is_string()) return std::nullopt;
     return JsonFileUserDefaults::decodeBase64(encoded.get_ref<const std::string&>());
-}
-
-std::string utcStamp() {
-    const std::time_t t = std::time(nullptr);
-    std::tm tm{};
-    gmtime_r(&t, &tm);
-    char buf[32];
-    std::strftime(buf, sizeof buf, "%Y%m%dT%H%M%SZ", &tm);
-    return buf;
 }
 
 bool writeAll(int fd, const std::string& text) {
@@ -179,10 +170,10 @@ void JsonFileUserDefaults::loadLocked(Warnings& warnings) const {
     }
 
     fs::path aside = file_;
-    aside += ".corrupt-" + utcStamp();
+    aside += ".corrupt-" + utcStamp(std::chrono::system_clock::now());
     for (int i = 2; fs::exists(aside); ++i) {
         aside = file_;
-        aside += ".corrupt-" + utcStamp() + "-" + std::to_string(i);
+        aside += ".corrupt-" + utcStamp(std::chrono::system_clock::now()) + "-" + std::to_string(i);
     }
     if (::rename(file_.c_str(), aside.c_str()) == 0) {
         syncFolder(file_.parent_path());

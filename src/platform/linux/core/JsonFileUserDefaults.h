@@ -2,6 +2,8 @@
 
 #include "platform/UserDefaults.h"
 
+#include <nlohmann/json.hpp>
+
 #include <filesystem>
 #include <functional>
 #include <mutex>

@@ -1,23 +1,32 @@
 #include "platform/linux/core/LinuxPermissions.h"
 
+#include "platform/Platform.h"
+#include "platform/SpeechRecognizer.h"
+
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 
 namespace vantrel::platform {
 
-LinuxPermissions::LinuxPermissions(std::filesystem::path speechModelFolder, AccessibilityProbe probe)
-    : speechModelFolder_(std::move(speechModelFolder)), probe_(std::move(probe)) {}
+LinuxPermissions::LinuxPermissions(Probe speechModelInstalled, Probe accessibilityProbe)
+    : speechModelInstalled_(std::move(speechModelInstalled)), accessibilityProbe_(std::move(accessibilityProbe)) {}
 
 PermissionStatus LinuxPermissions::speechRecognitionStatus() const {
-    std::error_code ec;
-    return std::filesystem::is_directory(speechModelFolder_, ec) ? PermissionStatus::Authorized
-                                                                 : PermissionStatus::Denied;
+    return speechModelInstalled_ && speechModelInstalled_() ? PermissionStatus::Authorized : PermissionStatus::Denied;
 }
 
 bool LinuxPermissions::isAccessibilityTrusted(bool) const {
     if (trusted_) return true;
-    if (probe_ && probe_()) trusted_ = true;
+    if (accessibilityProbe_ && accessibilityProbe_()) trusted_ = true;
     return trusted_;
+}
+
+bool LinuxPermissions::installedRecognizerHasModel() {
+    const auto recognizer = Platform::current().speechRecognizer;
+    if (!recognizer) return false;
+    auto locale = recognizer->recognizer(recognizer->systemLocaleIdentifier());
+    if (!locale) locale = recognizer->recognizer("en-US");
+    return locale && locale->isAvailable();
 }
 
 bool LinuxPermissions::hasX11InputSynthesis() {

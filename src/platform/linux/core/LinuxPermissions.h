@@ -3,21 +3,19 @@
 #include "platform/Permissions.h"
 
 #include <atomic>
-#include <filesystem>
 #include <functional>
 
 namespace vantrel::platform {
 
 // A Linux desktop asks no per-application consent: the microphone is authorised; speech
-// recognition is authorised when the recogniser's English model is installed; "accessibility
+// recognition is authorised when the model the installed recogniser loads is there; "accessibility
 // trust" means synthetic input can be sent: an X display opens and has the XTest extension.
 class LinuxPermissions final : public Permissions {
 public:
-    using AccessibilityProbe = std::function<bool()>;
-    static constexpr const char* kSpeechModelFolder = "/usr/share/pocketsphinx/model/en-us";
+    using Probe = std::function<bool()>;
 
-    explicit LinuxPermissions(std::filesystem::path speechModelFolder = kSpeechModelFolder,
-                              AccessibilityProbe probe = hasX11InputSynthesis);
+    explicit LinuxPermissions(Probe speechModelInstalled = installedRecognizerHasModel,
+                              Probe accessibilityProbe = hasX11InputSynthesis);
 
     PermissionStatus microphoneStatus() const override { return PermissionStatus::Authorized; }
     void requestMicrophone(std::function<void(bool granted)> done) override { done(true); }
@@ -29,11 +27,15 @@ public:
     // is asked again next time (the display may come up later).
     bool isAccessibilityTrusted(bool prompt) const override;
 
+    // Asks the recogniser installed in the platform whether its model for the system's language
+    // (or, failing a recogniser for that language, US English) is there, so this answer and what
+    // dictation can load never disagree. No recogniser installed: no model.
+    static bool installedRecognizerHasModel();
     static bool hasX11InputSynthesis();
 
 private:
-    std::filesystem::path speechModelFolder_;
-    AccessibilityProbe probe_;
+    Probe speechModelInstalled_;
+    Probe accessibilityProbe_;
     mutable std::atomic<bool> trusted_{false};
 };
 

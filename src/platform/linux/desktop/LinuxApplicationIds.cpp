@@ -1,5 +1,7 @@
 #include "platform/linux/desktop/LinuxApplicationIds.h"
 
+#include "platform/Ascii.h"
+
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -79,16 +81,10 @@ constexpr std::array<std::pair<std::string_view, KnownApplication>, 66> kApplica
     {"gimp", {"com.adobe.photoshop", "GIMP"}},
 }};
 
-std::string lowercase(std::string_view s) {
-    std::string out(s);
-    std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return out;
-}
-
 }  // namespace
 
 std::optional<KnownApplication> LinuxApplicationIds::lookup(std::string_view linuxId) {
-    const std::string id = lowercase(linuxId);
+    const std::string id = asciiLowercased(linuxId);
     for (const auto& [key, app] : kApplications)
         if (key == id) return app;
     return std::nullopt;

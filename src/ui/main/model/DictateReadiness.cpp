@@ -110,6 +110,17 @@ StatusRowState DictateReadiness::vantrelAIRow(const DictateFacts& f) {
             RowAction::openAIModelSettings};
 }
 
+StatusRowState DictateReadiness::polishingRow(const DictateFacts& f) {
+    if (!f.postProcessEnabled) return {"Off", PaletteRole::textSecondary, std::nullopt, RowAction::none};
+    const bool localReady = selectedTier(f) == LocalModelTier::lite ? f.litePresent : f.proPresent;
+    const std::string_view id = polishingProviderId(f.postProcessProviderId, systemModelActive(f), localReady);
+    std::string name = "AI polishing";
+    if (id == kSystemModelProviderId) name = "Apple Intelligence";
+    if (id == kLocalModelProviderId) name = "Vantrel AI";
+    if (id == kRuleBasedProviderId) name = "Built-in polishing";
+    return {std::move(name), PaletteRole::success, std::nullopt, RowAction::none};
+}
+
 FooterStatus DictateReadiness::footerStatus(bool isRecording, bool isTranscribing, bool isProcessing) {
     if (isRecording) return {"Recording", PaletteRole::error};
     if (isTranscribing) return {"Transcribing", PaletteRole::warning};

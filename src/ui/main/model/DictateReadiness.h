@@ -28,6 +28,7 @@ struct DictateFacts {
     bool proPresent = false;
     enum class ModelStatus { notDownloaded, sleeping, loading, loaded } modelStatus = ModelStatus::notDownloaded;
     std::string postProcessProviderId;
+    bool postProcessEnabled = true;
     std::string localModelTier;
     bool dismissedSystemModelBanner = false;
     bool dismissedOSUpgradeBanner = false;
@@ -77,6 +78,8 @@ struct DictateReadiness {
     static StatusRowState permissionRow(bool granted, RowAction grant);
     static StatusRowState systemModelRow(const DictateFacts& f);
     static StatusRowState vantrelAIRow(const DictateFacts& f);
+    // Names the provider that polishes a dictation now: the chosen one, or what it falls back to.
+    static StatusRowState polishingRow(const DictateFacts& f);
     static FooterStatus footerStatus(bool isRecording, bool isTranscribing, bool isProcessing);
 };
 

@@ -19,10 +19,19 @@ constexpr std::array<std::pair<Reason, std::string_view>, 5> kBannerMessages{{
     {Reason::vantrelAIFailed, "Vantrel AI failed. Using built-in polishing as a fallback."},
     {Reason::safeModeRerouting, "Safe Mode is on \u2014 using Apple Intelligence instead of Vantrel AI."},
 }};
-// When the poster says the built-in polisher did the work, "Using Vantrel AI instead" would be
-// untrue.
-constexpr std::string_view kUnavailableUsingBuiltIn =
-    "Apple Intelligence is unavailable. Using built-in polishing as a fallback.";
+// A banner says what went wrong, then what polished instead. Each reason's whole text above is
+// what a notice without the used provider gets; with it, the second sentence names that provider.
+constexpr std::array<std::pair<Reason, std::string_view>, 4> kBannerCauses{{
+    {Reason::systemModelUnavailable, "Apple Intelligence is unavailable."},
+    {Reason::systemModelFailed, "Apple Intelligence failed."},
+    {Reason::vantrelAIUnavailable, "Vantrel AI is not downloaded."},
+    {Reason::vantrelAIFailed, "Vantrel AI failed."},
+}};
+constexpr std::array<std::pair<std::string_view, std::string_view>, 3> kBannerConsequences{{
+    {kSystemModelProviderId, "Using Apple Intelligence instead."},
+    {kLocalModelProviderId, "Using Vantrel AI instead."},
+    {kRuleBasedProviderId, "Using built-in polishing as a fallback."},
+}};
 
 constexpr std::array<std::pair<std::string_view, std::string_view>, 2> kProviderNames{{
     {kSystemModelProviderId, "Apple Intelligence"},
@@ -94,8 +103,11 @@ void MainWindowModel::requestSettingsSection(PreferencesSection section) {
 
 std::string MainWindowModel::fallbackMessage(AIProviderFallbackReason reason,
                                              const std::optional<std::string>& usedProviderId) {
-    if (reason == Reason::systemModelUnavailable && usedProviderId == kRuleBasedProviderId)
-        return std::string(kUnavailableUsingBuiltIn);
+    if (usedProviderId)
+        for (const auto& [r, cause] : kBannerCauses)
+            if (r == reason)
+                for (const auto& [id, consequence] : kBannerConsequences)
+                    if (id == *usedProviderId) return std::string(cause) + " " + std::string(consequence);
     for (const auto& [r, message] : kBannerMessages)
         if (r == reason) return std::string(message);
     return {};
@@ -112,6 +124,10 @@ void MainWindowModel::showFallbackBanner(const platform::Notification& notificat
     const auto raw = userInfo(notification, "reason");
     const auto reason = raw ? fallbackReasonFromRawValue(*raw) : std::nullopt;
     if (!reason) return;
+    // The chosen provider did the work after all: nothing fell back, nothing to announce.
+    const auto requested = userInfo(notification, "requestedProviderId");
+    const auto used = userInfo(notification, "usedProviderId");
+    if (requested && used && *requested == *used) return;
     const auto now = platform::Platform::clock().now();
     if (lastBannerReason_ == reason && lastBannerShownAt_ &&
         platform::Duration(now - *lastBannerShownAt_).count() < kBannerSuppressionSeconds)
@@ -119,7 +135,7 @@ void MainWindowModel::showFallbackBanner(const platform::Notification& notificat
     lastBannerReason_ = reason;
     lastBannerShownAt_ = now;
     showTimed(banner_, bannerDismissal_,
-              TopMessage{Uuid::random(), fallbackMessage(*reason, userInfo(notification, "usedProviderId")), kBannerIcon},
+              TopMessage{Uuid::random(), fallbackMessage(*reason, used), kBannerIcon},
               kBannerSeconds);
 }
 

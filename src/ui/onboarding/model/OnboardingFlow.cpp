@@ -3,7 +3,9 @@
 #include "app/AppState.h"
 #include "app/Logger.h"
 #include "app/ProviderIds.h"
+#include "app/SettingsMigrations.h"
 #include "platform/Permissions.h"
+#include "platform/Platform.h"
 
 namespace vantrel::ui::onboarding {
 namespace {
@@ -94,7 +96,8 @@ FooterModel OnboardingFlow::footer() const {
 }
 
 std::vector<SetupRowModel> OnboardingFlow::permissionRows() const {
-    return onboarding::permissionRows(microphoneGranted_, speechGranted_, accessibilityGranted_);
+    return onboarding::permissionRows(microphoneGranted_, speechGranted_, accessibilityGranted_,
+                                      {.canOpenAccessibilitySettings = bool(services_.openAccessibilitySettings)});
 }
 
 IntelligenceContent OnboardingFlow::intelligenceContent() const {
@@ -175,6 +178,12 @@ void OnboardingFlow::requestAccessibility() {
 
 void OnboardingFlow::useBuiltInPolishing() {
     builtInChosen_ = true;
+    if (services_.appState) {
+        services_.appState->updateSetting(&AppSettings::postProcessProviderId, std::string(kRuleBasedProviderId));
+        // A choice the user made here is not one of the old defaults that a later launch moves to
+        // an AI provider on its own.
+        platform::Platform::defaults().setBool(std::string(SettingsMigrations::kProviderFromRuleBasedFlag), true);
+    }
     changed();
 }
 

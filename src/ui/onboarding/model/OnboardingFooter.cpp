@@ -8,19 +8,24 @@ struct FooterRow {
     bool disabled;
     std::string_view hint;
     std::string_view status;
+    bool warning = false;
 };
 
 constexpr FooterRow kWelcome{"Set Up Vantrel", false, "Starts Vantrel setup", "Setup takes about one minute."};
 constexpr FooterRow kPermissionsReady{"Continue", false, "Continues to intelligence setup",
                                       "All required permissions are ready."};
-constexpr FooterRow kPermissionsMissing{"Finish Permissions", true,
-                                        "Grant microphone, speech recognition, and accessibility permissions first",
-                                        "Grant each permission to continue."};
+// A requirement this desktop cannot grant from here (a package to install, a display without
+// XTest) must not trap the user in setup: they may go on, told plainly what will not work.
+constexpr FooterRow kPermissionsMissing{"Continue Anyway", false,
+                                        "Continues setup; dictation will not work until every requirement is ready",
+                                        "Dictation will not work until every requirement above is ready.", true};
 constexpr FooterRow kChecking{"Checking...", true, "Wait for the system language model check to finish",
                               "Checking local intelligence..."};
 constexpr FooterRow kIntelligenceReady{"Continue", false, "Continues to the final onboarding step",
                                        "Your polish provider is ready."};
-constexpr FooterRow kDownloadRequired{"Download Required", true,
+// Disabled until the user picks one of the two ways above; the title names the choice, not one
+// of its answers.
+constexpr FooterRow kDownloadRequired{"Choose Polishing", true,
                                       "Download Vantrel AI or choose built-in polishing before continuing",
                                       "Download Vantrel AI or use built-in polishing."};
 constexpr FooterRow kTryIt{"Start Dictating", false, "Completes onboarding and keeps Vantrel in the system tray",
@@ -51,6 +56,7 @@ FooterModel footerModel(OnboardingStep step, bool allPermissionsGranted, Intelli
     m.hint = row.hint;
     m.status = row.status;
     m.disabled = row.disabled;
+    m.warning = row.warning;
     m.icon = step == OnboardingStep::tryIt ? "mic.fill" : "arrow.right";
     m.showsBack = step != OnboardingStep::welcome;
     m.backValue = stepTitle(stepFromRaw(rawValue(step) - 1).value_or(OnboardingStep::welcome));

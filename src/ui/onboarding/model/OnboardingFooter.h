@@ -14,6 +14,7 @@ struct FooterModel {
     std::string_view status;
     std::string_view icon;  // "mic.fill" on the last step, "arrow.right" before
     bool disabled = false;
+    bool warning = false;  // the status line is a warning: drawn in the warning colour
     bool showsBack = false;
     std::string_view backValue;  // the previous step's title
 

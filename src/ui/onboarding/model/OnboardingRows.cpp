@@ -2,6 +2,7 @@
 
 #include "ai/LocalModelError.h"
 #include "app/LocalModelControl.h"
+#include "platform/Permissions.h"
 
 #include <algorithm>
 #include <array>
@@ -15,26 +16,42 @@ struct PermissionRowText {
     std::string_view title;
     std::string_view detail;
     std::string_view missingStateTitle;
-    std::string_view actionTitle;
+    std::string_view actionTitle;  // empty: nothing on this desktop grants it from here
     RowAction action;
+    std::string_view missingDetail;  // what the user can do instead; empty: `detail` as it is
 };
 
-constexpr std::array<PermissionRowText, 3> kPermissionRows = {{
-    {"mic.fill", "Microphone", "Capture your voice for dictation.", "Required", "Grant", RowAction::requestMicrophone},
-    {"waveform.and.magnifyingglass", "Speech Recognition", "Use on-device speech recognition to transcribe audio.",
-     "Required", "Grant", RowAction::requestSpeech},
-    {"accessibility", "Accessibility", "Listen for the shortcut and paste polished text at your cursor.",
-     "Open Settings", "Open", RowAction::requestAccessibility},
-}};
+const std::string kSpeechMissingDetail = std::string("The speech model is not installed. Install the package ") +
+                                         platform::kSpeechModelPackage + " (sudo apt install " +
+                                         platform::kSpeechModelPackage + "); this step sees it at once.";
+
+constexpr PermissionRowText kMicrophoneRow{
+    "mic.fill", "Microphone", "Capture your voice for dictation.", "Required", "Grant", RowAction::requestMicrophone, {}};
+// A Linux desktop grants speech recognition by having the model installed: no button can do that.
+const PermissionRowText kSpeechRow{"waveform.and.magnifyingglass",
+                                   "Speech Recognition",
+                                   "Use on-device speech recognition to transcribe audio.",
+                                   "Not Installed",
+                                   {},
+                                   RowAction::none,
+                                   kSpeechMissingDetail};
+constexpr PermissionRowText kAccessibilityWithSettings{
+    "accessibility", "Accessibility", "Listen for the shortcut and paste polished text at your cursor.",
+    "Open Settings", "Open", RowAction::requestAccessibility, {}};
+constexpr PermissionRowText kAccessibilityWithoutSettings{
+    "accessibility", "Accessibility", "Listen for the shortcut and paste polished text at your cursor.",
+    "Unavailable", {}, RowAction::none,
+    "Vantrel cannot send keystrokes on this display. It needs an X11 session whose server offers the XTest "
+    "extension."};
 
 SetupRowModel permissionRow(const PermissionRowText& t, bool granted) {
     SetupRowModel row;
     row.icon = t.icon;
     row.title = t.title;
-    row.detail = t.detail;
+    row.detail = !granted && !t.missingDetail.empty() ? t.missingDetail : t.detail;
     row.stateTitle = granted ? "Allowed" : std::string(t.missingStateTitle);
     row.state = granted ? SetupState::complete : SetupState::required;
-    if (!granted) row.actionTitle = std::string(t.actionTitle);
+    if (!granted && !t.actionTitle.empty()) row.actionTitle = std::string(t.actionTitle);
     row.accessibilityValue = granted ? "Allowed" : "Required";
     row.action = granted ? RowAction::none : t.action;
     return row;
@@ -100,9 +117,12 @@ SetupRowModel builtInChoiceRow(bool chosen) {
 
 }  // namespace
 
-std::vector<SetupRowModel> permissionRows(bool microphoneGranted, bool speechGranted, bool accessibilityGranted) {
-    return {permissionRow(kPermissionRows[0], microphoneGranted), permissionRow(kPermissionRows[1], speechGranted),
-            permissionRow(kPermissionRows[2], accessibilityGranted)};
+std::vector<SetupRowModel> permissionRows(bool microphoneGranted, bool speechGranted, bool accessibilityGranted,
+                                          PermissionRemedies remedies) {
+    const auto& accessibility =
+        remedies.canOpenAccessibilitySettings ? kAccessibilityWithSettings : kAccessibilityWithoutSettings;
+    return {permissionRow(kMicrophoneRow, microphoneGranted), permissionRow(kSpeechRow, speechGranted),
+            permissionRow(accessibility, accessibilityGranted)};
 }
 
 int wholePercent(double fraction) {
@@ -142,7 +162,9 @@ IntelligenceContent intelligenceContent(const IntelligenceSituation& s) {
     if (localRowShown) c.errorNotice = s.error;
     const bool downloadNeeded = s.passesMemoryGate && !s.systemModelAvailable && !s.proTierPresent;
     if (localRowShown && downloadNeeded) c.builtInRow = builtInChoiceRow(s.builtInChosen);
-    c.showsDownloadRequiredText = downloadNeeded && !s.builtInChosen;
+    // "Download is required" is untrue beside the built-in choice, and would push that choice
+    // down the step.
+    c.showsDownloadRequiredText = downloadNeeded && !s.builtInChosen && !c.builtInRow;
     return c;
 }
 

@@ -38,8 +38,15 @@ struct SetupRowModel {
     std::string actionAccessibilityLabel() const { return actionTitle ? *actionTitle + " " + title : std::string(); }
 };
 
+// What this desktop can do about a missing requirement. A row offers a button only for what
+// really happens here; otherwise its text says what the user can do.
+struct PermissionRemedies {
+    bool canOpenAccessibilitySettings = false;
+};
+
 // The three permission rows, microphone first.
-std::vector<SetupRowModel> permissionRows(bool microphoneGranted, bool speechGranted, bool accessibilityGranted);
+std::vector<SetupRowModel> permissionRows(bool microphoneGranted, bool speechGranted, bool accessibilityGranted,
+                                          PermissionRemedies remedies = {});
 
 // A fraction as a whole percentage, truncated: 0.427 is 42. Out-of-range values are clamped.
 int wholePercent(double fraction);

@@ -11,7 +11,7 @@ void resetAllSettings(AppState& appState, platform::UserDefaults& defaults) {
     fresh.snippets = current.snippets;
     fresh.rewriteModes = current.rewriteModes;
     appState.setSettings(std::move(fresh));
-    defaults.setValue("preferencesSelectedSection", "general");
+    defaults.setString("preferencesSelectedSection", "general");
 }
 
 }  // namespace vantrel::ui::settings

@@ -1,0 +1,307 @@
+// build/vantrel on a 1366x768 screen (a display of its own, with a window manager), its main
+// window at the smallest size it allows: every Settings page and the History page scroll to their
+// end, and the last control there lies inside the window and is pressed through the accessibility
+// interface, as a screen-reader user would. Screenshots go to <build>/screenshots/.
+#include "DesktopSession.h"
+
+#include <QImage>
+#include <QString>
+#include <atspi/atspi.h>
+#include <gtest/gtest.h>
+// After gtest and Qt: Xlib's macros (None, Bool) would break their headers.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <array>
+#include <cctype>
+#include <cstdlib>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace vantrel::desktop;
+
+namespace {
+
+constexpr int kScreenWidth = 1366;
+constexpr int kScreenHeight = 768;
+
+std::string shell(const std::string& command) {
+    std::string out;
+    if (FILE* pipe = ::popen(("timeout 20 " + command + " 2>&1").c_str(), "r")) {
+        std::array<char, 256> buf{};
+        while (std::fgets(buf.data(), buf.size(), pipe)) out += buf.data();
+        ::pclose(pipe);
+    }
+    return out;
+}
+
+bool waitFor(const std::function<bool()>& done, std::chrono::seconds timeout = std::chrono::seconds{20}) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (done()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    return false;
+}
+
+struct Extents {
+    int x = 0, y = 0, width = 0, height = 0;
+    bool inside(const Extents& o) const {
+        return x >= o.x && y >= o.y && x + width <= o.x + o.width && y + height <= o.y + o.height;
+    }
+};
+
+// One accessible object, released with its last reference.
+struct Node {
+    AtspiAccessible* object = nullptr;
+    explicit Node(AtspiAccessible* o = nullptr) : object(o) {}
+    Node(const Node& other) : object(other.object) {
+        if (object) g_object_ref(object);
+    }
+    Node& operator=(Node other) {
+        std::swap(object, other.object);
+        return *this;
+    }
+    ~Node() {
+        if (object) g_object_unref(object);
+    }
+    explicit operator bool() const { return object != nullptr; }
+    int childCount() const { return object ? atspi_accessible_get_child_count(object, nullptr) : 0; }
+    Node child(int i) const { return Node(atspi_accessible_get_child_at_index(object, i, nullptr)); }
+    AtspiRole role() const { return atspi_accessible_get_role(object, nullptr); }
+    std::string name() const {
+        gchar* n = atspi_accessible_get_name(object, nullptr);
+        std::string out = n ? n : "";
+        g_free(n);
+        return out;
+    }
+    bool has(AtspiStateType state) const {
+        AtspiStateSet* set = atspi_accessible_get_state_set(object);
+        const bool yes = set && atspi_state_set_contains(set, state);
+        if (set) g_object_unref(set);
+        return yes;
+    }
+    Extents extents() const {
+        Extents e;
+        if (AtspiComponent* c = atspi_accessible_get_component_iface(object)) {
+            if (AtspiRect* r = atspi_component_get_extents(c, ATSPI_COORD_TYPE_SCREEN, nullptr)) {
+                e = {r->x, r->y, r->width, r->height};
+                g_free(r);
+            }
+            g_object_unref(c);
+        }
+        return e;
+    }
+    bool press() const {
+        AtspiAction* action = atspi_accessible_get_action_iface(object);
+        if (!action) return false;
+        const bool done = atspi_action_do_action(action, 0, nullptr);
+        g_object_unref(action);
+        return done;
+    }
+};
+
+void collect(const Node& node, const std::function<bool(const Node&)>& wanted, std::vector<Node>& out, int depth = 0) {
+    if (!node || depth > 40) return;
+    if (wanted(node)) out.push_back(node);
+    for (int i = 0; i < node.childCount(); ++i) collect(node.child(i), wanted, out, depth + 1);
+}
+
+// The shown main window of the Vantrel on the bus (the tray's stand-in button shares its name).
+Node mainWindow() {
+    Node desktop(atspi_get_desktop(0));
+    Node best;
+    for (int i = 0; i < desktop.childCount(); ++i) {
+        Node app = desktop.child(i);
+        if (!app || app.name().find("antrel") == std::string::npos) continue;
+        for (int w = 0; w < app.childCount(); ++w) {
+            Node window = app.child(w);
+            if (window && window.name() == "Vantrel" && window.has(ATSPI_STATE_SHOWING) &&
+                window.extents().width > 200 && (!best || window.extents().width > best.extents().width))
+                best = window;
+        }
+    }
+    return best;
+}
+
+// The X window of the main window: the largest shown window named "Vantrel".
+std::string mainWindowId() {
+    std::string best;
+    int bestWidth = 0;
+    const std::string ids = shell("xdotool search --onlyvisible --name '^Vantrel$'");
+    std::size_t start = 0;
+    while (start < ids.size()) {
+        const std::size_t end = ids.find('\n', start);
+        const std::string id = ids.substr(start, end - start);
+        start = end == std::string::npos ? ids.size() : end + 1;
+        if (id.empty() || id.find_first_not_of("0123456789") != std::string::npos) continue;
+        const std::string geometry = shell("xdotool getwindowgeometry " + id);
+        const auto at = geometry.find("Geometry: ");
+        if (at == std::string::npos) continue;
+        const int width = std::atoi(geometry.c_str() + at + 10);
+        if (width > bestWidth) {
+            bestWidth = width;
+            best = id;
+        }
+    }
+    return best;
+}
+
+bool isControl(AtspiRole r) {
+    switch (r) {
+        case ATSPI_ROLE_PUSH_BUTTON:
+        case ATSPI_ROLE_TOGGLE_BUTTON:
+        case ATSPI_ROLE_CHECK_BOX:
+        case ATSPI_ROLE_RADIO_BUTTON:
+        case ATSPI_ROLE_COMBO_BOX:
+        case ATSPI_ROLE_SLIDER:
+        case ATSPI_ROLE_SPIN_BUTTON: return true;
+        default: return false;
+    }
+}
+
+// A display of its own at the laptop size, with openbox; the test's own X clients and the
+// application use it.
+class SmallScreen : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        for (int n = 70; n < 90 && display_.empty(); ++n) {
+            if (fs::exists("/tmp/.X11-unix/X" + std::to_string(n)) ||
+                fs::exists("/tmp/.X" + std::to_string(n) + "-lock"))
+                continue;
+            const std::string name = ":" + std::to_string(n);
+            xvfb_ = std::make_unique<BackgroundProcess>(
+                std::vector<std::string>{"/usr/bin/Xvfb", name, "-screen", "0",
+                                         std::to_string(kScreenWidth) + "x" + std::to_string(kScreenHeight) + "x24",
+                                         "-nolisten", "tcp"},
+                std::vector<std::string>{}, fs::temp_directory_path() / ("vantrel-small-xvfb" + std::to_string(n)));
+            if (waitFor([&] { return fs::exists("/tmp/.X11-unix/X" + std::to_string(n)); }, std::chrono::seconds{10}))
+                display_ = name;
+        }
+        ASSERT_FALSE(display_.empty()) << "no Xvfb";
+        ::setenv("DISPLAY", display_.c_str(), 1);
+        openbox_ = std::make_unique<BackgroundProcess>(std::vector<std::string>{"/usr/bin/openbox", "--sm-disable"},
+                                                       std::vector<std::string>{},
+                                                       fs::temp_directory_path() / "vantrel-small-openbox");
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        ::setenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1", 1);
+        atspi_init();
+    }
+    static void TearDownTestSuite() {
+        if (openbox_) openbox_->stop(SIGTERM, Seconds{5});
+        if (xvfb_) xvfb_->stop(SIGTERM, Seconds{5});
+        openbox_.reset();
+        xvfb_.reset();
+    }
+
+    // The whole screen as a PNG, read from the X server (no screenshot program needed).
+    static void screenshot(const std::string& name) {
+        const auto folder = DesktopSession::binaryDir() / "screenshots";
+        fs::create_directories(folder);
+        Display* display = XOpenDisplay(display_.c_str());
+        if (!display) return;
+        XImage* image =
+            XGetImage(display, DefaultRootWindow(display), 0, 0, kScreenWidth, kScreenHeight, AllPlanes, ZPixmap);
+        if (image) {
+            QImage(reinterpret_cast<const uchar*>(image->data), image->width, image->height, image->bytes_per_line,
+                   QImage::Format_RGB32)
+                .save(QString::fromStdString((folder / name).string()));
+            XDestroyImage(image);
+        }
+        XCloseDisplay(display);
+    }
+
+    // Scrolls the page under the window's content to its end and presses its last control.
+    void pressLastControl(const Node& window, const std::string& page, const std::string& windowId) {
+        SCOPED_TRACE(page);
+        const Extents frame = window.extents();
+        // The wheel over the content column, well right of the sidebar.
+        shell("xdotool mousemove --window " + windowId + " " + std::to_string(frame.width * 2 / 3) + " " +
+              std::to_string(frame.height / 2) + " click --repeat 80 --delay 5 5");
+        std::this_thread::sleep_for(std::chrono::milliseconds(700));
+        std::vector<Node> controls;
+        collect(
+            window, [](const Node& n) { return isControl(n.role()) && n.has(ATSPI_STATE_SHOWING); }, controls);
+        ASSERT_FALSE(controls.empty());
+        // The lowest control on the page: where its end is.
+        // Only the page's column: the sidebar's rows are not the page's.
+        std::erase_if(controls, [&](const Node& c) { return c.extents().x < frame.x + 220; });
+        ASSERT_FALSE(controls.empty());
+        const Node* last = &controls.front();
+        for (const auto& c : controls)
+            if (c.extents().y + c.extents().height >= last->extents().y + last->extents().height) last = &c;
+        const Extents e = last->extents();
+        screenshot("small-screen-" + page + ".png");
+        EXPECT_TRUE(e.inside(frame)) << last->name() << " at " << e.x << "," << e.y << " " << e.width << "x" << e.height
+                                     << " outside the window " << frame.x << "," << frame.y << " " << frame.width << "x"
+                                     << frame.height;
+        EXPECT_TRUE(e.inside({0, 0, kScreenWidth, kScreenHeight})) << last->name();
+        EXPECT_TRUE(last->press()) << last->name();
+        std::printf("%s: last control \"%s\" at y %d..%d of %d\n", page.c_str(), last->name().c_str(), e.y,
+                    e.y + e.height, frame.y + frame.height);
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        // A menu or an alert the press opened goes away again.
+        shell("xdotool key Escape");
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
+
+    static inline std::string display_;
+    static inline std::unique_ptr<BackgroundProcess> xvfb_;
+    static inline std::unique_ptr<BackgroundProcess> openbox_;
+};
+
+TEST_F(SmallScreen, EveryPageReachesItsLastControlAtTheSmallestWindow) {
+    DesktopSession app;
+    app.start();
+    app.addHistoryRow("a row for the page to show", 0);
+    // The first size fits the screen; asked for less than the minimum it stops at 900 x 600.
+    Node window;
+    ASSERT_TRUE(waitFor([&] { return bool(window = mainWindow()); })) << app.log();
+    const std::string id = mainWindowId();
+    ASSERT_FALSE(id.empty());
+    const Extents first = window.extents();
+    EXPECT_LE(first.y + first.height, kScreenHeight);
+    EXPECT_LE(first.x + first.width, kScreenWidth);
+    shell("xdotool windowsize " + id + " 640 400");
+    ASSERT_TRUE(waitFor([&] {
+        const Extents e = mainWindow().extents();
+        return e.width == 900 && e.height == 600;
+    })) << "window at "
+        << mainWindow().extents().width << "x" << mainWindow().extents().height;
+    window = mainWindow();
+
+    // History: the sidebar's second row (12 pt of padding, 34 pt a row).
+    shell("xdotool mousemove --window " + id + " 80 62 click 1");
+    ASSERT_TRUE(app.waitForLog("Main window shows History", Seconds{10}));
+    pressLastControl(window, "history", id);
+
+    shell("xdotool mousemove --window " + id + " 80 164 click 1");
+    ASSERT_TRUE(app.waitForLog("Main window shows Settings", Seconds{10}));
+    for (const char* page : {"General", "AI & Model", "Shortcuts", "Smart Context", "Advanced"}) {
+        std::vector<Node> chips;
+        ASSERT_TRUE(waitFor([&] {
+            chips.clear();
+            collect(
+                window, [&](const Node& n) { return isControl(n.role()) && n.name() == page; }, chips);
+            return !chips.empty();
+        })) << page;
+        // The chip is clicked with the pointer; the page's own last control is pressed below.
+        const Extents chip = chips.front().extents();
+        shell("xdotool mousemove " + std::to_string(chip.x + chip.width / 2) + " " +
+              std::to_string(chip.y + chip.height / 2) + " click 1");
+        EXPECT_TRUE(waitFor([&] { return chips.front().has(ATSPI_STATE_CHECKED); }, std::chrono::seconds{5})) << page;
+        std::this_thread::sleep_for(std::chrono::milliseconds(700));
+        std::string file = page;
+        for (char& c : file)
+            c = c == ' ' || c == '&' ? '-' : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        pressLastControl(window, "settings-" + file, id);
+    }
+    EXPECT_TRUE(app.running()) << app.log();
+    EXPECT_EQ(app.quit(), 0);
+}
+
+}  // namespace
