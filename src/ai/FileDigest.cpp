@@ -23,7 +23,11 @@ std::optional<std::string> sha256OfFile(const std::filesystem::path& path) {
     for (;;) {
         const ssize_t n = ::read(fd, chunk.data(), chunk.size());
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
+        if (n < 0) {
+            ::close(fd);
+            return std::nullopt;
+        }
+        if (n == 0) break;
         EVP_DigestUpdate(hasher.get(), chunk.data(), static_cast<std::size_t>(n));
     }
     ::close(fd);

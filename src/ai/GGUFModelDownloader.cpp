@@ -89,6 +89,7 @@ void GGUFModelDownloader::download(LocalModelTier tier, const std::filesystem::p
         if (ec) throw GGUFDownloadError::writeFailed(ec.message());
         // Just hashed: the first load need not hash it again.
         ModelFileCheck::remember(destination, *actual);
+        ModelFileCheck::removeKeptAside(destination);
     } catch (...) {
         removeQuietly(temporary);
         throw;

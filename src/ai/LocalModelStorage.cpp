@@ -62,9 +62,24 @@ std::optional<std::string> LocalModelService::checkTierFile(LocalModelTier tier,
     const auto result = ModelFileCheck::verify(file, hub.expectedDigest(tier), hub.publishedBytes(tier));
     if (result.verified) {
         if (result.hashed) Logger::info("Vantrel AI model file verified (" + std::string(tierName(tier)) + ")", Logger::Category::llm);
+        if (ModelFileCheck::removeKeptAside(file))
+            Logger::info("Removed the damaged copy of the " + std::string(tierName(tier)) + " model: a verified one is in place",
+                         Logger::Category::llm);
         return std::nullopt;
     }
+    if (result.unreadable) {
+        // A failing disk or a permission says nothing about the content: moving the file aside
+        // would throw away a sound model and its download.
+        const std::string problem = "the " + std::string(tierName(tier)) + " model file could not be read (" +
+                                    result.problem + "); it is left in place";
+        Logger::error("Vantrel AI model not loaded: " + problem, Logger::Category::llm);
+        return problem;
+    }
     const auto aside = ModelFileCheck::keepAside(file);
+    // Each copy is a gigabyte or more: only the latest one stays for the user to look at.
+    if (aside)
+        for (const auto& entry : kLocalModelTiers)
+            if (entry.tier != tier) ModelFileCheck::removeKeptAside(modelFile(entry.tier));
     const std::string problem = "the " + std::string(tierName(tier)) + " model file is damaged (" + result.problem + "); " +
                                 (aside ? "kept aside as " + aside->filename().string() : "it could not be moved aside") +
                                 "; download again";

@@ -59,7 +59,7 @@ fs::path ModelFileCheck::stampFile(const fs::path& file) {
 ModelFileCheck::Result ModelFileCheck::verify(const fs::path& file, std::string_view expectedDigest,
                                               std::uint64_t publishedBytes) {
     const auto id = identityOf(file);
-    if (!id) return {false, "the file cannot be read", false};
+    if (!id) return {false, "the file cannot be read", false, true};
     if (publishedBytes != 0 && id->size != publishedBytes)
         return {false, std::to_string(id->size) + " bytes instead of " + std::to_string(publishedBytes), false};
     if (stampVouches(file, *id, expectedDigest)) return {true, {}, false};
@@ -67,7 +67,7 @@ ModelFileCheck::Result ModelFileCheck::verify(const fs::path& file, std::string_
     std::error_code ec;
     fs::remove(stampFile(file), ec);
     const auto digest = sha256OfFile(file);
-    if (!digest) return {false, "the file cannot be read", true};
+    if (!digest) return {false, "the file cannot be read", true, true};
     if (platform::asciiLowercased(*digest) != platform::asciiLowercased(expectedDigest)) return {false, "its SHA-256 digest does not match", true};
     remember(file, *digest);
     return {true, {}, true};
@@ -90,9 +90,19 @@ void ModelFileCheck::remember(const fs::path& file, std::string_view digest) {
     if (ec) fs::remove(temporary, ec);
 }
 
-std::optional<fs::path> ModelFileCheck::keepAside(const fs::path& file) {
+fs::path ModelFileCheck::keptAsideFile(const fs::path& file) {
     fs::path aside = file;
     aside += ".damaged";
+    return aside;
+}
+
+bool ModelFileCheck::removeKeptAside(const fs::path& file) {
+    std::error_code ec;
+    return fs::remove(keptAsideFile(file), ec) && !ec;
+}
+
+std::optional<fs::path> ModelFileCheck::keepAside(const fs::path& file) {
+    const fs::path aside = keptAsideFile(file);
     std::error_code ec;
     fs::remove(stampFile(file), ec);
     fs::rename(file, aside, ec);

@@ -18,6 +18,9 @@ public:
         bool verified = false;
         std::string problem;  // why it failed, for the log and the user
         bool hashed = false;  // the digest was computed (the stamp did not vouch for the file)
+        // The file could not be read through (an I/O error, a folder in its place): nothing is
+        // known about its content, so it must not be taken for a damaged copy.
+        bool unreadable = false;
     };
 
     // Checks `file` against `expectedDigest` (SHA-256, any case) and, when `publishedBytes` is not
@@ -29,6 +32,10 @@ public:
     // Moves a file that failed aside as "<name>.damaged" (replacing an older damaged copy) so that
     // it is never loaded but stays for the user to look at. The new path, or nothing.
     static std::optional<std::filesystem::path> keepAside(const std::filesystem::path& file);
+    // Removes the copy `keepAside` made of `file`: once a verified file is in place it only holds
+    // a gigabyte or more. True when there was one and it is gone.
+    static bool removeKeptAside(const std::filesystem::path& file);
+    static std::filesystem::path keptAsideFile(const std::filesystem::path& file);
 
     static std::filesystem::path stampFile(const std::filesystem::path& file);
 };

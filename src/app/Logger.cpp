@@ -1,6 +1,7 @@
 #include "app/Logger.h"
 
 #include "platform/Platform.h"
+#include "platform/PrivateFolders.h"
 
 #include <sys/stat.h>
 
@@ -54,8 +55,9 @@ std::optional<fs::path> resolveLogFile(const platform::Paths& paths) {
     std::lock_guard lock(m);
     if (prepared != file) {
         std::error_code ec;
-        fs::create_directories(logs, ec);
-        // The log names files and errors the user would not publish: keep it private.
+        // The log names files and errors the user would not publish: keep it private, including
+        // any parent folder made for it (a umask of 0 would leave them open to everyone).
+        platform::createPrivateFolders(logs, ec);
         ::chmod(vantrelDir.c_str(), 0700);
         ::chmod(logs.c_str(), 0700);
         prepared = file;

@@ -4,6 +4,7 @@
 #include "app/AppState.h"
 #include "app/SettingsKeys.h"
 #include "platform/Platform.h"
+#include "platform/PrivateFolders.h"
 #include "platform/linux/core/EventLoopMainQueue.h"
 #include "platform/linux/core/JsonFileUserDefaults.h"
 #include "platform/linux/core/LinuxPlatform.h"
@@ -164,7 +165,7 @@ int runShow(const Options& options) {
     auto services = linuxServices(options, platform::JsonFileUserDefaults::Access::readOnly);
     std::error_code ec;
     const fs::path scratch = services.paths->temporary() / ("settings-show-" + std::to_string(::getpid()));
-    fs::create_directories(scratch, ec);
+    platform::createPrivateFolders(scratch, ec);
     services.defaults = std::make_shared<ReadOnlyOverlayDefaults>(services.defaults);
     services.paths = std::make_shared<ScratchPaths>(services.paths, scratch);
     services.systemLog = std::make_shared<StderrSystemLog>();

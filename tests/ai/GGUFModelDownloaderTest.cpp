@@ -116,6 +116,15 @@ TEST(FileDigest, StreamsTheFileInMebibyteChunks) {
     EXPECT_EQ(sha256OfFile(platform.paths->root() / "missing"), std::nullopt);
 }
 
+// A read that fails part way has no digest: the digest of what was read would call a sound file
+// damaged. A folder opens but fails its first read; /proc/self/mem is a regular file whose first
+// page is unmapped, so its read fails with EIO.
+TEST(FileDigest, AReadErrorGivesNoDigest) {
+    MemoryPlatform platform;
+    EXPECT_EQ(sha256OfFile(platform.paths->root()), std::nullopt);
+    EXPECT_EQ(sha256OfFile("/proc/self/mem"), std::nullopt);
+}
+
 TEST(GGUFDownloadError, DescriptionsAndCaseNames) {
     const auto mismatch = GGUFDownloadError::checksumMismatch(std::string(64, 'a'), std::string(64, 'b'));
     EXPECT_EQ(mismatch.description(),
@@ -142,6 +151,8 @@ TEST_F(CurlDownloadTest, AGoodBodyIsVerifiedAndPlacedWithProgressEndingAtOne) {
     const std::string body = randomBody(3'000'000, 11);
     hub.proSHA256 = digestOf(body);
     serve({200, body});
+    // A copy of a damaged model kept for the user is no use once a verified one is in place.
+    std::ofstream(ModelFileCheck::keptAsideFile(destination), std::ios::binary) << "damaged";
     ProgressLog progress;
     GGUFModelDownloader::download(LocalModelTier::pro, destination, progress.callback(), hub);
 

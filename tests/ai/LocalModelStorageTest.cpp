@@ -1,6 +1,9 @@
 #include "ScopedEnvironment.h"
 #include "ai/LocalModelService.h"
+#include "ai/FileDigest.h"
 #include "ai/LocalModelTiers.h"
+#include "ai/ModelFileCheck.h"
+#include "ai/ModelHub.h"
 #include "platform/memory/MemoryPlatform.h"
 
 #include <gtest/gtest.h>
@@ -159,4 +162,45 @@ TEST_F(LocalModelStorageTest, ModelFoldersArePrivateWhateverTheUmask) {
         ASSERT_EQ(::stat(folder.c_str(), &st), 0) << folder;
         EXPECT_EQ(st.st_mode & 0777, 0700u) << folder;
     }
+}
+
+// A model that cannot be read through is not known to be damaged: it stays where it is, and no
+// earlier copy is disturbed. /proc/self/mem is a regular file whose first read fails with EIO.
+TEST_F(LocalModelStorageTest, AReadErrorLeavesTheModelInPlace) {
+    const fs::path file = LocalModelService::modelFile(LocalModelTier::pro);
+    LocalModelService::ensureModelDirectory(LocalModelTier::pro);
+    fs::create_symlink("/proc/self/mem", file);
+    std::ofstream(ModelFileCheck::keptAsideFile(file)) << "older damaged copy";
+
+    const auto problem = LocalModelService::checkTierFile(LocalModelTier::pro, ModelHub{});
+    ASSERT_TRUE(problem.has_value());
+    EXPECT_EQ(*problem, "the pro model file could not be read (the file cannot be read); it is left in place");
+    EXPECT_TRUE(fs::is_symlink(file));
+    EXPECT_EQ(fs::file_size(ModelFileCheck::keptAsideFile(file)), std::string("older damaged copy").size());
+    EXPECT_FALSE(fs::exists(ModelFileCheck::stampFile(file)));
+}
+
+// Each damaged copy is as large as a model: one is kept, the latest, until a verified model is in
+// place.
+TEST_F(LocalModelStorageTest, OneDamagedCopyIsKeptUntilAVerifiedModelIsInPlace) {
+    ModelHub hub;
+    for (const auto& entry : kLocalModelTiers) {
+        LocalModelService::ensureModelDirectory(entry.tier);
+        std::ofstream(LocalModelService::modelFile(entry.tier)) << "not the published " << tierName(entry.tier);
+    }
+    const fs::path lite = LocalModelService::modelFile(LocalModelTier::lite);
+    const fs::path pro = LocalModelService::modelFile(LocalModelTier::pro);
+
+    ASSERT_TRUE(LocalModelService::checkTierFile(LocalModelTier::lite, hub).has_value());
+    EXPECT_TRUE(fs::exists(ModelFileCheck::keptAsideFile(lite)));
+    ASSERT_TRUE(LocalModelService::checkTierFile(LocalModelTier::pro, hub).has_value());
+    EXPECT_FALSE(fs::exists(ModelFileCheck::keptAsideFile(lite)));
+    EXPECT_TRUE(fs::exists(ModelFileCheck::keptAsideFile(pro)));
+    EXPECT_FALSE(fs::exists(pro));
+
+    // A good file in place: the kept copy goes with the first check that verifies it.
+    std::ofstream(pro) << "published";
+    hub.proSHA256 = *sha256OfFile(pro);
+    EXPECT_EQ(LocalModelService::checkTierFile(LocalModelTier::pro, hub), std::nullopt);
+    EXPECT_FALSE(fs::exists(ModelFileCheck::keptAsideFile(pro)));
 }

@@ -47,6 +47,24 @@ TEST(Logger, FirstCallCreatesPrivateFileWithOneFormattedLine) {
     EXPECT_EQ(lines[0].category, "general");
 }
 
+// A desktop session may run with umask 0: every folder made on the way to the log stays private.
+TEST(Logger, MissingParentFoldersArePrivateUnderUmaskZero) {
+    MemoryPlatform p;
+    const fs::path support = *p.paths->applicationSupport();
+    fs::remove_all(support);
+    const mode_t previous = ::umask(0);
+    Logger::log("Vantrel started");
+    ::umask(previous);
+    const auto file = Logger::logFileURL();
+    ASSERT_TRUE(file);
+    ASSERT_TRUE(fs::exists(*file));
+    for (fs::path folder = file->parent_path(); folder != support.parent_path(); folder = folder.parent_path()) {
+        struct stat st{};
+        ASSERT_EQ(::stat(folder.c_str(), &st), 0) << folder;
+        EXPECT_EQ(st.st_mode & 0777, 0700u) << folder;
+    }
+}
+
 TEST(Logger, LineFormatAndLevelShorthands) {
     EXPECT_EQ(Logger::formatLine("2026-03-14 09:26:53", Logger::Category::fieldDetection, "x"),
               "[2026-03-14 09:26:53] [fieldDetection][Vantrel] x");
