@@ -58,7 +58,8 @@ function(vantrel_add_test_pch_owners)
   _vantrel_test_build_settings(vantrel_test_pch_qt)
 endfunction()
 
-# Whether <target> links a Qt library, directly or through the libraries it links.
+# Whether <target> links Qt Widgets, directly or through the libraries it links: the Qt header
+# holds Widgets headers, which a program that links Qt GUI alone cannot even find.
 function(_vantrel_links_qt target out)
   get_property(_known GLOBAL PROPERTY "VANTREL_LINKS_QT_${target}" SET)
   if(_known)
@@ -82,7 +83,7 @@ function(_vantrel_links_qt target out)
   endif()
   foreach(lib IN LISTS _libs)
     string(REGEX REPLACE "^\\$<LINK_ONLY:(.*)>$" "\\1" lib "${lib}")
-    if(lib MATCHES "^Qt6?::")
+    if(lib MATCHES "^Qt6?::Widgets$")
       set(_answer ON)
       break()
     endif()

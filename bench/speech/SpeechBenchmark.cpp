@@ -16,6 +16,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <chrono>
 #include <cstdio>
 #include <map>

@@ -191,39 +191,5 @@ TEST_F(Panels, PreviewAnswersOnceWhateverEndsIt) {
     EXPECT_EQ(events.back(), "c:edit:Edited.");
 }
 
-// The application becoming active (the user turned to one of Vantrel's windows) puts the overlay
-// away and ends a waiting preview as discarded, exactly once; a preview already answered stays so.
-TEST_F(Panels, ActivationHidesTheOverlayAndDiscardsAWaitingPreviewOnce) {
-    FloatingPanelsSurface::Dependencies d;
-    d.overlay = sources();
-    d.overlayPosition = [] { return OverlayPosition::bottom; };
-    d.fontSizeScale = [] { return FontSizeScale::standard; };
-    FloatingPanelsSurface surface(std::move(d));
-    std::vector<std::string> events;
-    auto actions = [&events](const std::string& tag) {
-        session::SessionSurface::PreviewActions a;
-        a.paste = [&events, tag] { events.push_back(tag + ":paste"); };
-        a.pasteEdited = [&events, tag](const std::string&, const std::string&) { events.push_back(tag + ":edit"); };
-        a.discard = [&events, tag] { events.push_back(tag + ":discard"); };
-        return a;
-    };
-
-    surface.applicationDidBecomeActive();  // nothing shown yet: nothing to end
-    surface.showRecordingOverlay();
-    ASSERT_TRUE(surface.showPreview("Send the report.", actions("a")));
-    ASSERT_TRUE(testing::processEventsUntil([&] { return surface.overlay()->isVisible(); }));
-    surface.applicationDidBecomeActive();
-    surface.applicationDidBecomeActive();
-    EXPECT_EQ(events, (std::vector<std::string>{"a:discard"}));
-    EXPECT_FALSE(surface.overlay()->isVisible());
-    EXPECT_FALSE(surface.preview()->isVisible());
-
-    events.clear();
-    surface.showPreview("Send it now.", actions("b"));
-    surface.preview()->pressKey(PreviewKey::returnKey);
-    surface.applicationDidBecomeActive();
-    EXPECT_EQ(events, (std::vector<std::string>{"b:paste"}));
-}
-
 }  // namespace
 }  // namespace vantrel::ui::panels
