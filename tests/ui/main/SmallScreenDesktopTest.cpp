@@ -255,7 +255,11 @@ protected:
 };
 
 TEST_F(SmallScreen, EveryPageReachesItsLastControlAtTheSmallestWindow) {
-    DesktopSession app;
+    // Stock openbox keeps Alt+Space, and the alert that says so would sit over the pages: this user
+    // already chose a shortcut of their own.
+    DesktopSession::Options options;
+    options.settings = {{"transcribeShortcut", "control+option+d"}};
+    DesktopSession app(options);
     app.start();
     app.addHistoryRow("a row for the page to show", 0);
     // The first size fits the screen; asked for less than the minimum it stops at 900 x 600.

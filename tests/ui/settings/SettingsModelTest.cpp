@@ -210,7 +210,7 @@ TEST(SettingsReset, LiveSettingsBecomeDefaultsKeepingTheUsersTexts) {
     resetAllSettings(state, *platform.defaults);
     const AppSettings now = state.settings();
     EXPECT_TRUE(now.showOverlay);
-    EXPECT_EQ(now.historyRetentionDays, 90);
+    EXPECT_EQ(now.historyRetentionDays, -1) << "a reset never shortens what history keeps";
     EXPECT_FALSE(now.safeModeEnabled);
     ASSERT_EQ(now.snippets.size(), 1u);
     EXPECT_EQ(now.snippets[0].cue, "addr");
