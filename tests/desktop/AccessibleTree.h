@@ -19,6 +19,14 @@
 
 namespace vantrel::desktop::accessible {
 
+// A box on the screen, in pixels.
+struct Extents {
+    int x = 0, y = 0, width = 0, height = 0;
+    bool inside(const Extents& o) const {
+        return x >= o.x && y >= o.y && x + width <= o.x + o.width && y + height <= o.y + o.height;
+    }
+};
+
 // One accessible object, released with its last reference.
 struct Node {
     AtspiAccessible* object = nullptr;
@@ -49,6 +57,25 @@ struct Node {
         const bool yes = set && atspi_state_set_contains(set, state);
         if (set) g_object_unref(set);
         return yes;
+    }
+    Extents extents() const {
+        Extents e;
+        if (AtspiComponent* c = atspi_accessible_get_component_iface(object)) {
+            if (AtspiRect* r = atspi_component_get_extents(c, ATSPI_COORD_TYPE_SCREEN, nullptr)) {
+                e = {r->x, r->y, r->width, r->height};
+                g_free(r);
+            }
+            g_object_unref(c);
+        }
+        return e;
+    }
+    // Runs the first action (a button's press).
+    bool press() const {
+        AtspiAction* action = atspi_accessible_get_action_iface(object);
+        if (!action) return false;
+        const bool done = atspi_action_do_action(action, 0, nullptr);
+        g_object_unref(action);
+        return done;
     }
 };
 

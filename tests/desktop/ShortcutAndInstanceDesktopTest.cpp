@@ -3,6 +3,7 @@
 // in onboarding, the user records another shortcut there through the accessibility tree and the
 // keyboard, and that shortcut dictates into a Tk entry, then and at the next launch. And: a second
 // launch brings the running Vantrel forward and ends at once, touching nothing of the first's.
+#include "AccessibleTree.h"
 #include "DesktopSession.h"
 
 #include <atspi/atspi.h>
@@ -159,37 +160,7 @@ private:
     std::unique_ptr<BackgroundProcess> process_;
 };
 
-// One accessible object, released with its last reference.
-struct Node {
-    AtspiAccessible* object = nullptr;
-    explicit Node(AtspiAccessible* o = nullptr) : object(o) {}
-    Node(const Node& other) : object(other.object) {
-        if (object) g_object_ref(object);
-    }
-    Node& operator=(Node other) {
-        std::swap(object, other.object);
-        return *this;
-    }
-    ~Node() {
-        if (object) g_object_unref(object);
-    }
-    explicit operator bool() const { return object != nullptr; }
-    int childCount() const { return object ? atspi_accessible_get_child_count(object, nullptr) : 0; }
-    Node child(int i) const { return Node(atspi_accessible_get_child_at_index(object, i, nullptr)); }
-    AtspiRole role() const { return atspi_accessible_get_role(object, nullptr); }
-    std::string name() const {
-        gchar* n = atspi_accessible_get_name(object, nullptr);
-        std::string out = n ? n : "";
-        g_free(n);
-        return out;
-    }
-    bool has(AtspiStateType state) const {
-        AtspiStateSet* set = atspi_accessible_get_state_set(object);
-        const bool yes = set && atspi_state_set_contains(set, state);
-        if (set) g_object_unref(set);
-        return yes;
-    }
-};
+using accessible::Node;
 
 Node vantrelApplication() {
     Node desktop(atspi_get_desktop(0));

@@ -2,6 +2,7 @@
 // window at the smallest size it allows: every Settings page and the History page scroll to their
 // end, and the last control there lies inside the window and is pressed through the accessibility
 // interface, as a screen-reader user would. Screenshots go to <build>/screenshots/.
+#include "AccessibleTree.h"
 #include "DesktopSession.h"
 
 #include <QImage>
@@ -48,68 +49,11 @@ bool waitFor(const std::function<bool()>& done, std::chrono::seconds timeout = s
     return false;
 }
 
-struct Extents {
-    int x = 0, y = 0, width = 0, height = 0;
-    bool inside(const Extents& o) const {
-        return x >= o.x && y >= o.y && x + width <= o.x + o.width && y + height <= o.y + o.height;
-    }
-};
+using accessible::Extents;
 
-// One accessible object, released with its last reference.
-struct Node {
-    AtspiAccessible* object = nullptr;
-    explicit Node(AtspiAccessible* o = nullptr) : object(o) {}
-    Node(const Node& other) : object(other.object) {
-        if (object) g_object_ref(object);
-    }
-    Node& operator=(Node other) {
-        std::swap(object, other.object);
-        return *this;
-    }
-    ~Node() {
-        if (object) g_object_unref(object);
-    }
-    explicit operator bool() const { return object != nullptr; }
-    int childCount() const { return object ? atspi_accessible_get_child_count(object, nullptr) : 0; }
-    Node child(int i) const { return Node(atspi_accessible_get_child_at_index(object, i, nullptr)); }
-    AtspiRole role() const { return atspi_accessible_get_role(object, nullptr); }
-    std::string name() const {
-        gchar* n = atspi_accessible_get_name(object, nullptr);
-        std::string out = n ? n : "";
-        g_free(n);
-        return out;
-    }
-    bool has(AtspiStateType state) const {
-        AtspiStateSet* set = atspi_accessible_get_state_set(object);
-        const bool yes = set && atspi_state_set_contains(set, state);
-        if (set) g_object_unref(set);
-        return yes;
-    }
-    Extents extents() const {
-        Extents e;
-        if (AtspiComponent* c = atspi_accessible_get_component_iface(object)) {
-            if (AtspiRect* r = atspi_component_get_extents(c, ATSPI_COORD_TYPE_SCREEN, nullptr)) {
-                e = {r->x, r->y, r->width, r->height};
-                g_free(r);
-            }
-            g_object_unref(c);
-        }
-        return e;
-    }
-    bool press() const {
-        AtspiAction* action = atspi_accessible_get_action_iface(object);
-        if (!action) return false;
-        const bool done = atspi_action_do_action(action, 0, nullptr);
-        g_object_unref(action);
-        return done;
-    }
-};
+using accessible::Node;
 
-void collect(const Node& node, const std::function<bool(const Node&)>& wanted, std::vector<Node>& out, int depth = 0) {
-    if (!node || depth > 40) return;
-    if (wanted(node)) out.push_back(node);
-    for (int i = 0; i < node.childCount(); ++i) collect(node.child(i), wanted, out, depth + 1);
-}
+using accessible::collect;
 
 // The shown main window of the Vantrel on the bus (the tray's stand-in button shares its name).
 Node mainWindow() {
