@@ -2,6 +2,7 @@
 // local model: the onboarding window is walked from its first step to the main window through the
 // accessibility tree, as a screen-reader user would; the next launch goes straight to the main
 // window.
+#include "AccessibleTree.h"
 #include "DesktopSession.h"
 
 #include <atspi/atspi.h>
@@ -19,66 +20,10 @@
 namespace vantrel::desktop {
 namespace {
 
-// One accessible object, released with its last reference.
-struct Node {
-    AtspiAccessible* object = nullptr;
-    explicit Node(AtspiAccessible* o = nullptr) : object(o) {}
-    Node(const Node& other) : object(other.object) {
-        if (object) g_object_ref(object);
-    }
-    Node& operator=(Node other) {
-        std::swap(object, other.object);
-        return *this;
-    }
-    ~Node() {
-        if (object) g_object_unref(object);
-    }
-    explicit operator bool() const { return object != nullptr; }
-
-    int childCount() const { return object ? atspi_accessible_get_child_count(object, nullptr) : 0; }
-    Node child(int i) const { return Node(atspi_accessible_get_child_at_index(object, i, nullptr)); }
-    AtspiRole role() const { return atspi_accessible_get_role(object, nullptr); }
-    std::string name() const {
-        gchar* n = atspi_accessible_get_name(object, nullptr);
-        std::string out = n ? n : "";
-        g_free(n);
-        return out;
-    }
-    bool has(AtspiStateType state) const {
-        AtspiStateSet* set = atspi_accessible_get_state_set(object);
-        const bool yes = set && atspi_state_set_contains(set, state);
-        if (set) g_object_unref(set);
-        return yes;
-    }
-};
-
-// The one Vantrel on the private session's bus (the desktop tests never run two at a time).
-Node vantrelApplication() {
-    Node desktop(atspi_get_desktop(0));
-    for (int i = 0; i < desktop.childCount(); ++i) {
-        Node app = desktop.child(i);
-        if (!app) continue;
-        std::string name = app.name();
-        for (auto& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        if (name == "vantrel" && app.childCount() > 0) return app;
-    }
-    return Node();
-}
-
-void collect(const Node& node, const std::function<bool(const Node&)>& wanted, std::vector<Node>& out, int depth = 0) {
-    if (!node || depth > 40) return;
-    if (wanted(node)) out.push_back(node);
-    for (int i = 0; i < node.childCount(); ++i) collect(node.child(i), wanted, out, depth + 1);
-}
-
-bool waitFor(const std::function<bool()>& done, Seconds timeout = Seconds{30}) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (done()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    }
-    return false;
-}
+using accessible::collect;
+using accessible::Node;
+using accessible::vantrelApplication;
+using accessible::waitFor;
 
 // The application's shown top-level windows, by their names.
 std::vector<std::string> windows(const Node& app) {
