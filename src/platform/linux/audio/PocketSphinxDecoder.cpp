@@ -101,7 +101,8 @@ ngram_model_t* readModel(cmd_ln_t* config, logmath_t* lmath, const std::string& 
 
 }  // namespace
 
-PocketSphinxDecoder::PocketSphinxDecoder(const PocketSphinxModel& model) {
+PocketSphinxDecoder::PocketSphinxDecoder(const PocketSphinxModel& model, std::shared_ptr<FlitePronouncer> pronouncer)
+    : pronouncer_(std::move(pronouncer)) {
     silenceLibraryLog();
     if (!model.isInstalled()) throw std::runtime_error("The speech model is not installed");
     config_ = cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", model.acousticModel.c_str(), "-lm",
@@ -145,7 +146,7 @@ void PocketSphinxDecoder::applyHints(const std::vector<std::string>& hints) {
             if (known) {
                 ckd_free(known);
             } else {
-                const auto phones = FlitePronouncer::shared().phones(written);
+                const auto phones = pronouncer_->phones(written);
                 if (!phones || ps_add_word(decoder_, word.c_str(), phones->c_str(), FALSE) < 0) {
                     previous.clear();
                     continue;
@@ -171,15 +172,25 @@ void PocketSphinxDecoder::applyHints(const std::vector<std::string>& hints) {
         ngram_model_free(hintModel);
         return;
     }
-    // A new search under a fresh name, made current before the previous one goes: the decoder
-    // never points at a freed search.
+    // A search holds a tree over the whole vocabulary (tens of megabytes): the previous one goes
+    // before the new one is built, so the new one reuses its memory instead of adding to it.
+    ps_unset_search(decoder_, activeSearch_.c_str());
     const std::string name = "hints-" + std::to_string(++searchGeneration_ % 2);
-    const std::string previousSearch = activeSearch_;
     if (ps_set_lm(decoder_, name.c_str(), blended) == 0 && ps_set_search(decoder_, name.c_str()) == 0) {
         activeSearch_ = name;
-        if (previousSearch.starts_with("hints-")) ps_unset_search(decoder_, previousSearch.c_str());
+    } else {
+        restoreMainSearch();
     }
     ngram_model_free(blended);
+}
+
+void PocketSphinxDecoder::restoreMainSearch() {
+    if (ps_set_lm(decoder_, "main", mainModel_) == 0 && ps_set_search(decoder_, "main") == 0) {
+        activeSearch_ = "main";
+        return;
+    }
+    activeSearch_.clear();
+    throw std::runtime_error("Cannot rebuild the speech search");
 }
 
 void PocketSphinxDecoder::startUtterance() {

@@ -1,10 +1,12 @@
 #pragma once
 
 #include "platform/SpeechRecognizer.h"
+#include "platform/linux/audio/FlitePronouncer.h"
 #include "platform/linux/audio/PocketSphinxModel.h"
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,8 +24,9 @@ public:
     // Share of the hint model in the blended language model.
     static constexpr float hintWeight = 0.1f;
 
-    // Loads the model (about a second). Throws std::runtime_error.
-    explicit PocketSphinxDecoder(const PocketSphinxModel& model);
+    // Loads the model (about a second). Throws std::runtime_error. The pronouncer spells hint
+    // words the dictionary lacks.
+    PocketSphinxDecoder(const PocketSphinxModel& model, std::shared_ptr<FlitePronouncer> pronouncer);
     ~PocketSphinxDecoder();
     PocketSphinxDecoder(const PocketSphinxDecoder&) = delete;
     PocketSphinxDecoder& operator=(const PocketSphinxDecoder&) = delete;
@@ -45,7 +48,10 @@ public:
 
 private:
     std::vector<std::string> words(const char* hypothesis) const;
+    // Back on the language model without hints; throws std::runtime_error when even that fails.
+    void restoreMainSearch();
 
+    std::shared_ptr<FlitePronouncer> pronouncer_;
     cmd_ln_s* config_ = nullptr;
     ps_decoder_s* decoder_ = nullptr;
     ngram_model_s* mainModel_ = nullptr;

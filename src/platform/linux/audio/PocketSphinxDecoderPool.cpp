@@ -3,7 +3,7 @@
 namespace vantrel::platform::linux_audio {
 
 PocketSphinxDecoderPool::PocketSphinxDecoderPool(PocketSphinxModel model, std::size_t maxIdle)
-    : model_(std::move(model)), maxIdle_(maxIdle) {}
+    : model_(std::move(model)), pronouncer_(std::make_shared<FlitePronouncer>()), maxIdle_(maxIdle) {}
 
 std::unique_ptr<PocketSphinxDecoder> PocketSphinxDecoderPool::acquire(const std::vector<std::string>& hints) {
     {
@@ -17,7 +17,7 @@ std::unique_ptr<PocketSphinxDecoder> PocketSphinxDecoderPool::acquire(const std:
             return decoder;
         }
     }
-    return std::make_unique<PocketSphinxDecoder>(model_);
+    return std::make_unique<PocketSphinxDecoder>(model_, pronouncer_);
 }
 
 void PocketSphinxDecoderPool::release(std::unique_ptr<PocketSphinxDecoder> decoder) {

@@ -25,6 +25,7 @@ public:
 
 private:
     PocketSphinxModel model_;
+    std::shared_ptr<FlitePronouncer> pronouncer_;
     std::size_t maxIdle_;
     mutable std::mutex mutex_;
     std::vector<std::unique_ptr<PocketSphinxDecoder>> idle_;
