@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -48,15 +49,16 @@ public:
 
 private:
     std::vector<std::string> words(const char* hypothesis) const;
-    // Back on the language model without hints; throws std::runtime_error when even that fails.
-    void restoreMainSearch();
+    // A hint word the dictionary would not take.
+    void forgetWord(const std::string& word, std::set<std::string>& words,
+                    std::set<std::pair<std::string, std::string>>& pairs);
 
     std::shared_ptr<FlitePronouncer> pronouncer_;
     cmd_ln_s* config_ = nullptr;
     ps_decoder_s* decoder_ = nullptr;
     ngram_model_s* mainModel_ = nullptr;
-    std::string activeSearch_;
-    int searchGeneration_ = 0;
+    std::string mainModelName_;
+    bool hintsInSet_ = false;
     std::vector<std::string> hints_;
     std::map<std::string, std::string> writtenForms_;
     bool inUtterance_ = false;
