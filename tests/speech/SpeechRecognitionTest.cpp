@@ -156,7 +156,9 @@ TEST_F(SpeechRecognitionTest, HintsThatChangeBetweenRequestsReplaceTheEarlierOne
         const std::string heard = stream(audio);
         const bool hinted = hints.front() == "Zovi Ridi";
         EXPECT_EQ(heard.find("Zovi Ridi") != std::string::npos, hinted) << hints.front() << ": " << heard;
-        if (hinted) EXPECT_LE(wordErrorRate(said, heard), kFliteBound) << heard;
+        if (hinted) {
+            EXPECT_LE(wordErrorRate(said, heard), kFliteBound) << heard;
+        }
     }
 }
 
