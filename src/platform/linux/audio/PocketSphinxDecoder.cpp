@@ -176,8 +176,10 @@ void PocketSphinxDecoder::applyHints(const std::vector<std::string>& hints) {
                     previous.clear();
                     continue;
                 }
-                if (last && ps_add_word(decoder_, last->first.c_str(), last->second.c_str(), FALSE) < 0)
+                if (last && ps_add_word(decoder_, last->first.c_str(), last->second.c_str(), FALSE) < 0) {
                     forgetWord(last->first, words, pairs);
+                    if (previous == last->first) previous.clear();
+                }
                 last.emplace(word, *phones);
             }
             if (hasUpper(written)) writtenForms_[word] = written;
