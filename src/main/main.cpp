@@ -81,8 +81,8 @@ std::shared_ptr<session::SessionSurface> floatingPanels(CompositionRoot& root) {
     d.appState = state.get();
     d.overlay.liveText = [state] { return state->liveTranscriptionText(); };
     d.overlay.settings = [state] { return state->settings(); };
-    d.overlay.effectiveTone = [](const AppSettings& s) { return SmartContextService::shared()->effectiveTone(s); };
-    d.overlay.frontmostAppName = [] { return SmartContextService::shared()->frontmostAppName(); };
+    d.overlay.effectiveTone = [context = root.smartContext](const AppSettings& s) { return context->effectiveTone(s); };
+    d.overlay.frontmostAppName = [context = root.smartContext] { return context->frontmostAppName(); };
     d.overlay.audioLevel = [audio = root.audio] { return audio->audioLevel(); };
     // The session is built right after its surface; the buttons reach it once it exists.
     d.overlay.cancel = [&root] { root.dictation->cancelDictation(); };
@@ -230,8 +230,8 @@ int main(int argc, char** argv) {
     // The main window presents the alerts. One raised after launch while that window is closed (a
     // dictation that could not start, a missing permission) brings the window back instead of
     // waiting unseen; one raised during the launch waits for the window the launch shows.
-    const auto alertToken = AlertPresenter::shared().addObserver([&delegate, &launched] {
-        if (launched && delegate && AlertPresenter::shared().current() && !delegate->mainWindow)
+    const auto alertToken = root.alerts->addObserver([&delegate, &launched, alerts = root.alerts] {
+        if (launched && delegate && alerts->current() && !delegate->mainWindow)
             delegate->showMainWindow();
     });
     QTimer::singleShot(0, [&delegate, &launched, &reopenPending, &root] {
@@ -249,7 +249,7 @@ int main(int argc, char** argv) {
     });
     const int status = QApplication::exec();
 
-    AlertPresenter::shared().removeObserver(alertToken);
+    root.alerts->removeObserver(alertToken);
     VantrelAppDelegate::setCurrent(nullptr);
     delegate.reset();
     platform::Platform::update([](platform::Services& s) { s.windowSystem.reset(); });
