@@ -192,7 +192,11 @@ void SnippetEditSheet::build() {
     content_->setTabChangesFocus(true);
     content_->setFont(Theme::scaledFont(14, s));
     content_->setFrameShape(QFrame::NoFrame);
-    content_->setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; }"));
+    // Without a frame only the caret would tell that the editor has the focus: it gets a ring.
+    content_->setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; border: 2px solid transparent; "
+                                           "border-radius: 4px; }"
+                                           "QPlainTextEdit:focus { border-color: %1; }")
+                                .arg(Theme::accent.color().name()));
     // At least 80 high; a fixed height keeps the preview and the scope in view.
     content_->setFixedHeight(100);
     content_->setPlainText(q(model_->content));

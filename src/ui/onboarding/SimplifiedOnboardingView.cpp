@@ -149,7 +149,14 @@ void SimplifiedOnboardingView::renderNow() {
     root_->addWidget(body_);
     body_->show();  // a child made after its parent was shown stays hidden until told
     if (!newStep) {
-        if (keptFocus_ && restoreFocus(this, *keptFocus_)) keptFocus_.reset();
+        if (!keptFocus_) return;
+        if (restoreFocus(this, *keptFocus_)) {
+            keptFocus_.reset();
+            return;
+        }
+        // The chosen control is gone or disabled (a row answered, a download under way): the step's
+        // way on takes the focus when it can, never Back, which Space would press by mistake.
+        if (primary_ && primary_->isEnabled() && isVisible()) primary_->setFocus();
         return;
     }
     if (!isVisible()) return;  // showEvent gives the first focus

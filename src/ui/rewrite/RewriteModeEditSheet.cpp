@@ -157,8 +157,9 @@ RewriteModeEditSheet::RewriteModeEditSheet(std::optional<RewriteMode> mode,
     const QString promptHelp = QStringLiteral("This prompt is sent to Vantrel AI (or the system language model) after dictation.");
     prompt_->setAccessibleDescription(promptHelp);
     prompt_->setFont(fieldFont);
-    prompt_->setStyleSheet(QStringLiteral("QPlainTextEdit { border: 1px solid %1; border-radius: 6px; }")
-                               .arg(Theme::border.on(this).name()));
+    prompt_->setStyleSheet(QStringLiteral("QPlainTextEdit { border: 1px solid %1; border-radius: 6px; }"
+                                          "QPlainTextEdit:focus { border: 2px solid %2; }")
+                               .arg(Theme::border.on(this).name(), Theme::accent.color().name()));
     promptBox->addWidget(prompt_);
     promptBox->addWidget(help(promptHelp, scale, body));
 

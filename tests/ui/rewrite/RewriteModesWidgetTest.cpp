@@ -156,7 +156,7 @@ TEST_F(RewriteModesWidgetTest, KeyboardWalksTheSheet) {
     for (auto* w : sheet.findChildren<QWidget*>()) {
         if (!(w->focusPolicy() & Qt::TabFocus) || !w->isVisibleTo(&sheet) || !w->isEnabled()) continue;
         EXPECT_FALSE(qobject_cast<QScrollArea*>(w)) << "a scroll area takes the focus";
-        if (qobject_cast<QLineEdit*>(w) || qobject_cast<QPlainTextEdit*>(w)) continue;
+        if (qobject_cast<QLineEdit*>(w)) continue;  // a caret and the field's frame show it
         EXPECT_TRUE(vantrel::testing::showsFocus(w)) << vantrel::testing::spokenName(w).toStdString();
     }
     for (auto* cell : sheet.iconCells()) {
