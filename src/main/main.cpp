@@ -27,6 +27,8 @@
 #include "snippets/service/SnippetService.h"
 #include "snippets/session/SnippetVoiceCues.h"
 #include "speech/AudioService.h"
+#include "ui/design/FocusRings.h"
+#include "ui/design/KeyboardActivation.h"
 #include "ui/main/ShellWindows.h"
 #include "ui/library/SavedTextPage.h"
 #include "ui/main/StandardMainPages.h"
@@ -165,6 +167,8 @@ int main(int argc, char** argv) {
     QApplication::setApplicationVersion(QStringLiteral(VANTREL_VERSION));
     QApplication::setDesktopFileName(QStringLiteral("vantrel"));
     QApplication::setWindowIcon(platform::QtStatusItem::defaultIcon());
+    ui::KeyboardActivation::install(app);
+    ui::FocusRings::install(app);
 
     QuitSignals::install();
     auto mainQueue = std::make_shared<platform::QtMainQueue>();

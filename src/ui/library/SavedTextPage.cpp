@@ -48,6 +48,7 @@ void SavedTextPage::build() {
     const FontSizeScale s = scale();
     builtScale_ = s;
     auto* scroll = new QScrollArea(this);
+    scroll->setFocusPolicy(Qt::NoFocus);  // the fields and buttons inside take the focus, not the frame
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);

@@ -57,6 +57,7 @@ void RoundedBox::paintEvent(QPaintEvent*) {
 }
 
 SettingsScrollContent::SettingsScrollContent(QWidget* parent) : QScrollArea(parent) {
+    setFocusPolicy(Qt::NoFocus);  // Tab goes to the controls inside, never to the page itself
     setWidgetResizable(true);
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -2,6 +2,7 @@
 #include "ui/design/FontScaled.h"
 #include "ui/design/IconBadge.h"
 #include "ui/design/IntelligenceGlowBorder.h"
+#include "ui/design/KeyboardActivation.h"
 #include "ui/design/LiquidGlassChip.h"
 #include "ui/design/PolishedPanel.h"
 #include "ui/design/PulsingCircle.h"
@@ -11,6 +12,7 @@
 #include "ui/design/ThemeButton.h"
 #include "ui/design/ToggleSwitch.h"
 
+#include "support/KeyboardFocus.h"
 #include "support/QtTestApplication.h"
 #include "support/Screenshots.h"
 
@@ -20,6 +22,8 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPalette>
+#include <QPushButton>
+#include <QToolButton>
 #include <QSvgRenderer>
 #include <QTest>
 #include <QVBoxLayout>
@@ -250,6 +254,73 @@ TEST_F(DesignWidgets, GalleryScreenshots) {
         ASSERT_TRUE(image.save(screenshotPath(name)));
         EXPECT_EQ(image.pixelColor(2, 2), Theme::background.resolve(appearance));
     }
+}
+
+// Return, Enter and Space press the focused button of any kind, once; Return with a modifier
+// and a disabled button do nothing.
+TEST_F(DesignWidgets, ReturnAndSpacePressTheFocusedButton) {
+    QWidget window;
+    auto* layout = new QHBoxLayout(&window);
+    auto* primary = makePrimaryButton(QStringLiteral("Set Up Vantrel"));
+    auto* toggle = new ToggleSwitch;
+    auto* flat = new QPushButton(QStringLiteral("Flat"));
+    flat->setFlat(true);
+    auto* tool = new QToolButton;
+    tool->setText(QStringLiteral("Tool"));
+    tool->setFocusPolicy(Qt::StrongFocus);
+    QAbstractButton* buttons[] = {primary, toggle, flat, tool};
+    for (auto* b : buttons) layout->addWidget(b);
+    testing::activate(window);
+
+    struct Press {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        bool enabled;
+        int clicks;
+    };
+    const Press presses[] = {
+        {Qt::Key_Return, Qt::NoModifier, true, 1},   {Qt::Key_Enter, Qt::KeypadModifier, true, 1},
+        {Qt::Key_Space, Qt::NoModifier, true, 1},    {Qt::Key_Return, Qt::ControlModifier, true, 0},
+        {Qt::Key_Return, Qt::NoModifier, false, 0},
+    };
+    for (auto* b : buttons) {
+        for (const Press& press : presses) {
+            SCOPED_TRACE(b->text().toStdString() + " key " + std::to_string(press.key) +
+                         (press.enabled ? "" : " disabled"));
+            b->setEnabled(true);
+            b->setFocus(Qt::TabFocusReason);
+            ASSERT_TRUE(b->hasFocus());
+            b->setEnabled(press.enabled);
+            int clicks = 0;
+            auto c = QObject::connect(b, &QAbstractButton::clicked, [&clicks] { ++clicks; });
+            QTest::keyClick(b, press.key, press.modifiers);
+            QApplication::processEvents();
+            QObject::disconnect(c);
+            EXPECT_EQ(clicks, press.clicks);
+        }
+        b->setEnabled(true);
+    }
+    // The filter never takes Return from a control that is not a button.
+    EXPECT_EQ(KeyboardActivation::pressedBy(&window, Qt::Key_Return, Qt::NoModifier), nullptr);
+}
+
+// The shared controls that take the focus draw it: a ring, also on the accent fill of a switch
+// that is on.
+TEST_F(DesignWidgets, FocusedControlsDrawTheirFocus) {
+    QWidget window;
+    auto* layout = new QHBoxLayout(&window);
+    auto* primary = makePrimaryButton(QStringLiteral("Continue"));
+    auto* secondary = makeSecondaryButton(QStringLiteral("Back"));
+    auto* off = new ToggleSwitch;
+    auto* on = new ToggleSwitch;
+    on->setChecked(true);
+    QWidget* controls[] = {primary, secondary, off, on};
+    for (auto* w : controls) layout->addWidget(w);
+    testing::activate(window);
+    for (auto* w : controls) EXPECT_TRUE(testing::showsFocus(w)) << testing::spokenName(w).toStdString();
+    on->setFocus();
+    QApplication::processEvents();
+    EXPECT_TRUE(window.grab().save(screenshotPath(QStringLiteral("design-focus-ring-switch.png"))));
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "ui/library/SavedTextPage.h"
 #include "ui/library/SnippetEditSheet.h"
 
+#include "support/KeyboardFocus.h"
 #include "support/QtTestApplication.h"
 #include "support/Screenshots.h"
 
@@ -19,6 +20,7 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -187,7 +189,11 @@ TEST_F(LibraryWidgets, NewSheetSavesThroughThePage) {
         if (b->text() == QStringLiteral("Save")) save = b;
     ASSERT_TRUE(save);
     EXPECT_FALSE(save->isEnabled());
-    for (auto* b : sheet->findChildren<QPushButton*>()) EXPECT_FALSE(b->autoDefault() || b->isDefault()) << b->text().toStdString();
+    // Only Save answers Return; no button takes it over by having had the focus.
+    for (auto* b : sheet->findChildren<QPushButton*>()) {
+        EXPECT_FALSE(b->autoDefault()) << b->text().toStdString();
+        EXPECT_EQ(b->isDefault(), b == save) << b->text().toStdString();
+    }
     findNamed<QLineEdit>(*sheet, QStringLiteral("Title"))->setText(QStringLiteral("Greeting"));
     findNamed<QLineEdit>(*sheet, QStringLiteral("Voice Cue"))->setText(QStringLiteral("  Say Hello "));
     findNamed<QPlainTextEdit>(*sheet, QStringLiteral("Content"))->setPlainText(QStringLiteral("Hello on {{date}}"));
@@ -264,6 +270,113 @@ TEST_F(LibraryWidgets, TheApplicationsPageOverTheStateAndTheSharedService) {
     EXPECT_EQ(std::count_if(page.model().rows().begin(), page.model().rows().end(),
                             [](const auto& r) { return !r.isEnabled; }),
               1);
+}
+
+// Return in a field saves a sheet that can be saved, and leaves one that cannot as it is. In the
+// application-identifier field it adds the identifier instead.
+TEST_F(LibraryWidgets, ReturnInTheEditorSavesOnlyAValidForm) {
+    struct Case {
+        const char* title;
+        const char* content;
+        const char* returnIn;
+        bool saved;
+    };
+    const Case cases[] = {
+        {"Greeting", "Hello there", "Title", true},
+        {"Greeting", "Hello there", "Voice Cue", true},
+        {"Greeting", "", "Voice Cue", false},
+        {"", "Hello there", "Title", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.returnIn) + " / " + c.title + " / " + c.content);
+        store->snippetList.clear();
+        auto p = page();
+        auto* sheet = p->openEditor(std::nullopt);
+        sheet->resize(SnippetEditSheet::kIdealWidth, SnippetEditSheet::kIdealHeight);
+        vantrel::testing::activate(*sheet);
+        findNamed<QLineEdit>(*sheet, QStringLiteral("Title"))->setText(QString::fromUtf8(c.title));
+        findNamed<QLineEdit>(*sheet, QStringLiteral("Voice Cue"))->setText(QStringLiteral("say hello"));
+        findNamed<QPlainTextEdit>(*sheet, QStringLiteral("Content"))->setPlainText(QString::fromUtf8(c.content));
+        auto* field = findNamed<QLineEdit>(*sheet, QString::fromUtf8(c.returnIn));
+        field->setFocus();
+        QPointer<SnippetEditSheet> open = sheet;  // a saved sheet closes and goes
+        QTest::keyClick(field, Qt::Key_Return);
+        QApplication::processEvents();
+        EXPECT_EQ(store->snippetList.size(), c.saved ? 1u : 0u);
+        EXPECT_EQ(open && open->isVisible(), !c.saved);
+        if (c.saved) {
+            EXPECT_EQ(store->snippetList[0].title, c.title);
+            EXPECT_EQ(store->snippetList[0].content, c.content);
+        }
+    }
+
+    // The application identifier: Return adds it and the sheet stays open.
+    store->snippetList.clear();
+    auto p = page();
+    auto* sheet = p->openEditor(std::nullopt);
+    sheet->resize(SnippetEditSheet::kIdealWidth, SnippetEditSheet::kIdealHeight);
+    vantrel::testing::activate(*sheet);
+    findNamed<QLineEdit>(*sheet, QStringLiteral("Title"))->setText(QStringLiteral("Greeting"));
+    findNamed<QLineEdit>(*sheet, QStringLiteral("Voice Cue"))->setText(QStringLiteral("say hello"));
+    findNamed<QPlainTextEdit>(*sheet, QStringLiteral("Content"))->setPlainText(QStringLiteral("Hello"));
+    QAbstractButton* specific = nullptr;
+    for (auto* b : sheet->findChildren<QAbstractButton*>())
+        if (b->text() == QStringLiteral("Specific apps")) specific = b;
+    ASSERT_TRUE(specific);
+    specific->click();
+    auto* appField = findNamed<QLineEdit>(*sheet, QStringLiteral("Application identifier"));
+    ASSERT_TRUE(appField);
+    appField->setFocus();
+    QTest::keyClicks(appField, QStringLiteral("org.gnome.gedit"));
+    QTest::keyClick(appField, Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_TRUE(sheet->isVisible());
+    EXPECT_TRUE(store->snippetList.empty());
+    EXPECT_EQ(sheet->model().selectedAppBundleIDs(), (std::vector<std::string>{"org.gnome.gedit"}));
+    EXPECT_TRUE(appField->text().isEmpty());
+}
+
+// Tab walks the page and its editor control by control: each has a name, shows its focus, and
+// no frame or text editor holds the focus on the way.
+TEST_F(LibraryWidgets, KeyboardWalksThePageAndTheEditor) {
+    installDefaults();
+    auto p = page();
+    auto* search = p->findChild<QLineEdit*>();
+    ASSERT_TRUE(search);
+    const QStringList pageOrder = vantrel::testing::tabWalk(*p, search, 14);
+    // Clear search shows only once there is something to clear.
+    const QStringList expectedPage = {
+        "Search saved text",          "All category filter",      "Signature category filter",
+        "Link category filter",       "Template category filter", "Code category filter",
+        "Response category filter",   "Personal category filter", "General category filter",
+        "Sort by Recent",             "Sort by Alphabetical",     "Sort by Category",
+        "Copy resolved content",      "Edit saved text",          "Delete saved text",
+    };
+    EXPECT_EQ(pageOrder, expectedPage);
+    for (auto* w : p->findChildren<QWidget*>()) {
+        if (!(w->focusPolicy() & Qt::TabFocus) || !w->isVisibleTo(p.get())) continue;
+        EXPECT_FALSE(qobject_cast<QScrollArea*>(w)) << "a scroll area takes the focus";
+        if (qobject_cast<QLineEdit*>(w)) continue;  // a caret shows it
+        EXPECT_TRUE(vantrel::testing::showsFocus(w)) << vantrel::testing::spokenName(w).toStdString();
+    }
+
+    auto* sheet = p->openEditor(std::nullopt);
+    sheet->resize(SnippetEditSheet::kIdealWidth, SnippetEditSheet::kIdealHeight);
+    const QStringList sheetOrder =
+        vantrel::testing::tabWalk(*sheet, findNamed<QLineEdit>(*sheet, QStringLiteral("Title")), 12);
+    // Tab leaves the content editor for the categories.
+    const QStringList expectedSheet = {
+        "Title",    "Voice Cue", "Test Cue", "Content", "Signature", "Link",         "Template",
+        "Code",     "Response",  "Personal", "General", "All apps",  "Specific apps",
+    };
+    EXPECT_EQ(sheetOrder, expectedSheet);
+    for (auto* w : sheet->findChildren<QWidget*>()) {
+        if (!(w->focusPolicy() & Qt::TabFocus) || !w->isVisibleTo(sheet) || !w->isEnabled()) continue;
+        EXPECT_FALSE(qobject_cast<QScrollArea*>(w)) << "a scroll area takes the focus";
+        if (qobject_cast<QLineEdit*>(w)) continue;  // a caret and the field's frame show it
+        EXPECT_TRUE(vantrel::testing::showsFocus(w)) << vantrel::testing::spokenName(w).toStdString();
+    }
+    sheet->reject();
 }
 
 }  // namespace

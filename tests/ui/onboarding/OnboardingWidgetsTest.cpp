@@ -3,6 +3,7 @@
 #include "ai/LocalModelError.h"
 #include "app/AppState.h"
 #include "platform/memory/MemoryPlatform.h"
+#include "support/KeyboardFocus.h"
 #include "support/QtTestApplication.h"
 #include "support/Screenshots.h"
 #include "ui/design/SymbolIcons.h"
@@ -156,6 +157,64 @@ TEST_F(OnboardingWidgetsTest, DownloadProgressAndFailureStates) {
     shot(QStringLiteral("onboarding-intelligence-failed.png"));
     EXPECT_TRUE(showsText(QStringLiteral("Not enough free disk space. Free about 2 GB and retry.")));
     EXPECT_NE(button(QStringLiteral("Retry Vantrel AI Pro")), nullptr);
+}
+
+// Return and Space on the focused primary button move on, as a press does.
+TEST_F(OnboardingWidgetsTest, ReturnAndSpacePressTheFocusedButton) {
+    vantrel::testing::activate(host);
+    settle();
+    ASSERT_TRUE(view->primaryButton()->hasFocus());  // a step shown first starts on its primary button
+    QTest::keyClick(view->primaryButton(), Qt::Key_Return);
+    settle();
+    EXPECT_EQ(view->flow().step(), OnboardingStep::permissions);
+    ASSERT_TRUE(view->primaryButton()->hasFocus());
+    QTest::keyClick(view->primaryButton(), Qt::Key_Space);
+    settle();
+    EXPECT_EQ(view->flow().step(), OnboardingStep::intelligence);
+}
+
+// Tab walks a step's controls in reading order, and each of them draws its focus.
+TEST_F(OnboardingWidgetsTest, KeyboardWalksAStep) {
+    press(QStringLiteral("Set Up Vantrel"));
+    platform.permissions->accessibilityTrusted = false;
+    platform.loop->advance(platform::Duration(1.0));
+    settle();
+    const QStringList order = vantrel::testing::tabWalk(host, button(QStringLiteral("Open Accessibility")), 3);
+    const QStringList expected = {"Open Accessibility", "Back", "Continue Anyway", "Open Accessibility"};
+    EXPECT_EQ(order, expected);
+    for (auto* w : host.findChildren<QWidget*>()) {
+        if (!(w->focusPolicy() & Qt::TabFocus) || !w->isVisibleTo(&host) || !w->isEnabled()) continue;
+        EXPECT_FALSE(qobject_cast<QScrollArea*>(w)) << "a scroll area takes the focus";
+        EXPECT_TRUE(vantrel::testing::showsFocus(w)) << vantrel::testing::spokenName(w).toStdString();
+    }
+}
+
+// A download's progress redraws the step many times a second: the focus stays on the control the
+// user chose, and a primary button disabled for the download never hands it to Back.
+TEST_F(OnboardingWidgetsTest, RedrawsKeepTheFocusWhereTheUserPutIt) {
+    press(QStringLiteral("Set Up Vantrel"));
+    press(QStringLiteral("Continue"));
+    press(QStringLiteral("Download Vantrel AI Pro"));
+    vantrel::testing::activate(host);
+    model->progress(0.05);
+    settle();
+    QStringList names;
+    for (auto* w : host.findChildren<QWidget*>())
+        if ((w->focusPolicy() & Qt::TabFocus) && w->isVisibleTo(&host) && w->isEnabled())
+            names << vantrel::testing::spokenName(w);
+    ASSERT_TRUE(names.contains(QStringLiteral("Back")));
+    double fraction = 0.1;
+    for (const auto& name : names) {
+        SCOPED_TRACE(name.toStdString());
+        auto* start = button(name);
+        if (!start) continue;
+        start->setFocus(Qt::TabFocusReason);
+        for (int i = 0; i < 3; ++i) {
+            model->progress(fraction += 0.05);
+            settle();
+            EXPECT_EQ(vantrel::testing::spokenName(QApplication::focusWidget()), name);
+        }
+    }
 }
 
 TEST_F(OnboardingWidgetsTest, ExtraLargeTextStillFits) {

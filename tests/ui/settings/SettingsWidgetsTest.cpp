@@ -12,6 +12,7 @@
 #include "ui/settings/PreferencesStatisticsDashboard.h"
 
 #include "FakeLocalModel.h"
+#include "support/KeyboardFocus.h"
 #include "support/QtTestApplication.h"
 #include "support/Screenshots.h"
 
@@ -22,7 +23,9 @@
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QProgressBar>
+#include <QScrollArea>
 #include <QPushButton>
 #include <QTest>
 #include <QWheelEvent>
@@ -135,6 +138,28 @@ TEST_F(Preferences, GeneralStoresEachChangeOnceAndHidesDependentRows) {
     EXPECT_EQ(language->count(), 6);
     emit language->activated(2);
     EXPECT_EQ(state.settings().selectedLanguage, "en-GB");
+}
+
+// Tab walks the page's controls from the top, the page itself never among them; every control
+// draws its focus (switches included, on or off).
+TEST_F(Preferences, KeyboardWalksTheGeneralPage) {
+    PreferencesGeneralView page(state);
+    page.resize(720, 1000);
+    QWidget* first = nullptr;
+    for (auto* w : page.findChildren<QWidget*>())
+        if ((w->focusPolicy() & Qt::TabFocus) && !qobject_cast<QScrollArea*>(w) && !first) first = w;
+    ASSERT_TRUE(first);
+    const QStringList order = vantrel::testing::tabWalk(page, first, 6);
+    const QStringList expected = {"Sound feedback",       "Feedback style",        "Auto-correct hesitations",
+                                  "Transcription language", "Preview before paste", "Paste method",
+                                  "Default refinement tone"};
+    EXPECT_EQ(order, expected);
+    EXPECT_FALSE(page.hasFocus());
+    for (auto* w : page.findChildren<QWidget*>()) {
+        if (!(w->focusPolicy() & Qt::TabFocus) || !w->isVisibleTo(&page) || !w->isEnabled()) continue;
+        EXPECT_FALSE(qobject_cast<QScrollArea*>(w)) << "a scroll area takes the focus";
+        EXPECT_TRUE(vantrel::testing::showsFocus(w)) << vantrel::testing::spokenName(w).toStdString();
+    }
 }
 
 TEST_F(Preferences, HomeFollowsChipsAndNavigationRequests) {
@@ -395,6 +420,40 @@ TEST_F(Preferences, LearnedCorrectionsCardListsTogglesAndDeletes) {
     }
     EXPECT_TRUE(port->list.empty());
     EXPECT_TRUE(shows(card, "No learned corrections yet"));
+}
+
+// Both reset confirmations: Return while the dialog is up answers Cancel and nothing is reset.
+TEST_F(Preferences, ResetConfirmationsAnswerReturnWithCancel) {
+    auto corrections = std::make_shared<FakeCorrections>();
+    corrections->list = {correction("A", "acme corp", "AcmeCorp", 4)};
+    LearnedCorrectionsCard card(corrections);
+    PreferencesAdvancedView page(state, {});
+    state.updateSetting(&AppSettings::overlayPosition, OverlayPosition::top);
+    const std::pair<const char*, std::function<void()>> confirmations[] = {
+        {"learned corrections", [&] { card.confirmReset(); }},
+        {"all settings", [&] { page.confirmReset(); }},
+    };
+    for (const auto& [name, confirm] : confirmations) {
+        SCOPED_TRACE(name);
+        QString defaultTitle;
+        bool answered = false;
+        // The dialog runs its own loop: look at it and press Return from inside that loop.
+        QTimer::singleShot(0, [&] {
+            QMessageBox* box = nullptr;
+            for (auto* w : QApplication::topLevelWidgets())
+                if (auto* b = qobject_cast<QMessageBox*>(w); b && b->isVisible()) box = b;
+            if (!box) return;
+            if (box->defaultButton()) defaultTitle = box->defaultButton()->text();
+            QWidget* target = box->focusWidget() ? box->focusWidget() : box;
+            QTest::keyClick(target, Qt::Key_Return);
+            answered = true;
+        });
+        confirm();
+        EXPECT_TRUE(answered);
+        EXPECT_EQ(defaultTitle, "Cancel");
+    }
+    EXPECT_EQ(corrections->list.size(), 1u);
+    EXPECT_EQ(state.settings().overlayPosition, OverlayPosition::top);
 }
 
 TEST_F(Preferences, StatisticsDashboardShowsFiguresWhenTheyArrive) {
