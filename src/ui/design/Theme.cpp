@@ -63,7 +63,9 @@ QRadialGradient accentLightGlow(const QRectF& rect) { return glow(rect, glows::a
 
 QFont font(double points, QFont::Weight weight) {
     QFont f = QApplication::font();
-    f.setPointSizeF(points * kQtPointsPerPixel);
+    // Qt refuses a size of zero or less with a warning and keeps the old one: keep the
+    // application's size without asking (a size derived from an empty layout, say).
+    if (points > 0) f.setPointSizeF(points * kQtPointsPerPixel);
     f.setWeight(weight);
     return f;
 }
