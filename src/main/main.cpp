@@ -27,6 +27,7 @@
 #include "snippets/service/SnippetService.h"
 #include "snippets/session/SnippetVoiceCues.h"
 #include "speech/AudioService.h"
+#include "ui/design/Theme.h"
 #include "ui/main/ShellWindows.h"
 #include "ui/library/SavedTextPage.h"
 #include "ui/main/StandardMainPages.h"
@@ -165,6 +166,9 @@ int main(int argc, char** argv) {
     QApplication::setApplicationVersion(QStringLiteral(VANTREL_VERSION));
     QApplication::setDesktopFileName(QStringLiteral("vantrel"));
     QApplication::setWindowIcon(platform::QtStatusItem::defaultIcon());
+    // Qt draws field text, placeholders, selections and disabled controls from the application's
+    // palette: the theme's, for the appearance the desktop's palette asks for.
+    QApplication::setPalette(ui::Theme::qtPalette(ui::Theme::appearanceOf(QApplication::palette())));
 
     QuitSignals::install();
     auto mainQueue = std::make_shared<platform::QtMainQueue>();
