@@ -18,11 +18,7 @@ SavedTextRowList::SavedTextRowList(RowFactory makeRow, DividerFactory makeDivide
     setSizePolicy(policy);
 }
 
-SavedTextRowList::~SavedTextRowList() {
-    // Rows shown go with this widget; rows set aside have no parent.
-    for (auto& [id, slot] : slots_)
-        if (!slot.widget->parent()) delete slot.widget;
-}
+SavedTextRowList::~SavedTextRowList() = default;  // every row is a child
 
 void SavedTextRowList::setRows(std::vector<SnippetRowData> rows, const std::unordered_set<std::string>& existingIds) {
     rows_ = std::move(rows);
@@ -32,8 +28,7 @@ void SavedTextRowList::setRows(std::vector<SnippetRowData> rows, const std::unor
             ++it;
             continue;
         }
-        setAside(it->second.widget);
-        it->second.widget->deleteLater();
+        retire(it->second.widget);
         it = slots_.erase(it);
     }
     sync();
@@ -42,10 +37,7 @@ void SavedTextRowList::setRows(std::vector<SnippetRowData> rows, const std::unor
 void SavedTextRowList::clear() {
     rows_.clear();
     built_ = 0;
-    for (auto& [id, slot] : slots_) {
-        setAside(slot.widget);
-        slot.widget->deleteLater();
-    }
+    for (auto& [id, slot] : slots_) retire(slot.widget);
     slots_.clear();
     sync();
 }
@@ -57,11 +49,19 @@ std::vector<QWidget*> SavedTextRowList::rowWidgets() const {
 }
 
 void SavedTextRowList::setAside(QWidget* widget) {
+    // Hidden, and no longer named a row, so a search of the page finds only the rows it shows. It
+    // stays a child: taking a widget out of its window walks the window's whole focus chain.
     heights_.erase(widget);
-    if (!widget->parent()) return;
+    if (widget->isHidden()) return;
     widget->hide();
-    // Out of the window's tree, so a search of the page finds only the rows it shows.
-    widget->setParent(nullptr);
+    widget->setObjectName(QStringLiteral("SnippetRowSetAside"));
+}
+
+void SavedTextRowList::retire(QWidget* widget) {
+    setAside(widget);
+    widget->setObjectName(QString());
+    widget->setProperty("snippetId", QVariant());
+    widget->deleteLater();  // it may be the sender of the click that brought this change
 }
 
 QWidget* SavedTextRowList::widgetFor(const SnippetRowData& row) {
@@ -78,8 +78,7 @@ QWidget* SavedTextRowList::widgetFor(const SnippetRowData& row) {
     QString focusedName;
     if (QWidget* focus = QApplication::focusWidget(); focus && old->isAncestorOf(focus)) focusedName = focus->accessibleName();
     if (auto at = std::find(shown_.begin(), shown_.end(), old); at != shown_.end()) *at = widget;
-    setAside(old);
-    old->deleteLater();  // it may be the sender of the click that brought this change
+    retire(old);
     it->second = Slot{widget, row};
     if (!focusedName.isEmpty()) {
         for (auto* child : widget->findChildren<QWidget*>())
@@ -116,7 +115,10 @@ void SavedTextRowList::sync() {
 
     for (QWidget* w : ordered) {
         if (w->parent() != this) w->setParent(this);
-        if (w->isHidden()) w->show();
+        if (w->isHidden()) {
+            if (!w->property("snippetId").isNull()) w->setObjectName(QStringLiteral("SnippetRow"));
+            w->show();
+        }
     }
     shown_ = std::move(ordered);
     total_ = {};

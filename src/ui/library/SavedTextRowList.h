@@ -13,7 +13,7 @@
 namespace vantrel::ui::library {
 
 // The rows of the Saved Text list, kept across changes: a row's widget is built once and replaced
-// only when what it shows changes; a row filtered out is set aside for when it comes back; the
+// only when what it shows changes; a row filtered out is hidden for when it comes back; the
 // rows are re-ordered without being rebuilt. A long list is built a batch per turn of the event
 // loop (the first screenful at once), so a library of thousands of texts never freezes the window.
 // It places the rows itself, one under the other, with each row's height for a width kept until the
@@ -56,6 +56,7 @@ private:
     void scheduleNextBatch();
     QWidget* widgetFor(const vantrel::library::SnippetRowData& row);
     void setAside(QWidget* widget);
+    void retire(QWidget* widget);
     int heightOf(QWidget* widget, int width) const;
     void place();
 
