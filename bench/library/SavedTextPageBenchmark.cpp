@@ -91,7 +91,9 @@ int main(int argc, char** argv) {
 
     QElapsedTimer timer;
     timer.start();
-    ui::library::SavedTextPage page(std::make_unique<SavedTextPageModel>(std::move(d)), {});
+    auto pageOwner = std::make_unique<ui::library::SavedTextPage>(std::make_unique<SavedTextPageModel>(std::move(d)),
+                                                                   ui::library::SavedTextPage::Options{});
+    auto& page = *pageOwner;
     page.resize(900, 750);
     page.show();
     settleAndDraw(platform, page);
@@ -132,20 +134,35 @@ int main(int argc, char** argv) {
     std::printf("Saved Text page, %zu saved texts (offscreen %dx%d)\n", kLibrarySize, page.width(), page.height());
     std::printf("  appears (build to first frame): %8.1f ms  (target 200 ms)\n", appearMs);
     std::printf("  every row built and drawn:      %8.1f ms  (the window stays responsive meanwhile)\n", completeMs);
-    double worst = 0;
-    for (const auto& change : changes) {
+    // Each change once with the page open, and once more after it closed: the second figure is the
+    // service's and the settings' own share (the write of the whole library), which no page saves.
+    auto measure = [&](const Change& change, int firstRun, bool withPage) {
         std::vector<double> times;
-        for (int run = 0; run < kChangeRuns; ++run) {
+        for (int run = firstRun; run < firstRun + kChangeRuns; ++run) {
             timer.restart();
             change.run(run);
-            settleAndDraw(platform, page);
+            platform.loop->runUntilIdle();
+            if (withPage) settleAndDraw(platform, page);
             times.push_back(elapsedMs(timer));
         }
+        return times;
+    };
+    double worst = 0;
+    std::vector<double> pageMedians;
+    for (const auto& change : changes) {
+        const auto times = measure(change, 0, true);
         const double m = median(times);
         worst = std::max(worst, m);
+        pageMedians.push_back(m);
         std::printf("  %-22s median %7.2f ms, max %7.2f ms over %d runs  (target 20 ms)\n", change.name, m,
                     *std::max_element(times.begin(), times.end()), kChangeRuns);
     }
     std::printf("  a change, worst median:         %8.2f ms\n", worst);
+    pageOwner.reset();
+    std::printf("  with no page open (the service and the settings' write alone):\n");
+    for (std::size_t i = 0; i < changes.size(); ++i) {
+        const double m = median(measure(changes[i], kChangeRuns, false));
+        std::printf("  %-22s median %7.2f ms  (the page's share: %.2f ms)\n", changes[i].name, m, pageMedians[i] - m);
+    }
     return 0;
 }

@@ -24,7 +24,7 @@ public:
     using RowFactory = std::function<QWidget*(const vantrel::library::SnippetRowData&)>;
     using DividerFactory = std::function<QWidget*()>;
     // Rows built at once, and then per turn of the event loop.
-    static constexpr std::size_t kFirstBatch = 24;
+    static constexpr std::size_t kFirstBatch = 16;
     static constexpr std::size_t kBatch = 48;
 
     SavedTextRowList(RowFactory makeRow, DividerFactory makeDivider, QWidget* parent = nullptr);
