@@ -90,12 +90,15 @@ void SavedTextPageModel::recompute() {
     visible_ = filteredSnippets(snippets_, query_, deps_.localeId);
     rows_.clear();
     rows_.reserve(visible_.size());
+    // Text with placeholders shows the date and time of now: derived anew once they read otherwise.
+    std::string stamp = deps_.resolveForDisplay ? deps_.resolveForDisplay(std::string(kDisplayPlaceholders)) : std::string();
+    const bool nowReadsOtherwise = stamp != displayStamp_;
+    displayStamp_ = std::move(stamp);
     for (const auto& s : visible_) {
-        // Text with placeholders shows the date and time of now: derived anew each time.
         auto it = derived_.find(s.id);
         if (it == derived_.end()) {
             it = derived_.emplace(s.id, DerivedRow{s, rowData(s, deps_.resolveForDisplay)}).first;
-        } else if (!(it->second.snippet == s) || s.content.find("{{") != std::string::npos) {
+        } else if (!(it->second.snippet == s) || (nowReadsOtherwise && s.content.find("{{") != std::string::npos)) {
             it->second = DerivedRow{s, rowData(s, deps_.resolveForDisplay)};
         }
         rows_.push_back(it->second.row);

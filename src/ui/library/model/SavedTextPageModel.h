@@ -130,6 +130,9 @@ private:
         SnippetRowData row;
     };
     std::unordered_map<std::string, DerivedRow> derived_;
+    // Every placeholder a row resolves, resolved: when it reads as before, so does each row.
+    static constexpr std::string_view kDisplayPlaceholders = "{{date}} {{shortDate}} {{time}}";
+    std::string displayStamp_;
     bool showCopiedToast_ = false;
     bool lastCopySucceeded_ = true;
     std::function<void()> onChange_;
