@@ -276,6 +276,9 @@ TEST(OnboardingComponents, ADisabledAccentButtonDropsTheAccent) {
             QImage image(button->size(), QImage::Format_ARGB32);
             image.fill(Theme::background.resolve(appearance));
             button->render(&image);
+            image.save(vantrel::testing::screenshotPath(QStringLiteral("onboarding-accent-button-%1-%2.png")
+                                                            .arg(appearance == Theme::Appearance::dark ? "dark" : "light",
+                                                                 button->isEnabled() ? "enabled" : "disabled")));
             // The fill just inside the left padding; the ink: the pixel farthest from the fill.
             const QColor fill = image.pixelColor(6, button->height() / 2);
             QColor ink = fill;
