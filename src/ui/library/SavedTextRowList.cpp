@@ -1,9 +1,8 @@
 #include "ui/library/SavedTextRowList.h"
 
 #include <QApplication>
-#include <QPointer>
-#include <QTimer>
 #include <QResizeEvent>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -31,14 +30,6 @@ void SavedTextRowList::setRows(std::vector<SnippetRowData> rows, const std::unor
         retire(it->second.widget);
         it = slots_.erase(it);
     }
-    sync();
-}
-
-void SavedTextRowList::clear() {
-    rows_.clear();
-    built_ = 0;
-    for (auto& [id, slot] : slots_) retire(slot.widget);
-    slots_.clear();
     sync();
 }
 

@@ -32,8 +32,6 @@ public:
 
     // Shows `rows` in their order. A set-aside row whose id is not in `existingIds` is deleted.
     void setRows(std::vector<vantrel::library::SnippetRowData> rows, const std::unordered_set<std::string>& existingIds);
-    // Deletes every row (a change of text size draws them anew).
-    void clear();
     // Whether every row of the last setRows has its widget.
     bool complete() const { return built_ >= rows_.size(); }
     // The row widgets shown, in order.
