@@ -29,6 +29,7 @@
 #include "speech/AudioService.h"
 #include "ui/design/FocusRings.h"
 #include "ui/design/KeyboardActivation.h"
+#include "ui/design/Theme.h"
 #include "ui/main/ShellWindows.h"
 #include "ui/library/SavedTextPage.h"
 #include "ui/main/StandardMainPages.h"
@@ -167,6 +168,9 @@ int main(int argc, char** argv) {
     QApplication::setApplicationVersion(QStringLiteral(VANTREL_VERSION));
     QApplication::setDesktopFileName(QStringLiteral("vantrel"));
     QApplication::setWindowIcon(platform::QtStatusItem::defaultIcon());
+    // Qt draws field text, placeholders, selections and disabled controls from the application's
+    // palette: the theme's, for the appearance the desktop's palette asks for.
+    QApplication::setPalette(ui::Theme::qtPalette(ui::Theme::appearanceOf(QApplication::palette())));
     ui::KeyboardActivation::install(app);
     ui::FocusRings::install(app);
 

@@ -174,11 +174,7 @@ void ArchiveEntryDetailSheet::rebuild() {
     const QFont body = Theme::scaledFont(14, scale_);
     const QFont caption = Theme::scaledFont(11, scale_, QFont::Medium);
     const QFont captionBold = Theme::scaledFont(11, scale_, QFont::DemiBold);
-    auto label = [](const QString& text, const QFont& font, Theme::ThemeColor color) {
-        auto* l = makeLabel(text, 0, QFont::Normal, color);
-        l->setFont(font);
-        return l;
-    };
+    auto label = [](const QString& text, const QFont& font, Theme::ThemeColor color) { return makeLabel(text, font, color); };
 
     clearLayout(header_);
     auto* headerRow = new QHBoxLayout;

@@ -1,3 +1,4 @@
+#include "ui/design/Contrast.h"
 #include "ui/design/FlowLayout.h"
 #include "ui/design/FontScaled.h"
 #include "ui/design/IconBadge.h"
@@ -61,6 +62,43 @@ QImage render(QWidget& widget, QWidget::RenderFlags flags = QWidget::DrawWindowB
 bool near(const QColor& a, const QColor& b, int tolerance = 6) {
     return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
            std::abs(a.blue() - b.blue()) <= tolerance;
+}
+
+// What Qt draws itself reads from the palette: each text role against the role it is drawn on, in
+// the active and the disabled group, in both appearances. A field's placeholder is text (4.5:1); a
+// disabled label 3:1, and dimmer than the enabled one.
+TEST(ThemePalette, EveryTextRoleContrastsWithItsBackground) {
+    auto rgba = [](const QColor& c) {
+        return Rgba{static_cast<std::uint8_t>(c.red()), static_cast<std::uint8_t>(c.green()), static_cast<std::uint8_t>(c.blue()),
+                    static_cast<std::uint8_t>(c.alpha())};
+    };
+    struct Pair {
+        QPalette::ColorRole text;
+        QPalette::ColorRole background;
+    };
+    const Pair pairs[] = {
+        {QPalette::WindowText, QPalette::Window},       {QPalette::Text, QPalette::Base},
+        {QPalette::Text, QPalette::AlternateBase},      {QPalette::PlaceholderText, QPalette::Base},
+        {QPalette::PlaceholderText, QPalette::Window},  {QPalette::ButtonText, QPalette::Button},
+        {QPalette::ToolTipText, QPalette::ToolTipBase}, {QPalette::HighlightedText, QPalette::Highlight},
+        {QPalette::Link, QPalette::Base},               {QPalette::Link, QPalette::Window},
+    };
+    for (const auto appearance : {Theme::Appearance::dark, Theme::Appearance::light}) {
+        const QPalette palette = Theme::qtPalette(appearance);
+        EXPECT_EQ(Theme::appearanceOf(palette), appearance);
+        for (const auto& pair : pairs) {
+            SCOPED_TRACE(std::string(appearance == Theme::Appearance::dark ? "dark " : "light ") + std::to_string(pair.text) + " on " +
+                         std::to_string(pair.background));
+            const auto background = rgba(palette.color(QPalette::Active, pair.background));
+            const double active = contrastRatio(rgba(palette.color(QPalette::Active, pair.text)), background);
+            EXPECT_GE(active, kTextContrast);
+            if (pair.text == QPalette::HighlightedText || pair.text == QPalette::Link || pair.text == QPalette::ToolTipText) continue;
+            const double disabled = contrastRatio(rgba(palette.color(QPalette::Disabled, pair.text)),
+                                                  rgba(palette.color(QPalette::Disabled, pair.background)));
+            EXPECT_GE(disabled, kGraphicContrast);
+            if (pair.text != QPalette::PlaceholderText) EXPECT_LT(disabled, active);
+        }
+    }
 }
 
 TEST_F(DesignWidgets, AdaptiveColoursFollowTheWidgetsAppearance) {

@@ -7,6 +7,7 @@
 #include "snippets/service/SnippetService.h"
 #include "ui/library/LibraryControls.h"
 #include "ui/library/SavedTextPage.h"
+#include "ui/library/SavedTextRowList.h"
 #include "ui/library/SnippetEditSheet.h"
 
 #include "support/KeyboardFocus.h"
@@ -30,6 +31,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <map>
+#include <set>
 
 namespace vantrel::ui::library {
 namespace {
@@ -56,6 +59,20 @@ T* findNamed(QWidget& root, const QString& accessibleName) {
     for (auto* w : root.findChildren<T*>())
         if (w->accessibleName() == accessibleName) return w;
     return nullptr;
+}
+
+// The rows the page shows, top to bottom.
+std::vector<QWidget*> shownRows(QWidget& page) {
+    auto rows = page.findChildren<QWidget*>(QStringLiteral("SnippetRow"));
+    std::vector<QWidget*> out(rows.begin(), rows.end());
+    std::sort(out.begin(), out.end(), [&](QWidget* a, QWidget* b) { return a->mapTo(&page, QPoint()).y() < b->mapTo(&page, QPoint()).y(); });
+    return out;
+}
+
+bool rowShowsText(QWidget& row, const std::string& text) {
+    for (auto* label : row.findChildren<QLabel*>())
+        if (label->text().toStdString() == text) return true;
+    return false;
 }
 
 struct LibraryWidgets : ::testing::Test {
@@ -156,6 +173,95 @@ TEST_F(LibraryWidgets, PageWithTheDefaultLibrary) {
     p->findChild<QLineEdit*>()->setText(QStringLiteral("nothing like this"));
     QApplication::processEvents();
     saveShot(*p, QStringLiteral("saved-text-page-no-match.png"));
+}
+
+// A library longer than a screenful: the page shows the first rows at once and fills in the rest
+// over the next turns; then each change rebuilds only the rows whose content it changed, and every
+// row, kept or rebuilt, shows its own text in the model's order.
+TEST_F(LibraryWidgets, AChangeRebuildsOnlyTheRowsItTouches) {
+    constexpr int kTexts = 80;
+    for (int i = 0; i < kTexts; ++i) {
+        Snippet s;
+        s.id = "id-" + std::to_string(i);
+        s.title = "Text " + std::to_string(1000 + (i * 37) % kTexts);  // an alphabetical order unlike the list's
+        s.cue = "cue number " + std::to_string(i);
+        s.content = "Content " + std::to_string(i);
+        store->snippetList.push_back(s);
+    }
+    auto p = page();
+    p->show();
+    EXPECT_EQ(shownRows(*p).size(), SavedTextRowList::kFirstBatch);
+    ASSERT_TRUE(vantrel::testing::processEventsUntil([&] { return p->rowList().complete(); }));
+    p->rowList().rowWidgets().front()->window()->layout()->activate();
+
+    std::map<std::string, QPointer<QWidget>> before;
+    auto remember = [&] {
+        before.clear();
+        for (QWidget* row : shownRows(*p)) before[row->property("snippetId").toString().toStdString()] = row;
+    };
+    auto edited = [&](const std::string& id, std::string content) {
+        auto s = *p->model().snippet(id);
+        s.content = std::move(content);
+        p->model().update(s);
+    };
+    struct Change {
+        const char* name;
+        std::function<void()> run;
+        std::set<std::string> rebuilt;  // ids whose row is new
+    };
+    const std::vector<Change> changes{
+        {"one text edited", [&] { edited("id-5", "Edited content"); }, {"id-5"}},
+        {"one text added", [&] {
+             Snippet s;
+             s.id = "id-new";
+             s.title = "Added text";
+             s.cue = "a fresh cue";
+             s.content = "Fresh";
+             p->model().add(s);
+         }, {"id-new"}},
+        {"one text removed", [&] {
+             p->model().requestDelete("id-7");
+             ASSERT_FALSE(alerts.empty());
+             alerts.back().primaryAction->perform();
+         }, {}},
+        {"the order changed", [&] { p->model().tapSort(vantrel::library::SnippetSortMode::alphabetical); }, {}},
+        {"a use counted by a cue", [&] {
+             p->model().tapSort(vantrel::library::SnippetSortMode::recent);
+             service.markSnippetUsed("id-60", platform.clock->wallNow());
+             p->model().loadSnippets();  // as on "appSettingsChanged"
+         }, {}},
+        {"the switch flipped", [&] { p->model().toggle("id-2"); }, {"id-2"}},
+        {"a filter and back", [&] {
+             p->model().setSearchText("cue number 1");
+             EXPECT_LT(shownRows(*p).size(), 20u);
+             p->model().clearSearch();
+         }, {}},
+    };
+    for (const auto& change : changes) {
+        SCOPED_TRACE(change.name);
+        remember();
+        change.run();
+        ASSERT_TRUE(vantrel::testing::processEventsUntil([&] { return p->rowList().complete(); }));
+        const auto rows = shownRows(*p);
+        const auto& model = p->model().rows();
+        ASSERT_EQ(rows.size(), model.size());
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            const std::string id = rows[i]->property("snippetId").toString().toStdString();
+            ASSERT_EQ(id, model[i].id) << "at " << i;
+            EXPECT_TRUE(rowShowsText(*rows[i], model[i].title)) << id;
+            EXPECT_TRUE(rowShowsText(*rows[i], model[i].excerpt)) << id;
+            auto* toggle = findNamed<QAbstractButton>(*rows[i], QString::fromStdString(model[i].toggleAccessibleName));
+            ASSERT_TRUE(toggle) << id;
+            EXPECT_EQ(toggle->isChecked(), model[i].isEnabled) << id;
+            const auto kept = before.find(id);
+            const bool isNew = change.rebuilt.count(id) > 0;
+            EXPECT_EQ(kept != before.end() && kept->second == rows[i], !isNew) << id;
+        }
+        EXPECT_EQ(p->findChildren<QWidget*>(QStringLiteral("SettingsDivider")).size(), rows.size() - 1);
+    }
+    EXPECT_FALSE(p->model().snippet("id-7"));
+    EXPECT_EQ(shownRows(*p).front()->property("snippetId").toString(), QStringLiteral("id-60"));
+    saveShot(*p, QStringLiteral("saved-text-page-long.png"));
 }
 
 TEST_F(LibraryWidgets, TextSizesFollowTheSetting) {

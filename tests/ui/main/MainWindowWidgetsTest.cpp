@@ -56,8 +56,30 @@ QList<ArchiveEntryRow*> visibleRows(QWidget* page) {
     return rows;
 }
 
+// Qt's warnings about fonts made with a size of zero or less, while a test runs: a view that builds
+// one prints it on each launch and dictation.
+QStringList& fontSizeWarnings() {
+    static QStringList warnings;
+    return warnings;
+}
+QtMessageHandler previousHandler = nullptr;
+
+void recordFontSizeWarnings(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (message.contains(QStringLiteral("Point size <= 0")) || message.contains(QStringLiteral("Pixel size <= 0")))
+        fontSizeWarnings() << message;
+    if (previousHandler) previousHandler(type, context, message);
+}
+
 struct MainWindowWidgets : ::testing::Test {
     QApplication& app = vantrel::testing::qtTestApplication();
+    void SetUp() override {
+        fontSizeWarnings().clear();
+        previousHandler = qInstallMessageHandler(recordFontSizeWarnings);
+    }
+    void TearDown() override {
+        qInstallMessageHandler(previousHandler);
+        EXPECT_TRUE(fontSizeWarnings().isEmpty()) << fontSizeWarnings().join(QLatin1Char('\n')).toStdString();
+    }
     platform::memory::MemoryPlatform p;
     AppState state;
     HistoryService history{p.paths->root() / "history.sqlite"};

@@ -6,7 +6,9 @@
 #include "support/KeyboardFocus.h"
 #include "support/QtTestApplication.h"
 #include "support/Screenshots.h"
+#include "ui/design/Contrast.h"
 #include "ui/design/SymbolIcons.h"
+#include "ui/design/Theme.h"
 #include "ui/onboarding/OnboardingComponents.h"
 #include "ui/onboarding/SimplifiedOnboardingView.h"
 
@@ -14,6 +16,7 @@
 #include <QDir>
 #include <QImage>
 #include <QLabel>
+#include <QPainter>
 #include <QProgressBar>
 #include <QTest>
 #include <QScrollArea>
@@ -313,6 +316,45 @@ TEST(OnboardingComponents, KeyCapsAndPulses) {
                                   "accessibility", "cpu", "textformat", "exclamationmark.triangle.fill",
                                   "menubar.rectangle", "arrow.uturn.backward", "wifi.slash", "arrow.right"})
         EXPECT_TRUE(hasSymbol(onboardingSymbol(name))) << name;
+}
+
+// A disabled primary button ("Download Required" waiting, say) must not look like one to press: it
+// drops the accent, and its label keeps 3:1 against its own fill, in both appearances.
+TEST(OnboardingComponents, ADisabledAccentButtonDropsTheAccent) {
+    vantrel::testing::qtTestApplication();
+    auto rgba = [](const QColor& c) {
+        return Rgba{static_cast<std::uint8_t>(c.red()), static_cast<std::uint8_t>(c.green()), static_cast<std::uint8_t>(c.blue()), 255};
+    };
+    for (const auto appearance : {Theme::Appearance::dark, Theme::Appearance::light}) {
+        SCOPED_TRACE(appearance == Theme::Appearance::dark ? "dark" : "light");
+        QWidget host;
+        host.setPalette(Theme::qtPalette(appearance));
+        auto* button = new AccentButton(QStringLiteral("Download Required"), AccentButton::primary(), FontSizeScale::standard, &host);
+        button->resize(button->sizeHint());
+        auto fillAndInk = [&] {
+            QImage image(button->size(), QImage::Format_ARGB32);
+            image.fill(Theme::background.resolve(appearance));
+            button->render(&image);
+            image.save(vantrel::testing::screenshotPath(QStringLiteral("onboarding-accent-button-%1-%2.png")
+                                                            .arg(appearance == Theme::Appearance::dark ? "dark" : "light",
+                                                                 button->isEnabled() ? "enabled" : "disabled")));
+            // The fill just inside the left padding; the ink: the pixel farthest from the fill.
+            const QColor fill = image.pixelColor(6, button->height() / 2);
+            QColor ink = fill;
+            double most = 1;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 10; x < image.width() - 10; ++x) {
+                    const double r = contrastRatio(rgba(image.pixelColor(x, y)), rgba(fill));
+                    if (r > most) most = r, ink = image.pixelColor(x, y);
+                }
+            return std::pair{fill, ink};
+        };
+        EXPECT_EQ(fillAndInk().first, Theme::accent.color());
+        button->setEnabled(false);
+        const auto [fill, ink] = fillAndInk();
+        EXPECT_EQ(fill, Theme::controlBackground.resolve(appearance));
+        EXPECT_GE(contrastRatio(rgba(ink), rgba(fill)), kGraphicContrast);
+    }
 }
 
 }  // namespace

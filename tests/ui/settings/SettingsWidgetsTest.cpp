@@ -473,10 +473,12 @@ TEST_F(Preferences, StatisticsDashboardShowsFiguresWhenTheyArrive) {
         ++calls;
         return stats;
     });
-    // Nothing runs on the caller: the empty state shows until the worker's answer lands.
+    // Nothing runs on the caller: the loading state shows until the worker's answer lands.
     EXPECT_EQ(calls, 0);
-    EXPECT_TRUE(shows(dashboard, "No stats yet"));
-    render(dashboard, "preferences-statistics-empty.png", {672, 200});
+    EXPECT_EQ(dashboard.state(), PreferencesStatisticsDashboard::State::loading);
+    EXPECT_TRUE(shows(dashboard, "Loading statistics…"));
+    EXPECT_FALSE(shows(dashboard, "No stats yet"));
+    render(dashboard, "preferences-statistics-loading.png", {672, 200});
     platform.loop->runUntilIdle();
     settle();
     EXPECT_EQ(calls, 1);
@@ -485,6 +487,32 @@ TEST_F(Preferences, StatisticsDashboardShowsFiguresWhenTheyArrive) {
     EXPECT_TRUE(shows(dashboard, "1h 1m"));
     EXPECT_TRUE(shows(dashboard, "Vantrel AI"));
     render(dashboard, "preferences-statistics.png", {672, 480});
+}
+
+// An empty archive, and one that cannot be read, each have their own state once the answer lands.
+TEST_F(Preferences, StatisticsDashboardTellsAnEmptyArchiveFromAnUnreadableOne) {
+    struct Case {
+        const char* name;
+        std::optional<HistoryStatistics> answer;
+        PreferencesStatisticsDashboard::State state;
+        const char* title;
+        const char* notShown;
+    };
+    const Case cases[] = {
+        {"empty", HistoryStatistics{}, PreferencesStatisticsDashboard::State::empty, "No stats yet", "Statistics are unavailable"},
+        {"unreadable", std::nullopt, PreferencesStatisticsDashboard::State::unreadable, "Statistics are unavailable", "No stats yet"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PreferencesStatisticsDashboard dashboard([&c] { return c.answer; });
+        platform.loop->runUntilIdle();
+        settle();
+        EXPECT_EQ(dashboard.state(), c.state);
+        EXPECT_TRUE(shows(dashboard, c.title));
+        EXPECT_FALSE(shows(dashboard, c.notShown));
+        EXPECT_FALSE(shows(dashboard, "Loading statistics…"));
+        render(dashboard, (std::string("preferences-statistics-") + c.name + ".png").c_str(), {672, 200});
+    }
 }
 
 }  // namespace
