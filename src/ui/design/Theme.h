@@ -92,6 +92,7 @@ inline constexpr AdaptiveColor sheetBackground{palette::sheetBackground};
 
 inline constexpr FixedColor accent{palette::accent};
 inline constexpr FixedColor accentLight{palette::accentLight};
+inline constexpr FixedColor accentFill{palette::accentFill};
 inline constexpr FixedColor accentDeep{palette::accentDeep};
 inline constexpr FixedColor textOnAccent{palette::textOnAccent};
 inline constexpr FixedColor white{palette::white};

@@ -55,7 +55,7 @@ void ThemeButton::paintEvent(QPaintEvent*) {
     const double amount = pressAmount();
     const double scale = 1.0 + (pressedScale(kind_) - 1.0) * amount;
     const double brightness = pressedBrightness(kind_) * amount;
-    const QColor fill = primary ? Theme::accent.color() : Theme::controlBackground.on(this);
+    const QColor fill = primary ? Theme::accentFill.color() : Theme::controlBackground.on(this);
     const QColor ink = primary ? Theme::textOnAccent.color() : Theme::textPrimary.on(this);
 
     QPainter p(this);

@@ -38,6 +38,9 @@ inline constexpr AdaptiveHex sheetBackground{"1a1a1c", "f5f5f7"};
 
 inline constexpr std::string_view accent = "7c5cff";
 inline constexpr std::string_view accentLight = "a78bfa";
+// The fill of a control whose label is white: the brand accent itself gives white text 4.35:1,
+// this one, a shade deeper, 4.67:1.
+inline constexpr std::string_view accentFill = "7756fa";
 inline constexpr std::string_view textOnAccent = "ffffff";
 inline constexpr std::string_view white = "ffffff";
 inline constexpr std::string_view gray = "8e8e93";

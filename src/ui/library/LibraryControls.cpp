@@ -63,7 +63,7 @@ void ChipButton::paintEvent(QPaintEvent*) {
     QPainter p(this);
     const bool selected = isChecked();
     // Unselected chips sit on a card of the control background: the surface colour sets them apart.
-    fillRounded(p, rect(), 6, selected ? Theme::accent.color() : Theme::surface.on(this));
+    fillRounded(p, rect(), 6, selected ? Theme::accentFill.color() : Theme::surface.on(this));
     const QColor ink = selected ? Theme::white.color() : Theme::textPrimary.on(this);
     double x = 16;
     if (!symbol_.empty()) {

@@ -99,7 +99,7 @@ void SnippetEditSheet::build() {
     auto* cancel = plainButton(QStringLiteral("Cancel"), Theme::textSecondary, false);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     header->addWidget(cancel);
-    saveButton_ = plainButton(QStringLiteral("Save"), Theme::accent, true);
+    saveButton_ = plainButton(QStringLiteral("Save"), Theme::accentText, true);
     // Return in a field saves the sheet when it can be saved and does nothing otherwise.
     saveButton_->setDefault(true);
     connect(saveButton_, &QPushButton::clicked, this, [this] { save(); });
@@ -301,7 +301,7 @@ void SnippetEditSheet::build() {
         addManual_->setEnabled(model_->canAddManualBundleID());
     });
     manual->addWidget(manualBundleID_, 1);
-    addManual_ = plainButton(QStringLiteral("Add"), Theme::accent, false);
+    addManual_ = plainButton(QStringLiteral("Add"), Theme::accentText, false);
     auto addTyped = [this] {
         if (!model_->canAddManualBundleID()) return;
         model_->addManualBundleID();

@@ -329,7 +329,7 @@ QWidget* DictateContentView::bannerWidget(const BannerState& banner) {
     subtitle->setWordWrap(true);
     texts->addWidget(subtitle);
     row->addLayout(texts, 1);
-    auto* primary = pillButton(QString::fromStdString(banner.primaryTitle), Theme::textOnAccent, Theme::accent);
+    auto* primary = pillButton(QString::fromStdString(banner.primaryTitle), Theme::textOnAccent, Theme::accentFill);
     primary->setAccessibleName(QString::fromStdString(banner.primaryTitle + " " + banner.title));
     QObject::connect(primary, &QPushButton::clicked, this, [this, kind = banner.primary] {
         switch (kind) {

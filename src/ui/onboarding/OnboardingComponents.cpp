@@ -329,7 +329,7 @@ void AccentButton::paintEvent(QPaintEvent*) {
     const bool enabled = isEnabled();
     const QColor label = enabled ? QColor(Theme::textOnAccent) : Theme::textDisabled.on(this);
     p.setPen(Qt::NoPen);
-    p.setBrush(!enabled ? Theme::controlBackground.on(this) : isDown() ? brightened(Theme::accent, -0.1) : QColor(Theme::accent));
+    p.setBrush(!enabled ? Theme::controlBackground.on(this) : isDown() ? brightened(Theme::accentFill, -0.1) : QColor(Theme::accentFill));
     p.drawPath(continuousRoundedRect(rect(), shape_.cornerRadius));
     const QFontMetrics m(font());
     const double iconSide = icon_.empty() ? 0 : std::ceil(m.height() * 0.9);

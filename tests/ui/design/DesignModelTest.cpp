@@ -64,8 +64,9 @@ TEST(Contrast, ThemeTextOnEverySurfaceInBothAppearances) {
                 << surfaceName;
         }
     }
-    // White text on the deep accent (a selection).
-    EXPECT_GE(contrastRatio(opaqueColorFromHex(palette::textOnAccent), opaqueColorFromHex(palette::accentDeep)), kTextContrast);
+    // White text on the deep accent (a selection) and on an accent-filled button.
+    for (const auto fill : {palette::accentDeep, palette::accentFill})
+        EXPECT_GE(contrastRatio(opaqueColorFromHex(palette::textOnAccent), opaqueColorFromHex(fill)), kTextContrast) << fill;
 }
 
 TEST(HexColor, ReadsTheThreeSixAndEightDigitForms) {

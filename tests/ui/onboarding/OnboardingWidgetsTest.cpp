@@ -349,7 +349,7 @@ TEST(OnboardingComponents, ADisabledAccentButtonDropsTheAccent) {
                 }
             return std::pair{fill, ink};
         };
-        EXPECT_EQ(fillAndInk().first, Theme::accent.color());
+        EXPECT_EQ(fillAndInk().first, Theme::accentFill.color());
         button->setEnabled(false);
         const auto [fill, ink] = fillAndInk();
         EXPECT_EQ(fill, Theme::controlBackground.resolve(appearance));
