@@ -183,6 +183,11 @@ TEST(ThreadDispatchQueueFactory, WaitingForIdleWorkersIsBoundedAndNamesTheBusyOn
     busy.reset();
     idle.reset();
     EXPECT_TRUE(factory.waitUntilIdle(0ms).empty());
+
+    // Markers of idle queues run while the others are still being posted: none is missed.
+    std::vector<DispatchQueueRef> many;
+    for (int i = 0; i < 64; ++i) many.push_back(factory.makeSerialQueue("com.vantrel.idle"));
+    for (int round = 0; round < 5; ++round) EXPECT_TRUE(factory.waitUntilIdle(5000ms).empty()) << round;
 }
 
 TEST(EventLoopMainQueue, RunsPostedWorkAndTimersOnTheMainThreadUntilQuit) {

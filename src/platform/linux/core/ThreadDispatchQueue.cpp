@@ -89,13 +89,16 @@ std::vector<std::string> ThreadDispatchQueueFactory::waitUntilIdle(std::chrono::
         for (const auto& weak : made_)
             if (auto queue = weak.lock()) queues.push_back(std::move(queue));
     }
-    for (std::size_t i = 0; i < queues.size(); ++i) pending->busy.push_back(queues[i]->label() + "#" + std::to_string(i));
+    // The keys are read from this copy: markers that already ran change the shared list.
+    std::vector<std::string> keys;
+    for (std::size_t i = 0; i < queues.size(); ++i) keys.push_back(queues[i]->label() + "#" + std::to_string(i));
+    pending->busy = keys;
     for (std::size_t i = 0; i < queues.size(); ++i) {
         auto& queue = *queues[i];
         // A serial queue runs its marker only after everything queued before it. The marker keeps
         // the queue alive instead of this function: were this the last reference, letting it go
         // here would join the very thread that may be stuck.
-        queue.async([pending, key = pending->busy[i], keep = std::move(queues[i])] {
+        queue.async([pending, key = keys[i], keep = std::move(queues[i])] {
             std::lock_guard lock(pending->mutex);
             std::erase(pending->busy, key);
             pending->done.notify_all();
