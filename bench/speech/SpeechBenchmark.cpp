@@ -3,6 +3,7 @@
 // the recognizer's file task, file transcription in pieces, streaming as fast as the decoder
 // goes and at the capture's real pace (time from the end of the audio to the final result), and
 // the capture path's cost per 1024-frame buffer.
+#include "platform/linux/audio/FlitePronouncer.h"
 #include "platform/linux/audio/LinuxAudioEngine.h"
 #include "platform/linux/audio/PocketSphinxDecoder.h"
 #include "platform/linux/audio/PocketSphinxRecognizer.h"
@@ -31,6 +32,7 @@ extern char** environ;
 namespace fs = std::filesystem;
 using namespace vantrel;
 using namespace vantrel::platform;
+using linux_audio::FlitePronouncer;
 using linux_audio::PocketSphinxDecoder;
 using linux_audio::PocketSphinxModel;
 using linux_audio::SndAudioFile;
@@ -195,14 +197,14 @@ std::shared_ptr<TranscriptionService> makeService() {
 void BM_DecoderLoad(benchmark::State& state) {
     for (auto _ : state) {
         const auto start = WallClock::now();
-        PocketSphinxDecoder decoder(PocketSphinxModel::standard());
+        PocketSphinxDecoder decoder(PocketSphinxModel::standard(), std::make_shared<FlitePronouncer>());
         state.SetIterationTime(seconds(WallClock::now() - start));
     }
 }
 BENCHMARK(BM_DecoderLoad)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_HintRebuild(benchmark::State& state) {
-    PocketSphinxDecoder decoder(PocketSphinxModel::standard());
+    PocketSphinxDecoder decoder(PocketSphinxModel::standard(), std::make_shared<FlitePronouncer>());
     const std::vector<std::string> a = {"SaaS", "Vantrel", "developers", "founders", "operators", "Zovi Ridi", "API"};
     const std::vector<std::string> b = {"JavaScript", "Mail", "SaaS", "Vantrel", "developers", "founders", "operators"};
     bool flip = false;
@@ -218,7 +220,7 @@ BENCHMARK(BM_HintRebuild)->Iterations(4)->UseManualTime()->Unit(benchmark::kMill
 void BM_DecoderAlone(benchmark::State& state) {
     const auto& passage = Corpus::shared().passage(static_cast<int>(state.range(0)));
     const auto samples = pcm(samplesOf(passage.wav));
-    PocketSphinxDecoder decoder(PocketSphinxModel::standard());
+    PocketSphinxDecoder decoder(PocketSphinxModel::standard(), std::make_shared<FlitePronouncer>());
     if (state.range(1)) decoder.applyHints({"SaaS", "Vantrel", "developers", "founders", "operators"});
     for (auto _ : state) {
         const auto start = WallClock::now();

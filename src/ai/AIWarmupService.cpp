@@ -1,5 +1,6 @@
 #include "ai/AIWarmupService.h"
 
+#include "app/ServiceWiring.h"
 #include "ai/LocalModelService.h"
 #include "ai/SystemModelService.h"
 #include "app/Logger.h"
@@ -22,8 +23,11 @@ struct AIWarmupService::Run {
 };
 
 AIWarmupService& AIWarmupService::shared() {
-    static AIWarmupService service(SystemModelService::shared(), LocalModelService::shared());
-    return service;
+    return *leakedSlot<AIWarmupService>("AIWarmupService").get([] { return std::make_shared<AIWarmupService>(SystemModelService::shared(), LocalModelService::shared()); });
+}
+
+void AIWarmupService::installShared(std::shared_ptr<AIWarmupService> service) {
+    leakedSlot<AIWarmupService>("AIWarmupService").install(std::move(service));
 }
 
 AIWarmupService::AIWarmupService(SystemModelService& systemModel, LocalModelService& localModel)

@@ -20,6 +20,7 @@ public:
     static constexpr const char* kQueueLabel = "com.vantrel.ai-warmup";
 
     static AIWarmupService& shared();
+    static void installShared(std::shared_ptr<AIWarmupService> service);
     AIWarmupService(SystemModelService& systemModel, LocalModelService& localModel);
 
     // Returns at once; starts a warm-up unless one is running. Any thread.

@@ -1,5 +1,6 @@
 #include "ai/LocalLLMService.h"
 
+#include "app/ServiceWiring.h"
 #include "platform/Platform.h"
 
 #include <random>
@@ -7,8 +8,11 @@
 namespace vantrel {
 
 LocalLLMService& LocalLLMService::shared() {
-    static LocalLLMService service;
-    return service;
+    return *leakedSlot<LocalLLMService>("LocalLLMService").get([] { return std::make_shared<LocalLLMService>(); });
+}
+
+void LocalLLMService::installShared(std::shared_ptr<LocalLLMService> service) {
+    leakedSlot<LocalLLMService>("LocalLLMService").install(std::move(service));
 }
 
 LocalLLMService::LocalLLMService()

@@ -21,6 +21,7 @@ public:
     static constexpr std::size_t kAuthTokenLength = 32;
 
     static LocalLLMService& shared();
+    static void installShared(std::shared_ptr<LocalLLMService> service);
     LocalLLMService();
 
     // Run on serverQueue(). Asks a running server to terminate and kills it 2 s later if it is still

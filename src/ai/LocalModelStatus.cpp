@@ -1,10 +1,14 @@
 #include "ai/LocalModelStatus.h"
 
+#include "app/ServiceWiring.h"
 namespace vantrel {
 
 std::shared_ptr<LocalModelStatusBox> LocalModelStatusBox::shared() {
-    static const auto box = std::make_shared<LocalModelStatusBox>();
-    return box;
+    return leakedSlot<LocalModelStatusBox>("LocalModelStatusBox").get([] { return std::make_shared<LocalModelStatusBox>(); });
+}
+
+void LocalModelStatusBox::installShared(std::shared_ptr<LocalModelStatusBox> service) {
+    leakedSlot<LocalModelStatusBox>("LocalModelStatusBox").install(std::move(service));
 }
 
 void LocalModelStatusBox::setStatus(LocalModelStatus status) {

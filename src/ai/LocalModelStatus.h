@@ -25,6 +25,7 @@ public:
     using ObserverToken = platform::ObserverList<LocalModelStatus>::Token;
 
     static std::shared_ptr<LocalModelStatusBox> shared();
+    static void installShared(std::shared_ptr<LocalModelStatusBox> service);
 
     LocalModelStatus status() const { return status_.load(); }
     // Main thread. Stores the value and tells the observers, only when it differs.

@@ -1,5 +1,6 @@
 #include "ai/SystemModelDiagnostics.h"
 
+#include "app/ServiceWiring.h"
 #include "platform/Platform.h"
 
 #include <algorithm>
@@ -7,8 +8,11 @@
 namespace vantrel {
 
 std::shared_ptr<SystemModelDiagnostics> SystemModelDiagnostics::shared() {
-    static const auto recorder = make();
-    return recorder;
+    return leakedSlot<SystemModelDiagnostics>("SystemModelDiagnostics").get([] { return make(); });
+}
+
+void SystemModelDiagnostics::installShared(std::shared_ptr<SystemModelDiagnostics> service) {
+    leakedSlot<SystemModelDiagnostics>("SystemModelDiagnostics").install(std::move(service));
 }
 
 std::shared_ptr<SystemModelDiagnostics> SystemModelDiagnostics::make() {

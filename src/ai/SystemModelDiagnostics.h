@@ -30,6 +30,7 @@ public:
     };
 
     static std::shared_ptr<SystemModelDiagnostics> shared();
+    static void installShared(std::shared_ptr<SystemModelDiagnostics> service);
     static std::shared_ptr<SystemModelDiagnostics> make();
 
     void recordRequest();

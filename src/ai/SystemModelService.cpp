@@ -1,5 +1,6 @@
 #include "ai/SystemModelService.h"
 
+#include "app/ServiceWiring.h"
 #include "ai/IntelligenceError.h"
 #include "ai/PolishInstructions.h"
 #include "ai/output/LLMOutputSanitizer.h"
@@ -42,8 +43,11 @@ std::string collapseLineFeedRuns(const std::string& s) {
 }  // namespace
 
 SystemModelService& SystemModelService::shared() {
-    static SystemModelService service(SystemModelDiagnostics::shared());
-    return service;
+    return *leakedSlot<SystemModelService>("SystemModelService").get([] { return std::make_shared<SystemModelService>(SystemModelDiagnostics::shared()); });
+}
+
+void SystemModelService::installShared(std::shared_ptr<SystemModelService> service) {
+    leakedSlot<SystemModelService>("SystemModelService").install(std::move(service));
 }
 
 SystemModelService::SystemModelService(std::shared_ptr<SystemModelDiagnostics> diagnostics)

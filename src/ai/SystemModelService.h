@@ -29,6 +29,7 @@ public:
     };
 
     static SystemModelService& shared();
+    static void installShared(std::shared_ptr<SystemModelService> service);
     explicit SystemModelService(std::shared_ptr<SystemModelDiagnostics> diagnostics);
 
     // The cached availability of the system model; the first read asks the model and logs.

@@ -1,13 +1,17 @@
 #include "app/AlertPresenter.h"
 
+#include "app/ServiceWiring.h"
 #include "app/MainThread.h"
 #include "platform/Platform.h"
 
 namespace vantrel {
 
 AlertPresenter& AlertPresenter::shared() {
-    static const std::shared_ptr<AlertPresenter> instance = create();
-    return *instance;
+    return *leakedSlot<AlertPresenter>("AlertPresenter").get([] { return create(); });
+}
+
+void AlertPresenter::installShared(std::shared_ptr<AlertPresenter> service) {
+    leakedSlot<AlertPresenter>("AlertPresenter").install(std::move(service));
 }
 
 std::shared_ptr<AlertPresenter> AlertPresenter::create() {

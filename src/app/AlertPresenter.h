@@ -20,6 +20,7 @@ public:
     using ObserverToken = platform::ObserverList<>::Token;
 
     static AlertPresenter& shared();
+    static void installShared(std::shared_ptr<AlertPresenter> service);
     static std::shared_ptr<AlertPresenter> create();
 
     // Main thread.

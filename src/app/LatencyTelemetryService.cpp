@@ -1,13 +1,16 @@
 #include "app/LatencyTelemetryService.h"
 
+#include "app/ServiceWiring.h"
 #include "platform/Platform.h"
 
 namespace vantrel {
 
 LatencyTelemetryService& LatencyTelemetryService::shared() {
-    static LatencyTelemetryService* const instance =
-        new LatencyTelemetryService(platform::Platform::makeSerialQueue(std::string(kQueueLabel)));
-    return *instance;
+    return *leakedSlot<LatencyTelemetryService>("LatencyTelemetryService").get([] { return std::make_shared<LatencyTelemetryService>(platform::Platform::makeSerialQueue(std::string(kQueueLabel))); });
+}
+
+void LatencyTelemetryService::installShared(std::shared_ptr<LatencyTelemetryService> service) {
+    leakedSlot<LatencyTelemetryService>("LatencyTelemetryService").install(std::move(service));
 }
 
 LatencyTelemetryService::LatencyTelemetryService(platform::DispatchQueueRef queue) : queue_(std::move(queue)) {}

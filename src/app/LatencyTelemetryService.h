@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -39,6 +40,7 @@ public:
     static constexpr std::string_view kQueueLabel = "com.vantrel.latency-telemetry";
 
     static LatencyTelemetryService& shared();
+    static void installShared(std::shared_ptr<LatencyTelemetryService> service);
     explicit LatencyTelemetryService(platform::DispatchQueueRef queue);
 
     // Returns at once; the summary is stored, then observers are called, on the service's queue.

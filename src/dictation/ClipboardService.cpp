@@ -1,5 +1,6 @@
 #include "dictation/ClipboardService.h"
 
+#include "app/ServiceWiring.h"
 #include "app/Logger.h"
 #include "platform/Accessibility.h"
 #include "platform/KeyEvents.h"
@@ -53,8 +54,11 @@ struct ClipboardService::Operation {
 };
 
 std::shared_ptr<ClipboardService> ClipboardService::shared() {
-    static const std::shared_ptr<ClipboardService> instance = make();
-    return instance;
+    return leakedSlot<ClipboardService>("ClipboardService").get([] { return make(); });
+}
+
+void ClipboardService::installShared(std::shared_ptr<ClipboardService> service) {
+    leakedSlot<ClipboardService>("ClipboardService").install(std::move(service));
 }
 
 std::shared_ptr<ClipboardService> ClipboardService::make() {

@@ -45,6 +45,7 @@ public:
     static constexpr platform::Duration kUndeliveredRestoreDelay{0.4};
 
     static std::shared_ptr<ClipboardService> shared();
+    static void installShared(std::shared_ptr<ClipboardService> service);
     static std::shared_ptr<ClipboardService> make();
 
     bool hasAccessibilityPermission() const;

@@ -93,16 +93,16 @@ void replaceAll(icu::UnicodeString& text, const char* pattern, const char* repla
     if (U_SUCCESS(status)) text = out;
 }
 
-// The text cut after each ".", "!" or "?" that a blank or line break follows; the blanks stay with
-// the sentence before them, so the pieces join back into the text.
+// The text cut after each ".", "!" or "?" that white space follows; the white space stays with
+// the sentence before it, so the pieces join back into the text.
 std::vector<std::string> sentences(const std::string& text) {
     std::vector<std::string> out;
     std::size_t begin = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (text[i] != '.' && text[i] != '!' && text[i] != '?') continue;
-        std::size_t j = i + 1;
-        if (j >= text.size() || (text[j] != ' ' && text[j] != '\n' && text[j] != '\t')) continue;
-        while (j < text.size() && (text[j] == ' ' || text[j] == '\n' || text[j] == '\t')) ++j;
+        const std::size_t gap = text::leadingWhitespace(std::string_view(text).substr(i + 1)).size();
+        if (gap == 0) continue;
+        const std::size_t j = i + 1 + gap;
         out.push_back(text.substr(begin, j - begin));
         begin = j;
         i = j - 1;
@@ -128,7 +128,8 @@ std::optional<std::string> markQuestions(const std::string& text, bool (*asks)(s
             continue;
         }
         asked = true;
-        out += QuestionForm::ensureQuestionMark(sentence) + piece.substr(piece.find_last_not_of(" \n\t") + 1);
+        out += QuestionForm::ensureQuestionMark(sentence);
+        out += text::trailingWhitespace(piece);
     }
     if (!asked) return std::nullopt;
     return out;

@@ -1,5 +1,6 @@
 #include "dictation/SmartContextService.h"
 
+#include "app/ServiceWiring.h"
 #include "app/AppSettings.h"
 #include "app/NotificationNames.h"
 #include "app/ProviderIds.h"
@@ -12,8 +13,11 @@ SmartContextService::SmartContextService(std::shared_ptr<platform::Workspace> wo
     : workspace_(std::move(workspace)) {}
 
 std::shared_ptr<SmartContextService> SmartContextService::shared() {
-    static const std::shared_ptr<SmartContextService> instance = make(platform::Platform::current().workspace);
-    return instance;
+    return leakedSlot<SmartContextService>("SmartContextService").get([] { return make(platform::Platform::current().workspace); });
+}
+
+void SmartContextService::installShared(std::shared_ptr<SmartContextService> service) {
+    leakedSlot<SmartContextService>("SmartContextService").install(std::move(service));
 }
 
 std::shared_ptr<SmartContextService> SmartContextService::make(std::shared_ptr<platform::Workspace> workspace) {

@@ -19,6 +19,7 @@ struct AppSettings;
 class SmartContextService : public std::enable_shared_from_this<SmartContextService> {
 public:
     static std::shared_ptr<SmartContextService> shared();
+    static void installShared(std::shared_ptr<SmartContextService> service);
     // A service on a given workspace (tests); shared() uses the installed platform's.
     static std::shared_ptr<SmartContextService> make(std::shared_ptr<platform::Workspace> workspace);
 

@@ -28,6 +28,9 @@
 #include "snippets/service/SnippetService.h"
 #include "snippets/session/SnippetVoiceCues.h"
 #include "speech/AudioService.h"
+#include "ui/design/FocusRings.h"
+#include "ui/design/KeyboardActivation.h"
+#include "ui/design/Theme.h"
 #include "ui/main/ShellWindows.h"
 #include "ui/library/SavedTextPage.h"
 #include "ui/main/StandardMainPages.h"
@@ -84,8 +87,8 @@ std::shared_ptr<session::SessionSurface> floatingPanels(CompositionRoot& root) {
     d.appState = state.get();
     d.overlay.liveText = [state] { return state->liveTranscriptionText(); };
     d.overlay.settings = [state] { return state->settings(); };
-    d.overlay.effectiveTone = [](const AppSettings& s) { return SmartContextService::shared()->effectiveTone(s); };
-    d.overlay.frontmostAppName = [] { return SmartContextService::shared()->frontmostAppName(); };
+    d.overlay.effectiveTone = [context = root.smartContext](const AppSettings& s) { return context->effectiveTone(s); };
+    d.overlay.frontmostAppName = [context = root.smartContext] { return context->frontmostAppName(); };
     d.overlay.audioLevel = [audio = root.audio] { return audio->audioLevel(); };
     // The session is built right after its surface; the buttons reach it once it exists.
     d.overlay.cancel = [&root] { root.dictation->cancelDictation(); };
@@ -177,6 +180,11 @@ int main(int argc, char** argv) {
     QApplication::setApplicationVersion(QStringLiteral(VANTREL_VERSION));
     QApplication::setDesktopFileName(QStringLiteral("vantrel"));
     QApplication::setWindowIcon(platform::QtStatusItem::defaultIcon());
+    // Qt draws field text, placeholders, selections and disabled controls from the application's
+    // palette: the theme's, for the appearance the desktop's palette asks for.
+    QApplication::setPalette(ui::Theme::qtPalette(ui::Theme::appearanceOf(QApplication::palette())));
+    ui::KeyboardActivation::install(app);
+    ui::FocusRings::install(app);
 
     QuitSignals::install();
     auto mainQueue = std::make_shared<platform::QtMainQueue>();
@@ -242,8 +250,8 @@ int main(int argc, char** argv) {
     // The main window presents the alerts. One raised after launch while that window is closed (a
     // dictation that could not start, a missing permission) brings the window back instead of
     // waiting unseen; one raised during the launch waits for the window the launch shows.
-    const auto alertToken = AlertPresenter::shared().addObserver([&delegate, &launched] {
-        if (launched && delegate && AlertPresenter::shared().current() && !delegate->mainWindow)
+    const auto alertToken = root.alerts->addObserver([&delegate, &launched, alerts = root.alerts] {
+        if (launched && delegate && alerts->current() && !delegate->mainWindow)
             delegate->showMainWindow();
     });
     QTimer::singleShot(0, [&delegate, &launched, &reopenPending, &root] {
@@ -272,7 +280,7 @@ int main(int argc, char** argv) {
         std::_Exit(status);
     }
 
-    AlertPresenter::shared().removeObserver(alertToken);
+    root.alerts->removeObserver(alertToken);
     VantrelAppDelegate::setCurrent(nullptr);
     delegate.reset();
     platform::Platform::update([](platform::Services& s) { s.windowSystem.reset(); });

@@ -1,5 +1,6 @@
 #include "polish/CorrectionMemoryService.h"
 
+#include "app/ServiceWiring.h"
 #include "app/Logger.h"
 #include "app/Uuid.h"
 #include "platform/BoundedJson.h"
@@ -25,12 +26,17 @@ void sortIntoStoredOrder(std::vector<LearnedCorrection>& corrections) {
 }  // namespace
 
 CorrectionMemoryService& CorrectionMemoryService::shared() {
-    static CorrectionMemoryService* service = [] {
-        const auto services = platform::Platform::current();
-        return new CorrectionMemoryService(services.queues->makeSerialQueue(std::string(kQueueLabel)),
-                                           services.defaults, services.clock);
-    }();
-    return *service;
+    return *leakedSlot<CorrectionMemoryService>("CorrectionMemoryService").get([] { return makeOnPlatform(); });
+}
+
+void CorrectionMemoryService::installShared(std::shared_ptr<CorrectionMemoryService> service) {
+    leakedSlot<CorrectionMemoryService>("CorrectionMemoryService").install(std::move(service));
+}
+
+std::shared_ptr<CorrectionMemoryService> CorrectionMemoryService::makeOnPlatform() {
+    const auto services = platform::Platform::current();
+    return std::make_shared<CorrectionMemoryService>(services.queues->makeSerialQueue(std::string(kQueueLabel)),
+                                                     services.defaults, services.clock);
 }
 
 CorrectionMemoryService::CorrectionMemoryService(platform::DispatchQueueRef queue,

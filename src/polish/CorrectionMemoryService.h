@@ -32,6 +32,8 @@ public:
 
     // The process's memory, on the installed platform's queue, defaults and clock.
     static CorrectionMemoryService& shared();
+    static void installShared(std::shared_ptr<CorrectionMemoryService> service);
+    static std::shared_ptr<CorrectionMemoryService> makeOnPlatform();
 
     CorrectionMemoryService(platform::DispatchQueueRef queue, std::shared_ptr<platform::UserDefaults> defaults,
                             std::shared_ptr<platform::Clock> clock);

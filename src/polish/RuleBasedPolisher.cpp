@@ -1,5 +1,6 @@
 #include "polish/RuleBasedPolisher.h"
 
+#include "app/ServiceWiring.h"
 #include "app/Logger.h"
 #include "polish/GrammarImprovements.h"
 #include "polish/HomophoneCorrections.h"
@@ -70,8 +71,11 @@ Sentence correctSentence(const Sentence& sentence) {
 }  // namespace
 
 RuleBasedPolisher& RuleBasedPolisher::shared() {
-    static RuleBasedPolisher* polisher = new RuleBasedPolisher();  // lives for the whole process
-    return *polisher;
+    return *leakedSlot<RuleBasedPolisher>("RuleBasedPolisher").get([] { return std::make_shared<RuleBasedPolisher>(); });
+}
+
+void RuleBasedPolisher::installShared(std::shared_ptr<RuleBasedPolisher> service) {
+    leakedSlot<RuleBasedPolisher>("RuleBasedPolisher").install(std::move(service));
 }
 
 RuleBasedPolisher::RuleBasedPolisher(std::shared_ptr<const PolishEnvironment> environment)

@@ -38,6 +38,7 @@ public:
     // The process's polisher. It reads the settings defaults and sees no focused field until the
     // application installs its environment.
     static RuleBasedPolisher& shared();
+    static void installShared(std::shared_ptr<RuleBasedPolisher> service);
 
     explicit RuleBasedPolisher(std::shared_ptr<const PolishEnvironment> environment =
                                    std::make_shared<FixedPolishEnvironment>());

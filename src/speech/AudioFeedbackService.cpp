@@ -1,5 +1,6 @@
 #include "speech/AudioFeedbackService.h"
 
+#include "app/ServiceWiring.h"
 #include "app/AppState.h"
 #include "app/Logger.h"
 #include "platform/Platform.h"
@@ -95,11 +96,16 @@ void writePrivateFile(const std::filesystem::path& path, const std::vector<std::
 }  // namespace
 
 AudioFeedbackService& AudioFeedbackService::shared() {
-    static AudioFeedbackService instance([] {
-        const auto settings = AppState::shared().settingsSnapshot();
-        return FeedbackSettings{settings->audioFeedbackEnabled, settings->audioFeedbackStyle};
+    return *leakedSlot<AudioFeedbackService>("AudioFeedbackService").get([] {
+        return std::make_shared<AudioFeedbackService>([] {
+            const auto settings = AppState::shared().settingsSnapshot();
+            return FeedbackSettings{settings->audioFeedbackEnabled, settings->audioFeedbackStyle};
+        });
     });
-    return instance;
+}
+
+void AudioFeedbackService::installShared(std::shared_ptr<AudioFeedbackService> service) {
+    leakedSlot<AudioFeedbackService>("AudioFeedbackService").install(std::move(service));
 }
 
 AudioFeedbackService::AudioFeedbackService(SettingsSource settings) : settings_(std::move(settings)) {

@@ -31,8 +31,10 @@ public:
     static constexpr std::uint32_t sampleRate = 44100;
     static constexpr float quietStopVolume = 0.2f;
 
-    // The process's instance (reads the application state's settings), created on first use.
+    // The process's instance: the one the application installed; elsewhere (tests, tools) one over
+    // the application state's settings, made on first use.
     static AudioFeedbackService& shared();
+    static void installShared(std::shared_ptr<AudioFeedbackService> service);
 
     // Synthesizes every chime at once. `settings` feeds playQuietStopSound.
     explicit AudioFeedbackService(SettingsSource settings);

@@ -1,5 +1,6 @@
 #include "speech/WorkflowMemoryService.h"
 
+#include "app/ServiceWiring.h"
 #include "platform/Platform.h"
 
 #include <nlohmann/json.hpp>
@@ -37,8 +38,11 @@ std::vector<std::string> storedTerms() {
 }  // namespace
 
 WorkflowMemoryService& WorkflowMemoryService::shared() {
-    static WorkflowMemoryService instance;
-    return instance;
+    return *leakedSlot<WorkflowMemoryService>("WorkflowMemoryService").get([] { return std::make_shared<WorkflowMemoryService>(); });
+}
+
+void WorkflowMemoryService::installShared(std::shared_ptr<WorkflowMemoryService> service) {
+    leakedSlot<WorkflowMemoryService>("WorkflowMemoryService").install(std::move(service));
 }
 
 WorkflowMemoryService::WorkflowMemoryService()

@@ -3,6 +3,7 @@
 #include "platform/DispatchQueue.h"
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,8 +19,9 @@ public:
     static constexpr std::string_view userDefaultsKey = "workflowMemory.recentTerms";
     static constexpr std::size_t maxStoredTerms = 200;
 
-    // The process's instance, created on first use.
+    // The process's instance: the one the application installed, else one made on first use.
     static WorkflowMemoryService& shared();
+    static void installShared(std::shared_ptr<WorkflowMemoryService> service);
 
     WorkflowMemoryService();
 

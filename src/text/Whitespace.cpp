@@ -66,6 +66,16 @@ bool isBlank(std::string_view utf8) {
     return trimmedWhere(utf8, isWhitespaceOrNewline).empty();
 }
 
+std::string_view leadingWhitespace(std::string_view utf8) {
+    const auto rest = trimmedWhere(utf8, isWhitespaceOrNewline);
+    return rest.empty() ? utf8 : utf8.substr(0, static_cast<std::size_t>(rest.data() - utf8.data()));
+}
+
+std::string_view trailingWhitespace(std::string_view utf8) {
+    const auto rest = trimmedWhere(utf8, isWhitespaceOrNewline);
+    return rest.empty() ? std::string_view() : utf8.substr(static_cast<std::size_t>(rest.data() - utf8.data()) + rest.size());
+}
+
 std::string normalizedWhitespace(std::string_view utf8) {
     std::string t = trimmed(utf8);
     for (char& c : t)

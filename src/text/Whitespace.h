@@ -30,6 +30,11 @@ icu::UnicodeString trimmedSpacesAndTabs(const icu::UnicodeString& text);
 // Empty or only white space.
 bool isBlank(std::string_view utf8);
 
+// The white space `utf8` starts with, and the white space after its last other character: the
+// two around trimmed() make up the text again (a blank text is all leading white space).
+std::string_view leadingWhitespace(std::string_view utf8);
+std::string_view trailingWhitespace(std::string_view utf8);
+
 // Trimmed, every line feed a space, then every pair of blanks one blank in a single pass (a run of
 // four blanks leaves two).
 std::string normalizedWhitespace(std::string_view utf8);

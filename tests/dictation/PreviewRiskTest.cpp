@@ -111,6 +111,9 @@ TEST(QuestionForm, RestoreTable) {
         {"Thanks.\nDid you book the room. We start at nine.", "thanks. did you book the room. we start at nine",
          "Thanks.\nDid you book the room? We start at nine."},
         {"Version 2.5 is out. Is it stable.", "version 2.5 is out. is it stable", "Version 2.5 is out. Is it stable?"},
+        // Any white space ends a sentence, and what follows the last one is kept.
+        {"I need the report today.\u00a0Can you send it.\r\n", "i need the report today. can you send it",
+         "I need the report today.\u00a0Can you send it?\r\n"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(QuestionForm::restoreQuestionForm(c.polished, c.transcript), c.expected) << c.polished;

@@ -142,6 +142,26 @@ TEST_F(SpeechRecognitionTest, HintsBringUnknownNamesInTheirWrittenForm) {
     EXPECT_LE(wordErrorRate(said, heard), kFliteBound) << heard;
 }
 
+// The hints of one request replace those of the one before on the same decoder: names added for
+// an earlier request are still known, and new ones are learned, without a stale hint model left.
+TEST_F(SpeechRecognitionTest, HintsThatChangeBetweenRequestsReplaceTheEarlierOnes) {
+    const std::string said = "please forward the invoice to Zovi Ridi before Friday";
+    const auto audio = buffersOf(speech(said, "names"));
+    for (const auto& hints : std::vector<std::vector<std::string>>{{"Zovi Ridi"}, {"Tamrin Okafor"}, {"Zovi Ridi"}}) {
+        recentTerms = hints;
+        {
+            std::lock_guard lock(mutex);
+            finals.clear();
+        }
+        const std::string heard = stream(audio);
+        const bool hinted = hints.front() == "Zovi Ridi";
+        EXPECT_EQ(heard.find("Zovi Ridi") != std::string::npos, hinted) << hints.front() << ": " << heard;
+        if (hinted) {
+            EXPECT_LE(wordErrorRate(said, heard), kFliteBound) << heard;
+        }
+    }
+}
+
 // flite leaves only about 50 ms between sentences, so the segment is cut at its longest wait
 // for a pause; the pause itself is the recognizer's contract test.
 TEST_F(SpeechRecognitionTest, LongDictationIsCutIntoSegmentsAndStitched) {

@@ -84,7 +84,7 @@ constexpr std::array kFolders = {
                       "rewrite/actions snippets/service snippets/session speech"},
     FolderRule{"main", "app app/shell app/shell/qt dictation dictation/session platform platform/linux/audio "
                        "platform/linux/core platform/linux/desktop platform/linux/net platform/qt snippets/service "
-                       "snippets/session speech ui/library ui/main ui/menubar ui/panels ui/rewrite ui/settings"},
+                       "snippets/session speech ui/design ui/library ui/main ui/menubar ui/panels ui/rewrite ui/settings"},
 };
 
 // Third-party headers that belong to one layer: a folder outside `folders` including one is a leak.

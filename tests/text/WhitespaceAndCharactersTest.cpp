@@ -96,7 +96,11 @@ TEST(WhitespaceAndCharacters, TrimsUnicodeWhiteSpaceAtBothEndsOnly) {
         {"ünï ", "ünï"},
         {"\xff bad byte \xfe", "\xff bad byte \xfe"},
     };
-    for (const auto& c : cases) EXPECT_EQ(text::trimmed(c.in), c.out) << c.in;
+    for (const auto& c : cases) {
+        EXPECT_EQ(text::trimmed(c.in), c.out) << c.in;
+        const std::string_view in(c.in);
+        EXPECT_EQ(std::string(text::leadingWhitespace(in)) + c.out + std::string(text::trailingWhitespace(in)), in) << c.in;
+    }
 }
 
 TEST(WhitespaceAndCharacters, HorizontalTrimKeepsLineBreaks) {

@@ -3,7 +3,9 @@
 #include "ai/AIWarmupService.h"
 #include "ai/AppStateLocalModelSettings.h"
 #include "ai/LocalLLMService.h"
+#include "ai/LocalModelStatus.h"
 #include "ai/SystemModelAvailability.h"
+#include "ai/SystemModelDiagnostics.h"
 #include "ai/SystemModelService.h"
 #include "app/AlertPresenter.h"
 #include "app/StorageFailureNotice.h"
@@ -11,6 +13,7 @@
 #include "app/LatencyTelemetryService.h"
 #include "app/Logger.h"
 #include "app/ServiceWiring.h"
+#include "app/shell/GhostWindowCleaner.h"
 #include "app/shell/HistoryRecentSource.h"
 #include "app/shell/RecordingSweep.h"
 #include "dictation/ClipboardService.h"
@@ -83,39 +86,61 @@ void CompositionRoot::build() {
     ServiceWiring::claimProcess();
 
     // Services that rest on the platform alone, built here so none is first made by a caller
-    // on a worker thread.
-    AlertPresenter::shared();
+    // on a worker thread or at quit.
+    alerts = AlertPresenter::create();
+    AlertPresenter::installShared(alerts);
     StorageFailureNotice::installShared(std::make_shared<StorageFailureNotice>(
-        [](AlertDescriptor alert) { AlertPresenter::shared().present(std::move(alert)); }));
-    LatencyTelemetryService::shared();
-    RuleBasedPolisher::shared();
-    CorrectionMemoryService::shared();
-    WorkflowMemoryService::shared();
+        [presenter = alerts](AlertDescriptor alert) { presenter->present(std::move(alert)); }));
+    LatencyTelemetryService::installShared(std::make_shared<LatencyTelemetryService>(
+        Platform::makeSerialQueue(std::string(LatencyTelemetryService::kQueueLabel))));
+    RuleBasedPolisher::installShared(std::make_shared<RuleBasedPolisher>());
+    correctionMemory = CorrectionMemoryService::makeOnPlatform();
+    CorrectionMemoryService::installShared(correctionMemory);
+    workflowMemory = std::make_shared<WorkflowMemoryService>();
+    WorkflowMemoryService::installShared(workflowMemory);
+    GhostWindowCleaner::installShared(std::make_shared<GhostWindowCleaner>());
 
     // The archive, then the models, then the state that reads them.
     history = options_.historyDatabase ? std::make_shared<HistoryService>(options_.historyDatabase)
                                        : std::make_shared<HistoryService>();
     HistoryService::installShared(history);
 
-    auto& systemModel = SystemModelService::shared();
+    const auto diagnostics = SystemModelDiagnostics::make();
+    SystemModelDiagnostics::installShared(diagnostics);
+    systemModel = std::make_shared<SystemModelService>(diagnostics);
+    SystemModelService::installShared(systemModel);
+    const auto modelStatus = std::make_shared<LocalModelStatusBox>();
+    LocalModelStatusBox::installShared(modelStatus);
     modelSettings_ = std::make_shared<StateBoundModelSettings>();
     LocalModelService::Dependencies modelDeps;
     modelDeps.settings = modelSettings_;
+    modelDeps.statusBox = modelStatus;
     if (options_.makeModelBridge) modelDeps.makeBridge = options_.makeModelBridge;
     localModel = std::make_shared<LocalModelService>(std::move(modelDeps));
     LocalModelService::installShared(localModel);
+    // Only its stop path runs today (at quit, for a server an earlier version left running); it is
+    // built here so quitting builds nothing.
+    localServer = std::make_shared<LocalLLMService>();
+    LocalLLMService::installShared(localServer);
 
     AppState::Dependencies stateDeps;
     stateDeps.history = std::make_shared<HistoryRecentSource>(*history);
     stateDeps.localModel = localModel;
-    stateDeps.systemLanguageModel = std::make_shared<SystemModelAvailability>(systemModel);
+    stateDeps.systemLanguageModel = std::make_shared<SystemModelAvailability>(*systemModel);
     appState = std::make_shared<AppState>(std::move(stateDeps));
     AppState::installShared(appState);
     modelSettings_->bind(*appState);
-    AIWarmupService::shared();
-    AudioFeedbackService::shared();
-    SmartContextService::shared();
-    ClipboardService::shared();
+    AIWarmupService::installShared(std::make_shared<AIWarmupService>(*systemModel, *localModel));
+    AudioFeedbackService::installShared(
+        std::make_shared<AudioFeedbackService>([state = std::weak_ptr<AppState>(appState)] {
+            const auto s = state.lock();
+            const auto settings = s ? s->settingsSnapshot() : std::make_shared<const AppSettings>();
+            return AudioFeedbackService::FeedbackSettings{settings->audioFeedbackEnabled, settings->audioFeedbackStyle};
+        }));
+    smartContext = SmartContextService::make(Platform::current().workspace);
+    SmartContextService::installShared(smartContext);
+    clipboard = ClipboardService::make();
+    ClipboardService::installShared(clipboard);
 
     // Speech: the recognizer, then the capture that feeds it.
     transcription = std::make_shared<TranscriptionService>();
@@ -152,10 +177,10 @@ void CompositionRoot::wireRecognitionSources() {
         }
         return out;
     };
-    sources.frontmostAppName = [] { return SmartContextService::shared()->frontmostAppName(); };
-    sources.recentTerms = [] { return WorkflowMemoryService::shared().readCurrentTerms(); };
-    sources.contextualVocabulary = [](int limit) {
-        return CorrectionMemoryService::shared().contextualVocabulary(static_cast<std::size_t>(limit > 0 ? limit : 0));
+    sources.frontmostAppName = [context = smartContext] { return context->frontmostAppName(); };
+    sources.recentTerms = [memory = workflowMemory] { return memory->readCurrentTerms(); };
+    sources.contextualVocabulary = [memory = correctionMemory](int limit) {
+        return memory->contextualVocabulary(static_cast<std::size_t>(limit > 0 ? limit : 0));
     };
     transcription->setSources(std::move(sources));
 }
@@ -224,11 +249,8 @@ VantrelAppDelegate::Dependencies CompositionRoot::delegateDependencies() {
     s.unloadLocalModel = [model] {
         if (auto m = model.lock()) m->shutDown();
     };
-    s.stopLocalServer = [] {
-        auto& server = LocalLLMService::shared();
-        server.serverQueue().sync([&server] { server.stopServer(); });
-    };
-    s.systemModelAvailable = [] { return SystemModelService::shared().isAvailable(); };
+    s.stopLocalServer = [server = localServer] { server->serverQueue().sync([&server] { server->stopServer(); }); };
+    s.systemModelAvailable = [system = systemModel] { return system->isAvailable(); };
     s.setupPromptFacts = [model] {
         AISetupPrompt::Facts facts;
         facts.physicalMemory = Platform::systemInfo().physicalMemoryBytes();
@@ -256,8 +278,8 @@ VantrelAppDelegate::Dependencies CompositionRoot::delegateDependencies() {
         const auto workspace = Platform::current().workspace;
         return workspace ? workspace->frontmostApplication() : std::nullopt;
     };
-    s.readSelectedText = [](std::function<void(std::optional<std::string>)> done) {
-        ClipboardService::shared()->readSelectedText(std::move(done));
+    s.readSelectedText = [clip = clipboard](std::function<void(std::optional<std::string>)> done) {
+        clip->readSelectedText(std::move(done));
     };
     std::weak_ptr<session::RewriteMemory> memory = rewriteMemory;
     s.lastPolishedText = [memory] {

@@ -13,12 +13,19 @@
 
 namespace vantrel {
 
+class AlertPresenter;
 class AppState;
 class AudioService;
+class ClipboardService;
+class CorrectionMemoryService;
 class DictationService;
 class HistoryService;
+class LocalLLMService;
 class ShortcutService;
+class SmartContextService;
+class SystemModelService;
 class TranscriptionService;
+class WorkflowMemoryService;
 
 // The composition root: builds every long-lived service of the application once, in dependency
 // order, installs each as the process's instance and hands it to what uses it. Nothing builds a
@@ -65,9 +72,16 @@ public:
     void afterFirstWindow();
 
     // The services, in the order they are built; all set once build() returned.
+    std::shared_ptr<AlertPresenter> alerts;
+    std::shared_ptr<CorrectionMemoryService> correctionMemory;
+    std::shared_ptr<WorkflowMemoryService> workflowMemory;
     std::shared_ptr<HistoryService> history;
+    std::shared_ptr<SystemModelService> systemModel;
     std::shared_ptr<LocalModelService> localModel;
+    std::shared_ptr<LocalLLMService> localServer;
     std::shared_ptr<AppState> appState;
+    std::shared_ptr<SmartContextService> smartContext;
+    std::shared_ptr<ClipboardService> clipboard;
     std::shared_ptr<TranscriptionService> transcription;
     std::shared_ptr<AudioService> audio;
     std::shared_ptr<ShortcutService> shortcuts;

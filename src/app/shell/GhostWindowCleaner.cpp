@@ -1,5 +1,6 @@
 #include "app/shell/GhostWindowCleaner.h"
 
+#include "app/ServiceWiring.h"
 #include "app/Logger.h"
 #include "platform/Platform.h"
 
@@ -55,8 +56,11 @@ const char* panelKindName(PanelKind kind) {
 }  // namespace
 
 std::shared_ptr<GhostWindowCleaner> GhostWindowCleaner::shared() {
-    static const std::shared_ptr<GhostWindowCleaner> instance = std::make_shared<GhostWindowCleaner>();
-    return instance;
+    return leakedSlot<GhostWindowCleaner>("GhostWindowCleaner").get([] { return std::make_shared<GhostWindowCleaner>(); });
+}
+
+void GhostWindowCleaner::installShared(std::shared_ptr<GhostWindowCleaner> service) {
+    leakedSlot<GhostWindowCleaner>("GhostWindowCleaner").install(std::move(service));
 }
 
 bool GhostWindowCleaner::isOrphanPanel(const OrphanCandidate& c) {

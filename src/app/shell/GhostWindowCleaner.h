@@ -30,6 +30,7 @@ public:
     static constexpr double kDefaultDiagnoseThrottle = 5.0;
 
     static std::shared_ptr<GhostWindowCleaner> shared();
+    static void installShared(std::shared_ptr<GhostWindowCleaner> service);
 
     // A visible panel, not the main window, below the alpha threshold, that is not appearing:
     // neither the recording overlay on its way in or out (alpha above 0) nor any panel fading in

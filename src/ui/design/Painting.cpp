@@ -1,9 +1,12 @@
 #include "ui/design/Painting.h"
 
+#include "ui/design/Theme.h"
+
 #include <QImage>
 #include <QPainter>
 #include <QPixmap>
 #include <QPixmapCache>
+#include <QWidget>
 
 #include <algorithm>
 #include <cmath>
@@ -128,6 +131,20 @@ QColor brightened(const QColor& color, double delta) {
     QColor out = QColor::fromRgbF(static_cast<float>(channel(color.redF())), static_cast<float>(channel(color.greenF())),
                                   static_cast<float>(channel(color.blueF())), color.alphaF());
     return out;
+}
+
+void paintFocusRing(QPainter& painter, const QWidget* widget, const QRectF& rect, double radius) {
+    if (!widget || !widget->hasFocus()) return;
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setBrush(Qt::NoBrush);
+    const QRectF outer = rect.adjusted(1, 1, -1, -1);
+    painter.setPen(QPen(Theme::accent.color(), 2));
+    painter.drawRoundedRect(outer, std::max(0.0, radius - 1), std::max(0.0, radius - 1));
+    const QRectF inner = rect.adjusted(2.5, 2.5, -2.5, -2.5);
+    painter.setPen(QPen(Theme::background.on(widget), 1));
+    painter.drawRoundedRect(inner, std::max(0.0, radius - 2.5), std::max(0.0, radius - 2.5));
+    painter.restore();
 }
 
 }  // namespace vantrel::ui

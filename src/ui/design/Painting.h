@@ -5,6 +5,7 @@
 #include <QRectF>
 
 class QPainter;
+class QWidget;
 
 namespace vantrel::ui {
 
@@ -29,5 +30,10 @@ ShadowExtent shadowExtent(double blurRadius, double offsetY);
 
 // The colour with `delta` (-1..1) added to each channel, as a brightness adjustment does.
 QColor brightened(const QColor& color, double delta);
+
+// The keyboard focus ring of a control that paints itself, drawn only while `widget` has the
+// focus: a 2 pt accent line along `rect` with a hairline of the window background inside it, so
+// it shows on the accent fill of a checked switch or chip as well as on a plain surface.
+void paintFocusRing(QPainter& painter, const QWidget* widget, const QRectF& rect, double radius);
 
 }  // namespace vantrel::ui

@@ -51,6 +51,36 @@ QColor ThemeColor::on(const QWidget* widget) const {
     return Theme::withOpacity(adaptive_ ? adaptive_->on(widget) : fixed_, opacity_);
 }
 
+QPalette qtPalette(Appearance a) {
+    QPalette p;
+    const auto set = [&p](QPalette::ColorRole role, const QColor& color) { p.setColor(role, color); };
+    set(QPalette::Window, background.resolve(a));
+    set(QPalette::WindowText, textPrimary.resolve(a));
+    set(QPalette::Base, surface.resolve(a));
+    set(QPalette::AlternateBase, surfaceSecondary.resolve(a));
+    set(QPalette::Text, textPrimary.resolve(a));
+    set(QPalette::PlaceholderText, textSecondary.resolve(a));
+    set(QPalette::Button, controlBackground.resolve(a));
+    set(QPalette::ButtonText, textPrimary.resolve(a));
+    set(QPalette::BrightText, white.color());
+    set(QPalette::ToolTipBase, surfaceElevated.resolve(a));
+    set(QPalette::ToolTipText, textPrimary.resolve(a));
+    set(QPalette::Highlight, accentDeep.color());
+    set(QPalette::HighlightedText, textOnAccent.color());
+    set(QPalette::Link, accentText.resolve(a));
+    set(QPalette::LinkVisited, accentText.resolve(a));
+    set(QPalette::Light, surfaceElevated.resolve(a).lighter(120));
+    set(QPalette::Midlight, surfaceElevated.resolve(a));
+    set(QPalette::Mid, border.resolve(a));
+    set(QPalette::Dark, border.resolve(a).darker(130));
+    set(QPalette::Shadow, QColor(0, 0, 0));
+    for (const auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText, QPalette::PlaceholderText})
+        p.setColor(QPalette::Disabled, role, textDisabled.resolve(a));
+    p.setColor(QPalette::Disabled, QPalette::Highlight, controlBackground.resolve(a));
+    p.setColor(QPalette::Disabled, QPalette::HighlightedText, textDisabled.resolve(a));
+    return p;
+}
+
 QLinearGradient accentGradient(const QRectF& rect) {
     QLinearGradient g(QPointF(rect.left(), rect.center().y()), QPointF(rect.right(), rect.center().y()));
     g.setColorAt(0, accent.color());
@@ -63,7 +93,9 @@ QRadialGradient accentLightGlow(const QRectF& rect) { return glow(rect, glows::a
 
 QFont font(double points, QFont::Weight weight) {
     QFont f = QApplication::font();
-    f.setPointSizeF(points * kQtPointsPerPixel);
+    // Qt refuses a size of zero or less with a warning and keeps the old one: keep the
+    // application's size without asking (a size derived from an empty layout, say).
+    if (points > 0) f.setPointSizeF(points * kQtPointsPerPixel);
     f.setWeight(weight);
     return f;
 }

@@ -85,11 +85,14 @@ inline constexpr AdaptiveColor surfaceElevated{palette::surfaceElevated};
 inline constexpr AdaptiveColor controlBackground{palette::controlBackground};
 inline constexpr AdaptiveColor textPrimary{palette::textPrimary};
 inline constexpr AdaptiveColor textSecondary{palette::textSecondary};
+inline constexpr AdaptiveColor textDisabled{palette::textDisabled};
+inline constexpr AdaptiveColor accentText{palette::accentText};
 inline constexpr AdaptiveColor border{palette::border};
 inline constexpr AdaptiveColor sheetBackground{palette::sheetBackground};
 
 inline constexpr FixedColor accent{palette::accent};
 inline constexpr FixedColor accentLight{palette::accentLight};
+inline constexpr FixedColor accentDeep{palette::accentDeep};
 inline constexpr FixedColor textOnAccent{palette::textOnAccent};
 inline constexpr FixedColor white{palette::white};
 inline constexpr FixedColor gray{palette::gray};
@@ -97,6 +100,10 @@ inline constexpr FixedColor destructive{palette::destructive};
 inline constexpr FixedColor error{palette::error};
 inline constexpr FixedColor warning{palette::warning};
 inline constexpr FixedColor success{palette::success};
+
+// The toolkit's palette for `appearance`, from these colours: what Qt draws itself (text in
+// fields, their placeholder, selections, disabled controls) reads as the views do.
+QPalette qtPalette(Appearance appearance);
 
 // Gradients in the coordinates of `rect`: the accent gradient runs from the left edge to the
 // right edge at mid-height; the glows are centred radial fades (150 pt and 100 pt).

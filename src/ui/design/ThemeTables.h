@@ -24,7 +24,15 @@ inline constexpr AdaptiveHex surfaceSecondary{"1e1e20", "f0f0f2"};
 inline constexpr AdaptiveHex surfaceElevated{"252527", "e8e8ea"};
 inline constexpr AdaptiveHex controlBackground{"2c2c2e", "dedee0"};
 inline constexpr AdaptiveHex textPrimary{"ffffff", "1a1a1c"};
-inline constexpr AdaptiveHex textSecondary{"a0a0a5", "6e6e73"};
+// Secondary text stays at least 4.5:1 against every surface of its appearance, the control
+// background included.
+inline constexpr AdaptiveHex textSecondary{"a0a0a5", "5e5e63"};
+// A disabled control's label: plainly dimmer than text, still 3:1 against every surface.
+inline constexpr AdaptiveHex textDisabled{"8a8a8f", "707075"};
+// The accent deep enough for white text on it (4.5:1), as a selection's background.
+inline constexpr std::string_view accentDeep = "5f40dc";
+// Text in the accent's hue (links): the light accent on dark surfaces, the deep one on light ones.
+inline constexpr AdaptiveHex accentText{"a78bfa", accentDeep};
 inline constexpr AdaptiveHex border{"48484a", "d1d1d6"};
 inline constexpr AdaptiveHex sheetBackground{"1a1a1c", "f5f5f7"};
 

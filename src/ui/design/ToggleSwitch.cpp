@@ -1,5 +1,6 @@
 #include "ui/design/ToggleSwitch.h"
 
+#include "ui/design/Painting.h"
 #include "ui/design/SpringAnimation.h"
 #include "ui/design/Theme.h"
 
@@ -46,7 +47,7 @@ void ToggleSwitch::paintEvent(QPaintEvent*) {
     fill.setGreenF(off.greenF() + (fill.greenF() - off.greenF()) * on);
     fill.setBlueF(off.blueF() + (fill.blueF() - off.blueF()) * on);
     if (!isEnabled()) fill = Theme::withOpacity(fill, 0.5);
-    p.setPen(hasFocus() ? QPen(Theme::accentLight.color(), 1.5) : QPen(Theme::withOpacity(Theme::border.on(this), 0.6), 0.5));
+    p.setPen(QPen(Theme::withOpacity(Theme::border.on(this), 0.6), 0.5));
     p.setBrush(fill);
     p.drawRoundedRect(track, track.height() / 2, track.height() / 2);
     const double d = track.height() - 3;
@@ -54,6 +55,7 @@ void ToggleSwitch::paintEvent(QPaintEvent*) {
     p.setPen(Qt::NoPen);
     p.setBrush(Theme::white.color());
     p.drawEllipse(QRectF(x, track.top() + 1.5, d, d));
+    paintFocusRing(p, this, rect(), height() / 2.0);
 }
 
 }  // namespace vantrel::ui

@@ -1,5 +1,6 @@
 #include "ui/library/LibraryControls.h"
 
+#include "ui/design/Painting.h"
 #include "ui/design/SymbolIcons.h"
 
 #include <QFontMetricsF>
@@ -72,6 +73,7 @@ void ChipButton::paintEvent(QPaintEvent*) {
     p.setPen(ink);
     p.setFont(font());
     p.drawText(QRectF(x, 0, width() - x - 16, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
+    paintFocusRing(p, this, rect(), 6);
 }
 
 SymbolButton::SymbolButton(Look look, QWidget* parent) : QAbstractButton(parent), look_(std::move(look)) {
@@ -101,6 +103,7 @@ void SymbolButton::paintEvent(QPaintEvent*) {
     if (look_.fill) fillRounded(p, rect(), look_.radius, look_.fill->on(this));
     const QColor ink = look_.symbolColor.on(this);
     const double s = look_.symbolPoints;
+    paintFocusRing(p, this, rect(), std::max(look_.radius, 4.0));
     if (label_.isEmpty()) {
         paintSymbol(p, look_.symbol, QRectF((width() - s) / 2, (height() - s) / 2, s, s), ink);
         return;
@@ -126,6 +129,7 @@ void ToggleSwitch::paintEvent(QPaintEvent*) {
     p.setBrush(Theme::white.color());
     p.setPen(Qt::NoPen);
     p.drawEllipse(QRectF(x, track.top() + 2, d, d));
+    paintFocusRing(p, this, rect(), height() / 2.0);
 }
 
 SymbolSquare::SymbolSquare(std::string symbol, double side, double symbolPoints, double radius, Theme::ThemeColor color,

@@ -5,6 +5,7 @@
 #include "ui/design/SpringAnimation.h"
 #include "ui/design/StatusPill.h"
 #include "ui/library/LibraryControls.h"
+#include "ui/library/SavedTextRowList.h"
 #include "ui/library/SnippetEditSheet.h"
 
 #include <QGraphicsOpacityEffect>
@@ -16,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_set>
 
 namespace vantrel::ui::library {
 namespace {
@@ -48,6 +50,7 @@ void SavedTextPage::build() {
     const FontSizeScale s = scale();
     builtScale_ = s;
     auto* scroll = new QScrollArea(this);
+    scroll->setFocusPolicy(Qt::NoFocus);  // the fields and buttons inside take the focus, not the frame
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -150,9 +153,21 @@ void SavedTextPage::build() {
     // The list.
     listHeader_ = groupHeader(QStringLiteral("My Saved Text"));
     listCard_ = new Card;
-    rowsLayout_ = new QVBoxLayout(listCard_);
-    rowsLayout_->setContentsMargins(16, 10, 16, 10);
-    rowsLayout_->setSpacing(0);
+    auto* listColumn = new QVBoxLayout(listCard_);
+    listColumn->setContentsMargins(16, 10, 16, 10);
+    listColumn->setSpacing(0);
+    noMatch_ = makeLabel(QStringLiteral("No saved text matches your filters"), 13, QFont::Normal, Theme::textSecondary, s);
+    noMatch_->setContentsMargins(0, 6, 0, 6);
+    noMatch_->hide();
+    listColumn->addWidget(noMatch_);
+    rowList_ = new SavedTextRowList([this](const SnippetRowData& row) { return makeRow(row); },
+                                    [] {
+                                        auto* divider = new RoundedBox(Theme::ThemeColor(Theme::textPrimary, 0.08), 0);
+                                        divider->setObjectName(QStringLiteral("SettingsDivider"));
+                                        divider->setFixedHeight(1);
+                                        return divider;
+                                    });
+    listColumn->addWidget(rowList_);
     column->addWidget(listCard_);
 
     // Get started.
@@ -260,25 +275,13 @@ void SavedTextPage::refresh() {
 }
 
 void SavedTextPage::rebuildRows() {
-    clearLayout(rowsLayout_);
-    if (model_->showsGetStarted()) return;
-    if (model_->showsNoMatch()) {
-        auto* none = makeLabel(QStringLiteral("No saved text matches your filters"), 13, QFont::Normal, Theme::textSecondary,
-                               scale());
-        none->setContentsMargins(0, 6, 0, 6);
-        rowsLayout_->addWidget(none);
-        return;
-    }
-    const auto& rows = model_->rows();
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        rowsLayout_->addWidget(makeRow(rows[i]));
-        if (i + 1 < rows.size()) {
-            auto* divider = new RoundedBox(Theme::ThemeColor(Theme::textPrimary, 0.08), 0);
-            divider->setObjectName(QStringLiteral("SettingsDivider"));
-            divider->setFixedHeight(1);
-            rowsLayout_->addWidget(divider);
-        }
-    }
+    // Only the rows whose content changed are built anew; the others are kept, and re-ordered.
+    const bool noMatch = model_->showsNoMatch();
+    noMatch_->setVisible(noMatch);
+    std::unordered_set<std::string> ids;
+    ids.reserve(model_->snippets().size());
+    for (const auto& snippet : model_->snippets()) ids.insert(snippet.id);
+    rowList_->setRows(model_->rows(), ids);
 }
 
 QWidget* SavedTextPage::makeRow(const SnippetRowData& row) {

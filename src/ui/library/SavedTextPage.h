@@ -30,6 +30,7 @@ namespace vantrel::ui::library {
 class ChipButton;
 class Card;
 class SnippetEditSheet;
+class SavedTextRowList;
 class SymbolButton;
 
 // The main window's "Saved Text" page: search, category filter, order, the list of saved texts
@@ -52,6 +53,8 @@ public:
     // Whether the copy toast has finished moving in or out.
     bool toastSettled() const;
     bool toastVisible() const;
+    // The list of rows, as drawn now (a long list fills in over a few turns of the event loop).
+    const SavedTextRowList& rowList() const { return *rowList_; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -76,7 +79,8 @@ private:
     std::vector<ChipButton*> sortChips_;
     QLabel* listHeader_ = nullptr;
     Card* listCard_ = nullptr;
-    QVBoxLayout* rowsLayout_ = nullptr;
+    SavedTextRowList* rowList_ = nullptr;
+    QLabel* noMatch_ = nullptr;
     QLabel* getStartedHeader_ = nullptr;
     Card* getStartedCard_ = nullptr;
     StatusPill* toast_ = nullptr;

@@ -4,6 +4,7 @@
 #include "ui/library/LibraryControls.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -25,9 +26,9 @@ QPushButton* plainButton(const QString& text, Theme::ThemeColor color, bool semi
     auto* button = new QPushButton(text);
     button->setFlat(true);
     button->setCursor(Qt::PointingHandCursor);
-    // No button of the sheet answers Return: typing in a field must never save or cancel it.
+    // Only Save answers Return from a field (see build()); a button that had the focus once must
+    // not take that over.
     button->setAutoDefault(false);
-    button->setDefault(false);
     QFont font = button->font();
     if (semibold) font.setWeight(QFont::DemiBold);
     button->setFont(font);
@@ -37,8 +38,26 @@ QPushButton* plainButton(const QString& text, Theme::ThemeColor color, bool semi
     return button;
 }
 
-QLineEdit* field(const QString& placeholder, const QString& accessibleName, FontSizeScale scale) {
-    auto* edit = new QLineEdit;
+// The application-identifier field: Return adds what was typed rather than saving the sheet
+// without it.
+class AddingField : public QLineEdit {
+public:
+    std::function<void()> onReturn;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && onReturn) {
+            onReturn();
+            event->accept();
+            return;
+        }
+        QLineEdit::keyPressEvent(event);
+    }
+};
+
+QLineEdit* field(const QString& placeholder, const QString& accessibleName, FontSizeScale scale,
+                 QLineEdit* edit = nullptr) {
+    if (!edit) edit = new QLineEdit;
     edit->setPlaceholderText(placeholder);
     edit->setAccessibleName(accessibleName);
     edit->setFont(Theme::scaledFont(14, scale));
@@ -61,6 +80,8 @@ SnippetEditSheet::SnippetEditSheet(std::unique_ptr<SnippetEditModel> model, Font
     build();
     model_->refreshExternalApp();
     refresh();
+    // The sheet opens on its first field, ready to type, rather than on a header button.
+    title_->setFocus(Qt::OtherFocusReason);
 }
 
 SnippetEditSheet::~SnippetEditSheet() = default;
@@ -79,6 +100,8 @@ void SnippetEditSheet::build() {
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     header->addWidget(cancel);
     saveButton_ = plainButton(QStringLiteral("Save"), Theme::accent, true);
+    // Return in a field saves the sheet when it can be saved and does nothing otherwise.
+    saveButton_->setDefault(true);
     connect(saveButton_, &QPushButton::clicked, this, [this] { save(); });
     header->addWidget(saveButton_);
     outer->addLayout(header);
@@ -87,6 +110,7 @@ void SnippetEditSheet::build() {
     outer->addWidget(divider);
 
     auto* scroll = new QScrollArea;
+    scroll->setFocusPolicy(Qt::NoFocus);  // the fields and buttons inside take the focus, not the frame
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -164,9 +188,15 @@ void SnippetEditSheet::build() {
     editorLayout->setContentsMargins(8, 8, 8, 8);
     content_ = new QPlainTextEdit;
     content_->setAccessibleName(QStringLiteral("Content"));
+    // Tab moves on to the next control, so a keyboard user is never held inside the editor.
+    content_->setTabChangesFocus(true);
     content_->setFont(Theme::scaledFont(14, s));
     content_->setFrameShape(QFrame::NoFrame);
-    content_->setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; }"));
+    // Without a frame only the caret would tell that the editor has the focus: it gets a ring.
+    content_->setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; border: 2px solid transparent; "
+                                           "border-radius: 4px; }"
+                                           "QPlainTextEdit:focus { border-color: %1; }")
+                                .arg(Theme::accent.color().name()));
     // At least 80 high; a fixed height keeps the preview and the scope in view.
     content_->setFixedHeight(100);
     content_->setPlainText(q(model_->content));
@@ -264,18 +294,22 @@ void SnippetEditSheet::build() {
     specific->addLayout(bundleRows_);
     auto* manual = new QHBoxLayout;
     manual->setSpacing(8);
-    manualBundleID_ = field(QStringLiteral("com.bundle.id"), QStringLiteral("Application identifier"), s);
+    auto* adding = new AddingField;
+    manualBundleID_ = field(QStringLiteral("com.bundle.id"), QStringLiteral("Application identifier"), s, adding);
     connect(manualBundleID_, &QLineEdit::textChanged, this, [this](const QString& t) {
         model_->newAppBundleID = t.toStdString();
         addManual_->setEnabled(model_->canAddManualBundleID());
     });
     manual->addWidget(manualBundleID_, 1);
     addManual_ = plainButton(QStringLiteral("Add"), Theme::accent, false);
-    connect(addManual_, &QPushButton::clicked, this, [this] {
+    auto addTyped = [this] {
+        if (!model_->canAddManualBundleID()) return;
         model_->addManualBundleID();
         manualBundleID_->setText(q(model_->newAppBundleID));
         refresh();
-    });
+    };
+    connect(addManual_, &QPushButton::clicked, this, addTyped);
+    adding->onReturn = addTyped;
     manual->addWidget(addManual_);
     specific->addLayout(manual);
     scopeSection->addWidget(specificSection_);

@@ -1,6 +1,7 @@
 #include "ui/main/ArchiveWidgets.h"
 
 #include "history/HistoryDateFormatter.h"
+#include "ui/design/Painting.h"
 #include "ui/design/SymbolIcons.h"
 #include "ui/design/Theme.h"
 #include "ui/main/MainWidgets.h"
@@ -56,6 +57,7 @@ void FilterChip::paintEvent(QPaintEvent*) {
     p.setPen(selected_ ? QColor(Qt::white) : Theme::textPrimary.on(this));
     p.setFont(font());
     p.drawText(rect(), Qt::AlignCenter, text());
+    paintFocusRing(p, this, rect(), 6);
 }
 
 ArchiveEntryRow::ArchiveEntryRow(const HistoryEntry& entry, ArchiveEntryStatus status, FontSizeScale scale, QWidget* parent)
@@ -126,6 +128,7 @@ void ArchiveEntryRow::paintEvent(QPaintEvent*) {
     item("clock", dateText(entry_));
 
     paintSymbol(p, "chevron.right", QRectF(width() - 14, height() / 2.0 - 6, 12, 12), secondary);
+    paintFocusRing(p, this, rect(), 8);
 }
 
 ArchiveEntryDetailSheet::ArchiveEntryDetailSheet(HistoryEntry entry, FontSizeScale scale, std::function<void()> onCopy,
@@ -144,6 +147,7 @@ ArchiveEntryDetailSheet::ArchiveEntryDetailSheet(HistoryEntry entry, FontSizeSca
     header_ = new QVBoxLayout;
     outer->addLayout(header_);
     auto* scroll = new QScrollArea;
+    scroll->setFocusPolicy(Qt::NoFocus);  // the fields and buttons inside take the focus, not the frame
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setMinimumHeight(260);
@@ -170,11 +174,7 @@ void ArchiveEntryDetailSheet::rebuild() {
     const QFont body = Theme::scaledFont(14, scale_);
     const QFont caption = Theme::scaledFont(11, scale_, QFont::Medium);
     const QFont captionBold = Theme::scaledFont(11, scale_, QFont::DemiBold);
-    auto label = [](const QString& text, const QFont& font, Theme::ThemeColor color) {
-        auto* l = makeLabel(text, 0, QFont::Normal, color);
-        l->setFont(font);
-        return l;
-    };
+    auto label = [](const QString& text, const QFont& font, Theme::ThemeColor color) { return makeLabel(text, font, color); };
 
     clearLayout(header_);
     auto* headerRow = new QHBoxLayout;
@@ -233,6 +233,7 @@ void ArchiveEntryDetailSheet::rebuild() {
         v->addWidget(note);
         editorField_ = new QTextEdit;
         editorField_->setAcceptRichText(false);
+        editorField_->setTabChangesFocus(true);  // a keyboard user leaves the editor with Tab
         editorField_->setFont(body);
         editorField_->setPlainText(q(editor_.correctedText()));
         editorField_->setMinimumHeight(120);

@@ -90,13 +90,11 @@ DictateContentView::DictateContentView(AppState& state, DictateSources sources, 
     auto* hero = new QVBoxLayout;
     hero->setContentsMargins(0, 16, 0, 16);
     hero->setSpacing(24);
-    hero_ = makeLabel({}, 0, QFont::Bold, Theme::accent);
-    hero_->setFont(Theme::scaledFont(56, scale, QFont::Bold));
+    hero_ = makeLabel({}, Theme::scaledFont(56, scale, QFont::Bold), Theme::accent);
     hero_->setAlignment(Qt::AlignCenter);
     hero_->setWordWrap(true);
     hero->addWidget(hero_);
-    heroDetail_ = makeLabel(QStringLiteral("Speak to start dictation."), 0, QFont::Normal, Theme::textSecondary);
-    heroDetail_->setFont(Theme::scaledFont(14, scale));
+    heroDetail_ = makeLabel(QStringLiteral("Speak to start dictation."), Theme::scaledFont(14, scale), Theme::textSecondary);
     heroDetail_->setAlignment(Qt::AlignCenter);
     heroDetail_->setWordWrap(true);
     hero->addWidget(heroDetail_);
@@ -398,13 +396,12 @@ void DictateContentView::buildSmartContext() {
         auto* head = new QHBoxLayout;
         head->setSpacing(4);
         head->addWidget(new SymbolView(symbol, 10, Theme::accent));
-        auto* captionLabel = makeLabel(QString::fromStdString(caption).toUpper(), 0, QFont::DemiBold, Theme::textSecondary);
-        captionLabel->setFont(Theme::scaledFont(11, scale, QFont::DemiBold));
+        auto* captionLabel = makeLabel(QString::fromStdString(caption).toUpper(), Theme::scaledFont(11, scale, QFont::DemiBold),
+                                       Theme::textSecondary);
         head->addWidget(captionLabel);
         head->addStretch(1);
         v->addLayout(head);
-        auto* valueLabel = makeLabel(QString::fromStdString(value), 0, QFont::Medium, Theme::textPrimary);
-        valueLabel->setFont(Theme::scaledFont(11, scale, QFont::Medium));
+        auto* valueLabel = makeLabel(QString::fromStdString(value), Theme::scaledFont(11, scale, QFont::Medium), Theme::textPrimary);
         v->addWidget(valueLabel);
         row->addWidget(cell, 1);
     }

@@ -64,9 +64,13 @@ MainContentView::MainContentView(AppState& state, MainWindowPages pages, QWidget
     sidebar_->setFont(Theme::font(13));
     sidebar_->setStyleSheet(QStringLiteral("QListWidget { background: %1; padding: 12px 8px; outline: 0; }"
                                            "QListWidget::item { color: %2; padding: 6px 8px; border-radius: 6px; }"
-                                           "QListWidget::item:selected { background: %3; color: %2; }")
+                                           "QListWidget::item:selected { background: %3; color: %2; }"
+                                           // `outline: 0` drops the dotted frame: the focused list
+                                           // rings its current section instead.
+                                           "QListWidget::item:focus { border: 2px solid %4; }")
                                 .arg(Theme::surfaceSecondary.on(this).name(), Theme::textPrimary.on(this).name(),
-                                     Theme::withOpacity(Theme::accent.color(), 0.22).name(QColor::HexArgb)));
+                                     Theme::withOpacity(Theme::accent.color(), 0.22).name(QColor::HexArgb),
+                                     Theme::accent.color().name()));
     for (const auto& section : kMainSections) {
         auto* item = new QListWidgetItem(symbolIcon(section.symbol, Theme::accent.color(), 16), q(section.title));
         item->setData(Qt::AccessibleTextRole, q(section.title));

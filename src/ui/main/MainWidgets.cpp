@@ -34,8 +34,12 @@ void setLabelColor(QLabel* label, Theme::ThemeColor color) {
 }
 
 QLabel* makeLabel(const QString& text, double points, QFont::Weight weight, Theme::ThemeColor color, QWidget* parent) {
+    return makeLabel(text, Theme::font(points, weight), color, parent);
+}
+
+QLabel* makeLabel(const QString& text, const QFont& font, Theme::ThemeColor color, QWidget* parent) {
     auto* label = new QLabel(text, parent);
-    label->setFont(Theme::font(points, weight));
+    label->setFont(font);
     setLabelColor(label, color);
     return label;
 }
@@ -57,6 +61,7 @@ void RoundedBox::paintEvent(QPaintEvent*) {
 }
 
 SettingsScrollContent::SettingsScrollContent(QWidget* parent) : QScrollArea(parent) {
+    setFocusPolicy(Qt::NoFocus);  // Tab goes to the controls inside, never to the page itself
     setWidgetResizable(true);
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

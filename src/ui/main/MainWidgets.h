@@ -24,6 +24,8 @@ Theme::ThemeColor themeColor(PaletteRole role);
 // A label in the system font at `points`, coloured `color` (resolved for the label's appearance).
 QLabel* makeLabel(const QString& text, double points, QFont::Weight weight, Theme::ThemeColor color,
                   QWidget* parent = nullptr);
+// A label in `font` (a size the caller derived, from the text-size setting, say).
+QLabel* makeLabel(const QString& text, const QFont& font, Theme::ThemeColor color, QWidget* parent = nullptr);
 void setLabelColor(QLabel* label, Theme::ThemeColor color);
 
 // A rounded rectangle filled with a theme colour behind its children.

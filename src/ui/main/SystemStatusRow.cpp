@@ -1,5 +1,6 @@
 #include "ui/main/SystemStatusRow.h"
 
+#include "ui/design/Painting.h"
 #include "ui/design/SymbolIcons.h"
 #include "ui/main/MainWidgets.h"
 
@@ -73,6 +74,7 @@ protected:
         p.setPen(Qt::white);
         p.setFont(font());
         p.drawText(rect(), Qt::AlignCenter, text());
+        paintFocusRing(p, this, rect(), 5);
     }
 
 private:

@@ -1,5 +1,8 @@
 #include "ui/menubar/BrandMarkRenderer.h"
 
+#include "ui/design/Contrast.h"
+#include "ui/design/Theme.h"
+
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
@@ -116,6 +119,15 @@ QImage resolved(const MarkImage& mark, const QColor& tint) {
     p.setCompositionMode(QPainter::CompositionMode_SourceIn);
     p.fillRect(QRectF(QPointF(0, 0), image.deviceIndependentSize()), tint);
     return image;
+}
+
+QColor tintForPanel(const QColor& panel) {
+    const auto rgba = [](const QColor& c) {
+        return Rgba{static_cast<std::uint8_t>(c.red()), static_cast<std::uint8_t>(c.green()), static_cast<std::uint8_t>(c.blue()), 255};
+    };
+    const QColor light = Theme::textPrimary.resolve(Theme::Appearance::dark);
+    const QColor dark = Theme::textPrimary.resolve(Theme::Appearance::light);
+    return contrastRatio(rgba(light), rgba(panel)) >= contrastRatio(rgba(dark), rgba(panel)) ? light : dark;
 }
 
 QIcon trayIcon(BrandMarkStatus status, const QColor& templateTint) {

@@ -32,6 +32,10 @@ MarkImage menuBarImage(BrandMarkStatus status, const std::optional<QImage>& asse
 // A template image filled with `tint`; any other image as it is.
 QImage resolved(const MarkImage& mark, const QColor& tint);
 
+// The colour of a template mark on a panel of `panel` colour: a light mark on a dark panel, a dark
+// one on a light panel, whichever stands out more (at least 3:1 against any opaque colour).
+QColor tintForPanel(const QColor& panel);
+
 // The tray's icon for a state, at 1x and 2x, templates filled with `templateTint`.
 QIcon trayIcon(BrandMarkStatus status, const QColor& templateTint);
 

@@ -214,6 +214,7 @@ QWidget* MenuBarPopoverView::buildRestPage() {
     column->addSpacing(8);
 
     recentScroll_ = new QScrollArea;
+    recentScroll_->setFocusPolicy(Qt::NoFocus);  // the fields and buttons inside take the focus, not the frame
     recentScroll_->setFrameShape(QFrame::NoFrame);
     recentScroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     recentScroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -12,6 +12,7 @@
 #include <QGuiApplication>
 #include <QPalette>
 #include <QScreen>
+#include <QEvent>
 
 namespace vantrel::ui {
 namespace {
@@ -21,10 +22,27 @@ void logToSystem(std::string_view line) {
     platform::Platform::systemLog().write("com.vantrel", "default", platform::LogType::Info, line);
 }
 
+// Calls `changed` when the application's palette or the desktop's theme changes.
+class PaletteWatch final : public QObject {
+public:
+    explicit PaletteWatch(std::function<void()> changed) : changed_(std::move(changed)) { qApp->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        const bool application = watched == qApp && event->type() == QEvent::ApplicationPaletteChange;
+        if (application || event->type() == QEvent::ThemeChange) changed_();
+        return false;
+    }
+
+private:
+    std::function<void()> changed_;
+};
+
 }  // namespace
 
 QtMenuBarStatusButton::QtMenuBarStatusButton(bool allowTray)
-    : item_(std::make_unique<platform::QtStatusItem>(allowTray)) {
+    : item_(std::make_unique<platform::QtStatusItem>(allowTray)),
+      paletteWatch_(std::make_unique<PaletteWatch>([this] { redraw(); })) {
     item_->setToolTip("Vantrel");
 }
 
@@ -32,8 +50,16 @@ QtMenuBarStatusButton::~QtMenuBarStatusButton() = default;
 
 void QtMenuBarStatusButton::setMark(BrandMarkStatus status) {
     mark_ = status;
-    // Trays have no template images: the silhouette takes the desktop's text colour.
-    item_->setIcon(BrandMarkRenderer::trayIcon(status, QApplication::palette().color(QPalette::WindowText)));
+    redraw();
+}
+
+void QtMenuBarStatusButton::redraw() {
+    // An X11 tray does not say what colour its panel is; the desktop's window colour tells a dark
+    // desktop from a light one, and the mark takes whichever of white or black stands out on it.
+    const QColor tint = BrandMarkRenderer::tintForPanel(QApplication::palette().color(QPalette::Window));
+    if (drawn_ && drawn_->first == mark_ && drawn_->second == tint) return;  // a theme change reaches every window
+    drawn_ = {mark_, tint};
+    item_->setIcon(BrandMarkRenderer::trayIcon(mark_, tint));
 }
 
 void QtMenuBarStatusButton::setClickHandler(std::function<void()> handler) { item_->setClickHandler(std::move(handler)); }

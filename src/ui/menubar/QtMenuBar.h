@@ -5,8 +5,13 @@
 
 #include "ui/menubar/MenuBarController.h"
 
-#include <memory>
+#include <QColor>
 
+#include <memory>
+#include <optional>
+#include <utility>
+
+class QObject;
 class QScreen;
 
 namespace vantrel::platform {
@@ -30,8 +35,13 @@ public:
     platform::QtStatusItem& item() const { return *item_; }
 
 private:
+    void redraw();
+
     std::unique_ptr<platform::QtStatusItem> item_;
+    // Redraws the mark when the desktop's palette changes (a switch to a dark theme, say).
+    std::unique_ptr<QObject> paletteWatch_;
     BrandMarkStatus mark_ = BrandMarkStatus::idle;
+    std::optional<std::pair<BrandMarkStatus, QColor>> drawn_;
 };
 
 class QtMenuBarPopover final : public MenuBarPopover {

@@ -325,19 +325,20 @@ QSize AccentButton::sizeHint() const {
 void AccentButton::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    if (!isEnabled()) p.setOpacity(kDisabledOpacity);
+    // Disabled, it drops the accent altogether: a faded accent still reads as a button to press.
+    const bool enabled = isEnabled();
+    const QColor label = enabled ? QColor(Theme::textOnAccent) : Theme::textDisabled.on(this);
     p.setPen(Qt::NoPen);
-    p.setBrush(isDown() ? brightened(Theme::accent, -0.1) : QColor(Theme::accent));
+    p.setBrush(!enabled ? Theme::controlBackground.on(this) : isDown() ? brightened(Theme::accent, -0.1) : QColor(Theme::accent));
     p.drawPath(continuousRoundedRect(rect(), shape_.cornerRadius));
     const QFontMetrics m(font());
     const double iconSide = icon_.empty() ? 0 : std::ceil(m.height() * 0.9);
     const double contentWidth = m.horizontalAdvance(text()) + (icon_.empty() ? 0 : iconSide + 8);
     const double x = (width() - contentWidth) / 2;
-    p.setPen(QColor(Theme::textOnAccent));
+    p.setPen(label);
     p.drawText(QRectF(x, 0, m.horizontalAdvance(text()) + 1, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
     if (!icon_.empty())
-        paintSymbol(p, icon_, QRectF(x + contentWidth - iconSide, (height() - iconSide) / 2, iconSide, iconSide),
-                    QColor(Theme::textOnAccent));
+        paintSymbol(p, icon_, QRectF(x + contentWidth - iconSide, (height() - iconSide) / 2, iconSide, iconSide), label);
     if (hasFocus()) {
         p.setPen(QPen(Theme::accentLight.color(), 1.5));
         p.setBrush(Qt::NoBrush);

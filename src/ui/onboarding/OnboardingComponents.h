@@ -109,7 +109,6 @@ public:
     };
     static constexpr Shape primary() { return {14, 18, 8, 4}; }
     static constexpr Shape rowAction() { return {11, 16, 4, 6}; }
-    static constexpr double kDisabledOpacity = 0.45;
 
     AccentButton(const QString& text, Shape shape, FontSizeScale scale, QWidget* parent = nullptr);
     void setIcon(std::string_view symbol);

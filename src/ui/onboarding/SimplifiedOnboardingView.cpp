@@ -109,7 +109,14 @@ void SimplifiedOnboardingView::scheduleRender() {
 
 void SimplifiedOnboardingView::renderNow() {
     renderPending_ = false;
-    const bool hadFocus = primary_ && primary_->hasFocus();
+    // A step shown for the first time starts on its primary button; a redraw of the same step (a
+    // download's progress, a permission answered) leaves the focus where the user put it, even on
+    // a control that is disabled for a while and comes back.
+    const bool newStep = !shownStep_ || *shownStep_ != flow_->step();
+    if (newStep)
+        keptFocus_.reset();
+    else if (auto mark = focusMarkIn(this))
+        keptFocus_ = std::move(mark);
     if (body_) {
         body_->hide();
         body_->deleteLater();
@@ -141,12 +148,22 @@ void SimplifiedOnboardingView::renderNow() {
     body->addLayout(columns, 1);
     root_->addWidget(body_);
     body_->show();  // a child made after its parent was shown stays hidden until told
-    if (hadFocus || isVisible()) {
-        if (primary_ && primary_->isEnabled())
-            primary_->setFocus();
-        else if (back_)
-            back_->setFocus();
+    if (!newStep) {
+        if (!keptFocus_) return;
+        if (restoreFocus(this, *keptFocus_)) {
+            keptFocus_.reset();
+            return;
+        }
+        // The chosen control is gone or disabled (a row answered, a download under way): the step's
+        // way on takes the focus when it can, never Back, which Space would press by mistake.
+        if (primary_ && primary_->isEnabled() && isVisible()) primary_->setFocus();
+        return;
     }
+    if (!isVisible()) return;  // showEvent gives the first focus
+    if (primary_ && primary_->isEnabled())
+        primary_->setFocus();
+    else if (back_)
+        back_->setFocus();
 }
 
 QWidget* SimplifiedOnboardingView::buildContentPanel() {
@@ -171,6 +188,7 @@ QWidget* SimplifiedOnboardingView::buildContentPanel() {
     // A step holds more than its room at large text sizes or with a notice: it scrolls then,
     // rather than cutting lines short.
     auto* scroll = new QScrollArea;
+    scroll->setFocusPolicy(Qt::NoFocus);  // the fields and buttons inside take the focus, not the frame
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setWidgetResizable(true);

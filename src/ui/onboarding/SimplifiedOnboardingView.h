@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/SettingsEnumerations.h"
+#include "ui/design/FocusMemory.h"
 #include "ui/onboarding/model/OnboardingFlow.h"
 
 #include <QWidget>
@@ -59,6 +60,8 @@ private:
     std::uint64_t settingsObserver_ = 0;
     bool renderPending_ = false;
     std::optional<onboarding::OnboardingStep> shownStep_;
+    // Where the focus stood before a redraw, until a control answering to it can take it again.
+    std::optional<FocusMark> keptFocus_;
 };
 
 }  // namespace vantrel::ui

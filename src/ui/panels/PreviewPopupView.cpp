@@ -1,5 +1,6 @@
 #include "ui/panels/PreviewPopupView.h"
 
+#include "ui/design/FlowLayout.h"
 #include "ui/design/LiquidGlassChip.h"
 #include "ui/design/Painting.h"
 #include "ui/design/PolishedPanel.h"
@@ -12,10 +13,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QStackedWidget>
 #include <QVBoxLayout>
-#include <QWheelEvent>
 
 #include <array>
 #include <string_view>
@@ -117,19 +116,6 @@ void makeTransparent(QAbstractScrollArea* area) {
         scroll->widget()->setAutoFillBackground(false);  // setWidget turned it on
 }
 
-// The restyle chips scroll sideways under an ordinary mouse wheel.
-class SidewaysScrollArea : public QScrollArea {
-public:
-    using QScrollArea::QScrollArea;
-
-protected:
-    void wheelEvent(QWheelEvent* event) override {
-        const QPoint delta = event->angleDelta();
-        const int step = delta.x() != 0 ? delta.x() : delta.y();
-        horizontalScrollBar()->setValue(horizontalScrollBar()->value() - step / 2);
-        event->accept();
-    }
-};
 
 QWidget* keyHint(const QString& glyph, const QString& label, FontSizeScale scale, QWidget* parent) {
     auto* w = new QWidget(parent);
@@ -256,16 +242,10 @@ void PreviewPopupView::build() {
     auto* sr = new QVBoxLayout(styleRow_);
     sr->setContentsMargins(0, 4, 0, 0);
     sr->setSpacing(2);
-    auto* chipScroll = new SidewaysScrollArea(styleRow_);
-    chipScroll->setFixedHeight(36);
-    chipScroll->setFrameShape(QFrame::NoFrame);
-    chipScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    chipScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    chipScroll->setFocusPolicy(Qt::NoFocus);
-    auto* chipStrip = new QWidget;
-    auto* cl = new QHBoxLayout(chipStrip);
+    // Every chip whole and in one size: they wrap onto a second line rather than run off the edge.
+    auto* chipStrip = new QWidget(styleRow_);
+    auto* cl = new FlowLayout(4, chipStrip);
     cl->setContentsMargins(22, 0, 22, 0);
-    cl->setSpacing(4);
     const QFont chipFont = Theme::scaledFont(11, scale_, QFont::Medium);
     for (const auto& info : kRewriteActions) {
         std::string_view symbol = "sparkles";
@@ -296,9 +276,7 @@ void PreviewPopupView::build() {
         chips_.push_back(chip);
         cl->addWidget(chip);
     }
-    chipScroll->setWidget(chipStrip);
-    makeTransparent(chipScroll);
-    sr->addWidget(chipScroll);
+    sr->addWidget(chipStrip);
     statusLine_ = new QWidget(styleRow_);
     auto* st = new QHBoxLayout(statusLine_);
     st->setContentsMargins(22, 0, 22, 0);

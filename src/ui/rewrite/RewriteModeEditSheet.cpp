@@ -1,8 +1,9 @@
 #include "ui/rewrite/WidgetText.h"
 #include "ui/rewrite/RewriteModeEditSheet.h"
 
-#include "ui/design/Theme.h"
+#include "ui/design/Painting.h"
 #include "ui/design/SymbolIcons.h"
+#include "ui/design/Theme.h"
 
 #include <QAbstractButton>
 #include <QFrame>
@@ -28,7 +29,8 @@ public:
         : QAbstractButton(parent), symbol_(symbol), selected_(std::move(selected)) {
         setFixedSize(36, 36);
         setCursor(Qt::PointingHandCursor);
-        setAccessibleName(qs(symbol));
+        setAccessibleName(qs(RewriteModeEditModel::iconName(symbol)));
+        setAccessibleDescription(QStringLiteral("Icon"));
         setCheckable(false);
     }
 
@@ -42,6 +44,7 @@ protected:
         p.fillPath(shape, on ? QColor(Theme::accent) : Theme::controlBackground.on(this));
         const QRectF r(10, 10, 16, 16);
         paintSymbol(p, symbol_, r, on ? QColor(Qt::white) : Theme::textSecondary.on(this));
+        paintFocusRing(p, this, rect(), 6);
     }
 
 private:
@@ -101,6 +104,10 @@ RewriteModeEditSheet::RewriteModeEditSheet(std::optional<RewriteMode> mode,
     saveFont.setWeight(QFont::DemiBold);
     save_->setFont(saveFont);
     setRoleColor(save_, QPalette::ButtonText, Theme::accent);
+    // Return in a field saves (when the form can be saved); neither button takes Return over just
+    // because it was made first or last had the focus.
+    for (auto* b : {cancel_, save_}) b->setAutoDefault(false);
+    save_->setDefault(true);
     header->addWidget(cancel_);
     header->addWidget(save_);
     column->addLayout(header);
@@ -112,6 +119,7 @@ RewriteModeEditSheet::RewriteModeEditSheet(std::optional<RewriteMode> mode,
     column->addWidget(divider);
 
     auto* scroller = new QScrollArea(this);
+    scroller->setFocusPolicy(Qt::NoFocus);  // the fields and buttons inside take the focus, not the frame
     scroller->setFrameShape(QFrame::NoFrame);
     scroller->setWidgetResizable(true);
     scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -144,11 +152,14 @@ RewriteModeEditSheet::RewriteModeEditSheet(std::optional<RewriteMode> mode,
     prompt_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     prompt_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     prompt_->setAccessibleName(QStringLiteral("AI Prompt"));
+    // Tab moves on to the icons, so a keyboard user is never held inside the editor.
+    prompt_->setTabChangesFocus(true);
     const QString promptHelp = QStringLiteral("This prompt is sent to Vantrel AI (or the system language model) after dictation.");
     prompt_->setAccessibleDescription(promptHelp);
     prompt_->setFont(fieldFont);
-    prompt_->setStyleSheet(QStringLiteral("QPlainTextEdit { border: 1px solid %1; border-radius: 6px; }")
-                               .arg(Theme::border.on(this).name()));
+    prompt_->setStyleSheet(QStringLiteral("QPlainTextEdit { border: 1px solid %1; border-radius: 6px; }"
+                                          "QPlainTextEdit:focus { border: 2px solid %2; }")
+                               .arg(Theme::border.on(this).name(), Theme::accent.color().name()));
     promptBox->addWidget(prompt_);
     promptBox->addWidget(help(promptHelp, scale, body));
 
@@ -192,6 +203,8 @@ RewriteModeEditSheet::RewriteModeEditSheet(std::optional<RewriteMode> mode,
         accept();
     });
     refresh();
+    // The sheet opens on its first field, ready to type, rather than on a header button.
+    name_->setFocus(Qt::OtherFocusReason);
 }
 
 void RewriteModeEditSheet::refresh() {

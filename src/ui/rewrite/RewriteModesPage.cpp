@@ -5,10 +5,11 @@
 #include "app/NotificationNames.h"
 #include "dictation/ClipboardService.h"
 #include "platform/Platform.h"
+#include "ui/design/Painting.h"
 #include "ui/design/StatusPill.h"
+#include "ui/design/SymbolIcons.h"
 #include "ui/design/Theme.h"
 #include "ui/rewrite/RewriteModeEditSheet.h"
-#include "ui/design/SymbolIcons.h"
 
 #include <QCheckBox>
 #include <QFrame>
@@ -44,6 +45,8 @@ public:
           radius_(radius) {
         setFixedSize(side, side);
         setAutoRaise(true);
+        // Most tiles only show a symbol; the ones that act take the focus (see focusable()).
+        setFocusPolicy(Qt::NoFocus);
     }
 
 protected:
@@ -55,6 +58,7 @@ protected:
         if (fill_.alpha() > 0) p.fillPath(shape, fill_);
         const QRectF r(width() / 2.0 - symbolSize_ / 2, height() / 2.0 - symbolSize_ / 2, symbolSize_, symbolSize_);
         paintSymbol(p, symbol_, r, ink_);
+        paintFocusRing(p, this, rect(), std::max(radius_, 4.0));
     }
 
 private:
@@ -148,12 +152,17 @@ QLabel* groupHeader(std::string_view title, QWidget* parent) {
     return l;
 }
 
-SymbolTile* rowButton(const char* symbol, const char* tooltip, bool destructive, QWidget* parent) {
+SymbolTile* focusable(SymbolTile* tile) {
+    tile->setFocusPolicy(Qt::StrongFocus);
+    return tile;
+}
+
+SymbolTile* rowButton(const char* symbol, const char* tooltip, const std::string& name, bool destructive, QWidget* parent) {
     const QColor ink = destructive ? QColor(Theme::destructive) : Theme::textSecondary.on(parent);
     const QColor fill = destructive ? Theme::destructive(0.08) : Theme::controlBackground.on(parent);
-    auto* b = new SymbolTile(symbol, 28, 12, ink, fill, 6, parent);
+    auto* b = focusable(new SymbolTile(symbol, 28, 12, ink, fill, 6, parent));
     b->setToolTip(QString::fromUtf8(tooltip));
-    b->setAccessibleName(QString::fromUtf8(tooltip));
+    b->setAccessibleName(QString::fromStdString(name));
     b->setCursor(Qt::PointingHandCursor);
     return b;
 }
@@ -165,7 +174,9 @@ QWidget* row(const RewriteMode& mode, bool isTemplate, QWidget* parent, QHBoxLay
     h->setContentsMargins(0, 6, 0, 6);
     h->setSpacing(16);
     const QColor tint = isTemplate ? QColor(Theme::accent) : QColor(Theme::accentLight);
-    h->addWidget(new SymbolTile(mode.icon, 32, 14, tint, Theme::withOpacity(tint, 0.1), 6, w), 0, Qt::AlignTop);
+    auto* icon = new SymbolTile(mode.icon, 32, 14, tint, Theme::withOpacity(tint, 0.1), 6, w);
+    icon->setAccessibleName(QString::fromStdString(std::string(RewriteModeEditModel::iconName(mode.icon))));
+    h->addWidget(icon, 0, Qt::AlignTop);
     auto* textColumn = new QVBoxLayout;
     textColumn->setSpacing(2);
     auto* nameRow = new QHBoxLayout;
@@ -198,6 +209,7 @@ RewriteModesPage::RewriteModesPage(std::shared_ptr<RewriteModesPageModel> model,
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     auto* scroller = new QScrollArea(this);
+    scroller->setFocusPolicy(Qt::NoFocus);  // the fields and buttons inside take the focus, not the frame
     scroller->setFrameShape(QFrame::NoFrame);
     scroller->setWidgetResizable(true);
     scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -210,7 +222,7 @@ RewriteModesPage::RewriteModesPage(std::shared_ptr<RewriteModesPageModel> model,
     auto* header = new QHBoxLayout;
     header->addWidget(text(qs(RewriteModesPageModel::kTitle), Theme::font(22, QFont::DemiBold), Theme::textPrimary.on(this), content));
     header->addStretch(1);
-    newMode_ = new SymbolTile("plus", 32, 16, Theme::textPrimary.on(this), Qt::transparent, 6, content);
+    newMode_ = focusable(new SymbolTile("plus", 32, 16, Theme::textPrimary.on(this), Qt::transparent, 6, content));
     newMode_->setToolTip(qs(RewriteModesPageModel::kNewModeTooltip));
     newMode_->setAccessibleName(qs(RewriteModesPageModel::kNewModeLabel));
     connect(newMode_, &QToolButton::clicked, this, [this] { model_->openNewModeSheet(); });
@@ -229,7 +241,7 @@ RewriteModesPage::RewriteModesPage(std::shared_ptr<RewriteModesPageModel> model,
     search_->setFont(Theme::font(13));
     search_->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; }"));
     searchRow->addWidget(search_, 1);
-    clear_ = new SymbolTile("xmark.circle.fill", 16, 14, Theme::textSecondary.on(this), Qt::transparent, 0, searchCard);
+    clear_ = focusable(new SymbolTile("xmark.circle.fill", 16, 14, Theme::textSecondary.on(this), Qt::transparent, 0, searchCard));
     clear_->setAccessibleName(QStringLiteral("Clear search"));
     clear_->setVisible(false);
     searchRow->addWidget(clear_);
@@ -342,9 +354,9 @@ void RewriteModesPage::rebuild() {
             const RewriteMode mode = modes[i];
             QHBoxLayout* controls = nullptr;
             QWidget* r = row(mode, false, card, controls);
-            auto* copy = rowButton("doc.on.doc", "Copy prompt", false, r);
-            auto* edit = rowButton("pencil", "Edit rewrite mode", false, r);
-            auto* remove = rowButton("trash", "Delete rewrite mode", true, r);
+            auto* copy = rowButton("doc.on.doc", "Copy prompt", RewriteModesPageModel::copyLabel(mode), false, r);
+            auto* edit = rowButton("pencil", "Edit rewrite mode", RewriteModesPageModel::editLabel(mode), false, r);
+            auto* remove = rowButton("trash", "Delete rewrite mode", RewriteModesPageModel::deleteLabel(mode), true, r);
             auto* toggle = new QCheckBox(r);
             toggle->setChecked(mode.isEnabled);
             toggle->setAccessibleName(QString::fromStdString(RewriteModesPageModel::enableLabel(mode)));

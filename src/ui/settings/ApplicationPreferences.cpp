@@ -13,6 +13,7 @@
 #include "ui/settings/PreferencesStatisticsDashboard.h"
 
 #include <algorithm>
+#include <filesystem>
 
 namespace vantrel::ui::settings {
 namespace {
@@ -72,6 +73,9 @@ PreferencesServices ApplicationPreferences::services(AppState& state) {
         return new PreferencesStatisticsDashboard([]() -> std::optional<HistoryStatistics> {
             const auto file = HistoryStore::defaultDatabaseFile();
             if (!file) return std::nullopt;
+            // No archive yet is no dictation yet, not a failure to read one.
+            std::error_code missing;
+            if (!std::filesystem::exists(*file, missing) && !missing) return HistoryStatistics{};
             return HistoryStatistics::compute(*file, platform::Platform::clock().wallNow(), text::spaceWordCount);
         });
     };

@@ -100,7 +100,10 @@ void LearnedCorrectionsCard::confirmReset() {
                     QStringLiteral("Vantrel will forget all learned wording corrections. Your history and saved text are not affected."),
                     QMessageBox::NoButton, this);
     auto* reset = box.addButton(QStringLiteral("Reset"), QMessageBox::DestructiveRole);
-    box.addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+    // Return keeps everything: only a deliberate press of Reset resets.
+    auto* cancel = box.addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+    box.setDefaultButton(cancel);
+    box.setEscapeButton(cancel);
     box.exec();
     if (box.clickedButton() != reset) return;
     if (port_) port_->reset();

@@ -166,7 +166,10 @@ void PreferencesAdvancedView::confirmReset() {
                     QStringLiteral("All preferences will be restored to their defaults. Your history and snippets are not affected."),
                     QMessageBox::NoButton, this);
     auto* resetButton = box.addButton(QStringLiteral("Reset"), QMessageBox::DestructiveRole);
-    box.addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+    // Return keeps everything: only a deliberate press of Reset resets.
+    auto* cancel = box.addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+    box.setDefaultButton(cancel);
+    box.setEscapeButton(cancel);
     box.setObjectName(QStringLiteral("resetConfirmation"));
     box.exec();
     if (box.clickedButton() == resetButton) resetAllSettings();

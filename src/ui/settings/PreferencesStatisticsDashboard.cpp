@@ -54,13 +54,11 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        double x = 0;
-        for (const auto& s : segments_) {
-            const double w = std::max(width() * s.fraction, 4.0);
+        const auto spans = providerBarSpans(segments_, width());
+        for (std::size_t i = 0; i < spans.size(); ++i) {
             QPainterPath path;
-            path.addRoundedRect(QRectF(x, 0, w, height()), 2, 2);
-            p.fillPath(path, providerColor(s.row));
-            x += w + 2;
+            path.addRoundedRect(QRectF(spans[i].x, 0, spans[i].width, height()), 2, 2);
+            p.fillPath(path, providerColor(segments_[i].row));
         }
     }
 
@@ -114,8 +112,11 @@ PreferencesStatisticsDashboard::PreferencesStatisticsDashboard(Source source, QW
     setObjectName(QStringLiteral("PreferencesStatisticsDashboard"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    show(std::nullopt);
-    if (!source) return;
+    if (!source) {
+        show(HistoryStatistics{});
+        return;
+    }
+    showState(State::loading);
     auto worker = platform::Platform::makeSerialQueue("com.vantrel.preferences.statistics");
     std::weak_ptr<bool> alive = alive_;
     worker->async([worker, source, alive, this] {
@@ -130,25 +131,41 @@ PreferencesStatisticsDashboard::~PreferencesStatisticsDashboard() { alive_.reset
 
 void PreferencesStatisticsDashboard::show(const std::optional<HistoryStatistics>& statistics) {
     shown_ = statistics;
+    showState(!statistics ? State::unreadable : statistics->total > 0 ? State::figures : State::empty);
+}
+
+void PreferencesStatisticsDashboard::showState(State state) {
+    state_ = state;
     if (card_) {
         layout()->removeWidget(card_);
         card_->deleteLater();
     }
     auto* card = new SettingsCard;
-    if (!hasFigures()) {
+    if (state != State::figures) {
+        struct Look {
+            const char* symbol;
+            const char* title;
+            const char* message;
+        };
+        static constexpr Look kLoading{"chart.bar.xaxis", "Loading statistics…", "Counting your dictations."};
+        static constexpr Look kEmpty{"chart.bar.xaxis", "No stats yet",
+                                     "Hold Alt + Space and dictate a few times to see your activity here."};
+        static constexpr Look kUnreadable{"exclamationmark.triangle.fill", "Statistics are unavailable",
+                                          "The history database could not be read. Your history is left as it is."};
+        const Look& look = state == State::loading ? kLoading : state == State::empty ? kEmpty : kUnreadable;
         auto* box = new QWidget(card);
         auto* v = new QVBoxLayout(box);
         v->setContentsMargins(0, 16, 0, 16);
         v->setSpacing(4);
         auto* icon = new QLabel(box);
-        icon->setPixmap(styledSymbolPixmap("chart.bar.xaxis", 28, Theme::textSecondary.on(box), box));
+        icon->setPixmap(styledSymbolPixmap(look.symbol, 28,
+                                           state == State::unreadable ? QColor(Theme::warning) : Theme::textSecondary.on(box), box));
         icon->setAlignment(Qt::AlignCenter);
         v->addWidget(icon);
-        auto* title = settingsLabel(QStringLiteral("No stats yet"), Theme::font(14, QFont::DemiBold), Theme::textPrimary, box);
+        auto* title = settingsLabel(QString::fromUtf8(look.title), Theme::font(14, QFont::DemiBold), Theme::textPrimary, box);
         title->setAlignment(Qt::AlignCenter);
         v->addWidget(title);
-        auto* message = settingsLabel(QStringLiteral("Hold Alt + Space and dictate a few times to see your activity here."),
-                                      Theme::font(12), Theme::textSecondary, box);
+        auto* message = settingsLabel(QString::fromUtf8(look.message), Theme::font(12), Theme::textSecondary, box);
         message->setAlignment(Qt::AlignCenter);
         message->setWordWrap(true);
         v->addWidget(message);

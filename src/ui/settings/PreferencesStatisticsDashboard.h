@@ -10,17 +10,25 @@ namespace vantrel::ui::settings {
 
 // How the user has dictated: totals, recording lengths, time saved, providers, the last seven
 // days. The figures are worked out on a worker (the source blocks) and shown when they arrive;
-// until then, or when the archive is empty or unreadable, the empty state shows.
+// until then a loading state shows, an empty archive shows the empty state, and an archive that
+// cannot be read says so (the source answers nothing).
 class PreferencesStatisticsDashboard : public QWidget {
 public:
+    enum class State { loading, empty, figures, unreadable };
     using Source = std::function<std::optional<HistoryStatistics>()>;
+    // With no source there is nothing to load: the empty state.
     explicit PreferencesStatisticsDashboard(Source source, QWidget* parent = nullptr);
     ~PreferencesStatisticsDashboard() override;
 
+    // Nothing: the archive could not be read.
     void show(const std::optional<HistoryStatistics>& statistics);
-    bool hasFigures() const { return shown_.has_value() && shown_->total > 0; }
+    State state() const { return state_; }
+    bool hasFigures() const { return state_ == State::figures; }
 
 private:
+    void showState(State state);
+
+    State state_ = State::loading;
     std::optional<HistoryStatistics> shown_;
     QWidget* card_ = nullptr;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

@@ -6,6 +6,8 @@
 
 #include <QAbstractButton>
 #include <QCoreApplication>
+#include <QKeyEvent>
+#include <QPushButton>
 
 #include <gtest/gtest.h>
 
@@ -75,4 +77,39 @@ TEST_F(AlertDialogsTest, ANewerAlertReplacesTheDialogAndDismissingClosesIt) {
 
     presenter->dismiss(second.id);
     EXPECT_EQ(dialogs.dialog(), nullptr);
+}
+
+// Return answers the default button; for a destructive alert that must be its Cancel.
+TEST_F(AlertDialogsTest, ReturnPressesTheSafeButton) {
+    struct Case {
+        bool destructive;
+        const char* pressedByReturn;
+    };
+    for (const Case c : {Case{true, "Cancel"}, Case{false, "Retry"}}) {
+        SCOPED_TRACE(c.destructive ? "destructive" : "plain");
+        AlertDialogs dialogs(*presenter);
+        int performed = 0;
+        AlertDescriptor alert;
+        alert.title = "Delete \"Signature\"?";
+        alert.primaryButton = c.destructive ? "Delete" : "Retry";
+        alert.primaryAction = AlertAction::custom([&] { ++performed; });
+        alert.secondaryButton = "Cancel";
+        alert.isDestructive = c.destructive;
+        presenter->present(alert);
+        QMessageBox* box = dialogs.dialog();
+        ASSERT_NE(box, nullptr);
+        ASSERT_NE(box->defaultButton(), nullptr);
+        EXPECT_EQ(box->defaultButton()->text(), QString::fromUtf8(c.pressedByReturn));
+
+        QString pressed;
+        for (auto* b : box->buttons())
+            QObject::connect(b, &QAbstractButton::clicked, [&pressed, b] { pressed = b->text(); });
+        QWidget* target = box->focusWidget() ? box->focusWidget() : box;
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QCoreApplication::sendEvent(target, &press);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(pressed, QString::fromUtf8(c.pressedByReturn));
+        EXPECT_EQ(performed, c.destructive ? 0 : 1);
+        EXPECT_FALSE(presenter->current().has_value());
+    }
 }

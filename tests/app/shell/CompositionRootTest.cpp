@@ -2,15 +2,30 @@
 // services), so the suite shares it.
 #include "app/shell/CompositionRoot.h"
 
+#include "ai/AIWarmupService.h"
+#include "ai/LocalLLMService.h"
+#include "ai/LocalModelStatus.h"
+#include "ai/SystemModelDiagnostics.h"
+#include "ai/SystemModelService.h"
+#include "app/AlertPresenter.h"
 #include "app/AppState.h"
+#include "app/LatencyTelemetryService.h"
 #include "app/ServiceWiring.h"
+#include "app/StorageFailureNotice.h"
+#include "app/shell/GhostWindowCleaner.h"
+#include "dictation/ClipboardService.h"
 #include "dictation/ShortcutService.h"
+#include "dictation/SmartContextService.h"
 #include "dictation/session/DictationService.h"
 #include "history/HistoryService.h"
 #include "platform/memory/MemoryAudioEngine.h"
 #include "platform/memory/MemoryPlatform.h"
+#include "polish/CorrectionMemoryService.h"
+#include "polish/RuleBasedPolisher.h"
+#include "speech/AudioFeedbackService.h"
 #include "speech/AudioService.h"
 #include "speech/TranscriptionService.h"
+#include "speech/WorkflowMemoryService.h"
 
 #include <gtest/gtest.h>
 
@@ -83,7 +98,23 @@ TEST_F(CompositionRootTest, BuildsEachServiceOnceAndEveryAccessorReachesIt) {
     EXPECT_EQ(AudioService::sharedInstance(), root_->audio);
     EXPECT_EQ(ShortcutService::shared(), root_->shortcuts);
     EXPECT_EQ(&DictationService::shared(), root_->dictation.get());
-    EXPECT_TRUE(faults().empty());
+    EXPECT_EQ(&SystemModelService::shared(), root_->systemModel.get());
+    EXPECT_EQ(&LocalLLMService::shared(), root_->localServer.get());
+    EXPECT_EQ(&AlertPresenter::shared(), root_->alerts.get());
+    EXPECT_EQ(&CorrectionMemoryService::shared(), root_->correctionMemory.get());
+    EXPECT_EQ(&WorkflowMemoryService::shared(), root_->workflowMemory.get());
+    EXPECT_EQ(SmartContextService::shared(), root_->smartContext);
+    EXPECT_EQ(ClipboardService::shared(), root_->clipboard);
+    // Built by the root and reached only through their accessors: none may build one now.
+    AIWarmupService::shared();
+    AudioFeedbackService::shared();
+    LatencyTelemetryService::shared();
+    RuleBasedPolisher::shared();
+    StorageFailureNotice::shared();
+    SystemModelDiagnostics::shared();
+    GhostWindowCleaner::shared();
+    EXPECT_EQ(LocalModelStatusBox::shared(), LocalModelService::Dependencies{}.statusBox);
+    EXPECT_TRUE(faults().empty()) << faults().front();
 }
 
 TEST_F(CompositionRootTest, TheStateHoldsTheRealArchiveAndModel) {
@@ -164,4 +195,12 @@ TEST_F(CompositionRootTest, TheRecordingSweepKeepsHeldAndReferencedRecordings) {
     services.sweepLeftoverRecordings();
     EXPECT_FALSE(fs::exists(otherProcess));
     for (const auto& kept : {referenced, recording}) EXPECT_TRUE(fs::exists(kept)) << kept;
+}
+
+TEST_F(CompositionRootTest, QuittingBuildsNoService) {
+    faults().clear();
+    VantrelAppDelegate delegate(root_->delegateDependencies());
+    delegate.applicationWillTerminate();
+    platform_->loop->runUntilIdle();
+    EXPECT_TRUE(faults().empty()) << faults().front();
 }

@@ -15,7 +15,7 @@ const std::set<std::string> kPhoneSet = {"AA", "AE", "AH", "AO", "AW", "AY", "B"
                                          "P",  "R",  "S",  "SH", "T",  "TH", "UH", "UW", "V",  "W",  "Y",  "Z",  "ZH"};
 
 TEST(FlitePronouncer, PronouncesUnknownWordsAcronymsAndHyphenatedTerms) {
-    auto& pronouncer = FlitePronouncer::shared();
+    FlitePronouncer pronouncer;
     struct Case {
         const char* word;
         const char* phones;
@@ -32,8 +32,9 @@ TEST(FlitePronouncer, PronouncesUnknownWordsAcronymsAndHyphenatedTerms) {
 }
 
 TEST(FlitePronouncer, UsesOnlyTheAcousticModelsPhones) {
+    FlitePronouncer pronouncer;
     for (const char* word : {"Kubernetes", "JavaScript", "Tamrin", "SaaS", "quixotic", "rhythm", "xylophone"}) {
-        auto phones = FlitePronouncer::shared().phones(word);
+        auto phones = pronouncer.phones(word);
         ASSERT_TRUE(phones) << word;
         std::istringstream in(*phones);
         for (std::string phone; in >> phone;) EXPECT_TRUE(kPhoneSet.count(phone)) << word << ": " << phone;

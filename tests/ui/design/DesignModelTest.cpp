@@ -1,3 +1,4 @@
+#include "ui/design/Contrast.h"
 #include "ui/design/FlowArrangement.h"
 #include "ui/design/HexColor.h"
 #include "ui/design/SpringMotion.h"
@@ -7,10 +8,65 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vantrel::ui {
 namespace {
+
+TEST(Contrast, RatiosOfKnownPairs) {
+    struct Case {
+        Rgba foreground;
+        Rgba background;
+        double ratio;
+    };
+    const Case cases[] = {
+        {{0, 0, 0, 255}, {255, 255, 255, 255}, 21.0},
+        {{255, 255, 255, 255}, {0, 0, 0, 255}, 21.0},  // the same either way round
+        {{119, 119, 119, 255}, {255, 255, 255, 255}, 4.48},
+        {{128, 128, 128, 255}, {128, 128, 128, 255}, 1.0},
+        {{0, 0, 0, 0}, {255, 255, 255, 255}, 1.0},        // transparent text does not show at all
+        {{0, 0, 0, 128}, {255, 255, 255, 255}, 4.0},      // half black over white is mid grey
+    };
+    for (const auto& c : cases) EXPECT_NEAR(contrastRatio(c.foreground, c.background), c.ratio, 0.01);
+}
+
+// Every text colour of the theme against every surface it is drawn on, in both appearances:
+// text (placeholder text is secondary text) at least 4.5:1, a disabled label at least 3:1 and
+// dimmer than secondary text so it does not read as enabled.
+TEST(Contrast, ThemeTextOnEverySurfaceInBothAppearances) {
+    const std::pair<const char*, AdaptiveHex> surfaces[] = {
+        {"background", palette::background},   {"panelBackground", palette::panelBackground},
+        {"surface", palette::surface},         {"surfaceSecondary", palette::surfaceSecondary},
+        {"surfaceElevated", palette::surfaceElevated}, {"controlBackground", palette::controlBackground},
+        {"sheetBackground", palette::sheetBackground},
+    };
+    struct Text {
+        const char* name;
+        AdaptiveHex color;
+        double least;
+    };
+    const Text texts[] = {
+        {"textPrimary", palette::textPrimary, kTextContrast},
+        {"textSecondary", palette::textSecondary, kTextContrast},
+        {"accentText", palette::accentText, kTextContrast},
+        {"textDisabled", palette::textDisabled, kGraphicContrast},
+    };
+    for (const bool dark : {true, false}) {
+        auto pick = [dark](AdaptiveHex c) { return opaqueColorFromHex(dark ? c.dark : c.light); };
+        for (const auto& [surfaceName, surface] : surfaces) {
+            for (const auto& text : texts) {
+                SCOPED_TRACE(std::string(dark ? "dark " : "light ") + text.name + " on " + surfaceName);
+                EXPECT_GE(contrastRatio(pick(text.color), pick(surface)), text.least);
+            }
+            EXPECT_LT(contrastRatio(pick(palette::textDisabled), pick(surface)),
+                      contrastRatio(pick(palette::textSecondary), pick(surface)))
+                << surfaceName;
+        }
+    }
+    // White text on the deep accent (a selection).
+    EXPECT_GE(contrastRatio(opaqueColorFromHex(palette::textOnAccent), opaqueColorFromHex(palette::accentDeep)), kTextContrast);
+}
 
 TEST(HexColor, ReadsTheThreeSixAndEightDigitForms) {
     struct Case {

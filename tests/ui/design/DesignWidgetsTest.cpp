@@ -1,7 +1,9 @@
+#include "ui/design/Contrast.h"
 #include "ui/design/FlowLayout.h"
 #include "ui/design/FontScaled.h"
 #include "ui/design/IconBadge.h"
 #include "ui/design/IntelligenceGlowBorder.h"
+#include "ui/design/KeyboardActivation.h"
 #include "ui/design/LiquidGlassChip.h"
 #include "ui/design/PolishedPanel.h"
 #include "ui/design/PulsingCircle.h"
@@ -11,6 +13,7 @@
 #include "ui/design/ThemeButton.h"
 #include "ui/design/ToggleSwitch.h"
 
+#include "support/KeyboardFocus.h"
 #include "support/QtTestApplication.h"
 #include "support/Screenshots.h"
 
@@ -20,6 +23,8 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPalette>
+#include <QPushButton>
+#include <QToolButton>
 #include <QSvgRenderer>
 #include <QTest>
 #include <QVBoxLayout>
@@ -57,6 +62,43 @@ QImage render(QWidget& widget, QWidget::RenderFlags flags = QWidget::DrawWindowB
 bool near(const QColor& a, const QColor& b, int tolerance = 6) {
     return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
            std::abs(a.blue() - b.blue()) <= tolerance;
+}
+
+// What Qt draws itself reads from the palette: each text role against the role it is drawn on, in
+// the active and the disabled group, in both appearances. A field's placeholder is text (4.5:1); a
+// disabled label 3:1, and dimmer than the enabled one.
+TEST(ThemePalette, EveryTextRoleContrastsWithItsBackground) {
+    auto rgba = [](const QColor& c) {
+        return Rgba{static_cast<std::uint8_t>(c.red()), static_cast<std::uint8_t>(c.green()), static_cast<std::uint8_t>(c.blue()),
+                    static_cast<std::uint8_t>(c.alpha())};
+    };
+    struct Pair {
+        QPalette::ColorRole text;
+        QPalette::ColorRole background;
+    };
+    const Pair pairs[] = {
+        {QPalette::WindowText, QPalette::Window},       {QPalette::Text, QPalette::Base},
+        {QPalette::Text, QPalette::AlternateBase},      {QPalette::PlaceholderText, QPalette::Base},
+        {QPalette::PlaceholderText, QPalette::Window},  {QPalette::ButtonText, QPalette::Button},
+        {QPalette::ToolTipText, QPalette::ToolTipBase}, {QPalette::HighlightedText, QPalette::Highlight},
+        {QPalette::Link, QPalette::Base},               {QPalette::Link, QPalette::Window},
+    };
+    for (const auto appearance : {Theme::Appearance::dark, Theme::Appearance::light}) {
+        const QPalette palette = Theme::qtPalette(appearance);
+        EXPECT_EQ(Theme::appearanceOf(palette), appearance);
+        for (const auto& pair : pairs) {
+            SCOPED_TRACE(std::string(appearance == Theme::Appearance::dark ? "dark " : "light ") + std::to_string(pair.text) + " on " +
+                         std::to_string(pair.background));
+            const auto background = rgba(palette.color(QPalette::Active, pair.background));
+            const double active = contrastRatio(rgba(palette.color(QPalette::Active, pair.text)), background);
+            EXPECT_GE(active, kTextContrast);
+            if (pair.text == QPalette::HighlightedText || pair.text == QPalette::Link || pair.text == QPalette::ToolTipText) continue;
+            const double disabled = contrastRatio(rgba(palette.color(QPalette::Disabled, pair.text)),
+                                                  rgba(palette.color(QPalette::Disabled, pair.background)));
+            EXPECT_GE(disabled, kGraphicContrast);
+            if (pair.text != QPalette::PlaceholderText) EXPECT_LT(disabled, active);
+        }
+    }
 }
 
 TEST_F(DesignWidgets, AdaptiveColoursFollowTheWidgetsAppearance) {
@@ -250,6 +292,73 @@ TEST_F(DesignWidgets, GalleryScreenshots) {
         ASSERT_TRUE(image.save(screenshotPath(name)));
         EXPECT_EQ(image.pixelColor(2, 2), Theme::background.resolve(appearance));
     }
+}
+
+// Return, Enter and Space press the focused button of any kind, once; Return with a modifier
+// and a disabled button do nothing.
+TEST_F(DesignWidgets, ReturnAndSpacePressTheFocusedButton) {
+    QWidget window;
+    auto* layout = new QHBoxLayout(&window);
+    auto* primary = makePrimaryButton(QStringLiteral("Set Up Vantrel"));
+    auto* toggle = new ToggleSwitch;
+    auto* flat = new QPushButton(QStringLiteral("Flat"));
+    flat->setFlat(true);
+    auto* tool = new QToolButton;
+    tool->setText(QStringLiteral("Tool"));
+    tool->setFocusPolicy(Qt::StrongFocus);
+    QAbstractButton* buttons[] = {primary, toggle, flat, tool};
+    for (auto* b : buttons) layout->addWidget(b);
+    testing::activate(window);
+
+    struct Press {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        bool enabled;
+        int clicks;
+    };
+    const Press presses[] = {
+        {Qt::Key_Return, Qt::NoModifier, true, 1},   {Qt::Key_Enter, Qt::KeypadModifier, true, 1},
+        {Qt::Key_Space, Qt::NoModifier, true, 1},    {Qt::Key_Return, Qt::ControlModifier, true, 0},
+        {Qt::Key_Return, Qt::NoModifier, false, 0},
+    };
+    for (auto* b : buttons) {
+        for (const Press& press : presses) {
+            SCOPED_TRACE(b->text().toStdString() + " key " + std::to_string(press.key) +
+                         (press.enabled ? "" : " disabled"));
+            b->setEnabled(true);
+            b->setFocus(Qt::TabFocusReason);
+            ASSERT_TRUE(b->hasFocus());
+            b->setEnabled(press.enabled);
+            int clicks = 0;
+            auto c = QObject::connect(b, &QAbstractButton::clicked, [&clicks] { ++clicks; });
+            QTest::keyClick(b, press.key, press.modifiers);
+            QApplication::processEvents();
+            QObject::disconnect(c);
+            EXPECT_EQ(clicks, press.clicks);
+        }
+        b->setEnabled(true);
+    }
+    // The filter never takes Return from a control that is not a button.
+    EXPECT_EQ(KeyboardActivation::pressedBy(&window, Qt::Key_Return, Qt::NoModifier), nullptr);
+}
+
+// The shared controls that take the focus draw it: a ring, also on the accent fill of a switch
+// that is on.
+TEST_F(DesignWidgets, FocusedControlsDrawTheirFocus) {
+    QWidget window;
+    auto* layout = new QHBoxLayout(&window);
+    auto* primary = makePrimaryButton(QStringLiteral("Continue"));
+    auto* secondary = makeSecondaryButton(QStringLiteral("Back"));
+    auto* off = new ToggleSwitch;
+    auto* on = new ToggleSwitch;
+    on->setChecked(true);
+    QWidget* controls[] = {primary, secondary, off, on};
+    for (auto* w : controls) layout->addWidget(w);
+    testing::activate(window);
+    for (auto* w : controls) EXPECT_TRUE(testing::showsFocus(w)) << testing::spokenName(w).toStdString();
+    on->setFocus();
+    QApplication::processEvents();
+    EXPECT_TRUE(window.grab().save(screenshotPath(QStringLiteral("design-focus-ring-switch.png"))));
 }
 
 }  // namespace

@@ -7,8 +7,10 @@
 #include "snippets/service/SnippetService.h"
 #include "ui/library/LibraryControls.h"
 #include "ui/library/SavedTextPage.h"
+#include "ui/library/SavedTextRowList.h"
 #include "ui/library/SnippetEditSheet.h"
 
+#include "support/KeyboardFocus.h"
 #include "support/QtTestApplication.h"
 #include "support/Screenshots.h"
 
@@ -19,6 +21,7 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -28,6 +31,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <map>
+#include <set>
 
 namespace vantrel::ui::library {
 namespace {
@@ -54,6 +59,20 @@ T* findNamed(QWidget& root, const QString& accessibleName) {
     for (auto* w : root.findChildren<T*>())
         if (w->accessibleName() == accessibleName) return w;
     return nullptr;
+}
+
+// The rows the page shows, top to bottom.
+std::vector<QWidget*> shownRows(QWidget& page) {
+    auto rows = page.findChildren<QWidget*>(QStringLiteral("SnippetRow"));
+    std::vector<QWidget*> out(rows.begin(), rows.end());
+    std::sort(out.begin(), out.end(), [&](QWidget* a, QWidget* b) { return a->mapTo(&page, QPoint()).y() < b->mapTo(&page, QPoint()).y(); });
+    return out;
+}
+
+bool rowShowsText(QWidget& row, const std::string& text) {
+    for (auto* label : row.findChildren<QLabel*>())
+        if (label->text().toStdString() == text) return true;
+    return false;
 }
 
 struct LibraryWidgets : ::testing::Test {
@@ -156,6 +175,95 @@ TEST_F(LibraryWidgets, PageWithTheDefaultLibrary) {
     saveShot(*p, QStringLiteral("saved-text-page-no-match.png"));
 }
 
+// A library longer than a screenful: the page shows the first rows at once and fills in the rest
+// over the next turns; then each change rebuilds only the rows whose content it changed, and every
+// row, kept or rebuilt, shows its own text in the model's order.
+TEST_F(LibraryWidgets, AChangeRebuildsOnlyTheRowsItTouches) {
+    constexpr int kTexts = 80;
+    for (int i = 0; i < kTexts; ++i) {
+        Snippet s;
+        s.id = "id-" + std::to_string(i);
+        s.title = "Text " + std::to_string(1000 + (i * 37) % kTexts);  // an alphabetical order unlike the list's
+        s.cue = "cue number " + std::to_string(i);
+        s.content = "Content " + std::to_string(i);
+        store->snippetList.push_back(s);
+    }
+    auto p = page();
+    p->show();
+    EXPECT_EQ(shownRows(*p).size(), SavedTextRowList::kFirstBatch);
+    ASSERT_TRUE(vantrel::testing::processEventsUntil([&] { return p->rowList().complete(); }));
+    p->rowList().rowWidgets().front()->window()->layout()->activate();
+
+    std::map<std::string, QPointer<QWidget>> before;
+    auto remember = [&] {
+        before.clear();
+        for (QWidget* row : shownRows(*p)) before[row->property("snippetId").toString().toStdString()] = row;
+    };
+    auto edited = [&](const std::string& id, std::string content) {
+        auto s = *p->model().snippet(id);
+        s.content = std::move(content);
+        p->model().update(s);
+    };
+    struct Change {
+        const char* name;
+        std::function<void()> run;
+        std::set<std::string> rebuilt;  // ids whose row is new
+    };
+    const std::vector<Change> changes{
+        {"one text edited", [&] { edited("id-5", "Edited content"); }, {"id-5"}},
+        {"one text added", [&] {
+             Snippet s;
+             s.id = "id-new";
+             s.title = "Added text";
+             s.cue = "a fresh cue";
+             s.content = "Fresh";
+             p->model().add(s);
+         }, {"id-new"}},
+        {"one text removed", [&] {
+             p->model().requestDelete("id-7");
+             ASSERT_FALSE(alerts.empty());
+             alerts.back().primaryAction->perform();
+         }, {}},
+        {"the order changed", [&] { p->model().tapSort(vantrel::library::SnippetSortMode::alphabetical); }, {}},
+        {"a use counted by a cue", [&] {
+             p->model().tapSort(vantrel::library::SnippetSortMode::recent);
+             service.markSnippetUsed("id-60", platform.clock->wallNow());
+             p->model().loadSnippets();  // as on "appSettingsChanged"
+         }, {}},
+        {"the switch flipped", [&] { p->model().toggle("id-2"); }, {"id-2"}},
+        {"a filter and back", [&] {
+             p->model().setSearchText("cue number 1");
+             EXPECT_LT(shownRows(*p).size(), 20u);
+             p->model().clearSearch();
+         }, {}},
+    };
+    for (const auto& change : changes) {
+        SCOPED_TRACE(change.name);
+        remember();
+        change.run();
+        ASSERT_TRUE(vantrel::testing::processEventsUntil([&] { return p->rowList().complete(); }));
+        const auto rows = shownRows(*p);
+        const auto& model = p->model().rows();
+        ASSERT_EQ(rows.size(), model.size());
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            const std::string id = rows[i]->property("snippetId").toString().toStdString();
+            ASSERT_EQ(id, model[i].id) << "at " << i;
+            EXPECT_TRUE(rowShowsText(*rows[i], model[i].title)) << id;
+            EXPECT_TRUE(rowShowsText(*rows[i], model[i].excerpt)) << id;
+            auto* toggle = findNamed<QAbstractButton>(*rows[i], QString::fromStdString(model[i].toggleAccessibleName));
+            ASSERT_TRUE(toggle) << id;
+            EXPECT_EQ(toggle->isChecked(), model[i].isEnabled) << id;
+            const auto kept = before.find(id);
+            const bool isNew = change.rebuilt.count(id) > 0;
+            EXPECT_EQ(kept != before.end() && kept->second == rows[i], !isNew) << id;
+        }
+        EXPECT_EQ(p->findChildren<QWidget*>(QStringLiteral("SettingsDivider")).size(), rows.size() - 1);
+    }
+    EXPECT_FALSE(p->model().snippet("id-7"));
+    EXPECT_EQ(shownRows(*p).front()->property("snippetId").toString(), QStringLiteral("id-60"));
+    saveShot(*p, QStringLiteral("saved-text-page-long.png"));
+}
+
 TEST_F(LibraryWidgets, TextSizesFollowTheSetting) {
     installDefaults();
     auto p = page();
@@ -187,7 +295,11 @@ TEST_F(LibraryWidgets, NewSheetSavesThroughThePage) {
         if (b->text() == QStringLiteral("Save")) save = b;
     ASSERT_TRUE(save);
     EXPECT_FALSE(save->isEnabled());
-    for (auto* b : sheet->findChildren<QPushButton*>()) EXPECT_FALSE(b->autoDefault() || b->isDefault()) << b->text().toStdString();
+    // Only Save answers Return; no button takes it over by having had the focus.
+    for (auto* b : sheet->findChildren<QPushButton*>()) {
+        EXPECT_FALSE(b->autoDefault()) << b->text().toStdString();
+        EXPECT_EQ(b->isDefault(), b == save) << b->text().toStdString();
+    }
     findNamed<QLineEdit>(*sheet, QStringLiteral("Title"))->setText(QStringLiteral("Greeting"));
     findNamed<QLineEdit>(*sheet, QStringLiteral("Voice Cue"))->setText(QStringLiteral("  Say Hello "));
     findNamed<QPlainTextEdit>(*sheet, QStringLiteral("Content"))->setPlainText(QStringLiteral("Hello on {{date}}"));
@@ -264,6 +376,113 @@ TEST_F(LibraryWidgets, TheApplicationsPageOverTheStateAndTheSharedService) {
     EXPECT_EQ(std::count_if(page.model().rows().begin(), page.model().rows().end(),
                             [](const auto& r) { return !r.isEnabled; }),
               1);
+}
+
+// Return in a field saves a sheet that can be saved, and leaves one that cannot as it is. In the
+// application-identifier field it adds the identifier instead.
+TEST_F(LibraryWidgets, ReturnInTheEditorSavesOnlyAValidForm) {
+    struct Case {
+        const char* title;
+        const char* content;
+        const char* returnIn;
+        bool saved;
+    };
+    const Case cases[] = {
+        {"Greeting", "Hello there", "Title", true},
+        {"Greeting", "Hello there", "Voice Cue", true},
+        {"Greeting", "", "Voice Cue", false},
+        {"", "Hello there", "Title", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.returnIn) + " / " + c.title + " / " + c.content);
+        store->snippetList.clear();
+        auto p = page();
+        auto* sheet = p->openEditor(std::nullopt);
+        sheet->resize(SnippetEditSheet::kIdealWidth, SnippetEditSheet::kIdealHeight);
+        vantrel::testing::activate(*sheet);
+        findNamed<QLineEdit>(*sheet, QStringLiteral("Title"))->setText(QString::fromUtf8(c.title));
+        findNamed<QLineEdit>(*sheet, QStringLiteral("Voice Cue"))->setText(QStringLiteral("say hello"));
+        findNamed<QPlainTextEdit>(*sheet, QStringLiteral("Content"))->setPlainText(QString::fromUtf8(c.content));
+        auto* field = findNamed<QLineEdit>(*sheet, QString::fromUtf8(c.returnIn));
+        field->setFocus();
+        QPointer<SnippetEditSheet> open = sheet;  // a saved sheet closes and goes
+        QTest::keyClick(field, Qt::Key_Return);
+        QApplication::processEvents();
+        EXPECT_EQ(store->snippetList.size(), c.saved ? 1u : 0u);
+        EXPECT_EQ(open && open->isVisible(), !c.saved);
+        if (c.saved) {
+            EXPECT_EQ(store->snippetList[0].title, c.title);
+            EXPECT_EQ(store->snippetList[0].content, c.content);
+        }
+    }
+
+    // The application identifier: Return adds it and the sheet stays open.
+    store->snippetList.clear();
+    auto p = page();
+    auto* sheet = p->openEditor(std::nullopt);
+    sheet->resize(SnippetEditSheet::kIdealWidth, SnippetEditSheet::kIdealHeight);
+    vantrel::testing::activate(*sheet);
+    findNamed<QLineEdit>(*sheet, QStringLiteral("Title"))->setText(QStringLiteral("Greeting"));
+    findNamed<QLineEdit>(*sheet, QStringLiteral("Voice Cue"))->setText(QStringLiteral("say hello"));
+    findNamed<QPlainTextEdit>(*sheet, QStringLiteral("Content"))->setPlainText(QStringLiteral("Hello"));
+    QAbstractButton* specific = nullptr;
+    for (auto* b : sheet->findChildren<QAbstractButton*>())
+        if (b->text() == QStringLiteral("Specific apps")) specific = b;
+    ASSERT_TRUE(specific);
+    specific->click();
+    auto* appField = findNamed<QLineEdit>(*sheet, QStringLiteral("Application identifier"));
+    ASSERT_TRUE(appField);
+    appField->setFocus();
+    QTest::keyClicks(appField, QStringLiteral("org.gnome.gedit"));
+    QTest::keyClick(appField, Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_TRUE(sheet->isVisible());
+    EXPECT_TRUE(store->snippetList.empty());
+    EXPECT_EQ(sheet->model().selectedAppBundleIDs(), (std::vector<std::string>{"org.gnome.gedit"}));
+    EXPECT_TRUE(appField->text().isEmpty());
+}
+
+// Tab walks the page and its editor control by control: each has a name, shows its focus, and
+// no frame or text editor holds the focus on the way.
+TEST_F(LibraryWidgets, KeyboardWalksThePageAndTheEditor) {
+    installDefaults();
+    auto p = page();
+    auto* search = p->findChild<QLineEdit*>();
+    ASSERT_TRUE(search);
+    const QStringList pageOrder = vantrel::testing::tabWalk(*p, search, 14);
+    // Clear search shows only once there is something to clear.
+    const QStringList expectedPage = {
+        "Search saved text",          "All category filter",      "Signature category filter",
+        "Link category filter",       "Template category filter", "Code category filter",
+        "Response category filter",   "Personal category filter", "General category filter",
+        "Sort by Recent",             "Sort by Alphabetical",     "Sort by Category",
+        "Copy resolved content",      "Edit saved text",          "Delete saved text",
+    };
+    EXPECT_EQ(pageOrder, expectedPage);
+    for (auto* w : p->findChildren<QWidget*>()) {
+        if (!(w->focusPolicy() & Qt::TabFocus) || !w->isVisibleTo(p.get())) continue;
+        EXPECT_FALSE(qobject_cast<QScrollArea*>(w)) << "a scroll area takes the focus";
+        if (qobject_cast<QLineEdit*>(w)) continue;  // a caret shows it
+        EXPECT_TRUE(vantrel::testing::showsFocus(w)) << vantrel::testing::spokenName(w).toStdString();
+    }
+
+    auto* sheet = p->openEditor(std::nullopt);
+    sheet->resize(SnippetEditSheet::kIdealWidth, SnippetEditSheet::kIdealHeight);
+    const QStringList sheetOrder =
+        vantrel::testing::tabWalk(*sheet, findNamed<QLineEdit>(*sheet, QStringLiteral("Title")), 12);
+    // Tab leaves the content editor for the categories.
+    const QStringList expectedSheet = {
+        "Title",    "Voice Cue", "Test Cue", "Content", "Signature", "Link",         "Template",
+        "Code",     "Response",  "Personal", "General", "All apps",  "Specific apps",
+    };
+    EXPECT_EQ(sheetOrder, expectedSheet);
+    for (auto* w : sheet->findChildren<QWidget*>()) {
+        if (!(w->focusPolicy() & Qt::TabFocus) || !w->isVisibleTo(sheet) || !w->isEnabled()) continue;
+        EXPECT_FALSE(qobject_cast<QScrollArea*>(w)) << "a scroll area takes the focus";
+        if (qobject_cast<QLineEdit*>(w)) continue;  // a caret and the field's frame show it
+        EXPECT_TRUE(vantrel::testing::showsFocus(w)) << vantrel::testing::spokenName(w).toStdString();
+    }
+    sheet->reject();
 }
 
 }  // namespace

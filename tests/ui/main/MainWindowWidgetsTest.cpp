@@ -2,6 +2,7 @@
 #include "app/NotificationNames.h"
 #include "history/HistoryService.h"
 #include "platform/memory/MemoryPlatform.h"
+#include "support/KeyboardFocus.h"
 #include "support/QtTestApplication.h"
 #include "ui/main/AnimatedWaveform.h"
 #include "ui/main/ArchiveContentView.h"
@@ -17,6 +18,7 @@
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTest>
 #include <QTextEdit>
 
@@ -54,8 +56,30 @@ QList<ArchiveEntryRow*> visibleRows(QWidget* page) {
     return rows;
 }
 
+// Qt's warnings about fonts made with a size of zero or less, while a test runs: a view that builds
+// one prints it on each launch and dictation.
+QStringList& fontSizeWarnings() {
+    static QStringList warnings;
+    return warnings;
+}
+QtMessageHandler previousHandler = nullptr;
+
+void recordFontSizeWarnings(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (message.contains(QStringLiteral("Point size <= 0")) || message.contains(QStringLiteral("Pixel size <= 0")))
+        fontSizeWarnings() << message;
+    if (previousHandler) previousHandler(type, context, message);
+}
+
 struct MainWindowWidgets : ::testing::Test {
     QApplication& app = vantrel::testing::qtTestApplication();
+    void SetUp() override {
+        fontSizeWarnings().clear();
+        previousHandler = qInstallMessageHandler(recordFontSizeWarnings);
+    }
+    void TearDown() override {
+        qInstallMessageHandler(previousHandler);
+        EXPECT_TRUE(fontSizeWarnings().isEmpty()) << fontSizeWarnings().join(QLatin1Char('\n')).toStdString();
+    }
     platform::memory::MemoryPlatform p;
     AppState state;
     HistoryService history{p.paths->root() / "history.sqlite"};
@@ -222,6 +246,39 @@ TEST_F(MainWindowWidgets, DictatePageWithBothAIBanners) {
         if (b->accessibleName() == "Grant Microphone") b->click();
     settle();
     EXPECT_TRUE(texts(&page).contains("2 items need your attention."));
+}
+
+// Every control of the Dictate and History pages and of an entry's sheet that takes the focus
+// draws it, the sidebar's current section included; no scroll area is a stop of its own.
+TEST_F(MainWindowWidgets, EveryFocusableControlShowsItsFocus) {
+    MainContentView view(state, pages());
+    view.resize(1100, 750);
+    vantrel::testing::activate(view);
+    settle();
+    auto sweep = [](QWidget* root) {
+        int checked = 0;
+        for (auto* w : root->findChildren<QWidget*>()) {
+            if (!(w->focusPolicy() & Qt::TabFocus) || !w->isVisibleTo(root) || !w->isEnabled()) continue;
+            EXPECT_FALSE(qobject_cast<QScrollArea*>(w)) << "a scroll area takes the focus";
+            if (qobject_cast<QLineEdit*>(w)) continue;  // a caret and the field's frame show it
+            EXPECT_TRUE(vantrel::testing::showsFocus(w)) << vantrel::testing::spokenName(w).toStdString();
+            ++checked;
+        }
+        return checked;
+    };
+    EXPECT_GT(sweep(&view), 3);
+    view.sidebar()->setCurrentRow(1);
+    settle();
+    auto* history = dynamic_cast<ArchiveContentView*>(view.currentPage());
+    ASSERT_TRUE(history);
+    EXPECT_GT(sweep(history), 3);
+    auto rows = visibleRows(history);
+    ASSERT_FALSE(rows.empty());
+    rows[0]->click();
+    settle();
+    ASSERT_TRUE(history->sheet());
+    vantrel::testing::activate(*history->sheet());
+    EXPECT_GT(sweep(history->sheet()), 1);
 }
 
 TEST_F(MainWindowWidgets, HistoryPageSearchSheetAndCorrection) {

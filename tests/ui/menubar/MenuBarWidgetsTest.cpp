@@ -4,6 +4,8 @@
 #include "platform/qt/PopoverWindow.h"
 #include "support/QtTestApplication.h"
 #include "support/Screenshots.h"
+#include "platform/qt/QtStatusItem.h"
+#include "ui/design/Contrast.h"
 #include "ui/design/Theme.h"
 #include "ui/design/ToggleSwitch.h"
 #include "ui/menubar/BrandMarkRenderer.h"
@@ -20,6 +22,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -90,6 +93,45 @@ TEST(BrandMark, FallbackDiscWithoutTheAsset) {
     EXPECT_EQ(at(success.image, 16.8, 6.6).alpha(), 0);  // no badge
     // A template takes the tray's colour.
     EXPECT_TRUE(isColour(at(Mark::resolved(idle, Qt::white), 9, 9), Qt::white));
+}
+
+Rgba rgbaOf(const QColor& c) {
+    return {static_cast<std::uint8_t>(c.red()), static_cast<std::uint8_t>(c.green()), static_cast<std::uint8_t>(c.blue()), 255};
+}
+
+// The mark at rest stands out on the panel it is drawn on, light or dark, and is drawn anew when the
+// desktop's palette changes.
+TEST(BrandMark, TheTrayMarkStandsOutOnItsPanelAndFollowsThePalette) {
+    testing::qtTestApplication();
+    for (const char* panel : {"ffffff", "f5f5f7", "d6d6d6", "777777", "3c3f41", "1c1c1e", "000000", "2e3440", "f0a0c0"}) {
+        const QColor colour(QStringLiteral("#") + QLatin1String(panel));
+        EXPECT_GE(contrastRatio(rgbaOf(Mark::tintForPanel(colour)), rgbaOf(colour)), kGraphicContrast) << panel;
+    }
+
+    const QPalette before = QApplication::palette();
+    // The mark's colour: the first nearly opaque pixel of its 1x image.
+    auto markColour = [](const QtMenuBarStatusButton& button) {
+        auto* tool = qobject_cast<QToolButton*>(button.item().buttonWindow());
+        const QImage image = tool->icon().pixmap(QSize(18, 18)).toImage();
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (image.pixelColor(x, y).alpha() > 240) return image.pixelColor(x, y);
+        return QColor();
+    };
+    QtMenuBarStatusButton button(false);
+    QApplication::setPalette(Theme::qtPalette(Theme::Appearance::light));
+    QCoreApplication::processEvents();
+    button.setMark(BrandMarkStatus::idle);
+    const QColor onLight = markColour(button);
+    ASSERT_TRUE(onLight.isValid());
+    EXPECT_GE(contrastRatio(rgbaOf(onLight), rgbaOf(Theme::background.resolve(Theme::Appearance::light))), kGraphicContrast);
+
+    QApplication::setPalette(Theme::qtPalette(Theme::Appearance::dark));
+    QCoreApplication::processEvents();
+    const QColor onDark = markColour(button);
+    EXPECT_NE(onDark, onLight);
+    EXPECT_GE(contrastRatio(rgbaOf(onDark), rgbaOf(Theme::background.resolve(Theme::Appearance::dark))), kGraphicContrast);
+    QApplication::setPalette(before);
 }
 
 // A status button that records its marks; the popover is the real Qt one.

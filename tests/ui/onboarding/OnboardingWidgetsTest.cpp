@@ -3,9 +3,12 @@
 #include "ai/LocalModelError.h"
 #include "app/AppState.h"
 #include "platform/memory/MemoryPlatform.h"
+#include "support/KeyboardFocus.h"
 #include "support/QtTestApplication.h"
 #include "support/Screenshots.h"
+#include "ui/design/Contrast.h"
 #include "ui/design/SymbolIcons.h"
+#include "ui/design/Theme.h"
 #include "ui/onboarding/OnboardingComponents.h"
 #include "ui/onboarding/SimplifiedOnboardingView.h"
 
@@ -13,6 +16,7 @@
 #include <QDir>
 #include <QImage>
 #include <QLabel>
+#include <QPainter>
 #include <QProgressBar>
 #include <QTest>
 #include <QScrollArea>
@@ -158,6 +162,64 @@ TEST_F(OnboardingWidgetsTest, DownloadProgressAndFailureStates) {
     EXPECT_NE(button(QStringLiteral("Retry Vantrel AI Pro")), nullptr);
 }
 
+// Return and Space on the focused primary button move on, as a press does.
+TEST_F(OnboardingWidgetsTest, ReturnAndSpacePressTheFocusedButton) {
+    vantrel::testing::activate(host);
+    settle();
+    ASSERT_TRUE(view->primaryButton()->hasFocus());  // a step shown first starts on its primary button
+    QTest::keyClick(view->primaryButton(), Qt::Key_Return);
+    settle();
+    EXPECT_EQ(view->flow().step(), OnboardingStep::permissions);
+    ASSERT_TRUE(view->primaryButton()->hasFocus());
+    QTest::keyClick(view->primaryButton(), Qt::Key_Space);
+    settle();
+    EXPECT_EQ(view->flow().step(), OnboardingStep::intelligence);
+}
+
+// Tab walks a step's controls in reading order, and each of them draws its focus.
+TEST_F(OnboardingWidgetsTest, KeyboardWalksAStep) {
+    press(QStringLiteral("Set Up Vantrel"));
+    platform.permissions->accessibilityTrusted = false;
+    platform.loop->advance(platform::Duration(1.0));
+    settle();
+    const QStringList order = vantrel::testing::tabWalk(host, button(QStringLiteral("Open Accessibility")), 3);
+    const QStringList expected = {"Open Accessibility", "Back", "Continue Anyway", "Open Accessibility"};
+    EXPECT_EQ(order, expected);
+    for (auto* w : host.findChildren<QWidget*>()) {
+        if (!(w->focusPolicy() & Qt::TabFocus) || !w->isVisibleTo(&host) || !w->isEnabled()) continue;
+        EXPECT_FALSE(qobject_cast<QScrollArea*>(w)) << "a scroll area takes the focus";
+        EXPECT_TRUE(vantrel::testing::showsFocus(w)) << vantrel::testing::spokenName(w).toStdString();
+    }
+}
+
+// A download's progress redraws the step many times a second: the focus stays on the control the
+// user chose, and a primary button disabled for the download never hands it to Back.
+TEST_F(OnboardingWidgetsTest, RedrawsKeepTheFocusWhereTheUserPutIt) {
+    press(QStringLiteral("Set Up Vantrel"));
+    press(QStringLiteral("Continue"));
+    press(QStringLiteral("Download Vantrel AI Pro"));
+    vantrel::testing::activate(host);
+    model->progress(0.05);
+    settle();
+    QStringList names;
+    for (auto* w : host.findChildren<QWidget*>())
+        if ((w->focusPolicy() & Qt::TabFocus) && w->isVisibleTo(&host) && w->isEnabled())
+            names << vantrel::testing::spokenName(w);
+    ASSERT_TRUE(names.contains(QStringLiteral("Back")));
+    double fraction = 0.1;
+    for (const auto& name : names) {
+        SCOPED_TRACE(name.toStdString());
+        auto* start = button(name);
+        if (!start) continue;
+        start->setFocus(Qt::TabFocusReason);
+        for (int i = 0; i < 3; ++i) {
+            model->progress(fraction += 0.05);
+            settle();
+            EXPECT_EQ(vantrel::testing::spokenName(QApplication::focusWidget()), name);
+        }
+    }
+}
+
 TEST_F(OnboardingWidgetsTest, ExtraLargeTextStillFits) {
     state.updateSetting(&AppSettings::fontSizeScale, FontSizeScale::extraLarge);
     platform.loop->runUntilIdle();
@@ -254,6 +316,45 @@ TEST(OnboardingComponents, KeyCapsAndPulses) {
                                   "accessibility", "cpu", "textformat", "exclamationmark.triangle.fill",
                                   "menubar.rectangle", "arrow.uturn.backward", "wifi.slash", "arrow.right"})
         EXPECT_TRUE(hasSymbol(onboardingSymbol(name))) << name;
+}
+
+// A disabled primary button ("Download Required" waiting, say) must not look like one to press: it
+// drops the accent, and its label keeps 3:1 against its own fill, in both appearances.
+TEST(OnboardingComponents, ADisabledAccentButtonDropsTheAccent) {
+    vantrel::testing::qtTestApplication();
+    auto rgba = [](const QColor& c) {
+        return Rgba{static_cast<std::uint8_t>(c.red()), static_cast<std::uint8_t>(c.green()), static_cast<std::uint8_t>(c.blue()), 255};
+    };
+    for (const auto appearance : {Theme::Appearance::dark, Theme::Appearance::light}) {
+        SCOPED_TRACE(appearance == Theme::Appearance::dark ? "dark" : "light");
+        QWidget host;
+        host.setPalette(Theme::qtPalette(appearance));
+        auto* button = new AccentButton(QStringLiteral("Download Required"), AccentButton::primary(), FontSizeScale::standard, &host);
+        button->resize(button->sizeHint());
+        auto fillAndInk = [&] {
+            QImage image(button->size(), QImage::Format_ARGB32);
+            image.fill(Theme::background.resolve(appearance));
+            button->render(&image);
+            image.save(vantrel::testing::screenshotPath(QStringLiteral("onboarding-accent-button-%1-%2.png")
+                                                            .arg(appearance == Theme::Appearance::dark ? "dark" : "light",
+                                                                 button->isEnabled() ? "enabled" : "disabled")));
+            // The fill just inside the left padding; the ink: the pixel farthest from the fill.
+            const QColor fill = image.pixelColor(6, button->height() / 2);
+            QColor ink = fill;
+            double most = 1;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 10; x < image.width() - 10; ++x) {
+                    const double r = contrastRatio(rgba(image.pixelColor(x, y)), rgba(fill));
+                    if (r > most) most = r, ink = image.pixelColor(x, y);
+                }
+            return std::pair{fill, ink};
+        };
+        EXPECT_EQ(fillAndInk().first, Theme::accent.color());
+        button->setEnabled(false);
+        const auto [fill, ink] = fillAndInk();
+        EXPECT_EQ(fill, Theme::controlBackground.resolve(appearance));
+        EXPECT_GE(contrastRatio(rgba(ink), rgba(fill)), kGraphicContrast);
+    }
 }
 
 }  // namespace

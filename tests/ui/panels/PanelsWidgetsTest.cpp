@@ -1,5 +1,6 @@
 #include "platform/memory/MemoryPlatform.h"
 #include "dictation/PasteFailureNotice.h"
+#include "rewrite/actions/RewriteAction.h"
 #include "ui/panels/FloatingPanelsSurface.h"
 #include "ui/panels/NoticePanel.h"
 #include "ui/panels/PreviewPopupView.h"
@@ -159,6 +160,18 @@ TEST_F(Panels, PreviewAnswersOnceWhateverEndsIt) {
     window.showPreview(showing("a"));
     ASSERT_TRUE(testing::processEventsUntil([&] { return window.content() != nullptr; }));
     render(*window.content(), QStringLiteral("preview-popup.png"));
+    // Every restyle chip is whole inside the popup's card (they wrap, never run off its edge), and
+    // all are one size high.
+    int chips = 0;
+    const QRect card = window.content()->rect() - window.content()->shadowMargins();
+    for (auto* chip : window.content()->findChildren<QAbstractButton*>()) {
+        if (!chip->accessibleName().startsWith(QStringLiteral("Apply "))) continue;
+        ++chips;
+        const QRect at(chip->mapTo(window.content(), QPoint()), chip->size());
+        EXPECT_TRUE(card.contains(at)) << chip->accessibleName().toStdString();
+        EXPECT_EQ(chip->height(), 24) << chip->accessibleName().toStdString();
+    }
+    EXPECT_EQ(chips, static_cast<int>(vantrel::kRewriteActions.size()));
     EXPECT_TRUE(hasText(*window.content(), QStringLiteral("Vantrel Preview")));
     EXPECT_TRUE(hasText(*window.content(), QStringLiteral("Send the report to finance before noon.")));
     window.pressKey(PreviewKey::returnKey);

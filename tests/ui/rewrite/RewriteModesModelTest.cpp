@@ -180,4 +180,18 @@ TEST_F(RewriteModesPageTest, SheetsSaveThroughTheLibrary) {
     EXPECT_EQ(RewriteModesPageModel::templateCueLine(templates[0]), "Say: \"slack update\"");
 }
 
+// Every icon the picker offers is read by what it shows, never by its symbol's internal name.
+TEST(RewriteModeEditModel, IconNamesArePlainWords) {
+    const std::pair<std::string_view, std::string_view> rows[] = {
+        {"text.quote", "Quote"}, {"doc.text", "Document"}, {"bubble.left", "Speech Bubble"},
+        {"graduationcap", "Graduation Cap"}, {"sparkles", "Sparkles"}, {"no.such.symbol", "Icon"},
+    };
+    for (const auto& [symbol, name] : rows) EXPECT_EQ(RewriteModeEditModel::iconName(symbol), name) << symbol;
+    for (const auto symbol : RewriteModeEditModel::kIconOptions) {
+        const auto name = RewriteModeEditModel::iconName(symbol);
+        EXPECT_NE(name, "Icon") << symbol;
+        EXPECT_EQ(name.find('.'), std::string_view::npos) << symbol;
+    }
+}
+
 }  // namespace

@@ -2,13 +2,16 @@
 #include "ui/rewrite/RewriteModesPage.h"
 
 #include "platform/memory/MemoryPlatform.h"
-#include "support/Screenshots.h"
+#include "support/KeyboardFocus.h"
 #include "support/QtTestApplication.h"
+#include "support/Screenshots.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
+#include <QScrollArea>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -101,6 +104,85 @@ TEST_F(RewriteModesWidgetTest, EditSheetRendersWithItsFields) {
     cancelled.nameField()->setText("a");
     cancelled.cancelButton()->click();
     EXPECT_FALSE(saved);
+}
+
+// Return in the Name or Voice Cue field saves a mode that can be saved and does nothing to one
+// that cannot; the typed mode is never thrown away by a Cancel that happened to be the default.
+TEST_F(RewriteModesWidgetTest, ReturnInTheSheetSavesAValidMode) {
+    struct Case {
+        const char* name;
+        const char* prompt;
+        bool inCue;
+        bool saved;
+    };
+    const Case cases[] = {
+        {"Legal Brief", "Rewrite as a legal brief.", false, true},
+        {"Legal Brief", "Rewrite as a legal brief.", true, true},
+        {"Legal Brief", "", false, false},
+        {"", "Rewrite as a legal brief.", true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.inCue ? "cue" : "name") + " / " + c.name + " / " + c.prompt);
+        std::vector<RewriteMode> saved;
+        RewriteModeEditSheet sheet(std::nullopt, [&](const RewriteMode& m) { saved.push_back(m); });
+        sheet.resize(520, 600);
+        vantrel::testing::activate(sheet);
+        sheet.nameField()->setText(QString::fromUtf8(c.name));
+        sheet.cueField()->setText(QStringLiteral("legal mode"));
+        sheet.promptEditor()->setPlainText(QString::fromUtf8(c.prompt));
+        QLineEdit* field = c.inCue ? sheet.cueField() : sheet.nameField();
+        field->setFocus();
+        QTest::keyClick(field, Qt::Key_Return);
+        QApplication::processEvents();
+        ASSERT_EQ(saved.size(), c.saved ? 1u : 0u);
+        EXPECT_EQ(sheet.isVisible(), !c.saved);
+        EXPECT_EQ(sheet.result(), c.saved ? QDialog::Accepted : QDialog::Rejected);
+        if (c.saved) {
+            EXPECT_EQ(saved[0].name, c.name);
+            EXPECT_EQ(saved[0].voiceCue, std::optional<std::string>("legal mode"));
+        }
+    }
+}
+
+// Tab goes from field to field and out of the prompt editor to the icons; each icon is read by
+// what it shows and draws its focus.
+TEST_F(RewriteModesWidgetTest, KeyboardWalksTheSheet) {
+    RewriteModeEditSheet sheet(std::nullopt, nullptr);
+    sheet.resize(520, 600);
+    const QStringList order = vantrel::testing::tabWalk(sheet, sheet.nameField(), 7);
+    const QStringList expected = {"Name",     "Voice Cue (Optional)", "AI Prompt", "Sparkles",
+                                  "Briefcase", "Envelope",            "Bird",      "Quote"};
+    EXPECT_EQ(order, expected);
+    for (auto* w : sheet.findChildren<QWidget*>()) {
+        if (!(w->focusPolicy() & Qt::TabFocus) || !w->isVisibleTo(&sheet) || !w->isEnabled()) continue;
+        EXPECT_FALSE(qobject_cast<QScrollArea*>(w)) << "a scroll area takes the focus";
+        if (qobject_cast<QLineEdit*>(w)) continue;  // a caret and the field's frame show it
+        EXPECT_TRUE(vantrel::testing::showsFocus(w)) << vantrel::testing::spokenName(w).toStdString();
+    }
+    for (auto* cell : sheet.iconCells()) {
+        EXPECT_FALSE(cell->accessibleName().contains(QLatin1Char('.'))) << cell->accessibleName().toStdString();
+        EXPECT_NE(cell->accessibleName(), QStringLiteral("Icon"));
+    }
+}
+
+// The page's controls say which mode they act on; the symbols beside the names take no focus.
+TEST_F(RewriteModesWidgetTest, ModeRowsNameTheirButtons) {
+    stored.push_back({"own", "Email", "Rewrite as an email.", "email mode", true, "envelope"});
+    std::unique_ptr<QWidget> widget(makeRewriteModesPage(deps()));
+    widget->resize(860, 750);
+    vantrel::testing::activate(*widget);
+    QStringList focusable;
+    for (auto* w : widget->findChildren<QWidget*>()) {
+        if (!(w->focusPolicy() & Qt::TabFocus) || !w->isVisibleTo(widget.get())) continue;
+        EXPECT_FALSE(qobject_cast<QScrollArea*>(w)) << "a scroll area takes the focus";
+        focusable << vantrel::testing::spokenName(w);
+        if (qobject_cast<QLineEdit*>(w)) continue;
+        EXPECT_TRUE(vantrel::testing::showsFocus(w)) << vantrel::testing::spokenName(w).toStdString();
+    }
+    for (const char* name : {"Copy prompt of Email", "Edit mode Email", "Delete mode Email", "Enable Email"})
+        EXPECT_TRUE(focusable.contains(QString::fromUtf8(name))) << name;
+    EXPECT_FALSE(focusable.contains(QStringLiteral("Envelope")));  // the row's symbol
+    for (const auto& name : focusable) EXPECT_FALSE(name.startsWith(QLatin1Char('<'))) << name.toStdString();
 }
 
 }  // namespace

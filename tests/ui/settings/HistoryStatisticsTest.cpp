@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <limits>
+#include <map>
 
 namespace vantrel {
 namespace {
@@ -113,6 +115,49 @@ TEST_F(Statistics, HundredThousandEntriesInOneQuickPass) {
     // The figure is printed (about 80 ms here against a 100 ms target); the bound only catches a
     // slide back to per-row work, so a busy test machine does not fail it.
     EXPECT_LT(best, 1000.0);
+}
+
+// The provider bar stays inside its width whatever the counts: a provider with one entry among
+// billions, counts that add up to more than the total, many providers in a narrow bar.
+TEST(StatisticsFormatting, TheProviderBarNeverOverflowsItsWidth) {
+    using ui::settings::providerBarSpans;
+    using ui::settings::ProviderSegment;
+    struct Case {
+        const char* name;
+        std::map<std::string, std::int64_t> counts;
+        std::int64_t total;
+        double width;
+    };
+    const std::int64_t huge = std::numeric_limits<std::int64_t>::max() / 4;
+    const Case cases[] = {
+        {"one in billions", {{"apple_intelligence", 1}, {"mlx_tamrin", 1}, {"rule_based", huge}, {"snippet", 1}}, huge + 3, 600},
+        {"counts above the total", {{"apple_intelligence", 900}, {"rule_based", 900}}, 1000, 600},
+        {"all four even", {{"apple_intelligence", 5}, {"mlx_tamrin", 5}, {"rule_based", 5}, {"snippet", 5}}, 20, 600},
+        {"narrower than the least widths", {{"apple_intelligence", 1}, {"mlx_tamrin", 1}, {"rule_based", 1}, {"snippet", 1}}, 4, 12},
+        {"one provider", {{"rule_based", huge}}, huge, 300},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto segments = providerSegments(c.counts, c.total);
+        const auto spans = providerBarSpans(segments, c.width);
+        ASSERT_EQ(spans.size(), segments.size());
+        double end = 0;
+        for (const auto& span : spans) {
+            EXPECT_GE(span.x, end - 1e-9);  // in order, never overlapping
+            EXPECT_GT(span.width, 0);
+            end = span.x + span.width;
+        }
+        EXPECT_LE(end, c.width + 1e-9);
+        if (c.width >= 4 * spans.size() + 2 * (spans.size() - 1))
+            for (const auto& span : spans) EXPECT_GE(span.width, 4 - 1e-9);
+    }
+    // In proportion once the least widths are met.
+    const auto even = providerBarSpans({{0, 0.5}, {2, 0.5}}, 202);
+    ASSERT_EQ(even.size(), 2u);
+    EXPECT_DOUBLE_EQ(even[0].width, 100);
+    EXPECT_DOUBLE_EQ(even[1].x, 102);
+    EXPECT_TRUE(providerBarSpans({}, 100).empty());
+    EXPECT_TRUE(providerBarSpans({{0, 1}}, 0).empty());
 }
 
 TEST(StatisticsFormatting, DurationsTimeSavedSegmentsAndBars) {

@@ -12,6 +12,7 @@
 #include "ui/settings/PreferencesStatisticsDashboard.h"
 
 #include "FakeLocalModel.h"
+#include "support/KeyboardFocus.h"
 #include "support/QtTestApplication.h"
 #include "support/Screenshots.h"
 
@@ -22,7 +23,9 @@
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QProgressBar>
+#include <QScrollArea>
 #include <QPushButton>
 #include <QTest>
 #include <QWheelEvent>
@@ -135,6 +138,28 @@ TEST_F(Preferences, GeneralStoresEachChangeOnceAndHidesDependentRows) {
     EXPECT_EQ(language->count(), 6);
     emit language->activated(2);
     EXPECT_EQ(state.settings().selectedLanguage, "en-GB");
+}
+
+// Tab walks the page's controls from the top, the page itself never among them; every control
+// draws its focus (switches included, on or off).
+TEST_F(Preferences, KeyboardWalksTheGeneralPage) {
+    PreferencesGeneralView page(state);
+    page.resize(720, 1000);
+    QWidget* first = nullptr;
+    for (auto* w : page.findChildren<QWidget*>())
+        if ((w->focusPolicy() & Qt::TabFocus) && !qobject_cast<QScrollArea*>(w) && !first) first = w;
+    ASSERT_TRUE(first);
+    const QStringList order = vantrel::testing::tabWalk(page, first, 6);
+    const QStringList expected = {"Sound feedback",       "Feedback style",        "Auto-correct hesitations",
+                                  "Transcription language", "Preview before paste", "Paste method",
+                                  "Default refinement tone"};
+    EXPECT_EQ(order, expected);
+    EXPECT_FALSE(page.hasFocus());
+    for (auto* w : page.findChildren<QWidget*>()) {
+        if (!(w->focusPolicy() & Qt::TabFocus) || !w->isVisibleTo(&page) || !w->isEnabled()) continue;
+        EXPECT_FALSE(qobject_cast<QScrollArea*>(w)) << "a scroll area takes the focus";
+        EXPECT_TRUE(vantrel::testing::showsFocus(w)) << vantrel::testing::spokenName(w).toStdString();
+    }
 }
 
 TEST_F(Preferences, HomeFollowsChipsAndNavigationRequests) {
@@ -397,6 +422,40 @@ TEST_F(Preferences, LearnedCorrectionsCardListsTogglesAndDeletes) {
     EXPECT_TRUE(shows(card, "No learned corrections yet"));
 }
 
+// Both reset confirmations: Return while the dialog is up answers Cancel and nothing is reset.
+TEST_F(Preferences, ResetConfirmationsAnswerReturnWithCancel) {
+    auto corrections = std::make_shared<FakeCorrections>();
+    corrections->list = {correction("A", "acme corp", "AcmeCorp", 4)};
+    LearnedCorrectionsCard card(corrections);
+    PreferencesAdvancedView page(state, {});
+    state.updateSetting(&AppSettings::overlayPosition, OverlayPosition::top);
+    const std::pair<const char*, std::function<void()>> confirmations[] = {
+        {"learned corrections", [&] { card.confirmReset(); }},
+        {"all settings", [&] { page.confirmReset(); }},
+    };
+    for (const auto& [name, confirm] : confirmations) {
+        SCOPED_TRACE(name);
+        QString defaultTitle;
+        bool answered = false;
+        // The dialog runs its own loop: look at it and press Return from inside that loop.
+        QTimer::singleShot(0, [&] {
+            QMessageBox* box = nullptr;
+            for (auto* w : QApplication::topLevelWidgets())
+                if (auto* b = qobject_cast<QMessageBox*>(w); b && b->isVisible()) box = b;
+            if (!box) return;
+            if (box->defaultButton()) defaultTitle = box->defaultButton()->text();
+            QWidget* target = box->focusWidget() ? box->focusWidget() : box;
+            QTest::keyClick(target, Qt::Key_Return);
+            answered = true;
+        });
+        confirm();
+        EXPECT_TRUE(answered);
+        EXPECT_EQ(defaultTitle, "Cancel");
+    }
+    EXPECT_EQ(corrections->list.size(), 1u);
+    EXPECT_EQ(state.settings().overlayPosition, OverlayPosition::top);
+}
+
 TEST_F(Preferences, StatisticsDashboardShowsFiguresWhenTheyArrive) {
     HistoryStatistics stats;
     stats.total = 12;
@@ -414,10 +473,12 @@ TEST_F(Preferences, StatisticsDashboardShowsFiguresWhenTheyArrive) {
         ++calls;
         return stats;
     });
-    // Nothing runs on the caller: the empty state shows until the worker's answer lands.
+    // Nothing runs on the caller: the loading state shows until the worker's answer lands.
     EXPECT_EQ(calls, 0);
-    EXPECT_TRUE(shows(dashboard, "No stats yet"));
-    render(dashboard, "preferences-statistics-empty.png", {672, 200});
+    EXPECT_EQ(dashboard.state(), PreferencesStatisticsDashboard::State::loading);
+    EXPECT_TRUE(shows(dashboard, "Loading statistics…"));
+    EXPECT_FALSE(shows(dashboard, "No stats yet"));
+    render(dashboard, "preferences-statistics-loading.png", {672, 200});
     platform.loop->runUntilIdle();
     settle();
     EXPECT_EQ(calls, 1);
@@ -426,6 +487,32 @@ TEST_F(Preferences, StatisticsDashboardShowsFiguresWhenTheyArrive) {
     EXPECT_TRUE(shows(dashboard, "1h 1m"));
     EXPECT_TRUE(shows(dashboard, "Vantrel AI"));
     render(dashboard, "preferences-statistics.png", {672, 480});
+}
+
+// An empty archive, and one that cannot be read, each have their own state once the answer lands.
+TEST_F(Preferences, StatisticsDashboardTellsAnEmptyArchiveFromAnUnreadableOne) {
+    struct Case {
+        const char* name;
+        std::optional<HistoryStatistics> answer;
+        PreferencesStatisticsDashboard::State state;
+        const char* title;
+        const char* notShown;
+    };
+    const Case cases[] = {
+        {"empty", HistoryStatistics{}, PreferencesStatisticsDashboard::State::empty, "No stats yet", "Statistics are unavailable"},
+        {"unreadable", std::nullopt, PreferencesStatisticsDashboard::State::unreadable, "Statistics are unavailable", "No stats yet"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PreferencesStatisticsDashboard dashboard([&c] { return c.answer; });
+        platform.loop->runUntilIdle();
+        settle();
+        EXPECT_EQ(dashboard.state(), c.state);
+        EXPECT_TRUE(shows(dashboard, c.title));
+        EXPECT_FALSE(shows(dashboard, c.notShown));
+        EXPECT_FALSE(shows(dashboard, "Loading statistics…"));
+        render(dashboard, (std::string("preferences-statistics-") + c.name + ".png").c_str(), {672, 200});
+    }
 }
 
 }  // namespace

@@ -55,18 +55,24 @@ void AlertDialogs::show(const std::optional<AlertDescriptor>& alert) {
                               {alert->secondaryButton, alert->secondaryAction},
                               {alert->tertiaryButton, alert->tertiaryAction}};
     bool first = true;
+    QPushButton* defaultButton = nullptr;
     for (const auto& b : buttons) {
         if (!b.title) continue;
         const auto role = first ? (alert->isDestructive ? QMessageBox::DestructiveRole : QMessageBox::AcceptRole)
                                 : QMessageBox::RejectRole;
-        auto* button = box->addButton(QString::fromStdString(*b.title), role);
-        if (first) box->setDefaultButton(qobject_cast<QPushButton*>(button));
+        auto* button = qobject_cast<QPushButton*>(box->addButton(QString::fromStdString(*b.title), role));
+        // Return must never confirm a destruction: the first safe button answers it instead.
+        if (!defaultButton && !(first && alert->isDestructive)) defaultButton = button;
         first = false;
         QObject::connect(button, &QAbstractButton::clicked, box,
                          [this, id = alert->id, action = b.action] {
                              presenter_.dismiss(id);
                              if (action) action->perform();
                          });
+    }
+    if (defaultButton) {
+        box->setDefaultButton(defaultButton);
+        defaultButton->setFocus();
     }
     // Closed by its title bar or Escape: the alert is answered as by a button without action.
     QObject::connect(box, &QMessageBox::finished, box, [this, id = alert->id] { presenter_.dismiss(id); });

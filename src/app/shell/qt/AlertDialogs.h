@@ -14,10 +14,12 @@ namespace vantrel {
 class AlertPresenter;
 
 // Shows the presenter's current alert as a dialog: its buttons in order, the first destructive
-// when the alert says so. A press dismisses the alert first and then performs the button's action,
-// so an action that presents a new alert is not closed by the dismissal. A new current alert
-// replaces the dialog on screen; a dismissed one closes it. With a host, the dialog belongs to the
-// host's window, so the window manager keeps it above that window instead of behind it.
+// when the alert says so. Return presses the first button, or for a destructive alert the first
+// one after it (its Cancel), so a Return meant for something else never deletes. A press
+// dismisses the alert first and then performs the button's action, so an action that presents a
+// new alert is not closed by the dismissal. A new current alert replaces the dialog on screen; a
+// dismissed one closes it. With a host, the dialog belongs to the host's window, so the window
+// manager keeps it above that window instead of behind it.
 class AlertDialogs {
 public:
     explicit AlertDialogs(AlertPresenter& presenter, QWidget* host = nullptr);

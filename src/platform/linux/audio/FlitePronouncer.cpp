@@ -44,11 +44,6 @@ bool isAcronym(const std::string& word) {
 
 }  // namespace
 
-FlitePronouncer& FlitePronouncer::shared() {
-    static FlitePronouncer instance;
-    return instance;
-}
-
 FlitePronouncer::FlitePronouncer() {
     std::lock_guard lock(fliteMutex());
     lexicon();

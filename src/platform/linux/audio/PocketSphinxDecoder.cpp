@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdio>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <stdexcept>
@@ -24,6 +25,7 @@ namespace vantrel::platform::linux_audio {
 namespace {
 
 constexpr double kFramesPerSecond = 100;
+constexpr const char* kHintModelName = "hints";
 
 void silenceLibraryLog() {
     static std::once_flag once;
@@ -101,7 +103,8 @@ ngram_model_t* readModel(cmd_ln_t* config, logmath_t* lmath, const std::string& 
 
 }  // namespace
 
-PocketSphinxDecoder::PocketSphinxDecoder(const PocketSphinxModel& model) {
+PocketSphinxDecoder::PocketSphinxDecoder(const PocketSphinxModel& model, std::shared_ptr<FlitePronouncer> pronouncer)
+    : pronouncer_(std::move(pronouncer)) {
     silenceLibraryLog();
     if (!model.isInstalled()) throw std::runtime_error("The speech model is not installed");
     config_ = cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", model.acousticModel.c_str(), "-lm",
@@ -112,9 +115,18 @@ PocketSphinxDecoder::PocketSphinxDecoder(const PocketSphinxModel& model) {
         cmd_ln_free_r(config_);
         throw std::runtime_error("Cannot load the speech model");
     }
-    activeSearch_ = ps_get_search(decoder_);
-    mainModel_ = ps_get_lm(decoder_, activeSearch_.c_str());
-    if (mainModel_) ngram_model_retain(mainModel_);
+    // The search's own language model set, which the hints are blended into; its one model's name
+    // is needed to weigh the two.
+    mainModel_ = ps_get_lm(decoder_, ps_get_search(decoder_));
+    if (mainModel_) {
+        ngram_model_retain(mainModel_);
+        if (ngram_model_set_iter_t* first = ngram_model_set_iter(mainModel_)) {
+            const char* name = nullptr;
+            ngram_model_set_iter_model(first, &name);
+            if (name) mainModelName_ = name;
+            ngram_model_set_iter_free(first);
+        }
+    }
 }
 
 PocketSphinxDecoder::~PocketSphinxDecoder() {
@@ -128,9 +140,22 @@ void PocketSphinxDecoder::applyHints(const std::vector<std::string>& hints) {
     if (hints == hints_) return;
     hints_ = hints;
     writtenForms_.clear();
+    if (!mainModel_) return;
+
+    // The hints are blended into the search's own language model set, which then holds the main
+    // model and the hint model. A second set and a second search over the whole vocabulary would
+    // cost some forty megabytes that stay resident for as long as the decoder lives.
+    if (hintsInSet_) {
+        if (ngram_model_t* previous = ngram_model_set_remove(mainModel_, kHintModelName, TRUE))
+            ngram_model_free(previous);
+        hintsInSet_ = false;
+    }
 
     std::set<std::string> words;
     std::set<std::pair<std::string, std::string>> pairs;
+    // Words the dictionary lacks are added as they come, all but the last without rebuilding the
+    // search tree: adding the last one rebuilds it once, with all of them.
+    std::optional<std::pair<std::string, std::string>> last;
     for (const auto& hint : hints) {
         std::istringstream in(hint);
         std::string previous;
@@ -141,15 +166,21 @@ void PocketSphinxDecoder::applyHints(const std::vector<std::string>& hints) {
                 previous.clear();
                 continue;
             }
-            char* known = ps_lookup_word(decoder_, word.c_str());
+            const bool isLast = last && last->first == word;
+            char* known = isLast ? nullptr : ps_lookup_word(decoder_, word.c_str());
             if (known) {
                 ckd_free(known);
-            } else {
-                const auto phones = FlitePronouncer::shared().phones(written);
-                if (!phones || ps_add_word(decoder_, word.c_str(), phones->c_str(), FALSE) < 0) {
+            } else if (!isLast) {
+                const auto phones = pronouncer_->phones(written);
+                if (!phones) {
                     previous.clear();
                     continue;
                 }
+                if (last && ps_add_word(decoder_, last->first.c_str(), last->second.c_str(), FALSE) < 0) {
+                    forgetWord(last->first, words, pairs);
+                    if (previous == last->first) previous.clear();
+                }
+                last.emplace(word, *phones);
             }
             if (hasUpper(written)) writtenForms_[word] = written;
             words.insert(word);
@@ -157,29 +188,26 @@ void PocketSphinxDecoder::applyHints(const std::vector<std::string>& hints) {
             previous = word;
         }
     }
-    if (words.empty() || !mainModel_) return;
+    if (last && ps_add_word(decoder_, last->first.c_str(), last->second.c_str(), TRUE) < 0)
+        forgetWord(last->first, words, pairs);
+    if (words.empty()) return;
 
     ngram_model_t* hintModel = readModel(config_, ps_get_logmath(decoder_), hintModelText(words, pairs));
     if (!hintModel) return;
-    // The set owns the models it is given: the main model is lent with an extra reference.
-    ngram_model_t* models[2] = {ngram_model_retain(mainModel_), hintModel};
-    const char* names[2] = {"main", "hints"};
+    // The set takes the hint model over; every hint word is in the dictionary and the set by now,
+    // so the set's word ids stay those of the dictionary the search was built with.
+    ngram_model_set_add(mainModel_, hintModel, kHintModelName, hintWeight, TRUE);
+    hintsInSet_ = true;
+    const char* names[2] = {mainModelName_.c_str(), kHintModelName};
     const float32 weights[2] = {1.0f - hintWeight, hintWeight};
-    ngram_model_t* blended = ngram_model_set_init(config_, models, const_cast<char**>(names), weights, 2);
-    if (!blended) {
-        ngram_model_free(models[0]);
-        ngram_model_free(hintModel);
-        return;
-    }
-    // A new search under a fresh name, made current before the previous one goes: the decoder
-    // never points at a freed search.
-    const std::string name = "hints-" + std::to_string(++searchGeneration_ % 2);
-    const std::string previousSearch = activeSearch_;
-    if (ps_set_lm(decoder_, name.c_str(), blended) == 0 && ps_set_search(decoder_, name.c_str()) == 0) {
-        activeSearch_ = name;
-        if (previousSearch.starts_with("hints-")) ps_unset_search(decoder_, previousSearch.c_str());
-    }
-    ngram_model_free(blended);
+    ngram_model_set_interp(mainModel_, names, weights);
+}
+
+void PocketSphinxDecoder::forgetWord(const std::string& word, std::set<std::string>& words,
+                                     std::set<std::pair<std::string, std::string>>& pairs) {
+    words.erase(word);
+    writtenForms_.erase(word);
+    std::erase_if(pairs, [&word](const auto& pair) { return pair.first == word || pair.second == word; });
 }
 
 void PocketSphinxDecoder::startUtterance() {

@@ -1,10 +1,13 @@
 #pragma once
 
 #include "platform/SpeechRecognizer.h"
+#include "platform/linux/audio/FlitePronouncer.h"
 #include "platform/linux/audio/PocketSphinxModel.h"
 
 #include <cstdint>
 #include <map>
+#include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -22,8 +25,9 @@ public:
     // Share of the hint model in the blended language model.
     static constexpr float hintWeight = 0.1f;
 
-    // Loads the model (about a second). Throws std::runtime_error.
-    explicit PocketSphinxDecoder(const PocketSphinxModel& model);
+    // Loads the model (about a second). Throws std::runtime_error. The pronouncer spells hint
+    // words the dictionary lacks.
+    PocketSphinxDecoder(const PocketSphinxModel& model, std::shared_ptr<FlitePronouncer> pronouncer);
     ~PocketSphinxDecoder();
     PocketSphinxDecoder(const PocketSphinxDecoder&) = delete;
     PocketSphinxDecoder& operator=(const PocketSphinxDecoder&) = delete;
@@ -45,12 +49,16 @@ public:
 
 private:
     std::vector<std::string> words(const char* hypothesis) const;
+    // A hint word the dictionary would not take.
+    void forgetWord(const std::string& word, std::set<std::string>& words,
+                    std::set<std::pair<std::string, std::string>>& pairs);
 
+    std::shared_ptr<FlitePronouncer> pronouncer_;
     cmd_ln_s* config_ = nullptr;
     ps_decoder_s* decoder_ = nullptr;
     ngram_model_s* mainModel_ = nullptr;
-    std::string activeSearch_;
-    int searchGeneration_ = 0;
+    std::string mainModelName_;
+    bool hintsInSet_ = false;
     std::vector<std::string> hints_;
     std::map<std::string, std::string> writtenForms_;
     bool inUtterance_ = false;

@@ -1,13 +1,16 @@
 #include "platform/linux/audio/PocketSphinxDecoderPool.h"
 
+#include <malloc.h>
+
 namespace vantrel::platform::linux_audio {
 
 PocketSphinxDecoderPool::PocketSphinxDecoderPool(PocketSphinxModel model, std::size_t maxIdle)
-    : model_(std::move(model)), maxIdle_(maxIdle) {}
+    : model_(std::move(model)), pronouncer_(std::make_shared<FlitePronouncer>()), maxIdle_(maxIdle) {}
 
 std::unique_ptr<PocketSphinxDecoder> PocketSphinxDecoderPool::acquire(const std::vector<std::string>& hints) {
     {
         std::lock_guard lock(mutex_);
+        ++lent_;
         if (!idle_.empty()) {
             auto match = idle_.end() - 1;
             for (auto it = idle_.begin(); it != idle_.end(); ++it)
@@ -17,14 +20,28 @@ std::unique_ptr<PocketSphinxDecoder> PocketSphinxDecoderPool::acquire(const std:
             return decoder;
         }
     }
-    return std::make_unique<PocketSphinxDecoder>(model_);
+    try {
+        return std::make_unique<PocketSphinxDecoder>(model_, pronouncer_);
+    } catch (...) {
+        std::lock_guard lock(mutex_);
+        --lent_;
+        throw;
+    }
 }
 
 void PocketSphinxDecoderPool::release(std::unique_ptr<PocketSphinxDecoder> decoder) {
-    if (!decoder) return;
     std::lock_guard lock(mutex_);
-    if (idle_.size() < maxIdle_) idle_.push_back(std::move(decoder));
+    if (lent_ > 0) --lent_;
+    if (decoder && idle_.size() < maxIdle_) idle_.push_back(std::move(decoder));
     // A surplus decoder is freed with the parameter, after the lock is released.
+}
+
+void PocketSphinxDecoderPool::returnFreedMemory() {
+    {
+        std::lock_guard lock(mutex_);
+        if (lent_ > 0) return;
+    }
+    malloc_trim(0);
 }
 
 }  // namespace vantrel::platform::linux_audio

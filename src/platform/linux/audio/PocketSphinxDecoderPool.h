@@ -17,17 +17,25 @@ class PocketSphinxDecoderPool {
 public:
     explicit PocketSphinxDecoderPool(PocketSphinxModel model, std::size_t maxIdle = 2);
 
-    // Throws std::runtime_error when the model cannot be loaded.
+    // Throws std::runtime_error when the model cannot be loaded. Every decoder acquired is
+    // released, also one that turned out unusable (as nothing).
     std::unique_ptr<PocketSphinxDecoder> acquire(const std::vector<std::string>& hints);
     void release(std::unique_ptr<PocketSphinxDecoder> decoder);
+
+    // Loading a decoder and rebuilding its hints frees megabytes that malloc keeps in the
+    // recognition thread's arena. When no decoder is lent out, they go back to the system (about
+    // 10 ms: called once a result is out, never before).
+    void returnFreedMemory();
 
     const PocketSphinxModel& model() const { return model_; }
 
 private:
     PocketSphinxModel model_;
+    std::shared_ptr<FlitePronouncer> pronouncer_;
     std::size_t maxIdle_;
     mutable std::mutex mutex_;
     std::vector<std::unique_ptr<PocketSphinxDecoder>> idle_;
+    std::size_t lent_ = 0;
 };
 
 }  // namespace vantrel::platform::linux_audio

@@ -127,6 +127,10 @@ void PocketSphinxTask::runBuffer(const std::shared_ptr<SpeechAudioBufferRecognit
         decoder = pool_->acquire(request->options.contextualStrings);
         decoder->applyHints(request->options.contextualStrings);
     } catch (const std::exception& e) {
+        if (decoder) {
+            decoder.reset();
+            pool_->release(nullptr);
+        }
         fail(kModelUnavailable, e.what());
         return;
     }
@@ -167,6 +171,7 @@ void PocketSphinxTask::runBuffer(const std::shared_ptr<SpeechAudioBufferRecognit
             // Back in the pool before the result goes out, so a segment restarting at once finds it.
             pool_->release(std::move(decoder));
             finish(transcription);
+            pool_->returnFreedMemory();
             return;
         }
         if (buffers.empty()) request->waitForAudio(kIdleWait, cancelled_);
@@ -186,6 +191,10 @@ void PocketSphinxTask::runFile(const SpeechURLRecognitionRequest& request) {
         decoder = pool_->acquire(request.options.contextualStrings);
         decoder->applyHints(request.options.contextualStrings);
     } catch (const std::exception& e) {
+        if (decoder) {
+            decoder.reset();
+            pool_->release(nullptr);
+        }
         fail(kModelUnavailable, e.what());
         return;
     }
@@ -220,6 +229,7 @@ void PocketSphinxTask::runFile(const SpeechURLRecognitionRequest& request) {
     const Transcription transcription = decoder->endUtterance();
     pool_->release(std::move(decoder));
     finish(transcription);
+    pool_->returnFreedMemory();
 }
 
 }  // namespace vantrel::platform::linux_audio

@@ -163,13 +163,13 @@ private:
 
 }  // namespace
 
-CurlUrlDownloader::CurlUrlDownloader() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
+CurlUrlDownloader::CurlUrlDownloader() = default;
 
 std::unique_ptr<UrlDownloadTask> CurlUrlDownloader::downloadTask(const UrlDownloadRequest& request,
                                                                  std::shared_ptr<UrlDownloadDelegate> delegate) {
+    // libcurl's set-up starts its TLS library, which stays resident: only a first download pays.
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
     return std::make_unique<CurlTask>(request, std::move(delegate));
 }
 

@@ -90,7 +90,26 @@ void SavedTextPageModel::recompute() {
     visible_ = filteredSnippets(snippets_, query_, deps_.localeId);
     rows_.clear();
     rows_.reserve(visible_.size());
-    for (const auto& s : visible_) rows_.push_back(rowData(s, deps_.resolveForDisplay));
+    // Text with placeholders shows the date and time of now: derived anew once they read otherwise.
+    std::string stamp = deps_.resolveForDisplay ? deps_.resolveForDisplay(std::string(kDisplayPlaceholders)) : std::string();
+    const bool nowReadsOtherwise = stamp != displayStamp_;
+    displayStamp_ = std::move(stamp);
+    for (const auto& s : visible_) {
+        auto it = derived_.find(s.id);
+        if (it == derived_.end()) {
+            it = derived_.emplace(s.id, DerivedRow{s, rowData(s, deps_.resolveForDisplay)}).first;
+        } else if (!(it->second.snippet == s) || (nowReadsOtherwise && s.content.find("{{") != std::string::npos)) {
+            it->second = DerivedRow{s, rowData(s, deps_.resolveForDisplay)};
+        }
+        rows_.push_back(it->second.row);
+    }
+    // Forget the rows of deleted texts once they are a good part of what is kept.
+    if (derived_.size() > 2 * snippets_.size() + 64) {
+        std::unordered_map<std::string, DerivedRow> kept;
+        for (const auto& s : snippets_)
+            if (auto it = derived_.find(s.id); it != derived_.end()) kept.emplace(it->first, std::move(it->second));
+        derived_ = std::move(kept);
+    }
     changed();
 }
 

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace vantrel {
@@ -35,6 +36,8 @@ struct SnippetRowData {
     bool isEnabled = true;
     double opacity = 1.0;
     std::string toggleAccessibleName;  // "Enable " + title
+
+    bool operator==(const SnippetRowData&) const = default;
 };
 
 struct ChipData {
@@ -120,6 +123,16 @@ private:
     std::vector<Snippet> snippets_;
     std::vector<Snippet> visible_;
     std::vector<SnippetRowData> rows_;
+    // The row of each saved text as last derived, to derive only what changed: a use counted by a
+    // cue must not resolve the placeholders of a thousand other texts.
+    struct DerivedRow {
+        Snippet snippet;
+        SnippetRowData row;
+    };
+    std::unordered_map<std::string, DerivedRow> derived_;
+    // Every placeholder a row resolves, resolved: when it reads as before, so does each row.
+    static constexpr std::string_view kDisplayPlaceholders = "{{date}} {{shortDate}} {{time}}";
+    std::string displayStamp_;
     bool showCopiedToast_ = false;
     bool lastCopySucceeded_ = true;
     std::function<void()> onChange_;

@@ -4,7 +4,41 @@
 #include "text/Unicode.h"
 #include "text/Whitespace.h"
 
+#include <array>
+
 namespace vantrel {
+namespace {
+
+struct IconName {
+    std::string_view symbol;
+    std::string_view name;
+};
+
+constexpr std::array<IconName, 15> kIconNames{{
+    {"sparkles", "Sparkles"},
+    {"briefcase", "Briefcase"},
+    {"envelope", "Envelope"},
+    {"bird", "Bird"},
+    {"text.quote", "Quote"},
+    {"newspaper", "Newspaper"},
+    {"book", "Book"},
+    {"graduationcap", "Graduation Cap"},
+    {"hammer", "Hammer"},
+    {"command", "Command Key"},
+    {"doc.text", "Document"},
+    {"bubble.left", "Speech Bubble"},
+    {"person", "Person"},
+    {"building", "Building"},
+    {"globe", "Globe"},
+}};
+
+}  // namespace
+
+std::string_view RewriteModeEditModel::iconName(std::string_view symbol) {
+    for (const auto& entry : kIconNames)
+        if (entry.symbol == symbol) return entry.name;
+    return "Icon";
+}
 
 RewriteModeEditModel::RewriteModeEditModel(std::optional<RewriteMode> mode) : mode_(std::move(mode)) {
     if (!mode_) return;

@@ -21,6 +21,10 @@ public:
         "sparkles", "briefcase", "envelope", "bird",    "text.quote",  "newspaper", "book",  "graduationcap",
         "hammer",   "command",   "doc.text", "bubble.left", "person", "building", "globe"};
 
+    // What a person calls an icon ("Quote" for "text.quote"): the picker's cells and the mode
+    // rows read it to a screen reader. "Icon" for a symbol outside the options.
+    static std::string_view iconName(std::string_view symbol);
+
     explicit RewriteModeEditModel(std::optional<RewriteMode> mode);
 
     bool isEditing() const { return mode_.has_value(); }

@@ -95,6 +95,10 @@ public:
     static std::optional<std::string> templateCueLine(const RewriteMode& mode);
     static std::string enableLabel(const RewriteMode& mode) { return "Enable " + mode.name; }
     static std::string addLabel(const RewriteMode& mode) { return "Add " + mode.name + " rewrite mode"; }
+    // A row's buttons say which mode they act on: a screen reader reads them out of their row.
+    static std::string copyLabel(const RewriteMode& mode) { return "Copy prompt of " + mode.name; }
+    static std::string editLabel(const RewriteMode& mode) { return "Edit mode " + mode.name; }
+    static std::string deleteLabel(const RewriteMode& mode) { return "Delete mode " + mode.name; }
 
     void setChangeHandler(std::function<void()> handler) { changed_ = std::move(handler); }
 

@@ -1,5 +1,6 @@
 #include "ui/settings/components/SettingsComponents.h"
 
+#include "ui/design/Painting.h"
 #include "ui/design/SymbolIcons.h"
 #include "ui/design/SymbolTint.h"
 
@@ -115,6 +116,7 @@ void paintRoundedFill(QWidget& widget, double radius, const QColor& color) {
 void SettingsCard::paintEvent(QPaintEvent*) { paintRoundedFill(*this, 10, Theme::controlBackground.on(this)); }
 
 SettingsScrollContent::SettingsScrollContent(QWidget* parent) : QScrollArea(parent) {
+    setFocusPolicy(Qt::NoFocus);  // Tab goes to the controls inside, never to the page itself
     setWidgetResizable(true);
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -150,11 +152,7 @@ void ToggleSwitch::paintEvent(QPaintEvent*) {
     const double x = isChecked() ? track.right() - 2 - d : track.left() + 2;
     p.setBrush(Qt::white);
     p.drawEllipse(QRectF(x, track.top() + 2, d, d));
-    if (hasFocus()) {
-        p.setBrush(Qt::NoBrush);
-        p.setPen(QPen(Theme::withOpacity(Theme::accent.color(), 0.6), 1.5));
-        p.drawRoundedRect(track, track.height() / 2, track.height() / 2);
-    }
+    paintFocusRing(p, this, rect(), height() / 2.0);
 }
 
 namespace {

@@ -30,6 +30,44 @@ std::vector<ProviderSegment> providerSegments(const std::map<std::string, std::i
     return segments;
 }
 
+std::vector<BarSpan> providerBarSpans(const std::vector<ProviderSegment>& segments, double width, double gap,
+                                      double minimum) {
+    std::vector<BarSpan> spans;
+    const std::size_t n = segments.size();
+    if (n == 0 || !(width > 0)) return spans;
+    double sum = 0;
+    for (const auto& s : segments) sum += std::isfinite(s.fraction) && s.fraction > 0 ? s.fraction : 0;
+    auto share = [&](const ProviderSegment& s) {
+        if (!(sum > 0)) return 1.0 / static_cast<double>(n);
+        return std::isfinite(s.fraction) && s.fraction > 0 ? s.fraction / sum : 0.0;
+    };
+    // Too narrow for the gaps and the least widths: plain shares, no gaps.
+    const double room = width - gap * static_cast<double>(n - 1);
+    if (room < minimum * static_cast<double>(n)) {
+        double x = 0;
+        for (const auto& s : segments) {
+            spans.push_back({x, width * share(s)});
+            x += width * share(s);
+        }
+        return spans;
+    }
+    std::vector<double> widths;
+    double total = 0;
+    for (const auto& s : segments) total += widths.emplace_back(std::max(minimum, room * share(s)));
+    // The least widths took room from the others: take it back from what is above the least.
+    if (const double excess = total - room; excess > 0) {
+        double reducible = 0;
+        for (double w : widths) reducible += w - minimum;
+        for (double& w : widths) w -= (w - minimum) * excess / reducible;
+    }
+    double x = 0;
+    for (double w : widths) {
+        spans.push_back({x, w});
+        x += w + gap;
+    }
+    return spans;
+}
+
 double barHeight(std::int64_t count, std::int64_t busiest, double full) {
     const double most = static_cast<double>(std::max<std::int64_t>(busiest, 1));
     return std::max(static_cast<double>(count) * full / most, 4.0);

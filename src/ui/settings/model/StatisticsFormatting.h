@@ -35,6 +35,16 @@ struct ProviderSegment {
 // One segment per known provider with entries, in table order; other ids get none.
 std::vector<ProviderSegment> providerSegments(const std::map<std::string, std::int64_t>& counts, std::int64_t total);
 
+// Where each segment of the provider bar lies in `width`: in order, `gap` apart, each at least
+// `minimum` wide while there is room for that, in proportion to the fractions otherwise (whatever
+// they add up to), and never past the right edge.
+struct BarSpan {
+    double x;
+    double width;
+};
+std::vector<BarSpan> providerBarSpans(const std::vector<ProviderSegment>& segments, double width, double gap = 2,
+                                      double minimum = 4);
+
 // A chart column's height: the busiest day reaches `full`, none is lower than 4.
 double barHeight(std::int64_t count, std::int64_t busiest, double full = 60.0);
 

@@ -132,6 +132,29 @@ TEST_F(SavedTextPageModelTest, RowsShowTheDateButNeverTheClipboardWhichTheCopyRe
     EXPECT_EQ(copied[0], "On March 5, 2026: hunter2");
 }
 
+// A row is derived once and kept across changes that leave its text alone, but a row with a date or
+// time shows the new one once the clock has moved on, and an edited text shows its new words.
+TEST_F(SavedTextPageModelTest, KeptRowsFollowTheClockAndTheirEdits) {
+    platform.clock->setWallStart(std::chrono::sys_days{std::chrono::year{2026} / 3 / 5});
+    store->snippetList = {s("a", "Dated", "On {{date}}"), s("b", "Timed", "At {{time}}"), s("c", "Plain", "Plain words")};
+    SavedTextPageModel page(deps());
+    auto excerpt = [&page](const std::string& id) {
+        for (const auto& row : page.rows())
+            if (row.id == id) return row.excerpt;
+        return std::string("(none)");
+    };
+    EXPECT_EQ(excerpt("a"), "On March 5, 2026");
+    const std::string firstTime = excerpt("b");
+    platform.clock->advance(platform::Duration(std::chrono::hours(24 + 1)));
+    page.loadSnippets();  // as on "appSettingsChanged", for a change to another text
+    EXPECT_EQ(excerpt("a"), "On March 6, 2026");
+    EXPECT_NE(excerpt("b"), firstTime);
+    store->snippetList[2].content = "Other words";
+    page.loadSnippets();
+    EXPECT_EQ(excerpt("c"), "Other words");
+    EXPECT_EQ(excerpt("a"), "On March 6, 2026");
+}
+
 TEST_F(SavedTextPageModelTest, EachCopyHidesTheToastOnItsOwnTimer) {
     store->snippetList = {s("a", "A")};
     SavedTextPageModel page(deps());

@@ -1,0 +1,21 @@
+#pragma once
+
+// Contrast of two colours as the accessibility guidelines measure it (WCAG 2): relative luminance
+// and the ratio (lighter + 0.05) / (darker + 0.05), from 1:1 to 21:1.
+
+#include "ui/design/HexColor.h"
+
+namespace vantrel::ui {
+
+// The least ratio for text, placeholder text included, against what it is drawn on.
+inline constexpr double kTextContrast = 4.5;
+// The least ratio for what is not body text: a disabled control's label or outline, a mark.
+inline constexpr double kGraphicContrast = 3.0;
+
+double relativeLuminance(Rgba color);
+// `top` drawn over the opaque `bottom`, by its alpha.
+Rgba composite(Rgba top, Rgba bottom);
+// The ratio of `foreground` (composited over `background` when translucent) to `background`.
+double contrastRatio(Rgba foreground, Rgba background);
+
+}  // namespace vantrel::ui
