@@ -1,8 +1,12 @@
 // Writes a generated archive for the whole-process benchmarks (bench/history/cli-search,
-// bench/app/startup): `bench_history_archive FILE COUNT [--without-index]`. With --without-index
-// the archive has no search index yet, as one from before the index had.
+// bench/app/startup): `bench_history_archive FILE COUNT [--without-index]`. The rows are written
+// without the search index, which is then built the way the application builds it after its
+// first window (the history service's maintenance, in its steps), so the archive is the one a
+// user of the application has. With --without-index the archive has no search index yet, as one
+// from before the index had.
 #include "HistoryCorpus.h"
 
+#include "history/HistoryService.h"
 #include "history/HistoryStore.h"
 #include "platform/memory/MemoryPlatform.h"
 
@@ -27,8 +31,7 @@ int main(int argc, char** argv) {
     const auto now = std::chrono::system_clock::now();
     fs::remove(file);
     { HistoryStore schema(file); }
-    bench::HistoryCorpus::fill(file, count, now, 20260314);
-    if (argc == 4) {
+    {
         sqlite3* db = nullptr;
         if (sqlite3_open(file.c_str(), &db) != SQLITE_OK) return 1;
         const char* drop =
@@ -38,6 +41,12 @@ int main(int argc, char** argv) {
         const int rc = sqlite3_exec(db, drop, nullptr, nullptr, nullptr);
         sqlite3_close(db);
         if (rc != SQLITE_OK) return 1;
+    }
+    bench::HistoryCorpus::fill(file, count, now, 20260314);
+    if (argc == 3) {
+        HistoryService archive(file);
+        archive.maintainInBackground();
+        platform.loop->runUntilIdle();
     }
     std::printf("%s: %d entries, %.1f MiB\n", file.c_str(), count, static_cast<double>(fs::file_size(file)) / (1 << 20));
     return 0;

@@ -4,6 +4,7 @@
 #include "ai/GGUFDownloadDelegate.h"
 #include "ai/GGUFDownloadError.h"
 #include "ai/ModelFileCheck.h"
+#include "app/Logger.h"
 #include "app/Uuid.h"
 #include "platform/Ascii.h"
 #include "platform/Platform.h"
@@ -51,12 +52,26 @@ std::filesystem::path GGUFModelDownloader::temporaryFile(const std::filesystem::
     return destination.parent_path() / (temporaryPrefix(destination) + Uuid::random().string());
 }
 
+std::vector<std::filesystem::path> GGUFModelDownloader::removeLeftovers(const std::filesystem::path& destination) {
+    std::vector<std::filesystem::path> removed;
+    const auto folder = destination.parent_path();
+    for (const std::string& prefix : {std::string(platform::kTransferFilePrefix), temporaryPrefix(destination)}) {
+        for (auto& file : platform::removeLeftoverTransferFiles(folder, prefix)) {
+            Logger::info("Removed the leftover of an interrupted Vantrel AI model download: " + file.filename().string(),
+                         Logger::Category::llm);
+            removed.push_back(std::move(file));
+        }
+    }
+    return removed;
+}
+
 void GGUFModelDownloader::download(LocalModelTier tier, const std::filesystem::path& destination,
                                    const Progress& progress, const ModelHub& hub,
                                    const std::shared_ptr<CancellationToken>& cancellation) {
     const auto loader = platform::Platform::current().urlDownloader;
     if (!loader) throw GGUFDownloadError::downloadFailed("no URL loader is installed");
     if (cancellation && cancellation->isCancelled()) throw GGUFDownloadError::cancelled();
+    removeLeftovers(destination);
 
     const std::filesystem::path temporary = temporaryFile(destination);
     auto delegate = std::make_shared<GGUFDownloadDelegate>(temporary, progress);

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace vantrel {
 
@@ -29,6 +30,12 @@ public:
     // "." + the destination's file name + ".download-" + a new upper-case UUID, in its folder.
     static std::filesystem::path temporaryFile(const std::filesystem::path& destination);
     static std::string temporaryPrefix(const std::filesystem::path& destination);
+
+    // Removes, beside `destination`, the partial files of downloads killed with their process:
+    // those no running transfer holds locked (a running one, here or in another process, keeps
+    // its file). Each start of a download runs it, so whichever program starts the next one (the
+    // application or vantrel-cli) clears what an earlier one left. The removed paths, each logged.
+    static std::vector<std::filesystem::path> removeLeftovers(const std::filesystem::path& destination);
 };
 
 }  // namespace vantrel

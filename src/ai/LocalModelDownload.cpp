@@ -19,7 +19,9 @@ void LocalModelService::downloadModel(LocalModelTier tier) {
         publishStatus(ModelStatus::notDownloaded);
         throw LocalModelError(Code::unsupportedSize);
     }
-    const auto space = dependencies_.availableDiskSpace();
+    // The model is written into its tier folder (under the caches), which may be on another volume
+    // than the rest of Vantrel's data.
+    const auto space = dependencies_.availableDiskSpace(modelDirectory(tier));
     if (!space || *space <= info(tier).requiredFreeBytes) {
         publishStatus(ModelStatus::notDownloaded);
         throw LocalModelError(Code::insufficientDiskSpace);

@@ -42,7 +42,7 @@ LocalModelService::LocalModelService(Dependencies dependencies)
     if (!dependencies_.settings) throw std::invalid_argument("LocalModelService needs settings");
     if (!dependencies_.makeBridge)
         dependencies_.makeBridge = [](const LlamaCppConfig& config) { return std::make_shared<LlamaCppBridge>(config); };
-    if (!dependencies_.availableDiskSpace) dependencies_.availableDiskSpace = [] { return availableDiskSpace(); };
+    if (!dependencies_.availableDiskSpace) dependencies_.availableDiskSpace = [](const std::filesystem::path& folder) { return availableDiskSpace(folder); };
     sweepLeftoverTransfers();
 }
 

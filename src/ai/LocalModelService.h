@@ -43,13 +43,14 @@ public:
     using ModelStatus = LocalModelStatus;
     using StatusBox = LocalModelStatusBox;
     using BridgeFactory = std::function<std::shared_ptr<LlamaCppBridge>(const LlamaCppConfig&)>;
-    using DiskSpaceProbe = std::function<std::optional<std::uint64_t>()>;
+    // The free bytes on the volume of a folder (which may not exist yet).
+    using DiskSpaceProbe = std::function<std::optional<std::uint64_t>(const std::filesystem::path& folder)>;
 
     struct Dependencies {
         std::shared_ptr<LocalModelSettings> settings;
         std::shared_ptr<LocalModelStatusBox> statusBox = LocalModelStatusBox::shared();
         ModelHub hub;
-        DiskSpaceProbe availableDiskSpace;  // empty: the volume of the Application Support folder
+        DiskSpaceProbe availableDiskSpace;  // empty: availableDiskSpace(folder), statvfs
         BridgeFactory makeBridge;           // empty: a real LlamaCppBridge
     };
 
@@ -89,7 +90,9 @@ public:
     static bool isTierOnDisk(LocalModelTier tier);
     static std::string modelPath(LocalModelTier tier);
     static bool hasEnoughMemory();
-    static std::optional<std::uint64_t> availableDiskSpace();
+    // The free bytes on the volume `folder` is (or will be) on: that of its nearest existing
+    // ancestor, since a first download's folders do not exist yet.
+    static std::optional<std::uint64_t> availableDiskSpace(const std::filesystem::path& folder);
     // The first tier on disk in scan order (lite, then pro).
     static std::optional<LocalModelTier> firstTierOnDisk();
     static LlamaCppConfig configuration(const std::string& path);

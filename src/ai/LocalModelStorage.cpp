@@ -37,17 +37,7 @@ void LocalModelService::ensureModelDirectory(LocalModelTier tier) {
 
 std::size_t LocalModelService::sweepLeftoverTransfers() {
     std::size_t removed = 0;
-    for (const auto& entry : kLocalModelTiers) {
-        const fs::path folder = modelDirectory(entry.tier);
-        for (const std::string& prefix :
-             {std::string(platform::kTransferFilePrefix), GGUFModelDownloader::temporaryPrefix(modelFile(entry.tier))}) {
-            for (const auto& file : platform::removeLeftoverTransferFiles(folder, prefix)) {
-                Logger::info("Removed the leftover of an interrupted Vantrel AI model download: " + file.filename().string(),
-                             Logger::Category::llm);
-                ++removed;
-            }
-        }
-    }
+    for (const auto& entry : kLocalModelTiers) removed += GGUFModelDownloader::removeLeftovers(modelFile(entry.tier)).size();
     return removed;
 }
 
@@ -125,18 +115,16 @@ bool LocalModelService::hasEnoughMemory() {
     return memory == 0 || memory >= kMinimumMemoryBytes;
 }
 
-std::optional<std::uint64_t> LocalModelService::availableDiskSpace() {
-    auto support = platform::Platform::paths().applicationSupport();
-    if (!support) return std::nullopt;
-    // The folder may not exist yet on a first run; its volume is that of its nearest existing parent.
-    fs::path probe = *support;
+std::optional<std::uint64_t> LocalModelService::availableDiskSpace(const fs::path& folder) {
+    if (folder.empty()) return std::nullopt;
+    fs::path probe = folder.is_absolute() ? folder : fs::absolute(folder);
     std::error_code ec;
-    while (!probe.empty() && !fs::exists(probe, ec)) {
-        if (probe == probe.parent_path()) break;
+    while (!fs::exists(probe, ec)) {
+        if (probe == probe.parent_path()) return std::nullopt;
         probe = probe.parent_path();
     }
     struct statvfs info {};
-    if (probe.empty() || ::statvfs(probe.c_str(), &info) != 0) return std::nullopt;
+    if (::statvfs(probe.c_str(), &info) != 0) return std::nullopt;
     return static_cast<std::uint64_t>(info.f_bavail) * static_cast<std::uint64_t>(info.f_frsize);
 }
 

@@ -1,38 +1,38 @@
 // vantrel-cli: runs single pieces of Vantrel from the command line, for measurement and scripting.
+// The history commands run here; the others run in vantrel-cli-tools, the program beside this one
+// (see CMakeLists.txt for why), which this process becomes with the same arguments.
 #include "cli/CliCommand.h"
 
-#include <array>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace vantrel::cli {
-// Each feature's subcommand is declared here and defined in its own <Name>Command.cpp, e.g.
-//   int runHistoryCommand(const std::vector<std::string>& args);
 int runHistoryCommand(const std::vector<std::string>& args);
-int runSettingsCommand(const std::vector<std::string>& args);
-int runModelCommand(const std::vector<std::string>& args);
-int runPolishCommand(const std::vector<std::string>& args);
-int runTranscribeCommand(const std::vector<std::string>& args);
-int runStreamCommand(const std::vector<std::string>& args);
-int runDictateCommand(const std::vector<std::string>& args);
 }  // namespace vantrel::cli
 
 namespace {
 
 using vantrel::cli::CliCommand;
 
-// Subcommands in the order --help lists them.
+constexpr const char* kToolsProgram = "vantrel-cli-tools";
+
+// Subcommands in the order --help lists them; those without a function run in the tools program.
 const std::vector<CliCommand>& commands() {
     static const std::vector<CliCommand> table = {
         {"history", "list and add history entries", &vantrel::cli::runHistoryCommand},
-        {"settings", "show the settings document as loaded, import a document", &vantrel::cli::runSettingsCommand},
-        {"model", "polish with a GGUF model, download a tier, make a tiny model", &vantrel::cli::runModelCommand},
-        {"polish", "rule-based polish of a transcript from standard input", &vantrel::cli::runPolishCommand},
-        {"transcribe", "transcribe a recording as a dictation's file transcription does", &vantrel::cli::runTranscribeCommand},
-        {"stream", "play a sound file as the microphone through streaming recognition", &vantrel::cli::runStreamCommand},
-        {"dictate", "one whole dictation with a sound file as the microphone", &vantrel::cli::runDictateCommand},
+        {"settings", "show the settings document as loaded, import a document", nullptr},
+        {"model", "polish with a GGUF model, download a tier, make a tiny model", nullptr},
+        {"polish", "rule-based polish of a transcript from standard input", nullptr},
+        {"transcribe", "transcribe a recording as a dictation's file transcription does", nullptr},
+        {"stream", "play a sound file as the microphone through streaming recognition", nullptr},
+        {"dictate", "one whole dictation with a sound file as the microphone", nullptr},
     };
     return table;
 }
@@ -46,6 +46,21 @@ void printHelp(std::FILE* out) {
                  "commands:\n");
     for (const auto& c : commands()) std::fprintf(out, "  %-12s %s\n", c.name, c.summary);
     std::fprintf(out, "\n'vantrel-cli <command> --help' describes one command.\n");
+}
+
+// Becomes the tools program found beside this executable (never one found through PATH), with the
+// same arguments and the same process id; returns only when that fails.
+int runInToolsProgram(char** argv) {
+    std::error_code ec;
+    const auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec) {
+        std::fprintf(stderr, "vantrel-cli: cannot find where this program is: %s\n", ec.message().c_str());
+        return 1;
+    }
+    const std::string tools = (self.parent_path() / kToolsProgram).string();
+    ::execv(tools.c_str(), argv);
+    std::fprintf(stderr, "vantrel-cli: cannot run %s: %s\n", tools.c_str(), std::strerror(errno));
+    return 1;
 }
 
 }  // namespace
@@ -65,7 +80,10 @@ int main(int argc, char** argv) {
         return 0;
     }
     for (const auto& c : commands()) {
-        if (first == c.name) return c.run(std::vector<std::string>(argv + 2, argv + argc));
+        if (first != c.name) continue;
+        if (c.run) return c.run(std::vector<std::string>(argv + 2, argv + argc));
+        std::fflush(nullptr);
+        return runInToolsProgram(argv);
     }
     std::fprintf(stderr, "vantrel-cli: unknown command '%s'\n\n", first.c_str());
     printHelp(stderr);

@@ -8,6 +8,8 @@
 #include "history/HistoryStore.h"
 #include "platform/Platform.h"
 
+#include <utility>
+
 namespace vantrel {
 
 HistoryService& HistoryService::shared() {
@@ -67,6 +69,10 @@ bool HistoryService::updateOriginalText(std::int64_t entryId, const std::string&
     return dbQueue_->syncResult([&] { return store_->updateOriginalText(entryId, text); });
 }
 
+std::optional<std::vector<std::string>> HistoryService::referencedAudioPaths(const std::vector<std::string>& audioPaths) {
+    return dbQueue_->syncResult([&] { return store_->referencedAudioPaths(audioPaths); });
+}
+
 void HistoryService::enforceRetention(std::optional<int> days) {
     if (!days || *days <= 0) return;
     const auto cutoff = HistoryCalendar::subtractingDays(platform::Platform::clock().wallNow(), *days);
@@ -80,15 +86,56 @@ void HistoryService::enforceRetention(std::optional<int> days) {
 }
 
 void HistoryService::enforceRetentionInBackground(std::optional<int> days) {
+    {
+        std::lock_guard lock(maintenanceMutex_);
+        if (!maintenanceStarted_) {
+            pendingRetention_ = days;
+            return;
+        }
+    }
+    queueRetention(days, nullptr);
+}
+
+void HistoryService::queueRetention(std::optional<int> days, std::function<void()> then) {
+    std::optional<platform::WallTime> cutoff;
+    if (days && *days > 0) {
+        cutoff = HistoryCalendar::subtractingDays(platform::Platform::clock().wallNow(), *days);
+        if (!cutoff) Logger::warning("Retention skipped: no date " + std::to_string(*days) + " days back");
+    }
     std::weak_ptr<int> alive = lifetime_;
-    dbQueue_->async([this, alive, days] {
-        if (alive.lock()) enforceRetention(days);
+    dbQueue_->async([this, alive, cutoff, days, then = std::move(then)]() mutable {
+        if (!alive.lock()) return;
+        if (cutoff)
+            retentionStep(*cutoff, *days, 0, std::move(then));
+        else if (then)
+            then();
     });
 }
 
+void HistoryService::retentionStep(platform::WallTime cutoff, int days, int removedSoFar, std::function<void()> then) {
+    const auto removed = store_->deleteSomeEntriesOlderThan(cutoff, kRetentionStepRows);
+    const int total = removedSoFar + removed.value_or(0);
+    if (removed && *removed >= kRetentionStepRows) {
+        std::weak_ptr<int> alive = lifetime_;
+        dbQueue_->async([this, alive, cutoff, days, total, then = std::move(then)]() mutable {
+            if (alive.lock()) retentionStep(cutoff, days, total, std::move(then));
+        });
+        return;
+    }
+    if (total > 0)
+        Logger::info("Retention: removed " + std::to_string(total) + " entries older than " + std::to_string(days) + " days");
+    if (then) then();
+}
+
 void HistoryService::maintainInBackground() {
+    std::optional<int> retention;
+    {
+        std::lock_guard lock(maintenanceMutex_);
+        maintenanceStarted_ = true;
+        retention = std::exchange(pendingRetention_, std::nullopt);
+    }
     std::weak_ptr<int> alive = lifetime_;
-    dbQueue_->async([this, alive] {
+    queueRetention(retention, [this, alive] {
         if (!alive.lock()) return;
         store_->verifyIntegrity();
         buildSearchIndexStep();

@@ -6,7 +6,9 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -60,13 +62,20 @@ public:
     // Deletes the entries older than `days` calendar days; nothing, 0 or a negative number keeps
     // everything. Run once per launch with the retention setting.
     void enforceRetention(std::optional<int> days);
-    // The same, queued: returns at once (the launch must not wait for a large delete).
+    // The same, queued, and only once maintainInBackground() has started (after the first
+    // window): deleting years of entries competes with the launch for the processor and the disk,
+    // and runs in steps of kRetentionStepRows so that reads and saves (the status menu's recent
+    // entries, a dictation's row) wait for one step at most. Returns at once.
     void enforceRetentionInBackground(std::optional<int> days);
+    static constexpr int kRetentionStepRows = 500;
 
-    // After the first window: the integrity check of the whole archive, then the search index
-    // build in steps, each a task of its own on the queue so saves and reads run between them.
-    // Returns at once.
+    // After the first window: the retention the launch asked for, the integrity check of the whole
+    // archive, then the search index build in steps, each a task of its own on the queue so saves
+    // and reads run between them. Returns at once.
     void maintainInBackground();
+
+    // Those of `audioPaths` an entry points to; nothing when the archive cannot tell.
+    std::optional<std::vector<std::string>> referencedAudioPaths(const std::vector<std::string>& audioPaths);
 
     // False when the database could not be set up; every operation then does nothing.
     bool isAvailable() const;
@@ -74,6 +83,13 @@ public:
 
 private:
     void buildSearchIndexStep();
+    // Deletes one step of the entries before `cutoff` and queues the next, then `then`.
+    void retentionStep(platform::WallTime cutoff, int days, int removedSoFar, std::function<void()> then);
+    void queueRetention(std::optional<int> days, std::function<void()> then);
+
+    std::mutex maintenanceMutex_;
+    bool maintenanceStarted_ = false;
+    std::optional<int> pendingRetention_;
 
     platform::DispatchQueueRef dbQueue_;
     std::unique_ptr<HistoryStore> store_;

@@ -47,6 +47,9 @@ constexpr const char* kInsert =
 constexpr const char* kUpdateProcessed = "UPDATE history_entries SET processed_text = ? WHERE id = ?";
 constexpr const char* kUpdateOriginal = "UPDATE history_entries SET original_text = ? WHERE id = ?";
 constexpr const char* kDeleteOlder = "DELETE FROM history_entries WHERE timestamp < ?";
+constexpr const char* kDeleteOldest =
+    "DELETE FROM history_entries WHERE id IN (SELECT id FROM history_entries WHERE timestamp < ? ORDER BY timestamp LIMIT ?)";
+constexpr const char* kAudioPathUsed = "SELECT 1 FROM history_entries WHERE audio_path = ? LIMIT 1";
 
 // Another process (vantrel-cli, a second instance) may hold the write lock for a moment; waiting
 // briefly beats dropping a dictation with "database is locked".
@@ -477,6 +480,43 @@ bool HistoryStore::updateProcessedText(std::int64_t entryId, const std::string& 
 
 bool HistoryStore::updateOriginalText(std::int64_t entryId, const std::string& text) {
     return updateText(kUpdateOriginal, entryId, text, "original text");
+}
+
+std::optional<std::vector<std::string>> HistoryStore::referencedAudioPaths(const std::vector<std::string>& audioPaths) {
+    if (audioPaths.empty()) return std::vector<std::string>{};
+    if (!ensureOpen(Use::read)) return std::nullopt;
+    try {
+        return recovering([&] {
+            // A handful of leftover files at most: one lookup each.
+            std::vector<std::string> referenced;
+            auto statement = db_.prepare(kAudioPathUsed);
+            for (const auto& path : audioPaths) {
+                statement.reset();
+                statement.bind(1, path);
+                if (statement.step()) referenced.push_back(path);
+            }
+            return referenced;
+        });
+    } catch (const std::exception& e) {
+        Logger::error(std::string("Failed to read which recordings history entries keep: ") + e.what());
+        return std::nullopt;
+    }
+}
+
+std::optional<int> HistoryStore::deleteSomeEntriesOlderThan(platform::WallTime cutoff, int maxRows) {
+    if (maxRows <= 0) return 0;
+    if (!ensureOpen(Use::write)) return std::nullopt;
+    try {
+        return recovering([&] {
+            auto statement = db_.prepare(kDeleteOldest);
+            statement.bind(1, HistoryTimestamp::storedText(cutoff)).bind(2, std::int64_t{maxRows});
+            statement.run();
+            return db_.changes();
+        });
+    } catch (const SqliteError& e) {
+        Logger::error(std::string("Failed to enforce history retention: ") + e.what());
+        return std::nullopt;
+    }
 }
 
 std::optional<int> HistoryStore::deleteEntriesOlderThan(platform::WallTime cutoff, int days) {

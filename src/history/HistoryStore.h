@@ -81,6 +81,13 @@ public:
     // Deletes the entries saved before `cutoff`; `days` is only for the log line. The number of
     // rows deleted, or nothing when there is no database or the delete failed.
     std::optional<int> deleteEntriesOlderThan(platform::WallTime cutoff, int days);
+    // The same for at most `maxRows` of them (the oldest first), logging only a failure: a large
+    // delete in steps leaves the queue to other work between them.
+    std::optional<int> deleteSomeEntriesOlderThan(platform::WallTime cutoff, int maxRows);
+
+    // Those of `audioPaths` that an entry points to, or nothing when the archive cannot tell
+    // (unavailable, or the read failed): a sweep of recordings then keeps them all.
+    std::optional<std::vector<std::string>> referencedAudioPaths(const std::vector<std::string>& audioPaths);
 
 private:
     enum class SetupOutcome { ready, damaged, failed };

@@ -16,6 +16,7 @@
 #include "platform/linux/audio/LinuxAudioServices.h"
 #include "platform/linux/core/LinuxPlatform.h"
 #include "platform/linux/core/SingleInstance.h"
+#include "platform/linux/core/ThreadDispatchQueue.h"
 #include "platform/linux/core/XdgPaths.h"
 #include "platform/linux/desktop/DesktopServices.h"
 #include "platform/linux/net/CurlUrlDownloader.h"
@@ -46,6 +47,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -152,6 +155,15 @@ std::unique_ptr<platform::SingleInstance> claimInstance(int& exitStatus) {
     return guard;
 }
 
+// How long quitting waits for the workers to finish what they are running.
+constexpr std::chrono::milliseconds kQuitWorkerBound{3000};
+
+// The labels of the worker queues still busy when the bound passed (see waitUntilIdle).
+std::vector<std::string> quitWorkers() {
+    const auto queues = std::dynamic_pointer_cast<platform::ThreadDispatchQueueFactory>(platform::Platform::current().queues);
+    return queues ? queues->waitUntilIdle(kQuitWorkerBound) : std::vector<std::string>{};
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -256,6 +268,17 @@ int main(int argc, char** argv) {
         });
     });
     const int status = QApplication::exec();
+
+    // Quitting never waits forever for a worker (a recognizer or model load, a model hash): once
+    // the bound passes, the process ends without destroying what those workers may still use.
+    if (auto busy = quitWorkers(); !busy.empty()) {
+        std::string labels;
+        for (const auto& label : busy) labels += (labels.empty() ? "" : ", ") + label;
+        Logger::warning("Quit: still busy after " + std::to_string(kQuitWorkerBound.count()) + " ms (" + labels +
+                        "); ending without waiting for them");
+        std::fflush(nullptr);
+        std::_Exit(status);
+    }
 
     root.alerts->removeObserver(alertToken);
     VantrelAppDelegate::setCurrent(nullptr);

@@ -95,8 +95,16 @@ void AudioService::startRecording() {
         const auto url = audioFileURL();
         if (!url) throw AudioError(AudioError::Code::recordingFailed);
 
-        std::shared_ptr<platform::AudioFile> file = audio->createFile(*url, recordingSettings(tapFormat.sampleRate));
-        createdFile = url;
+        std::shared_ptr<platform::AudioFile> file;
+        {
+            const platform::FolderSweepLock creating(TemporaryAudioFiles::folder(),
+                                                     platform::FolderSweepLock::Mode::creating);
+            file = audio->createFile(*url, recordingSettings(tapFormat.sampleRate));
+            createdFile = url;
+            platform::FileHold hold(*url);
+            std::lock_guard lock(engineMutex_);
+            recordingHold_ = std::move(hold);
+        }
         setAudioFile(file);
         setRecordingState(true);
 
@@ -113,6 +121,10 @@ void AudioService::startRecording() {
         setRecordingState(false);
         setAudioFile(nullptr);
         if (createdFile) {
+            {
+                std::lock_guard lock(engineMutex_);
+                recordingHold_ = platform::FileHold();
+            }
             std::error_code ignored;
             std::filesystem::remove(*createdFile, ignored);
             setAudioFileURL(std::nullopt);
@@ -197,8 +209,18 @@ void AudioService::shutdown() {
     setRecordingState(false);
     setAudioFile(nullptr);
     audioQueue_->sync([this] { teardown(); });
+    {
+        // Nothing records or reads this run's recording any more: a sweep may judge it now.
+        std::lock_guard lock(engineMutex_);
+        recordingHold_ = platform::FileHold();
+    }
     cleanupOrphanedRecordings();
     Logger::info("Audio engine shut down", kCategory);
+}
+
+void AudioService::setReferencedRecordings(TemporaryAudioFiles::ReferencedPaths referenced) {
+    std::lock_guard lock(engineMutex_);
+    referencedRecordings_ = std::move(referenced);
 }
 
 void AudioService::cleanupOrphanedRecordings() {
@@ -206,16 +228,20 @@ void AudioService::cleanupOrphanedRecordings() {
     std::error_code ec;
     std::filesystem::directory_iterator entries(TemporaryAudioFiles::folder(), ec);
     if (ec) return;
-    int removed = 0;
+    std::vector<std::filesystem::path> stale;
     for (const auto& entry : entries) {
         if (!TemporaryAudioFiles::isRecordingFileName(entry.path())) continue;
         std::error_code timeError;
         const auto modified = std::filesystem::last_write_time(entry.path(), timeError);
         if (timeError) continue;
-        if (!(std::chrono::file_clock::to_sys(modified) < cutoff)) continue;
-        std::error_code removeError;
-        if (std::filesystem::remove(entry.path(), removeError) && !removeError) ++removed;
+        if (std::chrono::file_clock::to_sys(modified) < cutoff) stale.push_back(entry.path());
     }
+    TemporaryAudioFiles::ReferencedPaths referenced;
+    {
+        std::lock_guard lock(engineMutex_);
+        referenced = referencedRecordings_;
+    }
+    const int removed = TemporaryAudioFiles::removeUnowned(stale, referenced);
     if (removed > 0) Logger::info("Cleaned up " + std::to_string(removed) + " orphaned temporary audio files", kCategory);
 }
 

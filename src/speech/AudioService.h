@@ -2,7 +2,9 @@
 
 #include "platform/AudioEngine.h"
 #include "platform/DispatchQueue.h"
+#include "platform/FileHold.h"
 #include "platform/ObserverList.h"
+#include "speech/TemporaryAudioFiles.h"
 
 #include <atomic>
 #include <cstdint>
@@ -51,7 +53,10 @@ public:
     void installInputTap(const std::shared_ptr<platform::AudioInputNode>& node, const platform::AudioFormat& format);
     // The work for each tap buffer, on the audio thread.
     void handleTapBuffer(const platform::AudioBufferRef& buffer);
+    // Removes recordings older than orphanAge that no process holds and no history entry points
+    // to (as `referencedRecordings` tells; set it before the first shutdown).
     void cleanupOrphanedRecordings();
+    void setReferencedRecordings(TemporaryAudioFiles::ReferencedPaths referenced);
 
     // Observable state. Observers run on the thread that made the change.
     bool isRecording() const;
@@ -93,6 +98,10 @@ private:
     std::shared_ptr<platform::AudioInputNode> inputNode_;
     bool tapInstalled_ = false;
     std::optional<std::filesystem::path> audioFileURL_;
+    // The claim on the recording at audioFileURL_, from its creation until the next recording
+    // replaces it or the service shuts down: a sweep by another process leaves it alone meanwhile.
+    platform::FileHold recordingHold_;
+    TemporaryAudioFiles::ReferencedPaths referencedRecordings_;
 
     std::atomic<float> audioLevel_{0.0f};
     std::atomic<float> peakLevel_{0.0f};

@@ -1,8 +1,11 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vantrel {
 
@@ -25,6 +28,17 @@ struct TemporaryAudioFiles {
     static std::filesystem::path chimeURL(std::string_view name);
     // A name the orphan sweep may delete: "recording_" prefix and "caf" extension.
     static bool isRecordingFileName(const std::filesystem::path& path);
+    // A recording or a transcription slice: what the sweeps may remove.
+    static bool isSweptFileName(const std::filesystem::path& path);
+
+    // Those of the given paths (as a history entry stores them) that an entry points to, or
+    // nothing when that cannot be told.
+    using ReferencedPaths = std::function<std::optional<std::vector<std::string>>(const std::vector<std::string>&)>;
+    // Removes the `candidates` no process holds (a recording is held from its creation for as long
+    // as its process uses it; see platform::FileHold) and no history entry points to. When
+    // `referenced` cannot tell, nothing is removed; without it, no entry points to any. The number
+    // removed.
+    static int removeUnowned(const std::vector<std::filesystem::path>& candidates, const ReferencedPaths& referenced);
 };
 
 }  // namespace vantrel

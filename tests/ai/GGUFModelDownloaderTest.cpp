@@ -8,6 +8,7 @@
 #include "platform/linux/net/CurlUrlDownloader.h"
 #include "platform/memory/MemoryPlatform.h"
 #include "platform/memory/MemoryUrlDownloader.h"
+#include "platform/TransferFiles.h"
 
 #include <gtest/gtest.h>
 #include <openssl/sha.h>
@@ -17,6 +18,7 @@
 #include <unistd.h>
 
 #include <condition_variable>
+#include <cstdlib>
 #include <fstream>
 #include <future>
 #include <random>
@@ -362,4 +364,66 @@ TEST_F(CurlDownloadTest, TheLeftoverOfAKilledDownloadIsSweptAtTheNextStart) {
     LocalModelService::sweepLeftoverTransfers();
     EXPECT_EQ(filesIn(tierFolder), std::vector<std::string>{"model.gguf"});
     EXPECT_TRUE(platform.log->contains("Removed the leftover of an interrupted Vantrel AI model download: .vantrel-transfer-"));
+}
+
+namespace {
+
+// A process that holds `file` locked the way a running transfer does, until it is killed.
+pid_t holdLockedInChild(const fs::path& file) {
+    int ready[2];
+    if (::pipe(ready) != 0) return -1;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const int fd = ::open(file.c_str(), O_RDWR | O_CREAT, 0600);
+        const char answer = fd >= 0 && lockTransferFile(fd) ? 'y' : 'n';
+        (void)!::write(ready[1], &answer, 1);
+        for (;;) ::pause();
+    }
+    ::close(ready[1]);
+    char answer = 'n';
+    if (child < 0 || ::read(ready[0], &answer, 1) != 1 || answer != 'y') {
+        if (child > 0) ::kill(child, SIGKILL);
+        ::close(ready[0]);
+        return -1;
+    }
+    ::close(ready[0]);
+    return child;
+}
+
+}  // namespace
+
+// Each start of a download clears the partial files no transfer holds, whichever program starts
+// it: here vantrel-cli, a process of its own, while a third process holds one partial file and
+// this one holds another through a descriptor of its own.
+TEST_F(CurlDownloadTest, EveryStartOfADownloadSweepsLeftoversNoTransferHolds) {
+    const std::string body = randomBody(1'000'000, 5);
+    serve({200, body});
+    const std::vector<std::string> leftovers = {".vantrel-transfer-KILLED", ".model.gguf.download-KILLED"};
+    for (const auto& name : leftovers) std::ofstream(folder / name) << "partial";
+    const fs::path heldElsewhere = folder / ".vantrel-transfer-RUNNING";
+    const pid_t holder = holdLockedInChild(heldElsewhere);
+    ASSERT_GT(holder, 0);
+    const fs::path heldHere = folder / ".model.gguf.download-RUNNING";
+    std::ofstream(heldHere) << "partial";
+    const int heldFd = ::open(heldHere.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_TRUE(heldFd >= 0 && lockTransferFile(heldFd));
+    std::ofstream(folder / "notes.txt") << "not ours to remove";
+
+    const std::string cli = std::string(std::getenv("VANTREL_BINARY_DIR")) + "/vantrel-cli";
+    const std::string command = "'" + cli + "' model download --tier pro --base-url '" + hub.baseURL + "' --dest '" +
+                                folder.string() + "' --sha256 " + digestOf(body) + " >/dev/null 2>&1";
+    EXPECT_EQ(std::system(command.c_str()), 0);
+
+    ::kill(holder, SIGKILL);
+    ::waitpid(holder, nullptr, 0);
+    ::close(heldFd);
+    EXPECT_EQ(filesIn(folder), (std::vector<std::string>{".model.gguf.download-RUNNING", ".vantrel-transfer-RUNNING",
+                                                         "model.gguf", "model.gguf.verified", "notes.txt"}));
+    EXPECT_EQ(readFile(folder / "model.gguf"), body);
+
+    // Once their holders are gone, the next start in this process clears them too.
+    serve({404, "gone"});
+    EXPECT_THROW(GGUFModelDownloader::download(LocalModelTier::pro, destination, nullptr, hub), GGUFDownloadError);
+    EXPECT_EQ(filesIn(folder), (std::vector<std::string>{"model.gguf", "model.gguf.verified", "notes.txt"}));
+    EXPECT_TRUE(platform.log->contains("Removed the leftover of an interrupted Vantrel AI model download: .vantrel-transfer-RUNNING"));
 }

@@ -42,7 +42,7 @@ protected:
     std::unique_ptr<LocalModelService> makeService(LocalModelService::Dependencies extra = {}) {
         extra.settings = settings;
         extra.statusBox = statusBox;
-        if (!extra.availableDiskSpace) extra.availableDiskSpace = [] { return std::optional<std::uint64_t>(1ull << 40); };
+        if (!extra.availableDiskSpace) extra.availableDiskSpace = [](const std::filesystem::path&) { return std::optional<std::uint64_t>(1ull << 40); };
         return std::make_unique<LocalModelService>(std::move(extra));
     }
 

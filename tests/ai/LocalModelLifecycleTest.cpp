@@ -345,7 +345,7 @@ protected:
     std::unique_ptr<LocalModelService> serviceWithSpace(std::uint64_t space) {
         LocalModelService::Dependencies deps;
         deps.hub = hub;
-        deps.availableDiskSpace = [space] { return std::optional<std::uint64_t>(space); };
+        deps.availableDiskSpace = [space](const std::filesystem::path&) { return std::optional<std::uint64_t>(space); };
         return makeService(std::move(deps));
     }
 
@@ -366,9 +366,26 @@ TEST_F(ServiceDownloadTest, FreeSpaceMustExceedTheTiersThreshold) {
     EXPECT_EQ(loader->requestedUrls().size(), 1u);
 
     LocalModelService::Dependencies unknown;
-    unknown.availableDiskSpace = [] { return std::optional<std::uint64_t>(); };
+    unknown.availableDiskSpace = [](const std::filesystem::path&) { return std::optional<std::uint64_t>(); };
     auto blind = makeService(std::move(unknown));
     EXPECT_EQ(failureOf([&] { blind->downloadModel(LocalModelTier::lite); }), Code::insufficientDiskSpace);
+}
+
+// The model goes to the tier folder under the caches; the data folder may be on another volume.
+TEST_F(ServiceDownloadTest, FreeSpaceIsMeasuredWhereTheModelIsWritten) {
+    for (const auto tier : {LocalModelTier::lite, LocalModelTier::pro}) {
+        std::vector<std::filesystem::path> probed;
+        LocalModelService::Dependencies deps;
+        deps.hub = hub;
+        deps.availableDiskSpace = [&probed](const std::filesystem::path& folder) {
+            probed.push_back(folder);
+            return std::optional<std::uint64_t>(0);
+        };
+        auto service = makeService(std::move(deps));
+        EXPECT_EQ(failureOf([&] { service->downloadModel(tier); }), Code::insufficientDiskSpace);
+        EXPECT_EQ(probed, std::vector<std::filesystem::path>{LocalModelService::modelDirectory(tier)});
+        EXPECT_NE(probed.front().string().find(platform.paths->caches().string()), std::string::npos);
+    }
 }
 
 TEST_F(ServiceDownloadTest, AGoodDownloadReportsProgressAndFinishesTheListeners) {

@@ -10,6 +10,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -144,12 +145,26 @@ TEST_F(LocalModelStorageTest, TheMemoryGateNeedsEightGibibytesAndPassesWhenMemor
     }
 }
 
-TEST_F(LocalModelStorageTest, FreeSpaceIsReadFromTheApplicationSupportVolume) {
-    const auto space = LocalModelService::availableDiskSpace();
-    ASSERT_TRUE(space.has_value());
-    EXPECT_GT(*space, 0u);
-    platform.paths->setApplicationSupportAvailable(false);
-    EXPECT_EQ(LocalModelService::availableDiskSpace(), std::nullopt);
+// A folder that does not exist yet is measured on the volume of its nearest existing ancestor;
+// /dev/shm is a volume of its own with its own free space, unlike the test's temporary folders.
+TEST_F(LocalModelStorageTest, FreeSpaceIsReadFromTheVolumeOfTheFolderWrittenTo) {
+    const auto statvfsFree = [](const fs::path& folder) -> std::uint64_t {
+        struct statvfs info {};
+        if (::statvfs(folder.c_str(), &info) != 0) return 0;
+        return static_cast<std::uint64_t>(info.f_bavail) * info.f_frsize;
+    };
+    std::vector<fs::path> volumes{platform.paths->caches()};
+    if (fs::is_directory("/dev/shm")) volumes.emplace_back("/dev/shm");
+    for (const auto& volume : volumes) {
+        for (const fs::path& folder : {volume, volume / "not-yet" / "created" / "tier"}) {
+            const auto space = LocalModelService::availableDiskSpace(folder);
+            ASSERT_TRUE(space.has_value()) << folder;
+            // Other processes write meanwhile: the same volume differs by little, another one by its whole size.
+            const auto expected = statvfsFree(volume);
+            EXPECT_LT(*space > expected ? *space - expected : expected - *space, 64ull << 20) << folder;
+        }
+    }
+    EXPECT_EQ(LocalModelService::availableDiskSpace({}), std::nullopt);
 }
 
 TEST_F(LocalModelStorageTest, ModelFoldersArePrivateWhateverTheUmask) {

@@ -3,12 +3,14 @@
 #include "DesktopSession.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <cctype>
 #include <fstream>
 #include <regex>
 #include <thread>
+#include <vector>
 
 using namespace vantrel::desktop;
 
@@ -21,12 +23,29 @@ std::string lower(std::string s) {
     return s;
 }
 
-int recordingsIn(const fs::path& folder) {
-    int n = 0;
+std::vector<fs::path> recordingsIn(const fs::path& folder) {
+    std::vector<fs::path> found;
     std::error_code ec;
     for (const auto& e : fs::directory_iterator(folder, ec))
-        n += e.path().extension() == ".caf" || e.path().filename().string().rfind("recording_", 0) == 0;
-    return n;
+        if (e.path().extension() == ".caf" || e.path().filename().string().rfind("recording_", 0) == 0)
+            found.push_back(e.path());
+    return found;
+}
+
+// The recordings the archive's entries point to.
+std::vector<fs::path> recordingsKeptByHistory(const fs::path& database) {
+    std::vector<fs::path> kept;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(database.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(db, "SELECT audio_path FROM history_entries WHERE audio_path IS NOT NULL", -1,
+                               &statement, nullptr) == SQLITE_OK)
+            while (sqlite3_step(statement) == SQLITE_ROW)
+                kept.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)));
+        sqlite3_finalize(statement);
+    }
+    sqlite3_close(db);
+    return kept;
 }
 
 // The key-up-to-paste figure of the last dictation, in seconds.
@@ -40,7 +59,8 @@ std::optional<double> stopToPaste(const std::string& log) {
 
 }  // namespace
 
-TEST(VantrelAppDesktop, HeldShortcutDictatesIntoAnotherApplicationAndQuitLeavesNoRecording) {
+// The quit removes every recording of the run but the one the new history entry points to.
+TEST(VantrelAppDesktop, HeldShortcutDictatesIntoAnotherApplicationAndQuitKeepsOnlyTheRecordingOfItsEntry) {
     DesktopSession app;
     app.start();
     TargetField field(app.home());
@@ -67,7 +87,7 @@ TEST(VantrelAppDesktop, HeldShortcutDictatesIntoAnotherApplicationAndQuitLeavesN
 
     EXPECT_EQ(app.quit(), 0);
     EXPECT_NE(app.log().find("Vantrel terminated"), std::string::npos);
-    EXPECT_EQ(recordingsIn(app.temporaryFolder()), 0);
+    EXPECT_EQ(recordingsIn(app.temporaryFolder()), recordingsKeptByHistory(app.historyDatabase()));
 }
 
 TEST(VantrelAppDesktop, EscapeDuringTheDictationCancelsIt) {
@@ -112,8 +132,9 @@ TEST(VantrelAppDesktop, LaunchAppliesRetentionAndSweepsWhatACrashLeft) {
     std::ofstream(app.temporaryFolder() / "recording_00000000-0000-0000-0000-000000000000.caf") << "left by a crash";
 
     app.start();
-    // Retention runs on the history queue, beside the first window rather than before it.
-    for (int i = 0; i < 50 && app.historyCount() != 1; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    // Retention runs on the history queue after the first window, the sweep on the launch worker.
+    for (int i = 0; i < 50 && (app.historyCount() != 1 || !recordingsIn(app.temporaryFolder()).empty()); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_EQ(app.historyCount(), 1);
-    EXPECT_EQ(recordingsIn(app.temporaryFolder()), 0);
+    EXPECT_TRUE(recordingsIn(app.temporaryFolder()).empty());
 }

@@ -1,6 +1,9 @@
 #include "history/HistoryService.h"
 
 #include "HistoryTestSupport.h"
+#include "history/HistoryTimestamp.h"
+
+#include <algorithm>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -118,3 +121,41 @@ TEST_F(HistoryRetention, WithoutADatabaseNothingHappensAndNothingIsLogged) {
 }
 
 }  // namespace
+
+// The launch asks for retention; the delete waits for the first window (maintenance) and runs in
+// steps, each a task of its own, so that a read or a save waits for one step at most.
+TEST_F(HistoryRetention, TheLaunchRetentionRunsAfterTheFirstWindowInSteps) {
+    const int old = 2 * HistoryService::kRetentionStepRows + 7;
+    {
+        // One statement: a thousand single saves would each wait for the disk.
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open((p.paths->root() / "history.sqlite").c_str(), &db), SQLITE_OK);
+        const std::string fill = "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+                                 std::to_string(old) +
+                                 ") INSERT INTO history_entries (original_text, timestamp) SELECT 'old ' || i, '" +
+                                 HistoryTimestamp::storedText(utc(2025, 1, 1)) + "' FROM n";
+        EXPECT_EQ(sqlite3_exec(db, fill.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+        sqlite3_close(db);
+    }
+    saveAt("recent", utc(2026, 3, 10));
+
+    service->enforceRetentionInBackground(30);
+    p.loop->runUntilIdle();
+    EXPECT_EQ(service->fetchEntries({}, 5000).size(), static_cast<std::size_t>(old + 1)) << "nothing before the first window";
+
+    p.log->clear();
+    service->maintainInBackground();
+    const int tasks = p.loop->runUntilIdle();
+    EXPECT_EQ(tasks, 3);  // a task per step of the delete; the check follows in the last one
+    EXPECT_EQ(remaining(), std::vector<std::string>{"recent"});
+    const auto log = loggedMessages(p);
+    EXPECT_EQ(std::count(log.begin(), log.end(),
+                         "[INFO] Retention: removed " + std::to_string(old) + " entries older than 30 days"),
+              1);
+
+    // Once maintenance has run, a later request runs at once (in the background).
+    saveAt("forty days ago", utc(2026, 2, 2));
+    service->enforceRetentionInBackground(30);
+    p.loop->runUntilIdle();
+    EXPECT_EQ(remaining(), std::vector<std::string>{"recent"});
+}

@@ -69,6 +69,15 @@ CompositionRoot::CompositionRoot(Options options, Features features)
 
 CompositionRoot::~CompositionRoot() = default;
 
+TemporaryAudioFiles::ReferencedPaths CompositionRoot::referencedRecordings() const {
+    return [weak = std::weak_ptr<HistoryService>(history)](const std::vector<std::string>& paths)
+               -> std::optional<std::vector<std::string>> {
+        const auto archive = weak.lock();
+        if (!archive) return std::nullopt;
+        return archive->referencedAudioPaths(paths);
+    };
+}
+
 void CompositionRoot::afterFirstWindow() {
     if (history) history->maintainInBackground();
 }
@@ -142,6 +151,7 @@ void CompositionRoot::build() {
             if (auto t = weak.lock()) t->appendAudioBuffer(buffer);
         });
     AudioService::installShared(audio);
+    audio->setReferencedRecordings(referencedRecordings());
 
     shortcuts = ShortcutService::make(nullptr);
     ShortcutService::installShared(shortcuts);
@@ -254,11 +264,14 @@ VantrelAppDelegate::Dependencies CompositionRoot::delegateDependencies() {
     };
 
     std::weak_ptr<AudioService> capture = audio;
-    s.sweepLeftoverRecordings = [] { RecordingSweep::removeAll("left by an earlier run"); };
-    s.shutdownAudio = [capture] {
+    s.sweepLeftoverRecordings = [referenced = referencedRecordings()] {
+        RecordingSweep::removeAll("left by an earlier run", referenced);
+    };
+    s.shutdownAudio = [capture, referenced = referencedRecordings()] {
         if (auto a = capture.lock()) a->shutdown();
-        // Nothing records once the application quits: none of this run's recordings is needed.
-        RecordingSweep::removeAll("at quit");
+        // Nothing of this run records once the application quits: its recordings go, unless a
+        // history entry points to one.
+        RecordingSweep::removeAll("at quit", referenced);
     };
 
     s.frontApplication = []() -> std::optional<platform::RunningApplication> {

@@ -4,6 +4,7 @@
 #include "app/shell/RewritePaletteRequest.h"
 #include "app/shell/VantrelAppDelegate.h"
 #include "dictation/session/SessionPorts.h"
+#include "speech/TemporaryAudioFiles.h"
 
 #include <filesystem>
 #include <functional>
@@ -92,6 +93,8 @@ private:
 
     void buildDictation();
     void wireRecognitionSources();
+    // Asks the archive which recordings its entries point to (the sweeps keep those).
+    TemporaryAudioFiles::ReferencedPaths referencedRecordings() const;
 
     Options options_;
     Features features_;

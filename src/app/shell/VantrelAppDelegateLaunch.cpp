@@ -34,8 +34,9 @@ void VantrelAppDelegate::applicationDidFinishLaunching() {
     modelQueue_ = Platform::makeSerialQueue("com.vantrel.launch.models");
 
     if (services_.appState) services_.appState->startup();
-    // Before anything records: what a run that crashed left behind.
-    if (services_.sweepLeftoverRecordings) services_.sweepLeftoverRecordings();
+    // What a run that crashed left behind. A recording in use (this run's or another process's)
+    // is held by its owner and kept, so the sweep need not hold up the launch.
+    if (services_.sweepLeftoverRecordings) workQueue_->async(services_.sweepLeftoverRecordings);
     Logger::info("Distribution channel: Direct");
     updaterController = Platform::current().updateController;
     if (updaterController) Logger::info("Direct update feed: " + updaterController->feedAddress());

@@ -18,6 +18,7 @@
 #include "dictation/SmartContextService.h"
 #include "dictation/session/DictationService.h"
 #include "history/HistoryService.h"
+#include "platform/memory/MemoryAudioEngine.h"
 #include "platform/memory/MemoryPlatform.h"
 #include "polish/CorrectionMemoryService.h"
 #include "polish/RuleBasedPolisher.h"
@@ -28,7 +29,15 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 
 using namespace vantrel;
 using namespace vantrel::platform::memory;
@@ -38,6 +47,29 @@ namespace {
 std::vector<std::string>& faults() {
     static std::vector<std::string> f;
     return f;
+}
+
+// Another process that holds `file` the way a Vantrel process holds the recording it works with,
+// until it is killed. Its pid, or -1.
+pid_t holdInAnotherProcess(const std::filesystem::path& file) {
+    int ready[2];
+    if (::pipe(ready) != 0) return -1;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+        const char answer = fd >= 0 && ::flock(fd, LOCK_SH) == 0 ? 'y' : 'n';
+        (void)!::write(ready[1], &answer, 1);
+        for (;;) ::pause();
+    }
+    ::close(ready[1]);
+    char answer = 'n';
+    const bool held = child > 0 && ::read(ready[0], &answer, 1) == 1 && answer == 'y';
+    ::close(ready[0]);
+    if (!held && child > 0) {
+        ::kill(child, SIGKILL);
+        ::waitpid(child, nullptr, 0);
+    }
+    return held ? child : -1;
 }
 
 class CompositionRootTest : public ::testing::Test {
@@ -119,6 +151,50 @@ TEST_F(CompositionRootTest, AServiceBuiltWithDefaultsAfterTheClaimIsAFault) {
     wired.install(mine);
     EXPECT_EQ(wired.get([] { return std::make_shared<Probe>(); }), mine);
     EXPECT_TRUE(faults().empty());
+}
+
+// The temporary folder is shared by every Vantrel process of the user (the command-line tool, a
+// run restarted after a crash): a sweep keeps what a live process holds (this one mid-dictation,
+// another one's) and what a history entry points to, and takes what nobody owns.
+TEST_F(CompositionRootTest, TheRecordingSweepKeepsHeldAndReferencedRecordings) {
+    namespace fs = std::filesystem;
+    const fs::path folder = platform_->paths->temporary();
+    const auto make = [&](const std::string& name) {
+        std::ofstream(folder / name) << "audio";
+        return folder / name;
+    };
+    const fs::path leftover = make("recording_LEFT.caf");
+    const fs::path leftoverSlice = make("vantrel-slice-LEFT.caf");
+    const fs::path referenced = make("recording_KEPT.caf");
+    ASSERT_TRUE(root_->history->saveEntry("dictated", std::nullopt, 1.0, std::nullopt, referenced.string()));
+    const fs::path otherProcess = make("recording_OTHER.caf");
+    pid_t holder = holdInAnotherProcess(otherProcess);
+    ASSERT_GT(holder, 0);
+    // Whatever fails below, the other process does not outlive the test.
+    const std::shared_ptr<void> endHolder(nullptr, [&holder](void*) {
+        if (holder <= 0) return;
+        ::kill(holder, SIGKILL);
+        ::waitpid(holder, nullptr, 0);
+    });
+    const auto microphone = std::make_shared<platform::memory::MemoryAudioEngine>();
+    microphone->setInputFormat(platform::AudioFormat{16000, 1});
+    platform::Platform::update([&](platform::Services& s) { s.audioEngine = microphone; });
+    root_->audio->startRecording();
+    const fs::path recording = *root_->audio->audioFileURL();
+
+    const auto services = root_->delegateDependencies().services;
+    services.sweepLeftoverRecordings();
+    for (const auto& kept : {referenced, otherProcess, recording}) EXPECT_TRUE(fs::exists(kept)) << kept;
+    for (const auto& gone : {leftover, leftoverSlice}) EXPECT_FALSE(fs::exists(gone)) << gone;
+
+    // Killed, the other process leaves its recording unowned; this one's stays while it is in use.
+    ::kill(holder, SIGKILL);
+    ::waitpid(holder, nullptr, 0);
+    holder = -1;
+    root_->audio->stopRecording();
+    services.sweepLeftoverRecordings();
+    EXPECT_FALSE(fs::exists(otherProcess));
+    for (const auto& kept : {referenced, recording}) EXPECT_TRUE(fs::exists(kept)) << kept;
 }
 
 TEST_F(CompositionRootTest, QuittingBuildsNoService) {

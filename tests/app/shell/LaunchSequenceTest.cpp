@@ -108,12 +108,12 @@ TEST_F(LaunchFixture, CompletedOnboardingRunsTheWholeSequenceInOrder) {
     auto& d = launch(true);
     p.loop->runUntilIdle();
 
-    // Retention first (the state's startup), then the sweep, the model status; the background
-    // work follows on the loop.
+    // Retention first (the state's startup), then the model status; the background work (the
+    // sweep of leftover recordings among it) follows on the loop.
     ASSERT_GE(calls.size(), 3u);
     EXPECT_EQ(calls[0], "retention 90");
-    EXPECT_EQ(calls[1], "sweepLeftoverRecordings");
-    EXPECT_EQ(calls[2], "publishLocalModelStatus");
+    EXPECT_EQ(calls[1], "publishLocalModelStatus");
+    EXPECT_GT(indexOf(calls, "sweepLeftoverRecordings"), 1);
     EXPECT_GE(indexOf(calls, "requestSpeechAuthorization"), 0);
     EXPECT_GT(indexOf(calls, "preWarmRecognizer"), indexOf(calls, "requestSpeechAuthorization"));
     EXPECT_TRUE(state->hasIdleUnloadTimer());

@@ -147,6 +147,49 @@ TEST(ThreadDispatchQueue, DestructionRunsDueWorkDropsDelayedWorkAndSurvivesSelfR
     EXPECT_EQ(released.get_future().wait_for(5s), std::future_status::ready);
 }
 
+// Quitting waits for the workers only so long: one stuck in a task (a load that never ends) is
+// named and left alone, the others are waited for, and nothing is joined meanwhile.
+TEST(ThreadDispatchQueueFactory, WaitingForIdleWorkersIsBoundedAndNamesTheBusyOnes) {
+    ThreadDispatchQueueFactory factory;
+    auto stuck = factory.makeSerialQueue("com.vantrel.launch.models");
+    auto busy = factory.makeSerialQueue("com.vantrel.llamacpp");
+    auto idle = factory.makeSerialQueue("com.vantrel.history");
+    factory.makeSerialQueue("com.vantrel.released");  // gone at once: not waited for
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::atomic<bool> stuckStarted{false};
+    stuck->async([released, &stuckStarted] {
+        stuckStarted = true;
+        released.wait();
+    });
+    std::atomic<bool> shortTaskDone{false};
+    busy->async([&shortTaskDone] {
+        std::this_thread::sleep_for(20ms);
+        shortTaskDone = true;
+    });
+    ASSERT_TRUE(eventually([&] { return stuckStarted.load(); }));
+
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(factory.waitUntilIdle(150ms), std::vector<std::string>{"com.vantrel.launch.models"});
+    const auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(waited, 150ms);
+    EXPECT_LT(waited, 2000ms);
+    EXPECT_TRUE(shortTaskDone);
+
+    // The last reference to the stuck queue can go while it is stuck: its marker keeps it.
+    stuck.reset();
+    release.set_value();
+    EXPECT_TRUE(factory.waitUntilIdle(5000ms).empty());
+    busy.reset();
+    idle.reset();
+    EXPECT_TRUE(factory.waitUntilIdle(0ms).empty());
+
+    // Markers of idle queues run while the others are still being posted: none is missed.
+    std::vector<DispatchQueueRef> many;
+    for (int i = 0; i < 64; ++i) many.push_back(factory.makeSerialQueue("com.vantrel.idle"));
+    for (int round = 0; round < 5; ++round) EXPECT_TRUE(factory.waitUntilIdle(5000ms).empty()) << round;
+}
+
 TEST(EventLoopMainQueue, RunsPostedWorkAndTimersOnTheMainThreadUntilQuit) {
     EventLoopMainQueue main;
     EXPECT_TRUE(main.isCurrent());

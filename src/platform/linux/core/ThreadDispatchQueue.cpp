@@ -5,6 +5,8 @@
 
 #include <pthread.h>
 
+#include <algorithm>
+#include <condition_variable>
 #include <thread>
 
 namespace vantrel::platform {
@@ -64,5 +66,49 @@ void ThreadDispatchQueue::sync(Task task) {
 }
 
 bool ThreadDispatchQueue::isCurrent() const { return CurrentQueueScope::current() == this; }
+
+DispatchQueueRef ThreadDispatchQueueFactory::makeSerialQueue(const std::string& label) {
+    auto queue = std::make_shared<ThreadDispatchQueue>(label);
+    std::lock_guard lock(mutex_);
+    std::erase_if(made_, [](const auto& weak) { return weak.expired(); });
+    made_.push_back(queue);
+    return queue;
+}
+
+std::vector<std::string> ThreadDispatchQueueFactory::waitUntilIdle(std::chrono::milliseconds bound) {
+    // Shared with the marker tasks, which may run long after this returned.
+    struct Pending {
+        std::mutex mutex;
+        std::condition_variable done;
+        std::vector<std::string> busy;
+    };
+    const auto pending = std::make_shared<Pending>();
+    std::vector<std::shared_ptr<ThreadDispatchQueue>> queues;
+    {
+        std::lock_guard lock(mutex_);
+        for (const auto& weak : made_)
+            if (auto queue = weak.lock()) queues.push_back(std::move(queue));
+    }
+    // The keys are read from this copy: markers that already ran change the shared list.
+    std::vector<std::string> keys;
+    for (std::size_t i = 0; i < queues.size(); ++i) keys.push_back(queues[i]->label() + "#" + std::to_string(i));
+    pending->busy = keys;
+    for (std::size_t i = 0; i < queues.size(); ++i) {
+        auto& queue = *queues[i];
+        // A serial queue runs its marker only after everything queued before it. The marker keeps
+        // the queue alive instead of this function: were this the last reference, letting it go
+        // here would join the very thread that may be stuck.
+        queue.async([pending, key = keys[i], keep = std::move(queues[i])] {
+            std::lock_guard lock(pending->mutex);
+            std::erase(pending->busy, key);
+            pending->done.notify_all();
+        });
+    }
+    std::unique_lock lock(pending->mutex);
+    pending->done.wait_for(lock, bound, [&] { return pending->busy.empty(); });
+    std::vector<std::string> busy;
+    for (const auto& key : pending->busy) busy.push_back(key.substr(0, key.rfind('#')));
+    return busy;
+}
 
 }  // namespace vantrel::platform

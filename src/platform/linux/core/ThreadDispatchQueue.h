@@ -2,8 +2,11 @@
 
 #include "platform/DispatchQueue.h"
 
+#include <chrono>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <vector>
 
 namespace vantrel::platform {
 
@@ -33,9 +36,18 @@ private:
 
 class ThreadDispatchQueueFactory final : public DispatchQueueFactory {
 public:
-    DispatchQueueRef makeSerialQueue(const std::string& label) override {
-        return std::make_shared<ThreadDispatchQueue>(label);
-    }
+    DispatchQueueRef makeSerialQueue(const std::string& label) override;
+
+    // Waits, at most `bound`, until every queue made here that still exists has run what was due
+    // on it when this was called (delayed work that is not due yet does not count). The labels of
+    // those still busy at the bound; empty when all finished. Quitting uses it so that a worker
+    // stuck in a long task (a model load, a hash) never holds the process up forever: the joins
+    // that destroying the queues means come only after every queue is known to be idle.
+    std::vector<std::string> waitUntilIdle(std::chrono::milliseconds bound);
+
+private:
+    std::mutex mutex_;
+    std::vector<std::weak_ptr<ThreadDispatchQueue>> made_;
 };
 
 }  // namespace vantrel::platform
