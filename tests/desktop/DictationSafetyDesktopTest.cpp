@@ -1,6 +1,7 @@
 // build/vantrel as a user runs it, where a dictation must keep what it heard to itself: a GTK
 // password dialog, and a cancel that comes after the shortcut is already up.
 #include "DesktopSession.h"
+#include "platform/Ascii.h"
 
 #include <gtest/gtest.h>
 
@@ -16,11 +17,6 @@ namespace {
 constexpr const char* kSecret = "please send the quarterly report to the finance team before noon today";
 // Words of the secret distinctive enough that no log line has them for another reason.
 constexpr const char* kSecretWords[] = {"quarterly", "finance", "noon", "report", "team"};
-
-std::string lower(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
 
 int recordingsIn(const fs::path& folder) {
     int n = 0;
@@ -39,7 +35,7 @@ void expectKeptSecret(DesktopSession& app, PasswordDialog& dialog) {
     const auto typed = dialog.submit();
     ASSERT_TRUE(typed) << app.log();
     int heard = 0;
-    for (const char* word : kSecretWords) heard += lower(*typed).find(word) != std::string::npos;
+    for (const char* word : kSecretWords) heard += vantrel::platform::asciiLowercased(*typed).find(word) != std::string::npos;
     EXPECT_GE(heard, 3) << *typed;
     ASSERT_FALSE(typed->empty());
     EXPECT_NE(typed->back(), '.') << *typed;                                       // not polished
@@ -49,7 +45,7 @@ void expectKeptSecret(DesktopSession& app, PasswordDialog& dialog) {
     EXPECT_NE(log.find("FieldDetection: detected secure text field"), std::string::npos) << log;
     std::istringstream lines(log);
     for (std::string line; std::getline(lines, line);)
-        for (const char* word : kSecretWords) EXPECT_EQ(lower(line).find(word), std::string::npos) << line;
+        for (const char* word : kSecretWords) EXPECT_EQ(vantrel::platform::asciiLowercased(line).find(word), std::string::npos) << line;
     EXPECT_EQ(app.historyCount(), 0);
     EXPECT_EQ(recordingsIn(app.temporaryFolder()), 0);  // the recording went once transcribed
 }
@@ -89,6 +85,6 @@ TEST(DictationSafetyDesktop, EscapeJustAfterTheReleaseCancelsTheDictation) {
     DesktopSession::holdKeysWhilePlaying("alt+space", wav);
     ASSERT_TRUE(app.waitForLog("Dictation session complete", Seconds{20})) << app.log();
     std::this_thread::sleep_for(std::chrono::seconds(1));
-    EXPECT_NE(lower(entry.text()).find("finance"), std::string::npos) << entry.text();
+    EXPECT_NE(vantrel::platform::asciiLowercased(entry.text()).find("finance"), std::string::npos) << entry.text();
     EXPECT_EQ(app.historyCount(), 1);
 }

@@ -5,6 +5,7 @@
 // launch brings the running Vantrel forward and ends at once, touching nothing of the first's.
 #include "AccessibleTree.h"
 #include "DesktopSession.h"
+#include "platform/Ascii.h"
 
 #include <atspi/atspi.h>
 #include <gtest/gtest.h>
@@ -38,11 +39,6 @@ std::string readFile(const fs::path& file) {
     return out.str();
 }
 
-std::string lower(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
-
 int occurrences(const std::string& text, const std::string& part) {
     int n = 0;
     for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
@@ -72,7 +68,7 @@ std::string output(const std::string& command) {
 int countRecognisedWords(const std::string& text) {
     int found = 0;
     for (const char* word : {"send", "quarterly", "report", "finance", "team", "today"})
-        found += lower(text).find(word) != std::string::npos;
+        found += platform::asciiLowercased(text).find(word) != std::string::npos;
     return found;
 }
 
@@ -166,7 +162,7 @@ Node vantrelApplication() {
     Node desktop(atspi_get_desktop(0));
     for (int i = 0; i < desktop.childCount(); ++i) {
         Node app = desktop.child(i);
-        if (app && lower(app.name()) == "vantrel" && app.childCount() > 0) return app;
+        if (app && platform::asciiLowercased(app.name()) == "vantrel" && app.childCount() > 0) return app;
     }
     return Node();
 }

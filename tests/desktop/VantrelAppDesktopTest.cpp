@@ -1,6 +1,7 @@
 // build/vantrel as a user runs it: speech into the virtual microphone while Alt+Space is held
 // over a text field of another program.
 #include "DesktopSession.h"
+#include "platform/Ascii.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -17,11 +18,6 @@ using namespace vantrel::desktop;
 namespace {
 
 constexpr const char* kSentence = "please send the quarterly report to the finance team before noon today";
-
-std::string lower(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
 
 std::vector<fs::path> recordingsIn(const fs::path& folder) {
     std::vector<fs::path> found;
@@ -70,7 +66,7 @@ TEST(VantrelAppDesktop, HeldShortcutDictatesIntoAnotherApplicationAndQuitKeepsOn
     const auto text = field.waitForText(Seconds{20});
     int found = 0;
     for (const char* word : {"send", "quarterly", "report", "finance", "team", "today"})
-        found += lower(text).find(word) != std::string::npos;
+        found += vantrel::platform::asciiLowercased(text).find(word) != std::string::npos;
     EXPECT_GE(found, 4) << text;
     ASSERT_FALSE(text.empty());
     EXPECT_TRUE(std::isupper(static_cast<unsigned char>(text.front()))) << text;

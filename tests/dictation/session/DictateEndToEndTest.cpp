@@ -1,4 +1,5 @@
 #include "history/HistoryService.h"
+#include "platform/Ascii.h"
 #include "platform/memory/MemoryPlatform.h"
 
 #include <gtest/gtest.h>
@@ -28,11 +29,6 @@ Run capture(const std::string& command) {
     return r;
 }
 
-std::string lower(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
-
 // A spoken sentence through the whole dictation: capture of the file as the microphone, streaming
 // recognition, selection, polish, paste into the in-memory clipboard, one history row.
 TEST(DictateEndToEnd, SpokenSentenceIsPolishedPastedAndArchived) {
@@ -53,7 +49,7 @@ TEST(DictateEndToEnd, SpokenSentenceIsPolishedPastedAndArchived) {
     EXPECT_EQ(text.back(), '.') << text;
     int found = 0;
     for (const char* word : {"send", "quarterly", "report", "finance", "team", "today"})
-        found += lower(text).find(word) != std::string::npos;
+        found += platform::asciiLowercased(text).find(word) != std::string::npos;
     EXPECT_GE(found, 5) << text;
 
     HistoryService history(db);
