@@ -1,20 +1,16 @@
 #include "ai/AIWarmupService.h"
 
-#include "app/ServiceWiring.h"
+#include "ai/LlmLog.h"
 #include "ai/LocalModelService.h"
 #include "ai/SystemModelService.h"
 #include "app/Logger.h"
+#include "app/ServiceWiring.h"
 #include "app/Uuid.h"
 #include "platform/Platform.h"
 
 #include <atomic>
 
 namespace vantrel {
-namespace {
-
-constexpr auto kLlm = Logger::Category::llm;
-
-}  // namespace
 
 // The two halves of one warm-up; whichever finishes second completes it.
 struct AIWarmupService::Run {

@@ -3,13 +3,13 @@
 
 #include "ai/GGUFDownloadError.h"
 #include "ai/GGUFModelDownloader.h"
+#include "ai/LlmLog.h"
 #include "app/Logger.h"
 
 namespace vantrel {
 namespace {
 
 using Code = LocalModelError::Code;
-constexpr auto kLlm = Logger::Category::llm;
 
 }  // namespace
 

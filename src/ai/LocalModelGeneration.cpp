@@ -3,6 +3,7 @@
 #include "ai/LocalModelService.h"
 
 #include "ai/LlamaCppError.h"
+#include "ai/LlmLog.h"
 #include "ai/LocalModelGenerationRules.h"
 #include "ai/PolishInstructions.h"
 #include "ai/PolishOutputFinishing.h"
@@ -20,7 +21,6 @@ namespace {
 
 using Code = LocalModelError::Code;
 namespace Rules = LocalModelGenerationRules;
-constexpr auto kLlm = Logger::Category::llm;
 
 std::int64_t characterCount(const std::string& s) { return text::graphemeCount(text::fromUtf8(s)); }
 

@@ -3,6 +3,7 @@
 
 #include "ai/AppStateLocalModelSettings.h"
 #include "ai/LlamaCppError.h"
+#include "ai/LlmLog.h"
 #include "app/AppState.h"
 #include "app/Logger.h"
 #include "app/ProviderIds.h"
@@ -13,7 +14,6 @@ namespace vantrel {
 namespace {
 
 using Code = LocalModelError::Code;
-constexpr auto kLlm = Logger::Category::llm;
 
 SharedServiceSlot<LocalModelService>& sharedSlot() {
     return leakedSlot<LocalModelService>("LocalModelService");

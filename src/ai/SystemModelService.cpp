@@ -1,10 +1,11 @@
 #include "ai/SystemModelService.h"
 
-#include "app/ServiceWiring.h"
 #include "ai/IntelligenceError.h"
+#include "ai/LlmLog.h"
 #include "ai/PolishInstructions.h"
 #include "ai/output/LLMOutputSanitizer.h"
 #include "app/Logger.h"
+#include "app/ServiceWiring.h"
 #include "platform/Platform.h"
 #include "platform/SystemLanguageModel.h"
 #include "polish/IntelligenceContext.h"
@@ -14,7 +15,6 @@
 namespace vantrel {
 namespace {
 
-constexpr auto kLlm = Logger::Category::llm;
 constexpr const char* kTruncationMarker = "\n[\xE2\x80\xA6truncated\xE2\x80\xA6]\n";
 constexpr const char* kTruncationError = "Input truncated to fit context window";
 

@@ -12,22 +12,18 @@ namespace {
 
 using Words = std::span<const std::string_view>;
 
-bool in(std::string_view word, Words words) {
-    return WordContext::isOneOf(word, words);
-}
-
 // "if he were", "as it were", "I wish she were": the subjunctive is right as it stands.
 bool notSubjunctive(const icu::UnicodeString& text, const RegexMatch& m) {
     static constexpr std::array<std::string_view, 8> kLeadIns{
         "if", "as", "wish", "wished", "though", "whether", "suppose", "imagine",
     };
-    return !in(WordContext::previousWord(text, m.start), kLeadIns);
+    return !isOneOf(WordContext::previousWord(text, m.start), kLeadIns);
 }
 
 // "Have I seen this", "Had I done it": the participle is right after an inverted auxiliary.
 bool notAfterHave(const icu::UnicodeString& text, const RegexMatch& m) {
     static constexpr std::array<std::string_view, 4> kLeadIns{"have", "has", "had", "haven't"};
-    return !in(WordContext::previousWord(text, m.start), kLeadIns);
+    return !isOneOf(WordContext::previousWord(text, m.start), kLeadIns);
 }
 
 // "focus in on the details" zooms in.
@@ -45,7 +41,7 @@ bool endsTimePhrase(const icu::UnicodeString& text, const RegexMatch& m) {
     static constexpr std::array<std::string_view, 16> kFollowers{
         "and", "but", "or", "so", "when", "while", "because", "too", "as", "i", "we", "you", "they", "he", "she", "it",
     };
-    return WordContext::closesClause(text, m.end) || in(WordContext::nextWord(text, m.end), kFollowers);
+    return WordContext::closesClause(text, m.end) || isOneOf(WordContext::nextWord(text, m.end), kFollowers);
 }
 
 // "different than I expected" compares with a clause, which "from" cannot introduce.
@@ -53,7 +49,7 @@ bool notBeforeClause(const icu::UnicodeString& text, const RegexMatch& m) {
     static constexpr std::array<std::string_view, 9> kClauseOpeners{
         "i", "you", "he", "she", "we", "they", "it", "what", "before",
     };
-    return !in(WordContext::nextWord(text, m.end), kClauseOpeners);
+    return !isOneOf(WordContext::nextWord(text, m.end), kClauseOpeners);
 }
 
 // "do it real quick" modifies a verb; "a real quick question" modifies a noun and takes the
@@ -63,7 +59,7 @@ bool adverbialUse(const icu::UnicodeString& text, const RegexMatch& m) {
         "on", "in", "at", "to", "for", "with", "and", "but", "or", "so", "then", "now", "please", "today",
         "tomorrow", "before", "after", "because", "if", "when", "i", "we", "you", "they", "he", "she",
     };
-    return WordContext::closesClause(text, m.end) || in(WordContext::nextWord(text, m.end), kFollowers);
+    return WordContext::closesClause(text, m.end) || isOneOf(WordContext::nextWord(text, m.end), kFollowers);
 }
 
 constexpr std::array<PhraseRule, 35> kAgreement{{
@@ -225,7 +221,7 @@ bool continuesIntoName(const icu::UnicodeString& text, std::int32_t clauseEnd) {
         "the", "a", "an", "this", "that", "my", "your", "our", "their", "his", "her", "its", "and", "or", "but",
         "if",
     };
-    return in(WordContext::previousWord(text, clauseEnd), kLeadUps);
+    return isOneOf(WordContext::previousWord(text, clauseEnd), kLeadUps);
 }
 
 }  // namespace

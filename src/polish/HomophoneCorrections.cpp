@@ -79,10 +79,6 @@ constexpr std::array<std::string_view, 14> kObjectWords{
     "you", "me", "us", "them", "him", "her", "it", "the", "our", "my", "your", "their", "everyone", "anyone",
 };
 
-bool in(std::string_view word, Words words) {
-    return WordContext::isOneOf(word, words);
-}
-
 std::string lowerUtf8(const icu::UnicodeString& text) {
     return text::toUtf8(text::lowercased(text));
 }
@@ -96,18 +92,18 @@ bool choiceFitsContext(const icu::UnicodeString& text, const RegexMatch& match, 
         // "their will" is a noun phrase; only "there will be" is existential.
         return next != "will" || WordContext::nextWord(text, nextEnd) == "be";
     }
-    if (chosen == "their" && word == "there") return !in(previous, kThereAdverbLeadIns);
+    if (chosen == "their" && word == "there") return !isOneOf(previous, kThereAdverbLeadIns);
     if (chosen == "they're" || chosen == "you're") {
-        if (in(previous, kPossessiveLeadIns) || WordContext::endsInContractedBe(previous)) return false;
+        if (isOneOf(previous, kPossessiveLeadIns) || WordContext::endsInContractedBe(previous)) return false;
         const std::string after = WordContext::nextWord(text, nextEnd);
-        if (in(after, kVerbsAfterSubject)) return false;
+        if (isOneOf(after, kVerbsAfterSubject)) return false;
         // "there working on it" may well be where someone is ("I saw them there working"): only
         // the future "going to" is evidence enough to take "there" for "they're".
         if (word == "there" && next.ends_with("ing") && !(next == "going" && after == "to")) return false;
-        if (in(next, kAdjectiveComplements)) {
+        if (isOneOf(next, kAdjectiveComplements)) {
             if (WordContext::closesClause(text, nextEnd)) return true;
             if (after == "to") return next == "welcome";
-            return in(after, kPredicateFollowers) || (next == "welcome" && (after == "back" || after == "aboard"));
+            return isOneOf(after, kPredicateFollowers) || (next == "welcome" && (after == "back" || after == "aboard"));
         }
     }
     return true;
@@ -116,28 +112,28 @@ bool choiceFitsContext(const icu::UnicodeString& text, const RegexMatch& match, 
 // ---- Guards of the confusable-word rows ------------------------------------------------------
 
 bool predicateFollows(const icu::UnicodeString& text, const RegexMatch& m) {
-    return WordContext::closesClause(text, m.end) || in(WordContext::nextWord(text, m.end), kPredicateFollowers);
+    return WordContext::closesClause(text, m.end) || isOneOf(WordContext::nextWord(text, m.end), kPredicateFollowers);
 }
 
 bool affectIsNoun(const icu::UnicodeString& text, const RegexMatch& m) {
     // "will this affect you" keeps its verb.
-    return !in(WordContext::nextWord(text, m.end), kObjectWords);
+    return !isOneOf(WordContext::nextWord(text, m.end), kObjectWords);
 }
 
 bool tooIntensifies(const icu::UnicodeString& text, const RegexMatch& m) {
     // "it's to late", "there are to many": a preposition "to" never follows a linking verb, while
     // "I spoke to many people" keeps its preposition.
     const std::string previous = WordContext::previousWord(text, m.start);
-    if (in(previous, kLinkingLeadIns) || WordContext::endsInContractedBe(previous)) return true;
+    if (isOneOf(previous, kLinkingLeadIns) || WordContext::endsInContractedBe(previous)) return true;
     return !previous.empty() && WordContext::closesClause(text, m.end);
 }
 
 bool acceptIsNotVerb(const icu::UnicodeString& text, const RegexMatch& m) {
-    return !in(WordContext::previousWord(text, m.start), kVerbLeadIns);
+    return !isOneOf(WordContext::previousWord(text, m.start), kVerbLeadIns);
 }
 
 bool adviseIsVerb(const icu::UnicodeString& text, const RegexMatch& m) {
-    return in(WordContext::previousWord(text, m.start), kVerbLeadIns);
+    return isOneOf(WordContext::previousWord(text, m.start), kVerbLeadIns);
 }
 
 bool principleMeant(const icu::UnicodeString& text, const RegexMatch& m) {
@@ -145,7 +141,7 @@ bool principleMeant(const icu::UnicodeString& text, const RegexMatch& m) {
         "basic", "core", "guiding", "fundamental", "general", "key", "first", "same", "simple", "underlying",
         "common", "moral",
     };
-    return in(WordContext::previousWord(text, m.start), kQualifiers);
+    return isOneOf(WordContext::previousWord(text, m.start), kQualifiers);
 }
 
 bool complementNotPraise(const icu::UnicodeString& text, const RegexMatch& m) {
@@ -156,7 +152,7 @@ bool complementNotPraise(const icu::UnicodeString& text, const RegexMatch& m) {
         "fonts", "palette", "flavour", "flavor", "flavours", "flavors", "it", "design", "dress", "outfit", "decor",
         "room", "dish", "meal", "look", "style", "suit", "furniture",
     };
-    return in(WordContext::previousWord(text, m.start), kThings) || in(WordContext::nextWord(text, m.end), kThings);
+    return isOneOf(WordContext::previousWord(text, m.start), kThings) || isOneOf(WordContext::nextWord(text, m.end), kThings);
 }
 
 bool looseIsVerb(const icu::UnicodeString& text, const RegexMatch& m) {
@@ -166,7 +162,7 @@ bool looseIsVerb(const icu::UnicodeString& text, const RegexMatch& m) {
         "turned", "on", "more", "quite",
     };
     const std::string previous = WordContext::previousWord(text, m.start);
-    return !in(previous, kAdjectiveLeadIns) && !WordContext::endsInContractedBe(previous);
+    return !isOneOf(previous, kAdjectiveLeadIns) && !WordContext::endsInContractedBe(previous);
 }
 
 bool ledIsPast(const icu::UnicodeString& text, const RegexMatch& m) {
@@ -176,7 +172,7 @@ bool ledIsPast(const icu::UnicodeString& text, const RegexMatch& m) {
         "let",  "didn't", "doesn't", "don't", "won't", "can't", "wouldn't", "couldn't", "shouldn't", "help", "make",
         "watch", "see",
     };
-    return !in(WordContext::previousWord(text, m.start), kPresentLeadIns);
+    return !isOneOf(WordContext::previousWord(text, m.start), kPresentLeadIns);
 }
 
 bool consciousOfMeant(const icu::UnicodeString& text, const RegexMatch& m) {
@@ -186,7 +182,7 @@ bool consciousOfMeant(const icu::UnicodeString& text, const RegexMatch& m) {
         "fully", "so", "too",   "not",  "become", "became", "remain", "acutely", "highly",
     };
     const std::string previous = WordContext::previousWord(text, m.start);
-    return in(previous, kAwareLeadIns) || WordContext::endsInContractedBe(previous);
+    return isOneOf(previous, kAwareLeadIns) || WordContext::endsInContractedBe(previous);
 }
 
 // Applied in this order to the text of each sentence, case-insensitive. The last field is a word
@@ -241,9 +237,9 @@ HomophoneChoice chooseTheirThereTheyre(std::string_view word, std::string_view n
     auto pick = [&](std::string_view form, double confidence) {
         return HomophoneChoice{std::string(form), word == form ? 1.0 : confidence};
     };
-    if (in(next, kExistentialVerbs)) return pick("there", 0.95);
-    if (in(next, kPossessiveNouns)) return pick("their", 0.85);
-    if (in(next, kYoureComplements)) return pick("they're", 0.78);
+    if (isOneOf(next, kExistentialVerbs)) return pick("there", 0.95);
+    if (isOneOf(next, kPossessiveNouns)) return pick("their", 0.85);
+    if (isOneOf(next, kYoureComplements)) return pick("they're", 0.78);
     return HomophoneChoice{std::string(word), 0.0};
 }
 
@@ -251,8 +247,8 @@ HomophoneChoice chooseYourYoure(std::string_view word, std::string_view next) {
     auto pick = [&](std::string_view form, double confidence) {
         return HomophoneChoice{std::string(form), word == form ? 1.0 : confidence};
     };
-    if (in(next, kPossessiveNouns)) return pick("your", 0.9);
-    if (in(next, kYoureComplements)) return pick("you're", 0.82);
+    if (isOneOf(next, kPossessiveNouns)) return pick("your", 0.9);
+    if (isOneOf(next, kYoureComplements)) return pick("you're", 0.82);
     return HomophoneChoice{std::string(word), 0.0};
 }
 

@@ -214,17 +214,13 @@ constexpr std::array<Misspelling, 183> kMisspellingTable{{
 // guard gets the text and the word's range.
 using WordGuard = bool (*)(const icu::UnicodeString& text, std::int32_t start, std::int32_t end);
 
-bool in(std::string_view word, Words words) {
-    return WordContext::isOneOf(word, words);
-}
-
 // "and den we left" -> "then"; "the lion's den" stays.
 bool denMeansThen(const icu::UnicodeString& text, std::int32_t start, std::int32_t) {
     static constexpr std::array<std::string_view, 11> kLeadIns{
         "and", "but", "so", "since", "just", "right", "back", "even", "until", "till", "only",
     };
     const std::string previous = WordContext::previousWord(text, start);
-    return in(previous, kLeadIns) || (previous.empty() && WordContext::opensSentence(text, start));
+    return isOneOf(previous, kLeadIns) || (previous.empty() && WordContext::opensSentence(text, start));
 }
 
 // "dose people" -> "those"; "a dose of medicine" stays.
@@ -233,7 +229,7 @@ bool doseMeansThose(const icu::UnicodeString& text, std::int32_t, std::int32_t e
         "are", "were", "people", "guys", "things", "ones", "who", "which", "days", "kids", "files", "changes",
         "items", "issues", "numbers", "two", "three", "four", "five",
     };
-    return in(WordContext::nextWord(text, end), kFollowers);
+    return isOneOf(WordContext::nextWord(text, end), kFollowers);
 }
 
 // "reply in the slack dread" -> "thread"; "I dread the meeting" stays.
@@ -242,7 +238,7 @@ bool dreadMeansThread(const icu::UnicodeString& text, std::int32_t start, std::i
         "email", "slack", "comment", "reply", "forum", "discussion", "conversation", "twitter", "chat", "mail",
         "message",
     };
-    return in(WordContext::previousWord(text, start), kLeadIns);
+    return isOneOf(WordContext::previousWord(text, start), kLeadIns);
 }
 
 // "tree times" -> "three"; "the tree is tall" stays.
@@ -251,7 +247,7 @@ bool treeMeansThree(const icu::UnicodeString& text, std::int32_t, std::int32_t e
         "times", "people", "days", "weeks", "months", "years", "hours", "minutes", "seconds", "more", "dollars",
         "percent", "hundred", "thousand", "million", "things", "guys", "ways", "kids",
     };
-    return in(WordContext::nextWord(text, end), kCounted);
+    return isOneOf(WordContext::nextWord(text, end), kCounted);
 }
 
 // "tanks for the help" -> "thanks"; "fuel tanks" stays.
@@ -261,13 +257,13 @@ bool tanksMeansThanks(const icu::UnicodeString& text, std::int32_t start, std::i
     };
     if (!WordContext::previousWord(text, start).empty() || !WordContext::opensSentence(text, start)) return false;
     const std::string next = WordContext::nextWord(text, end);
-    return in(next, kFollowers) || WordContext::closesClause(text, end);
+    return isOneOf(next, kFollowers) || WordContext::closesClause(text, end);
 }
 
 // "dank you" -> "thank"; "a dank basement" stays.
 bool dankMeansThank(const icu::UnicodeString& text, std::int32_t, std::int32_t end) {
     static constexpr std::array<std::string_view, 4> kFollowers{"you", "god", "goodness", "heavens"};
-    return in(WordContext::nextWord(text, end), kFollowers);
+    return isOneOf(WordContext::nextWord(text, end), kFollowers);
 }
 
 // "turn of the lights" -> "turn off"; "the turn of the century", "a cut of meat" stay.
@@ -278,7 +274,7 @@ bool phrasalVerbMeant(const icu::UnicodeString& text, std::int32_t start, std::i
         "never", "always", "not",  "let's",  "cannot", "can't", "won't",  "also",   "quickly", "already", "pls",
     };
     const std::string previous = WordContext::previousWord(text, start);
-    return in(previous, kVerbLeadIns) || (previous.empty() && WordContext::opensSentence(text, start));
+    return isOneOf(previous, kVerbLeadIns) || (previous.empty() && WordContext::opensSentence(text, start));
 }
 
 // "vat is dis" -> "what is this"; "the wine is in the vat" stays.
@@ -290,7 +286,7 @@ bool vatMeansWhat(const icu::UnicodeString& text, std::int32_t start, std::int32
         "is", "are", "was", "were", "do", "does", "did", "time", "about", "if", "happened", "you", "we", "they",
         "he", "she", "else", "ever",
     };
-    return !in(WordContext::previousWord(text, start), kNounLeadIns) && in(WordContext::nextWord(text, end), kFollowers);
+    return !isOneOf(WordContext::previousWord(text, start), kNounLeadIns) && isOneOf(WordContext::nextWord(text, end), kFollowers);
 }
 
 // "that is vise" -> "wise"; "put it in the vise" stays.
@@ -299,7 +295,7 @@ bool viseMeansWise(const icu::UnicodeString& text, std::int32_t start, std::int3
         "be", "is", "was", "are", "were", "been", "very", "so", "too", "not", "more", "most", "seems", "seem", "sounds",
     };
     const std::string previous = WordContext::previousWord(text, start);
-    return in(previous, kLeadIns) || WordContext::endsInContractedBe(previous);
+    return isOneOf(previous, kLeadIns) || WordContext::endsInContractedBe(previous);
 }
 
 constexpr std::array<std::pair<std::string_view, WordGuard>, 11> kGuardedRows{{

@@ -17,10 +17,6 @@ namespace {
 using namespace sentence_tables;
 namespace sw = stage_words;
 
-icu::UnicodeString u(std::string_view s) {
-    return text::fromUtf8(s);
-}
-
 // "and then" -> "And then": only the first word of a connector opens the new sentence.
 std::string sentenceCased(std::string_view connector) {
     std::string out(connector);
@@ -40,7 +36,7 @@ icu::UnicodeString splitBeforeSequenceConnectors(icu::UnicodeString text) {
         for (auto connector : kSequenceConnectors)
             out.push_back({Regex::constant("(\\b\\w{6,7}|\\b\\w{8,15}|\\b\\w{16,})\\s+" + Regex::escaped(connector) +
                                            "\\s+(?=[A-Z][a-z]+\\s+\\w+)"),
-                           u(". " + sentenceCased(connector) + " ")});
+                           text::fromUtf8(". " + sentenceCased(connector) + " ")});
         return out;
     }();
     // A connector is never brought into the text by splitting at another: one folded copy serves.
@@ -76,7 +72,7 @@ icu::UnicodeString splitBeforeContrastAndConsequence(icu::UnicodeString text) {
                 if (connector == "however")
                     pattern += "(?!\\s+\\w+\\s+" + wordAlternation(kHoweverMannerVerbs) + "\\b)";
                 out.push_back({Regex::constant(pattern, kRegexCaseInsensitive), connector,
-                               u(". " + sentenceCased(connector))});
+                               text::fromUtf8(". " + sentenceCased(connector))});
             }
         }
         return out;
@@ -102,7 +98,7 @@ icu::UnicodeString splitBeforeOrdinals(icu::UnicodeString text) {
         std::vector<Compiled> out;
         for (auto word : kOrdinalOpeners)
             out.push_back({Regex::constant("(?<=\\w)\\s+" + Regex::escaped(word) + "\\s*,", kRegexCaseInsensitive),
-                           u(". " + sentenceCased(word) + ",")});
+                           text::fromUtf8(". " + sentenceCased(word) + ",")});
         return out;
     }();
     const icu::UnicodeString fold = folded(text);
@@ -136,7 +132,7 @@ icu::UnicodeString splitAtTopicShifts(icu::UnicodeString text) {
         text = rule.replacingAll(text, [&](const RegexMatch& m) {
             if (sw::isOneOf(sw::previousWord(text, m.start), kTopicShiftNotAfter) || sw::hasLineBreak(text, m.start, m.end))
                 return m.group(text, 0);
-            return u(".");
+            return text::fromUtf8(".");
         });
     }
     return text;

@@ -15,10 +15,6 @@ namespace {
 using namespace sentence_tables;
 namespace sw = stage_words;
 
-icu::UnicodeString u(std::string_view s) {
-    return text::fromUtf8(s);
-}
-
 bool isRegexSpace(UChar32 c) {
     return c == u'\t' || c == u'\n' || c == u'\f' || c == u'\r' || (U_GET_GC_MASK(c) & U_GC_Z_MASK) != 0;
 }
@@ -46,7 +42,7 @@ bool clauseOpensAt(const icu::UnicodeString& text, int32_t at, bool nominativeOn
 // earliest reachable one is looked up, so a long sentence costs linear time instead of a scan to
 // its end from every word.
 icu::UnicodeString commaBeforeConjunction(const icu::UnicodeString& text, std::string_view conjunction) {
-    const icu::UnicodeString conj = u(conjunction);
+    const icu::UnicodeString conj = text::fromUtf8(conjunction);
     const bool nominativeOnly = conjunction == "for";
     struct Candidate {
         int32_t spaceStart;  // the white space before the conjunction
@@ -180,7 +176,7 @@ icu::UnicodeString commaBeforeTagQuestion(icu::UnicodeString text) {
         for (auto tag : kTagQuestions)
             out.push_back({Regex::constant("(?<=\\w)\\s+" + Regex::escaped(tag) + "(?=\\s*$|[.]*$|[?]*$)",
                                            kRegexCaseInsensitive),
-                           u(", ") + u(tag)});
+                           text::fromUtf8(", ") + text::fromUtf8(tag)});
         return out;
     }();
     for (const auto& rule : rules) {

@@ -61,10 +61,6 @@ constexpr std::array<std::string_view, 8> kTagQuestions{
     "isn't it", "don't you think", "don't you", "doesn't it", "can't you", "won't you", "do you", "can you",
 };
 
-bool in(std::string_view word, Words words) {
-    return WordContext::isOneOf(word, words);
-}
-
 bool isLetter(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || static_cast<unsigned char>(c) >= 0x80;
 }
@@ -119,10 +115,10 @@ bool isNamedSubject(const std::string& original, std::size_t wordIndex) {
 bool opensWhQuestion(const std::vector<std::string>& w) {
     const std::string& first = w[0];
     if (isInterrogativeContraction(first)) return true;
-    if (!in(first, kInterrogatives)) return false;
+    if (!isOneOf(first, kInterrogatives)) return false;
     if (w.size() == 1) return true;  // "why"
     const std::string& second = w[1];
-    if (in(second, kModalsAndAuxiliaries) || in(second, kNegativeAuxiliaries)) return true;
+    if (isOneOf(second, kModalsAndAuxiliaries) || isOneOf(second, kNegativeAuxiliaries)) return true;
     if (first == "why" && second == "not") return true;
     if (first == "how" && (second == "much" || second == "many" || second == "long" || second == "far" ||
                            second == "often" || second == "old" || second == "come" || second == "about" ||
@@ -130,22 +126,22 @@ bool opensWhQuestion(const std::vector<std::string>& w) {
         return true;
     if (first == "what" && (second == "about" || second == "if")) return true;
     // "who wants coffee" asks; "who I am" does not.
-    if (first == "who" && !in(second, kSubjects)) return true;
+    if (first == "who" && !isOneOf(second, kSubjects)) return true;
     // "what time is it", "which option is better", "whose car is this".
     if ((first == "what" || first == "which" || first == "whose") && w.size() >= 3 &&
-        in(w[2], kModalsAndAuxiliaries))
+        isOneOf(w[2], kModalsAndAuxiliaries))
         return true;
     // "where you going", "what we doing": the auxiliary is dropped in speech.
-    if (in(second, kPersonalSubjects) && second != "there" && w.size() >= 3 && w[2].size() > 4 &&
+    if (isOneOf(second, kPersonalSubjects) && second != "there" && w.size() >= 3 && w[2].size() > 4 &&
         w[2].ends_with("ing"))
         return true;
     // "what kind of car do you drive", "which one of them did she pick": a question phrase, then
     // an auxiliary before its subject. "What kind of car I drive" keeps its statement order.
     // "What the team did there was wrong" is a statement: an article opens a noun phrase subject.
-    if ((first == "what" || first == "which" || first == "whose") && !in(second, kArticles)) {
+    if ((first == "what" || first == "which" || first == "whose") && !isOneOf(second, kArticles)) {
         for (std::size_t k = 2; k + 1 < w.size() && k <= 5; ++k) {
-            if (in(w[k - 1], kSubjects)) break;
-            if (in(w[k], kModalsAndAuxiliaries) && in(w[k + 1], kSubjects)) return true;
+            if (isOneOf(w[k - 1], kSubjects)) break;
+            if (isOneOf(w[k], kModalsAndAuxiliaries) && isOneOf(w[k + 1], kSubjects)) return true;
         }
     }
     return false;
@@ -153,14 +149,14 @@ bool opensWhQuestion(const std::vector<std::string>& w) {
 
 bool opensAuxiliaryQuestion(const std::vector<std::string>& w, const std::string& original) {
     const std::string& first = w[0];
-    if (!in(first, kQuestionAuxiliaries) && !in(first, kNegativeAuxiliaries)) return false;
+    if (!isOneOf(first, kQuestionAuxiliaries) && !isOneOf(first, kNegativeAuxiliaries)) return false;
     if (w.size() < 2) return false;
     const std::string& second = w[1];
     // "Do it now", "Have it ready by Monday", "Do your homework": after an auxiliary that also
     // opens commands, only a pronoun that cannot be an object makes a question.
-    if (in(first, kImperativeAuxiliaries)) return in(second, kPersonalSubjects);
-    if (in(second, kSubjects)) return true;
-    if (in(second, kArticles)) return true;
+    if (isOneOf(first, kImperativeAuxiliaries)) return isOneOf(second, kPersonalSubjects);
+    if (isOneOf(second, kSubjects)) return true;
+    if (isOneOf(second, kArticles)) return true;
     return isNamedSubject(original, 1);
 }
 

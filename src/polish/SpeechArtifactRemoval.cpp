@@ -24,10 +24,6 @@ icu::UnicodeString collapse(const icu::UnicodeString& text) {
     return text::collapsingRuns(text, u"  ", u" ");
 }
 
-icu::UnicodeString u(std::string_view s) {
-    return text::fromUtf8(s);
-}
-
 // The case-folded text beside the text a step rewrites: a rule whose literal words are not in it
 // cannot match, so its pattern is not run. Refreshed only when a rule changed the text.
 class FoldedCopy {
@@ -99,7 +95,7 @@ bool leadingFillerAllowed(const FillerRule& rule, const icu::UnicodeString& text
     if (sw::nextNonSpace(text, phraseEnd) == u',') return true;
     const icu::UnicodeString rest = text::lowercased(icu::UnicodeString(text, phraseEnd));
     for (auto phrase : rule.leadingOnlyBefore) {
-        const icu::UnicodeString p = u(" ") + u(phrase);
+        const icu::UnicodeString p = text::fromUtf8(" ") + text::fromUtf8(phrase);
         if (rest.startsWith(p) && (rest.length() == p.length() || !sw::isWordCharacter(rest.char32At(p.length()))))
             return true;
     }
@@ -149,7 +145,7 @@ icu::UnicodeString removeFillerPhrases(icu::UnicodeString text) {
             const std::string phrase = Regex::escaped(rule.phrase);
             out.push_back({&rule, Regex::constant("(\\b\\w+\\s+)" + phrase + "\\b(\\s*,)?", kRegexCaseInsensitive),
                            Regex::constant("^\\s*" + phrase + "\\b(\\s*,)?", kRegexCaseInsensitive),
-                           folded(u(rule.phrase))});
+                           folded(text::fromUtf8(rule.phrase))});
         }
         return out;
     }();
@@ -230,8 +226,8 @@ icu::UnicodeString applySelfCorrections(icu::UnicodeString text) {
     static const std::vector<Compiled> rules = [] {
         std::vector<Compiled> out;
         for (const auto& rule : kSelfCorrections)
-            out.push_back({Regex::constant(rule.pattern, kRegexCaseInsensitive), u(rule.replacement), rule.mayBeAside,
-                           folded(u(rule.keyword))});
+            out.push_back({Regex::constant(rule.pattern, kRegexCaseInsensitive), text::fromUtf8(rule.replacement), rule.mayBeAside,
+                           folded(text::fromUtf8(rule.keyword))});
         return out;
     }();
     static const Regex trailingDashes = Regex::constant("\\s*—+\\s*$");
@@ -327,7 +323,7 @@ icu::UnicodeString removeLeadingDiscourseWord(icu::UnicodeString text) {
     const icu::UnicodeString first = text::lowercased(icu::UnicodeString(text, start, end - start));
     for (std::size_t i = 0; i < kDiscourseStarters.size(); ++i) {
         const std::string_view word = kDiscourseStarters[i];
-        if (first != u(word)) continue;
+        if (first != text::fromUtf8(word)) continue;
         const icu::UnicodeString next = sw::nextWord(text, end);
         if (word == "so" || word == "now") {
             if (!sw::isOneOf(next, kPronounsAndDeterminers)) return text;

@@ -17,10 +17,6 @@ namespace {
 
 using Words = std::span<const std::string_view>;
 
-bool in(std::string_view word, Words words) {
-    return WordContext::isOneOf(word, words);
-}
-
 // ---- Guards --------------------------------------------------------------------------------
 
 // "what kind of car", "this sort of problem" name a kind; only the softening use is informal.
@@ -31,7 +27,7 @@ constexpr std::array<std::string_view, 28> kKindDeterminers{
 };
 
 bool softeningKindOf(const icu::UnicodeString& text, const RegexMatch& m) {
-    return !in(WordContext::previousWord(text, m.start), kKindDeterminers);
+    return !isOneOf(WordContext::previousWord(text, m.start), kKindDeterminers);
 }
 
 // "that's cool" approves; "cool weather" and "let it cool" are about temperature.
@@ -43,15 +39,15 @@ bool coolApproves(const icu::UnicodeString& text, const RegexMatch& m) {
     if (!WordContext::closesClause(text, m.end)) return false;
     const std::string previous = WordContext::previousWord(text, m.start);
     if (previous.empty()) return WordContext::opensSentence(text, m.start);
-    return in(previous, kLeadIns) || WordContext::endsInContractedBe(previous) || previous == "thats";
+    return isOneOf(previous, kLeadIns) || WordContext::endsInContractedBe(previous) || previous == "thats";
 }
 
 // "the things in this list" are elements of it; "how are things" is not about elements.
 bool thingsAreElements(const icu::UnicodeString& text, const RegexMatch& m) {
     static constexpr std::array<std::string_view, 4> kLeadIns{"the", "these", "those", "other"};
     static constexpr std::array<std::string_view, 3> kFollowers{"in", "of", "on"};
-    return in(WordContext::previousWord(text, m.start), kLeadIns) &&
-           in(WordContext::nextWord(text, m.end), kFollowers);
+    return isOneOf(WordContext::previousWord(text, m.start), kLeadIns) &&
+           isOneOf(WordContext::nextWord(text, m.end), kFollowers);
 }
 
 // "a big problem" is significant; "a big house" is only large.
@@ -62,14 +58,14 @@ bool sizeOfSomethingAbstract(const icu::UnicodeString& text, const RegexMatch& m
         "challenges", "concern", "concerns", "step", "win", "increase", "decrease", "gap", "priority", "update",
         "milestone", "success", "role", "part", "factor", "advantage", "effect", "amount", "number", "delay",
     };
-    return in(WordContext::nextWord(text, m.end), kAbstractNouns);
+    return isOneOf(WordContext::nextWord(text, m.end), kAbstractNouns);
 }
 
 // "lots of issues" -> "many issues"; "lots of time" keeps its words ("many time" is wrong).
 bool countablePluralFollows(const icu::UnicodeString& text, const RegexMatch& m) {
     static constexpr std::array<std::string_view, 4> kIrregularPlurals{"people", "children", "men", "women"};
     const std::string next = WordContext::nextWord(text, m.end);
-    if (in(next, kIrregularPlurals)) return true;
+    if (isOneOf(next, kIrregularPlurals)) return true;
     return next.size() > 3 && next.back() == 's' && !next.ends_with("ss");
 }
 
@@ -79,7 +75,7 @@ bool stuffIsThings(const icu::UnicodeString& text, const RegexMatch& m) {
         "the", "this", "that", "these", "those", "my", "your", "our", "their", "his", "her", "its", "some",
         "any", "more", "much", "of", "other", "all", "no", "good", "bad", "new", "old", "random", "extra", "such",
     };
-    return in(WordContext::previousWord(text, m.start), kNounLeadIns);
+    return isOneOf(WordContext::previousWord(text, m.start), kNounLeadIns);
 }
 
 // "it is really good" -> "particularly good"; "I really want" and "it really works" keep their
@@ -90,7 +86,7 @@ bool intensifies(const icu::UnicodeString& text, const RegexMatch& m) {
     };
     if (WordContext::closesClause(text, m.end)) return false;
     const std::string previous = WordContext::previousWord(text, m.start);
-    if (!in(previous, kBeforeAdjective) && !WordContext::endsInContractedBe(previous)) return false;
+    if (!isOneOf(previous, kBeforeAdjective) && !WordContext::endsInContractedBe(previous)) return false;
     const std::string next = WordContext::nextWord(text, m.end);
     return !next.ends_with("ing") && !next.ends_with("ed");
 }
@@ -108,8 +104,8 @@ bool hedgingJust(const icu::UnicodeString& text, const RegexMatch& m) {
         "needed", "checking", "hope", "hoped", "hoping", "guess", "believe", "mean", "following", "done",
     };
     static constexpr std::array<std::string_view, 5> kLeadIns{"not", "a", "the", "more", "most"};
-    if (in(WordContext::previousWord(text, m.start), kLeadIns)) return false;
-    return in(WordContext::nextWord(text, m.end), kSoftenedVerbs);
+    if (isOneOf(WordContext::previousWord(text, m.start), kLeadIns)) return false;
+    return isOneOf(WordContext::nextWord(text, m.end), kSoftenedVerbs);
 }
 
 // "this is important to me" matters to me; "it is important to note" is not "it matters to note".
@@ -118,7 +114,7 @@ bool importanceNotInfinitive(const icu::UnicodeString& text, const RegexMatch& m
         "me", "us", "you", "them", "him", "her", "the", "our", "my", "your", "their", "everyone",
     };
     if (WordContext::nextWord(text, m.end) != "to") return true;
-    return in(WordContext::secondNextWord(text, m.end), kObjects);
+    return isOneOf(WordContext::secondNextWord(text, m.end), kObjects);
 }
 
 // ---- Tables --------------------------------------------------------------------------------
@@ -293,7 +289,7 @@ bool opensClause(const icu::UnicodeString& text, std::int32_t at) {
     std::int32_t i = at;
     while (i > 0 && (text.charAt(i - 1) == u' ' || text.charAt(i - 1) == u'\t')) --i;
     if (i > 0 && (text.charAt(i - 1) == u',' || text.charAt(i - 1) == u';')) return true;
-    return in(WordContext::previousWord(text, at), kConjunctions);
+    return isOneOf(WordContext::previousWord(text, at), kConjunctions);
 }
 
 std::vector<icu::UnicodeString> splitAtBlanks(const icu::UnicodeString& s) {
@@ -323,19 +319,19 @@ icu::UnicodeString rewritePassive(const icu::UnicodeString& text, const RegexMat
     const std::string agentFirst = text::toUtf8(text::lowercased(agent[0]));
     // "he was told by Sam" would need "him"; a time is not an agent; a lone subject word after
     // an adjective ("new code") is only part of its noun phrase.
-    if (in(subjectFirst, kPersonalPronouns) || in(agentFirst, kTimeWords)) return original;
+    if (isOneOf(subjectFirst, kPersonalPronouns) || isOneOf(agentFirst, kTimeWords)) return original;
     if (u_isdigit(agent[0].char32At(0))) return original;
-    if (subject.size() == 2 && !in(subjectFirst, kSubjectDeterminers) && !(startsUpper(subject[0]) && startsUpper(subject[1])))
+    if (subject.size() == 2 && !isOneOf(subjectFirst, kSubjectDeterminers) && !(startsUpper(subject[0]) && startsUpper(subject[1])))
         return original;
 
     // The agent is one word, or two when they form a noun phrase ("the team") or a name. Only
     // someone who can act becomes the subject: a name or a person or organisation noun, never the
     // means, place or measure of "by hand", "by car", "by far" or "by the river".
     std::size_t agentWords = 1;
-    if (agent.size() == 2 && (in(agentFirst, kSubjectDeterminers) || (startsUpper(agent[0]) && startsUpper(agent[1]))))
+    if (agent.size() == 2 && (isOneOf(agentFirst, kSubjectDeterminers) || (startsUpper(agent[0]) && startsUpper(agent[1]))))
         agentWords = 2;
     const icu::UnicodeString& agentHead = agent[agentWords - 1];
-    if (!startsUpper(agentHead) && !in(text::toUtf8(text::lowercased(agentHead)), kAgentNouns)) return original;
+    if (!startsUpper(agentHead) && !isOneOf(text::toUtf8(text::lowercased(agentHead)), kAgentNouns)) return original;
 
     icu::UnicodeString verb = m.group(text, 2);
     const std::string verbLower = text::toUtf8(text::lowercased(verb));
@@ -350,7 +346,7 @@ icu::UnicodeString rewritePassive(const icu::UnicodeString& text, const RegexMat
     out.append(u' ').append(verb);
     for (std::size_t i = 0; i < subject.size(); ++i) {
         out.append(u' ');
-        out.append(i == 0 && in(subjectFirst, kSubjectDeterminers) ? lowercasedFirstLetter(subject[i]) : subject[i]);
+        out.append(i == 0 && isOneOf(subjectFirst, kSubjectDeterminers) ? lowercasedFirstLetter(subject[i]) : subject[i]);
     }
     for (std::size_t i = agentWords; i < agent.size(); ++i) out.append(u' ').append(agent[i]);
     return out;
@@ -451,7 +447,7 @@ std::string splitLongSentences(std::string_view input) {
         const std::size_t mid = words.size() / 2;
         std::size_t at = 0;
         for (std::size_t k = mid >= 5 ? mid - 5 : 0; k <= mid + 5 && k < words.size(); ++k) {
-            if (k > 0 && in(text::toUtf8(text::lowercased(text::fromUtf8(words[k]))), kSplitConjunctions)) {
+            if (k > 0 && isOneOf(text::toUtf8(text::lowercased(text::fromUtf8(words[k]))), kSplitConjunctions)) {
                 at = k;
                 break;
             }

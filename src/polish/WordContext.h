@@ -41,4 +41,9 @@ public:
     static bool endsInContractedBe(std::string_view word);
 };
 
+// The rule tables' guards read as `isOneOf(previous, kPronouns)`.
+inline bool isOneOf(std::string_view word, std::span<const std::string_view> words) {
+    return WordContext::isOneOf(word, words);
+}
+
 }  // namespace vantrel

@@ -18,7 +18,7 @@ using platform::Platform;
 
 namespace {
 
-constexpr auto kCategory = Logger::Category::audio;
+constexpr auto kAudio = Logger::Category::audio;
 
 std::shared_ptr<platform::AudioEngine> platformAudio() { return Platform::current().audioEngine; }
 
@@ -85,7 +85,7 @@ void AudioService::startRecording() {
         if (!(input.sampleRate > 0) || input.channelCount == 0) {
             Logger::error("[AUDIO] Invalid input format — sampleRate=" + text::decimal(input.sampleRate) +
                               ", channels=" + std::to_string(input.channelCount) + ". Is a microphone connected?",
-                          kCategory);
+                          kAudio);
             throw AudioError(AudioError::Code::inputNodeNotAvailable);
         }
         const platform::AudioFormat tapFormat{input.sampleRate, 1};
@@ -113,7 +113,7 @@ void AudioService::startRecording() {
         Logger::info("Recording started: " + text::decimal(tapFormat.sampleRate) + "Hz, " +
                          std::to_string(tapFormat.channelCount) + " channels (downmixed from " +
                          std::to_string(input.channelCount) + "-channel input)",
-                     kCategory);
+                     kAudio);
     } catch (...) {
         // Leave nothing half-installed: the caller's stopRecording would skip a start that never
         // set isRecording, and the next start must find a clean service.
@@ -148,7 +148,7 @@ void AudioService::handleTapBuffer(const platform::AudioBufferRef& buffer) {
     if (!buffer->hasFloatChannelData()) {
         Logger::error("[AUDIO] Tap callback but buffer.floatChannelData is nil (format: " +
                           buffer->format.description() + ")",
-                      kCategory);
+                      kAudio);
         return;
     }
     const auto measured = level(*buffer);
@@ -168,14 +168,14 @@ void AudioService::handleTapBuffer(const platform::AudioBufferRef& buffer) {
     }
     if (!recording) return;
     if (!file) {
-        Logger::error("[AUDIO] isRecording is true but audioFile is nil — dropped buffer", kCategory);
+        Logger::error("[AUDIO] isRecording is true but audioFile is nil — dropped buffer", kAudio);
         return;
     }
     if (sink_) sink_(buffer);
     try {
         file->write(*buffer);
     } catch (const std::exception& e) {
-        Logger::error(std::string("Failed to write audio: ") + e.what(), kCategory);
+        Logger::error(std::string("Failed to write audio: ") + e.what(), kAudio);
     }
 }
 
@@ -195,12 +195,12 @@ void AudioService::stopRecording() {
     audioQueue_->sync([this] { teardown(); });
     setRecordingState(false);
     setAudioFile(nullptr);
-    Logger::info("Recording stopped", kCategory);
+    Logger::info("Recording stopped", kAudio);
     if (const auto url = audioFileURL()) {
         std::error_code ec;
         const auto size = std::filesystem::file_size(*url, ec);
         if (!ec)
-            Logger::info("Audio file size: " + std::to_string(size) + " bytes (path: " + url->string() + ")", kCategory);
+            Logger::info("Audio file size: " + std::to_string(size) + " bytes (path: " + url->string() + ")", kAudio);
     }
     Platform::notifications().post(std::string(NotificationName::recordingStopped));
 }
@@ -215,7 +215,7 @@ void AudioService::shutdown() {
         recordingHold_ = platform::FileHold();
     }
     cleanupOrphanedRecordings();
-    Logger::info("Audio engine shut down", kCategory);
+    Logger::info("Audio engine shut down", kAudio);
 }
 
 void AudioService::setReferencedRecordings(TemporaryAudioFiles::ReferencedPaths referenced) {
@@ -242,7 +242,7 @@ void AudioService::cleanupOrphanedRecordings() {
         referenced = referencedRecordings_;
     }
     const int removed = TemporaryAudioFiles::removeUnowned(stale, referenced);
-    if (removed > 0) Logger::info("Cleaned up " + std::to_string(removed) + " orphaned temporary audio files", kCategory);
+    if (removed > 0) Logger::info("Cleaned up " + std::to_string(removed) + " orphaned temporary audio files", kAudio);
 }
 
 // MARK: - Observable state

@@ -22,12 +22,12 @@ using platform::Platform;
 
 namespace {
 
-constexpr auto kCategory = Logger::Category::transcription;
+constexpr auto kTranscription = Logger::Category::transcription;
 constexpr std::uint32_t kSliceBlockFrames = 8192;
 
-void info(const std::string& message) { Logger::info(message, kCategory); }
-void warning(const std::string& message) { Logger::warning(message, kCategory); }
-void error(const std::string& message) { Logger::error(message, kCategory); }
+void info(const std::string& message) { Logger::info(message, kTranscription); }
+void warning(const std::string& message) { Logger::warning(message, kTranscription); }
+void error(const std::string& message) { Logger::error(message, kTranscription); }
 
 TranscriptionOutcome failed(TranscriptionError::Code code) {
     return TranscriptionOutcome::failure(TranscriptionError(code));

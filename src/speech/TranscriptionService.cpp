@@ -21,16 +21,16 @@ using platform::SpeechRecognitionError;
 
 namespace {
 
-constexpr auto kCategory = Logger::Category::transcription;
+constexpr auto kTranscription = Logger::Category::transcription;
 constexpr double kTrailingSilenceSeconds = 0.25;
 constexpr double kPreWarmSampleRate = 16000;
 constexpr std::uint32_t kPreWarmFrames = 1600;  // 0.1 s
 constexpr int kShortSegmentWords = 6;
 constexpr int kVeryShortSegmentWords = 3;
 
-void info(const std::string& message) { Logger::info(message, kCategory); }
-void warning(const std::string& message) { Logger::warning(message, kCategory); }
-void error(const std::string& message) { Logger::error(message, kCategory); }
+void info(const std::string& message) { Logger::info(message, kTranscription); }
+void warning(const std::string& message) { Logger::warning(message, kTranscription); }
+void error(const std::string& message) { Logger::error(message, kTranscription); }
 
 const char* flag(bool value) { return value ? "true" : "false"; }
 

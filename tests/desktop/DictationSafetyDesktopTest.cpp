@@ -18,7 +18,7 @@ constexpr const char* kSecret = "please send the quarterly report to the finance
 // Words of the secret distinctive enough that no log line has them for another reason.
 constexpr const char* kSecretWords[] = {"quarterly", "finance", "noon", "report", "team"};
 
-int recordingsIn(const fs::path& folder) {
+int recordingCount(const fs::path& folder) {
     int n = 0;
     std::error_code ec;
     for (const auto& e : fs::directory_iterator(folder, ec))
@@ -47,7 +47,7 @@ void expectKeptSecret(DesktopSession& app, PasswordDialog& dialog) {
     for (std::string line; std::getline(lines, line);)
         for (const char* word : kSecretWords) EXPECT_EQ(vantrel::platform::asciiLowercased(line).find(word), std::string::npos) << line;
     EXPECT_EQ(app.historyCount(), 0);
-    EXPECT_EQ(recordingsIn(app.temporaryFolder()), 0);  // the recording went once transcribed
+    EXPECT_EQ(recordingCount(app.temporaryFolder()), 0);  // the recording went once transcribed
 }
 
 }  // namespace
@@ -79,7 +79,7 @@ TEST(DictationSafetyDesktop, EscapeJustAfterTheReleaseCancelsTheDictation) {
     std::this_thread::sleep_for(std::chrono::seconds(3));
     EXPECT_EQ(entry.text(), "");
     EXPECT_EQ(app.historyCount(), 0);
-    EXPECT_EQ(recordingsIn(app.temporaryFolder()), 0);
+    EXPECT_EQ(recordingCount(app.temporaryFolder()), 0);
 
     // The next dictation into the same entry goes through.
     DesktopSession::holdKeysWhilePlaying("alt+space", wav);

@@ -14,7 +14,7 @@ using namespace vantrel::testing;
 namespace {
 
 constexpr const char* kInput = "we need to ship the new release on friday and tell the whole team about it";
-constexpr const char* kAnswer = "We must ship the new release on Friday and tell the whole team about it.";
+constexpr const char* kRewriteAnswer = "We must ship the new release on Friday and tell the whole team about it.";
 
 class RewriteServiceTest : public ::testing::Test {
 protected:
@@ -89,9 +89,9 @@ TEST_F(RewriteServiceTest, ProviderChainTriesEachModelInOrderWithItsLogLines) {
         local->calls.clear();
         polishCalls = 0;
         system->available = c.systemAvailable;
-        system->answer = c.systemAnswers ? std::optional<std::string>(kAnswer) : std::nullopt;
+        system->answer = c.systemAnswers ? std::optional<std::string>(kRewriteAnswer) : std::nullopt;
         local->available = c.localAvailable;
-        local->answer = c.localAnswers ? std::optional<std::string>(kAnswer) : std::nullopt;
+        local->answer = c.localAnswers ? std::optional<std::string>(kRewriteAnswer) : std::nullopt;
 
         const auto result = service->rewrite(kInput, RewriteAction::makeShorter, true);
         ASSERT_TRUE(result.has_value());
@@ -133,7 +133,7 @@ TEST_F(RewriteServiceTest, FinalizeCleansRejectsAndKeepsTheLastText) {
         EXPECT_EQ(service->rewrite(kInput, RewriteAction::fixWriting, true), c.result);
         EXPECT_EQ(service->lastPolishedText(), c.result.value_or("earlier"));
     }
-    local->answer = kAnswer;
+    local->answer = kRewriteAnswer;
     service->setLastPolishedText("earlier");
     EXPECT_TRUE(service->rewrite(kInput, RewriteAction::fixWriting, false));
     EXPECT_EQ(service->lastPolishedText(), "earlier") << "not asked to keep it";
@@ -141,7 +141,7 @@ TEST_F(RewriteServiceTest, FinalizeCleansRejectsAndKeepsTheLastText) {
 
 TEST_F(RewriteServiceTest, KeepOriginalNeverReachesAModel) {
     system->available = local->available = true;
-    system->answer = local->answer = kAnswer;
+    system->answer = local->answer = kRewriteAnswer;
     EXPECT_EQ(service->rewrite("  we met   today ", RewriteAction::keepOriginal, true), "We met today.");
     EXPECT_TRUE(system->calls.empty());
     EXPECT_TRUE(local->calls.empty());
@@ -181,8 +181,8 @@ TEST_F(RewriteServiceTest, CustomPromptUsesModelsOnlyAndPassesItsBounds) {
     EXPECT_EQ(service->rewriteWithCustomPrompt(kInput, "Make it formal", true), std::nullopt);
     EXPECT_EQ(llmLines().back(), "[WARNING] Custom rewrite failed across Vantrel AI and Apple Intelligence");
 
-    local->answer = kAnswer;
-    EXPECT_EQ(service->rewriteWithCustomPrompt(kInput, "Make it formal", false), kAnswer);
+    local->answer = kRewriteAnswer;
+    EXPECT_EQ(service->rewriteWithCustomPrompt(kInput, "Make it formal", false), kRewriteAnswer);
     EXPECT_EQ(local->calls.back().instruction, "Make it formal");
     EXPECT_EQ(local->calls.back().maxRatio, 3.0);
     EXPECT_EQ(local->calls.back().minRatio, 0.2);
@@ -201,14 +201,14 @@ TEST_F(RewriteServiceTest, TierSettingPicksTheLocalModel) {
 
 TEST_F(RewriteServiceTest, AsyncRewriteCompletesOnTheMainQueueAndServesTheSessionPort) {
     local->available = true;
-    local->answer = kAnswer;
+    local->answer = kRewriteAnswer;
     std::optional<std::string> got;
     session::RewriteMemory& port = *service;
     port.rewrite(kInput, "Proofread", [&](std::optional<std::string> r) { got = r; });
     EXPECT_FALSE(got);
     platform.loop->runUntilIdle();
-    EXPECT_EQ(got, kAnswer);
-    EXPECT_EQ(port.lastPolishedText(), kAnswer);
+    EXPECT_EQ(got, kRewriteAnswer);
+    EXPECT_EQ(port.lastPolishedText(), kRewriteAnswer);
 
     bool called = false;
     port.rewrite(kInput, "not an action", [&](std::optional<std::string> r) { called = !r; });
@@ -223,7 +223,7 @@ TEST_F(RewriteServiceTest, AsyncRewriteCompletesOnTheMainQueueAndServesTheSessio
 TEST_F(RewriteServiceTest, SafeModeNeverReachesTheLocalModel) {
     settings.safeModeEnabled = true;
     local->available = true;
-    local->answer = kAnswer;
+    local->answer = kRewriteAnswer;
     struct Case {
         const char* name;
         bool custom;
@@ -233,10 +233,10 @@ TEST_F(RewriteServiceTest, SafeModeNeverReachesTheLocalModel) {
     };
     const std::vector<Case> cases = {
         {"action, no system model: rule-based", false, false, false, "rule"},
-        {"action, system model answers", false, true, true, kAnswer},
+        {"action, system model answers", false, true, true, kRewriteAnswer},
         {"action, system model fails: rule-based, not local", false, true, false, "rule"},
         {"mode, no system model: nothing", true, false, false, std::nullopt},
-        {"mode, system model answers", true, true, true, kAnswer},
+        {"mode, system model answers", true, true, true, kRewriteAnswer},
         {"mode, system model fails: nothing, not local", true, true, false, std::nullopt},
     };
     for (const auto& c : cases) {
@@ -244,7 +244,7 @@ TEST_F(RewriteServiceTest, SafeModeNeverReachesTheLocalModel) {
         local->calls.clear();
         polishCalls = 0;
         system->available = c.systemAvailable;
-        system->answer = c.systemAnswers ? std::optional<std::string>(kAnswer) : std::nullopt;
+        system->answer = c.systemAnswers ? std::optional<std::string>(kRewriteAnswer) : std::nullopt;
         EXPECT_EQ(service->isRewriteAIAvailable(), c.systemAvailable);
         EXPECT_EQ(service->preferredRewriteProvider(),
                   c.systemAvailable ? RewriteProvider::systemModel : RewriteProvider::none);

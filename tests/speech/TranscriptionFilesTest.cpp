@@ -16,14 +16,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr double kRate = 16000;
+constexpr double kSampleRate = 16000;
 
 // Every sample holds the second it belongs to, so a slice tells where it was cut from.
 fs::path makeRecording(const fs::path& folder, double seconds, const std::string& name = "recording_TEST.caf") {
-    std::vector<float> samples(static_cast<std::size_t>(seconds * kRate));
-    for (std::size_t i = 0; i < samples.size(); ++i) samples[i] = std::floor(static_cast<double>(i) / kRate);
+    std::vector<float> samples(static_cast<std::size_t>(seconds * kSampleRate));
+    for (std::size_t i = 0; i < samples.size(); ++i) samples[i] = std::floor(static_cast<double>(i) / kSampleRate);
     const auto url = folder / name;
-    MemoryAudioEngine::writeSamples(url, samples, kRate);
+    MemoryAudioEngine::writeSamples(url, samples, kSampleRate);
     return url;
 }
 
@@ -33,7 +33,7 @@ struct Piece {
 };
 Piece pieceOf(const fs::path& url) {
     const auto samples = MemoryAudioEngine::readSamples(url);
-    return {samples.empty() ? -1 : static_cast<int>(samples.front()), static_cast<double>(samples.size()) / kRate};
+    return {samples.empty() ? -1 : static_cast<int>(samples.front()), static_cast<double>(samples.size()) / kSampleRate};
 }
 
 std::string words(int from, int to) {

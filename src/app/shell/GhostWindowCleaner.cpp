@@ -15,8 +15,6 @@ using platform::PanelKind;
 using platform::Platform;
 using platform::WindowRef;
 
-std::shared_ptr<platform::WindowSystem> windowSystem() { return Platform::current().windowSystem; }
-
 // Doubles as the log has always shown them: a whole number keeps one decimal ("80.0"),
 // anything else its shortest exact form ("80.5").
 std::string formatCoordinate(double v) {
@@ -96,7 +94,7 @@ void GhostWindowCleaner::start() {
 }
 
 void GhostWindowCleaner::sweepOrphanPanels() {
-    auto system = windowSystem();
+    auto system = Platform::current().windowSystem;
     if (!system) return;
     const WindowRef main = system->mainWindow();
     for (const WindowRef& window : system->windows()) {
@@ -112,7 +110,7 @@ void GhostWindowCleaner::sweepOrphanPanels() {
 
 platform::MouseDownDecision GhostWindowCleaner::redirectClick(const platform::MouseDownEvent& event) {
     using platform::MouseDownDecision;
-    auto system = windowSystem();
+    auto system = Platform::current().windowSystem;
     const WindowRef& panel = event.window;
     if (!system || !panel || !panel->isPanel()) return MouseDownDecision::passThrough();
     const WindowRef main = system->mainWindow();
@@ -166,7 +164,7 @@ std::vector<std::string> GhostWindowCleaner::windowDiagnosticLines(const std::ve
 }
 
 void GhostWindowCleaner::dumpWindowDiagnostic() {
-    auto system = windowSystem();
+    auto system = Platform::current().windowSystem;
     const auto lines = system ? windowDiagnosticLines(system->windows(), system->mainWindow(), system->keyWindow())
                               : windowDiagnosticLines({}, nullptr, nullptr);
     for (const auto& line : lines) Logger::error(line);

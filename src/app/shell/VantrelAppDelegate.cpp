@@ -14,8 +14,6 @@ using platform::Platform;
 
 std::atomic<VantrelAppDelegate*> currentDelegate{nullptr};
 
-std::shared_ptr<platform::WindowSystem> windowSystem() { return Platform::current().windowSystem; }
-
 }  // namespace
 
 const platform::WindowDescriptor& VantrelAppDelegate::mainWindowDescriptor() {
@@ -72,7 +70,7 @@ void VantrelAppDelegate::showMainWindow() {
     }
     GhostWindowCleaner::shared()->cleanNow();
     if (mainWindow) mainWindow->makeKeyAndOrderFront();
-    if (auto system = windowSystem()) system->activateApplication(true);
+    if (auto system = Platform::current().windowSystem) system->activateApplication(true);
 }
 
 void VantrelAppDelegate::showOnboardingWindow() {
@@ -83,14 +81,14 @@ void VantrelAppDelegate::showOnboardingWindow() {
     watchClose(window);
     onboardingWindow = window;
     onboardingWindow->makeKeyAndOrderFront();
-    if (auto system = windowSystem()) system->activateApplication(true);
+    if (auto system = Platform::current().windowSystem) system->activateApplication(true);
 }
 
 void VantrelAppDelegate::reopen() {
     Logger::info("Another launch asked for Vantrel: bringing its window to the front");
     if (onboardingWindow) {
         onboardingWindow->makeKeyAndOrderFront();
-        if (auto system = windowSystem()) system->activateApplication(true);
+        if (auto system = Platform::current().windowSystem) system->activateApplication(true);
         return;
     }
     if (Platform::defaults().boolForKey(SettingsKey::onboardingComplete))

@@ -22,13 +22,11 @@ namespace {
 using platform::Platform;
 using Category = Logger::Category;
 
-std::shared_ptr<platform::WindowSystem> windowSystem() { return Platform::current().windowSystem; }
-
 }  // namespace
 
 void VantrelAppDelegate::applicationDidFinishLaunching() {
     if (deps_.installPlatform) deps_.installPlatform();
-    const auto system = windowSystem();
+    const auto system = Platform::current().windowSystem;
     if (system) system->setQuitOnLastWindowClosed(applicationShouldTerminateAfterLastWindowClosed());
     workQueue_ = Platform::makeSerialQueue("com.vantrel.launch");
     modelQueue_ = Platform::makeSerialQueue("com.vantrel.launch.models");
@@ -148,7 +146,7 @@ void VantrelAppDelegate::checkAccessibilityOnLaunch() {
     }
     Logger::warning("Accessibility permission not granted — prompting user");
     Platform::mainQueue().async([queue = workQueue_] {
-        if (auto system = windowSystem()) system->activateApplication(true);
+        if (auto system = Platform::current().windowSystem) system->activateApplication(true);
         queue->async([] {
             Logger::info("Requesting accessibility permission...");
             Platform::permissions().isAccessibilityTrusted(true);

@@ -2,10 +2,10 @@
 
 #include "app/AlertPresenter.h"
 #include "app/AppState.h"
-#include "app/ServiceWiring.h"
 #include "app/LatencyTelemetryService.h"
 #include "app/Logger.h"
 #include "app/ProviderIds.h"
+#include "app/ServiceWiring.h"
 #include "dictation/PasteFailureNotice.h"
 #include "dictation/TranscriptScoring.h"
 #include "dictation/VoiceCommand.h"
@@ -14,14 +14,15 @@
 #include "dictation/session/PolishBudget.h"
 #include "dictation/session/PolishRace.h"
 #include "dictation/session/SafetyNet.h"
+#include "dictation/session/SessionLog.h"
 #include "dictation/session/StandardSessionServices.h"
 #include "history/HistoryService.h"
-#include "speech/AudioService.h"
-#include "speech/TranscriptionService.h"
 #include "platform/Permissions.h"
 #include "platform/Platform.h"
 #include "polish/RuleBasedPolisher.h"
 #include "rewrite/actions/RewriteAction.h"
+#include "speech/AudioService.h"
+#include "speech/TranscriptionService.h"
 #include "text/Format.h"
 #include "text/Unicode.h"
 #include "text/Whitespace.h"
@@ -40,8 +41,8 @@ using Type = Logger::Type;
 using Mark = DictationLatencyTrace::Mark;
 using platform::Platform;
 
-void info(const std::string& m, Category c = Category::transcription) { Logger::log("[INFO] " + m, c, Type::Info); }
-void warn(const std::string& m, Category c = Category::transcription) { Logger::log("[WARNING] " + m, c, Type::Default); }
+using session_log::info;
+using session_log::warn;
 
 // Dictated text in a log line is a private value: kept in the private log file, withheld from the
 // system log, and withheld everywhere while the session may be writing into a protected field.

@@ -1,6 +1,7 @@
 #include "dictation/session/FileFallback.h"
 
 #include "app/Logger.h"
+#include "dictation/session/SessionLog.h"
 #include "platform/Platform.h"
 #include "text/Format.h"
 #include "text/Whitespace.h"
@@ -13,8 +14,8 @@ namespace {
 
 using platform::Platform;
 
-void info(const std::string& m) { Logger::log("[INFO] " + m, Logger::Category::transcription, Logger::Type::Info); }
-void warn(const std::string& m) { Logger::log("[WARNING] " + m, Logger::Category::transcription, Logger::Type::Default); }
+using session_log::info;
+using session_log::warn;
 
 }  // namespace
 

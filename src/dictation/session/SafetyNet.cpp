@@ -4,6 +4,7 @@
 #include "app/Logger.h"
 #include "app/ProviderIds.h"
 #include "dictation/QuestionForm.h"
+#include "dictation/session/SessionLog.h"
 #include "polish/RuleBasedPolisher.h"
 #include "text/Format.h"
 #include "text/Unicode.h"
@@ -20,9 +21,7 @@ std::set<std::string> wordSet(const std::string& text) {
     return {words.begin(), words.end()};
 }
 
-void warn(const std::string& message) {
-    Logger::log("[WARNING] " + message, Logger::Category::transcription, Logger::Type::Default);
-}
+using session_log::warn;
 
 }  // namespace
 

@@ -2,6 +2,7 @@
 
 #include "app/AppState.h"
 #include "ui/design/FlowLayout.h"
+#include "ui/design/QtText.h"
 #include "ui/design/SpringAnimation.h"
 #include "ui/design/StatusPill.h"
 #include "ui/library/LibraryControls.h"
@@ -25,8 +26,6 @@ namespace {
 using vantrel::library::SavedTextPageModel;
 using vantrel::library::SnippetEditModel;
 using vantrel::library::SnippetRowData;
-
-QString q(const std::string& s) { return QString::fromStdString(s); }
 
 }  // namespace
 
@@ -96,7 +95,7 @@ void SavedTextPage::build() {
     search_->setPlaceholderText(QStringLiteral("Search saved text..."));
     search_->setAccessibleName(QStringLiteral("Search saved text"));
     search_->setFont(Theme::scaledFont(13, s));
-    search_->setText(q(model_->searchText()));
+    search_->setText(qs(model_->searchText()));
     search_->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; }"));
     connect(search_, &QLineEdit::textChanged, this, [this](const QString& text) { model_->setSearchText(text.toStdString()); });
     searchRow->addWidget(search_, 1);
@@ -113,10 +112,10 @@ void SavedTextPage::build() {
     filterFlow->setContentsMargins(16, 16, 16, 16);
     const auto chips = model_->categoryChips();
     for (std::size_t i = 0; i < chips.size(); ++i) {
-        auto* chip = new ChipButton(q(chips[i].title), chips[i].symbol);
+        auto* chip = new ChipButton(qs(chips[i].title), chips[i].symbol);
         chip->setFontSizeScale(s);
-        chip->setAccessibleName(q(chips[i].accessibleName));
-        chip->setAccessibleDescription(q(chips[i].accessibleHint));
+        chip->setAccessibleName(qs(chips[i].accessibleName));
+        chip->setAccessibleDescription(qs(chips[i].accessibleHint));
         connect(chip, &QAbstractButton::clicked, this, [this, i] {
             if (i == 0)
                 model_->tapAllCategories();
@@ -137,9 +136,9 @@ void SavedTextPage::build() {
     sortRow->setSpacing(8);
     const auto sorts = model_->sortChips();
     for (std::size_t i = 0; i < sorts.size(); ++i) {
-        auto* chip = new ChipButton(q(sorts[i].title), "");
+        auto* chip = new ChipButton(qs(sorts[i].title), "");
         chip->setFontSizeScale(s);
-        chip->setAccessibleName(q(sorts[i].accessibleName));
+        chip->setAccessibleName(qs(sorts[i].accessibleName));
         connect(chip, &QAbstractButton::clicked, this, [this, i] {
             model_->tapSort(vantrel::library::kSnippetSortModes[i].mode);
             refresh();
@@ -220,7 +219,7 @@ void SavedTextPage::build() {
 void SavedTextPage::makeToast(bool succeeded) {
     delete toast_;  // with its animation
     toastSucceeded_ = succeeded;
-    toast_ = new StatusPill(q(SavedTextPageModel::copyToastText(succeeded)), SavedTextPageModel::copyToastSymbol(succeeded),
+    toast_ = new StatusPill(qs(SavedTextPageModel::copyToastText(succeeded)), SavedTextPageModel::copyToastSymbol(succeeded),
                             succeeded ? Theme::ThemeColor(Theme::success) : Theme::ThemeColor(Theme::warning), this);
     toast_->setFontSizeScale(builtScale_);
     toast_->hide();
@@ -288,7 +287,7 @@ QWidget* SavedTextPage::makeRow(const SnippetRowData& row) {
     const FontSizeScale s = scale();
     auto* widget = new QWidget;
     widget->setObjectName(QStringLiteral("SnippetRow"));
-    widget->setProperty("snippetId", q(row.id));
+    widget->setProperty("snippetId", qs(row.id));
     auto* line = new QHBoxLayout(widget);
     line->setContentsMargins(0, 6, 0, 6);
     line->setSpacing(16);
@@ -299,18 +298,18 @@ QWidget* SavedTextPage::makeRow(const SnippetRowData& row) {
     text->setSpacing(2);
     auto* titleLine = new QHBoxLayout;
     titleLine->setSpacing(4);
-    auto* title = makeLabel(q(row.title), 13, QFont::DemiBold, Theme::textPrimary, s);
+    auto* title = makeLabel(qs(row.title), 13, QFont::DemiBold, Theme::textPrimary, s);
     titleLine->addWidget(title);
-    auto* categoryPill = new StatusPill(q(row.categoryTitle), std::nullopt, Theme::textSecondary);
+    auto* categoryPill = new StatusPill(qs(row.categoryTitle), std::nullopt, Theme::textSecondary);
     categoryPill->setFontSizeScale(s);
     titleLine->addWidget(categoryPill);
-    auto* scopePill = new StatusPill(q(row.scopeLabel), row.scopeSymbol, Theme::accentLight);
+    auto* scopePill = new StatusPill(qs(row.scopeLabel), row.scopeSymbol, Theme::accentLight);
     scopePill->setFontSizeScale(s);
     titleLine->addWidget(scopePill);
     titleLine->addStretch(1);
     text->addLayout(titleLine);
-    text->addWidget(makeLabel(q(row.cueLine), 11, QFont::Normal, Theme::textSecondary, s));
-    auto* excerpt = makeLabel(q(row.excerpt), 13, QFont::Normal, Theme::textSecondary, s);
+    text->addWidget(makeLabel(qs(row.cueLine), 11, QFont::Normal, Theme::textSecondary, s));
+    auto* excerpt = makeLabel(qs(row.excerpt), 13, QFont::Normal, Theme::textSecondary, s);
     excerpt->setWordWrap(true);
     excerpt->setTextFormat(Qt::PlainText);
     excerpt->setMaximumHeight(2 * QFontMetrics(excerpt->font()).lineSpacing());
@@ -336,7 +335,7 @@ QWidget* SavedTextPage::makeRow(const SnippetRowData& row) {
     connect(remove, &QAbstractButton::clicked, this, [this, id] { model_->requestDelete(id); });
     auto* toggle = new ToggleSwitch;
     toggle->setChecked(row.isEnabled);
-    toggle->setAccessibleName(q(row.toggleAccessibleName));
+    toggle->setAccessibleName(qs(row.toggleAccessibleName));
     // The switch only asks; the reload shows what the service stored.
     connect(toggle, &QAbstractButton::clicked, this, [this, id] { model_->toggle(id); });
     for (QWidget* w : {static_cast<QWidget*>(copy), static_cast<QWidget*>(edit), static_cast<QWidget*>(remove)})

@@ -1,6 +1,7 @@
 #include "ui/library/SnippetEditSheet.h"
 
 #include "ui/design/FlowLayout.h"
+#include "ui/design/QtText.h"
 #include "ui/library/LibraryControls.h"
 
 #include <QHBoxLayout>
@@ -19,8 +20,6 @@ using vantrel::library::SnippetEditModel;
 
 constexpr int kHorizontalPadding = 24;
 constexpr int kVerticalPadding = 16;
-
-QString q(const std::string& s) { return QString::fromStdString(s); }
 
 QPushButton* plainButton(const QString& text, Theme::ThemeColor color, bool semibold) {
     auto* button = new QPushButton(text);
@@ -69,7 +68,7 @@ QLineEdit* field(const QString& placeholder, const QString& accessibleName, Font
 SnippetEditSheet::SnippetEditSheet(std::unique_ptr<SnippetEditModel> model, FontSizeScale scale, QWidget* parent)
     : QDialog(parent), model_(std::move(model)), scale_(scale) {
     setObjectName(QStringLiteral("SnippetEditSheet"));
-    setWindowTitle(q(model_->sheetTitle()));
+    setWindowTitle(qs(model_->sheetTitle()));
     setMinimumSize(480, 500);
     setMaximumWidth(580);
     resize(kIdealWidth, kIdealHeight);
@@ -94,7 +93,7 @@ void SnippetEditSheet::build() {
 
     auto* header = new QHBoxLayout;
     header->setContentsMargins(kHorizontalPadding, 16, kHorizontalPadding, 16);
-    header->addWidget(makeLabel(q(model_->sheetTitle()), 24, QFont::DemiBold, Theme::textPrimary, s));
+    header->addWidget(makeLabel(qs(model_->sheetTitle()), 24, QFont::DemiBold, Theme::textPrimary, s));
     header->addStretch(1);
     auto* cancel = plainButton(QStringLiteral("Cancel"), Theme::textSecondary, false);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
@@ -139,7 +138,7 @@ void SnippetEditSheet::build() {
     auto* titleSection = section();
     titleSection->addWidget(label(QStringLiteral("Title")));
     title_ = field(QStringLiteral("e.g., Signature"), QStringLiteral("Title"), s);
-    title_->setText(q(model_->title));
+    title_->setText(qs(model_->title));
     connect(title_, &QLineEdit::textChanged, this, [this](const QString& t) {
         model_->title = t.toStdString();
         refresh();
@@ -150,7 +149,7 @@ void SnippetEditSheet::build() {
     auto* cueSection = section();
     cueSection->addWidget(label(QStringLiteral("Voice Cue")));
     cue_ = field(QStringLiteral("e.g., my signature"), QStringLiteral("Voice Cue"), s);
-    cue_->setText(q(model_->cue()));
+    cue_->setText(qs(model_->cue()));
     connect(cue_, &QLineEdit::textChanged, this, [this](const QString& t) {
         model_->setCue(t.toStdString());
         refresh();
@@ -199,7 +198,7 @@ void SnippetEditSheet::build() {
                                 .arg(Theme::accent.color().name()));
     // At least 80 high; a fixed height keeps the preview and the scope in view.
     content_->setFixedHeight(100);
-    content_->setPlainText(q(model_->content));
+    content_->setPlainText(qs(model_->content));
     connect(content_, &QPlainTextEdit::textChanged, this, [this] {
         model_->content = content_->toPlainText().toStdString();
         refresh();
@@ -239,9 +238,9 @@ void SnippetEditSheet::build() {
     auto* categoryFlow = new FlowLayout(6, categoryRow);
     categoryFlow->setContentsMargins(0, 0, 0, 0);
     for (const auto& info : kSnippetCategories) {
-        auto* button = new ChipButton(q(std::string(info.rawValue)), "");
+        auto* button = new ChipButton(qs(std::string(info.rawValue)), "");
         button->setFontSizeScale(FontSizeScale::standard);
-        button->setAccessibleName(q(std::string(info.rawValue)));
+        button->setAccessibleName(qs(std::string(info.rawValue)));
         button->setAccessibleDescription(QStringLiteral("Category"));
         connect(button, &QAbstractButton::clicked, this, [this, category = info.category] {
             model_->category = category;
@@ -305,7 +304,7 @@ void SnippetEditSheet::build() {
     auto addTyped = [this] {
         if (!model_->canAddManualBundleID()) return;
         model_->addManualBundleID();
-        manualBundleID_->setText(q(model_->newAppBundleID));
+        manualBundleID_->setText(qs(model_->newAppBundleID));
         refresh();
     };
     connect(addManual_, &QPushButton::clicked, this, addTyped);
@@ -320,17 +319,17 @@ void SnippetEditSheet::refresh() {
     saveButton_->setEnabled(model_->canSave());
     const auto limit = model_->limitProblem();
     limitWarning_->setVisible(limit.has_value());
-    limitWarning_->setText(limit ? q(*limit) : QString());
+    limitWarning_->setText(limit ? qs(*limit) : QString());
     const auto& result = model_->cueTestResult();
     cueResult_->setVisible(result.has_value());
     if (result) {
         const Theme::ThemeColor color = result->isSuccess ? Theme::ThemeColor(Theme::success) : Theme::ThemeColor(Theme::warning);
         cueResultIcon_->setSymbol(result->isSuccess ? "checkmark.circle.fill" : "exclamationmark.triangle.fill");
         cueResultIcon_->setColor(color);
-        cueResultText_->setText(q(result->message));
+        cueResultText_->setText(qs(result->message));
         styleLabel(cueResultText_, 11, QFont::Medium, color, scale_);
     }
-    preview_->setText(q(model_->previewText()));
+    preview_->setText(qs(model_->previewText()));
     for (std::size_t i = 0; i < categoryButtons_.size(); ++i)
         categoryButtons_[i]->setChecked(kSnippetCategories[i].category == model_->category);
     allApps_->setChecked(model_->appScopeAll);
@@ -338,10 +337,10 @@ void SnippetEditSheet::refresh() {
     specificSection_->setVisible(!model_->appScopeAll);
     // The application remembered may have changed while the sheet was open.
     model_->refreshExternalApp();
-    frontmostButton_->setLabel(q(model_->frontmostAppButtonTitle()), scale_);
-    frontmostButton_->setAccessibleName(q(model_->frontmostAppButtonTitle()));
+    frontmostButton_->setLabel(qs(model_->frontmostAppButtonTitle()), scale_);
+    frontmostButton_->setAccessibleName(qs(model_->frontmostAppButtonTitle()));
     frontmostButton_->setEnabled(model_->frontmostAppButtonEnabled());
-    previewStatus_->setText(q(model_->previewScopeStatus()));
+    previewStatus_->setText(qs(model_->previewScopeStatus()));
     addManual_->setEnabled(model_->canAddManualBundleID());
     rebuildBundleRows();
 }
@@ -352,9 +351,9 @@ void SnippetEditSheet::rebuildBundleRows() {
         auto* row = new RoundedBox(Theme::surfaceElevated, 6);
         auto* layout = new QHBoxLayout(row);
         layout->setContentsMargins(8, 4, 8, 4);
-        layout->addWidget(makeLabel(q(id), 14, QFont::Normal, Theme::textPrimary, scale_), 1);
+        layout->addWidget(makeLabel(qs(id), 14, QFont::Normal, Theme::textPrimary, scale_), 1);
         auto* remove = new SymbolButton({"xmark", 10, Theme::destructive, std::nullopt, 18, 0});
-        remove->setAccessibleName(QStringLiteral("Remove ") + q(id));
+        remove->setAccessibleName(QStringLiteral("Remove ") + qs(id));
         connect(remove, &QAbstractButton::clicked, this, [this, id] {
             model_->removeBundleID(id);
             refresh();

@@ -1,6 +1,7 @@
 #include "ui/main/ArchiveContentView.h"
 
 #include "app/AppState.h"
+#include "ui/design/QtText.h"
 #include "ui/design/StatusPill.h"
 #include "ui/design/SymbolIcons.h"
 #include "ui/main/ArchiveWidgets.h"
@@ -13,8 +14,6 @@
 
 namespace vantrel::ui {
 namespace {
-
-QString q(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<int>(s.size())); }
 
 }  // namespace
 
@@ -108,7 +107,7 @@ void ArchiveContentView::renderChips() {
     };
     QHBoxLayout* dates = row(dateChips_);
     for (const auto range : kDateChips) {
-        auto* chip = new FilterChip(q(title(range)), model_.dateRange() == range);
+        auto* chip = new FilterChip(qs(title(range)), model_.dateRange() == range);
         connect(chip, &QAbstractButton::clicked, this, [this, range] { model_.setDateRange(range); });
         dates->addWidget(chip);
     }
@@ -116,7 +115,7 @@ void ArchiveContentView::renderChips() {
     QHBoxLayout* providers = row(providerChips_);
     for (const auto& chip : kProviderChips) {
         const std::optional<std::string> id = chip.provider ? std::optional<std::string>(*chip.provider) : std::nullopt;
-        auto* button = new FilterChip(q(chip.title), model_.provider() == id);
+        auto* button = new FilterChip(qs(chip.title), model_.provider() == id);
         connect(button, &QAbstractButton::clicked, this, [this, id] { model_.setProvider(id); });
         providers->addWidget(button);
     }

@@ -2,6 +2,7 @@
 
 #include "history/HistoryDateFormatter.h"
 #include "ui/design/Painting.h"
+#include "ui/design/QtText.h"
 #include "ui/design/SymbolIcons.h"
 #include "ui/design/Theme.h"
 #include "ui/main/MainWidgets.h"
@@ -16,9 +17,7 @@
 namespace vantrel::ui {
 namespace {
 
-QString q(const std::string& s) { return QString::fromStdString(s); }
-
-QString dateText(const HistoryEntry& entry) { return q(HistoryEntry::dateFormatter().string(entry.timestamp)); }
+QString dateText(const HistoryEntry& entry) { return qs(HistoryEntry::dateFormatter().string(entry.timestamp)); }
 
 // A plain text button of the sheet's action row.
 QPushButton* textButton(const QString& text, const QFont& font, Theme::ThemeColor color, const QString& name,
@@ -63,7 +62,7 @@ void FilterChip::paintEvent(QPaintEvent*) {
 ArchiveEntryRow::ArchiveEntryRow(const HistoryEntry& entry, ArchiveEntryStatus status, FontSizeScale scale, QWidget* parent)
     : QAbstractButton(parent), entry_(entry), status_(status), scale_(scale) {
     setCursor(Qt::PointingHandCursor);
-    setAccessibleName(q(ArchiveEntryText::accessibilityLabel(entry_, status_)));
+    setAccessibleName(qs(ArchiveEntryText::accessibilityLabel(entry_, status_)));
     setAccessibleDescription(QStringLiteral("Opens the full transcription details"));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
@@ -86,7 +85,7 @@ void ArchiveEntryRow::paintEvent(QPaintEvent*) {
     const double badgeWidth = 8 + 10 + 4 + bm.horizontalAdvance(QString::fromUtf8(badge.label.data(), static_cast<int>(badge.label.size()))) + 8;
     const QFont titleFont = Theme::font(13, QFont::DemiBold);
     const QFontMetricsF tm(titleFont);
-    const QString title = tm.elidedText(q(ArchiveEntryText::title(entry_)), Qt::ElideRight, right - badgeWidth - 8);
+    const QString title = tm.elidedText(qs(ArchiveEntryText::title(entry_)), Qt::ElideRight, right - badgeWidth - 8);
     p.setFont(titleFont);
     p.setPen(primary);
     const double titleHeight = std::max(tm.height(), bm.height() + 8);
@@ -107,7 +106,7 @@ void ArchiveEntryRow::paintEvent(QPaintEvent*) {
     const QFontMetricsF sm(small);
     p.setFont(small);
     p.setPen(secondary);
-    QString preview = q(ArchiveEntryText::preview(entry_));
+    QString preview = qs(ArchiveEntryText::preview(entry_));
     preview.replace(QLatin1Char('\n'), QLatin1Char(' '));
     p.drawText(QRectF(0, y, right, sm.height()), Qt::AlignLeft | Qt::AlignVCenter, sm.elidedText(preview, Qt::ElideRight, right));
     y += sm.height() + 4;
@@ -186,7 +185,7 @@ void ArchiveEntryDetailSheet::rebuild() {
         auto* badge = new RoundedBox(Theme::surfaceElevated, 4);
         auto* b = new QHBoxLayout(badge);
         b->setContentsMargins(4, 2, 4, 2);
-        b->addWidget(label(q(*provider), caption, Theme::textSecondary));
+        b->addWidget(label(qs(*provider), caption, Theme::textSecondary));
         titles->addWidget(badge, 0, Qt::AlignLeft);
     }
     headerRow->addLayout(titles);
@@ -215,11 +214,11 @@ void ArchiveEntryDetailSheet::rebuild() {
         auto* box = new RoundedBox(Theme::surfaceElevated, 8);
         auto* l = new QVBoxLayout(box);
         l->setContentsMargins(16, 16, 16, 16);
-        auto* text = label(q(s.text), body, Theme::textPrimary);
+        auto* text = label(qs(s.text), body, Theme::textPrimary);
         text->setWordWrap(true);
         text->setTextInteractionFlags(Qt::TextSelectableByMouse);
         l->addWidget(text);
-        section(q(s.title), box);
+        section(qs(s.title), box);
     }
     editorField_ = nullptr;
     if (editor_.isCorrecting()) {
@@ -235,7 +234,7 @@ void ArchiveEntryDetailSheet::rebuild() {
         editorField_->setAcceptRichText(false);
         editorField_->setTabChangesFocus(true);  // a keyboard user leaves the editor with Tab
         editorField_->setFont(body);
-        editorField_->setPlainText(q(editor_.correctedText()));
+        editorField_->setPlainText(qs(editor_.correctedText()));
         editorField_->setMinimumHeight(120);
         editorField_->setStyleSheet(QStringLiteral("QTextEdit { background: %1; color: %2; border: none; border-radius: 8px; padding: 8px; }")
                                         .arg(Theme::surfaceElevated.on(this).name(), Theme::textPrimary.on(this).name()));
@@ -252,9 +251,9 @@ void ArchiveEntryDetailSheet::rebuild() {
     rows->setSpacing(4);
     for (const auto& r : ArchiveEntryText::diagnostics(entry_)) {
         auto* row = new QHBoxLayout;
-        row->addWidget(makeLabel(q(r.label), 11, QFont::Normal, Theme::textSecondary));
+        row->addWidget(makeLabel(qs(r.label), 11, QFont::Normal, Theme::textSecondary));
         row->addStretch(1);
-        auto* value = makeLabel(q(r.value), 11, QFont::Normal, Theme::textPrimary);
+        auto* value = makeLabel(qs(r.value), 11, QFont::Normal, Theme::textPrimary);
         value->setTextInteractionFlags(Qt::TextSelectableByMouse);
         row->addWidget(value);
         rows->addLayout(row);
@@ -273,7 +272,7 @@ void ArchiveEntryDetailSheet::rebuild() {
     });
     row->addWidget(copy);
     const bool correcting = editor_.isCorrecting();
-    auto* toggle = textButton(q(editor_.toggleTitle()), bodyBold, Theme::accent,
+    auto* toggle = textButton(qs(editor_.toggleTitle()), bodyBold, Theme::accent,
                               correcting ? QStringLiteral("Cancel correction") : QStringLiteral("Correct transcript"),
                               correcting ? QStringLiteral("Hides the correction editor")
                                          : QStringLiteral("Opens an editor to teach Vantrel the corrected transcript"));

@@ -3,6 +3,7 @@
 #include "app/AlertPresenter.h"
 #include "app/AppState.h"
 #include "app/shell/qt/AlertDialogs.h"
+#include "ui/design/QtText.h"
 #include "ui/design/SymbolIcons.h"
 #include "ui/main/MainWidgets.h"
 
@@ -21,21 +22,19 @@ constexpr int kSidebarWidth = 200;
 constexpr int kMessageSide = 24;
 constexpr int kMessageTop = 16;
 
-QString q(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<int>(s.size())); }
-
 // Says truthfully that a section's page is not part of this build yet.
 QWidget* placeholderPage(MainSection section, const MainPageContext& context) {
     auto* page = new RoundedBox(Theme::background, 0);
     auto* v = new QVBoxLayout(page);
     v->setContentsMargins(40, 40, 40, 40);
     v->addStretch(1);
-    auto* heading = makeLabel(q(info(section).title), 22, QFont::DemiBold, Theme::textPrimary);
+    auto* heading = makeLabel(qs(info(section).title), 22, QFont::DemiBold, Theme::textPrimary);
     heading->setAlignment(Qt::AlignCenter);
     v->addWidget(heading);
     QString text = QStringLiteral("This page is not available in this version of Vantrel yet.");
     if (section == MainSection::settings)
         text = QStringLiteral("The settings pages are not available in this version of Vantrel yet.\nRequested page: %1")
-                   .arg(q(title(context.settingsSection)));
+                   .arg(qs(title(context.settingsSection)));
     auto* body = makeLabel(text, 13, QFont::Normal, Theme::textSecondary);
     body->setObjectName(QStringLiteral("placeholderText"));
     body->setAlignment(Qt::AlignCenter);
@@ -72,8 +71,8 @@ MainContentView::MainContentView(AppState& state, MainWindowPages pages, QWidget
                                      Theme::withOpacity(Theme::accent.color(), 0.22).name(QColor::HexArgb),
                                      Theme::accent.color().name()));
     for (const auto& section : kMainSections) {
-        auto* item = new QListWidgetItem(symbolIcon(section.symbol, Theme::accent.color(), 16), q(section.title));
-        item->setData(Qt::AccessibleTextRole, q(section.title));
+        auto* item = new QListWidgetItem(symbolIcon(section.symbol, Theme::accent.color(), 16), qs(section.title));
+        item->setData(Qt::AccessibleTextRole, qs(section.title));
         sidebar_->addItem(item);
     }
     row->addWidget(sidebar_);

@@ -4,6 +4,7 @@
 #include "ui/design/IntelligenceGlowBorder.h"
 #include "ui/design/Painting.h"
 #include "ui/design/PulsingCircle.h"
+#include "ui/design/QtText.h"
 #include "ui/design/SymbolIcons.h"
 #include "ui/design/ToggleSwitch.h"
 #include "ui/menubar/PopoverButtons.h"
@@ -28,12 +29,7 @@
 namespace vantrel::ui {
 namespace {
 
-constexpr double kBody = 14;
-constexpr double kSmall = 11;
-constexpr double kTracking = 0.05;
 constexpr int kRecentMaxHeight = 180;
-
-QString q(const std::string& s) { return QString::fromStdString(s); }
 
 // A fixed-size widget drawn by a function: the brand logo and the two status indicators.
 class Canvas : public QWidget {
@@ -199,10 +195,10 @@ QWidget* MenuBarPopoverView::buildRestPage() {
         QIcon(QStringLiteral(":/vantrel/vantrel.svg")).paint(&p, QRectF(r.center().x() - 40, r.center().y() - 40, 80, 80).toRect());
     });
     headerColumn->addWidget(logo, 0, Qt::AlignHCenter);
-    title_ = styledLabel(QStringLiteral("Write with your voice"), {kBody, QFont::Normal, 0, Theme::textPrimary});
+    title_ = styledLabel(QStringLiteral("Write with your voice"), {kPopoverTextSize, QFont::Normal, 0, Theme::textPrimary});
     headerColumn->addWidget(title_, 0, Qt::AlignHCenter);
     hint_ = new CapsuleLabel;
-    styled_.emplace_back(hint_, TextStyle{kSmall, QFont::Medium, 0, Theme::accent});
+    styled_.emplace_back(hint_, TextStyle{kPopoverSmallSize, QFont::Medium, 0, Theme::accent});
     hint_->setAccessibleDescription(QStringLiteral("Dictation shortcut"));
     headerColumn->addWidget(hint_, 0, Qt::AlignHCenter);
     picker_ = new ProviderPickerButton;
@@ -268,9 +264,9 @@ QWidget* MenuBarPopoverView::buildRecordingPage() {
     auto* dot = new PulsingCircle(Theme::error, 12, indicator);
     dot->move((indicator->width() - dot->width()) / 2, (indicator->height() - dot->height()) / 2);
     cardColumn->addWidget(indicator, 0, Qt::AlignHCenter);
-    recordingTitle_ = styledLabel(QStringLiteral("Recording"), {kBody, QFont::Normal, 0, Theme::textPrimary});
+    recordingTitle_ = styledLabel(QStringLiteral("Recording"), {kPopoverTextSize, QFont::Normal, 0, Theme::textPrimary});
     cardColumn->addWidget(recordingTitle_, 0, Qt::AlignHCenter);
-    elapsed_ = styledLabel(QStringLiteral("0s"), {kSmall, QFont::Medium, kTracking, Theme::textSecondary});
+    elapsed_ = styledLabel(QStringLiteral("0s"), {kPopoverSmallSize, QFont::Medium, kPopoverCaptionTracking, Theme::textSecondary});
     elapsed_->setAccessibleName(QStringLiteral("Elapsed time"));
     cardColumn->addWidget(elapsed_, 0, Qt::AlignHCenter);
     column->addWidget(card);
@@ -283,13 +279,13 @@ QWidget* MenuBarPopoverView::buildRecordingPage() {
     rowLayout->setContentsMargins(24, 8, 24, 8);
     rowLayout->setSpacing(8);
     auto* sparkles = new Canvas(QSize(16, 16), [this](QPainter& p, const QRectF& r, const QWidget*) {
-        const double s = scaledFontSize(kBody, model_.fontSizeScale());
+        const double s = scaledFontSize(kPopoverTextSize, model_.fontSizeScale());
         const QRectF icon(r.center().x() - s / 2, r.center().y() - s / 2, s, s);
         paintSymbol(p, "sparkles", icon, Theme::accentGradient(icon));
     });
     sparkles->setObjectName(QStringLiteral("toggleIcon"));
     rowLayout->addWidget(sparkles);
-    toggleLabel_ = styledLabel(QStringLiteral("AI Polish"), {kBody, QFont::Normal, 0, Theme::textPrimary});
+    toggleLabel_ = styledLabel(QStringLiteral("AI Polish"), {kPopoverTextSize, QFont::Normal, 0, Theme::textPrimary});
     rowLayout->addWidget(toggleLabel_);
     rowLayout->addStretch(1);
     aiPolishSwitch_ = new ToggleSwitch(ToggleSwitch::Size::mini);
@@ -330,10 +326,10 @@ QWidget* MenuBarPopoverView::buildPolishingPage() {
         paintSymbol(p, "sparkles", icon, Theme::accentGradient(icon));
     });
     headerColumn->addWidget(indicator, 0, Qt::AlignHCenter);
-    polishingTitle_ = styledLabel(QString(), {kBody, QFont::Normal, 0, Theme::textPrimary});
+    polishingTitle_ = styledLabel(QString(), {kPopoverTextSize, QFont::Normal, 0, Theme::textPrimary});
     headerColumn->addWidget(polishingTitle_, 0, Qt::AlignHCenter);
     polishingSubtitle_ = styledLabel(QStringLiteral("Refining nuances, tone, and structure"),
-                                     {kSmall, QFont::Medium, kTracking, Theme::textSecondary});
+                                     {kPopoverSmallSize, QFont::Medium, kPopoverCaptionTracking, Theme::textSecondary});
     headerColumn->addWidget(polishingSubtitle_, 0, Qt::AlignHCenter);
     column->addWidget(header);
     column->addStretch(1);
@@ -343,8 +339,8 @@ QWidget* MenuBarPopoverView::buildPolishingPage() {
     sectionColumn->setContentsMargins(24, 0, 24, 0);
     sectionColumn->setSpacing(8);
     auto* headings = new QHBoxLayout;
-    rawHeading_ = styledLabel(QStringLiteral("RAW TRANSCRIPT PREVIEW"), {kSmall, QFont::Medium, kTracking, Theme::textSecondary});
-    liveHeading_ = styledLabel(QStringLiteral("LIVE REFINEMENT"), {kSmall, QFont::Medium, kTracking, Theme::accent});
+    rawHeading_ = styledLabel(QStringLiteral("RAW TRANSCRIPT PREVIEW"), {kPopoverSmallSize, QFont::Medium, kPopoverCaptionTracking, Theme::textSecondary});
+    liveHeading_ = styledLabel(QStringLiteral("LIVE REFINEMENT"), {kPopoverSmallSize, QFont::Medium, kPopoverCaptionTracking, Theme::accent});
     headings->addWidget(rawHeading_);
     headings->addStretch(1);
     headings->addWidget(liveHeading_);
@@ -352,7 +348,7 @@ QWidget* MenuBarPopoverView::buildPolishingPage() {
     auto* box = new PreviewBox;
     auto* boxLayout = new QVBoxLayout(box);
     boxLayout->setContentsMargins(16, 16, 16, 16);
-    preview_ = styledLabel(QString(), {kBody, QFont::Normal, 0, Theme::ThemeColor(Theme::textSecondary, 0.8)});
+    preview_ = styledLabel(QString(), {kPopoverTextSize, QFont::Normal, 0, Theme::ThemeColor(Theme::textSecondary, 0.8)});
     preview_->setWordWrap(true);
     preview_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     preview_->setAccessibleName(QStringLiteral("Transcript preview"));
@@ -381,7 +377,7 @@ void MenuBarPopoverView::restyle() {
     }
     applyFontSizeScale(this, scale);
     if (auto* icon = findChild<QWidget*>(QStringLiteral("toggleIcon"))) {
-        const int s = static_cast<int>(std::ceil(scaledFontSize(kBody, scale)));
+        const int s = static_cast<int>(std::ceil(scaledFontSize(kPopoverTextSize, scale)));
         icon->setFixedSize(s, s);
     }
 }
@@ -413,16 +409,16 @@ bool MenuBarPopoverView::rebuildRecent() {
         auto* emptyColumn = new QVBoxLayout(empty);
         emptyColumn->setSpacing(16);
         emptyColumn->addWidget(new IconBadge("waveform", Theme::accent(0.6), 48, false), 0, Qt::AlignHCenter);
-        recentLabels_.push_back(styledLabel(QStringLiteral("No recent transcriptions"), {kBody, QFont::Normal, 0, Theme::textSecondary}));
+        recentLabels_.push_back(styledLabel(QStringLiteral("No recent transcriptions"), {kPopoverTextSize, QFont::Normal, 0, Theme::textSecondary}));
         emptyColumn->addWidget(recentLabels_.back(), 0, Qt::AlignHCenter);
         recentLayout_->addWidget(empty);
     } else {
         recentBox_->setAccessibleName(QStringLiteral("Recent transcriptions"));
         recentLabels_.push_back(
-            styledLabel(QStringLiteral("RECENT TRANSCRIPTIONS"), {kSmall, QFont::Medium, kTracking, Theme::textSecondary}));
+            styledLabel(QStringLiteral("RECENT TRANSCRIPTIONS"), {kPopoverSmallSize, QFont::Medium, kPopoverCaptionTracking, Theme::textSecondary}));
         recentLayout_->addWidget(recentLabels_.back());
         for (const auto& entry : entries) {
-            auto* row = new RecentTranscriptionRow(q(MenuBarPopoverModel::entryText(entry)), formattedTimestamp(entry.timestamp));
+            auto* row = new RecentTranscriptionRow(qs(MenuBarPopoverModel::entryText(entry)), formattedTimestamp(entry.timestamp));
             row->setCopied(copied && *copied == entry.id);
             connect(row, &QAbstractButton::clicked, this, [this, entry] { model_.copyEntry(entry); });
             recentLayout_->addWidget(row);
@@ -441,11 +437,11 @@ bool MenuBarPopoverView::rebuildRecent() {
 void MenuBarPopoverView::refresh() {
     shown_ = model_.layout();
     pages_->setCurrentIndex(static_cast<int>(shown_));
-    setAccessibleName(q(model_.accessibilityLabel()));
-    pages_->currentWidget()->setAccessibleName(q(model_.accessibilityLabel()));
+    setAccessibleName(qs(model_.accessibilityLabel()));
+    pages_->currentWidget()->setAccessibleName(qs(model_.accessibilityLabel()));
 
-    hint_->setText(q(model_.shortcutHint()));
-    title_->setText(q(model_.title()));
+    hint_->setText(qs(model_.shortcutHint()));
+    title_->setText(qs(model_.title()));
     {
         QPalette p = hint_->palette();
         p.setColor(QPalette::WindowText, model_.shortcutHeld() ? Theme::error.color() : Theme::accent.color());
@@ -454,23 +450,23 @@ void MenuBarPopoverView::refresh() {
     // Readiness looks at the model files: asked only where the picker shows, not at every tick.
     if (shown_ == PopoverLayout::rest) {
         const std::string label = model_.providerLabel();
-        picker_->setProvider(q(label), model_.providerNotReady());
+        picker_->setProvider(qs(label), model_.providerNotReady());
         // What the pill shows, for those who hear it rather than see it.
-        picker_->setAccessibleDescription(q(label + ". Choose Apple Intelligence, Vantrel AI or built-in polishing"));
+        picker_->setAccessibleDescription(qs(label + ". Choose Apple Intelligence, Vantrel AI or built-in polishing"));
     }
-    elapsed_->setText(q(model_.elapsedTime()));
+    elapsed_->setText(qs(model_.elapsedTime()));
     {
         const QSignalBlocker block(aiPolishSwitch_);
         aiPolishSwitch_->setChecked(model_.aiPolishEnabled());
     }
     const std::string provider = polishingProviderName(model_.currentProvider(), model_.readiness());
     const bool named = provider.size() >= 9 && provider.compare(provider.size() - 9, 9, "polishing") == 0;
-    toggleRow_->setAccessibleDescription(q("Toggles " + provider + (named ? "" : " polishing") + " for your dictation"));
+    toggleRow_->setAccessibleDescription(qs("Toggles " + provider + (named ? "" : " polishing") + " for your dictation"));
     aiPolishSwitch_->setAccessibleDescription(toggleRow_->accessibleDescription());
-    polishingTitle_->setText(q(model_.polishingTitle()));
+    polishingTitle_->setText(qs(model_.polishingTitle()));
     // At most four lines; the fade covers the cut.
-    const QFontMetricsF fm(Theme::scaledFont(kBody, model_.fontSizeScale()));
-    preview_->setText(q(model_.previewText()));
+    const QFontMetricsF fm(Theme::scaledFont(kPopoverTextSize, model_.fontSizeScale()));
+    preview_->setText(qs(model_.previewText()));
     preview_->setMaximumHeight(static_cast<int>(std::ceil(fm.lineSpacing() * 4)));
     const bool rebuilt = rebuildRecent();
     if (rebuilt || styledScale_ != model_.fontSizeScale()) restyle();
@@ -480,7 +476,7 @@ void MenuBarPopoverView::refresh() {
 QMenu* MenuBarPopoverView::makeProviderMenu(QWidget* parent) {
     auto* menu = new QMenu(parent);
     for (const ProviderMenuItem& item : model_.providerMenu()) {
-        QAction* action = menu->addAction(q(item.title));
+        QAction* action = menu->addAction(qs(item.title));
         action->setCheckable(true);
         action->setChecked(item.checked);
         action->setEnabled(item.enabled);

@@ -9,6 +9,12 @@ class QPainter;
 
 namespace vantrel::ui {
 
+// The popover's type at the standard text size: body text, small text, and the tracking of its
+// upper-case captions.
+inline constexpr double kPopoverTextSize = 14;
+inline constexpr double kPopoverSmallSize = 11;
+inline constexpr double kPopoverCaptionTracking = 0.05;
+
 // What the popover's buttons share: the pointing cursor, Tab reaches them, they redraw as the
 // pointer enters and leaves, their text follows the text-size setting, and a focus ring shows
 // where the keyboard is.

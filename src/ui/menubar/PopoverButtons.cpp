@@ -11,9 +11,6 @@
 namespace vantrel::ui {
 namespace {
 
-constexpr double kTextBase = 14;
-constexpr double kSmallBase = 11;
-constexpr double kTracking = 0.05;
 constexpr double kChevronSize = 9;
 
 int ceilInt(double v) { return static_cast<int>(std::ceil(v)); }
@@ -21,7 +18,7 @@ int ceilInt(double v) { return static_cast<int>(std::ceil(v)); }
 }  // namespace
 
 PopoverActionButton::PopoverActionButton(std::string icon, const QString& title, bool isDestructive, QWidget* parent)
-    : PopoverButton(kTextBase, QFont::Normal, 0, parent), icon_(std::move(icon)), destructive_(isDestructive) {
+    : PopoverButton(kPopoverTextSize, QFont::Normal, 0, parent), icon_(std::move(icon)), destructive_(isDestructive) {
     setText(title);
     setAccessibleName(title);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -29,7 +26,7 @@ PopoverActionButton::PopoverActionButton(std::string icon, const QString& title,
 
 QSize PopoverActionButton::sizeHint() const {
     const QFontMetricsF fm(font());
-    const double icon = scaled(kTextBase);
+    const double icon = scaled(kPopoverTextSize);
     return QSize(ceilInt(32 + icon + 8 + fm.horizontalAdvance(text())), ceilInt(16 + std::max(fm.height(), icon)));
 }
 
@@ -38,7 +35,7 @@ void PopoverActionButton::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF r(rect());
     if (underMouse() || isDown()) p.fillPath(continuousRoundedRect(r, 6), Theme::surface.on(this));
-    const double icon = scaled(kTextBase);
+    const double icon = scaled(kPopoverTextSize);
     const QRectF iconRect(16, r.center().y() - icon / 2, icon, icon);
     const QColor red = Theme::destructive.color();
     if (destructive_) {
@@ -56,7 +53,7 @@ void PopoverActionButton::paintEvent(QPaintEvent*) {
 
 PopoverWideButton::PopoverWideButton(std::string icon, const QString& title, Theme::ThemeColor fill, Theme::ThemeColor ink,
                                      double cornerRadius, QWidget* parent)
-    : PopoverButton(kTextBase, QFont::Normal, 0, parent),
+    : PopoverButton(kPopoverTextSize, QFont::Normal, 0, parent),
       icon_(std::move(icon)),
       fill_(std::move(fill)),
       ink_(std::move(ink)),
@@ -68,7 +65,7 @@ PopoverWideButton::PopoverWideButton(std::string icon, const QString& title, The
 
 QSize PopoverWideButton::sizeHint() const {
     const QFontMetricsF fm(font());
-    const double icon = scaled(kTextBase);
+    const double icon = scaled(kPopoverTextSize);
     return QSize(ceilInt(icon + 8 + fm.horizontalAdvance(text()) + 32), ceilInt(32 + std::max(fm.height(), icon)));
 }
 
@@ -78,7 +75,7 @@ void PopoverWideButton::paintEvent(QPaintEvent*) {
     const QRectF r(rect());
     p.fillPath(continuousRoundedRect(r, radius_), isDown() ? brightened(fill_.on(this), -0.05) : fill_.on(this));
     const QFontMetricsF fm(font());
-    const double icon = scaled(kTextBase);
+    const double icon = scaled(kPopoverTextSize);
     const double contentWidth = icon + 8 + fm.horizontalAdvance(text());
     const double x = r.center().x() - contentWidth / 2;
     const QColor ink = ink_.on(this);
@@ -89,7 +86,7 @@ void PopoverWideButton::paintEvent(QPaintEvent*) {
     paintFocusRing(p, r, radius_);
 }
 
-ProviderPickerButton::ProviderPickerButton(QWidget* parent) : PopoverButton(kSmallBase, QFont::Medium, kTracking, parent) {
+ProviderPickerButton::ProviderPickerButton(QWidget* parent) : PopoverButton(kPopoverSmallSize, QFont::Medium, kPopoverCaptionTracking, parent) {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
 
@@ -101,7 +98,7 @@ void ProviderPickerButton::setProvider(const QString& label, bool notReady) {
 
 QSize ProviderPickerButton::sizeHint() const {
     const QFontMetricsF fm(font());
-    const double icon = scaled(kSmallBase);
+    const double icon = scaled(kPopoverSmallSize);
     return QSize(ceilInt(48 + icon + 8 + fm.horizontalAdvance(text()) + 8 + kChevronSize),
                  ceilInt(16 + std::max(fm.height(), icon)));
 }
@@ -111,7 +108,7 @@ void ProviderPickerButton::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF r(rect());
     p.fillPath(continuousRoundedRect(r, 6), isDown() ? Theme::surfaceSecondary.on(this) : Theme::surface.on(this));
-    const double icon = scaled(kSmallBase);
+    const double icon = scaled(kPopoverSmallSize);
     const QRectF iconRect(24, r.center().y() - icon / 2, icon, icon);
     const QColor warning = Theme::warning.color();
     if (notReady_) {

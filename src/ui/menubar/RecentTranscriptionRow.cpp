@@ -16,16 +16,14 @@ namespace {
 constexpr double kPadding = 16;
 constexpr double kSpacing = 8;
 constexpr double kLineGap = 4;
-constexpr double kTextBase = 14;
-constexpr double kSmallBase = 11;
 
-QFont textFont(FontSizeScale s) { return Theme::scaledFont(kTextBase, s); }
-QFont smallFont(FontSizeScale s) { return Theme::scaledFont(kSmallBase, s, QFont::Medium); }
+QFont textFont(FontSizeScale s) { return Theme::scaledFont(kPopoverTextSize, s); }
+QFont smallFont(FontSizeScale s) { return Theme::scaledFont(kPopoverSmallSize, s, QFont::Medium); }
 
 }  // namespace
 
 RecentTranscriptionRow::RecentTranscriptionRow(const QString& entryText, const QString& timestamp, QWidget* parent)
-    : PopoverButton(kTextBase, QFont::Normal, 0, parent), entryText_(entryText), timestamp_(timestamp) {
+    : PopoverButton(kPopoverTextSize, QFont::Normal, 0, parent), entryText_(entryText), timestamp_(timestamp) {
     QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
@@ -47,7 +45,7 @@ void RecentTranscriptionRow::setCopied(bool copied) {
 }
 
 double RecentTranscriptionRow::textWidth(int width) const {
-    return std::max(10.0, width - 2 * kPadding - kSpacing - scaled(kSmallBase));
+    return std::max(10.0, width - 2 * kPadding - kSpacing - scaled(kPopoverSmallSize));
 }
 
 QStringList RecentTranscriptionRow::textLines(int width) const {
@@ -107,7 +105,7 @@ void RecentTranscriptionRow::paintEvent(QPaintEvent*) {
     p.setPen(Theme::textSecondary.on(this));
     p.drawText(QPointF(kPadding, y + kLineGap + QFontMetricsF(small).ascent()), timestamp_);
 
-    const double icon = scaled(kSmallBase);
+    const double icon = scaled(kPopoverSmallSize);
     const QRectF iconRect(r.right() - kPadding - icon, kPadding + 2, icon, icon);
     paintSymbol(p, copied_ ? "checkmark" : "doc.on.doc", iconRect, copied_ ? Theme::success.color() : Theme::accent.color());
     paintFocusRing(p, r, 8);

@@ -2,6 +2,7 @@
 
 #include "app/ShortcutDisplay.h"
 #include "ui/design/Painting.h"
+#include "ui/design/QtText.h"
 #include "ui/design/SymbolIcons.h"
 
 #include <QHBoxLayout>
@@ -39,8 +40,6 @@ QVBoxLayout* vbox(QWidget* owner, int spacing, QMargins margins = {}) {
     l->setContentsMargins(margins);
     return l;
 }
-
-QString q(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 
 QColor stateColor(SetupState s) {
     switch (s) {
@@ -153,10 +152,10 @@ QWidget* makeProgressPills(OnboardingStep current, FontSizeScale scale) {
                                    FilledBox::kCapsule);
         auto* pl = hbox(pill, 4, {16, 4, 16, 4});
         pl->addWidget(new SymbolView(status == PillStatus::complete ? "checkmark" : stepText(s).symbol, 10, ink));
-        pl->addWidget(makeLabel(q(stepTitle(s)), 11,
+        pl->addWidget(makeLabel(qs(stepTitle(s)), 11,
                                 status == PillStatus::current ? QFont::DemiBold : QFont::Medium, ink, scale));
-        pill->setAccessibleName(QStringLiteral("Step %1, %2").arg(rawValue(s) + 1).arg(q(stepTitle(s))));
-        pill->setAccessibleDescription(q(pillStatusValue(status)));
+        pill->setAccessibleName(QStringLiteral("Step %1, %2").arg(rawValue(s) + 1).arg(qs(stepTitle(s))));
+        pill->setAccessibleDescription(qs(pillStatusValue(status)));
         l->addWidget(pill);
     }
     l->addStretch(1);
@@ -164,7 +163,7 @@ QWidget* makeProgressPills(OnboardingStep current, FontSizeScale scale) {
 }
 
 std::pair<QString, QString> shortcutCaps(std::string_view shortcut) {
-    const auto shown = q(shortcutDisplayText(shortcut));
+    const auto shown = qs(shortcutDisplayText(shortcut));
     const auto split = shown.lastIndexOf(QStringLiteral(" + "));
     if (split < 0) return {QString(), shown};
     return {shown.left(split), shown.mid(split + 3)};
@@ -173,7 +172,7 @@ std::pair<QString, QString> shortcutCaps(std::string_view shortcut) {
 QWidget* makeHeroPanel(OnboardingStep step, FontSizeScale scale, std::string_view shortcutText) {
     const auto [modifierCap, keyCap] = shortcutCaps(shortcutText);
     auto* panel = new FilledBox(Theme::ThemeColor(Theme::panelBackground, 0.74), 20);
-    panel->setAccessibleName(q("Vantrel private dictation. Hold " + shortcutDisplayText(shortcutText) + " to dictate."));
+    panel->setAccessibleName(qs("Vantrel private dictation. Hold " + shortcutDisplayText(shortcutText) + " to dictate."));
     auto* l = vbox(panel, 32, {32, 32, 32, 32});
 
     auto* brand = new QWidget;
@@ -232,10 +231,10 @@ QWidget* makeValueRow(std::string_view icon, const QString& title, const QString
 QWidget* makeSetupRow(const SetupRowModel& model, FontSizeScale scale, std::function<void()> action) {
     const QColor color = stateColor(model.state);
     auto* row = new FilledBox(Theme::surface, 12);
-    row->setObjectName(q(model.title));
-    row->setAccessibleName(q(model.title));
-    row->setAccessibleDescription(q(model.detail));
-    row->setToolTip(q(model.detail));
+    row->setObjectName(qs(model.title));
+    row->setAccessibleName(qs(model.title));
+    row->setAccessibleDescription(qs(model.detail));
+    row->setToolTip(qs(model.detail));
     auto* l = hbox(row, 16, {16, 16, 16, 16});
     l->addWidget(iconChip(model.icon, color, 38, 15));
 
@@ -243,11 +242,11 @@ QWidget* makeSetupRow(const SetupRowModel& model, FontSizeScale scale, std::func
     auto* tl = vbox(texts, 4);
     auto* titleLine = new QWidget;
     auto* titleLayout = hbox(titleLine, 4);
-    titleLayout->addWidget(makeLabel(q(model.title), 14, QFont::Medium, Theme::textPrimary, scale));
+    titleLayout->addWidget(makeLabel(qs(model.title), 14, QFont::Medium, Theme::textPrimary, scale));
     titleLayout->addWidget(new SymbolView(setupStateSymbol(model.state), 11, color));
     titleLayout->addStretch(1);
     tl->addWidget(titleLine);
-    tl->addWidget(makeLabel(q(model.detail), 11, QFont::Medium, Theme::textSecondary, scale, true));
+    tl->addWidget(makeLabel(qs(model.detail), 11, QFont::Medium, Theme::textSecondary, scale, true));
     if (model.progress) {
         auto* bar = new QProgressBar;
         bar->setRange(0, 100);
@@ -258,25 +257,25 @@ QWidget* makeSetupRow(const SetupRowModel& model, FontSizeScale scale, std::func
         palette.setColor(QPalette::Highlight, Theme::accent);
         bar->setPalette(palette);
         bar->setAccessibleName(QStringLiteral("Download progress"));
-        bar->setAccessibleDescription(q(percentSpoken(*model.progress)));
+        bar->setAccessibleDescription(qs(percentSpoken(*model.progress)));
         tl->addWidget(bar);
     }
     l->addWidget(texts, 1);
     l->addSpacing(16);
 
     if (model.actionTitle) {
-        auto* button = new AccentButton(q(*model.actionTitle), AccentButton::rowAction(), scale);
-        button->setObjectName(q(model.actionAccessibilityLabel()));
-        button->setAccessibleName(q(model.actionAccessibilityLabel()));
-        button->setAccessibleDescription(q(model.detail + " " + model.accessibilityValue));
+        auto* button = new AccentButton(qs(*model.actionTitle), AccentButton::rowAction(), scale);
+        button->setObjectName(qs(model.actionAccessibilityLabel()));
+        button->setAccessibleName(qs(model.actionAccessibilityLabel()));
+        button->setAccessibleDescription(qs(model.detail + " " + model.accessibilityValue));
         QObject::connect(button, &QAbstractButton::clicked, button, [action = std::move(action)] {
             if (action) action();
         });
         l->addWidget(button, 0, Qt::AlignVCenter);
     } else {
         auto* chip = new FilledBox(Theme::withOpacity(color, 0.12), FilledBox::kCapsule);
-        hbox(chip, 0, {8, 4, 8, 4})->addWidget(makeLabel(q(model.stateTitle), 11, QFont::DemiBold, color, scale));
-        chip->setAccessibleName(q(model.stateTitle));
+        hbox(chip, 0, {8, 4, 8, 4})->addWidget(makeLabel(qs(model.stateTitle), 11, QFont::DemiBold, color, scale));
+        chip->setAccessibleName(qs(model.stateTitle));
         l->addWidget(chip, 0, Qt::AlignVCenter);
     }
     return row;

@@ -2,8 +2,9 @@
 
 #include "app/AppState.h"
 #include "app/ShortcutDisplay.h"
-#include "ui/design/ShortcutRecorder.h"
 #include "ui/design/PolishedPanel.h"
+#include "ui/design/QtText.h"
+#include "ui/design/ShortcutRecorder.h"
 #include "ui/design/SpringAnimation.h"
 #include "ui/design/ThemeButton.h"
 #include "ui/onboarding/OnboardingComponents.h"
@@ -21,8 +22,6 @@ namespace vantrel::ui {
 namespace {
 
 using namespace onboarding;
-
-QString q(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 
 struct ValueRowText {
     std::string_view icon;
@@ -177,11 +176,11 @@ QWidget* SimplifiedOnboardingView::buildContentPanel() {
 
     const StepText& text = stepText(flow_->step());
     auto* header = column(8);
-    auto* eyebrow = makeLabel(q(text.eyebrow), 11, QFont::DemiBold, Theme::accent, scale_);
+    auto* eyebrow = makeLabel(qs(text.eyebrow), 11, QFont::DemiBold, Theme::accent, scale_);
     eyebrow->setFont(Theme::tracked(eyebrow->font(), 0.08));
     header->layout()->addWidget(eyebrow);
-    header->layout()->addWidget(makeLabel(q(text.headline), 24, QFont::DemiBold, Theme::textPrimary, scale_, true));
-    header->layout()->addWidget(makeLabel(q(text.subtitle), 14, QFont::Normal, Theme::textSecondary, scale_, true));
+    header->layout()->addWidget(makeLabel(qs(text.headline), 24, QFont::DemiBold, Theme::textPrimary, scale_, true));
+    header->layout()->addWidget(makeLabel(qs(text.subtitle), 14, QFont::Normal, Theme::textSecondary, scale_, true));
     l->addWidget(header);
     // 16 rather than 24 around the step: DejaVu's taller lines need the room for the rows.
     l->addSpacing(16);
@@ -215,7 +214,7 @@ QWidget* SimplifiedOnboardingView::buildStepContent() {
     switch (step) {
         case OnboardingStep::welcome:
             for (const auto& row : kWelcomeRows)
-                l->addWidget(makeValueRow(row.icon, q(row.title), q(row.detail), row.color, scale_));
+                l->addWidget(makeValueRow(row.icon, qs(row.title), qs(row.detail), row.color, scale_));
             break;
         case OnboardingStep::permissions:
             for (const auto& row : flow_->permissionRows()) l->addWidget(makeSetupRow(row, scale_, action(row.action)));
@@ -224,10 +223,10 @@ QWidget* SimplifiedOnboardingView::buildStepContent() {
             const IntelligenceContent c = flow_->intelligenceContent();
             l->addWidget(makeSetupRow(c.providerRow, scale_, action(c.providerRow.action)));
             if (c.errorNotice)
-                l->addWidget(makeNotice("exclamationmark.triangle.fill", q(*c.errorNotice), Theme::error, scale_));
+                l->addWidget(makeNotice("exclamationmark.triangle.fill", qs(*c.errorNotice), Theme::error, scale_));
             if (c.builtInRow) l->addWidget(makeSetupRow(*c.builtInRow, scale_, action(c.builtInRow->action)));
             if (c.showsDownloadRequiredText)
-                l->addWidget(makeLabel(q(kDownloadRequiredText), 11, QFont::Medium, Theme::textSecondary, scale_, true));
+                l->addWidget(makeLabel(qs(kDownloadRequiredText), 11, QFont::Medium, Theme::textSecondary, scale_, true));
             break;
         }
         case OnboardingStep::tryIt: {
@@ -243,7 +242,7 @@ QWidget* SimplifiedOnboardingView::buildStepContent() {
             if (held) {
                 addHeldShortcut(cl, *held);
             } else {
-                auto* line = makeLabel(q("Hold " + shortcutDisplayText(stored) +
+                auto* line = makeLabel(qs("Hold " + shortcutDisplayText(stored) +
                                          " in any text field, speak naturally, then release."),
                                        14, QFont::Normal, Theme::textSecondary, scale_, true);
                 line->setAlignment(Qt::AlignHCenter);
@@ -269,10 +268,10 @@ QWidget* SimplifiedOnboardingView::buildStepContent() {
 // The desktop keeps the stored shortcut: say so where the user is about to try it, and let them
 // record another right here.
 void SimplifiedOnboardingView::addHeldShortcut(QVBoxLayout* card, const std::string& held) {
-    auto* headline = makeLabel(q(heldShortcutHeadline(held)), 14, QFont::DemiBold, Theme::error, scale_, true);
+    auto* headline = makeLabel(qs(heldShortcutHeadline(held)), 14, QFont::DemiBold, Theme::error, scale_, true);
     headline->setAlignment(Qt::AlignHCenter);
     card->addWidget(headline);
-    auto* reason = makeLabel(q(heldShortcutReason(held)), 12, QFont::Normal, Theme::textSecondary, scale_, true);
+    auto* reason = makeLabel(qs(heldShortcutReason(held)), 12, QFont::Normal, Theme::textSecondary, scale_, true);
     reason->setAlignment(Qt::AlignHCenter);
     card->addWidget(reason);
     if (!services_.recordDictationShortcut) return;
@@ -287,7 +286,7 @@ void SimplifiedOnboardingView::addHeldShortcut(QVBoxLayout* card, const std::str
     // A shortcut that works clears the held state, which draws the step anew.
     recorder->onRecorded = [record = services_.recordDictationShortcut, refusal](const std::string& candidate) {
         const auto why = record(candidate);
-        refusal->setText(q(why));
+        refusal->setText(qs(why));
         refusal->setAccessibleName(refusal->text());
         refusal->setVisible(!why.empty());
     };
@@ -308,17 +307,17 @@ QWidget* SimplifiedOnboardingView::buildFooter() {
         back->setFocusPolicy(Qt::StrongFocus);
         back->setObjectName(QStringLiteral("Back"));
         back->setAccessibleName(QStringLiteral("Back"));
-        back->setAccessibleDescription(QStringLiteral("Returns to the previous onboarding step (%1)").arg(q(m.backValue)));
+        back->setAccessibleDescription(QStringLiteral("Returns to the previous onboarding step (%1)").arg(qs(m.backValue)));
         connect(back, &QAbstractButton::clicked, this, [this] { flow_->goBack(); });
         l->addWidget(back);
         back_ = back;
         buttonsWidth += back->sizeHint().width() + l->spacing();
     }
-    auto* primary = new AccentButton(q(m.title), AccentButton::primary(), scale_);
+    auto* primary = new AccentButton(qs(m.title), AccentButton::primary(), scale_);
     primary->setIcon(m.icon);
     primary->setObjectName(QStringLiteral("PrimaryButton"));
-    primary->setAccessibleName(q(m.title));
-    primary->setAccessibleDescription(q(m.hint));
+    primary->setAccessibleName(qs(m.title));
+    primary->setAccessibleDescription(qs(m.hint));
     primary->setEnabled(!m.disabled);
     connect(primary, &QAbstractButton::clicked, this, [this] { flow_->primaryAction(); });
     primary_ = primary;
@@ -327,7 +326,7 @@ QWidget* SimplifiedOnboardingView::buildFooter() {
     // Beside the buttons in at most two lines of up to 260 pt; where the buttons leave too little
     // room for that, on its own line above them.
     auto* status =
-        makeLabel(q(m.status), 11, QFont::Medium,
+        makeLabel(qs(m.status), 11, QFont::Medium,
                   m.warning ? Theme::ThemeColor(Theme::warning) : Theme::ThemeColor(Theme::textSecondary), scale_, true);
     status->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     status->setAccessibleName(QString());

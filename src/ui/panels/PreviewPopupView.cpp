@@ -4,6 +4,7 @@
 #include "ui/design/LiquidGlassChip.h"
 #include "ui/design/Painting.h"
 #include "ui/design/PolishedPanel.h"
+#include "ui/design/QtText.h"
 #include "ui/design/SymbolIcons.h"
 #include "ui/panels/PanelWidgets.h"
 
@@ -22,8 +23,6 @@
 namespace vantrel::ui::panels {
 
 namespace {
-
-QString q(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<int>(s.size())); }
 
 }  // namespace
 
@@ -89,11 +88,11 @@ PaintedButton* actionButton(const PreviewActionLook* const* look, bool emphasise
         const double top = r.center().y() - (titleH + 2 + keyH) / 2;
         p.setFont(titleFont);
         p.setPen(Theme::textPrimary.on(&self));
-        p.drawText(QRectF(x + 26, top, r.width() - 50, titleH), Qt::AlignLeft | Qt::AlignVCenter, q(a.title));
+        p.drawText(QRectF(x + 26, top, r.width() - 50, titleH), Qt::AlignLeft | Qt::AlignVCenter, qs(a.title));
         p.setFont(keyFont);
         p.setPen(Theme::textSecondary.on(&self));
         p.drawText(QRectF(x + 26, top + titleH + 2, r.width() - 50, keyH), Qt::AlignLeft | Qt::AlignVCenter,
-                   q(a.keyLabel));
+                   qs(a.keyLabel));
     }, parent);
     b->setMinimumWidth(120);
     b->setMaximumWidth(QWIDGETSIZE_MAX);
@@ -102,9 +101,9 @@ PaintedButton* actionButton(const PreviewActionLook* const* look, bool emphasise
 }
 
 void describe(QWidget* w, const PreviewActionLook& a) {
-    w->setAccessibleName(q(a.accessibilityLabel));
-    w->setAccessibleDescription(q(a.hint));
-    w->setToolTip(q(a.hint));
+    w->setAccessibleName(qs(a.accessibilityLabel));
+    w->setAccessibleDescription(qs(a.hint));
+    w->setToolTip(qs(a.hint));
 }
 
 // The text and chip areas show the chip behind them.
@@ -115,7 +114,6 @@ void makeTransparent(QAbstractScrollArea* area) {
     if (auto* scroll = qobject_cast<QScrollArea*>(area); scroll && scroll->widget())
         scroll->widget()->setAutoFillBackground(false);  // setWidget turned it on
 }
-
 
 QWidget* keyHint(const QString& glyph, const QString& label, FontSizeScale scale, QWidget* parent) {
     auto* w = new QWidget(parent);
@@ -251,7 +249,7 @@ void PreviewPopupView::build() {
         std::string_view symbol = "sparkles";
         for (const auto& c : kChipSymbols)
             if (c.action == info.action) symbol = c.symbol;
-        const QString name = q(info.displayName);
+        const QString name = qs(info.displayName);
         const int width = QFontMetrics(chipFont).horizontalAdvance(name) + 8 + 10 + 4 + 8 + 2;
         const auto action = info.action;
         auto* chip = new PaintedButton(QSize(width, 24), [this, symbol, name, chipFont, action](
@@ -339,7 +337,7 @@ void PreviewPopupView::sync() {
             delete item->widget();
             delete item;
         }
-        for (const auto& hint : hints) keys->addWidget(keyHint(q(hint.key), q(hint.label), scale_, keyHints_));
+        for (const auto& hint : hints) keys->addWidget(keyHint(qs(hint.key), qs(hint.label), scale_, keyHints_));
     }
     styleRow_->setVisible(!editing);
     error_->setText(QString::fromStdString(model_->styleError().value_or("")));

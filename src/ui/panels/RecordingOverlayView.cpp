@@ -4,6 +4,7 @@
 #include "ui/design/LiquidGlassChip.h"
 #include "ui/design/Painting.h"
 #include "ui/design/PolishedPanel.h"
+#include "ui/design/QtText.h"
 #include "ui/design/SymbolIcons.h"
 #include "ui/panels/PanelWidgets.h"
 
@@ -20,7 +21,6 @@ namespace vantrel::ui::panels {
 namespace {
 constexpr int kPulseMs = 900;
 
-QString q(const std::string& s) { return QString::fromStdString(s); }
 }  // namespace
 
 // The 56 bars, centred in a 48 px tall strip.
@@ -341,13 +341,13 @@ void RecordingOverlayView::refresh() {
     const auto app = sources_.frontmostAppName ? sources_.frontmostAppName() : std::nullopt;
     const ToneChip chip = toneChip(settings.smartContextEnabled, tone, app);
     toneSymbol_->setSymbol(chip.symbol);
-    toneLabel_->setText(q(chip.label));
+    toneLabel_->setText(qs(chip.label));
     toneLabel_->setFont(Theme::scaledFont(11, scale, QFont::DemiBold));
     toneApp_->setVisible(chip.appLine.has_value());
-    toneApp_->setText(q(chip.appLine.value_or("")));
+    toneApp_->setText(qs(chip.appLine.value_or("")));
     toneApp_->setFont(Theme::scaledFont(11, scale, QFont::Medium));
     toneChip_->setActive(chip.active);
-    toneChip_->setAccessibleDescription(q(chip.accessibilityValue));
+    toneChip_->setAccessibleDescription(qs(chip.accessibilityValue));
     cancel_->setFont(Theme::scaledFont(11, scale, QFont::Bold));
 
     scale_ = scale;
@@ -355,9 +355,9 @@ void RecordingOverlayView::refresh() {
 
     recordingLabel_->setFont(Theme::scaledFont(14, scale));
     const std::string summary = smartContextSummary(settings.smartContextEnabled, tone);
-    summary_->setText(q(summary));
+    summary_->setText(qs(summary));
     summary_->setFont(Theme::scaledFont(14, scale, QFont::Medium));
-    summaryRow_->setAccessibleDescription(q(summary));
+    summaryRow_->setAccessibleDescription(qs(summary));
     onDevice_->setFont(Theme::scaledFont(11, scale, QFont::DemiBold));
     meter_->setHeights(meterHeights(level_, variations_));
     fitHeight();
@@ -366,12 +366,12 @@ void RecordingOverlayView::refresh() {
 void RecordingOverlayView::refreshTranscript() {
     const std::string shown = overlayDisplayText(sources_.liveText ? sources_.liveText() : std::string());
     const bool placeholder = isPlaceholder(shown);
-    transcript_->setText(q(shown));
+    transcript_->setText(qs(shown));
     transcript_->setFont(Theme::scaledFont(14, scale_, placeholder ? QFont::Normal : QFont::DemiBold));
     transcript_->setColor(placeholder ? Theme::textSecondary : Theme::textPrimary);
     transcriptChip_->setActive(!placeholder);
     caret_->setBackdrop(placeholder ? Theme::surface : Theme::surfaceSecondary);
-    transcriptChip_->setAccessibleDescription(q(shown));
+    transcriptChip_->setAccessibleDescription(qs(shown));
 }
 
 void RecordingOverlayView::fitHeight() {
@@ -412,6 +412,6 @@ void RecordingOverlayView::setLevelForTesting(float level) {
     meter_->setHeights(meterHeights(level_, variations_));
 }
 
-void RecordingOverlayView::updateElapsed() { elapsed_->setText(q(elapsedText(elapsedSeconds()))); }
+void RecordingOverlayView::updateElapsed() { elapsed_->setText(qs(elapsedText(elapsedSeconds()))); }
 
 }  // namespace vantrel::ui::panels

@@ -2,14 +2,11 @@
 
 #include <QColor>
 #include <QPalette>
-#include <QString>
 #include <QWidget>
 
-#include <string_view>
+#include "ui/design/QtText.h"
 
 namespace vantrel::ui {
-
-inline QString qs(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<int>(s.size())); }
 
 // Sets one colour role of the widget's palette.
 inline void setRoleColor(QWidget* widget, QPalette::ColorRole role, const QColor& color) {

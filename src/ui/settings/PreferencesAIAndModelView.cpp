@@ -3,6 +3,7 @@
 #include "app/NotificationNames.h"
 #include "platform/Platform.h"
 #include "rewrite/actions/RewriteAction.h"
+#include "ui/design/QtText.h"
 #include "ui/settings/model/LocalModelCard.h"
 #include "ui/settings/model/PageVisibility.h"
 #include "ui/settings/model/SettingsChoices.h"
@@ -15,8 +16,6 @@
 
 namespace vantrel::ui::settings {
 namespace {
-
-QString qs(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
 QWidget* statusControl(const char* symbol, const QColor& color, const QString& text) {
     auto* box = new QWidget;

@@ -3,6 +3,7 @@
 #include "app/AppState.h"
 #include "app/NotificationNames.h"
 #include "platform/Platform.h"
+#include "ui/design/QtText.h"
 #include "ui/settings/PreferencesAIAndModelView.h"
 #include "ui/settings/PreferencesGeneralView.h"
 
@@ -17,8 +18,6 @@
 
 namespace vantrel::ui::settings {
 namespace {
-
-QString qs(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
 // A section chip: symbol and title on a rounded fill, the accent when selected.
 class SectionChip : public QAbstractButton {

@@ -40,7 +40,7 @@ XdgPaths::Environment envOf(std::map<std::string, std::string> vars) {
     };
 }
 
-unsigned modeOf(const fs::path& p) {
+unsigned permissionBitsOf(const fs::path& p) {
     struct stat st{};
     return ::lstat(p.c_str(), &st) == 0 ? (st.st_mode & 0777) : 0;
 }
@@ -81,7 +81,7 @@ TEST(XdgPaths, TemporaryFolderIsPrivateAndNeverOneSomeoneElsePlanted) {
     fs::create_directory(expected);
     ::chmod(expected.c_str(), 0777);
     EXPECT_EQ(paths.temporary(), expected);
-    EXPECT_EQ(modeOf(expected), 0700u);
+    EXPECT_EQ(permissionBitsOf(expected), 0700u);
 
     // Removed behind our back (a temp cleaner): made again.
     fs::remove(expected);
@@ -95,7 +95,7 @@ TEST(XdgPaths, TemporaryFolderIsPrivateAndNeverOneSomeoneElsePlanted) {
     const fs::path fallback = paths.temporary();
     EXPECT_NE(fallback, expected);
     EXPECT_EQ(fallback.parent_path(), t.path);
-    EXPECT_EQ(modeOf(fallback), 0700u);
+    EXPECT_EQ(permissionBitsOf(fallback), 0700u);
     EXPECT_EQ(paths.temporary(), fallback);  // stable for the run
 }
 

@@ -18,7 +18,7 @@ namespace vantrel::platform {
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
+using SteadyClock = std::chrono::steady_clock;
 
 constexpr char kRequest[] = "activate\n";
 constexpr char kAnswer[] = "ok\n";
@@ -34,15 +34,15 @@ bool socketAddress(const fs::path& path, sockaddr_un& address) {
     return true;
 }
 
-int remainingMs(Clock::time_point deadline) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+int remainingMs(SteadyClock::time_point deadline) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - SteadyClock::now()).count();
     return left > 0 ? static_cast<int>(left) : 0;
 }
 
 // Reads until a line ends, the peer closes or the time is up.
 std::string readLine(int fd, int timeoutMs) {
     std::string text;
-    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    const auto deadline = SteadyClock::now() + std::chrono::milliseconds(timeoutMs);
     char buffer[32];
     while (text.find('\n') == std::string::npos && text.size() < 64) {
         pollfd p{fd, POLLIN, 0};
@@ -54,7 +54,7 @@ std::string readLine(int fd, int timeoutMs) {
     return text;
 }
 
-bool writeAll(int fd, std::string_view text) {
+bool sendAll(int fd, std::string_view text) {
     while (!text.empty()) {
         const auto n = ::send(fd, text.data(), text.size(), MSG_NOSIGNAL);
         if (n <= 0) return false;
@@ -130,17 +130,17 @@ SingleInstance::Outcome SingleInstance::claim(std::chrono::milliseconds wait) {
     ::close(lockFd_);
     lockFd_ = -1;
     if (!taken) return Outcome::unguarded;
-    return ask(Clock::now() + wait) ? Outcome::forwarded : Outcome::unanswered;
+    return ask(SteadyClock::now() + wait) ? Outcome::forwarded : Outcome::unanswered;
 }
 
-bool SingleInstance::ask(Clock::time_point deadline) const {
+bool SingleInstance::ask(SteadyClock::time_point deadline) const {
     sockaddr_un address;
     if (!socketAddress(socketPath(), address)) return false;
     while (true) {
         const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
         if (fd < 0) return false;
         if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
-            const bool answered = writeAll(fd, kRequest) && readLine(fd, remainingMs(deadline)) == kAnswer;
+            const bool answered = sendAll(fd, kRequest) && readLine(fd, remainingMs(deadline)) == kAnswer;
             ::close(fd);
             return answered;
         }
@@ -171,7 +171,7 @@ void SingleInstance::serve() {
         if (fd < 0) continue;
         if (sameUser(fd) && readLine(fd, kPeerReadTimeoutMs) == kRequest) {
             if (activate_) activate_();
-            writeAll(fd, kAnswer);
+            sendAll(fd, kAnswer);
         }
         ::close(fd);
     }

@@ -16,7 +16,9 @@
 
 #include <unistd.h>
 
-// Xlib's `Status` macro would rename the focus query's status type.
+// Xlib's `Status` macro would rename the focus query's status type; it is back at the end of the
+// file for whatever is compiled with it.
+#pragma push_macro("Status")
 #undef Status
 
 namespace vantrel::platform::desktop {
@@ -338,3 +340,5 @@ FocusQuery AtspiAccessibility::queryFocusedElement(int processId) {
 }
 
 }  // namespace vantrel::platform::desktop
+
+#pragma pop_macro("Status")
