@@ -47,7 +47,7 @@ struct Fixture {
     platform::memory::MemoryPlatform platform;
     AppState state;
     SnippetService service{{std::make_shared<AppStateLibraryStore>(state),
-                            [] { return std::optional<std::string>("org.example.editor"); }}};
+                            [] { return std::optional<std::string>("org.example.editor"); }, {}}};
     Fixture() { state.updateSetting(&AppSettings::snippets, makeLibrary(1000)); }
 };
 

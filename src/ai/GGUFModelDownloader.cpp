@@ -76,7 +76,7 @@ void GGUFModelDownloader::download(LocalModelTier tier, const std::filesystem::p
     const std::filesystem::path temporary = temporaryFile(destination);
     auto delegate = std::make_shared<GGUFDownloadDelegate>(temporary, progress);
     // Shared with the cancel handler, which may run on another thread until it is unregistered.
-    platform::UrlDownloadRequest request{hub.url(tier), destination.parent_path()};
+    platform::UrlDownloadRequest request{hub.url(tier), destination.parent_path(), {}};
     request.maxBytes = static_cast<std::int64_t>(hub.maxDownloadBytes(tier));
     std::shared_ptr<platform::UrlDownloadTask> task = loader->downloadTask(request, delegate);
 

@@ -140,7 +140,7 @@ int runDictateCommand(const std::vector<std::string>& args) {
         deps.frontmostBundleID = [app] { return app; };
         // Spoken saved-text and rewrite-mode cues over the default library, as on a first launch.
         auto snippets = std::make_shared<SnippetService>(
-            SnippetService::Dependencies{std::make_shared<AppStateLibraryStore>(state), [app] { return app; }});
+            SnippetService::Dependencies{std::make_shared<AppStateLibraryStore>(state), [app] { return app; }, {}});
         snippets->installDefaultLibrary();
         deps.cues = std::make_shared<SnippetVoiceCues>(snippets);
         deps.frontmostAppName = [] { return std::optional<std::string>(); };

@@ -63,7 +63,7 @@ bool PaletteRewriter::sandboxed() const {
 void PaletteRewriter::paletteRewrite(RewriteAction action, const std::optional<std::string>& selection,
                                      Target target, Completion done) {
     auto job = std::make_shared<Job>(Job{std::string(displayName(action)), false, false, std::move(target),
-                                         std::move(done)});
+                                         std::move(done), {}});
     std::string input = trimmedSelection(selection);
     job->onSelection = !input.empty();
     if (job->onSelection) job->selection = *selection;
@@ -92,7 +92,7 @@ void PaletteRewriter::paletteRewrite(RewriteAction action, const std::optional<s
 
 void PaletteRewriter::paletteRewriteMode(const RewriteMode& mode, const std::optional<std::string>& selection,
                                          Target target, Completion done) {
-    auto job = std::make_shared<Job>(Job{mode.name, true, false, std::move(target), std::move(done)});
+    auto job = std::make_shared<Job>(Job{mode.name, true, false, std::move(target), std::move(done), {}});
     std::string input = trimmedSelection(selection);
     job->onSelection = !input.empty();
     if (job->onSelection) job->selection = *selection;

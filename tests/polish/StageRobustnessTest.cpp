@@ -251,6 +251,8 @@ TEST(PolishStageRobustness, AWholeTranscriptGrowsLinearly) {
         const double eight = leastMilliseconds([&] { stage.run(longer); });
         std::printf("  %-50s %.3f ms, x8 text %.3f ms\n", stage.name, one, eight);
         // Eight times the text: linear is 8, quadratic 64.
-        if (eight >= kJudgedMilliseconds) EXPECT_LT(eight / std::max(one, kJudgedMilliseconds / 8), kGrowthLimit) << stage.name;
+        if (eight >= kJudgedMilliseconds) {
+            EXPECT_LT(eight / std::max(one, kJudgedMilliseconds / 8), kGrowthLimit) << stage.name;
+        }
     }
 }

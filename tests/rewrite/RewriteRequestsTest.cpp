@@ -10,7 +10,9 @@ TEST(RewriteRequests, EveryModelActionHasAnInstructionAndKeepOriginalNone) {
     for (auto action : allRewriteActions()) {
         const auto request = rewriteRequest(action);
         EXPECT_EQ(request.has_value(), action != RewriteAction::keepOriginal) << rawValue(action);
-        if (request) EXPECT_GT(request->maxLengthRatio, request->minLengthRatio);
+        if (request) {
+            EXPECT_GT(request->maxLengthRatio, request->minLengthRatio);
+        }
     }
     EXPECT_EQ(rewriteRequest(RewriteAction::keyTakeaways)->minLengthRatio, 0.08);
     EXPECT_NE(rewriteRequest(RewriteAction::bulletPoints)->instruction.find("Use \"- \" at the start"),

@@ -22,7 +22,7 @@ struct ShellWindowsFixture : ::testing::Test {
     QApplication& app = vantrel::testing::qtTestApplication();
     memory::MemoryPlatform p;
     std::shared_ptr<QtWindowSystem> system = std::make_shared<QtWindowSystem>();
-    VantrelAppDelegate delegate{{std::make_shared<ui::ShellWindows>(system), {}, {}}};
+    VantrelAppDelegate delegate{{std::make_shared<ui::ShellWindows>(system), {}, {}, {}, {}}};
 
     ShellWindowsFixture() { Platform::update([&](Services& s) { s.windowSystem = system; }); }
     static StandardWindow* widgetOf(const WindowRef& w) {

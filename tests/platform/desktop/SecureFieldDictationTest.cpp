@@ -96,7 +96,7 @@ struct DesktopPaster : session::Paster {
     std::vector<PasteResult> results;
     void paste(const std::string& text, const session::PasteTarget& target,
                std::function<void(PasteResult)> done) override {
-        pastes.push_back({text, target.secret, target.editable});
+        pastes.push_back({text, target.secret, target.editable, std::nullopt});
         PasteOptions options;
         options.secret = target.secret;
         options.editableTarget = target.editable;

@@ -94,7 +94,7 @@ TEST(DefaultSnippetInstall, StartStates) {
         auto store = std::make_shared<MemoryLibraryStore>();
         store->snippetList = c.before;
         if (c.version) store->versions[std::string(kSnippetLibraryVersionKey)] = c.version;
-        SnippetService service({store, nullptr});
+        SnippetService service({store, nullptr, {}});
         service.installDefaultSnippets();
         EXPECT_EQ(cuesOf(store->snippetList), c.after);
         EXPECT_EQ(store->snippetWrites, c.written ? 1 : 0);
@@ -110,7 +110,7 @@ TEST(DefaultSnippetInstall, StartStates) {
 TEST(DefaultSnippetInstall, DefaultsAreFreshEachTime) {
     platform::memory::MemoryPlatform platform;
     auto store = std::make_shared<MemoryLibraryStore>();
-    SnippetService service({store, nullptr});
+    SnippetService service({store, nullptr, {}});
     service.installDefaultSnippets();
     const auto& first = store->snippetList.front();
     EXPECT_EQ(first.id.size(), 36u);
@@ -142,7 +142,7 @@ TEST(DefaultRewriteModeInstall, StartStates) {
         auto store = std::make_shared<MemoryLibraryStore>();
         store->modeList = c.before;
         if (c.version) store->versions[std::string(kRewriteModeLibraryVersionKey)] = c.version;
-        SnippetService service({store, nullptr});
+        SnippetService service({store, nullptr, {}});
         service.installDefaultRewriteModes();
         EXPECT_EQ(store->modeList.size(), c.before.size() + c.added);
         EXPECT_EQ(store->modeWrites, c.added ? 1 : 0);
@@ -154,7 +154,7 @@ TEST(DefaultRewriteModeInstall, StartStates) {
 TEST(DefaultRewriteModeInstall, KeepsTheDefaultOrderAndTheirCues) {
     platform::memory::MemoryPlatform platform;
     auto store = std::make_shared<MemoryLibraryStore>();
-    SnippetService service({store, nullptr});
+    SnippetService service({store, nullptr, {}});
     service.installDefaultRewriteModes();
     ASSERT_EQ(store->modeList.size(), kDefaultRewriteModeIds.size());
     for (std::size_t i = 0; i < kDefaultRewriteModeIds.size(); ++i) EXPECT_EQ(store->modeList[i].id, kDefaultRewriteModeIds[i]);

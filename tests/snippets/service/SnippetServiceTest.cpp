@@ -37,7 +37,8 @@ struct SnippetServiceTest : ::testing::Test {
     SnippetService service{{store, [this] {
                                 ++frontmostAsked;
                                 return frontmost;
-                            }}};
+                            },
+                            {}}};
 
     std::vector<bool> enabled() const {
         std::vector<bool> out;
@@ -220,7 +221,7 @@ TEST(SnippetServiceOverAppState, WritesSaveTheDocumentAndAnnounceIt) {
     platform::ObserverRegistration observer(
         center, center.addObserver(std::string(NotificationName::appSettingsChanged),
                                    [&](const platform::Notification&) { ++announced; }));
-    SnippetService service({std::make_shared<AppStateLibraryStore>(state), nullptr});
+    SnippetService service({std::make_shared<AppStateLibraryStore>(state), nullptr, {}});
     service.installDefaultLibrary();
     service.installDefaultLibrary();  // once per service
     EXPECT_EQ(state.settings().snippets.size(), 8u);

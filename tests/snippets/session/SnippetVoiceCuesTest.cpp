@@ -20,7 +20,7 @@ TEST(SnippetVoiceCues, MatchesFillsPlaceholdersAndStampsTheStoredSavedText) {
     store->snippetList = {s};
     store->modeList = {RewriteMode{"m", "Plain English", "Write plainly.", std::string("plain english"), true, "x"}};
     std::optional<std::string> frontmost = "org.mail";
-    auto service = std::make_shared<SnippetService>(SnippetService::Dependencies{store, [&] { return frontmost; }});
+    auto service = std::make_shared<SnippetService>(SnippetService::Dependencies{store, [&] { return frontmost; }, {}});
     SnippetVoiceCues cues(service, [](const std::string& c) { return "resolved:" + c; });
 
     const auto match = cues.matchSnippet("My signature.");

@@ -96,7 +96,9 @@ TEST(ThemePalette, EveryTextRoleContrastsWithItsBackground) {
             const double disabled = contrastRatio(rgba(palette.color(QPalette::Disabled, pair.text)),
                                                   rgba(palette.color(QPalette::Disabled, pair.background)));
             EXPECT_GE(disabled, kGraphicContrast);
-            if (pair.text != QPalette::PlaceholderText) EXPECT_LT(disabled, active);
+            if (pair.text != QPalette::PlaceholderText) {
+                EXPECT_LT(disabled, active);
+            }
         }
     }
 }

@@ -78,7 +78,7 @@ bool rowShowsText(QWidget& row, const std::string& text) {
 struct LibraryWidgets : ::testing::Test {
     platform::memory::MemoryPlatform platform;
     std::shared_ptr<MemoryLibraryStore> store = std::make_shared<MemoryLibraryStore>();
-    SnippetService service{{store, nullptr}};
+    SnippetService service{{store, nullptr, {}}};
     std::vector<AlertDescriptor> alerts;
     ExternalApp remembered;
     FontSizeScale scale = FontSizeScale::standard;

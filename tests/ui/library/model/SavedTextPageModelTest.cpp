@@ -26,7 +26,7 @@ Snippet s(std::string id, std::string title, std::string content = "body", bool 
 struct SavedTextPageModelTest : ::testing::Test {
     platform::memory::MemoryPlatform platform;
     std::shared_ptr<MemoryLibraryStore> store = std::make_shared<MemoryLibraryStore>();
-    SnippetService service{{store, nullptr}};
+    SnippetService service{{store, nullptr, {}}};
     std::string clipboard = "hunter2";
     std::vector<std::string> copied;
     std::vector<AlertDescriptor> alerts;
