@@ -34,11 +34,15 @@ start_display() {
 OB
   openbox --config-file "$VANTREL_SERVICE_DIR/openbox.xml" >"$VANTREL_SERVICE_DIR/openbox.log" 2>&1 &
   VANTREL_SERVICE_PIDS+=($!)
-  # Windows mapped before the window manager owns the screen can stay unmapped: wait for it.
-  for _ in $(seq 1 100); do
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+  # Windows mapped before the window manager owns the screen can stay unmapped: wait for it. Without
+  # it every desktop test fails on window activation, so say so once here instead.
+  for _ in $(seq 1 300); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
     sleep 0.1
   done
+  echo "test: openbox did not take the display; its log:" >&2
+  cat "$VANTREL_SERVICE_DIR/openbox.log" >&2
+  return 1
 }
 
 start_audio() {

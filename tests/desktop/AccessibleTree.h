@@ -79,18 +79,21 @@ struct Node {
     }
 };
 
-// The one Vantrel on the private session's bus (the desktop tests never run two at a time).
-inline Node vantrelApplication() {
+// The application of that name (in lower case) on the private session's bus, once it has a window.
+inline Node applicationNamed(const std::string& wanted) {
     Node desktop(atspi_get_desktop(0));
     for (int i = 0; i < desktop.childCount(); ++i) {
         Node app = desktop.child(i);
         if (!app) continue;
         std::string name = app.name();
         for (auto& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        if (name == "vantrel" && app.childCount() > 0) return app;
+        if (name == wanted && app.childCount() > 0) return app;
     }
     return Node();
 }
+
+// The one Vantrel on the private session's bus (the desktop tests never run two at a time).
+inline Node vantrelApplication() { return applicationNamed("vantrel"); }
 
 inline void collect(const Node& node, const std::function<bool(const Node&)>& wanted, std::vector<Node>& out,
                     int depth = 0) {

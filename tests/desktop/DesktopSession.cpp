@@ -1,5 +1,7 @@
 #include "DesktopSession.h"
 
+#include "AccessibleTree.h"
+
 #include "history/HistoryTimestamp.h"
 
 #include <sqlite3.h>
@@ -275,7 +277,22 @@ TargetField::~TargetField() {
     if (process_) process_->stop(SIGTERM, Seconds{5});
 }
 
-void TargetField::focus() const { activateWindow(windowTitle_, file_.parent_path()); }
+// Vantrel asks the accessibility bus which field has the keyboard when dictation starts. A target
+// started with accessibility on (the test sets QT_LINUX_ACCESSIBILITY_ALWAYS_ON, which it inherits)
+// announces its focus there a moment after its window is activated, later on a loaded machine, and
+// a dictation started before that finds no focused field and rightly treats it as protected.
+void TargetField::focus() const {
+    activateWindow(windowTitle_, file_.parent_path());
+    const char* accessible = std::getenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON");
+    if (!accessible || std::string_view(accessible) != "1") return;
+    atspi_init();
+    waitUntil(Seconds{10}, [] {
+        std::vector<accessible::Node> focused;
+        accessible::collect(accessible::applicationNamed("vantrel-test-target"),
+                            [](const accessible::Node& n) { return n.has(ATSPI_STATE_FOCUSED); }, focused);
+        return !focused.empty();
+    });
+}
 
 void activateWindow(const std::string& title, const fs::path& scratch) {
     run({program("xdotool"), "search", "--sync", "--name", "^" + title + "$", "windowactivate", "--sync"}, {}, scratch);
