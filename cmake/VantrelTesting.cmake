@@ -30,15 +30,16 @@ function(vantrel_add_test name)
 endfunction()
 
 # A precompiled header is only used when the flags match the ones it was made with; position
-# independence is one of them, and Qt turns it on for whatever links it. Every test program and
-# both header owners are position independent so one header serves them all.
+# independence is one of them, and Qt adds -fPIC to whatever links it, Qt GUI alone included. Every
+# test program and both header owners compile with -fPIC (after CMake's -fPIE, so it wins) and one
+# header serves them all.
 #
 # The test programs' own files are compiled without optimisation: optimising GoogleTest's macros
 # and fixtures took more than a third of their compile time and buys nothing, while the code under
 # test lives in the libraries, built as the application is.
 function(_vantrel_test_build_settings name)
   set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE ON)
-  target_compile_options(${name} PRIVATE -O0)
+  target_compile_options(${name} PRIVATE -O0 -fPIC)
 endfunction()
 
 # The owners of the two precompiled headers: programs that build nothing but the header.

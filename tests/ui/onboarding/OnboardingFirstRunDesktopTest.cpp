@@ -95,7 +95,12 @@ TEST_F(OnboardingFirstRun, WalksToTheMainWindowWithBuiltInPolishingAndIsNotShown
     ASSERT_TRUE(waitFor([&] { return shows(vantrel, "Welcome to Vantrel"); })) << app.log();
 
     press(vantrel, "Set Up Vantrel");
-    press(vantrel, "Continue");  // no per-application consent on this desktop: all three are allowed
+    // No per-application consent on this desktop: all three requirements are met, and "Continue
+    // Anyway" would mean one was found missing.
+    ASSERT_TRUE(waitFor([&] { return button(vantrel, "Continue") || button(vantrel, "Continue Anyway"); }))
+        << "the requirements step did not open\n" << app.log();
+    ASSERT_FALSE(button(vantrel, "Continue Anyway")) << "a requirement was found missing\n" << app.log();
+    press(vantrel, "Continue");
     // No system model here. Below the memory gate the step is ready at once; above it, with no
     // model on disk, built-in polishing is the way on.
     ASSERT_TRUE(waitFor([&] { return button(vantrel, "Use Built-in Polishing") || button(vantrel, "Continue"); }));
@@ -135,6 +140,10 @@ TEST_F(OnboardingFirstRun, FreshInstallChoosingBuiltInPolishingDictatesWithoutFa
     ASSERT_TRUE(waitFor([&] { return bool(vantrel = vantrelApplication()); })) << "not on the accessibility bus";
     ASSERT_TRUE(waitFor([&] { return shows(vantrel, "Welcome to Vantrel"); })) << app.log();
     press(vantrel, "Set Up Vantrel");
+    // Every requirement is met on this desktop: "Continue Anyway" would mean one was found missing.
+    ASSERT_TRUE(waitFor([&] { return button(vantrel, "Continue") || button(vantrel, "Continue Anyway"); }))
+        << "the requirements step did not open\n" << app.log();
+    ASSERT_FALSE(button(vantrel, "Continue Anyway")) << "a requirement was found missing\n" << app.log();
     press(vantrel, "Continue");
     ASSERT_TRUE(waitFor([&] { return button(vantrel, "Use Built-in Polishing") || button(vantrel, "Continue"); }));
     if (button(vantrel, "Use Built-in Polishing")) {

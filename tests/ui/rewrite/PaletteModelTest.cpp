@@ -119,7 +119,9 @@ TEST(PaletteContentModel, KeysMoveTheFocusThroughTheGrid) {
         EXPECT_FALSE(model.focusedCard());
         for (auto key : r.keys) EXPECT_TRUE(model.moveFocus(key));
         EXPECT_EQ(model.focusedCard(), r.focused);
-        if (r.focused >= 9) EXPECT_TRUE(model.isModeFocused(r.focused - 9));
+        if (r.focused >= 9) {
+            EXPECT_TRUE(model.isModeFocused(r.focused - 9));
+        }
     }
 }
 

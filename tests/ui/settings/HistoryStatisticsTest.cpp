@@ -148,8 +148,9 @@ TEST(StatisticsFormatting, TheProviderBarNeverOverflowsItsWidth) {
             end = span.x + span.width;
         }
         EXPECT_LE(end, c.width + 1e-9);
-        if (c.width >= 4 * spans.size() + 2 * (spans.size() - 1))
+        if (c.width >= 4 * spans.size() + 2 * (spans.size() - 1)) {
             for (const auto& span : spans) EXPECT_GE(span.width, 4 - 1e-9);
+        }
     }
     // In proportion once the least widths are met.
     const auto even = providerBarSpans({{0, 0.5}, {2, 0.5}}, 202);

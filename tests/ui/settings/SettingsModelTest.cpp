@@ -105,7 +105,9 @@ TEST(LocalModelCard, DiskStateByStoredTier) {
         EXPECT_EQ(card.title, c.title);
         EXPECT_EQ(card.subtitle, c.subtitle);
         EXPECT_EQ(card.showDownload, *c.button != '\0');
-        if (card.showDownload) EXPECT_EQ(card.downloadTitle, c.button);
+        if (card.showDownload) {
+            EXPECT_EQ(card.downloadTitle, c.button);
+        }
         EXPECT_EQ(card.tierIndex, c.index);
         EXPECT_EQ(card.tierPickerEnabled, !c.downloading);
     }
