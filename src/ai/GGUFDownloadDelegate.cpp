@@ -15,14 +15,14 @@ void GGUFDownloadDelegate::didFinishDownloading(const std::filesystem::path& loc
     std::error_code ec;
     if (std::filesystem::exists(destination_, ec)) std::filesystem::remove(destination_, ec);
     if (!ec) std::filesystem::rename(location, destination_, ec);
-    if (ec) deliver(GGUFDownloadError::writeFailed(ec.message()));
+    if (ec) deliver(GGUFDownloadError::writeFailed(ec.message(), ec == std::errc::no_space_on_device));
 }
 
 void GGUFDownloadDelegate::didComplete(const std::optional<platform::UrlResponse>& response,
                                        const std::optional<platform::UrlError>& error) {
     if (error) {
         deliver(error->isCancelled() ? GGUFDownloadError::cancelled()
-                                     : GGUFDownloadError::downloadFailed(error->description()));
+                                     : GGUFDownloadError::downloadFailed(error->description(), error->cause));
         return;
     }
     if (response && (response->statusCode < 200 || response->statusCode > 299)) {

@@ -101,7 +101,7 @@ void GGUFModelDownloader::download(LocalModelTier tier, const std::filesystem::p
         // or the new one, never a partial one.
         std::error_code ec;
         std::filesystem::rename(temporary, destination, ec);
-        if (ec) throw GGUFDownloadError::writeFailed(ec.message());
+        if (ec) throw GGUFDownloadError::writeFailed(ec.message(), ec == std::errc::no_space_on_device);
         // Just hashed: the first load need not hash it again.
         ModelFileCheck::remember(destination, *actual);
         ModelFileCheck::removeKeptAside(destination);

@@ -59,7 +59,8 @@ void LocalModelService::downloadModel(LocalModelTier tier) {
         endDownload();
         if (e.code() == GGUFDownloadError::Code::checksumMismatch) throw LocalModelError(Code::checksumMismatch);
         if (e.code() == GGUFDownloadError::Code::cancelled) throw LocalModelError(Code::downloadCancelled);
-        throw LocalModelError::downloadFailedWithMessage(e.description());
+        throw LocalModelError::downloadFailedWithMessage(
+            e.description(), e.cause(), e.code() == GGUFDownloadError::Code::httpError ? e.statusCode() : 0);
     } catch (const LocalModelError&) {
         publishStatus(statusAfterFailure());
         endDownload();

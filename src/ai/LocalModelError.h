@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/UrlDownloader.h"
+
 #include <exception>
 #include <string>
 
@@ -24,8 +26,15 @@ public:
     };
 
     explicit LocalModelError(Code code, std::string payload = {});
-    static LocalModelError downloadFailedWithMessage(std::string message) {
-        return LocalModelError(Code::downloadFailedWithMessage, std::move(message));
+    // `cause` and `httpStatus` (0: none) say why, for the text the user reads; the message is the
+    // technical description the log keeps.
+    static LocalModelError downloadFailedWithMessage(std::string message,
+                                                     platform::UrlError::Cause cause = platform::UrlError::Cause::other,
+                                                     int httpStatus = 0) {
+        LocalModelError e(Code::downloadFailedWithMessage, std::move(message));
+        e.downloadCause_ = cause;
+        e.httpStatus_ = httpStatus;
+        return e;
     }
     static LocalModelError modelLoadFailedWithError(std::string message) {
         return LocalModelError(Code::modelLoadFailedWithError, std::move(message));
@@ -33,6 +42,8 @@ public:
 
     Code code() const { return code_; }
     const std::string& payload() const { return payload_; }
+    platform::UrlError::Cause downloadCause() const { return downloadCause_; }
+    int httpStatus() const { return httpStatus_; }
     const std::string& description() const { return description_; }
     // The case name, with a text payload in quotes and parentheses: modelLoadFailedWithError("...").
     std::string caseName() const;
@@ -46,6 +57,8 @@ private:
     Code code_;
     std::string payload_;
     std::string description_;
+    platform::UrlError::Cause downloadCause_ = platform::UrlError::Cause::other;
+    int httpStatus_ = 0;
 };
 
 }  // namespace vantrel

@@ -22,8 +22,12 @@ struct UrlError {
     static constexpr int kTooLarge = -1103;
     static constexpr const char* kDomain = "com.vantrel.url";
 
+    // What went wrong, in terms a person can act on; the code and message stay for the log.
+    enum class Cause { other, cancelled, offline, hostNotFound, unreachable, timedOut, connectionLost, insecure, diskFull, tooLarge };
+
     int code = 0;
     std::string message;
+    Cause cause = Cause::other;
 
     bool isCancelled() const { return code == kCancelled; }
     // The platform's standard description: domain, code and message.

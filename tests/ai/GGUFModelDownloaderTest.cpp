@@ -217,6 +217,31 @@ TEST_F(CurlDownloadTest, ANotFoundAnswerIsAnHttpErrorAndLeavesNoFile) {
     EXPECT_TRUE(filesIn(folder).empty());
 }
 
+// The real loader says why a transfer failed, so the user can be told in words: a name that does
+// not resolve is a server not found (or no network at all, on a computer without a route out), a
+// port nobody listens on is a server that does not answer.
+TEST_F(CurlDownloadTest, ATransportFailureSaysItsCause) {
+    const struct {
+        std::string base;
+        std::vector<UrlError::Cause> causes;
+    } cases[] = {
+        {"http://vantrel-download-test.invalid/", {UrlError::Cause::hostNotFound, UrlError::Cause::offline}},
+        {"http://127.0.0.1:1/", {UrlError::Cause::unreachable}},
+    };
+    for (const auto& c : cases) {
+        hub.baseURL = c.base;
+        try {
+            GGUFModelDownloader::download(LocalModelTier::pro, destination, {}, hub);
+            ADD_FAILURE() << "expected a transport failure from " << c.base;
+        } catch (const GGUFDownloadError& e) {
+            EXPECT_EQ(e.code(), GGUFDownloadError::Code::downloadFailed) << c.base;
+            EXPECT_NE(std::find(c.causes.begin(), c.causes.end(), e.cause()), c.causes.end())
+                << c.base << ": " << e.description();
+        }
+    }
+    EXPECT_TRUE(filesIn(folder).empty());
+}
+
 TEST_F(CurlDownloadTest, WithoutALengthOnlyTheFinalProgressIsReported) {
     const std::string body = randomBody(50'000, 14);
     hub.proSHA256 = digestOf(body);

@@ -161,15 +161,15 @@ TEST(OnboardingRows, IntelligenceSituationTable) {
 
 TEST(OnboardingRows, DownloadErrorTexts) {
     auto text = [](auto error) { return downloadErrorText(std::make_exception_ptr(error)); };
-    EXPECT_EQ(text(LocalModelError(Code::downloadCancelled)), "Download cancelled. Tap Retry to continue setup.");
+    EXPECT_EQ(text(LocalModelError(Code::downloadCancelled)), "Download cancelled. Choose Retry to continue setup.");
     EXPECT_EQ(text(LocalModelError(Code::insufficientDiskSpace)),
-              "Not enough free disk space. Free about 2 GB and retry.");
+              "Not enough free disk space for the model. Free some space, then retry.");
     EXPECT_EQ(text(LocalModelError(Code::unsupportedHardware)),
               "This computer does not support the selected Vantrel AI model.");
-    EXPECT_EQ(text(LocalModelError(Code::unsupportedSize)),
-              "This computer does not support the selected Vantrel AI model.");
-    EXPECT_EQ(text(LocalModelError(Code::checksumMismatch)), "Download failed. Check your connection and retry.");
-    EXPECT_EQ(text(std::runtime_error("boom")), "Download failed. Check your connection and retry.");
+    EXPECT_EQ(text(LocalModelError::downloadFailedWithMessage("Error Domain=com.vantrel.url Code=6 \"x\"",
+                                                              platform::UrlError::Cause::offline)),
+              "No network connection. Connect to the internet, then retry.");
+    EXPECT_EQ(text(std::runtime_error("boom")), "The download failed. Check your internet connection, then retry.");
 }
 
 class OnboardingFlowTest : public ::testing::Test {
@@ -368,7 +368,7 @@ TEST_F(OnboardingFlowTest, FailureThenRetry) {
     model->progress(0.4);
     model->fail(std::make_exception_ptr(LocalModelError(Code::downloadCancelled)));
     platform.loop->runUntilIdle();
-    EXPECT_EQ(flow->downloadError(), "Download cancelled. Tap Retry to continue setup.");
+    EXPECT_EQ(flow->downloadError(), "Download cancelled. Choose Retry to continue setup.");
     EXPECT_EQ(flow->intelligenceContent().providerRow.actionTitle, "Retry");
     state.updateSetting(&AppSettings::localModelTier, std::string("lite"));
     flow->perform(RowAction::downloadModel);

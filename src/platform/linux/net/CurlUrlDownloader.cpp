@@ -7,7 +7,10 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <string_view>
 #include <mutex>
 #include <thread>
 
@@ -21,6 +24,52 @@ constexpr long kLowSpeedBytes = 1;
 constexpr long kLowSpeedSeconds = 60;
 constexpr long kMaxRedirects = 10;
 constexpr int kTemporaryFileError = -3000;
+
+// Whether this computer has a route out at all: a name that cannot be resolved then means the
+// server's name is wrong or unknown, not that the network is missing.
+bool hasDefaultRoute() {
+    auto anyLine = [](const char* file, auto&& isDefault) {
+        std::FILE* f = std::fopen(file, "re");
+        if (!f) return false;
+        char line[512];
+        bool found = false;
+        while (!found && std::fgets(line, sizeof line, f)) found = isDefault(std::string_view(line));
+        std::fclose(f);
+        return found;
+    };
+    // IPv4: "<iface>\t00000000\t<gateway>...": destination 0.0.0.0 on an interface other than lo.
+    const bool v4 = anyLine("/proc/net/route", [](std::string_view l) {
+        const auto tab = l.find('\t');
+        return tab != std::string_view::npos && l.substr(0, tab) != "lo" && l.substr(tab + 1, 8) == "00000000";
+    });
+    // IPv6: a ::/0 route that does not go through lo.
+    return v4 || anyLine("/proc/net/ipv6_route", [](std::string_view l) {
+               return l.rfind("00000000000000000000000000000000 00 ", 0) == 0 && l.find(" lo") == std::string_view::npos;
+           });
+}
+
+UrlError::Cause causeOf(CURLcode result, int writeErrno) {
+    using Cause = UrlError::Cause;
+    switch (result) {
+        case CURLE_COULDNT_RESOLVE_HOST:
+        case CURLE_COULDNT_RESOLVE_PROXY: return hasDefaultRoute() ? Cause::hostNotFound : Cause::offline;
+        case CURLE_COULDNT_CONNECT: return Cause::unreachable;
+        case CURLE_OPERATION_TIMEDOUT: return Cause::timedOut;
+        case CURLE_RECV_ERROR:
+        case CURLE_SEND_ERROR:
+        case CURLE_GOT_NOTHING:
+        case CURLE_PARTIAL_FILE:
+        case CURLE_HTTP2:
+        case CURLE_HTTP2_STREAM: return Cause::connectionLost;
+        case CURLE_SSL_CONNECT_ERROR:
+        case CURLE_PEER_FAILED_VERIFICATION:
+        case CURLE_SSL_CERTPROBLEM:
+        case CURLE_SSL_CACERT_BADFILE: return Cause::insecure;
+        case CURLE_WRITE_ERROR: return writeErrno == ENOSPC || writeErrno == EDQUOT ? Cause::diskFull : Cause::other;
+        case CURLE_FILESIZE_EXCEEDED: return Cause::tooLarge;
+        default: return Cause::other;
+    }
+}
 
 class CurlTask final : public UrlDownloadTask {
 public:
@@ -49,7 +98,7 @@ public:
         }
         // Not started: nothing runs that could report, so report here. Otherwise the transfer
         // thread sees the flag at its next callback and reports.
-        if (completeHere) complete(std::nullopt, UrlError{UrlError::kCancelled, "cancelled"});
+        if (completeHere) complete(std::nullopt, UrlError{UrlError::kCancelled, "cancelled", UrlError::Cause::cancelled});
     }
 
 private:
@@ -61,7 +110,10 @@ private:
             task->tooLarge_ = true;
             return 0;
         }
-        if (std::fwrite(data, 1, n, task->file_) != n) return 0;
+        if (std::fwrite(data, 1, n, task->file_) != n) {
+            task->writeErrno_ = errno;
+            return 0;
+        }
         task->received_ += static_cast<std::int64_t>(n);
         curl_off_t length = -1;
         curl_easy_getinfo(task->curl_, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
@@ -80,9 +132,13 @@ private:
         // of a killed process; a fresh file of our own cannot be locked elsewhere.
         if (fd >= 0) lockTransferFile(fd);
         if (fd < 0 || !(file_ = ::fdopen(fd, "wb"))) {
+            const int why = errno;
             if (fd >= 0) ::close(fd);
-            complete(std::nullopt, UrlError{kTemporaryFileError, "Cannot create a temporary file in " +
-                                                                      request_.temporaryDirectory.string()});
+            complete(std::nullopt, UrlError{kTemporaryFileError,
+                                            "Cannot create a temporary file in " + request_.temporaryDirectory.string() +
+                                                ": " + std::strerror(why),
+                                            why == ENOSPC || why == EDQUOT ? UrlError::Cause::diskFull
+                                                                           : UrlError::Cause::other});
             return;
         }
         curl_ = curl_easy_init();
@@ -118,6 +174,7 @@ private:
         // The file stays open, and so locked, until the delegate has moved the body away and the
         // rest is removed: a sweep running meanwhile cannot take it for a leftover.
         const bool flushed = std::fflush(file_) == 0;
+        if (!flushed && !writeErrno_) writeErrno_ = errno;
         const bool tooLarge = tooLarge_ || result == CURLE_FILESIZE_EXCEEDED;
         const bool succeeded = !cancelled_ && !tooLarge && result == CURLE_OK && flushed;
         if (succeeded) delegate_->didFinishDownloading(path);
@@ -125,13 +182,17 @@ private:
         std::fclose(file_);
         file_ = nullptr;
         if (cancelled_) {
-            complete(std::nullopt, UrlError{UrlError::kCancelled, "cancelled"});
+            complete(std::nullopt, UrlError{UrlError::kCancelled, "cancelled", UrlError::Cause::cancelled});
         } else if (tooLarge) {
-            complete(std::nullopt, UrlError{UrlError::kTooLarge, "The download is larger than the expected " +
-                                                                      std::to_string(*request_.maxBytes) + " bytes"});
+            complete(std::nullopt, UrlError{UrlError::kTooLarge,
+                                            "The download is larger than the expected " +
+                                                std::to_string(*request_.maxBytes) + " bytes",
+                                            UrlError::Cause::tooLarge});
         } else if (!succeeded) {
-            complete(std::nullopt, UrlError{result == CURLE_OK ? static_cast<int>(CURLE_WRITE_ERROR) : static_cast<int>(result),
-                                            curl_easy_strerror(result == CURLE_OK ? CURLE_WRITE_ERROR : result)});
+            const CURLcode failure = result == CURLE_OK ? CURLE_WRITE_ERROR : result;
+            std::string message = curl_easy_strerror(failure);
+            if (failure == CURLE_WRITE_ERROR && writeErrno_) message += std::string(": ") + std::strerror(writeErrno_);
+            complete(std::nullopt, UrlError{static_cast<int>(failure), std::move(message), causeOf(failure, writeErrno_)});
         } else {
             complete(UrlResponse{static_cast<int>(status),
                                  length >= 0 ? std::optional<std::int64_t>(length) : std::nullopt},
@@ -154,6 +215,7 @@ private:
     std::thread thread_;
     std::atomic<bool> cancelled_{false};
     bool tooLarge_ = false;  // transfer thread only
+    int writeErrno_ = 0;     // transfer thread only: why the body could not be written
     bool started_ = false;
     bool completed_ = false;
     CURL* curl_ = nullptr;

@@ -1,6 +1,7 @@
 #include "ui/onboarding/model/OnboardingRows.h"
 
 #include "ai/LocalModelError.h"
+#include "ai/ModelDownloadFailureText.h"
 #include "app/LocalModelControl.h"
 #include "platform/Permissions.h"
 
@@ -169,21 +170,14 @@ IntelligenceContent intelligenceContent(const IntelligenceSituation& s) {
 }
 
 std::string downloadErrorText(const std::exception_ptr& error) {
-    using Code = LocalModelError::Code;
-    constexpr std::string_view kGeneric = "Download failed. Check your connection and retry.";
     try {
         if (error) std::rethrow_exception(error);
     } catch (const LocalModelError& e) {
-        switch (e.code()) {
-            case Code::downloadCancelled: return "Download cancelled. Tap Retry to continue setup.";
-            case Code::insufficientDiskSpace: return "Not enough free disk space. Free about 2 GB and retry.";
-            case Code::unsupportedHardware:
-            case Code::unsupportedSize: return "This computer does not support the selected Vantrel AI model.";
-            default: return std::string(kGeneric);
-        }
+        // The step's own way on: its Retry button is right there.
+        if (e.code() == LocalModelError::Code::downloadCancelled) return "Download cancelled. Choose Retry to continue setup.";
     } catch (...) {
     }
-    return std::string(kGeneric);
+    return modelDownloadFailureText(error);
 }
 
 }  // namespace vantrel::ui::onboarding

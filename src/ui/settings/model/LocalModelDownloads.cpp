@@ -39,6 +39,7 @@ LocalModelDownloads::Start LocalModelDownloads::start(LocalModelTier tier) {
             });
         };
         std::optional<std::string> error;
+        std::string detail;  // the technical description, for the log
         try {
             port->download(tier, [onMain](double value) {
                 onMain([value](LocalModelDownloads& self) {
@@ -48,21 +49,33 @@ LocalModelDownloads::Start LocalModelDownloads::start(LocalModelTier tier) {
                 });
             });
         } catch (const std::exception& e) {
-            error = e.what();
+            detail = e.what();
+            error = port->failureText(std::current_exception());
         } catch (...) {
-            error = "Failed to download model";
+            detail = "unknown error";
+            error = port->failureText(std::current_exception());
         }
-        onMain([tier, error](LocalModelDownloads& self) { self.finish(tier, error); });
+        onMain([tier, error, detail](LocalModelDownloads& self) { self.finish(tier, error, detail); });
     });
     return Start::started;
 }
 
-void LocalModelDownloads::finish(LocalModelTier tier, std::optional<std::string> error) {
+std::string LocalModelPort::failureText(const std::exception_ptr& error) {
+    try {
+        if (error) std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+    }
+    return "The download failed.";
+}
+
+void LocalModelDownloads::finish(LocalModelTier tier, std::optional<std::string> error, const std::string& detail) {
     const std::string raw(tierName(tier));
     state_.downloading = false;
     state_.error = error;
     if (error) {
-        Logger::error("Vantrel AI download failed for " + raw + ": " + *error, Logger::Category::llm);
+        Logger::error("Vantrel AI download failed for " + raw + ": " + detail, Logger::Category::llm);
     } else {
         appState_.updateSetting(&AppSettings::localModelDownloaded, true);
         Logger::info("Vantrel AI download finished for " + raw, Logger::Category::llm);

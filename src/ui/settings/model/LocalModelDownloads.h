@@ -5,6 +5,7 @@
 #include "ui/settings/model/LocalModelCard.h"
 
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <map>
 #include <memory>
@@ -25,6 +26,9 @@ public:
     virtual bool isTierPresent(LocalModelTier tier) = 0;
     virtual bool hasEnoughMemory() = 0;
     virtual void download(LocalModelTier tier, const std::function<void(double)>& progress) = 0;
+    // What the user reads about a failed download: its cause in words and what to do. By default
+    // the error's own text.
+    virtual std::string failureText(const std::exception_ptr& error);
 };
 
 // The one download the preferences started, shared by every page built during the process, so
@@ -54,7 +58,7 @@ public:
 
 private:
     void changed();
-    void finish(LocalModelTier tier, std::optional<std::string> error);
+    void finish(LocalModelTier tier, std::optional<std::string> error, const std::string& detail);
 
     std::shared_ptr<LocalModelPort> port_;
     AppState& appState_;
