@@ -15,23 +15,4 @@ inline constexpr char kRuleBasedProviderId[] = "rule_based";
 // A history record whose text a snippet expanded, not a polish provider.
 inline constexpr char kSnippetProviderId[] = "snippet";
 
-// The provider that polishes a full-polish dictation when `chosen` is the stored choice, following
-// the dictation's fallback chain: the system model falls back to Vantrel AI and then to the
-// built-in rules, Vantrel AI to the system model and then to the rules, the legacy server to Vantrel
-// AI and then to the rules. An identifier this version does not know is returned as it is.
-constexpr std::string_view polishingProviderId(std::string_view chosen, bool systemModelAvailable,
-                                               bool localModelReady) {
-    const std::string_view rules = kRuleBasedProviderId;
-    if (chosen == kSystemModelProviderId) {
-        if (systemModelAvailable) return kSystemModelProviderId;
-        return localModelReady ? std::string_view(kLocalModelProviderId) : rules;
-    }
-    if (chosen == kLocalModelProviderId) {
-        if (localModelReady) return kLocalModelProviderId;
-        return systemModelAvailable ? std::string_view(kSystemModelProviderId) : rules;
-    }
-    if (chosen == kLegacyServerProviderId) return localModelReady ? std::string_view(kLocalModelProviderId) : rules;
-    return chosen;
-}
-
 }  // namespace vantrel

@@ -7,6 +7,7 @@
 #include "history/HistoryService.h"
 #include "platform/HotKeys.h"
 #include "platform/Platform.h"
+#include "platform/SystemLanguageModel.h"
 #include "platform/linux/audio/LinuxAudioEngine.h"
 #include "platform/linux/audio/LinuxAudioServices.h"
 #include "platform/linux/audio/SndAudioFile.h"
@@ -145,7 +146,8 @@ int runDictateCommand(const std::vector<std::string>& args) {
         deps.cues = std::make_shared<SnippetVoiceCues>(snippets);
         deps.frontmostAppName = [] { return std::optional<std::string>(); };
         deps.effectiveProviderId = [app](const AppSettings& s) {
-            return app ? SmartContextService::providerIdForApp(*app, s) : s.postProcessProviderId;
+            const auto model = platform::Platform::current().systemLanguageModel;
+            return SmartContextService::providerIdForApp(app.value_or(std::string()), s, model && model->isAvailable());
         };
         deps.effectiveTone = [app](const AppSettings& s) {
             return app ? SmartContextService::toneForApp(*app, s) : s.refinementTone;

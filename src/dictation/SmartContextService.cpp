@@ -6,6 +6,7 @@
 #include "app/ProviderIds.h"
 #include "dictation/SmartContextToneTable.h"
 #include "platform/Platform.h"
+#include "platform/SystemLanguageModel.h"
 
 namespace vantrel {
 
@@ -113,32 +114,45 @@ RefinementTone SmartContextService::effectiveTone(const AppSettings& settings) {
     return id ? toneForApp(*id, settings) : settings.refinementTone;
 }
 
-std::string SmartContextService::providerIdForApp(std::string_view id, const AppSettings& settings) {
+SmartContextService::ProviderChoice SmartContextService::chooseProvider(std::optional<std::string_view> id,
+                                                                        const AppSettings& settings,
+                                                                        bool systemModelAvailable) {
     const std::string& global = settings.postProcessProviderId;
     if (settings.safeModeEnabled) {
-        const std::string used = global == kLocalModelProviderId ? std::string(kSystemModelProviderId) : global;
-        if (used != global) postProviderReroute(global, used);
-        return used;
+        // Per-application choices are ignored: Safe Mode names one provider for every application.
+        if (global != kLocalModelProviderId) return {global, std::nullopt};
+        return {systemModelAvailable ? std::string(kSystemModelProviderId) : std::string(kRuleBasedProviderId), global};
     }
-    if (auto it = settings.providerByApp.find(std::string(id)); it != settings.providerByApp.end()) {
-        if (it->second == kLocalModelProviderId) {
-            postProviderReroute(kLocalModelProviderId, global);
-            return global;
+    if (id)
+        if (auto it = settings.providerByApp.find(std::string(*id)); it != settings.providerByApp.end()) {
+            // A per-application Vantrel AI is never honoured: the global choice stands.
+            if (it->second == kLocalModelProviderId) return {global, std::string(kLocalModelProviderId)};
+            return {it->second, std::nullopt};
         }
-        return it->second;
-    }
-    return global;
+    return {global, std::nullopt};
+}
+
+std::string SmartContextService::providerIdForApp(std::string_view id, const AppSettings& settings,
+                                                  bool systemModelAvailable) {
+    auto choice = chooseProvider(id, settings, systemModelAvailable);
+    if (choice.rerouted) postProviderReroute(*choice.rerouted, choice.used);
+    return std::move(choice.used);
+}
+
+SmartContextService::ProviderChoice SmartContextService::choiceInFront(const AppSettings& settings) {
+    const auto model = platform::Platform::current().systemLanguageModel;
+    const bool systemModel = model && model->isAvailable();
+    const auto id = settings.smartContextEnabled ? adaptableFrontmostID() : std::nullopt;
+    return chooseProvider(id ? std::optional<std::string_view>(*id) : std::nullopt, settings, systemModel);
 }
 
 std::string SmartContextService::effectiveProviderId(const AppSettings& settings) {
-    if (settings.smartContextEnabled)
-        if (const auto id = adaptableFrontmostID()) return providerIdForApp(*id, settings);
-    if (settings.safeModeEnabled && settings.postProcessProviderId == kLocalModelProviderId) {
-        postProviderReroute(kLocalModelProviderId, kSystemModelProviderId);
-        return std::string(kSystemModelProviderId);
-    }
-    return settings.postProcessProviderId;
+    auto choice = choiceInFront(settings);
+    if (choice.rerouted) postProviderReroute(*choice.rerouted, choice.used);
+    return std::move(choice.used);
 }
+
+std::string SmartContextService::plannedProviderId(const AppSettings& settings) { return choiceInFront(settings).used; }
 
 void SmartContextService::postProviderReroute(std::string_view requested, std::string_view used) {
     platform::Notification n;

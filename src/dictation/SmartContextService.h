@@ -36,9 +36,16 @@ public:
     static bool isOwnApp(std::string_view bundleIdentifier);
     static RefinementTone toneForApp(std::string_view bundleIdentifier, const AppSettings& settings);
     RefinementTone effectiveTone(const AppSettings& settings);
-    // May post the safe-mode reroute notice.
-    static std::string providerIdForApp(std::string_view bundleIdentifier, const AppSettings& settings);
+    // The provider a dictation into this application asks for. Safe Mode keeps Vantrel AI away from
+    // the user's text: it goes to the system model where this computer has one, to built-in
+    // polishing where it has none. May post the safe-mode reroute notice, naming the one used.
+    static std::string providerIdForApp(std::string_view bundleIdentifier, const AppSettings& settings,
+                                        bool systemModelAvailable);
+    // The provider the next dictation into the application in front asks for: what a recording
+    // started now would be given. effectiveProviderId posts the reroute notice the session shows;
+    // plannedProviderId is the same decision for the views, which post nothing.
     std::string effectiveProviderId(const AppSettings& settings);
+    std::string plannedProviderId(const AppSettings& settings);
     // Posts "aiProviderFallback" with reason "safe_mode_rerouting" and both provider ids.
     static void postProviderReroute(std::string_view requested, std::string_view used);
 
@@ -50,6 +57,13 @@ private:
     std::optional<platform::RunningApplication> frontmost() const;
     // The frontmost application's identifier when tone and provider should follow it.
     std::optional<std::string> adaptableFrontmostID();
+    struct ProviderChoice {
+        std::string used;
+        std::optional<std::string> rerouted;  // the requested id, when another one is used
+    };
+    static ProviderChoice chooseProvider(std::optional<std::string_view> bundleIdentifier, const AppSettings& settings,
+                                         bool systemModelAvailable);
+    ProviderChoice choiceInFront(const AppSettings& settings);
 
     std::shared_ptr<platform::Workspace> workspace_;
     mutable std::mutex mutex_;

@@ -10,6 +10,7 @@
 #include "app/shell/StartupTiming.h"
 #include "app/shell/VantrelAppDelegate.h"
 #include "app/shell/qt/DesktopAlertActions.h"
+#include "app/shell/qt/AlertDialogs.h"
 #include "app/shell/qt/QuitSignals.h"
 #include "platform/Platform.h"
 #include "platform/SystemLanguageModel.h"
@@ -197,17 +198,22 @@ int main(int argc, char** argv) {
     CompositionRoot::Features features;
     features.sessionSurface = floatingPanels;
     features.voiceCues = [](CompositionRoot& root) { return installSnippetVoiceCues(*root.appState); };
-    features.windows = std::make_shared<ui::ShellWindows>(windowSystem, mainWindowPages());
+    const auto shellWindows = std::make_shared<ui::ShellWindows>(windowSystem, mainWindowPages());
+    features.windows = shellWindows;
     features.startupProbe = std::make_shared<LinuxStartupProbe>(VANTREL_BUILD);
     // The status item and its popover; made at launch, once the services below are built.
     CompositionRoot* services = nullptr;
     features.statusArea = [&services](VantrelAppDelegate::StatusAreaActions actions) -> std::shared_ptr<void> {
         std::weak_ptr<DictationService> dictation = services->dictation;
-        return ui::makeQtMenuBar(*services->appState,
-                                 {std::move(actions.openMainWindow), std::move(actions.openSettings),
-                                  std::move(actions.openHistory), std::move(actions.openUpdates), [dictation] {
-                                      if (auto d = dictation.lock()) d->cancelDictation();
-                                  }});
+        ui::MenuBarActions menuBar{std::move(actions.openMainWindow), std::move(actions.openSettings),
+                                   std::move(actions.openHistory), std::move(actions.openUpdates), [dictation] {
+                                       if (auto d = dictation.lock()) d->cancelDictation();
+                                   }};
+        menuBar.polishingProvider = [state = services->appState] {
+            return ui::plannedPolishProviderId(*state->settingsSnapshot());
+        };
+        menuBar.openShortcutSettings = std::move(actions.openShortcutSettings);
+        return ui::makeQtMenuBar(*services->appState, std::move(menuBar));
     };
     features.rewritePalette = [](CompositionRoot& root) {
         // Read on the rewrite worker too: the published snapshot, never the main thread's copy.
@@ -247,9 +253,11 @@ int main(int argc, char** argv) {
     });
     // Launching has finished once the loop runs. The start-up figures (the benchmark reads them)
     // are taken when the status item exists and when the loop has drawn the first window.
-    // The main window presents the alerts. One raised after launch while that window is closed (a
+    // The alerts show over the main window. One raised after launch while no window is open (a
     // dictation that could not start, a missing permission) brings the window back instead of
-    // waiting unseen; one raised during the launch waits for the window the launch shows.
+    // waiting unseen; one raised during the launch waits for the window the launch shows, and one
+    // that finds no window at all (the onboarding closed unfinished) stands alone.
+    AlertDialogs alertDialogs(*root.alerts, [shellWindows] { return shellWindows->alertHost(); });
     const auto alertToken = root.alerts->addObserver([&delegate, &launched, alerts = root.alerts] {
         if (launched && delegate && alerts->current() && !delegate->mainWindow)
             delegate->showMainWindow();

@@ -6,6 +6,7 @@
 #include "app/AppSettings.h"
 #include "app/NotificationNames.h"
 #include "platform/memory/MemoryPlatform.h"
+#include "platform/memory/ScriptedSystemLanguageModel.h"
 #include "platform/memory/SettableWorkspace.h"
 
 #include <gtest/gtest.h>
@@ -92,28 +93,41 @@ TEST_F(SmartContextTest, EffectiveToneAndProviderFollowTheFrontApplication) {
 }
 
 TEST_F(SmartContextTest, SafeModeAndLocalModelOverridesPostTheRerouteNotice) {
-    auto service = serviceWithFront(app("com.apple.mail", "Mail"));
-    settings.safeModeEnabled = true;
-    settings.postProcessProviderId = "mlx_tamrin";
-    settings.providerByApp["com.apple.mail"] = "rule_based";  // ignored in safe mode
-    EXPECT_EQ(service->effectiveProviderId(settings), "apple_intelligence");
-    settings.smartContextEnabled = false;
-    EXPECT_EQ(service->effectiveProviderId(settings), "apple_intelligence");
-    ASSERT_EQ(notices.size(), 2u);
-    for (const auto& n : notices)
-        EXPECT_EQ(n, (std::map<std::string, std::string>{{"reason", "safe_mode_rerouting"},
-                                                         {"requestedProviderId", "mlx_tamrin"},
-                                                         {"usedProviderId", "apple_intelligence"}}));
+    // Safe Mode sends Vantrel AI's dictations to the system model where there is one, to the
+    // built-in rules where there is none (this desktop): the notice names the one used.
+    for (const bool systemModel : {true, false}) {
+        SCOPED_TRACE(systemModel);
+        const std::string used = systemModel ? "apple_intelligence" : "rule_based";
+        platform::Platform::update([&](platform::Services& s) {
+            s.systemLanguageModel = systemModel ? std::make_shared<ScriptedSystemLanguageModel>() : nullptr;
+        });
+        notices.clear();
+        settings = AppSettings{};
+        auto service = serviceWithFront(app("com.apple.mail", "Mail"));
+        settings.safeModeEnabled = true;
+        settings.postProcessProviderId = "mlx_tamrin";
+        settings.providerByApp["com.apple.mail"] = "rule_based";  // ignored in safe mode
+        EXPECT_EQ(service->plannedProviderId(settings), used);
+        EXPECT_TRUE(notices.empty()) << "the views' question posts nothing";
+        EXPECT_EQ(service->effectiveProviderId(settings), used);
+        settings.smartContextEnabled = false;
+        EXPECT_EQ(service->effectiveProviderId(settings), used);
+        ASSERT_EQ(notices.size(), 2u);
+        for (const auto& n : notices)
+            EXPECT_EQ(n, (std::map<std::string, std::string>{{"reason", "safe_mode_rerouting"},
+                                                             {"requestedProviderId", "mlx_tamrin"},
+                                                             {"usedProviderId", used}}));
+    }
 
     notices.clear();
     settings = AppSettings{};
     settings.postProcessProviderId = "mlx_tamrin";
     settings.providerByApp["com.apple.mail"] = "mlx_tamrin";
-    EXPECT_EQ(SmartContextService::providerIdForApp("com.apple.mail", settings), "mlx_tamrin");
+    EXPECT_EQ(SmartContextService::providerIdForApp("com.apple.mail", settings, false), "mlx_tamrin");
     ASSERT_EQ(notices.size(), 1u);
     EXPECT_EQ(notices[0]["requestedProviderId"], "mlx_tamrin");
     EXPECT_EQ(notices[0]["usedProviderId"], "mlx_tamrin");
-    EXPECT_EQ(SmartContextService::providerIdForApp("org.other", settings), "mlx_tamrin");
+    EXPECT_EQ(SmartContextService::providerIdForApp("org.other", settings, false), "mlx_tamrin");
     EXPECT_EQ(notices.size(), 1u);
 }
 

@@ -3,6 +3,7 @@
 #include "ai/output/LLMOutputSanitizer.h"
 #include "app/Logger.h"
 #include "app/ProviderIds.h"
+#include "dictation/PolishPlan.h"
 #include "polish/Capitalization.h"
 #include "polish/MisspellingCorrections.h"
 #include "polish/PolishUtilities.h"
@@ -172,7 +173,8 @@ PolishOutcome PolishRouter::polish(const PolishRequest& r) const {
             const auto r1 = systemModelAvailable ? AIProviderFallbackReason::systemModelFailed
                                            : AIProviderFallbackReason::systemModelUnavailable;
             std::optional<Candidate> local;
-            if (!r.isStale() && polishWithLocalModel(text, ctx, local, r.isStale) == LocalResult::candidate) {
+            if (!r.isStale() && localModelAllowed(s) &&
+                polishWithLocalModel(text, ctx, local, r.isStale) == LocalResult::candidate) {
                 Logger::log("[INFO] Apple Intelligence unavailable/failed; used Vantrel AI fallback", Category::llm,
                             Type::Info);
                 return {finalCleanup(local->text), kLocalModelProviderId, local->forcePreviewReason,
@@ -186,7 +188,7 @@ PolishOutcome PolishRouter::polish(const PolishRequest& r) const {
         }
         case PostProcessProvider::localLLM: {
             std::optional<Candidate> local;
-            if (polishWithLocalModel(text, ctx, local, r.isStale) == LocalResult::candidate) {
+            if (localModelAllowed(s) && polishWithLocalModel(text, ctx, local, r.isStale) == LocalResult::candidate) {
                 Logger::log("[INFO] Local LLM unavailable; used Vantrel AI fallback", Category::llm, Type::Info);
                 return {finalCleanup(local->text), kLocalModelProviderId, local->forcePreviewReason, std::nullopt};
             }
@@ -195,7 +197,8 @@ PolishOutcome PolishRouter::polish(const PolishRequest& r) const {
         }
         case PostProcessProvider::localModel: {
             std::optional<Candidate> local;
-            const auto result = polishWithLocalModel(text, ctx, local, r.isStale);
+            const auto result =
+                localModelAllowed(s) ? polishWithLocalModel(text, ctx, local, r.isStale) : LocalResult::unavailable;
             if (result == LocalResult::candidate)
                 return {finalCleanup(local->text), kLocalModelProviderId, local->forcePreviewReason, std::nullopt};
             const auto r2 = result == LocalResult::unavailable ? AIProviderFallbackReason::vantrelAIUnavailable

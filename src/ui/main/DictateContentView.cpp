@@ -224,6 +224,8 @@ DictateFacts DictateContentView::gatherFacts() const {
     if (sources_.modelStatus) f.modelStatus = sources_.modelStatus();
     f.postProcessProviderId = settings.postProcessProviderId;
     f.postProcessEnabled = settings.postProcessEnabled;
+    f.polishingProviderId =
+        sources_.plannedPolishProvider ? sources_.plannedPolishProvider(settings) : settings.postProcessProviderId;
     f.localModelTier = settings.localModelTier;
     f.dismissedSystemModelBanner = state_.dismissedSystemModelBanner();
     f.dismissedOSUpgradeBanner = state_.dismissedOSUpgradeBanner();
@@ -285,21 +287,8 @@ void DictateContentView::buildStatusRows() {
     statusCard_->subtitleLabel()->setText(QString::fromStdString(DictateReadiness::readinessSummary(facts_)));
     QVBoxLayout* rows = statusCard_->content();
     clearLayout(rows);
-    struct Row {
-        const char* icon;
-        const char* label;
-        StatusRowState state;
-    };
-    const Row all[] = {
-        {"lock.shield.fill", "Accessibility", DictateReadiness::permissionRow(facts_.accessibilityGranted, RowAction::grantAccessibility)},
-        {"mic.fill", "Microphone", DictateReadiness::permissionRow(facts_.microphoneGranted, RowAction::grantMicrophone)},
-        {"waveform", "Speech Recognition", DictateReadiness::permissionRow(facts_.speechGranted, RowAction::grantSpeech)},
-        {"sparkles", "Apple Intelligence", DictateReadiness::systemModelRow(facts_)},
-        {"cpu", "Vantrel AI", DictateReadiness::vantrelAIRow(facts_)},
-        {"textformat.abc", "Polishing", DictateReadiness::polishingRow(facts_)},
-    };
     bool first = true;
-    for (const auto& row : all) {
+    for (const auto& row : DictateReadiness::statusRows(facts_)) {
         if (!first) rows->addWidget(makeSettingsDivider());
         first = false;
         const RowAction action = row.state.action;

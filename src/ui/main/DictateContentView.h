@@ -34,6 +34,9 @@ struct DictateSources {
     std::function<void(std::function<void(bool)>)> checkSystemModel;
     std::function<std::optional<std::string>()> frontmostAppName;
     std::function<RefinementTone(const AppSettings&)> effectiveTone;
+    // The provider the next dictation into the application in front is polished with (empty:
+    // nothing polishes); none: the chosen one.
+    std::function<std::string(const AppSettings&)> plannedPolishProvider;
     // Opens the place that fixes a row (the Accessibility settings, the system model's settings).
     std::function<void(RowAction)> openPane;
     // Told when the local model's status changes; returns what stops the telling.

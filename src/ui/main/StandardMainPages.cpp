@@ -3,6 +3,8 @@
 #include "ai/LocalModelService.h"
 #include "ai/SystemModelService.h"
 #include "app/AlertAction.h"
+#include "app/LocalModelControl.h"
+#include "dictation/PolishPlan.h"
 #include "dictation/SmartContextService.h"
 #include "history/HistoryService.h"
 #include "platform/Pasteboard.h"
@@ -24,6 +26,16 @@ platform::DispatchQueueRef historyReader() {
 }
 
 }  // namespace
+
+std::string plannedPolishProviderId(const AppSettings& settings) {
+    const auto model = platform::Platform::current().systemLanguageModel;
+    auto& local = LocalModelService::shared();
+    const PolishAvailability available{model && model->isAvailable(),
+                                       local.isModelAvailable(localModelTierFromSetting(settings.localModelTier))};
+    const auto planned =
+        plannedPolishProvider(settings, SmartContextService::shared()->plannedProviderId(settings), available);
+    return planned ? std::string(rawValue(*planned)) : std::string();
+}
 
 DictateSources standardDictateSources() {
     DictateSources s;
@@ -50,6 +62,7 @@ DictateSources standardDictateSources() {
     };
     s.frontmostAppName = [] { return SmartContextService::shared()->frontmostAppName(); };
     s.effectiveTone = [](const AppSettings& settings) { return SmartContextService::shared()->effectiveTone(settings); };
+    s.plannedPolishProvider = &plannedPolishProviderId;
     s.openPane = [](RowAction action) {
         // This desktop has no system model or system update panes to open.
         if (action == RowAction::grantAccessibility) AlertAction::openAccessibilitySettings().perform();

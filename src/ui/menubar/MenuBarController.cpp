@@ -8,7 +8,12 @@ namespace vantrel::ui {
 MenuBarController::MenuBarController(Dependencies dependencies)
     : deps_(std::move(dependencies)), state_(*deps_.state) {
     setupStatusItem();
-    model_ = std::make_unique<MenuBarPopoverModel>(state_, popoverCallbacks(), deps_.readiness);
+    model_ = std::make_unique<MenuBarPopoverModel>(
+        state_, popoverCallbacks(), [readiness = deps_.readiness, polishing = deps_.polishingProvider] {
+            ProviderReadiness r = readiness ? readiness() : ProviderReadiness{};
+            if (polishing) r.polishing = polishing();
+            return r;
+        });
     if (deps_.makePopover) popover_ = deps_.makePopover(*model_);
     if (popover_) popover_->setClosedHandler([this, alive = std::weak_ptr<bool>(alive_)] {
         if (!alive.lock()) return;
@@ -48,6 +53,7 @@ MenuBarPopoverModel::Callbacks MenuBarController::popoverCallbacks() {
     c.onOpenSettings = forward(&MenuBarController::onOpenSettings);
     c.onOpenHistory = forward(&MenuBarController::onOpenHistory);
     c.onOpenUpdates = forward(&MenuBarController::onOpenUpdates);
+    c.onOpenShortcutSettings = forward(&MenuBarController::onOpenShortcutSettings);
     c.onSelectProvider = [alive = std::weak_ptr<bool>(alive_), this](const std::string& id) {
         if (!alive.lock()) return;
         closePopover();

@@ -48,6 +48,8 @@ public:
         // Makes the popover around the model's view.
         std::function<std::unique_ptr<MenuBarPopover>(MenuBarPopoverModel& model)> makePopover;
         std::function<ProviderReadiness()> readiness;
+        // The routing's pick for the next dictation ("" when nothing polishes): what the pill names.
+        std::function<std::string()> polishingProvider;
         std::function<void()> cancelDictation;
         std::function<void()> quit;
     };
@@ -64,6 +66,7 @@ public:
     std::function<void()> onOpenSettings;
     std::function<void()> onOpenHistory;
     std::function<void()> onOpenUpdates;
+    std::function<void()> onOpenShortcutSettings;
     std::function<void(const std::string&)> onSelectProvider;
 
     void togglePopover();

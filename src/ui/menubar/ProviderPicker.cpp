@@ -4,29 +4,42 @@
 
 namespace vantrel::ui {
 
-std::string_view polishingProviderId(std::string_view current, ProviderReadiness r) {
-    return vantrel::polishingProviderId(current, r.systemModelAvailable, r.localModelReady);
+namespace {
+
+struct ProviderNames {
+    std::string_view id;
+    std::string_view label;    // the pill's
+    std::string_view inLine;   // within a sentence
+};
+constexpr std::array<ProviderNames, 4> kProviderNames{{
+    {kSystemModelProviderId, "Apple Intelligence", "Apple Intelligence"},
+    {kLocalModelProviderId, "Vantrel AI", "Vantrel AI"},
+    {kRuleBasedProviderId, "Built-in polishing", "built-in polishing"},
+    {"", "No polishing", "no polishing"},
+}};
+
+const ProviderNames* namesOf(std::string_view current, const ProviderReadiness& r) {
+    const std::string_view polishing = r.polishing ? std::string_view(*r.polishing) : current;
+    for (const auto& names : kProviderNames)
+        if (names.id == polishing) return &names;
+    return nullptr;
 }
 
+}  // namespace
+
 std::string providerLabel(std::string_view current, ProviderReadiness r) {
-    if (current == kLocalModelProviderId && !r.localModelReady) return "Vantrel AI Setup Needed";
-    const std::string_view polishing = polishingProviderId(current, r);
-    if (polishing == kSystemModelProviderId) return "Apple Intelligence";
-    if (polishing == kLocalModelProviderId) return "Vantrel AI";
-    if (polishing == kRuleBasedProviderId) return "Built-in polishing";
-    return "AI Polishing";
+    if (providerNotReady(current, r)) return "Vantrel AI Setup Needed";
+    const auto* names = namesOf(current, r);
+    return names ? std::string(names->label) : "AI Polishing";
 }
 
 bool providerNotReady(std::string_view current, ProviderReadiness r) {
-    return current == kLocalModelProviderId && !r.localModelReady;
+    return current == kLocalModelProviderId && !r.localModelReady && (!r.polishing || *r.polishing != kLocalModelProviderId);
 }
 
 std::string polishingProviderName(std::string_view current, ProviderReadiness r) {
-    const std::string_view polishing = polishingProviderId(current, r);
-    if (polishing == kSystemModelProviderId) return "Apple Intelligence";
-    if (polishing == kLocalModelProviderId) return "Vantrel AI";
-    if (polishing == kRuleBasedProviderId) return "built-in polishing";
-    return "AI polishing";
+    const auto* names = namesOf(current, r);
+    return names ? std::string(names->inLine) : "AI polishing";
 }
 
 std::array<ProviderMenuItem, 3> providerMenuItems(std::string_view current, ProviderReadiness r) {

@@ -6,6 +6,7 @@
 #include "app/ProviderIds.h"
 
 #include <array>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -14,15 +15,16 @@ namespace vantrel::ui {
 struct ProviderReadiness {
     bool systemModelAvailable = false;
     bool localModelReady = false;
+    // The provider the routing picks for the next dictation into the application in front (Safe
+    // Mode, polish level, per-application choices and the fallbacks included); empty when nothing
+    // polishes. Unset where no routing is wired in: the chosen provider is named.
+    std::optional<std::string> polishing;
 };
 
-// The provider that polishes a dictation when `current` is chosen (see the shared chain).
-std::string_view polishingProviderId(std::string_view current, ProviderReadiness readiness);
-
-// The pill names the provider that polishes: "Apple Intelligence", "Vantrel AI", "Built-in
-// polishing", or "AI Polishing" for an identifier this version does not know. Only a chosen
-// Vantrel AI whose model is missing reads "Vantrel AI Setup Needed": the user picked it and can
-// set it up. A system model this machine does not have is not named at all.
+// The pill names the provider that polishes the next dictation: "Apple Intelligence", "Vantrel
+// AI", "Built-in polishing", "No polishing", or "AI Polishing" for an identifier this version
+// does not know. A chosen Vantrel AI whose model is missing reads "Vantrel AI Setup Needed": the
+// user picked it and can set it up.
 std::string providerLabel(std::string_view current, ProviderReadiness readiness);
 
 // The chosen provider needs the user's attention: the picker then shows it in the warning colour.

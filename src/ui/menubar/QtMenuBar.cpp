@@ -135,11 +135,13 @@ MenuBarController::Dependencies qtMenuBarDependencies(AppState& state, bool allo
 std::shared_ptr<MenuBarController> makeQtMenuBar(AppState& state, MenuBarActions actions) {
     auto deps = qtMenuBarDependencies(state);
     deps.cancelDictation = std::move(actions.cancelDictation);
+    deps.polishingProvider = std::move(actions.polishingProvider);
     auto controller = std::make_shared<MenuBarController>(std::move(deps));
     controller->onOpenMainWindow = std::move(actions.openMainWindow);
     controller->onOpenSettings = std::move(actions.openSettings);
     controller->onOpenHistory = std::move(actions.openHistory);
     controller->onOpenUpdates = std::move(actions.openUpdates);
+    controller->onOpenShortcutSettings = std::move(actions.openShortcutSettings);
     controller->onSelectProvider = [&state](const std::string& id) {
         state.updateSetting(&AppSettings::postProcessProviderId, id);
     };

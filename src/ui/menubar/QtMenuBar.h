@@ -75,6 +75,10 @@ struct MenuBarActions {
     std::function<void()> openHistory;
     std::function<void()> openUpdates;
     std::function<void()> cancelDictation;
+    // The routing's pick for the next dictation, which the provider pill names.
+    std::function<std::string()> polishingProvider;
+    // Opens Settings on its Shortcuts page (the held-shortcut chip).
+    std::function<void()> openShortcutSettings;
 };
 
 // The application's menu bar: the controller over the tray, with its callbacks set; a picked

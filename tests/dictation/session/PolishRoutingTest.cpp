@@ -1,4 +1,5 @@
 #include "SessionFakes.h"
+#include "dictation/PolishPlan.h"
 #include "dictation/session/PolishBudget.h"
 #include "dictation/session/PolishRace.h"
 #include "dictation/session/PolishRouter.h"
@@ -108,6 +109,34 @@ TEST_F(Routing, EveryProviderWithItsFallbacks) {
         }
         EXPECT_EQ(out.forcePreviewReason, c.forcePreview);
     }
+}
+
+// What the views name as the next dictation's provider is what the router then uses, for every
+// provider, availability, Safe Mode and polish level, as long as the models answer.
+TEST_F(Routing, ThePlanNamesTheProviderThatPolishes) {
+    system->answer = "system answer";
+    local->answer = "local answer";
+    for (const auto provider : {PostProcessProvider::systemModel, PostProcessProvider::localModel,
+                                PostProcessProvider::localLLM, PostProcessProvider::ruleBased})
+        for (const bool systemModel : {true, false})
+            for (const bool localModel : {true, false})
+                for (const bool safeMode : {false, true})
+                    for (const auto level : {PolishLevel::full, PolishLevel::minimal, PolishLevel::none}) {
+                        system->available = systemModel;
+                        local->loaded = local->onDisk = localModel;
+                        auto r = request(provider);
+                        r.settings.safeModeEnabled = safeMode;
+                        r.settings.polishLevel = level;
+                        const auto planned = plannedPolishProvider(r.settings, rawValue(provider), {systemModel, localModel});
+                        const int localCalls = local->calls;
+                        const auto out = router.polish(r);
+                        SCOPED_TRACE(std::string(rawValue(provider)) + (systemModel ? " system" : "") +
+                                     (localModel ? " local" : "") + (safeMode ? " safe" : "") + " level " +
+                                     std::to_string(static_cast<int>(level)));
+                        EXPECT_EQ(planned ? std::string(rawValue(*planned)) : std::string("rule_based"), out.providerId);
+                        EXPECT_EQ(planned.has_value(), level != PolishLevel::none);
+                        if (safeMode) EXPECT_EQ(local->calls, localCalls) << "Safe Mode reached the local model";
+                    }
 }
 
 TEST_F(Routing, LightPathsNeverAskAModel) {

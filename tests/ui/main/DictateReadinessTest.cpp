@@ -1,5 +1,4 @@
 #include "ui/main/model/DictateReadiness.h"
-#include "app/ShortcutDisplay.h"
 
 #include <gtest/gtest.h>
 
@@ -32,11 +31,17 @@ TEST(DictateReadiness, SummaryCountsMissingPermissionsFirstThenItemsNeedingAtten
         const char* summary;
     } cases[] = {
         {"tier present", [](auto& f) { f.proPresent = true; }, "Everything is set up and ready to dictate."},
-        {"no tier", [](auto&) {}, "1 item needs your attention."},
-        {"old system, no tier", [](auto& f) { f.systemModel = S::needsUpgrade; }, "2 items need your attention."},
+        // A model not downloaded is an offer, shown in the quiet colour, unless Vantrel AI is chosen.
+        {"no tier", [](auto&) {}, "Everything is set up and ready to dictate."},
+        {"Vantrel AI chosen, no tier", [](auto& f) { f.postProcessProviderId = "mlx_tamrin"; },
+         "1 item needs your attention."},
+        {"old system, Vantrel AI chosen, no tier",
+         [](auto& f) { f.systemModel = S::needsUpgrade; f.postProcessProviderId = "mlx_tamrin"; },
+         "2 items need your attention."},
         {"below the gate, no tier", [](auto& f) { f.physicalMemoryBytes = 8 * GiB - 1; },
          "Everything is set up and ready to dictate."},
-        {"memory query failed", [](auto& f) { f.physicalMemoryBytes.reset(); }, "1 item needs your attention."},
+        {"memory query failed", [](auto& f) { f.physicalMemoryBytes.reset(); f.postProcessProviderId = "mlx_tamrin"; },
+         "1 item needs your attention."},
         {"one permission", [](auto& f) { f.microphoneGranted = false; f.systemModel = S::needsUpgrade; },
          "1 permission required to dictate."},
         {"three permissions", [](auto& f) { f.microphoneGranted = f.speechGranted = f.accessibilityGranted = false; },
@@ -51,6 +56,17 @@ TEST(DictateReadiness, SummaryCountsMissingPermissionsFirstThenItemsNeedingAtten
         auto f = ready();
         c.change(f);
         EXPECT_EQ(DictateReadiness::readinessSummary(f), c.summary) << c.name;
+        // The count is the count of rows the card marks, never an item the user cannot find.
+        int permissions = 0;
+        int marked = 0;
+        for (const auto& row : DictateReadiness::statusRows(f)) {
+            permissions += row.state.color == PaletteRole::destructive;
+            marked += row.state.color == PaletteRole::warning;
+        }
+        const std::string_view summary = c.summary;
+        if (summary.starts_with("Everything")) EXPECT_EQ(permissions + marked, 0) << c.name;
+        else
+            EXPECT_TRUE(summary.starts_with(std::to_string(permissions ? permissions : marked) + " ")) << c.name;
     }
 }
 
@@ -131,31 +147,23 @@ TEST(DictateReadiness, ProviderRowsNameTheShownTierAndTheirFix) {
     EXPECT_EQ(DictateReadiness::permissionRow(false, RowAction::grantMicrophone).actionTitle, "Grant");
 }
 
+// The row names what the routing picked for the next dictation, not the choice in the settings.
 TEST(DictateReadiness, PolishingRowNamesTheProviderThatPolishes) {
-    const struct {
-        const char* name;
-        std::function<void(DictateFacts&)> change;
-        const char* text;
-    } cases[] = {
-        {"system model chosen and active", [](auto&) {}, "Apple Intelligence"},
-        {"built-in chosen", [](auto& f) { f.postProcessProviderId = "rule_based"; }, "Built-in polishing"},
-        {"system model chosen on Linux, no local model",
-         [](auto& f) { f.systemModel = S::unsupported; f.systemModelAvailable = false; }, "Built-in polishing"},
-        {"system model chosen on Linux, local model there",
-         [](auto& f) { f.systemModel = S::unsupported; f.systemModelAvailable = false; f.proPresent = true; }, "Vantrel AI"},
-        {"Vantrel AI chosen, its tier missing",
-         [](auto& f) { f.postProcessProviderId = "mlx_tamrin"; f.systemModel = S::unsupported; f.litePresent = true; },
-         "Built-in polishing"},
-        {"Vantrel AI chosen and there", [](auto& f) { f.postProcessProviderId = "mlx_tamrin"; f.proPresent = true; },
-         "Vantrel AI"},
+    const std::pair<const char*, const char*> cases[] = {
+        {"apple_intelligence", "Apple Intelligence"},
+        {"mlx_tamrin", "Vantrel AI"},
+        {"rule_based", "Built-in polishing"},
+        {"", "Clean-up only"},
+        {"someday_provider", "AI polishing"},
     };
-    for (const auto& c : cases) {
+    for (const auto& [planned, text] : cases) {
         auto f = ready();
-        c.change(f);
+        f.postProcessProviderId = "mlx_tamrin";  // the choice does not decide the name
+        f.polishingProviderId = planned;
         const auto row = DictateReadiness::polishingRow(f);
-        EXPECT_EQ(row.statusText, c.text) << c.name;
-        EXPECT_EQ(row.color, PaletteRole::success) << c.name;
-        EXPECT_FALSE(row.actionTitle) << c.name;
+        EXPECT_EQ(row.statusText, text) << planned;
+        EXPECT_EQ(row.color, PaletteRole::success) << planned;
+        EXPECT_FALSE(row.actionTitle) << planned;
     }
     auto off = ready();
     off.postProcessEnabled = false;
@@ -169,13 +177,6 @@ TEST(DictateReadiness, FooterPutsRecordingBeforeTranscribingBeforeProcessing) {
     EXPECT_EQ(DictateReadiness::footerStatus(false, false, true).text, "AI Polish");
     EXPECT_EQ(DictateReadiness::footerStatus(false, false, true).color, PaletteRole::accentLight);
     EXPECT_EQ(DictateReadiness::footerStatus(false, false, false).text, "Ready");
-}
-
-TEST(ShortcutDisplay, ShowsTheConfiguredShortcutAsThisKeyboardLabelsIt) {
-    EXPECT_EQ(vantrel::shortcutDisplayText("option+space"), "Alt + Space");
-    EXPECT_EQ(vantrel::shortcutDisplayText("cmd + Shift+a"), "Super + Shift + A");
-    EXPECT_EQ(vantrel::shortcutDisplayText("ctrl+f5"), "Ctrl + F5");
-    EXPECT_EQ(vantrel::shortcutDisplayText("control+right"), "Ctrl + Right");
 }
 
 }  // namespace

@@ -118,6 +118,7 @@ TEST_F(MainWindowModelFixture, BannerSaysWhichProviderActuallyPolished) {
         {R::systemModelUnavailable, std::nullopt, "Apple Intelligence is unavailable. Using Vantrel AI instead."},
         {R::vantrelAIFailed, "someday_provider", "Vantrel AI failed. Using built-in polishing as a fallback."},
         {R::safeModeRerouting, "apple_intelligence", "Safe Mode is on \u2014 using Apple Intelligence instead of Vantrel AI."},
+        {R::safeModeRerouting, "rule_based", "Safe Mode is on \u2014 using built-in polishing instead of Vantrel AI."},
     };
     for (const auto& c : cases)
         EXPECT_EQ(MainWindowModel::fallbackMessage(c.reason, c.used), c.text) << rawValue(c.reason) << " " << c.used.value_or("-");

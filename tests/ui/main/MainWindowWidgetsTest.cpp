@@ -245,7 +245,8 @@ TEST_F(MainWindowWidgets, DictatePageWithBothAIBanners) {
     for (auto* b : page.findChildren<QAbstractButton*>())
         if (b->accessibleName() == "Grant Microphone") b->click();
     settle();
-    EXPECT_TRUE(texts(&page).contains("2 items need your attention."));
+    // What is left is the system model row, marked; Vantrel AI, not chosen, is an offer.
+    EXPECT_TRUE(texts(&page).contains("1 item needs your attention."));
 }
 
 // Every control of the Dictate and History pages and of an entry's sheet that takes the focus

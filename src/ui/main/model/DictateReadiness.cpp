@@ -37,12 +37,25 @@ bool DictateReadiness::systemModelActive(const DictateFacts& f) {
     return f.systemModel == SystemModelSupport::supported && f.systemModelAvailable;
 }
 
+std::array<DictateReadiness::StatusRow, 6> DictateReadiness::statusRows(const DictateFacts& f) {
+    return {{
+        {"lock.shield.fill", "Accessibility", permissionRow(f.accessibilityGranted, RowAction::grantAccessibility)},
+        {"mic.fill", "Microphone", permissionRow(f.microphoneGranted, RowAction::grantMicrophone)},
+        {"waveform", "Speech Recognition", permissionRow(f.speechGranted, RowAction::grantSpeech)},
+        {"sparkles", "Apple Intelligence", systemModelRow(f)},
+        {"cpu", "Vantrel AI", vantrelAIRow(f)},
+        {"textformat.abc", "Polishing", polishingRow(f)},
+    }};
+}
+
 std::string DictateReadiness::readinessSummary(const DictateFacts& f) {
-    const int missing = !f.microphoneGranted + !f.speechGranted + !f.accessibilityGranted;
+    int missing = 0;
+    int attention = 0;
+    for (const auto& row : statusRows(f)) {
+        missing += row.state.color == PaletteRole::destructive;
+        attention += row.state.color == PaletteRole::warning;
+    }
     if (missing > 0) return counted(missing, "permission", "permissions") + " required to dictate.";
-    // A system model this platform cannot have is no item the user could attend to.
-    int attention = f.systemModel != SystemModelSupport::unsupported && !systemModelActive(f);
-    if (meetsMemoryGate(f) && !anyTierPresent(f)) ++attention;
     if (attention > 0) return counted(attention, "item needs", "items need") + " your attention.";
     return "Everything is set up and ready to dictate.";
 }
@@ -106,15 +119,17 @@ StatusRowState DictateReadiness::vantrelAIRow(const DictateFacts& f) {
         }
     }
     if (!meetsMemoryGate(f)) return {"Not available on this computer", PaletteRole::textSecondary, std::nullopt, RowAction::none};
-    return {std::string(tierDisplayName(*recommendedTier(f))) + " not downloaded", PaletteRole::textSecondary, "Download",
-            RowAction::openAIModelSettings};
+    // Missing while chosen, it needs the user; otherwise it is an offer.
+    const bool chosen = f.postProcessProviderId == kLocalModelProviderId;
+    return {std::string(tierDisplayName(*recommendedTier(f))) + " not downloaded",
+            chosen ? PaletteRole::warning : PaletteRole::textSecondary, "Download", RowAction::openAIModelSettings};
 }
 
 StatusRowState DictateReadiness::polishingRow(const DictateFacts& f) {
     if (!f.postProcessEnabled) return {"Off", PaletteRole::textSecondary, std::nullopt, RowAction::none};
-    const bool localReady = selectedTier(f) == LocalModelTier::lite ? f.litePresent : f.proPresent;
-    const std::string_view id = polishingProviderId(f.postProcessProviderId, systemModelActive(f), localReady);
+    const std::string_view id = f.polishingProviderId;
     std::string name = "AI polishing";
+    if (id.empty()) name = "Clean-up only";
     if (id == kSystemModelProviderId) name = "Apple Intelligence";
     if (id == kLocalModelProviderId) name = "Vantrel AI";
     if (id == kRuleBasedProviderId) name = "Built-in polishing";

@@ -4,6 +4,7 @@
 #include "ui/main/model/PaletteRole.h"
 
 #include <cstdint>
+#include <array>
 #include <optional>
 #include <string>
 
@@ -29,6 +30,9 @@ struct DictateFacts {
     enum class ModelStatus { notDownloaded, sleeping, loading, loaded } modelStatus = ModelStatus::notDownloaded;
     std::string postProcessProviderId;
     bool postProcessEnabled = true;
+    // The provider the routing picks for the next dictation into the application in front; empty
+    // when nothing polishes (polish level "none").
+    std::string polishingProviderId;
     std::string localModelTier;
     bool dismissedSystemModelBanner = false;
     bool dismissedOSUpgradeBanner = false;
@@ -72,6 +76,15 @@ struct DictateReadiness {
     static bool anyTierPresent(const DictateFacts& f) { return f.litePresent || f.proPresent; }
     static bool systemModelActive(const DictateFacts& f);
 
+    // The status card's rows in order: the three permissions, the system model, Vantrel AI and the
+    // polishing provider.
+    struct StatusRow {
+        const char* icon;
+        const char* label;
+        StatusRowState state;
+    };
+    static std::array<StatusRow, 6> statusRows(const DictateFacts& f);
+    // Counts what the rows mark: missing permissions first, then the rows in the warning colour.
     static std::string readinessSummary(const DictateFacts& f);
     static std::optional<BannerState> systemModelBanner(const DictateFacts& f);
     static std::optional<BannerState> vantrelAIBanner(const DictateFacts& f);

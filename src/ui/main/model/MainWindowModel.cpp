@@ -103,6 +103,10 @@ void MainWindowModel::requestSettingsSection(PreferencesSection section) {
 
 std::string MainWindowModel::fallbackMessage(AIProviderFallbackReason reason,
                                              const std::optional<std::string>& usedProviderId) {
+    // Safe Mode names the provider it routed to: the system model where there is one, the built-in
+    // rules where there is none (this desktop).
+    if (reason == Reason::safeModeRerouting && usedProviderId == kRuleBasedProviderId)
+        return "Safe Mode is on \u2014 using built-in polishing instead of Vantrel AI.";
     if (usedProviderId)
         for (const auto& [r, cause] : kBannerCauses)
             if (r == reason)
