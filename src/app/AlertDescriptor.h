@@ -22,6 +22,8 @@ struct AlertDescriptor {
     std::optional<AlertAction> secondaryAction;
     std::optional<AlertAction> tertiaryAction;
     bool isDestructive = false;  // the first button has the destructive role
+    // A warning (the default) or plain information, which the dialog marks with its own icon.
+    enum class Kind { warning, information } kind = Kind::warning;
 
     bool operator==(const AlertDescriptor&) const = default;
 };

@@ -67,7 +67,7 @@ constexpr std::array kFolders = {
     FolderRule{"ui/main/model", "app dictation history platform text"},
     FolderRule{"ui/onboarding/model", "ai app platform"},
     FolderRule{"ui/onboarding", "ai app platform ui/design ui/onboarding/model"},
-    FolderRule{"ui/main", "ai app app/shell app/shell/qt dictation history platform platform/qt polish ui/design "
+    FolderRule{"ui/main", "ai app app/shell dictation history platform platform/qt polish ui/design "
                           "ui/main/model ui/onboarding"},
     FolderRule{"ui/menubar", "app platform platform/qt ui/design"},
     FolderRule{"ui/panels", "app dictation/session platform platform/qt rewrite/actions text ui/design"},

@@ -1,8 +1,6 @@
 #include "ui/main/MainContentView.h"
 
-#include "app/AlertPresenter.h"
 #include "app/AppState.h"
-#include "app/shell/qt/AlertDialogs.h"
 #include "ui/design/QtText.h"
 #include "ui/design/SymbolIcons.h"
 #include "ui/main/MainWidgets.h"
@@ -99,7 +97,6 @@ MainContentView::MainContentView(AppState& state, MainWindowPages pages, QWidget
         if (property == AppState::Property::settings) render();
     });
     render();
-    alerts_ = std::make_unique<AlertDialogs>(AlertPresenter::shared(), this);
 }
 
 MainContentView::~MainContentView() {

@@ -15,7 +15,6 @@ class QPushButton;
 class QVBoxLayout;
 
 namespace vantrel {
-class AlertDialogs;
 class AppState;
 }
 
@@ -71,7 +70,6 @@ private:
     int builtGeneration_ = -1;
     TopMessageView* banner_ = nullptr;
     TopMessageView* toast_ = nullptr;
-    std::unique_ptr<AlertDialogs> alerts_;
     std::uint64_t stateToken_ = 0;
 };
 

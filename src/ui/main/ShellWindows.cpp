@@ -18,7 +18,14 @@ ShellWindows::ShellWindows(std::shared_ptr<platform::QtWindowSystem> windowSyste
 platform::WindowRef ShellWindows::makeMainWindow(const platform::WindowDescriptor& descriptor) {
     auto* window = new platform::StandardWindow(descriptor, "MainWindow");
     window->setContentWidget(new MainContentView(AppState::shared(), pages_));
+    mainWindow_ = window;
     return windowSystem_->adopt(window);
+}
+
+std::optional<QWidget*> ShellWindows::alertHost() const {
+    if (mainWindow_ && mainWindow_->isVisible()) return mainWindow_.data();
+    if (onboardingWindow_ && onboardingWindow_->isVisible()) return std::nullopt;
+    return nullptr;
 }
 
 platform::WindowRef ShellWindows::makeOnboardingWindow(const platform::WindowDescriptor& descriptor) {
@@ -31,6 +38,7 @@ platform::WindowRef ShellWindows::makeOnboardingWindow(const platform::WindowDes
         return refusalText(refusal, shortcutDisplayText(candidate));
     };
     window->setContentWidget(new SimplifiedOnboardingView(std::move(services)));
+    onboardingWindow_ = window;
     return windowSystem_->adopt(window);
 }
 

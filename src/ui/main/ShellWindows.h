@@ -3,7 +3,10 @@
 #include "app/shell/ShellWindowFactory.h"
 #include "ui/main/MainContentView.h"
 
+#include <QPointer>
+
 #include <memory>
+#include <optional>
 
 namespace vantrel::platform {
 class QtWindowSystem;
@@ -20,9 +23,15 @@ public:
     platform::WindowRef makeMainWindow(const platform::WindowDescriptor& descriptor) override;
     platform::WindowRef makeOnboardingWindow(const platform::WindowDescriptor& descriptor) override;
 
+    // Where an alert goes now: the main window when it is on screen; not yet while only the
+    // onboarding is (it says what needs saying in its own steps); otherwise a dialog of its own.
+    std::optional<QWidget*> alertHost() const;
+
 private:
     std::shared_ptr<platform::QtWindowSystem> windowSystem_;
     MainWindowPages pages_;
+    QPointer<QWidget> mainWindow_;
+    QPointer<QWidget> onboardingWindow_;
 };
 
 }  // namespace vantrel::ui

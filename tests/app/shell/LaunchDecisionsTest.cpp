@@ -2,7 +2,6 @@
 // shortcuts as a Linux user reads them.
 #include "app/ProviderIds.h"
 #include "app/shell/AISetupPrompt.h"
-#include "app/shell/HeldShortcutNotice.h"
 #include "app/shell/LoggingUpdateController.h"
 #include "app/shell/RewritePaletteRequest.h"
 
@@ -82,24 +81,33 @@ TEST(RewritePaletteRequestTest, SelectionPreviewAndTarget) {
     EXPECT_EQ(RewritePaletteRequest::decide(anonymous, std::nullopt, "x", settings, own)->target, anonymous);
 }
 
-TEST(HeldShortcutNoticeTest, DisplayNames) {
-    const std::pair<const char*, const char*> cases[] = {
-        {"option+space", "Alt+Space"},
-        {"option+shift+space", "Alt+Shift+Space"},
-        {"cmd+shift+a", "Super+Shift+A"},
-        {" control + F5 ", "Ctrl+F5"},
-        {"command_left+d", "Super+D"},
-        {"escape", "Escape"},
+// The dialog is information, with a title short enough for a title bar, and says how this very
+// copy is updated: a copy built in a folder is not updated by the package manager.
+TEST(UpdateCheck, SaysHowThisCopyIsUpdated) {
+    using Origin = LoggingUpdateController::Origin;
+    const struct {
+        const char* executable;
+        Origin origin;
+        const char* says;
+    } cases[] = {
+        {"/usr/bin/vantrel", Origin::packageManager, "package manager"},
+        {"/snap/vantrel/12/usr/bin/vantrel", Origin::packageManager, "package manager"},
+        {"/usr/local/bin/vantrel", Origin::installedByHand, "installed by hand into /usr/local/bin"},
+        {"/home/ana/.local/bin/vantrel", Origin::installedByHand, "install the newer version the same way"},
+        {"/home/ana/src/vantrel/build/vantrel", Origin::buildFolder,
+         "runs from a build folder (/home/ana/src/vantrel/build): to update it, bring its source tree up to date"},
     };
-    for (const auto& [stored, shown] : cases) EXPECT_EQ(HeldShortcutNotice::displayName(stored), shown) << stored;
-}
-
-TEST(UpdateCheck, SaysWhereUpdatesComeFrom) {
-    const auto alert = LoggingUpdateController::notice("2.4.1");
-    EXPECT_EQ(alert.title, "Updates Come With Your Package Manager");
-    EXPECT_NE(alert.message.find("Vantrel 2.4.1"), std::string::npos) << alert.message;
-    EXPECT_NE(alert.message.find("package manager"), std::string::npos) << alert.message;
-    EXPECT_EQ(alert.primaryButton, "OK");
-    EXPECT_FALSE(alert.primaryAction);
-    EXPECT_NE(LoggingUpdateController::notice("").message.find("version unknown"), std::string::npos);
+    for (const auto& c : cases) {
+        EXPECT_EQ(LoggingUpdateController::originOf(c.executable), c.origin) << c.executable;
+        const auto alert = LoggingUpdateController::notice("2.4.1", c.origin, c.executable);
+        EXPECT_EQ(alert.kind, AlertDescriptor::Kind::information);
+        EXPECT_EQ(alert.title, "Check for Updates");
+        EXPECT_NE(alert.message.find("Vantrel 2.4.1"), std::string::npos) << alert.message;
+        EXPECT_NE(alert.message.find(c.says), std::string::npos) << alert.message;
+        if (c.origin != Origin::packageManager) EXPECT_EQ(alert.message.find("package manager"), std::string::npos) << alert.message;
+        EXPECT_EQ(alert.primaryButton, "OK");
+        EXPECT_FALSE(alert.primaryAction);
+    }
+    EXPECT_NE(LoggingUpdateController::notice("", Origin::buildFolder, "/tmp/b/vantrel").message.find("version unknown"),
+              std::string::npos);
 }

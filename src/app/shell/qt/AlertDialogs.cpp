@@ -17,6 +17,12 @@ AlertDialogs::AlertDialogs(AlertPresenter& presenter, QWidget* host) : presenter
     show(presenter_.current());
 }
 
+AlertDialogs::AlertDialogs(AlertPresenter& presenter, HostChoice currentHost)
+    : presenter_(presenter), currentHost_(std::move(currentHost)) {
+    token_ = presenter_.addObserver([this] { show(presenter_.current()); });
+    show(presenter_.current());
+}
+
 AlertDialogs::~AlertDialogs() {
     presenter_.removeObserver(token_);
     if (dialog_) dialog_->deleteLater();
@@ -32,18 +38,37 @@ void AlertDialogs::show(const std::optional<AlertDescriptor>& alert) {
     }
     shownId_.reset();
     if (!alert) return;
+    if (currentHost_) {
+        waitForHost(alert->id, 0);
+        return;
+    }
     // The dialog must belong to the window on screen: one presented while the window is still
     // being built waits until it shows.
     if (host_ && !host_->window()->isVisible()) {
         QTimer::singleShot(kHostPoll, host_, [this] { show(presenter_.current()); });
         return;
     }
+    present(*alert, host_);
+}
 
+void AlertDialogs::waitForHost(const Uuid& id, int delay) {
+    QTimer::singleShot(delay, &context_, [this, id] {
+        const auto& current = presenter_.current();
+        if (!current || current->id != id || dialog_) return;
+        if (const auto host = currentHost_())
+            present(*current, *host);
+        else
+            waitForHost(id, kHostPoll);
+    });
+}
+
+void AlertDialogs::present(const AlertDescriptor& alert, QWidget* host) {
+    const auto icon = alert.kind == AlertDescriptor::Kind::information ? QMessageBox::Information : QMessageBox::Warning;
     // The title is also the first line, as the window manager may not show window titles.
-    auto* box = new QMessageBox(QMessageBox::Warning, QString::fromStdString(alert->title),
-                                QString::fromStdString(alert->title), QMessageBox::NoButton,
-                                host_ ? host_->window() : nullptr);
-    box->setInformativeText(QString::fromStdString(alert->message));
+    auto* box = new QMessageBox(icon, QString::fromStdString(alert.title),
+                                QString::fromStdString(alert.title), QMessageBox::NoButton,
+                                host ? host->window() : nullptr);
+    box->setInformativeText(QString::fromStdString(alert.message));
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::NonModal);
     struct Button {
@@ -51,21 +76,21 @@ void AlertDialogs::show(const std::optional<AlertDescriptor>& alert) {
         std::optional<AlertAction> action;
     };
     // An alert without buttons still needs a way out.
-    const Button buttons[] = {{alert->primaryButton ? alert->primaryButton : std::optional<std::string>("OK"), alert->primaryAction},
-                              {alert->secondaryButton, alert->secondaryAction},
-                              {alert->tertiaryButton, alert->tertiaryAction}};
+    const Button buttons[] = {{alert.primaryButton ? alert.primaryButton : std::optional<std::string>("OK"), alert.primaryAction},
+                              {alert.secondaryButton, alert.secondaryAction},
+                              {alert.tertiaryButton, alert.tertiaryAction}};
     bool first = true;
     QPushButton* defaultButton = nullptr;
     for (const auto& b : buttons) {
         if (!b.title) continue;
-        const auto role = first ? (alert->isDestructive ? QMessageBox::DestructiveRole : QMessageBox::AcceptRole)
+        const auto role = first ? (alert.isDestructive ? QMessageBox::DestructiveRole : QMessageBox::AcceptRole)
                                 : QMessageBox::RejectRole;
         auto* button = qobject_cast<QPushButton*>(box->addButton(QString::fromStdString(*b.title), role));
         // Return must never confirm a destruction: the first safe button answers it instead.
-        if (!defaultButton && !(first && alert->isDestructive)) defaultButton = button;
+        if (!defaultButton && !(first && alert.isDestructive)) defaultButton = button;
         first = false;
         QObject::connect(button, &QAbstractButton::clicked, box,
-                         [this, id = alert->id, action = b.action] {
+                         [this, id = alert.id, action = b.action] {
                              presenter_.dismiss(id);
                              if (action) action->perform();
                          });
@@ -75,9 +100,9 @@ void AlertDialogs::show(const std::optional<AlertDescriptor>& alert) {
         defaultButton->setFocus();
     }
     // Closed by its title bar or Escape: the alert is answered as by a button without action.
-    QObject::connect(box, &QMessageBox::finished, box, [this, id = alert->id] { presenter_.dismiss(id); });
+    QObject::connect(box, &QMessageBox::finished, box, [this, id = alert.id] { presenter_.dismiss(id); });
     dialog_ = box;
-    shownId_ = alert->id;
+    shownId_ = alert.id;
     box->show();
     box->raise();
     box->activateWindow();

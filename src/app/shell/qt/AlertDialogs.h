@@ -4,6 +4,7 @@
 
 #include <QPointer>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -23,6 +24,12 @@ class AlertPresenter;
 class AlertDialogs {
 public:
     explicit AlertDialogs(AlertPresenter& presenter, QWidget* host = nullptr);
+    // The host is asked for each alert one turn of the event loop after it is raised, so a window
+    // that turn shows can still take it: a widget (the dialog belongs to its window), null (the
+    // dialog stands alone rather than waiting for a window that may never come), or nothing (not
+    // now: asked again shortly).
+    using HostChoice = std::function<std::optional<QWidget*>()>;
+    AlertDialogs(AlertPresenter& presenter, HostChoice currentHost);
     ~AlertDialogs();
     AlertDialogs(const AlertDialogs&) = delete;
     AlertDialogs& operator=(const AlertDialogs&) = delete;
@@ -32,12 +39,16 @@ public:
 
 private:
     void show(const std::optional<AlertDescriptor>& alert);
+    void waitForHost(const Uuid& id, int delayMs);
+    void present(const AlertDescriptor& alert, QWidget* host);
 
     AlertPresenter& presenter_;
     std::uint64_t token_ = 0;
     std::optional<Uuid> shownId_;
     QPointer<QMessageBox> dialog_;
     QPointer<QWidget> host_;
+    HostChoice currentHost_;
+    QObject context_;  // the deferred looks' receiver, gone with this object
 };
 
 }  // namespace vantrel
