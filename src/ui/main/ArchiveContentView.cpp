@@ -133,8 +133,9 @@ void ArchiveContentView::renderEntries() {
         row->addWidget(icon);
         auto* texts = new QVBoxLayout;
         texts->setSpacing(2);
-        texts->addWidget(makeLabel(QStringLiteral("No transcriptions yet"), 13, QFont::DemiBold, Theme::textPrimary));
-        texts->addWidget(makeLabel(QStringLiteral("Your dictation history will appear here"), 11, QFont::Normal, Theme::textSecondary));
+        const auto empty = model_.emptyText();
+        texts->addWidget(makeLabel(qs(empty.title), 13, QFont::DemiBold, Theme::textPrimary));
+        texts->addWidget(makeLabel(qs(empty.message), 11, QFont::Normal, Theme::textSecondary));
         row->addLayout(texts);
         row->addStretch(1);
         list->addLayout(row);

@@ -57,6 +57,28 @@ TEST_F(ArchivePageFixture, KeystrokesCollapseIntoOneReadOfTheLatestSearch) {
     EXPECT_TRUE(page->entries().empty());
 }
 
+// An empty list with entries in the archive says nothing matches, not that nothing was dictated.
+TEST_F(ArchivePageFixture, EmptyStatesTellNoEntriesFromNoMatch) {
+    open();
+    EXPECT_TRUE(page->entries().empty());
+    EXPECT_EQ(page->emptyText().title, "No transcriptions yet");
+    page->setSearchText("   ");  // blanks are not a search
+    p.loop->runUntilIdle();
+    EXPECT_EQ(page->emptyText().title, "No transcriptions yet");
+
+    history.saveEntry("lunch plans");
+    page->setSearchText("budget");
+    p.loop->runUntilIdle();
+    EXPECT_TRUE(page->entries().empty());
+    EXPECT_EQ(page->emptyText().title, "No matching transcriptions");
+    EXPECT_EQ(page->emptyText().message, "Nothing matches this search. Try other words or another filter.");
+    page->setSearchText("");
+    page->setProvider(std::string("mlx_tamrin"));
+    p.loop->runUntilIdle();
+    EXPECT_TRUE(page->entries().empty());
+    EXPECT_EQ(page->emptyText().title, "No matching transcriptions");
+}
+
 TEST_F(ArchivePageFixture, CorrectionTable) {
     const auto originalOnly = *history.saveEntry("teh report");
     const auto polished = *history.saveEntry("raw words", std::string("Polished words."));

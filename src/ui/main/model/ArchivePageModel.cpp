@@ -35,6 +35,13 @@ void ArchivePageModel::setProvider(std::optional<std::string> provider) {
     reload();
 }
 
+ArchivePageModel::EmptyText ArchivePageModel::emptyText() const {
+    const bool searching = searchText_.find_first_not_of(" \t\r\n") != std::string::npos;
+    if (searching || dateRange_ != HistoryDateRange::all || provider_)
+        return {"No matching transcriptions", "Nothing matches this search. Try other words or another filter."};
+    return {"No transcriptions yet", "Your dictation history will appear here"};
+}
+
 void ArchivePageModel::reload() {
     ++requested_;
     if (!reading_) startRead();

@@ -75,6 +75,12 @@ public:
     void reload();
     // The list on screen (newest first, at most 50) and whether a first read has answered.
     const std::vector<HistoryEntry>& entries() const { return entries_; }
+    // What an empty list says: no entries at all, or none that match the search and chips.
+    struct EmptyText {
+        std::string_view title;
+        std::string_view message;
+    };
+    EmptyText emptyText() const;
     // Reads started so far (each keystroke does not start one).
     int readsStarted() const { return readsStarted_; }
 
