@@ -9,38 +9,58 @@
 namespace vantrel {
 namespace {
 
-// On X11 "option" is Alt and "command" is Super (see the hot-key layer).
-constexpr std::array<std::pair<std::string_view, std::string_view>, 25> kLabels{{
-    {"command", "Super"}, {"cmd", "Super"}, {"command_left", "Super"}, {"command_right", "Super"},
-    {"option", "Alt"}, {"alt", "Alt"}, {"option_left", "Alt"}, {"option_right", "Alt"},
-    {"control", "Ctrl"}, {"ctrl", "Ctrl"}, {"control_left", "Ctrl"}, {"control_right", "Ctrl"},
-    {"shift", "Shift"}, {"shift_left", "Shift"}, {"shift_right", "Shift"},
-    {"space", "Space"}, {"return", "Return"}, {"enter", "Enter"}, {"escape", "Esc"}, {"esc", "Esc"},
-    {"delete", "Backspace"}, {"tab", "Tab"}, {"up", "Up"}, {"down", "Down"}, {"left", "Left"},
+// The stored shortcut's modifier tokens in the order Linux desktops print them (Ctrl, Alt, Shift,
+// Super); on X11 "option" is Alt and "command" is Super (see the hot-key layer).
+struct ModifierLabel {
+    std::string_view token;
+    int rank;
+};
+constexpr std::array<std::string_view, 4> kModifierNames{"Ctrl", "Alt", "Shift", "Super"};
+constexpr std::array<ModifierLabel, 19> kModifiers{{
+    {"control", 0}, {"ctrl", 0}, {"control_left", 0}, {"control_right", 0},
+    {"option", 1}, {"alt", 1}, {"opt", 1}, {"option_left", 1}, {"option_right", 1},
+    {"shift", 2}, {"shift_left", 2}, {"shift_right", 2},
+    {"command", 3}, {"cmd", 3}, {"command_left", 3}, {"command_right", 3}, {"super", 3}, {"meta", 3}, {"win", 3},
 }};
 
-std::string label(std::string_view token) {
-    std::string lower = platform::asciiLowercased(platform::trimmedAsciiBlanks(token));
-    if (lower == "right") return "Right";
-    for (const auto& [name, text] : kLabels)
+constexpr std::array<std::pair<std::string_view, std::string_view>, 13> kKeyLabels{{
+    {"space", "Space"}, {"return", "Return"}, {"enter", "Enter"}, {"escape", "Esc"}, {"esc", "Esc"},
+    {"delete", "Backspace"}, {"tab", "Tab"}, {"up", "Up"}, {"down", "Down"}, {"left", "Left"}, {"right", "Right"},
+    {"fn", "Fn"}, {"function", "Fn"},
+}};
+
+std::string keyLabel(const std::string& lower) {
+    for (const auto& [name, text] : kKeyLabels)
         if (name == lower) return std::string(text);
     // Letters, digits and F-keys: upper case reads as the key cap.
-    for (char& c : lower) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return lower;
+    std::string upper = lower;
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return upper;
 }
 
 }  // namespace
 
 std::string shortcutDisplayText(std::string_view shortcut) {
-    std::string out;
+    std::array<bool, kModifierNames.size()> modifiers{};
+    std::string keys;
     while (true) {
         const auto plus = shortcut.find('+');
-        const std::string part = label(shortcut.substr(0, plus));
-        if (!part.empty()) out += (out.empty() ? "" : " + ") + part;
+        const std::string token = platform::asciiLowercased(platform::trimmedAsciiBlanks(shortcut.substr(0, plus)));
+        bool modifier = false;
+        for (const auto& [name, rank] : kModifiers) {
+            if (name != token) continue;
+            modifiers[static_cast<std::size_t>(rank)] = modifier = true;
+            break;
+        }
+        if (!modifier && !token.empty()) keys += (keys.empty() ? "" : " + ") + keyLabel(token);
         if (plus == std::string_view::npos) break;
         shortcut.remove_prefix(plus + 1);
     }
-    return out;
+    std::string out;
+    for (std::size_t i = 0; i < modifiers.size(); ++i)
+        if (modifiers[i]) out += std::string(kModifierNames[i]) + " + ";
+    if (keys.empty() && !out.empty()) out.resize(out.size() - 3);
+    return out + keys;
 }
 
 std::string heldShortcutHeadline(std::string_view shortcut) { return shortcutDisplayText(shortcut) + " is not working"; }

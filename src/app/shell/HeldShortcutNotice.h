@@ -2,6 +2,7 @@
 
 #include "app/AlertDescriptor.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -11,19 +12,16 @@ namespace vantrel {
 class ShortcutService;
 
 // The one alert that tells the user their dictation or rewrite shortcut is held by the desktop
-// (GNOME, KDE, XFCE and Openbox bind Alt+Space to the window menu), so pressing it does nothing.
+// (GNOME, KDE, XFCE and Openbox bind Alt + Space to the window menu), so pressing it does nothing.
 // Shown at every launch while the combination stays held: a user who dismissed it once still has
 // a shortcut that does nothing. Its button opens the Shortcuts page of the settings.
 struct HeldShortcutNotice {
     // The object of "navigateToPreferencesSection" that opens the Shortcuts page.
     static constexpr std::string_view kShortcutsSectionId = "shortcuts";
 
-    // "option+shift+space" as a Linux user reads it: "Alt+Shift+Space".
-    static std::string displayName(std::string_view shortcut);
-
     // The alert for the dictation (else the rewrite) shortcut the desktop refused; nothing when
-    // Vantrel holds both.
-    static std::optional<AlertDescriptor> forLaunch(const ShortcutService& shortcuts);
+    // Vantrel holds both. Its button runs `openShortcuts`.
+    static std::optional<AlertDescriptor> forLaunch(const ShortcutService& shortcuts, std::function<void()> openShortcuts);
 };
 
 }  // namespace vantrel

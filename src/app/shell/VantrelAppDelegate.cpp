@@ -1,8 +1,10 @@
 #include "app/shell/VantrelAppDelegate.h"
 
 #include "app/Logger.h"
+#include "app/NotificationNames.h"
 #include "app/SettingsKeys.h"
 #include "app/shell/GhostWindowCleaner.h"
+#include "app/shell/HeldShortcutNotice.h"
 #include "platform/Platform.h"
 
 #include <atomic>
@@ -71,6 +73,14 @@ void VantrelAppDelegate::showMainWindow() {
     GhostWindowCleaner::shared()->cleanNow();
     if (mainWindow) mainWindow->makeKeyAndOrderFront();
     if (auto system = Platform::current().windowSystem) system->activateApplication(true);
+}
+
+void VantrelAppDelegate::showShortcutSettings() {
+    showMainWindow();
+    auto& center = Platform::notifications();
+    center.post(std::string(NotificationName::navigateToSettings));
+    center.post(platform::Notification{std::string(NotificationName::navigateToPreferencesSection),
+                                       std::string(HeldShortcutNotice::kShortcutsSectionId), {}});
 }
 
 void VantrelAppDelegate::showOnboardingWindow() {

@@ -76,6 +76,7 @@ public:
         std::function<void()> openSettings;
         std::function<void()> openHistory;
         std::function<void()> openUpdates;
+        std::function<void()> openShortcutSettings;
     };
     using StatusAreaFactory = std::function<std::shared_ptr<void>(StatusAreaActions)>;
 
@@ -116,6 +117,8 @@ public:
 
     // Creates the main window on first use, then sweeps orphan panels, fronts it and activates.
     void showMainWindow();
+    // The main window on Settings -> Shortcuts: where a held shortcut is replaced.
+    void showShortcutSettings();
     void showOnboardingWindow();
     // Another launch of Vantrel asked for it: the window the user would expect comes to the front
     // (onboarding while it is not finished, else the main window), even with every window closed.

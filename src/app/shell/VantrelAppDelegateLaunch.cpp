@@ -112,6 +112,7 @@ void VantrelAppDelegate::applicationDidFinishLaunching() {
                 post(NotificationName::navigateToHistory);
             }),
             guarded([](VantrelAppDelegate& d) { d.checkForUpdates(); }),
+            guarded([](VantrelAppDelegate& d) { d.showShortcutSettings(); }),
         });
     } else if (system) {
         statusItem = system->makeStatusItem();
@@ -243,7 +244,9 @@ void VantrelAppDelegate::registerShortcuts() {
     services_.shortcuts->registerAll(settings);
     // A combination the desktop holds (many bind Alt+Space to the window menu) would otherwise
     // do nothing at all when pressed: tell the user at every launch, with the way out.
-    if (auto notice = HeldShortcutNotice::forLaunch(*services_.shortcuts)) {
+    if (auto notice = HeldShortcutNotice::forLaunch(*services_.shortcuts, [this, alive = std::weak_ptr<int>(lifetime_)] {
+            if (alive.lock()) showShortcutSettings();
+        })) {
         heldShortcutAlert_ = notice->id;
         AlertPresenter::shared().present(std::move(*notice));
     }

@@ -372,7 +372,8 @@ SnippetEditSheet* SavedTextPage::openEditor(std::optional<Snippet> snippet) {
     const bool editing = snippet.has_value();
     auto model = options_.makeEditModel ? options_.makeEditModel(snippet)
                                         : std::make_unique<SnippetEditModel>(snippet, SnippetEditModel::Dependencies{});
-    auto* sheet = new SnippetEditSheet(std::move(model), scale(), this);
+    auto* sheet = new SnippetEditSheet(std::move(model), scale(), this,
+                                       options_.dictationShortcut ? options_.dictationShortcut() : AppSettings{}.transcribeShortcut);
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     sheet->setOnSave([this, editing](Snippet saved) {
         if (editing)
@@ -388,6 +389,7 @@ QWidget* makeSavedTextPage(AppState& state, QWidget* parent) {
     auto model = std::make_unique<SavedTextPageModel>(SavedTextPageModel::standardDependencies(state));
     SavedTextPage::Options options;
     options.fontSizeScale = [&state] { return state.settingsSnapshot()->fontSizeScale; };
+    options.dictationShortcut = [&state] { return state.settingsSnapshot()->transcribeShortcut; };
     options.makeEditModel = [&state](std::optional<Snippet> snippet) {
         return std::make_unique<SnippetEditModel>(std::move(snippet), SnippetEditModel::standardDependencies(state));
     };

@@ -40,6 +40,7 @@ class SavedTextPage : public QWidget {
 public:
     struct Options {
         std::function<FontSizeScale()> fontSizeScale;  // none: standard
+        std::function<std::string()> dictationShortcut;  // the stored one; none: the default
         // The edit sheet's behaviour for a saved text (none: a new one).
         std::function<std::unique_ptr<vantrel::library::SnippetEditModel>(std::optional<Snippet>)> makeEditModel;
     };

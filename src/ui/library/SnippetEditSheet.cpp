@@ -1,5 +1,6 @@
 #include "ui/library/SnippetEditSheet.h"
 
+#include "app/ShortcutDisplay.h"
 #include "ui/design/FlowLayout.h"
 #include "ui/design/QtText.h"
 #include "ui/library/LibraryControls.h"
@@ -65,7 +66,8 @@ QLineEdit* field(const QString& placeholder, const QString& accessibleName, Font
 
 }  // namespace
 
-SnippetEditSheet::SnippetEditSheet(std::unique_ptr<SnippetEditModel> model, FontSizeScale scale, QWidget* parent)
+SnippetEditSheet::SnippetEditSheet(std::unique_ptr<SnippetEditModel> model, FontSizeScale scale, QWidget* parent,
+                                   std::string dictationShortcut)
     : QDialog(parent), model_(std::move(model)), scale_(scale) {
     setObjectName(QStringLiteral("SnippetEditSheet"));
     setWindowTitle(qs(model_->sheetTitle()));
@@ -76,7 +78,7 @@ SnippetEditSheet::SnippetEditSheet(std::unique_ptr<SnippetEditModel> model, Font
     palette.setColor(QPalette::Window, Theme::sheetBackground.on(this));
     setPalette(palette);
     setAutoFillBackground(true);
-    build();
+    build(dictationShortcut);
     model_->refreshExternalApp();
     refresh();
     // The sheet opens on its first field, ready to type, rather than on a header button.
@@ -85,7 +87,7 @@ SnippetEditSheet::SnippetEditSheet(std::unique_ptr<SnippetEditModel> model, Font
 
 SnippetEditSheet::~SnippetEditSheet() = default;
 
-void SnippetEditSheet::build() {
+void SnippetEditSheet::build(const std::string& dictationShortcut) {
     const FontSizeScale s = scale_;
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -155,8 +157,8 @@ void SnippetEditSheet::build() {
         refresh();
     });
     cueSection->addWidget(cue_);
-    // The dictation shortcut's default on this desktop (Option is Alt here).
-    cueSection->addWidget(hint(QStringLiteral("Say this while holding Alt + Space to paste the content.")));
+    cueSection->addWidget(
+        hint(qs("Say this while holding " + shortcutDisplayText(dictationShortcut) + " to paste the content.")));
     auto* tester = new QHBoxLayout;
     tester->setSpacing(8);
     auto* test = new SymbolButton({"checkmark.seal", 11, Theme::accent, Theme::ThemeColor(Theme::accent, 0.1), 0, 6});

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 class QLabel;
@@ -30,8 +31,9 @@ public:
     static constexpr int kIdealWidth = 520;
     static constexpr int kIdealHeight = 600;
 
+    // `dictationShortcut` is the stored one ("control+option+d"), which the cue's hint names.
     SnippetEditSheet(std::unique_ptr<vantrel::library::SnippetEditModel> model, FontSizeScale scale,
-                     QWidget* parent = nullptr);
+                     QWidget* parent = nullptr, std::string dictationShortcut = "option+space");
     ~SnippetEditSheet() override;
 
     void setOnSave(std::function<void(Snippet)> onSave) { onSave_ = std::move(onSave); }
@@ -39,7 +41,7 @@ public:
     QSize sizeHint() const override { return {kIdealWidth, kIdealHeight}; }
 
 private:
-    void build();
+    void build(const std::string& dictationShortcut);
     void refresh();
     void rebuildBundleRows();
     void save();

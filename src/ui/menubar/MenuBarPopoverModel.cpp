@@ -99,7 +99,7 @@ std::string MenuBarPopoverModel::previewText() const {
 
 std::string MenuBarPopoverModel::shortcutHint() const {
     if (shortcutHeld()) return heldShortcutChip();
-    return ui::shortcutHint(state_.settingsSnapshot()->transcribeShortcut);
+    return shortcutDisplayText(state_.settingsSnapshot()->transcribeShortcut);
 }
 
 std::string MenuBarPopoverModel::title() const {
@@ -163,6 +163,9 @@ void MenuBarPopoverModel::openHistory() {
 }
 void MenuBarPopoverModel::openSettings() {
     if (callbacks_.onOpenSettings) callbacks_.onOpenSettings();
+}
+void MenuBarPopoverModel::openShortcutSettings() {
+    if (shortcutHeld() && callbacks_.onOpenShortcutSettings) callbacks_.onOpenShortcutSettings();
 }
 void MenuBarPopoverModel::openUpdates() {
     if (callbacks_.onOpenUpdates) callbacks_.onOpenUpdates();

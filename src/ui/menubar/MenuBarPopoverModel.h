@@ -23,6 +23,8 @@ public:
         std::function<void()> onOpenSettings;
         std::function<void()> onOpenHistory;
         std::function<void()> onOpenUpdates;
+        // Settings on the Shortcuts page: the held-shortcut chip's way out.
+        std::function<void()> onOpenShortcutSettings;
         std::function<void(const std::string&)> onSelectProvider;
         // Stop Recording and Cancel Polishing: the dictation's cancel.
         std::function<void()> onCancelDictation;
@@ -87,6 +89,8 @@ public:
     void openHistory();
     void openSettings();
     void openUpdates();
+    // The chip is a way out only while the shortcut is held; otherwise it only names the shortcut.
+    void openShortcutSettings();
     void quit();
 
 private:

@@ -14,9 +14,11 @@
 #include <QDateTime>
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLocale>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QScrollArea>
 #include <QStackedLayout>
@@ -76,12 +78,33 @@ private:
     std::optional<Theme::ThemeColor> border_;
 };
 
-// The shortcut hint: accent text on an accent capsule at 10%.
+// The shortcut hint: accent text on an accent capsule at 10%. While the shortcut is held it is the
+// way out: a click, Return or Space runs `onActivate`.
 class CapsuleLabel : public QLabel {
 public:
     CapsuleLabel() { setContentsMargins(8, 2, 8, 2); }
 
+    void setActivation(std::function<void()> activate) {
+        onActivate_ = std::move(activate);
+        setCursor(onActivate_ ? Qt::PointingHandCursor : Qt::ArrowCursor);
+        setFocusPolicy(onActivate_ ? Qt::StrongFocus : Qt::NoFocus);
+    }
+
 protected:
+    void mouseReleaseEvent(QMouseEvent* event) override {
+        if (onActivate_ && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+            onActivate_();
+        else
+            QLabel::mouseReleaseEvent(event);
+    }
+    void keyPressEvent(QKeyEvent* event) override {
+        const bool press = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space;
+        if (onActivate_ && press)
+            onActivate_();
+        else
+            QLabel::keyPressEvent(event);
+    }
+
     void paintEvent(QPaintEvent* event) override {
         {
             QPainter p(this);
@@ -93,6 +116,9 @@ protected:
         }
         QLabel::paintEvent(event);
     }
+
+private:
+    std::function<void()> onActivate_;
 };
 
 // A radial fade from `color` at the centre (radius 40) to clear (radius 80).
@@ -446,6 +472,13 @@ void MenuBarPopoverView::refresh() {
         QPalette p = hint_->palette();
         p.setColor(QPalette::WindowText, model_.shortcutHeld() ? Theme::error.color() : Theme::accent.color());
         hint_->setPalette(p);
+        if (model_.shortcutHeld()) {
+            static_cast<CapsuleLabel*>(hint_)->setActivation([this] { model_.openShortcutSettings(); });
+            hint_->setAccessibleDescription(QStringLiteral("Opens Settings, Shortcuts, to choose another dictation shortcut"));
+        } else {
+            static_cast<CapsuleLabel*>(hint_)->setActivation(nullptr);
+            hint_->setAccessibleDescription(QStringLiteral("Dictation shortcut"));
+        }
     }
     // Readiness looks at the model files: asked only where the picker shows, not at every tick.
     if (shown_ == PopoverLayout::rest) {

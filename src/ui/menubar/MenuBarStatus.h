@@ -25,8 +25,4 @@ bool isTimedStatus(std::string_view currentStatus);
 // "59s", "1m 0s", "60m 5s".
 std::string formatElapsed(std::int64_t seconds);
 
-// The configured dictation shortcut as a hint ("option+space" -> "Alt + Space"): modifiers by
-// their names on a PC keyboard, the key capitalised.
-std::string shortcutHint(std::string_view storedShortcut);
-
 }  // namespace vantrel::ui

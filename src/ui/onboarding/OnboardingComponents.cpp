@@ -169,10 +169,12 @@ std::pair<QString, QString> shortcutCaps(std::string_view shortcut) {
     return {shown.left(split), shown.mid(split + 3)};
 }
 
-QWidget* makeHeroPanel(OnboardingStep step, FontSizeScale scale, std::string_view shortcutText) {
+QWidget* makeHeroPanel(OnboardingStep step, FontSizeScale scale, std::string_view shortcutText, bool shortcutHeld) {
     const auto [modifierCap, keyCap] = shortcutCaps(shortcutText);
     auto* panel = new FilledBox(Theme::ThemeColor(Theme::panelBackground, 0.74), 20);
-    panel->setAccessibleName(qs("Vantrel private dictation. Hold " + shortcutDisplayText(shortcutText) + " to dictate."));
+    panel->setAccessibleName(qs(shortcutHeld ? "Vantrel private dictation. " + heldShortcutHeadline(shortcutText) + "."
+                                             : "Vantrel private dictation. Hold " + shortcutDisplayText(shortcutText) +
+                                                   " to dictate."));
     auto* l = vbox(panel, 32, {32, 32, 32, 32});
 
     auto* brand = new QWidget;
@@ -201,6 +203,11 @@ QWidget* makeHeroPanel(OnboardingStep step, FontSizeScale scale, std::string_vie
     kl->addWidget(new ShortcutKeyView(keyCap));
     kl->addStretch(1);
     sl->addWidget(keys);
+    if (shortcutHeld) {
+        auto* held = makeLabel(qs(heldShortcutChip()), 12, QFont::DemiBold, Theme::error, scale, true);
+        held->setAccessibleName(qs(heldShortcutHeadline(shortcutText)));
+        sl->addWidget(held);
+    }
     l->addWidget(shortcut);
 
     auto* badges = new QWidget;

@@ -76,7 +76,10 @@ private:
 void paintOnboardingBackground(QPainter& painter, const QRectF& rect, const QWidget* widget);
 
 QWidget* makeProgressPills(OnboardingStep current, FontSizeScale scale);
-QWidget* makeHeroPanel(OnboardingStep step, FontSizeScale scale, std::string_view shortcut = "option+space");
+// The brand and the stored dictation shortcut; while the desktop holds that shortcut the panel
+// says so under its key caps instead of inviting the user to hold it.
+QWidget* makeHeroPanel(OnboardingStep step, FontSizeScale scale, std::string_view shortcut = "option+space",
+                       bool shortcutHeld = false);
 QWidget* makeValueRow(std::string_view icon, const QString& title, const QString& detail, Theme::ThemeColor color,
                       FontSizeScale scale);
 QWidget* makeSetupRow(const SetupRowModel& row, FontSizeScale scale, std::function<void()> action);
@@ -165,10 +168,6 @@ private:
     QElapsedTimer elapsed_;
     bool animating_ = false;
 };
-
-// The names of the default shortcut's keys as this desktop writes them.
-inline constexpr std::string_view kShortcutModifierKey = "Alt";
-inline constexpr std::string_view kShortcutKey = "Space";
 
 // A stored shortcut as the two caps above show it: the modifiers together, then the key
 // ("control+option+d" is "Ctrl + Alt" and "D"); a bare key has no modifier cap.

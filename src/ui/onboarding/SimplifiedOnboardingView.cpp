@@ -31,7 +31,8 @@ struct ValueRowText {
 };
 
 constexpr ValueRowText kWelcomeRows[] = {
-    {"lock.fill", "Private by default", "Audio is processed on this computer and never stored by Vantrel.",
+    {"lock.fill", "Private by default",
+     "Audio is processed on this computer and never leaves it; Vantrel deletes each recording within the hour.",
      Theme::success},
     {"cursorarrow.click.2", "Works where you write",
      "Dictate into notes, email, docs, Slack, browsers, and other supported text fields.", Theme::accent},
@@ -71,9 +72,10 @@ SimplifiedOnboardingView::SimplifiedOnboardingView(OnboardingServices services, 
                 return;
             }
             if (property != AppState::Property::settings) return;
-            const FontSizeScale now = services_.appState->settingsSnapshot()->fontSizeScale;
-            if (now == scale_) return;
-            scale_ = now;
+            // The hero and the try-it step name the stored shortcut, whoever changed it.
+            const auto settings = services_.appState->settingsSnapshot();
+            if (settings->fontSizeScale == scale_ && settings->transcribeShortcut == shownShortcut_) return;
+            scale_ = settings->fontSizeScale;
             scheduleRender();
         });
     }
@@ -122,6 +124,8 @@ void SimplifiedOnboardingView::renderNow() {
     }
     primary_ = nullptr;
     back_ = nullptr;
+    shownShortcut_ = services_.appState ? services_.appState->settingsSnapshot()->transcribeShortcut
+                                        : std::string("option+space");
     body_ = new QWidget(this);
     auto* body = new QVBoxLayout(body_);
     body->setContentsMargins(0, 0, 0, 0);
@@ -137,9 +141,7 @@ void SimplifiedOnboardingView::renderNow() {
     // At Extra Large text the step's own content needs the whole width: the hero, which repeats
     // the brand and the shortcut, gives way, so no choice ends up below an inner scroll.
     if (scale_ != FontSizeScale::extraLarge) {
-        auto* hero = makeHeroPanel(flow_->step(), scale_,
-                                   services_.appState ? services_.appState->settingsSnapshot()->transcribeShortcut
-                                                      : std::string("option+space"));
+        auto* hero = makeHeroPanel(flow_->step(), scale_, shownShortcut_, heldShortcut().has_value());
         hero->setFixedWidth(360);
         columns->addWidget(hero);
     }
@@ -176,7 +178,10 @@ QWidget* SimplifiedOnboardingView::buildContentPanel() {
 
     const StepText& text = stepText(flow_->step());
     auto* header = column(8);
-    auto* eyebrow = makeLabel(qs(text.eyebrow), 11, QFont::DemiBold, Theme::accent, scale_);
+    // The try-it step is not "ready" while the shortcut it asks for does nothing.
+    const bool blocked = flow_->step() == OnboardingStep::tryIt && heldShortcut();
+    auto* eyebrow = makeLabel(qs(blocked ? kTryItBlockedEyebrow : text.eyebrow), 11, QFont::DemiBold,
+                              blocked ? Theme::error : Theme::accent, scale_);
     eyebrow->setFont(Theme::tracked(eyebrow->font(), 0.08));
     header->layout()->addWidget(eyebrow);
     header->layout()->addWidget(makeLabel(qs(text.headline), 24, QFont::DemiBold, Theme::textPrimary, scale_, true));
@@ -234,12 +239,10 @@ QWidget* SimplifiedOnboardingView::buildStepContent() {
             auto* cl = new QVBoxLayout(card);
             cl->setContentsMargins(32, 32, 32, 32);
             cl->setSpacing(16);
-            const std::string stored = services_.appState ? services_.appState->settingsSnapshot()->transcribeShortcut
-                                                          : std::string("option+space");
+            const std::string& stored = shownShortcut_;
             const auto [modifierCap, keyCap] = shortcutCaps(stored);
             cl->addWidget(new AnimatedShortcutView(modifierCap, keyCap), 0, Qt::AlignHCenter);
-            const auto held = services_.appState ? services_.appState->heldDictationShortcut() : std::nullopt;
-            if (held) {
+            if (const auto held = heldShortcut()) {
                 addHeldShortcut(cl, *held);
             } else {
                 auto* line = makeLabel(qs("Hold " + shortcutDisplayText(stored) +
@@ -263,6 +266,10 @@ QWidget* SimplifiedOnboardingView::buildStepContent() {
         }
     }
     return content;
+}
+
+std::optional<std::string> SimplifiedOnboardingView::heldShortcut() const {
+    return services_.appState ? services_.appState->heldDictationShortcut() : std::nullopt;
 }
 
 // The desktop keeps the stored shortcut: say so where the user is about to try it, and let them

@@ -47,6 +47,7 @@ private:
     QWidget* buildStepContent();
     QWidget* buildFooter();
     void addHeldShortcut(QVBoxLayout* card, const std::string& held);
+    std::optional<std::string> heldShortcut() const;
     void complete();
     void fadeIn(QWidget* content);
 
@@ -58,6 +59,8 @@ private:
     QAbstractButton* back_ = nullptr;
     FontSizeScale scale_ = FontSizeScale::standard;
     std::uint64_t settingsObserver_ = 0;
+    // The dictation shortcut the drawn step names, to draw anew when the stored one changes.
+    std::string shownShortcut_;
     bool renderPending_ = false;
     std::optional<onboarding::OnboardingStep> shownStep_;
     // Where the focus stood before a redraw, until a control answering to it can take it again.

@@ -1,6 +1,7 @@
 #include "ui/settings/ApplicationPreferences.h"
 
 #include "ai/LocalModelService.h"
+#include "ai/ModelDownloadFailureText.h"
 #include "app/AppState.h"
 #include "app/Uuid.h"
 #include "dictation/ShortcutService.h"
@@ -35,6 +36,7 @@ public:
         } unregister{service, id};
         service.downloadModel(tier);
     }
+    std::string failureText(const std::exception_ptr& error) override { return modelDownloadFailureText(error); }
 };
 
 // The correction memory; each call waits for its queue, as a learning pass queued before must land
@@ -69,7 +71,7 @@ PreferencesServices ApplicationPreferences::services(AppState& state) {
         shortcuts->registerAll(now);
     };
     services.advanced.corrections = std::make_shared<MemoryCorrections>();
-    services.advanced.statistics = [] {
+    services.advanced.statistics = [&state] {
         return new PreferencesStatisticsDashboard([]() -> std::optional<HistoryStatistics> {
             const auto file = HistoryStore::defaultDatabaseFile();
             if (!file) return std::nullopt;
@@ -77,7 +79,7 @@ PreferencesServices ApplicationPreferences::services(AppState& state) {
             std::error_code missing;
             if (!std::filesystem::exists(*file, missing) && !missing) return HistoryStatistics{};
             return HistoryStatistics::compute(*file, platform::Platform::clock().wallNow(), text::spaceWordCount);
-        });
+        }, &state);
     };
     return services;
 }

@@ -38,10 +38,9 @@ PreferencesShortcutsView::PreferencesShortcutsView(AppState& appState, std::shar
     add(new SettingsGroupHeader(QStringLiteral("Keyboard Shortcuts")));
     auto* card = new SettingsCard;
     card->setAccessibleName(QStringLiteral("Keyboard shortcuts"));
-    const ShortcutSet stored = storedShortcuts(state_);
     rows_.reserve(std::size(kShortcutRows));
     for (const auto& text : kShortcutRows) {
-        auto* recorder = new ShortcutRecorder(shown(stored.forAction(text.action)));
+        auto* recorder = new ShortcutRecorder(QString());
         recorder->setAccessibleDescription(QString::fromUtf8(text.label) +
                                            QStringLiteral(" shortcut. Press to record a new combination."));
         recorder->setObjectName(QString::fromUtf8(text.action.data(), static_cast<int>(text.action.size())) +
@@ -54,12 +53,29 @@ PreferencesShortcutsView::PreferencesShortcutsView(AppState& appState, std::shar
         rows_.push_back({text.action, recorder, reason});
         const auto action = text.action;
         recorder->onRecorded = [this, action](const std::string& candidate) { record(action, candidate); };
-        if (const auto held = shortcuts_->heldElsewhere(action))
-            showReason(rows_.back(), shortcutDisplayText(*held) +
-                                         " is taken by your desktop or another program, so it does nothing. "
-                                         "Click it to record another.");
     }
     add(card);
+    showStored();
+    // Onboarding, an import the application noticed, a reset, or the desktop letting go of a held
+    // combination all change what this page must show after it was built.
+    stateToken_ = state_.addObserver([this](AppState::Property property) {
+        if (property == AppState::Property::settings || property == AppState::Property::heldDictationShortcut)
+            showStored();
+    });
+}
+
+PreferencesShortcutsView::~PreferencesShortcutsView() { state_.removeObserver(stateToken_); }
+
+void PreferencesShortcutsView::showStored() {
+    const ShortcutSet stored = storedShortcuts(state_);
+    for (auto& row : rows_) {
+        row.recorder->setShown(shown(stored.forAction(row.action)));
+        const auto held = shortcuts_->heldElsewhere(row.action);
+        showReason(row, held ? shortcutDisplayText(*held) +
+                                   " is taken by your desktop or another program, so it does nothing. "
+                                   "Click it to record another."
+                             : std::string());
+    }
 }
 
 void PreferencesShortcutsView::record(std::string_view action, const std::string& candidate) {

@@ -3,6 +3,7 @@
 #include "ui/settings/SettingsPage.h"
 #include "ui/settings/model/LearnedCorrectionsModel.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -32,6 +33,7 @@ public:
     // No service: the process's.
     explicit PreferencesShortcutsView(AppState& appState, std::shared_ptr<ShortcutService> shortcuts = nullptr,
                                       QWidget* parent = nullptr);
+    ~PreferencesShortcutsView() override;
 
     // A combination recorded for one action (ShortcutService::kDictate...), as the recorder hands it on.
     void record(std::string_view action, const std::string& candidate);
@@ -43,10 +45,12 @@ private:
         QLabel* reason = nullptr;
     };
     void showReason(Row& row, const std::string& text);
+    void showStored();
 
     AppState& state_;
     std::shared_ptr<ShortcutService> shortcuts_;
     std::vector<Row> rows_;
+    std::uint64_t stateToken_ = 0;
 };
 
 // The smart-context switch and the counts of per-application preferences.

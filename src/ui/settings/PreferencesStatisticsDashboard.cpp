@@ -1,5 +1,6 @@
 #include "ui/settings/PreferencesStatisticsDashboard.h"
 
+#include "app/ShortcutDisplay.h"
 #include "platform/Platform.h"
 #include "ui/settings/model/StatisticsFormatting.h"
 
@@ -108,10 +109,16 @@ QWidget* titled(const QString& title, QWidget* body) {
 
 }  // namespace
 
-PreferencesStatisticsDashboard::PreferencesStatisticsDashboard(Source source, QWidget* parent) : QWidget(parent) {
+PreferencesStatisticsDashboard::PreferencesStatisticsDashboard(Source source, AppState* appState, QWidget* parent)
+    : QWidget(parent), appState_(appState) {
     setObjectName(QStringLiteral("PreferencesStatisticsDashboard"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    if (appState_)
+        settingsObserver_ = appState_->addObserver([this](AppState::Property property) {
+            if (property == AppState::Property::settings && state_ == State::empty && dictationShortcut() != shownShortcut_)
+                showState(State::empty);
+        });
     if (!source) {
         show(HistoryStatistics{});
         return;
@@ -127,7 +134,14 @@ PreferencesStatisticsDashboard::PreferencesStatisticsDashboard(Source source, QW
     });
 }
 
-PreferencesStatisticsDashboard::~PreferencesStatisticsDashboard() { alive_.reset(); }
+PreferencesStatisticsDashboard::~PreferencesStatisticsDashboard() {
+    alive_.reset();
+    if (settingsObserver_) appState_->removeObserver(*settingsObserver_);
+}
+
+std::string PreferencesStatisticsDashboard::dictationShortcut() const {
+    return appState_ ? appState_->settingsSnapshot()->transcribeShortcut : AppSettings{}.transcribeShortcut;
+}
 
 void PreferencesStatisticsDashboard::show(const std::optional<HistoryStatistics>& statistics) {
     shown_ = statistics;
@@ -148,11 +162,13 @@ void PreferencesStatisticsDashboard::showState(State state) {
             const char* message;
         };
         static constexpr Look kLoading{"chart.bar.xaxis", "Loading statistics…", "Counting your dictations."};
-        static constexpr Look kEmpty{"chart.bar.xaxis", "No stats yet",
-                                     "Hold Alt + Space and dictate a few times to see your activity here."};
+        shownShortcut_ = dictationShortcut();
+        const std::string invitation =
+            "Hold " + shortcutDisplayText(shownShortcut_) + " and dictate a few times to see your activity here.";
+        const Look empty{"chart.bar.xaxis", "No stats yet", invitation.c_str()};
         static constexpr Look kUnreadable{"exclamationmark.triangle.fill", "Statistics are unavailable",
                                           "The history database could not be read. Your history is left as it is."};
-        const Look& look = state == State::loading ? kLoading : state == State::empty ? kEmpty : kUnreadable;
+        const Look& look = state == State::loading ? kLoading : state == State::empty ? empty : kUnreadable;
         auto* box = new QWidget(card);
         auto* v = new QVBoxLayout(box);
         v->setContentsMargins(0, 16, 0, 16);

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "app/AppState.h"
 #include "history/HistoryStatistics.h"
 #include "ui/settings/components/SettingsComponents.h"
 
 #include <functional>
 #include <optional>
+#include <string>
 
 namespace vantrel::ui::settings {
 
@@ -16,8 +18,9 @@ class PreferencesStatisticsDashboard : public QWidget {
 public:
     enum class State { loading, empty, figures, unreadable };
     using Source = std::function<std::optional<HistoryStatistics>()>;
-    // With no source there is nothing to load: the empty state.
-    explicit PreferencesStatisticsDashboard(Source source, QWidget* parent = nullptr);
+    // With no source there is nothing to load: the empty state. The empty state's invitation names
+    // the state's stored dictation shortcut and follows its changes (no state: the default).
+    explicit PreferencesStatisticsDashboard(Source source, AppState* appState = nullptr, QWidget* parent = nullptr);
     ~PreferencesStatisticsDashboard() override;
 
     // Nothing: the archive could not be read.
@@ -27,10 +30,14 @@ public:
 
 private:
     void showState(State state);
+    std::string dictationShortcut() const;
 
     State state_ = State::loading;
     std::optional<HistoryStatistics> shown_;
     QWidget* card_ = nullptr;
+    AppState* appState_ = nullptr;
+    std::optional<AppState::ObserverToken> settingsObserver_;
+    std::string shownShortcut_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

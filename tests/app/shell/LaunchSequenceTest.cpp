@@ -227,7 +227,7 @@ TEST_F(LaunchFixture, AShortcutTheDesktopHoldsIsSaidAtEveryLaunchUntilAnotherWor
     ASSERT_TRUE(AlertPresenter::shared().current().has_value());
     const auto alert = *AlertPresenter::shared().current();
     EXPECT_EQ(alert.title, "Shortcut Unavailable");
-    EXPECT_NE(alert.message.find("Alt+Space"), std::string::npos);
+    EXPECT_NE(alert.message.find("Alt + Space is already taken"), std::string::npos) << alert.message;
 
     // Its button opens the Shortcuts page, not just the settings.
     std::vector<std::string> posted;

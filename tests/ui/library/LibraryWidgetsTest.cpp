@@ -82,6 +82,7 @@ struct LibraryWidgets : ::testing::Test {
     std::vector<AlertDescriptor> alerts;
     ExternalApp remembered;
     FontSizeScale scale = FontSizeScale::standard;
+    std::string dictationShortcut = "option+space";
 
     void SetUp() override {
         vantrel::testing::qtTestApplication();
@@ -120,6 +121,7 @@ struct LibraryWidgets : ::testing::Test {
         d.localeId = "en_US";
         SavedTextPage::Options options;
         options.fontSizeScale = [this] { return scale; };
+        options.dictationShortcut = [this] { return dictationShortcut; };
         options.makeEditModel = [this](std::optional<Snippet> s) {
             return std::make_unique<SnippetEditModel>(std::move(s), editDeps());
         };
@@ -284,6 +286,24 @@ TEST_F(LibraryWidgets, EmptyPageShowsGetStarted) {
     EXPECT_TRUE(p->model().showsGetStarted());
     EXPECT_EQ(p->findChildren<QWidget*>(QStringLiteral("SnippetRow")).size(), 0);
     saveShot(*p, QStringLiteral("saved-text-page-empty.png"));
+}
+
+TEST_F(LibraryWidgets, TheCueHintNamesTheStoredShortcut) {
+    auto p = page();
+    for (const auto& [stored, hint] : {std::pair{"option+space", "Say this while holding Alt + Space to paste the content."},
+                                       std::pair{"control+option+d", "Say this while holding Ctrl + Alt + D to paste the content."}}) {
+        dictationShortcut = stored;
+        auto* sheet = p->openEditor(std::nullopt);
+        bool found = false;
+        for (auto* l : sheet->findChildren<QLabel*>()) found |= l->text() == QString::fromUtf8(hint);
+        EXPECT_TRUE(found) << stored;
+        if (dictationShortcut == "control+option+d") {
+            sheet->resize(SnippetEditSheet::kIdealWidth, SnippetEditSheet::kIdealHeight);
+            sheet->show();
+            saveShot(*sheet, QStringLiteral("saved-text-editor-recorded-shortcut.png"));
+        }
+        delete sheet;
+    }
 }
 
 TEST_F(LibraryWidgets, NewSheetSavesThroughThePage) {

@@ -40,14 +40,10 @@ TEST(MenuBarStatus, StatusMapsToMarkAndLayout) {
     }
 }
 
-TEST(MenuBarStatus, ElapsedTimeAndShortcutHint) {
+TEST(MenuBarStatus, ElapsedTime) {
     const std::pair<std::int64_t, std::string> elapsed[] = {
         {0, "0s"}, {59, "59s"}, {60, "1m 0s"}, {75, "1m 15s"}, {125, "2m 5s"}, {3605, "60m 5s"}};
     for (const auto& [s, text] : elapsed) EXPECT_EQ(formatElapsed(s), text);
-    EXPECT_EQ(shortcutHint("option+space"), "Alt + Space");
-    EXPECT_EQ(shortcutHint(" Cmd + Shift + a "), "Super + Shift + A");
-    EXPECT_EQ(shortcutHint("ctrl+f5"), "Ctrl + F5");
-    EXPECT_EQ(shortcutHint(""), "");
 }
 
 TEST(ProviderPicker, LabelsColoursAndMenuItems) {
@@ -58,20 +54,32 @@ TEST(ProviderPicker, LabelsColoursAndMenuItems) {
         bool notReady;
         std::string polishing;  // the polishing card's name
     };
+    // `polishing` is the routing's pick for the next dictation: the pill names it, whatever was
+    // chosen, so Safe Mode, the polish level and a per-application provider show as they act.
+    auto planned = [](bool system, bool local, std::string polishing) {
+        return ProviderReadiness{system, local, std::move(polishing)};
+    };
     const Case cases[] = {
-        {"apple_intelligence", {true, false}, "Apple Intelligence", false, "Apple Intelligence"},
+        {"apple_intelligence", planned(true, false, "apple_intelligence"), "Apple Intelligence", false, "Apple Intelligence"},
         // A system model this machine lacks is never shown "Off" in the warning colour: the pill
         // names what polishes instead.
-        {"apple_intelligence", {false, true}, "Vantrel AI", false, "Vantrel AI"},
-        {"apple_intelligence", {false, false}, "Built-in polishing", false, "built-in polishing"},
-        {"mlx_tamrin", {false, true}, "Vantrel AI", false, "Vantrel AI"},
+        {"apple_intelligence", planned(false, true, "mlx_tamrin"), "Vantrel AI", false, "Vantrel AI"},
+        {"apple_intelligence", planned(false, false, "rule_based"), "Built-in polishing", false, "built-in polishing"},
+        {"mlx_tamrin", planned(false, true, "mlx_tamrin"), "Vantrel AI", false, "Vantrel AI"},
+        // Safe Mode with the model on disk: the rules polish, and the pill says so.
+        {"mlx_tamrin", planned(false, true, "rule_based"), "Built-in polishing", false, "built-in polishing"},
+        // Polish level "none": nothing polishes.
+        {"mlx_tamrin", planned(false, true, ""), "No polishing", false, "no polishing"},
+        // A per-application provider for the application in front.
+        {"rule_based", planned(false, true, "mlx_tamrin"), "Vantrel AI", false, "Vantrel AI"},
         // Chosen and missing its model: the user's own choice, and one they can set up.
-        {"mlx_tamrin", {true, false}, "Vantrel AI Setup Needed", true, "Apple Intelligence"},
-        {"mlx_tamrin", {false, false}, "Vantrel AI Setup Needed", true, "built-in polishing"},
-        {"rule_based", {true, true}, "Built-in polishing", false, "built-in polishing"},
+        {"mlx_tamrin", planned(true, false, "apple_intelligence"), "Vantrel AI Setup Needed", true, "Apple Intelligence"},
+        {"mlx_tamrin", planned(false, false, "rule_based"), "Vantrel AI Setup Needed", true, "built-in polishing"},
+        {"rule_based", planned(true, true, "rule_based"), "Built-in polishing", false, "built-in polishing"},
+        {"local_llm", planned(false, false, "rule_based"), "Built-in polishing", false, "built-in polishing"},
+        {"someday_provider", planned(false, false, "someday_provider"), "AI Polishing", false, "AI polishing"},
+        // No routing wired in: the choice is named.
         {"rule_based", {false, false}, "Built-in polishing", false, "built-in polishing"},
-        {"local_llm", {false, false}, "Built-in polishing", false, "built-in polishing"},
-        {"someday_provider", {false, false}, "AI Polishing", false, "AI polishing"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(providerLabel(c.current, c.readiness), c.label) << c.current;
@@ -138,6 +146,8 @@ struct MenuBarTest : ::testing::Test, testing::AppStateHarness {
     std::vector<std::string> events;
     std::unique_ptr<MenuBarController> controller;
     FakePopover* fakePopover = nullptr;
+    // The routing's pick the application hands the controller; none: not wired.
+    std::optional<std::string> polishing;
 
     // The popover closing by itself (a click elsewhere).
     void popoverClosed() {
@@ -162,12 +172,14 @@ struct MenuBarTest : ::testing::Test, testing::AppStateHarness {
         };
         d.readiness = [this] { return ProviderReadiness{systemModel->available, localModel->available.size() > 0}; };
         d.cancelDictation = [this] { events.push_back("cancel"); };
+        if (polishing) d.polishingProvider = [this] { return *polishing; };
         controller = std::make_unique<MenuBarController>(std::move(d));
         controller->onSelectProvider = [this](const std::string& id) {
             events.push_back(std::string("select ") + id + (popoverShown ? " open" : " closed"));
             state->updateSetting(&AppSettings::postProcessProviderId, id);
         };
         controller->onOpenSettings = [this] { events.push_back(popoverShown ? "settings open" : "settings closed"); };
+        controller->onOpenShortcutSettings = [this] { events.push_back(popoverShown ? "shortcuts open" : "shortcuts closed"); };
     }
     void setStatus(const std::string& s) {
         state->updateStatus(s);
@@ -291,14 +303,18 @@ TEST_F(MenuBarTest, CopyMarkerTiming) {
 }
 
 TEST_F(MenuBarTest, TextsNameTheChosenProviderAndShortcut) {
+    polishing = "rule_based";
     makeController();
     auto& model = controller->popoverModel();
     state->updateSetting(&AppSettings::postProcessProviderId, std::string("mlx_tamrin"));
     state->updateSetting(&AppSettings::transcribeShortcut, std::string("ctrl+shift+d"));
     setStatus("processing");
-    // Chosen but without its model, Vantrel AI is not what polishes: the card says what does.
+    // Chosen but not what the routing picked (no model, Safe Mode...): the card says what polishes.
     EXPECT_EQ(model.polishingTitle(), "Polishing with built-in polishing");
+    EXPECT_EQ(model.providerLabel(), "Vantrel AI Setup Needed");
     localModel->available = {LocalModelTier::pro};
+    EXPECT_EQ(model.providerLabel(), "Built-in polishing");
+    polishing = "mlx_tamrin";  // asked afresh at every drawing
     EXPECT_EQ(model.polishingTitle(), "Polishing with Vantrel AI");
     EXPECT_EQ(model.accessibilityLabel(), "Vantrel menu - polishing with Vantrel AI");
     EXPECT_EQ(model.shortcutHint(), "Ctrl + Shift + D");
@@ -322,8 +338,15 @@ TEST_F(MenuBarTest, AHeldDictationShortcutIsSaidInTheTitleAndChip) {
     EXPECT_TRUE(model.shortcutHeld());
     EXPECT_EQ(model.title(), "Alt + Space is not working");
     EXPECT_EQ(model.shortcutHint(), "Taken by your desktop");
+    // The chip is the way out while the shortcut is held: it closes the popover and opens
+    // Settings on the Shortcuts page.
+    controller->showPopover();
+    model.openShortcutSettings();
+    EXPECT_EQ(events, (std::vector<std::string>{"shortcuts closed"}));
     state->setHeldDictationShortcut(std::nullopt);
     EXPECT_EQ(model.shortcutHint(), "Alt + Space");
+    model.openShortcutSettings();  // a plain hint again: it opens nothing
+    EXPECT_EQ(events.size(), 1u);
 }
 
 }  // namespace

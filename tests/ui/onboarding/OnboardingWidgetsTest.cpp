@@ -156,9 +156,13 @@ TEST_F(OnboardingWidgetsTest, DownloadProgressAndFailureStates) {
     ASSERT_NE(bar, nullptr);
     EXPECT_EQ(bar->accessibleDescription(), "42 percent");
     EXPECT_TRUE(showsText(QStringLiteral("42%")));
-    model->fail(std::make_exception_ptr(LocalModelError(LocalModelError::Code::insufficientDiskSpace)));
+    // The cause in words, without the loader's error domain and code.
+    model->fail(std::make_exception_ptr(LocalModelError::downloadFailedWithMessage(
+        "Model download failed: Error Domain=com.vantrel.url Code=6 \"Couldn't resolve host name\"",
+        platform::UrlError::Cause::hostNotFound)));
     shot(QStringLiteral("onboarding-intelligence-failed.png"));
-    EXPECT_TRUE(showsText(QStringLiteral("Not enough free disk space. Free about 2 GB and retry.")));
+    EXPECT_TRUE(showsText(QStringLiteral("The download server could not be found. Check your internet connection and its "
+                                         "name service (DNS), then retry.")));
     EXPECT_NE(button(QStringLiteral("Retry Vantrel AI Pro")), nullptr);
 }
 
@@ -260,6 +264,10 @@ TEST_F(OnboardingWidgetsTest, TheTryItStepShowsAHeldShortcutAndRecordsAnotherInP
     settle();  // past the step's fade-in
     shot(QStringLiteral("onboarding-try-it-held.png"));
     EXPECT_TRUE(showsText(QStringLiteral("Alt + Space is not working")));
+    // One state at a time: not "READY" above the notice, and the hero warns beside its key caps.
+    EXPECT_FALSE(showsText(QStringLiteral("READY")));
+    EXPECT_TRUE(showsText(QStringLiteral("SHORTCUT UNAVAILABLE")));
+    EXPECT_TRUE(showsText(QStringLiteral("Taken by your desktop")));
     auto* recorder = qobject_cast<QAbstractButton*>(button(QStringLiteral("Record a New Shortcut")));
     ASSERT_NE(recorder, nullptr);
 
@@ -276,7 +284,21 @@ TEST_F(OnboardingWidgetsTest, TheTryItStepShowsAHeldShortcutAndRecordsAnotherInP
     EXPECT_EQ(tried, (std::vector<std::string>{"control+option+x", "control+option+d"}));
     EXPECT_FALSE(showsText(QStringLiteral("Alt + Space is not working")));
     EXPECT_TRUE(showsText(QStringLiteral("Hold Ctrl + Alt + D in any text field, speak naturally, then release.")));
+    EXPECT_TRUE(showsText(QStringLiteral("READY")));
+    EXPECT_FALSE(showsText(QStringLiteral("Taken by your desktop")));
     shot(QStringLiteral("onboarding-try-it-recorded.png"));
+
+    // A change made elsewhere (an import the application noticed) is drawn too, hero included.
+    state.updateSetting(&AppSettings::transcribeShortcut, std::string("control+shift+f5"));
+    platform.loop->runUntilIdle();
+    // The view's own redraw, not settle()'s.
+    EXPECT_TRUE(vantrel::testing::processEventsUntil([&] {
+        return showsText(QStringLiteral("Hold Ctrl + Shift + F5 in any text field, speak naturally, then release."));
+    }));
+    bool heroNamesIt = false;
+    for (auto* w : host.findChildren<QWidget*>())
+        heroNamesIt |= w->accessibleName() == QStringLiteral("Vantrel private dictation. Hold Ctrl + Shift + F5 to dictate.");
+    EXPECT_TRUE(heroNamesIt);
 }
 
 TEST_F(OnboardingWidgetsTest, ExtraLargeTextShowsBothPolishingChoicesWithoutScrolling) {

@@ -391,6 +391,50 @@ TEST_F(Preferences, ShortcutRowsRecordRegisterAndStoreOnlyWhatWorks) {
     render(page, "preferences-shortcuts-recorded.png", {720, 500});
 }
 
+// The page is built once; what it shows follows the stored shortcuts and the held state, as an
+// import the application noticed and re-registered changes them.
+TEST_F(Preferences, ShortcutsPageFollowsAnImportAndAHeldShortcut) {
+    auto keys = std::make_shared<platform::memory::ScriptedHotKeys>(platform.loop);
+    const platform::KeyCombination altSpace{49, platform::ModifierFlag::option};
+    keys->holdElsewhere(altSpace, true);
+    auto service = ShortcutService::make(keys);
+    service->onHeldChanged = [&] { state.setHeldDictationShortcut(service->heldElsewhere(ShortcutService::kDictate)); };
+    service->registerAll(state.settings());
+    platform.loop->runUntilIdle();
+    PreferencesShortcutsView page(state, service);
+    auto* dictate = page.findChild<ShortcutRecorder*>(QStringLiteral("dictateShortcutRecorder"));
+    ASSERT_TRUE(dictate);
+    auto reasonShown = [&] {
+        for (auto* label : page.findChildren<QLabel*>())
+            if (label->isVisibleTo(&page) && label->text().contains(QStringLiteral("is taken by your desktop"))) return true;
+        return false;
+    };
+    EXPECT_TRUE(reasonShown());
+
+    AppSettings imported = state.settings();
+    imported.transcribeShortcut = "control+option+d";
+    state.setSettings(imported);
+    service->unregisterAll();
+    service->registerAll(state.settings());
+    platform.loop->runUntilIdle();
+    settle();
+    EXPECT_EQ(dictate->text(), "Ctrl + Alt + D");
+    EXPECT_FALSE(reasonShown());
+
+    // Taken by the desktop, then let go: the page says so, then stops saying so.
+    keys->holdElsewhere({2, platform::ModifierFlag::control | platform::ModifierFlag::option}, true);
+    service->unregisterAll();
+    service->registerAll(state.settings());
+    platform.loop->runUntilIdle();
+    EXPECT_TRUE(reasonShown());
+    keys->holdElsewhere({2, platform::ModifierFlag::control | platform::ModifierFlag::option}, false);
+    service->unregisterAll();
+    service->registerAll(state.settings());
+    platform.loop->runUntilIdle();
+    EXPECT_FALSE(reasonShown());
+    EXPECT_EQ(dictate->text(), "Ctrl + Alt + D");
+}
+
 TEST_F(Preferences, LearnedCorrectionsCardListsTogglesAndDeletes) {
     auto port = std::make_shared<FakeCorrections>();
     {
@@ -513,6 +557,21 @@ TEST_F(Preferences, StatisticsDashboardTellsAnEmptyArchiveFromAnUnreadableOne) {
         EXPECT_FALSE(shows(dashboard, "Loading statistics…"));
         render(dashboard, (std::string("preferences-statistics-") + c.name + ".png").c_str(), {672, 200});
     }
+}
+
+// The empty state invites the user with the shortcut they stored, and follows a later change.
+TEST_F(Preferences, StatisticsEmptyStateNamesTheStoredShortcut) {
+    state.updateSetting(&AppSettings::transcribeShortcut, std::string("control+option+d"));
+    platform.loop->runUntilIdle();
+    PreferencesStatisticsDashboard dashboard([] { return std::optional(HistoryStatistics{}); }, &state);
+    platform.loop->runUntilIdle();
+    settle();
+    EXPECT_TRUE(shows(dashboard, "Hold Ctrl + Alt + D and dictate a few times to see your activity here."));
+    state.updateSetting(&AppSettings::transcribeShortcut, std::string("shift+f9"));
+    platform.loop->runUntilIdle();
+    settle();
+    EXPECT_TRUE(shows(dashboard, "Hold Shift + F9 and dictate a few times to see your activity here."));
+    EXPECT_FALSE(shows(dashboard, "Hold Ctrl + Alt + D and dictate a few times to see your activity here."));
 }
 
 }  // namespace

@@ -40,6 +40,9 @@ inline constexpr std::array<StepText, 4> kStepTexts = {{
      "dictate."},
 }};
 
+// The try-it step's eyebrow while the desktop holds the dictation shortcut.
+inline constexpr std::string_view kTryItBlockedEyebrow = "SHORTCUT UNAVAILABLE";
+
 constexpr const StepText& stepText(OnboardingStep step) { return kStepTexts[static_cast<std::size_t>(step)]; }
 constexpr std::string_view stepTitle(OnboardingStep step) { return stepText(step).title; }
 
