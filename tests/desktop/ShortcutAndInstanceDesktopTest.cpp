@@ -346,5 +346,162 @@ TEST_F(ShortcutAndInstance, ASecondLaunchBringsTheRunningOneForwardAndEnds) {
     EXPECT_EQ(app.quit(), 0);
 }
 
+
+// The first of the application's visible X windows of this size (the stand-in status button is
+// 32 x 32, the popover 340 x 580); empty when none is mapped.
+std::string visibleWindowOfSize(int width, int height) {
+    std::istringstream ids(output("xdotool search --onlyvisible --class vantrel"));
+    const std::string size = std::to_string(width) + "x" + std::to_string(height);
+    for (std::string id; std::getline(ids, id);)
+        if (!id.empty() && output("xdotool getwindowgeometry " + id).find("Geometry: " + size) != std::string::npos)
+            return id;
+    return {};
+}
+
+// One window as the user sees it (by X id or by title), into build/screenshots.
+void screenshot(const std::string& name, const std::string& window) {
+    const fs::path folder = DesktopSession::binaryDir() / "screenshots";
+    fs::create_directories(folder);
+    const std::string source = window.find_first_not_of("0123456789") == std::string::npos ? "-id " + window
+                                                                                            : "-name '" + window + "'";
+    const std::string command = "xwd " + source + " -silent | xwdtopnm 2>/dev/null | pnmtopng > '" +
+                                (folder / ("texts-" + name + ".png")).string() + "'";
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+}
+
+// Every shown object whose name or description mentions the shortcut `shown`.
+std::vector<std::string> mentions(const Node& app, const std::string& shown) {
+    std::vector<Node> found;
+    accessible::collect(app, [&](const Node& n) {
+        if (!n.has(ATSPI_STATE_SHOWING)) return false;
+        gchar* description = atspi_accessible_get_description(n.object, nullptr);
+        const bool named = n.name().find(shown) != std::string::npos ||
+                           (description && std::string(description).find(shown) != std::string::npos);
+        g_free(description);
+        return named;
+    }, found);
+    std::vector<std::string> out;
+    for (const auto& n : found) out.push_back(n.name());
+    return out;
+}
+
+std::string joined(const std::vector<std::string>& lines) {
+    std::string out;
+    for (const auto& l : lines) out += "[" + l + "] ";
+    return out;
+}
+
+// Stock openbox holds Alt+Space: the popover's chip says so and opens Settings, onboarding says
+// it on every step and is not "ready" at its last; once Ctrl+Alt+D is recorded there, the saved
+// text editor, the statistics and every other text name Ctrl + Alt + D and nothing names Alt +
+// Space. And the dialogs whose words changed: Check for Updates, a failed model download.
+TEST_F(ShortcutAndInstance, EveryTextFollowsTheShortcutRecordedInOnboarding) {
+    StockOpenboxDisplay display(scratch);
+    // Downloads go through a proxy nobody answers on: a failed download without the network.
+    ::setenv("https_proxy", "http://127.0.0.1:9", 1);
+    struct Unset {
+        ~Unset() { ::unsetenv("https_proxy"); }
+    } unsetProxy;
+    DesktopSession::Options options;
+    options.onboardingComplete = false;
+    DesktopSession app(options);
+    app.start();
+    Node vantrel;
+    ASSERT_TRUE(waitFor([&] { return bool(vantrel = vantrelApplication()); })) << "not on the accessibility bus";
+    ASSERT_TRUE(waitFor([&] { return windowShown(vantrel, "Welcome to Vantrel"); })) << app.log();
+    EXPECT_TRUE(waitFor([&] { return !mentions(vantrel, "Vantrel private dictation. Alt + Space is not working.").empty(); },
+                        Seconds{10}))
+        << "the welcome step's hero does not say the shortcut is taken\n" << accessible::dump(vantrel);
+
+    // The popover from the stand-in status button: its chip says the shortcut is taken.
+    std::string button;
+    ASSERT_TRUE(waitFor([&] { return !(button = visibleWindowOfSize(32, 32)).empty(); }, Seconds{10}))
+        << "no status button";
+    output("xdotool mousemove --window " + button + " 16 16 click 1");
+    std::string popover;
+    ASSERT_TRUE(waitFor([&] { return !(popover = visibleWindowOfSize(340, 580)).empty(); }, Seconds{10})) << "no popover";
+    EXPECT_TRUE(waitFor([&] { return !mentions(vantrel, "Opens Settings, Shortcuts").empty(); }, Seconds{10}))
+        << accessible::dump(vantrel);
+    EXPECT_TRUE(waitFor([&] { return accessible::showsText(vantrel, "Alt + Space is not working"); }, Seconds{5}));
+    screenshot("popover-held-chip", popover);
+    output("xdotool key Escape");
+    waitFor([&] { return visibleWindowOfSize(340, 580).empty(); }, Seconds{5});
+
+    ASSERT_TRUE(waitFor([&] { return windowShown(vantrel, "Welcome to Vantrel"); }));
+    for (int step = 0; step < 10 && !shown(vantrel, ATSPI_ROLE_PUSH_BUTTON, "Record a New Shortcut"); ++step) {
+        for (const char* next : {"Set Up Vantrel", "Use Built-in Polishing", "Use", "Continue"})
+            if (press(vantrel, next)) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    }
+    ASSERT_TRUE(shown(vantrel, ATSPI_ROLE_PUSH_BUTTON, "Record a New Shortcut")) << "no recorder on the try-it step";
+    EXPECT_TRUE(shown(vantrel, ATSPI_ROLE_LABEL, "SHORTCUT UNAVAILABLE"));
+    EXPECT_FALSE(shown(vantrel, ATSPI_ROLE_LABEL, "READY")) << "ready above a shortcut that does not work";
+    ASSERT_TRUE(press(vantrel, "Record a New Shortcut"));
+    ASSERT_TRUE(waitFor([&] { return bool(shown(vantrel, ATSPI_ROLE_PUSH_BUTTON, "Press a shortcut")); }, Seconds{5}));
+    DesktopSession::pressKeys("ctrl+alt+d");
+    ASSERT_TRUE(waitFor(
+        [&] {
+            return bool(shown(vantrel, ATSPI_ROLE_LABEL,
+                              "Hold Ctrl + Alt + D in any text field, speak naturally, then release."));
+        },
+        Seconds{10}))
+        << app.log();
+    EXPECT_TRUE(shown(vantrel, ATSPI_ROLE_LABEL, "READY"));
+    EXPECT_TRUE(mentions(vantrel, "Alt + Space").empty()) << joined(mentions(vantrel, "Alt + Space"));
+    ASSERT_TRUE(waitFor([&] { return press(vantrel, "Start Dictating"); }, Seconds{10}));
+    ASSERT_TRUE(waitFor([&] { return windowShown(vantrel, "Vantrel"); })) << "no main window after onboarding";
+
+    // The saved-text editor.
+    ASSERT_TRUE(accessible::click(vantrel, "Saved Text")) << accessible::dump(vantrel);
+    ASSERT_TRUE(accessible::activate(vantrel, "New Saved Text", ATSPI_ROLE_PUSH_BUTTON)) << accessible::dump(vantrel);
+    ASSERT_TRUE(waitFor([&] {
+        return accessible::showsText(vantrel, "Say this while holding Ctrl + Alt + D to paste the content.");
+    }, Seconds{10})) << accessible::dump(vantrel);
+    EXPECT_TRUE(mentions(vantrel, "Alt + Space").empty()) << joined(mentions(vantrel, "Alt + Space"));
+    screenshot("saved-text-editor", "New Saved Text");
+    ASSERT_TRUE(accessible::activate(vantrel, "Cancel", ATSPI_ROLE_PUSH_BUTTON));
+
+    // The statistics, empty: their invitation names the recorded shortcut.
+    ASSERT_TRUE(accessible::click(vantrel, "Settings")) << accessible::dump(vantrel);
+    ASSERT_TRUE(accessible::click(vantrel, "Advanced")) << accessible::dump(vantrel);
+    EXPECT_TRUE(waitFor([&] {
+        return accessible::showsText(vantrel, "Hold Ctrl + Alt + D and dictate a few times to see your activity here.");
+    }, Seconds{10})) << accessible::dump(vantrel);
+    EXPECT_TRUE(mentions(vantrel, "Alt + Space").empty()) << joined(mentions(vantrel, "Alt + Space"));
+    EXPECT_TRUE(mentions(vantrel, "Alt+Space").empty()) << joined(mentions(vantrel, "Alt+Space"));
+
+    // Check for Updates: information, a title that fits, and how this copy (a build folder) is updated.
+    ASSERT_TRUE(accessible::click(vantrel, "General")) << accessible::dump(vantrel);
+    ASSERT_TRUE(accessible::activate(vantrel, "Updates", ATSPI_ROLE_PUSH_BUTTON)) << accessible::dump(vantrel);
+    ASSERT_TRUE(waitFor([&] { return windowShown(vantrel, "Check for Updates"); }, Seconds{10})) << accessible::dump(vantrel);
+    EXPECT_FALSE(mentions(vantrel, "runs from a build folder").empty()) << accessible::dump(vantrel);
+    EXPECT_TRUE(mentions(vantrel, "package manager").empty()) << joined(mentions(vantrel, "package manager"));
+    screenshot("check-for-updates", "Check for Updates");
+    ASSERT_TRUE(accessible::activate(vantrel, "OK", ATSPI_ROLE_PUSH_BUTTON));
+
+    // A model download that cannot reach its server: the cause in words, no error domain or code.
+    ASSERT_TRUE(accessible::click(vantrel, "AI & Model")) << accessible::dump(vantrel);
+    Node download;
+    ASSERT_TRUE(waitFor([&] {
+        std::vector<Node> found;
+        accessible::collect(vantrel, [](const Node& n) {
+            return n.role() == ATSPI_ROLE_PUSH_BUTTON && n.name().rfind("Download ", 0) == 0 && n.has(ATSPI_STATE_SHOWING) &&
+                   n.has(ATSPI_STATE_ENABLED);
+        }, found);
+        if (!found.empty()) download = found.front();
+        return bool(download);
+    }, Seconds{10})) << accessible::dump(vantrel);
+    ASSERT_TRUE(download.press());
+    ASSERT_TRUE(waitFor([&] { return accessible::showsText(vantrel, "Download failed"); }, Seconds{60}))
+        << accessible::dump(vantrel) << app.log();
+    EXPECT_TRUE(accessible::showsText(vantrel, "The download server did not answer. Check your connection or proxy, then "
+                                                "retry later."))
+        << accessible::dump(vantrel);
+    EXPECT_TRUE(mentions(vantrel, "Error Domain").empty()) << joined(mentions(vantrel, "Error Domain"));
+    EXPECT_NE(app.log().find("Code=7"), std::string::npos) << "the code belongs in the log";
+    screenshot("download-failed", visibleMainWindow());
+    EXPECT_EQ(app.quit(), 0);
+}
+
 }  // namespace
 }  // namespace vantrel::desktop
