@@ -113,3 +113,38 @@ TEST_F(AlertDialogsTest, ReturnPressesTheSafeButton) {
         EXPECT_FALSE(presenter->current().has_value());
     }
 }
+
+// With the host asked for each alert: not while only onboarding is on screen, alone when no window
+// is open (a launch alert never waits for a window that may not come), and over the main window
+// when it shows. Information alerts carry the information icon.
+TEST_F(AlertDialogsTest, TheHostIsAskedForEachAlertAndNoWindowMeansADialogOfItsOwn) {
+    std::optional<QWidget*> host;  // not now
+    int asked = 0;
+    AlertDialogs dialogs(*presenter, [&] {
+        ++asked;
+        return host;
+    });
+    AlertDescriptor alert;
+    alert.title = "Shortcut Unavailable";
+    presenter->present(alert);
+    EXPECT_EQ(dialogs.dialog(), nullptr) << "decided in the turn that raised it";
+    vantrel::testing::processEventsUntil([&] { return asked >= 1; });
+    EXPECT_EQ(dialogs.dialog(), nullptr) << "shown while onboarding covers the screen";
+
+    host = nullptr;  // the onboarding closed unfinished: no window at all
+    ASSERT_TRUE(vantrel::testing::processEventsUntil([&] { return dialogs.dialog() != nullptr; }));
+    EXPECT_EQ(dialogs.dialog()->parentWidget(), nullptr);
+    EXPECT_EQ(dialogs.dialog()->icon(), QMessageBox::Warning);
+
+    QWidget window;
+    window.show();
+    host = &window;
+    AlertDescriptor info;
+    info.title = "Check for Updates";
+    info.kind = AlertDescriptor::Kind::information;
+    presenter->present(info);
+    ASSERT_TRUE(vantrel::testing::processEventsUntil(
+        [&] { return dialogs.dialog() && dialogs.dialog()->windowTitle() == "Check for Updates"; }));
+    EXPECT_EQ(dialogs.dialog()->parentWidget(), &window);
+    EXPECT_EQ(dialogs.dialog()->icon(), QMessageBox::Information);
+}
