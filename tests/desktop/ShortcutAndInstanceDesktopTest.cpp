@@ -503,5 +503,34 @@ TEST_F(ShortcutAndInstance, EveryTextFollowsTheShortcutRecordedInOnboarding) {
     EXPECT_EQ(app.quit(), 0);
 }
 
+// Onboarding closed with the window's close button while the desktop holds the shortcut: the
+// launch's alert is not kept for a window that never opens, it shows at once on its own.
+TEST_F(ShortcutAndInstance, TheHeldShortcutAlertShowsWhenOnboardingIsClosedUnfinished) {
+    StockOpenboxDisplay display(scratch);
+    DesktopSession::Options options;
+    options.onboardingComplete = false;
+    DesktopSession app(options);
+    app.start();
+    Node vantrel;
+    ASSERT_TRUE(waitFor([&] { return bool(vantrel = vantrelApplication()); })) << "not on the accessibility bus";
+    ASSERT_TRUE(waitFor([&] { return windowShown(vantrel, "Welcome to Vantrel"); })) << app.log();
+    // Onboarding says it itself: no dialog over it.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_FALSE(windowShown(vantrel, "Shortcut Unavailable"));
+
+    // The window's close, as its title-bar button asks it (openbox's Alt+F4 sends the same request).
+    output("xdotool search --onlyvisible --name '^Welcome to Vantrel$' windowactivate --sync key alt+F4");
+    ASSERT_TRUE(waitFor([&] { return !windowShown(vantrel, "Welcome to Vantrel"); }, Seconds{10}));
+    ASSERT_TRUE(waitFor([&] { return windowShown(vantrel, "Shortcut Unavailable"); }, Seconds{10}))
+        << "the held-shortcut alert waits for a window that is not coming\n" << accessible::dump(vantrel);
+    EXPECT_TRUE(visibleMainWindow().empty()) << "the alert should not need the main window";
+    screenshot("held-alert-after-onboarding-closed", "Shortcut Unavailable");
+    // Its button leads to Settings, Shortcuts.
+    ASSERT_TRUE(accessible::activate(vantrel, "Open Shortcuts", ATSPI_ROLE_PUSH_BUTTON));
+    EXPECT_TRUE(waitFor([&] { return bool(shown(vantrel, ATSPI_ROLE_PUSH_BUTTON, "Alt + Space")); }, Seconds{10}))
+        << accessible::dump(vantrel);
+    EXPECT_EQ(app.quit(), 0);
+}
+
 }  // namespace
 }  // namespace vantrel::desktop
