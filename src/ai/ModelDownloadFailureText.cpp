@@ -32,8 +32,7 @@ std::string httpText(int status) {
     if (status == 404 || status == 410)
         return "The model is no longer on the download server (HTTP " + std::to_string(status) +
                "). Update Vantrel, then retry.";
-    if (status >= 500)
-        return "The download server has a problem (HTTP " + std::to_string(status) + "). Retry later.";
+    if (status >= 500) return "The download server has a problem (HTTP " + std::to_string(status) + "). Retry later.";
     return "The download server refused the download (HTTP " + std::to_string(status) + "). Retry later.";
 }
 
@@ -58,8 +57,7 @@ std::string modelDownloadFailureText(const std::exception_ptr& error) {
                 break;
             default: break;
         }
-    } catch (...) {
-    }
+    } catch (...) {}
     return std::string(kUnknown);
 }
 

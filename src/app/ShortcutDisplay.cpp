@@ -17,16 +17,26 @@ struct ModifierLabel {
 };
 constexpr std::array<std::string_view, 4> kModifierNames{"Ctrl", "Alt", "Shift", "Super"};
 constexpr std::array<ModifierLabel, 19> kModifiers{{
-    {"control", 0}, {"ctrl", 0}, {"control_left", 0}, {"control_right", 0},
-    {"option", 1}, {"alt", 1}, {"opt", 1}, {"option_left", 1}, {"option_right", 1},
-    {"shift", 2}, {"shift_left", 2}, {"shift_right", 2},
-    {"command", 3}, {"cmd", 3}, {"command_left", 3}, {"command_right", 3}, {"super", 3}, {"meta", 3}, {"win", 3},
+    {"control", 0},       {"ctrl", 0},        {"control_left", 0}, {"control_right", 0}, {"option", 1},
+    {"alt", 1},           {"opt", 1},         {"option_left", 1},  {"option_right", 1},  {"shift", 2},
+    {"shift_left", 2},    {"shift_right", 2}, {"command", 3},      {"cmd", 3},           {"command_left", 3},
+    {"command_right", 3}, {"super", 3},       {"meta", 3},         {"win", 3},
 }};
 
 constexpr std::array<std::pair<std::string_view, std::string_view>, 13> kKeyLabels{{
-    {"space", "Space"}, {"return", "Return"}, {"enter", "Enter"}, {"escape", "Esc"}, {"esc", "Esc"},
-    {"delete", "Backspace"}, {"tab", "Tab"}, {"up", "Up"}, {"down", "Down"}, {"left", "Left"}, {"right", "Right"},
-    {"fn", "Fn"}, {"function", "Fn"},
+    {"space", "Space"},
+    {"return", "Return"},
+    {"enter", "Enter"},
+    {"escape", "Esc"},
+    {"esc", "Esc"},
+    {"delete", "Backspace"},
+    {"tab", "Tab"},
+    {"up", "Up"},
+    {"down", "Down"},
+    {"left", "Left"},
+    {"right", "Right"},
+    {"fn", "Fn"},
+    {"function", "Fn"},
 }};
 
 std::string keyLabel(const std::string& lower) {
@@ -63,15 +73,18 @@ std::string shortcutDisplayText(std::string_view shortcut) {
     return out + keys;
 }
 
-std::string heldShortcutHeadline(std::string_view shortcut) { return shortcutDisplayText(shortcut) + " is not working"; }
+std::string heldShortcutHeadline(std::string_view shortcut) {
+    return shortcutDisplayText(shortcut) + " is not working";
+}
 
 std::string heldShortcutChip() { return "Taken by your desktop"; }
 
 std::string heldShortcutReason(std::string_view shortcut) {
     const auto shown = shortcutDisplayText(shortcut);
-    return "Your desktop or another program keeps " + shown + " for itself, so pressing it does not reach Vantrel. "
-           "Choose another dictation shortcut in Settings \u2192 Shortcuts, or free " + shown +
-           " in your desktop's keyboard settings.";
+    return "Your desktop or another program keeps " + shown +
+           " for itself, so pressing it does not reach Vantrel. "
+           "Choose another dictation shortcut in Settings \u2192 Shortcuts, or free " +
+           shown + " in your desktop's keyboard settings.";
 }
 
 }  // namespace vantrel
