@@ -76,6 +76,20 @@ void AudioService::startRecording() {
     auto engine = audio ? audio->makeCaptureEngine() : nullptr;
     auto node = engine ? engine->inputNode() : nullptr;
     setEngine(engine, node);
+    if (engine)
+        engine->setOnInputLost([weak = weak_from_this()](const std::string& reason) {
+            Logger::error("[AUDIO] Microphone lost while recording: " + reason, kAudio);
+            Platform::mainQueue().async([weak, reason] {
+                auto self = weak.lock();
+                if (!self || !self->isRecording()) return;
+                std::function<void(const std::string&)> handler;
+                {
+                    std::lock_guard lock(self->lostMutex_);
+                    handler = self->onInputLost_;
+                }
+                if (handler) handler(reason);
+            });
+        });
 
     std::optional<std::filesystem::path> createdFile;
     try {
@@ -188,6 +202,11 @@ void AudioService::teardown() {
     setTapInstalled(false);
     if (engine) engine->stop();
     setEngine(nullptr, nullptr);
+}
+
+void AudioService::setOnInputLost(std::function<void(const std::string&)> handler) {
+    std::lock_guard lock(lostMutex_);
+    onInputLost_ = std::move(handler);
 }
 
 void AudioService::stopRecording() {

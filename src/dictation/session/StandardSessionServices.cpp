@@ -66,6 +66,9 @@ public:
     explicit AudioCapture(std::shared_ptr<AudioService> a) : a_(std::move(a)) {}
     void start() override { a_->startRecording(); }
     void stop() override { a_->stopRecording(); }
+    void setOnInputLost(std::function<void(const std::string&)> handler) override {
+        a_->setOnInputLost(std::move(handler));
+    }
     std::optional<std::filesystem::path> recordingFile() override { return a_->audioFileURL(); }
     std::optional<float> peakLevel() override { return a_->peakLevel(); }
 
@@ -167,6 +170,11 @@ DictationService::Dependencies dependencies(std::shared_ptr<TranscriptionService
         return workspace ? workspace->activeWindow() : std::nullopt;
     };
     d.frontmostAppName = [] { return SmartContextService::shared()->frontmostAppName(); };
+    d.frontmostPasteKeys = [] {
+        const auto workspace = platform::Platform::current().workspace;
+        const auto front = workspace ? workspace->frontmostApplication() : std::nullopt;
+        return front ? front->pasteKeys : platform::PasteKeys::controlV;
+    };
     d.effectiveProviderId = [](const AppSettings& s) { return SmartContextService::shared()->effectiveProviderId(s); };
     d.effectiveTone = [](const AppSettings& s) { return SmartContextService::shared()->effectiveTone(s); };
     d.applyCorrections = [](const std::string& text, const std::optional<std::string>& app) {

@@ -110,6 +110,8 @@ struct FakeCapture : session::Capture {
     }
     void stop() override { ++stops; }
     std::optional<std::filesystem::path> recordingFile() override { return file; }
+    std::function<void(const std::string&)> onLost;
+    void setOnInputLost(std::function<void(const std::string&)> handler) override { onLost = std::move(handler); }
 };
 
 struct FakePaster : session::Paster {

@@ -204,5 +204,37 @@ TEST_F(Panels, PreviewAnswersOnceWhateverEndsIt) {
     EXPECT_EQ(events.back(), "c:edit:Edited.");
 }
 
+// The session holding the panels is released at exit, after the application object: closing
+// them while the application runs leaves nothing (no window, no running animation) behind.
+void quitWithClosedPanelsAlive() {
+    static std::shared_ptr<FloatingPanelsSurface> held;  // released at exit, as the session's are
+    {
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        int argc = 1;
+        char name[] = "vantrel-quit-test";
+        char* argv[] = {name, nullptr};
+        auto app = std::make_unique<QApplication>(argc, argv);
+        platform::memory::MemoryPlatform platform;
+        AppState state;
+        FloatingPanelsSurface::Dependencies d;
+        d.appState = &state;
+        d.overlay.liveText = [] { return std::string("Listening..."); };
+        d.overlay.settings = [] { return AppSettings{}; };
+        d.overlay.audioLevel = [] { return 0.5f; };
+        held = std::make_shared<FloatingPanelsSurface>(std::move(d));
+        held->showRecordingOverlay();
+        held->showNotice("Paste Failed", "The text is on the clipboard.");
+        testing::processEventsUntil([] { return false; }, 200);  // the overlay animates meanwhile
+        held->close();
+        if (held->overlay() || held->notice()) std::exit(2);
+    }
+    std::exit(0);
+}
+
+TEST(PanelsAtQuit, PanelsClosedWhileTheApplicationRunsOutliveIt) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(quitWithClosedPanelsAlive(), ::testing::ExitedWithCode(0), "");
+}
+
 }  // namespace
 }  // namespace vantrel::ui::panels
