@@ -58,6 +58,7 @@ constexpr float kSpeechPeakLevel = 0.05f;
 // How long a dictation's paste waits at most for an earlier, superseded one to be delivered first:
 // longer than that one's file recovery and rule-based polish take.
 constexpr platform::Duration kEarlierDeliveryWait{15.0};
+constexpr platform::Duration kHeldShortcutPoll{0.1};
 
 std::mutex& sharedMutex() {
     static std::mutex m;
@@ -785,12 +786,19 @@ void DictationService::safetyChecked(const SessionRef& s, SafetyNet::Output out)
 void DictationService::pasteText(const SessionRef& s, const std::string& text, std::function<void()> done,
                                  bool intoTarget) {
     if (s->settled) return;  // a second choice in the preview
+    std::weak_ptr<DictationService> weak = weak_from_this();
+    auto again = [weak, s, text, done, intoTarget] {
+        if (auto self = weak.lock()) self->pasteText(s, text, done, intoTarget);
+    };
+    if (s->isSuperseded() && isDictating_) {
+        // The press that superseded it still holds its shortcut, whose grab takes every key, the
+        // paste chord included: the text goes in once that key is up.
+        Platform::mainQueue().asyncAfter(kHeldShortcutPoll, std::move(again));
+        return;
+    }
     if (!s->isSuperseded() && !superseded_.empty()) {
         // An earlier dictation is still finishing: its words were spoken first, so they go first.
-        std::weak_ptr<DictationService> weak = weak_from_this();
-        holdUntilEarlierDelivered([weak, s, text, done, intoTarget] {
-            if (auto self = weak.lock()) self->pasteText(s, text, done, intoTarget);
-        });
+        holdUntilEarlierDelivered(std::move(again));
         return;
     }
     s->settled = true;
@@ -803,7 +811,6 @@ void DictationService::pasteText(const SessionRef& s, const std::string& text, s
     }
     if (ownsStatus(s)) appState().updateStatus("pasting");
     mark(s, Mark::pasteStarted);
-    std::weak_ptr<DictationService> weak = weak_from_this();
     const session::PasteTarget target{s->isProtectedField(), s->fieldEditable};
     auto finished = [weak, s, done, secret = target.secret](PasteResult r) {
         auto self = weak.lock();

@@ -538,10 +538,9 @@ TEST_F(DictationSession, APressWhileTheLastDictationFinishesDeliversBothInOrder)
         }
         run();
         platform.loop->advance(platform::Duration(10));
-        ASSERT_EQ(paster->pastes.size(), 1u);
-        EXPECT_NE(paster->pastes[0].text.find("quarterly numbers were strong"), std::string::npos);
-        ASSERT_EQ(history->saved.size(), 1u);
-        EXPECT_EQ(history->saved[0].polishProvider, "rule_based");
+        // While the new press holds its shortcut (whose grab would take the paste chord) the
+        // older text waits, and its flow leaves the new recording's state alone.
+        EXPECT_TRUE(paster->pastes.empty());
         // Only the polish that was already running when the press came reached the model.
         EXPECT_EQ(system->calls, stage == Stage::polish ? 1 : 0);
         EXPECT_TRUE(service->isDictating());
@@ -554,8 +553,10 @@ TEST_F(DictationSession, APressWhileTheLastDictationFinishesDeliversBothInOrder)
         release();
         platform.loop->advance(platform::Duration(10));
         ASSERT_EQ(paster->pastes.size(), 2u);
+        EXPECT_NE(paster->pastes[0].text.find("quarterly numbers were strong"), std::string::npos);
         EXPECT_NE(paster->pastes[1].text.find("econd phrase"), std::string::npos);
-        EXPECT_EQ(history->saved.size(), 2u);
+        ASSERT_EQ(history->saved.size(), 2u);
+        EXPECT_EQ(history->saved[0].polishProvider, "rule_based");
         EXPECT_EQ(state->currentStatus(), "idle");
     }
 }
