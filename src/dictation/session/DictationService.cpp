@@ -771,7 +771,9 @@ void DictationService::safetyChecked(const SessionRef& s, SafetyNet::Output out)
     s->delivered = std::move(out.text);
     s->providerId = std::move(out.providerId);
     info("✨ Polished: " + quoted100(s->delivered));
-    if (!quiet && deps_.rewrite) deps_.rewrite->setLastPolishedText(s->delivered);
+    // A superseded dictation's text is the last one only until the newer one has its own.
+    const bool newerDelivered = s->isSuperseded() && current_ && !current_->delivered.empty();
+    if (!quiet && deps_.rewrite && !newerDelivered) deps_.rewrite->setLastPolishedText(s->delivered);
     deps_.playChime(false, s->settings.audioFeedbackEnabled ? s->settings.audioFeedbackStyle : AudioFeedbackStyle::off);
     // A password is never put on show in a popup.
     const bool preview = !quiet && s->risk.forcesPreview(s->settings.previewBeforePaste);

@@ -143,6 +143,16 @@ TEST_F(Panels, NoticeSaysWhyThePasteFailedAndWhereTheTextIs) {
     EXPECT_TRUE(panel.windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus));  // never takes the keyboard
     const QImage image = render(panel, QStringLiteral("paste-failed-notice.png"));
     EXPECT_GT(image.height(), 40);
+
+    // A terminal's own keys, and a microphone that went away mid-dictation, in the same panel.
+    const auto terminal = pasteFailureNotice(PasteError::pasteNotReceived, false, "Shift+Insert");
+    panel.showNotice(terminal.title, terminal.message);
+    render(panel, QStringLiteral("paste-failed-notice-xterm.png"));
+    panel.showNotice("Microphone Lost",
+                     "The microphone stopped while you were dictating. What was heard until then is being delivered; "
+                     "check the input device in your sound settings before dictating again.");
+    EXPECT_EQ(panel.titleText(), "Microphone Lost");
+    render(panel, QStringLiteral("microphone-lost-notice.png"));
 }
 
 TEST_F(Panels, PreviewAnswersOnceWhateverEndsIt) {
