@@ -1109,8 +1109,9 @@ void DictationService::terminate() {
         }
         warn("Quit during a dictation: dictation abandoned, nothing pasted; what was heard is kept in history");
         if (!deps_.history) continue;
-        const auto record = LatencySummary::historyRecord(heard, heard, heard, s->duration, toString(s->source),
-                                                          std::nullopt, kRuleBasedProviderId);
+        // As heard: nothing was polished, and the recording went with the abandoned dictation.
+        const session::HistoryRecord record{heard, std::nullopt, s->duration, std::string(toString(s->source)),
+                                            std::nullopt, std::nullopt};
         historyQueue_->async([history = deps_.history, record] { history->save(record); });
     }
     current_.reset();

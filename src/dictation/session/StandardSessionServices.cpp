@@ -23,6 +23,11 @@ namespace vantrel::StandardSessionServices {
 
 namespace {
 
+std::optional<platform::RunningApplication> frontApplication() {
+    const auto workspace = platform::Platform::current().workspace;
+    return workspace ? workspace->frontmostApplication() : std::nullopt;
+}
+
 class TranscriptionSpeech final : public session::SpeechSession {
 public:
     explicit TranscriptionSpeech(std::shared_ptr<TranscriptionService> t)
@@ -160,8 +165,7 @@ DictationService::Dependencies dependencies(std::shared_ptr<TranscriptionService
     d.appState = &state;
     d.focusedField = [](int processId) { return FieldDetectionService::detect(processId); };
     d.frontmostProcessId = [] {
-        const auto workspace = platform::Platform::current().workspace;
-        const auto front = workspace ? workspace->frontmostApplication() : std::nullopt;
+        const auto front = frontApplication();
         return front ? front->processIdentifier : 0;
     };
     d.frontmostBundleID = [] { return SmartContextService::shared()->frontmostAppBundleID(); };
@@ -171,8 +175,7 @@ DictationService::Dependencies dependencies(std::shared_ptr<TranscriptionService
     };
     d.frontmostAppName = [] { return SmartContextService::shared()->frontmostAppName(); };
     d.frontmostPasteKeys = [] {
-        const auto workspace = platform::Platform::current().workspace;
-        const auto front = workspace ? workspace->frontmostApplication() : std::nullopt;
+        const auto front = frontApplication();
         return front ? front->pasteKeys : platform::PasteKeys::controlV;
     };
     d.effectiveProviderId = [](const AppSettings& s) { return SmartContextService::shared()->effectiveProviderId(s); };

@@ -612,6 +612,31 @@ TEST_F(DictationSession, AMicrophoneLostMidRecordingEndsTheDictationWithWhatWasH
     EXPECT_EQ(speech->begins, 2);
 }
 
+// A logout mid-dictation: nothing more is pasted, what was heard is kept as a row (never a
+// protected field's), the log says so, and the panels are closed.
+TEST_F(DictationSession, QuitDuringADictationPastesNothingAndKeepsWhatWasHeard) {
+    press();
+    partial("the words heard before the logout");
+    service->terminate();
+    platform.loop->advance(platform::Duration(10));
+    EXPECT_TRUE(paster->pastes.empty());
+    ASSERT_EQ(history->saved.size(), 1u);
+    EXPECT_EQ(history->saved[0].originalText, "the words heard before the logout");
+    EXPECT_EQ(history->saved[0].audioPath, std::nullopt);
+    EXPECT_TRUE(platform.log->contains("Quit during a dictation: dictation abandoned, nothing pasted; what was heard is kept in history"));
+    EXPECT_EQ(surface->closes, 1);
+    EXPECT_FALSE(service->isDictating());
+    EXPECT_EQ(state->currentStatus(), "idle");
+
+    field = FocusedFieldKind::secure;
+    press();
+    partial("hunter two");
+    service->terminate();
+    platform.loop->advance(platform::Duration(10));
+    EXPECT_EQ(history->saved.size(), 1u);
+    EXPECT_TRUE(paster->pastes.empty());
+}
+
 TEST_F(DictationSession, PreviewDecisionAndActions) {
     settings([](AppSettings& s) { s.previewBeforePaste = true; });
     dictate("please review this sentence first");
