@@ -79,6 +79,8 @@ public:
 
 private:
     void teardown();
+    // On the engine's thread: hops to the main queue and tells the handler.
+    void reportInputLost(std::weak_ptr<platform::CaptureEngine> engine, const std::string& reason);
     void notify(Property property);
     void setAudioLevel(float level);
     void setAudioFileURL(std::optional<std::filesystem::path> url);

@@ -1110,8 +1110,10 @@ void DictationService::terminate() {
         warn("Quit during a dictation: dictation abandoned, nothing pasted; what was heard is kept in history");
         if (!deps_.history) continue;
         // As heard: nothing was polished, and the recording went with the abandoned dictation.
-        const session::HistoryRecord record{heard, std::nullopt, s->duration, std::string(toString(s->source)),
-                                            std::nullopt, std::nullopt};
+        session::HistoryRecord record;
+        record.originalText = heard;
+        record.duration = s->duration;
+        record.model = std::string(toString(s->source));
         historyQueue_->async([history = deps_.history, record] { history->save(record); });
     }
     current_.reset();

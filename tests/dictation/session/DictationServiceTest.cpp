@@ -623,7 +623,8 @@ TEST_F(DictationSession, QuitDuringADictationPastesNothingAndKeepsWhatWasHeard) 
     ASSERT_EQ(history->saved.size(), 1u);
     EXPECT_EQ(history->saved[0].originalText, "the words heard before the logout");
     EXPECT_EQ(history->saved[0].audioPath, std::nullopt);
-    EXPECT_TRUE(platform.log->contains("Quit during a dictation: dictation abandoned, nothing pasted; what was heard is kept in history"));
+    EXPECT_TRUE(platform.log->contains(
+        "Quit during a dictation: dictation abandoned, nothing pasted; what was heard is kept in history"));
     EXPECT_EQ(surface->closes, 1);
     EXPECT_FALSE(service->isDictating());
     EXPECT_EQ(state->currentStatus(), "idle");

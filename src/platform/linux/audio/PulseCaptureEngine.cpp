@@ -128,7 +128,7 @@ void PulseCaptureEngine::onState(pa_stream* stream, void* userdata) {
 // The server moves a recording to another source when its own goes away (an unplugged headset):
 // the new one is not the microphone the user speaks into. A move made by the user, with the old
 // source still there, is followed instead.
-void PulseCaptureEngine::onMoved(pa_stream* stream, void* userdata) {
+void PulseCaptureEngine::onMoved(pa_stream*, void* userdata) {
     auto* self = static_cast<PulseCaptureEngine*>(userdata);
     if (!self->watching_ || self->sourceIndex_ == PA_INVALID_INDEX) return;
     if (self->sourceQuery_) pa_operation_unref(self->sourceQuery_);
@@ -143,7 +143,6 @@ void PulseCaptureEngine::onMoved(pa_stream* stream, void* userdata) {
                 engine->sourceIndex_ = pa_stream_get_device_index(engine->stream_);
         },
         self);
-    (void)stream;
 }
 
 void PulseCaptureEngine::onRead(pa_stream* stream, std::size_t, void* userdata) {
