@@ -2,6 +2,7 @@
 
 #include "app/ServiceWiring.h"
 #include "app/Logger.h"
+#include "dictation/PasteChord.h"
 #include "platform/Accessibility.h"
 #include "platform/KeyEvents.h"
 #include "platform/Platform.h"
@@ -43,6 +44,8 @@ struct ClipboardService::Operation {
     std::uint64_t readBaseline = 0;  // fetches counted before the chord went out
     platform::MonotonicTime postedAt{};
     bool terminal = false;
+    platform::PasteKeys pasteKeys = platform::PasteKeys::controlV;
+    bool tookSelection = false;  // PRIMARY holds the text too (the xterm family pastes from it)
     bool secret = false;
     // Whether the focused element takes text; nothing when accessibility could not tell.
     std::optional<bool> editableTarget;
@@ -83,6 +86,9 @@ bool ClipboardService::simulateKeyPress(std::uint16_t keyCode, std::uint64_t mod
 void ClipboardService::complete(const std::shared_ptr<Operation>& op, PasteResult result) {
     if (op->completed) return;
     op->completed = true;
+    // A secret is not left where a middle click would paste it again.
+    if (op->tookSelection && op->secret)
+        if (const auto pasteboard = Platform::current().pasteboard) pasteboard->releaseSelection();
     if (op->done) Platform::mainQueue().async([done = op->done, result] { done(result); });
 }
 
@@ -147,13 +153,21 @@ void ClipboardService::paste(const std::string& text, ClipboardHandling handling
     else
         pending_.reset();
 
-    sendPasteChord(op);
+    sendPasteChord(op, text);
 }
 
-void ClipboardService::sendPasteChord(std::shared_ptr<Operation> op) {
+void ClipboardService::sendPasteChord(std::shared_ptr<Operation> op, const std::string& text) {
     const auto services = Platform::current();
     if (services.workspace)
-        if (const auto front = services.workspace->frontmostApplication()) op->terminal = front->isTerminal;
+        if (const auto front = services.workspace->frontmostApplication()) {
+            op->terminal = front->isTerminal;
+            // A terminal of no known family gets the chord most of them paste with.
+            op->pasteKeys = front->isTerminal && front->pasteKeys == platform::PasteKeys::controlV
+                                ? platform::PasteKeys::controlShiftV
+                                : front->pasteKeys;
+        }
+    if (op->pasteKeys == platform::PasteKeys::shiftInsert && services.pasteboard)
+        op->tookSelection = services.pasteboard->takeSelection(text);
     // A moment for the clipboard change to settle before the target is told to read it.
     std::weak_ptr<ClipboardService> weak = weak_from_this();
     Platform::mainQueue().asyncAfter(kSettleDelay, [weak, op] {
@@ -193,7 +207,7 @@ void ClipboardService::pasteOver(const std::string& text, Completion done, std::
         complete(op, PasteResult::failed(PasteError::noAccessibilityPermission));
         return scheduleRestore(op.get(), kUndeliveredRestoreDelay);
     }
-    sendPasteChord(op);
+    sendPasteChord(op, text);
 }
 
 void ClipboardService::replaceSelection(const std::string& text, const std::string& selected, ReplaceCompletion done) {
@@ -283,11 +297,14 @@ void ClipboardService::waitForModifiers(std::shared_ptr<Operation> op, platform:
 
 void ClipboardService::postChord(std::shared_ptr<Operation> op, std::uint16_t keyCode) {
     const auto pasteboard = Platform::current().pasteboard;
-    // Terminal emulators keep Ctrl+V and Ctrl+C for the shell: their clipboard chords add Shift.
+    // Terminal emulators keep Ctrl+V and Ctrl+C for the shell: their copy chord adds Shift, and
+    // each family pastes with its own keys.
     const std::uint64_t modifiers =
         platform::ModifierFlag::command | (op->terminal ? platform::ModifierFlag::shift : 0);
+    const auto chord =
+        keyCode == platform::VirtualKey::v ? pasteChord(op->pasteKeys) : PasteChord{keyCode, modifiers, {}};
     op->readBaseline = pasteboard->readCount();
-    if (!simulateKeyPress(keyCode, modifiers)) {
+    if (!simulateKeyPress(chord.keyCode, chord.modifiers)) {
         Logger::warning("Failed to simulate keyboard input");
         if (op->kind == Operation::Kind::readSelection) return finishSelection(op, std::nullopt);
         // The text stays on the clipboard for a manual paste, unless it is a secret.

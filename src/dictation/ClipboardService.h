@@ -85,7 +85,7 @@ private:
 
     // The content a new write replaces, taking over a restore still pending from an earlier paste.
     std::optional<platform::PasteboardContent> adoptOriginal(platform::Pasteboard& pasteboard);
-    void sendPasteChord(std::shared_ptr<Operation> op);
+    void sendPasteChord(std::shared_ptr<Operation> op, const std::string& text);
     void waitForModifiers(std::shared_ptr<Operation> op, platform::MonotonicTime since, std::function<void()> then);
     void pasteOver(const std::string& text, Completion done, std::optional<std::string> replacing,
                    std::shared_ptr<bool> selectionDeleted);

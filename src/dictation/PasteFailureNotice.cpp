@@ -24,12 +24,12 @@ bool leftOnClipboard(PasteError error) {
 
 }  // namespace
 
-PasteFailureNotice pasteFailureNotice(PasteError error, bool secret) {
+PasteFailureNotice pasteFailureNotice(PasteError error, bool secret, std::string_view pasteKeys) {
     std::string where;
     if (secret)
         where = "Nothing was kept; dictate it again.";
     else if (leftOnClipboard(error))
-        where = "The text is on the clipboard: press Ctrl+V to paste it.";
+        where = "The text is on the clipboard: press " + std::string(pasteKeys) + " to paste it.";
     else
         where = "The text is in History.";
     return {kTitle, std::string(reason(error)) + " " + where};

@@ -3,6 +3,7 @@
 #include "dictation/PasteError.h"
 
 #include <string>
+#include <string_view>
 
 namespace vantrel {
 
@@ -13,7 +14,8 @@ struct PasteFailureNotice {
 };
 
 // `secret`: the text was bound for a protected field, so the clipboard was given back and
-// nothing was kept.
-PasteFailureNotice pasteFailureNotice(PasteError error, bool secret);
+// nothing was kept. `pasteKeys`: the keys that paste in the application in front (a terminal's
+// differ).
+PasteFailureNotice pasteFailureNotice(PasteError error, bool secret, std::string_view pasteKeys = "Ctrl+V");
 
 }  // namespace vantrel

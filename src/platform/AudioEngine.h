@@ -114,6 +114,10 @@ public:
     // Synchronous: when it returns, no tap block runs any more, and none will.
     virtual void stop() = 0;
     virtual bool isRunning() const = 0;
+    // Called at most once per start, on any thread, when the input goes away while the engine
+    // runs (the device was unplugged, the sound server dropped or moved the stream); nothing
+    // recorded after that is the user's voice. Set it before start.
+    virtual void setOnInputLost(std::function<void(const std::string& reason)> handler) { (void)handler; }
 };
 
 // The audio input service and the audio file access of the capture and transcription code.

@@ -29,6 +29,7 @@ namespace VirtualKey {
 inline constexpr std::uint16_t c = 8;
 inline constexpr std::uint16_t v = 9;
 inline constexpr std::uint16_t backspace = 51;
+inline constexpr std::uint16_t insert = 114;  // the Mac "help" key's place
 }  // namespace VirtualKey
 
 }  // namespace vantrel::platform

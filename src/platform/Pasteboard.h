@@ -70,6 +70,12 @@ public:
     // without copying anything; nothing when no text is selected or the platform has no such
     // selection.
     virtual std::optional<std::string> selectedText() { return std::nullopt; }
+    // Makes `text` the selection (X's PRIMARY), for applications that paste from it; their
+    // fetches count in readCount like the clipboard's. False when the platform has no selection or
+    // it could not be taken.
+    virtual bool takeSelection(const std::string& /*text*/) { return false; }
+    // Gives up a selection taken with takeSelection, if this process still holds it.
+    virtual void releaseSelection() {}
 };
 
 }  // namespace vantrel::platform

@@ -15,12 +15,18 @@ inline constexpr std::string_view kVantrelBundleIdentifier = "com.vantrel.Vantre
 // An application with a window on screen. Identifiers are the Mac bundle identifiers of the same
 // applications where one is known (so per-application settings mean the same everywhere), else
 // the platform's own id of the application.
+// The keys an application takes for a paste. Terminal emulators leave Ctrl+V to the program
+// running in them; the xterm family has no clipboard chord at all and pastes the PRIMARY
+// selection with Shift+Insert.
+enum class PasteKeys { controlV, controlShiftV, shiftInsert };
+
 struct RunningApplication {
     std::optional<std::string> bundleIdentifier;
     std::optional<std::string> localizedName;
     int processIdentifier = 0;
     // A terminal emulator: its paste and copy chords carry Shift.
     bool isTerminal = false;
+    PasteKeys pasteKeys = PasteKeys::controlV;
     friend bool operator==(const RunningApplication&, const RunningApplication&) = default;
 };
 

@@ -76,6 +76,10 @@ void AudioService::startRecording() {
     auto engine = audio ? audio->makeCaptureEngine() : nullptr;
     auto node = engine ? engine->inputNode() : nullptr;
     setEngine(engine, node);
+    if (engine)
+        engine->setOnInputLost([weak = weak_from_this(), lost = std::weak_ptr(engine)](const std::string& reason) {
+            if (auto self = weak.lock()) self->reportInputLost(lost, reason);
+        });
 
     std::optional<std::filesystem::path> createdFile;
     try {
@@ -188,6 +192,26 @@ void AudioService::teardown() {
     setTapInstalled(false);
     if (engine) engine->stop();
     setEngine(nullptr, nullptr);
+}
+
+void AudioService::setOnInputLost(std::function<void(const std::string&)> handler) {
+    std::lock_guard lock(lostMutex_);
+    onInputLost_ = std::move(handler);
+}
+
+void AudioService::reportInputLost(std::weak_ptr<platform::CaptureEngine> engine, const std::string& reason) {
+    Logger::error("[AUDIO] Microphone lost while recording: " + reason, kAudio);
+    Platform::mainQueue().async([weak = weak_from_this(), engine, reason] {
+        auto self = weak.lock();
+        // Only the recording whose device it was: a later one has an engine of its own.
+        if (!self || !self->isRecording() || self->audioEngine() != engine.lock()) return;
+        std::function<void(const std::string&)> handler;
+        {
+            std::lock_guard lock(self->lostMutex_);
+            handler = self->onInputLost_;
+        }
+        if (handler) handler(reason);
+    });
 }
 
 void AudioService::stopRecording() {

@@ -48,6 +48,9 @@ public:
     // leaves nothing installed, so the next start records.
     void startRecording();
     void stopRecording();
+    // Told (on the main queue, once per recording) when the microphone goes away mid-recording;
+    // the recording is still on until stopRecording.
+    void setOnInputLost(std::function<void(const std::string& reason)> handler);
     // Teardown at termination, then the sweep of stale recordings.
     void shutdown();
     void installInputTap(const std::shared_ptr<platform::AudioInputNode>& node, const platform::AudioFormat& format);
@@ -76,6 +79,8 @@ public:
 
 private:
     void teardown();
+    // On the engine's thread: hops to the main queue and tells the handler.
+    void reportInputLost(std::weak_ptr<platform::CaptureEngine> engine, const std::string& reason);
     void notify(Property property);
     void setAudioLevel(float level);
     void setAudioFileURL(std::optional<std::filesystem::path> url);
@@ -107,6 +112,8 @@ private:
     std::atomic<float> peakLevel_{0.0f};
 
     platform::ObserverList<Property> observers_;
+    std::mutex lostMutex_;
+    std::function<void(const std::string&)> onInputLost_;
 };
 
 }  // namespace vantrel

@@ -27,6 +27,30 @@ std::string joinFrom(const std::vector<std::string>& words, std::size_t first, s
     return out;
 }
 
+// A segment is cut mid-word and the next one starts replaying mid-word: either edge may carry a
+// word or two that the recognizer made of the fragment ("...next quarter as" then "the targets
+// for next quarter..."), which would hide an overlap that lines up only past them.
+constexpr std::size_t kMaxFragmentWords = 2;
+
+// How many leading words of `c` repeat the end of `p` (fragments at the cut included): the
+// longest run of 4 to 12 words found at the end of p, or up to two words before it, and at the
+// start of c or up to two words after it; 0 when none.
+std::size_t replayedWords(const std::vector<std::string>& p, const std::vector<std::string>& c) {
+    const std::size_t n = std::min({c.size(), p.size(), kMaxSegmentOverlapWords});
+    for (std::size_t h = n; h >= kMinOverlapWords; --h)
+        for (std::size_t skip = 0; skip <= 2 * kMaxFragmentWords; ++skip)
+            for (std::size_t inP = std::min(skip, kMaxFragmentWords); inP + kMaxFragmentWords >= skip; --inP) {
+                const std::size_t inC = skip - inP;
+                if (inP + h <= p.size() && inC + h <= c.size() &&
+                    std::equal(p.end() - static_cast<std::ptrdiff_t>(inP + h),
+                               p.end() - static_cast<std::ptrdiff_t>(inP),
+                               c.begin() + static_cast<std::ptrdiff_t>(inC)))
+                    return inC + h;
+                if (inP == 0) break;
+            }
+    return 0;
+}
+
 }  // namespace
 
 std::string SegmentTextStitching::removeSegmentOverlap(std::string_view previous, std::string_view current) {
@@ -34,14 +58,7 @@ std::string SegmentTextStitching::removeSegmentOverlap(std::string_view previous
     const auto c = lowerWords(text::trimmedHorizontalWhitespace(current));
     if (p.size() < 2 || c.size() < 2) return std::string(current);
 
-    const std::size_t n = std::min({c.size(), p.size(), kMaxSegmentOverlapWords});
-    std::size_t found = 0;
-    for (std::size_t h = n; h >= kMinOverlapWords; --h) {
-        if (std::equal(p.end() - static_cast<std::ptrdiff_t>(h), p.end(), c.begin())) {
-            found = h;
-            break;
-        }
-    }
+    const std::size_t found = replayedWords(p, c);
     if (found == 0) return std::string(current);
 
     const auto written = text::spaceWords(text::trimmedHorizontalWhitespace(current));

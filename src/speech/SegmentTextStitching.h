@@ -11,7 +11,8 @@ namespace vantrel {
 // words at the seam. These pure functions remove that repetition; any thread may call them.
 struct SegmentTextStitching {
     // The current segment's text without its leading words that repeat the end of the previous
-    // one (at least 4 and at most 12 words), or current unchanged.
+    // one (at least 4 and at most 12 words, which may sit up to two words from either edge: the
+    // recognizer's words for the fragments at the cut), or current unchanged.
     static std::string removeSegmentOverlap(std::string_view previous, std::string_view current);
     // Pieces in time order, stitched pairwise.
     static std::string mergeSegmentTexts(const std::vector<std::string>& pieces);

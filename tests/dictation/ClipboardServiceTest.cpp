@@ -124,12 +124,55 @@ TEST_F(ClipboardServiceTest, ModifierWaitIsBounded) {
     EXPECT_EQ(logged("[WARNING] Modifier keys still held; sending the keystroke anyway"), 1);
 }
 
-TEST_F(ClipboardServiceTest, TerminalsGetTheShiftedChord) {
-    workspace->setFrontmost(RunningApplication{"com.apple.Terminal", "Terminal", 7, true});
-    service->paste("ls", ClipboardHandling::dontModify, record());
-    platform.loop->advance(Duration{1});
-    ASSERT_EQ(keys->posted().size(), 1u);
-    EXPECT_EQ(keys->posted()[0].modifiers, ModifierFlag::command | ModifierFlag::shift);
+// Each family gets the keys it pastes with; the xterm family pastes PRIMARY, so it holds the text
+// too (and a secret is taken back from it once delivered).
+TEST_F(ClipboardServiceTest, EachTerminalFamilyGetsItsOwnPasteKeys) {
+    struct Case {
+        const char* name;
+        PasteKeys keys;
+        std::uint16_t keyCode;
+        std::uint64_t modifiers;
+        bool fromSelection;
+    };
+    const Case cases[] = {
+        {"an editor", PasteKeys::controlV, VirtualKey::v, ModifierFlag::command, false},
+        {"VTE, Konsole, kitty, alacritty", PasteKeys::controlShiftV, VirtualKey::v,
+         ModifierFlag::command | ModifierFlag::shift, false},
+        {"xterm, urxvt", PasteKeys::shiftInsert, VirtualKey::insert, ModifierFlag::shift, true},
+    };
+    for (const auto& c : cases) {
+        for (const bool secret : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (secret ? " (secret)" : ""));
+            pasteboard->setSelectedText(std::string("the user's own selection"));
+            RunningApplication front{"com.example.App", "App", 7, c.keys != PasteKeys::controlV};
+            front.pasteKeys = c.keys;
+            workspace->setFrontmost(front);
+            keys->setOnPost([&](const RecordingKeyEvents::Posted& posted) {
+                platform.loop->asyncAfter(Duration{0.05}, [&, posted] {
+                    pastedTexts.push_back(posted.keyCode == VirtualKey::insert ? pasteboard->selectionReadByAnotherApp()
+                                                                               : pasteboard->readByAnotherApp().text());
+                });
+            });
+            results.clear();
+            pastedTexts.clear();
+            service->paste("ls -la", ClipboardHandling::dontModify, record(), PasteOptions{secret, true});
+            const auto before = keys->posted().size();
+            platform.loop->advance(Duration{1});
+            ASSERT_EQ(keys->posted().size(), before + 1);
+            EXPECT_EQ(keys->posted().back().keyCode, c.keyCode);
+            EXPECT_EQ(keys->posted().back().modifiers, c.modifiers);
+            EXPECT_EQ(pastedTexts, (std::vector<std::optional<std::string>>{"ls -la"}));
+            EXPECT_EQ(results, (std::vector<PasteResult>{PasteResult::ok()}));
+            const auto selection = pasteboard->selectedText();
+            if (!c.fromSelection)
+                EXPECT_EQ(selection, "the user's own selection");
+            else if (secret)
+                EXPECT_EQ(selection, std::nullopt);
+            else
+                EXPECT_EQ(selection, "ls -la");
+            platform.loop->advance(Duration{3});
+        }
+    }
 }
 
 TEST_F(ClipboardServiceTest, PasteThatNobodyTookFailsAndLeavesTheText) {

@@ -26,4 +26,10 @@ TEST(PasteFailureNotice, SaysWhereTheTextIs) {
         EXPECT_EQ(notice.message.substr(notice.message.size() - where.size()), where) << notice.message;
         EXPECT_GT(notice.message.size(), where.size() + 1);  // a reason comes first
     }
+    // In a terminal Ctrl+V types a control character: the notice names the keys that paste there.
+    for (const char* keys : {"Ctrl+Shift+V", "Shift+Insert"}) {
+        const auto message = pasteFailureNotice(PasteError::pasteNotReceived, false, keys).message;
+        EXPECT_NE(message.find(std::string("press ") + keys + " to paste it."), std::string::npos) << message;
+        EXPECT_EQ(message.find("Ctrl+V"), std::string::npos) << message;
+    }
 }

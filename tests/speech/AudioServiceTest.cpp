@@ -88,6 +88,34 @@ TEST_F(AudioServiceTest, RecordsTapBuffersToAPrivateMonoFileAndTheRecognizer) {
     EXPECT_FALSE(engine->deliver(constant(0.1f)));
 }
 
+// A device that goes away mid-recording is reported once, on the main queue, with the recording
+// still on (the dictation ends it); one lost after the recording stopped is nobody's concern.
+TEST_F(AudioServiceTest, AMicrophoneLostMidRecordingIsReportedOnce) {
+    std::vector<std::string> lost;
+    service->setOnInputLost([&](const std::string& reason) { lost.push_back(reason); });
+    service->startRecording();
+    auto engine = p.audio->lastEngine();
+    ASSERT_TRUE(engine->deliver(constant(0.3f)));
+    engine->loseInput("the input device was removed");
+    EXPECT_FALSE(engine->deliver(constant(0.3f)));
+    EXPECT_TRUE(lost.empty());  // not on the audio thread
+    p.loop->runUntilIdle();
+    EXPECT_EQ(lost, std::vector<std::string>{"the input device was removed"});
+    EXPECT_TRUE(service->isRecording());
+    EXPECT_TRUE(p.log->contains("[ERROR] [AUDIO] Microphone lost while recording: the input device was removed"));
+    engine->loseInput("again");
+    service->stopRecording();
+    p.loop->runUntilIdle();
+    EXPECT_EQ(lost.size(), 1u);
+
+    service->startRecording();
+    auto second = p.audio->lastEngine();
+    service->stopRecording();
+    second->loseInput("after the stop");
+    p.loop->runUntilIdle();
+    EXPECT_EQ(lost.size(), 1u);
+}
+
 TEST_F(AudioServiceTest, RepeatedStartAndIdleStopDoNothing) {
     service->stopRecording();
     EXPECT_TRUE(posted.empty());

@@ -43,7 +43,20 @@ INSTANTIATE_TEST_SUITE_P(
         OverlapCase{"a b c d e f g", "a b c d e f g h i j", "a b c d e f g h i j"},
         // The longest overlap wins, up to twelve words.
         OverlapCase{"the cat the cat sat on the mat", "the cat sat on the mat and then slept all day long today",
-                    "and then slept all day long today"}));
+                    "and then slept all day long today"},
+        // The recognizer's words for the cut fragments at either edge do not hide the overlap: a
+        // word made of the half-heard end of the previous segment...
+        OverlapCase{"we agreed to set the targets for next quarter as",
+                    "the targets for next quarter before the end of the month", "before the end of the month"},
+        // ...or of the replay's half-heard start, or both, up to two words each.
+        OverlapCase{"we agreed to set the targets for next quarter",
+                    "as the targets for next quarter before the end of the month", "before the end of the month"},
+        OverlapCase{"set the targets for next quarter uh huh",
+                    "and as the targets for next quarter before the end of the month and after",
+                    "before the end of the month and after"},
+        // Three stray words, or a three-word overlap past one, are not a seam.
+        OverlapCase{"a b c d e f x y z", "a b c d e f g h i j k l", "a b c d e f g h i j k l"},
+        OverlapCase{"hello world how are you um", "how are you doing today", "how are you doing today"}));
 
 TEST(MergeSegmentTexts, StitchesOnlyNearlyCompleteOverlaps) {
     vantrel::platform::memory::MemoryPlatform platform;

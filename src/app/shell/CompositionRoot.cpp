@@ -230,6 +230,9 @@ VantrelAppDelegate::Dependencies CompositionRoot::delegateDependencies() {
         auto d = session.lock();
         return d && d->isDictating();
     };
+    s.endDictation = [session] {
+        if (auto d = session.lock()) d->terminate();
+    };
 
     std::weak_ptr<TranscriptionService> speech = transcription;
     s.requestSpeechAuthorization = [speech](std::function<void(bool)> done) {

@@ -42,6 +42,8 @@ public:
         std::function<void()> stopDictation;
         std::function<void()> cancelDictation;
         std::function<bool()> isDictating;
+        // At quit, first: ends the dictation under way and closes its panels while the toolkit runs.
+        std::function<void()> endDictation;
 
         // Recognition: the authorization request (completes on any thread) and the pre-warm
         // (blocking for the recognizer's load; run off the main thread).

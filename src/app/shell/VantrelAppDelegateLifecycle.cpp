@@ -24,6 +24,7 @@ void VantrelAppDelegate::applicationDidBecomeActive() {
 void VantrelAppDelegate::applicationWillTerminate() {
     if (terminated_) return;
     terminated_ = true;
+    if (services_.endDictation) services_.endDictation();
     stopFollowingDictation();
     if (localModelWarmUp_) localModelWarmUp_->cancel();
     if (services_.shortcuts) services_.shortcuts->unregisterAll();

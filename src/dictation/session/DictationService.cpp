@@ -6,6 +6,7 @@
 #include "app/Logger.h"
 #include "app/ProviderIds.h"
 #include "app/ServiceWiring.h"
+#include "dictation/PasteChord.h"
 #include "dictation/PasteFailureNotice.h"
 #include "dictation/TranscriptScoring.h"
 #include "dictation/VoiceCommand.h"
@@ -54,6 +55,11 @@ std::string quoted100(const std::string& text) {
 // level meter's gain): the press ends at once instead of decoding silence.
 constexpr float kSpeechPeakLevel = 0.05f;
 
+// How long a dictation's paste waits at most for an earlier, superseded one to be delivered first:
+// longer than that one's file recovery and rule-based polish take.
+constexpr platform::Duration kEarlierDeliveryWait{15.0};
+constexpr platform::Duration kHeldShortcutPoll{0.1};
+
 std::mutex& sharedMutex() {
     static std::mutex m;
     return m;
@@ -82,6 +88,10 @@ struct DictationService::Session {
     DictationLatencyTrace trace;
     std::shared_ptr<std::atomic<bool>> stale = std::make_shared<std::atomic<bool>>(false);
     bool cancelledFlag() const { return stale->load(); }
+    // A newer press came while this one was still finishing: it is still delivered, without AI
+    // polish, but it no longer owns the status, the live text or the overlay.
+    std::shared_ptr<std::atomic<bool>> superseded = std::make_shared<std::atomic<bool>>(false);
+    bool isSuperseded() const { return superseded->load(); }
 
     // Fixed at the press.
     AppSettings settings;
@@ -113,6 +123,7 @@ struct DictationService::Session {
     bool finalWaitTimedOut = false;
     std::optional<double> duration;
     std::optional<std::filesystem::path> recording;
+    std::optional<float> peak;  // of this recording, read before a newer press starts another
     RecognitionDiagnostics diagnostics;
     std::string streaming;
     TranscriptStats streamingStats;
@@ -133,6 +144,7 @@ struct DictationService::Session {
     // The user threw the dictation away (the preview's discard, or a cancel while it waited):
     // nothing is kept.
     bool abandoned = false;
+    bool ended = false;  // its latency line is written: nothing of it is still to come
 };
 
 std::shared_ptr<DictationService> DictationService::make(Dependencies d) {
@@ -149,6 +161,7 @@ DictationService::DictationService(Dependencies d) : deps_(std::move(d)) {
     if (!deps_.frontmostBundleID) deps_.frontmostBundleID = [] { return std::optional<std::string>(); };
     if (!deps_.frontmostAppName) deps_.frontmostAppName = [] { return std::optional<std::string>(); };
     if (!deps_.frontmostWindow) deps_.frontmostWindow = [] { return std::optional<platform::WindowId>(); };
+    if (!deps_.frontmostPasteKeys) deps_.frontmostPasteKeys = [] { return platform::PasteKeys::controlV; };
     if (!deps_.effectiveProviderId) deps_.effectiveProviderId = [](const AppSettings& s) { return s.postProcessProviderId; };
     if (!deps_.effectiveTone) deps_.effectiveTone = [](const AppSettings& s) { return s.refinementTone; };
     if (!deps_.applyCorrections)
@@ -182,11 +195,19 @@ void DictationService::setShared(std::shared_ptr<DictationService> service) {
 
 bool DictationService::isCurrent(const SessionRef& s) const { return s && s == current_ && !s->cancelledFlag(); }
 
+bool DictationService::ownsStatus(const SessionRef& s) const {
+    return isCurrent(s) || (s && !current_ && s->isSuperseded() && !s->cancelledFlag());
+}
+
+bool DictationService::isLive(const SessionRef& s) const {
+    return s && !s->cancelledFlag() && (s == current_ || s->isSuperseded());
+}
+
 void DictationService::continueIfCurrent(std::weak_ptr<DictationService> weak, SessionRef s,
                                          std::function<void(DictationService&)> step, std::optional<double> delay) {
     auto run = [weak = std::move(weak), s = std::move(s), step = std::move(step)] {
         auto self = weak.lock();
-        if (!self || !self->isCurrent(s)) return;
+        if (!self || !self->isLive(s)) return;
         step(*self);
     };
     if (delay)
@@ -221,14 +242,16 @@ void DictationService::startDictation() {
         warn("Already dictating — force-resetting stuck state before starting new session");
         forceReset();
     }
-    if (appState().currentStatus() == "processing") {
-        warn("App stuck in 'processing' state at hotkey press — force-resetting");
-        forceReset();
-    }
     if (appState().currentStatus() == "previewing") {
         // The open preview belongs to the previous dictation: its trace stays as it is.
         info("Preview popup is waiting for a Paste/Edit/Discard choice; ignoring new dictation start");
         return;
+    }
+    if (current_ && !current_->cancelledFlag() && !current_->ended) {
+        supersede(current_);
+    } else if (appState().currentStatus() == "processing") {
+        warn("App stuck in 'processing' state at hotkey press — force-resetting");
+        forceReset();
     }
     if (current_) current_->stale->store(true);
     idleTrace_ = trace;
@@ -317,13 +340,16 @@ void DictationService::startRecording(SessionRef s) {
     // A result of an earlier session never reaches this one.
     auto hop = [weak, s](auto member) {
         return [weak, s, member](const std::string& text) {
-            continueIfCurrent(weak, s, [s, member, text](DictationService& self) { (self.*member)(s, text); });
+            continueIfCurrent(weak, s, [s, member, text](DictationService& self) {
+                if (self.isCurrent(s)) (self.*member)(s, text);
+            });
         };
     };
     try {
         deps_.speech->begin({hop(&DictationService::handlePartial), hop(&DictationService::handleFinal),
                              hop(&DictationService::handleStreamingError)});
         mark(s, Mark::streamingRecognizerStarted);
+        deps_.capture->setOnInputLost(hop(&DictationService::inputLost));
         deps_.capture->start();
         mark(s, Mark::audioEngineStarted);
     } catch (const std::exception& e) {
@@ -407,6 +433,17 @@ void DictationService::handleStreamingError(const SessionRef& s, const std::stri
         ++s->pendingFinals;
 }
 
+// A microphone unplugged mid-sentence: the dictation finishes now with what was heard, rather
+// than recording nothing until the key comes up, and the user is told why it stopped.
+void DictationService::inputLost(const SessionRef& s, const std::string& reason) {
+    if (!isDictating_ || !isCurrent(s)) return;
+    warn("Microphone lost while recording (" + reason + ") — finishing with what was heard", Category::audio);
+    deps_.surface->showNotice("Microphone Lost",
+                              "The microphone stopped while you were dictating. What was heard until then is being "
+                              "delivered; check the input device in your sound settings before dictating again.");
+    stopDictation();
+}
+
 // ---- Release ------------------------------------------------------------------------------
 
 void DictationService::stopDictation() {
@@ -451,7 +488,7 @@ void DictationService::finishWait(const SessionRef& s, bool timedOut) {
     if (!s->waiting) return;
     s->waiting = false;
     if (s->waitTimer) s->waitTimer->cancel();
-    if (!isCurrent(s)) return;
+    if (!isLive(s)) return;
     mark(s, Mark::finalResultWaitCompleted);
     s->finalWaitTimedOut = timedOut;
 
@@ -476,6 +513,7 @@ void DictationService::finishWait(const SessionRef& s, bool timedOut) {
 
     hideOverlayLater(false);
     s->recording = deps_.capture->recordingFile();
+    s->peak = deps_.capture->peakLevel();
     s->diagnostics = deps_.speech->diagnostics();
     if (s->fieldDecided) {
         afterHeard(s);
@@ -483,7 +521,7 @@ void DictationService::finishWait(const SessionRef& s, bool timedOut) {
     }
     std::weak_ptr<DictationService> weak = weak_from_this();
     s->afterFieldDecided = [weak, s] {
-        if (auto self = weak.lock(); self && self->isCurrent(s)) self->afterHeard(s);
+        if (auto self = weak.lock(); self && self->isLive(s)) self->afterHeard(s);
     };
 }
 
@@ -493,9 +531,8 @@ void DictationService::afterHeard(const SessionRef& s) {
         return;
     }
     // Silence is decided once, from the level: no file pass and no locale retries decode it again.
-    if (text::trimmed(s->heard).empty() && wasSilent()) {
-        endEarly(s, "No speech detected in the recording (peak level " +
-                        text::fixed(deps_.capture->peakLevel().value_or(0), 3) + ")",
+    if (text::trimmed(s->heard).empty() && s->peak && *s->peak < kSpeechPeakLevel) {
+        endEarly(s, "No speech detected in the recording (peak level " + text::fixed(*s->peak, 3) + ")",
                  "empty_stream_silence");
         return;
     }
@@ -576,7 +613,7 @@ void DictationService::selectTranscript(const SessionRef& s) {
             continueIfCurrent(weak, s, [step = std::move(step)](DictationService&) { step(); }, delay);
         },
         [weak, s](SelectedTranscript chosen) {
-            if (auto self = weak.lock(); self && self->isCurrent(s)) self->transcriptChosen(s, std::move(chosen));
+            if (auto self = weak.lock(); self && self->isLive(s)) self->transcriptChosen(s, std::move(chosen));
         });
 }
 
@@ -641,7 +678,7 @@ void DictationService::transcriptChosen(const SessionRef& s, SelectedTranscript 
         warn("Transcript risk high (score=" + text::fixed(s->risk.score, 2) + ", reasons=" + reasons +
              ") — forcing preview before paste");
 
-    appState().updateStatus("processing");
+    if (ownsStatus(s)) appState().updateStatus("processing");
     auto commands = VoiceCommand::applyCommands(s->transcript);
     s->edited = commands.text;
     if (!commands.commands.empty()) {
@@ -665,7 +702,9 @@ void DictationService::polish(const SessionRef& s) {
     request.effectiveTone = s->tone;
     request.appName = s->appName;
     request.sessionId = std::to_string(s->id);
-    request.isStale = [stale = s->stale] { return stale->load(); };
+    // A superseded dictation gets the rule-based text: a model still busy with it would hold up
+    // the new one.
+    request.isStale = [stale = s->stale, superseded = s->superseded] { return stale->load() || superseded->load(); };
 
     // A queue per polish: a slow model still running for an abandoned dictation never holds up the
     // next one.
@@ -707,7 +746,7 @@ void DictationService::polish(const SessionRef& s) {
 
 void DictationService::polished(const SessionRef& s, PolishOutcome outcome, bool timedOut) {
     s->race.reset();
-    if (!isCurrent(s)) return;  // superseded or cancelled: nothing is delivered
+    if (!isLive(s)) return;  // cancelled: nothing is delivered
     s->polishTimedOut = timedOut;
     mark(s, Mark::polishCompleted);
     std::weak_ptr<DictationService> weak = weak_from_this();
@@ -732,7 +771,9 @@ void DictationService::safetyChecked(const SessionRef& s, SafetyNet::Output out)
     s->delivered = std::move(out.text);
     s->providerId = std::move(out.providerId);
     info("✨ Polished: " + quoted100(s->delivered));
-    if (!quiet && deps_.rewrite) deps_.rewrite->setLastPolishedText(s->delivered);
+    // A superseded dictation's text is the last one only until the newer one has its own.
+    const bool newerDelivered = s->isSuperseded() && current_ && !current_->delivered.empty();
+    if (!quiet && deps_.rewrite && !newerDelivered) deps_.rewrite->setLastPolishedText(s->delivered);
     deps_.playChime(false, s->settings.audioFeedbackEnabled ? s->settings.audioFeedbackStyle : AudioFeedbackStyle::off);
     // A password is never put on show in a popup.
     const bool preview = !quiet && s->risk.forcesPreview(s->settings.previewBeforePaste);
@@ -747,6 +788,21 @@ void DictationService::safetyChecked(const SessionRef& s, SafetyNet::Output out)
 void DictationService::pasteText(const SessionRef& s, const std::string& text, std::function<void()> done,
                                  bool intoTarget) {
     if (s->settled) return;  // a second choice in the preview
+    std::weak_ptr<DictationService> weak = weak_from_this();
+    auto again = [weak, s, text, done, intoTarget] {
+        if (auto self = weak.lock()) self->pasteText(s, text, done, intoTarget);
+    };
+    if (s->isSuperseded() && isDictating_) {
+        // The press that superseded it still holds its shortcut, whose grab takes every key, the
+        // paste chord included: the text goes in once that key is up.
+        Platform::mainQueue().asyncAfter(kHeldShortcutPoll, std::move(again));
+        return;
+    }
+    if (!s->isSuperseded() && !superseded_.empty()) {
+        // An earlier dictation is still finishing: its words were spoken first, so they go first.
+        holdUntilEarlierDelivered(std::move(again));
+        return;
+    }
     s->settled = true;
     if (s->cancelledFlag() || s->abandoned) {
         // A cancel came while the preview was still open: its choice pastes nothing, and the
@@ -755,20 +811,20 @@ void DictationService::pasteText(const SessionRef& s, const std::string& text, s
         done();
         return;
     }
-    appState().updateStatus("pasting");
+    if (ownsStatus(s)) appState().updateStatus("pasting");
     mark(s, Mark::pasteStarted);
-    std::weak_ptr<DictationService> weak = weak_from_this();
     const session::PasteTarget target{s->isProtectedField(), s->fieldEditable};
     auto finished = [weak, s, done, secret = target.secret](PasteResult r) {
         auto self = weak.lock();
         if (!self) return;
         self->mark(s, Mark::pasteCompleted);
         s->pasted = r.success;
+        self->earlierDelivered(s);
         if (!r.success) {
             const auto error = r.error.value_or(PasteError::clipboardCopyFailed);
             Logger::log("[ERROR] Paste failed: " + std::string(description(error)), Category::general, Type::Error);
             self->appState().reportPasteError(std::string(description(error)));
-            const auto notice = pasteFailureNotice(error, secret);
+            const auto notice = pasteFailureNotice(error, secret, pasteChord(self->deps_.frontmostPasteKeys()).keys);
             self->deps_.surface->showNotice(notice.title, notice.message);
         }
         done();
@@ -780,7 +836,8 @@ void DictationService::pasteText(const SessionRef& s, const std::string& text, s
 }
 
 void DictationService::deliver(const SessionRef& s, const std::string& text, bool preview, std::function<void()> done) {
-    if (!preview) {
+    // A popup would take the keyboard from the recording that superseded this dictation.
+    if (!preview || s->isSuperseded()) {
         pasteText(s, text, std::move(done));
         return;
     }
@@ -826,7 +883,7 @@ void DictationService::deliver(const SessionRef& s, const std::string& text, boo
 
 void DictationService::complete(const SessionRef& s) {
     if (s->cancelledFlag() && !s->pasted) return;  // reset or cancelled while the preview was open
-    if (isCurrent(s)) {
+    if (ownsStatus(s)) {
         appState().setLiveTranscriptionText("");
         appState().updateStatus("idle");
     }
@@ -865,7 +922,7 @@ void DictationService::snippetSession(const SessionRef& s, const session::Snippe
             [weak, s, snippet, original, label] {
                 auto self = weak.lock();
                 if (!self || (s->cancelledFlag() && !s->pasted)) return;
-                if (self->isCurrent(s)) {
+                if (self->ownsStatus(s)) {
                     self->appState().setLiveTranscriptionText("");
                     self->appState().updateStatus("idle");
                 }
@@ -884,7 +941,7 @@ bool DictationService::tryRewriteModeCue(const SessionRef& s, const std::string&
                                          bool early) {
     // A rewrite of the previous text makes no sense for a password field, and needs a previous text.
     // With no model to run the mode, the cue's words are dictation like any other.
-    if (s->isProtectedField() || !deps_.rewrite || deps_.rewrite->lastPolishedText().empty() ||
+    if (s->isSuperseded() || s->isProtectedField() || !deps_.rewrite || deps_.rewrite->lastPolishedText().empty() ||
         !deps_.rewrite->canRewriteWithPrompts())
         return false;
     auto mode = deps_.cues->matchRewriteMode(cueText);
@@ -898,7 +955,7 @@ bool DictationService::tryRewriteModeCue(const SessionRef& s, const std::string&
 void DictationService::applyRewriteModeCue(const SessionRef& s, const session::RewriteModeMatch& mode,
                                            const std::string& label) {
     info("🎨 Rewrite mode cue matched: '" + mode.name + "' — applying to last polished text", Category::general);
-    appState().updateStatus("processing");
+    if (ownsStatus(s)) appState().updateStatus("processing");
     mark(s, Mark::polishStarted);
     const std::string input = deps_.rewrite->lastPolishedText();
     std::weak_ptr<DictationService> weak = weak_from_this();
@@ -911,8 +968,10 @@ void DictationService::applyRewriteModeCue(const SessionRef& s, const session::R
                 Logger::log("[WARNING] Rewrite mode returned no output, nothing pasted", Category::llm, Type::Default);
                 s->settled = true;
                 self.deps_.playQuietStopSound();
-                self.appState().setLiveTranscriptionText("");
-                self.appState().updateStatus("idle");
+                if (self.ownsStatus(s)) {
+                    self.appState().setLiveTranscriptionText("");
+                    self.appState().updateStatus("idle");
+                }
                 self.appState().reportPasteError("Rewrite mode \"" + mode.name + "\" gave no text; nothing was pasted.");
                 self.logLatency(s, s->trace, label, 0, std::nullopt, false);
                 return;
@@ -924,7 +983,7 @@ void DictationService::applyRewriteModeCue(const SessionRef& s, const session::R
             self.deliver(s, result, s->settings.previewBeforePaste, [weak, s, label] {
                 auto self = weak.lock();
                 if (!self || (s->cancelledFlag() && !s->pasted)) return;
-                if (self->isCurrent(s)) {
+                if (self->ownsStatus(s)) {
                     self->appState().setLiveTranscriptionText("");
                     self->appState().updateStatus("idle");
                 }
@@ -940,9 +999,11 @@ void DictationService::endEarly(const SessionRef& s, const std::string& warning,
     s->settled = true;
     warn(warning);
     if (s->isProtectedField() && s->recording) deps_.capture->discardRecording(*s->recording);
-    appState().setLiveTranscriptionText("");
-    appState().updateStatus("idle");
-    deps_.surface->hideRecordingOverlay();
+    if (ownsStatus(s)) {
+        appState().setLiveTranscriptionText("");
+        appState().updateStatus("idle");
+        deps_.surface->hideRecordingOverlay();
+    }
     logLatency(s, s->trace, sourceLabel, 0, std::nullopt, false);
 }
 
@@ -976,11 +1037,89 @@ void DictationService::logLatency(const SessionRef& s, const DictationLatencyTra
     LatencySummary::Figures f{label, words, confidence, s->finalWaitTimedOut, s->polishTimedOut};
     const auto line = LatencySummary::line(trace, f);
     Logger::log(line, Category::transcription, Type::Info);
+    s->ended = true;
+    earlierDelivered(s);
     s->privateTextHold.reset();
     deps_.recordTelemetry(
         LatencySummary::record(trace, f, std::string(rawValue(s->provider)), Platform::clock().wallNow()));
     if (observer_)
         observer_(Report{s->isProtectedField() ? std::string() : s->delivered, label, line, s->pasted, archived});
+}
+
+// ---- A press while the previous dictation is finishing ----------------------------------------
+
+// The user pressed again before the previous dictation was delivered. Its words are still theirs:
+// it finishes with what it heard, rule-based only, and pastes before the new one.
+void DictationService::supersede(SessionRef s) {
+    info("Previous dictation still finishing — delivering it without AI polish before the new one");
+    s->superseded->store(true);
+    superseded_.push_back(s);
+    current_.reset();
+    // The recognizer starts over for the new press: what it heard so far is all there will be.
+    if (s->waiting) finishWait(s, false);
+}
+
+void DictationService::holdUntilEarlierDelivered(std::function<void()> paste) {
+    heldPastes_.push_back(std::move(paste));
+    if (heldPastesTimer_) return;
+    // A finish flow that never ends must not keep the next text from the user for good.
+    std::weak_ptr<DictationService> weak = weak_from_this();
+    heldPastesTimer_ = Platform::mainQueue().asyncAfter(kEarlierDeliveryWait, [weak] {
+        auto self = weak.lock();
+        if (!self || self->heldPastes_.empty()) return;
+        warn("An earlier dictation is still finishing; pasting the newer one first");
+        self->superseded_.clear();
+        self->releaseHeldPastes();
+    });
+}
+
+void DictationService::earlierDelivered(const SessionRef& s) {
+    const auto it = std::find(superseded_.begin(), superseded_.end(), s);
+    if (it == superseded_.end()) return;
+    superseded_.erase(it);
+    if (superseded_.empty()) releaseHeldPastes();
+}
+
+void DictationService::releaseHeldPastes() {
+    if (heldPastesTimer_) heldPastesTimer_->cancel();
+    heldPastesTimer_.reset();
+    for (auto& paste : std::exchange(heldPastes_, {})) paste();
+}
+
+// ---- Quit ------------------------------------------------------------------------------------
+
+// A desktop logging out ends the process with SIGTERM, maybe mid-dictation. Nothing is pasted
+// any more (the target may be going too), but what was heard is kept as a history row; then the
+// panels go while the toolkit still runs.
+void DictationService::terminate() {
+    auto open = std::exchange(superseded_, {});
+    if (current_) open.push_back(current_);
+    heldPastes_.clear();
+    if (heldPastesTimer_) heldPastesTimer_->cancel();
+    for (const auto& s : open) {
+        if (s->cancelledFlag() || s->ended || s->settled) continue;
+        std::string heard;
+        for (const auto* text : {&s->delivered, &s->transcript, &s->heard, &s->finalText, &s->best, &s->lastPartial})
+            if (heard.empty() && !text::trimmed(*text).empty()) heard = text::normalizedWhitespace(*text);
+        if (s->recordingStart) s->duration = Platform::clock().secondsSince(*s->recordingStart);
+        abandon(s);
+        if (heard.empty() || s->isProtectedField()) {
+            warn("Quit during a dictation: dictation abandoned, nothing pasted");
+            continue;
+        }
+        warn("Quit during a dictation: dictation abandoned, nothing pasted; what was heard is kept in history");
+        if (!deps_.history) continue;
+        // As heard: nothing was polished, and the recording went with the abandoned dictation.
+        session::HistoryRecord record;
+        record.originalText = heard;
+        record.duration = s->duration;
+        record.model = std::string(toString(s->source));
+        historyQueue_->async([history = deps_.history, record] { history->save(record); });
+    }
+    current_.reset();
+    appState().updateStatus("idle");
+    appState().setLiveTranscriptionText("");
+    deps_.surface->close();
 }
 
 // ---- Cancel and reset ---------------------------------------------------------------------

@@ -17,6 +17,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace vantrel {
 
@@ -30,8 +31,10 @@ class PolishRace;
 //
 // Threads: every public operation and every piece of session state belongs to the main loop.
 // Recognizer callbacks, file transcription and polishing may finish on other threads; they hop
-// back to the main loop carrying their session, and a session that was superseded or cancelled
-// meanwhile is dropped there: it touches no shared state and pastes nothing.
+// back to the main loop carrying their session, and a session that was cancelled or reset
+// meanwhile is dropped there: it touches no shared state and pastes nothing. A session that a new
+// press superseded while it was finishing is still delivered (rule-based, before the new one's
+// text, with its own history row) but leaves the status and the live text to the new one.
 class DictationService : public std::enable_shared_from_this<DictationService> {
 public:
     struct Dependencies {
@@ -53,6 +56,8 @@ public:
         std::function<std::optional<std::string>()> frontmostAppName;
         // The window that has the keyboard at the press; a preview's paste goes back to it.
         std::function<std::optional<platform::WindowId>()> frontmostWindow;
+        // The keys that paste in the application in front now, for a failed paste's notice.
+        std::function<platform::PasteKeys()> frontmostPasteKeys;
         std::function<std::string(const AppSettings&)> effectiveProviderId;
         std::function<RefinementTone(const AppSettings&)> effectiveTone;
         std::function<std::string(const std::string&, const std::optional<std::string>&)> applyCorrections;
@@ -86,6 +91,9 @@ public:
     // Cancel shortcut, overlay and menu: abandons the dictation at any stage before its paste.
     void cancelDictation();
     void forceReset();       // recovery of a stuck session
+    // At quit, while the toolkit still runs: abandons the dictation under way (what it heard is
+    // kept in history) and closes the session's panels.
+    void terminate();
 
     bool isDictating() const { return isDictating_; }
     DictationLatencyTrace currentLatencyTrace() const;
@@ -103,9 +111,15 @@ private:
     explicit DictationService(Dependencies dependencies);
 
     AppState& appState() const;
+    // The session that owns the status, the live text and the overlay.
     bool isCurrent(const SessionRef& s) const;
+    // May write the status and the live text: the current session, or a superseded one when the
+    // press that superseded it started nothing.
+    bool ownsStatus(const SessionRef& s) const;
+    // Still on its way to the paste: the current session, or one a newer press superseded.
+    bool isLive(const SessionRef& s) const;
     // Runs `step` on the main loop (after `delay` seconds when given) unless by then the service is
-    // gone or `s` has been superseded or cancelled. Callable from any thread.
+    // gone or `s` has been cancelled or reset. Callable from any thread.
     static void continueIfCurrent(std::weak_ptr<DictationService> weak, SessionRef s,
                                   std::function<void(DictationService&)> step,
                                   std::optional<double> delay = std::nullopt);
@@ -115,10 +129,15 @@ private:
     void hideOverlayLater(bool dismissPreview);
     void failStart(const SessionRef& s, const std::string& message);
     void abandon(const SessionRef& s);
+    void supersede(SessionRef s);  // by value: it takes the session out of current_
+    void holdUntilEarlierDelivered(std::function<void()> paste);
+    void earlierDelivered(const SessionRef& s);
+    void releaseHeldPastes();
 
     void handlePartial(const SessionRef& s, const std::string& text);
     void handleFinal(const SessionRef& s, const std::string& text);
     void handleStreamingError(const SessionRef& s, const std::string& error);
+    void inputLost(const SessionRef& s, const std::string& reason);
     void finishWait(const SessionRef& s, bool timedOut);
     void afterHeard(const SessionRef& s);
     bool wasSilent() const;
@@ -151,6 +170,11 @@ private:
     bool isDictating_ = false;
     std::uint64_t dictationID_ = 0;
     SessionRef current_;
+    // Superseded dictations still finishing, oldest first, and the pastes of newer ones that wait
+    // for them.
+    std::vector<SessionRef> superseded_;
+    std::vector<std::function<void()>> heldPastes_;
+    platform::CancellableRef heldPastesTimer_;
     DictationLatencyTrace idleTrace_;  // the trace of the latest press when no session was made
     std::optional<double> lastTranscriptConfidence_;
     std::function<void(const Report&)> observer_;

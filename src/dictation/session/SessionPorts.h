@@ -65,6 +65,8 @@ public:
     // A short message the user sees wherever they are working (a paste that did not arrive);
     // it goes away by itself.
     virtual void showNotice(const std::string& /*title*/, const std::string& /*message*/) {}
+    // At quit: hides and destroys every panel while the toolkit still runs.
+    virtual void close() {}
 };
 
 // Voice snippets and rewrite modes named by voice.
@@ -139,6 +141,8 @@ public:
     virtual ~Capture() = default;
     virtual void start() = 0;  // throws
     virtual void stop() = 0;
+    // Called on the main queue when the microphone goes away during a recording.
+    virtual void setOnInputLost(std::function<void(const std::string& reason)> /*handler*/) {}
     virtual std::optional<std::filesystem::path> recordingFile() = 0;
     // The loudest level (0...1) the last recording reached; nothing when it was not measured.
     virtual std::optional<float> peakLevel() { return std::nullopt; }

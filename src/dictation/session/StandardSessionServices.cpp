@@ -23,6 +23,11 @@ namespace vantrel::StandardSessionServices {
 
 namespace {
 
+std::optional<platform::RunningApplication> frontApplication() {
+    const auto workspace = platform::Platform::current().workspace;
+    return workspace ? workspace->frontmostApplication() : std::nullopt;
+}
+
 class TranscriptionSpeech final : public session::SpeechSession {
 public:
     explicit TranscriptionSpeech(std::shared_ptr<TranscriptionService> t)
@@ -66,6 +71,9 @@ public:
     explicit AudioCapture(std::shared_ptr<AudioService> a) : a_(std::move(a)) {}
     void start() override { a_->startRecording(); }
     void stop() override { a_->stopRecording(); }
+    void setOnInputLost(std::function<void(const std::string&)> handler) override {
+        a_->setOnInputLost(std::move(handler));
+    }
     std::optional<std::filesystem::path> recordingFile() override { return a_->audioFileURL(); }
     std::optional<float> peakLevel() override { return a_->peakLevel(); }
 
@@ -157,8 +165,7 @@ DictationService::Dependencies dependencies(std::shared_ptr<TranscriptionService
     d.appState = &state;
     d.focusedField = [](int processId) { return FieldDetectionService::detect(processId); };
     d.frontmostProcessId = [] {
-        const auto workspace = platform::Platform::current().workspace;
-        const auto front = workspace ? workspace->frontmostApplication() : std::nullopt;
+        const auto front = frontApplication();
         return front ? front->processIdentifier : 0;
     };
     d.frontmostBundleID = [] { return SmartContextService::shared()->frontmostAppBundleID(); };
@@ -167,6 +174,10 @@ DictationService::Dependencies dependencies(std::shared_ptr<TranscriptionService
         return workspace ? workspace->activeWindow() : std::nullopt;
     };
     d.frontmostAppName = [] { return SmartContextService::shared()->frontmostAppName(); };
+    d.frontmostPasteKeys = [] {
+        const auto front = frontApplication();
+        return front ? front->pasteKeys : platform::PasteKeys::controlV;
+    };
     d.effectiveProviderId = [](const AppSettings& s) { return SmartContextService::shared()->effectiveProviderId(s); };
     d.effectiveTone = [](const AppSettings& s) { return SmartContextService::shared()->effectiveTone(s); };
     d.applyCorrections = [](const std::string& text, const std::optional<std::string>& app) {

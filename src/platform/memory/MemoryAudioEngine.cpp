@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -129,6 +130,22 @@ void MemoryCaptureEngine::stop() {
 }
 
 bool MemoryCaptureEngine::isRunning() const { return running_; }
+
+void MemoryCaptureEngine::setOnInputLost(std::function<void(const std::string&)> handler) {
+    std::lock_guard lock(tapMutex_);
+    onLost_ = std::move(handler);
+}
+
+void MemoryCaptureEngine::loseInput(const std::string& reason) {
+    std::function<void(const std::string&)> handler;
+    {
+        std::lock_guard lock(tapMutex_);
+        if (!running_) return;
+        running_ = false;
+        handler = std::exchange(onLost_, nullptr);
+    }
+    if (handler) handler(reason);
+}
 
 bool MemoryCaptureEngine::deliver(const AudioBufferRef& buffer) {
     std::lock_guard lock(tapMutex_);

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -22,7 +23,10 @@ public:
     void start() override;
     void stop() override;
     bool isRunning() const override;
+    void setOnInputLost(std::function<void(const std::string& reason)> handler) override;
 
+    // The device goes away: the engine stops delivering and says so.
+    void loseInput(const std::string& reason);
     // Runs the tap with the buffer when the engine runs; false when nothing took it.
     bool deliver(const AudioBufferRef& buffer);
     std::uint32_t tapBufferSize() const;
@@ -34,6 +38,7 @@ private:
     std::optional<std::string> startError_;
     std::atomic<bool> running_{false};
     mutable std::mutex tapMutex_;
+    std::function<void(const std::string&)> onLost_;
 };
 
 // Audio input and files for tests. Files are real files on disk (so that names, sizes, dates

@@ -50,10 +50,28 @@ public:
         std::lock_guard lock(mutex_);
         return selected_;
     }
+    bool takeSelection(const std::string& text) override {
+        std::lock_guard lock(mutex_);
+        selected_ = text;
+        selectionOurs_ = true;
+        return true;
+    }
+    void releaseSelection() override {
+        std::lock_guard lock(mutex_);
+        if (selectionOurs_) selected_.reset();
+        selectionOurs_ = false;
+    }
+    // Another application fetched the selection this process took.
+    std::optional<std::string> selectionReadByAnotherApp() {
+        std::lock_guard lock(mutex_);
+        if (selectionOurs_) ++readCount_;
+        return selected_;
+    }
     // Text selected in another application (nothing: no selection anywhere).
     void setSelectedText(std::optional<std::string> text) {
         std::lock_guard lock(mutex_);
         selected_ = std::move(text);
+        selectionOurs_ = false;
     }
 
     // Another application copied something.
@@ -83,6 +101,7 @@ private:
     bool ownedByUs_ = false;
     bool failWrites_ = false;
     std::optional<std::string> selected_;
+    bool selectionOurs_ = false;
 };
 
 // Shorthands for tests.

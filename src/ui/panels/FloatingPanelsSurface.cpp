@@ -67,4 +67,15 @@ void FloatingPanelsSurface::showNotice(const std::string& title, const std::stri
     notice_->showNotice(title, message);
 }
 
+// The surface itself may outlive the application object (the session holding it is released at
+// exit): its windows, their animations and its tie to the state must not.
+void FloatingPanelsSurface::close() {
+    if (deps_.appState && stateToken_) deps_.appState->removeObserver(stateToken_);
+    stateToken_ = 0;
+    if (overlay_) overlay_->hideOverlay();
+    overlay_.reset();
+    preview_.reset();
+    notice_.reset();
+}
+
 }  // namespace vantrel::ui::panels

@@ -40,6 +40,7 @@ public:
     bool showPreview(const std::string& text, PreviewActions actions) override;
     void dismissPreview() override;
     void showNotice(const std::string& title, const std::string& message) override;
+    void close() override;
 
     RecordingOverlayWindow* overlay() const { return overlay_.get(); }
     PreviewPopupWindow* preview() const { return preview_.get(); }

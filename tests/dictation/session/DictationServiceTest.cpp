@@ -46,6 +46,7 @@ struct DictationSession : ::testing::Test {
     std::vector<LearnedEdit> learnedEdits;
     std::optional<std::string> frontApp = std::string("com.example.editor");
     std::optional<platform::WindowId> frontWindow = platform::WindowId{0x2a00007};
+    platform::PasteKeys frontPasteKeys = platform::PasteKeys::controlV;
     std::shared_ptr<DictationService> service;
     int warmUps = 0;
 
@@ -81,6 +82,7 @@ struct DictationSession : ::testing::Test {
         };
         d.frontmostBundleID = [this] { return frontApp; };
         d.frontmostWindow = [this] { return frontWindow; };
+        d.frontmostPasteKeys = [this] { return frontPasteKeys; };
         service = DictationService::make(std::move(d));
         service->setCompletionObserver([this](const DictationService::Report& r) { reports.push_back(r); });
     }
@@ -504,29 +506,136 @@ TEST_F(DictationSession, PressWhilePreviewingIsIgnored) {
     EXPECT_EQ(service->currentLatencyTrace().get(Mark::hotkeyPressed), before.get(Mark::hotkeyPressed));
 }
 
-TEST_F(DictationSession, SupersededPressDuringProcessingPastesNothingOfTheOldSession) {
-    settings([](AppSettings& s) { s.postProcessProviderId = "apple_intelligence"; });
-    system->available = true;
-    system->answer = "The old session text.";
-    bool pressed = false;
-    system->during = [&] {
-        if (pressed) return;
-        pressed = true;
-        EXPECT_EQ(state->currentStatus(), "processing");
-        service->startDictation();
-        system->answer = "The new session text.";
-    };
-    dictate("the old session text");
-    platform.loop->advance(platform::Duration(10));
-    EXPECT_TRUE(paster->pastes.empty());
-    EXPECT_TRUE(history->saved.empty());
-    EXPECT_TRUE(service->isDictating());
-    EXPECT_EQ(state->currentStatus(), "recording");
-    final("the new session text");
+// A press while the previous dictation is still finishing: the older words are delivered first
+// (rule-based), each dictation gets its row, and the older flow leaves the new recording's status
+// and live text alone.
+TEST_F(DictationSession, APressWhileTheLastDictationFinishesDeliversBothInOrder) {
+    enum class Stage { finalWait, polish };
+    for (const auto stage : {Stage::finalWait, Stage::polish}) {
+        SCOPED_TRACE(stage == Stage::finalWait ? "final wait" : "polish");
+        SetUp();
+        paster->pastes.clear();
+        history->saved.clear();
+        settings([](AppSettings& s) { s.postProcessProviderId = "apple_intelligence"; });
+        system->available = true;
+        system->answer = "The model's words.";
+        system->calls = 0;
+        int pressesDuringPolish = 0;
+        system->during = [&] {
+            if (stage != Stage::polish || pressesDuringPolish++) return;
+            EXPECT_EQ(state->currentStatus(), "processing");
+            service->startDictation();
+            speech->handlers.partial("the second");
+        };
+        press();
+        partial("the quarterly numbers were strong");
+        if (stage == Stage::polish) final("the quarterly numbers were strong");
+        service->stopDictation();
+        if (stage == Stage::finalWait) {
+            // No final result yet: the new press comes within the wait.
+            service->startDictation();
+            speech->handlers.partial("the second");
+        }
+        run();
+        platform.loop->advance(platform::Duration(10));
+        // While the new press holds its shortcut (whose grab would take the paste chord) the
+        // older text waits, and its flow leaves the new recording's state alone.
+        EXPECT_TRUE(paster->pastes.empty());
+        // Only the polish that was already running when the press came reached the model.
+        EXPECT_EQ(system->calls, stage == Stage::polish ? 1 : 0);
+        EXPECT_TRUE(service->isDictating());
+        EXPECT_EQ(state->currentStatus(), "recording");
+        EXPECT_EQ(state->liveTranscriptionText(), "the second");
+        EXPECT_TRUE(surface->overlayVisible);
+
+        system->during = nullptr;
+        final("the second phrase");
+        release();
+        platform.loop->advance(platform::Duration(10));
+        ASSERT_EQ(paster->pastes.size(), 2u);
+        EXPECT_NE(paster->pastes[0].text.find("quarterly numbers were strong"), std::string::npos);
+        EXPECT_NE(paster->pastes[1].text.find("econd phrase"), std::string::npos);
+        ASSERT_EQ(history->saved.size(), 2u);
+        EXPECT_EQ(history->saved[0].polishProvider, "rule_based");
+        EXPECT_EQ(state->currentStatus(), "idle");
+    }
+}
+
+// The newer text waits for the older one's paste, so the field reads in the order spoken.
+TEST_F(DictationSession, TheNewerPasteWaitsForTheSupersededOne) {
+    // The older dictation's file pass is held up (the model is not ready at first); the newer one,
+    // with no recording to check, is ready to paste long before.
+    surface->canPreview = false;
+    capture->file = "/recordings/older.wav";
+    speech->fileResults.push_back({std::nullopt, "model not ready", true});
+    speech->fileResults.push_back({"first words spoken here", "", false});
+    press();
+    partial("first words");
+    service->stopDictation();
+    service->startDictation();
+    capture->file.reset();
+    final("second words");
     release();
+    EXPECT_TRUE(paster->pastes.empty());
+    platform.loop->advance(platform::Duration(30));
+    ASSERT_EQ(paster->pastes.size(), 2u);
+    EXPECT_NE(paster->pastes[0].text.find("irst words spoken"), std::string::npos);
+    EXPECT_NE(paster->pastes[1].text.find("econd words"), std::string::npos);
+    EXPECT_EQ(history->saved.size(), 2u);
+}
+
+// An unplugged microphone ends the dictation with what was heard, says so, and the next press
+// starts a new one.
+TEST_F(DictationSession, AMicrophoneLostMidRecordingEndsTheDictationWithWhatWasHeard) {
+    press();
+    partial("we should ship the release on friday");
+    ASSERT_TRUE(capture->onLost);
+    capture->onLost("the input device was removed");
+    run();
+    EXPECT_FALSE(service->isDictating());
+    ASSERT_EQ(surface->notices.size(), 1u);
+    EXPECT_EQ(surface->notices[0].title, "Microphone Lost");
     platform.loop->advance(platform::Duration(10));
     ASSERT_EQ(paster->pastes.size(), 1u);
-    EXPECT_NE(paster->pastes[0].text.find("new session"), std::string::npos);
+    EXPECT_NE(paster->pastes[0].text.find("ship the release on friday"), std::string::npos);
+    EXPECT_EQ(history->saved.size(), 1u);
+    EXPECT_EQ(state->currentStatus(), "idle");
+    EXPECT_FALSE(surface->overlayVisible);
+
+    release();  // the key comes up afterwards: nothing more happens
+    capture->onLost("late");
+    run();
+    EXPECT_EQ(paster->pastes.size(), 1u);
+    EXPECT_EQ(surface->notices.size(), 1u);
+    press();
+    EXPECT_TRUE(service->isDictating());
+    EXPECT_EQ(speech->begins, 2);
+}
+
+// A logout mid-dictation: nothing more is pasted, what was heard is kept as a row (never a
+// protected field's), the log says so, and the panels are closed.
+TEST_F(DictationSession, QuitDuringADictationPastesNothingAndKeepsWhatWasHeard) {
+    press();
+    partial("the words heard before the logout");
+    service->terminate();
+    platform.loop->advance(platform::Duration(10));
+    EXPECT_TRUE(paster->pastes.empty());
+    ASSERT_EQ(history->saved.size(), 1u);
+    EXPECT_EQ(history->saved[0].originalText, "the words heard before the logout");
+    EXPECT_EQ(history->saved[0].audioPath, std::nullopt);
+    EXPECT_TRUE(platform.log->contains(
+        "Quit during a dictation: dictation abandoned, nothing pasted; what was heard is kept in history"));
+    EXPECT_EQ(surface->closes, 1);
+    EXPECT_FALSE(service->isDictating());
+    EXPECT_EQ(state->currentStatus(), "idle");
+
+    field = FocusedFieldKind::secure;
+    press();
+    partial("hunter two");
+    service->terminate();
+    platform.loop->advance(platform::Duration(10));
+    EXPECT_EQ(history->saved.size(), 1u);
+    EXPECT_TRUE(paster->pastes.empty());
 }
 
 TEST_F(DictationSession, PreviewDecisionAndActions) {
@@ -644,7 +753,13 @@ TEST_F(DictationSession, AFailedPasteTellsTheUserWhereTheTextIs) {
     dictate("this paste will not arrive");
     ASSERT_EQ(surface->notices.size(), 1u);
     EXPECT_EQ(surface->notices[0].title, "Paste Failed");
-    EXPECT_NE(surface->notices[0].message.find("on the clipboard"), std::string::npos);
+    EXPECT_NE(surface->notices[0].message.find("on the clipboard: press Ctrl+V"), std::string::npos);
+
+    frontPasteKeys = platform::PasteKeys::shiftInsert;  // an xterm is in front now
+    dictate("this paste will not arrive either");
+    ASSERT_EQ(surface->notices.size(), 2u);
+    EXPECT_NE(surface->notices[1].message.find("press Shift+Insert"), std::string::npos);
+    surface->notices.pop_back();
 
     field = FocusedFieldKind::secure;
     dictate("hunter two");

@@ -110,6 +110,8 @@ struct FakeCapture : session::Capture {
     }
     void stop() override { ++stops; }
     std::optional<std::filesystem::path> recordingFile() override { return file; }
+    std::function<void(const std::string&)> onLost;
+    void setOnInputLost(std::function<void(const std::string&)> handler) override { onLost = std::move(handler); }
 };
 
 struct FakePaster : session::Paster {
@@ -143,7 +145,7 @@ struct FakeHistory : session::HistorySink {
 };
 
 struct FakeSurface : session::SessionSurface {
-    int overlayShows = 0, overlayHides = 0, dismissals = 0;
+    int overlayShows = 0, overlayHides = 0, dismissals = 0, closes = 0;
     bool overlayVisible = false;
     bool canPreview = true;
     std::optional<std::string> previewText;
@@ -168,6 +170,10 @@ struct FakeSurface : session::SessionSurface {
     std::vector<Notice> notices;
     void showNotice(const std::string& title, const std::string& message) override {
         notices.push_back({title, message});
+    }
+    void close() override {
+        ++closes;
+        overlayVisible = false;
     }
     void dismissPreview() override {
         ++dismissals;

@@ -14,8 +14,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <numbers>
@@ -106,6 +108,41 @@ TEST_F(PulseAudioTest, CapturesTheMicrophoneDownmixedAndStopsSynchronously) {
     const int after = probe.buffers;
     std::this_thread::sleep_for(300ms);
     EXPECT_EQ(probe.buffers, after);  // no tap once stop() returned
+}
+
+// A microphone unplugged mid-recording: its source goes away and the engine says so once,
+// whether the server ends the stream or moves it to another source.
+TEST_F(PulseAudioTest, AnInputThatGoesAwayMidRecordingIsReported) {
+    // A device of the test's own, so the shared microphone stays for the tests after it.
+    std::string module;
+    if (FILE* out = ::popen("pactl load-module module-null-sink sink_name=vantrel_unplugged 2>/dev/null", "r")) {
+        char line[64] = {};
+        if (std::fgets(line, sizeof line, out)) module = line;
+        ::pclose(out);
+    }
+    while (!module.empty() && std::isspace(static_cast<unsigned char>(module.back()))) module.pop_back();
+    ASSERT_FALSE(module.empty()) << "cannot add a source to the private server";
+
+    linux_audio::PulseCaptureEngine engine(std::string("vantrel_unplugged.monitor"));
+    auto node = engine.inputNode();
+    ASSERT_TRUE(node);
+    TapProbe probe;
+    probe.expected = {node->outputFormat().sampleRate, 1};
+    node->installTap(1024, probe.expected, probe.block());
+    std::atomic<int> lost{0};
+    std::string reason;
+    engine.setOnInputLost([&](const std::string& r) {
+        reason = r;
+        ++lost;
+    });
+    engine.start();
+    ASSERT_TRUE(eventually([&] { return probe.buffers > 3; }, 3000ms));
+    ASSERT_TRUE(vantrel::speechtest::runProgram({"pactl", "unload-module", module}));
+    EXPECT_TRUE(eventually([&] { return lost > 0; }, 3000ms)) << "no word of the lost device";
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(lost, 1);
+    EXPECT_FALSE(reason.empty());
+    engine.stop();
 }
 
 TEST_F(PulseAudioTest, AChimeReachesTheSpeakers) {

@@ -43,3 +43,20 @@ TEST(LinuxApplicationIds, WindowsAreReportedUnderTheirMacIdentifiers) {
     EXPECT_FALSE(LinuxApplicationIds::lookup(""));
     EXPECT_TRUE(LinuxApplicationIds::isTerminal("Alacritty"));
 }
+
+// Ctrl+V in a terminal types a control character; each family is told by its window class.
+TEST(LinuxApplicationIds, EachTerminalFamilyPastesWithItsOwnKeys) {
+    const std::pair<XWindowInfo, PasteKeys> cases[] = {
+        {{None, "xterm", "XTerm", "", 1}, PasteKeys::shiftInsert},
+        {{None, "uxterm", "UXTerm", "", 2}, PasteKeys::shiftInsert},
+        {{None, "urxvt", "URxvt", "", 3}, PasteKeys::shiftInsert},
+        {{None, "gnome-terminal-server", "Gnome-terminal", "org.gnome.Terminal", 4}, PasteKeys::controlShiftV},
+        {{None, "konsole", "konsole", "", 5}, PasteKeys::controlShiftV},
+        {{None, "kitty", "kitty", "", 6}, PasteKeys::controlShiftV},
+        {{None, "Alacritty", "Alacritty", "", 7}, PasteKeys::controlShiftV},
+        {{None, "code", "Code", "", 8}, PasteKeys::controlV},
+        {{None, "myapp", "MyApp", "", 9}, PasteKeys::controlV},
+    };
+    for (const auto& [window, keys] : cases)
+        EXPECT_EQ(X11Workspace::describe(window).pasteKeys, keys) << window.instanceName;
+}

@@ -143,6 +143,16 @@ TEST_F(Panels, NoticeSaysWhyThePasteFailedAndWhereTheTextIs) {
     EXPECT_TRUE(panel.windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus));  // never takes the keyboard
     const QImage image = render(panel, QStringLiteral("paste-failed-notice.png"));
     EXPECT_GT(image.height(), 40);
+
+    // A terminal's own keys, and a microphone that went away mid-dictation, in the same panel.
+    const auto terminal = pasteFailureNotice(PasteError::pasteNotReceived, false, "Shift+Insert");
+    panel.showNotice(terminal.title, terminal.message);
+    render(panel, QStringLiteral("paste-failed-notice-xterm.png"));
+    panel.showNotice("Microphone Lost",
+                     "The microphone stopped while you were dictating. What was heard until then is being delivered; "
+                     "check the input device in your sound settings before dictating again.");
+    EXPECT_EQ(panel.titleText(), "Microphone Lost");
+    render(panel, QStringLiteral("microphone-lost-notice.png"));
 }
 
 TEST_F(Panels, PreviewAnswersOnceWhateverEndsIt) {
@@ -202,6 +212,38 @@ TEST_F(Panels, PreviewAnswersOnceWhateverEndsIt) {
     window.content()->editor()->setPlainText(QStringLiteral("Edited."));
     window.content()->model().pressMiddle();  // Done
     EXPECT_EQ(events.back(), "c:edit:Edited.");
+}
+
+// The session holding the panels is released at exit, after the application object: closing
+// them while the application runs leaves nothing (no window, no running animation) behind.
+void quitWithClosedPanelsAlive() {
+    static std::shared_ptr<FloatingPanelsSurface> held;  // released at exit, as the session's are
+    {
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        int argc = 1;
+        char name[] = "vantrel-quit-test";
+        char* argv[] = {name, nullptr};
+        auto app = std::make_unique<QApplication>(argc, argv);
+        platform::memory::MemoryPlatform platform;
+        AppState state;
+        FloatingPanelsSurface::Dependencies d;
+        d.appState = &state;
+        d.overlay.liveText = [] { return std::string("Listening..."); };
+        d.overlay.settings = [] { return AppSettings{}; };
+        d.overlay.audioLevel = [] { return 0.5f; };
+        held = std::make_shared<FloatingPanelsSurface>(std::move(d));
+        held->showRecordingOverlay();
+        held->showNotice("Paste Failed", "The text is on the clipboard.");
+        testing::processEventsUntil([] { return false; }, 200);  // the overlay animates meanwhile
+        held->close();
+        if (held->overlay() || held->notice()) std::exit(2);
+    }
+    std::exit(0);
+}
+
+TEST(PanelsAtQuit, PanelsClosedWhileTheApplicationRunsOutliveIt) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(quitWithClosedPanelsAlive(), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

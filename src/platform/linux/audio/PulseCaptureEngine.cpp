@@ -42,9 +42,8 @@ void PulseCaptureEngine::start() {
     if (!stream_) throw AudioPlatformError(std::string("Cannot create the recording stream: ") +
                                            pa_strerror(pa_context_errno(connection_->context())));
     pa_stream_set_read_callback(stream_, &PulseCaptureEngine::onRead, this);
-    pa_stream_set_state_callback(
-        stream_, [](pa_stream*, void* userdata) { static_cast<PulseConnection*>(userdata)->signal(); },
-        connection_.get());
+    pa_stream_set_state_callback(stream_, &PulseCaptureEngine::onState, this);
+    pa_stream_set_moved_callback(stream_, &PulseCaptureEngine::onMoved, this);
     pa_buffer_attr attr{};
     attr.maxlength = static_cast<std::uint32_t>(-1);
     attr.fragsize = static_cast<std::uint32_t>(frames * sizeof(float) * format.channelCount);
@@ -61,6 +60,7 @@ void PulseCaptureEngine::start() {
             const std::string error = pa_strerror(pa_context_errno(connection_->context()));
             pa_stream_set_read_callback(stream_, nullptr, nullptr);
             pa_stream_set_state_callback(stream_, nullptr, nullptr);
+            pa_stream_set_moved_callback(stream_, nullptr, nullptr);
             pa_stream_unref(stream_);
             stream_ = nullptr;
             throw AudioPlatformError("Cannot start recording: " + error);
@@ -68,11 +68,14 @@ void PulseCaptureEngine::start() {
         connection_->wait();
     }
     pending_.clear();
+    sourceIndex_ = pa_stream_get_device_index(stream_);
     running_ = true;
+    watching_ = true;
 }
 
 void PulseCaptureEngine::stop() {
     std::lock_guard state(stateMutex_);
+    watching_ = false;
     if (!stream_ || !connection_) {
         running_ = false;
         return;
@@ -80,8 +83,14 @@ void PulseCaptureEngine::stop() {
     // Callbacks run under the connection's lock: once the stream is disconnected under it, no
     // tap can run any more.
     PulseConnection::Lock lock(*connection_);
+    if (sourceQuery_) {
+        pa_operation_cancel(sourceQuery_);
+        pa_operation_unref(sourceQuery_);
+        sourceQuery_ = nullptr;
+    }
     pa_stream_set_read_callback(stream_, nullptr, nullptr);
     pa_stream_set_state_callback(stream_, nullptr, nullptr);
+    pa_stream_set_moved_callback(stream_, nullptr, nullptr);
     pa_stream_disconnect(stream_);
     pa_stream_unref(stream_);
     stream_ = nullptr;
@@ -91,6 +100,49 @@ void PulseCaptureEngine::stop() {
 bool PulseCaptureEngine::isRunning() const {
     std::lock_guard state(stateMutex_);
     return running_;
+}
+
+void PulseCaptureEngine::setOnInputLost(std::function<void(const std::string&)> handler) {
+    std::lock_guard lock(lostMutex_);
+    onLost_ = std::move(handler);
+}
+
+void PulseCaptureEngine::lose(const std::string& reason) {
+    if (!watching_.exchange(false)) return;
+    std::function<void(const std::string&)> handler;
+    {
+        std::lock_guard lock(lostMutex_);
+        handler = onLost_;
+    }
+    if (handler) handler(reason);
+}
+
+void PulseCaptureEngine::onState(pa_stream* stream, void* userdata) {
+    auto* self = static_cast<PulseCaptureEngine*>(userdata);
+    self->connection_->signal();  // start() waits for the stream to be ready
+    if (self->watching_ && !PA_STREAM_IS_GOOD(pa_stream_get_state(stream)))
+        self->lose(std::string("the sound server ended the recording stream (") +
+                   pa_strerror(pa_context_errno(self->connection_->context())) + ")");
+}
+
+// The server moves a recording to another source when its own goes away (an unplugged headset):
+// the new one is not the microphone the user speaks into. A move made by the user, with the old
+// source still there, is followed instead.
+void PulseCaptureEngine::onMoved(pa_stream*, void* userdata) {
+    auto* self = static_cast<PulseCaptureEngine*>(userdata);
+    if (!self->watching_ || self->sourceIndex_ == PA_INVALID_INDEX) return;
+    if (self->sourceQuery_) pa_operation_unref(self->sourceQuery_);
+    self->sourceQuery_ = pa_context_get_source_info_by_index(
+        self->connection_->context(), self->sourceIndex_,
+        [](pa_context*, const pa_source_info* info, int eol, void* data) {
+            auto* engine = static_cast<PulseCaptureEngine*>(data);
+            if (info || eol == 0) return;
+            if (eol < 0)
+                engine->lose("the input device was removed");
+            else if (engine->stream_)
+                engine->sourceIndex_ = pa_stream_get_device_index(engine->stream_);
+        },
+        self);
 }
 
 void PulseCaptureEngine::onRead(pa_stream* stream, std::size_t, void* userdata) {

@@ -3,6 +3,8 @@
 #include "platform/AudioEngine.h"
 #include "platform/linux/audio/PulseConnection.h"
 
+#include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -24,11 +26,15 @@ public:
     void start() override;
     void stop() override;
     bool isRunning() const override;
+    void setOnInputLost(std::function<void(const std::string& reason)> handler) override;
 
 private:
     class Node;
     static void onRead(pa_stream* stream, std::size_t bytes, void* userdata);
+    static void onState(pa_stream* stream, void* userdata);
+    static void onMoved(pa_stream* stream, void* userdata);
     void deliver(const float* samples, std::size_t frames);
+    void lose(const std::string& reason);
 
     std::optional<std::string> source_;
     std::shared_ptr<PulseConnection> connection_;
@@ -37,6 +43,13 @@ private:
     std::vector<float> pending_;
     bool running_ = false;
     mutable std::mutex stateMutex_;
+    // Loss is watched from start to stop, on the connection's thread, without the state mutex (stop
+    // holds it while it waits for that thread).
+    std::atomic<bool> watching_{false};
+    std::uint32_t sourceIndex_ = PA_INVALID_INDEX;
+    pa_operation* sourceQuery_ = nullptr;
+    std::mutex lostMutex_;
+    std::function<void(const std::string&)> onLost_;
 };
 
 }  // namespace vantrel::platform::linux_audio

@@ -12,7 +12,7 @@ namespace {
 
 // Linux ids (lowercase) of applications the tone table knows under their Mac identifiers. Mail
 // clients count as Mail, terminals as Terminal, note applications as Notes, word processors as Word.
-constexpr std::array<std::pair<std::string_view, KnownApplication>, 66> kApplications{{
+constexpr std::array<std::pair<std::string_view, KnownApplication>, 68> kApplications{{
     {"slack", {"com.tinyspeck.slackmacgap", "Slack"}},
     {"com.slack.slack", {"com.tinyspeck.slackmacgap", "Slack"}},
     {"microsoft teams - preview", {"com.microsoft.teams2", "Microsoft Teams"}},
@@ -69,8 +69,10 @@ constexpr std::array<std::pair<std::string_view, KnownApplication>, 66> kApplica
     {"org.gnome.console", {"com.apple.Terminal", "Console", true}},
     {"konsole", {"com.apple.Terminal", "Konsole", true}},
     {"xfce4-terminal", {"com.apple.Terminal", "Terminal", true}},
-    {"xterm", {"com.apple.Terminal", "XTerm", true}},
-    {"urxvt", {"com.apple.Terminal", "URxvt", true}},
+    {"xterm", {"com.apple.Terminal", "XTerm", true, true}},
+    {"uxterm", {"com.apple.Terminal", "UXTerm", true, true}},
+    {"urxvt", {"com.apple.Terminal", "URxvt", true, true}},
+    {"rxvt", {"com.apple.Terminal", "URxvt", true, true}},
     {"alacritty", {"com.apple.Terminal", "Alacritty", true}},
     {"kitty", {"com.apple.Terminal", "kitty", true}},
     {"terminator", {"com.apple.Terminal", "Terminator", true}},
@@ -88,6 +90,11 @@ std::optional<KnownApplication> LinuxApplicationIds::lookup(std::string_view lin
     for (const auto& [key, app] : kApplications)
         if (key == id) return app;
     return std::nullopt;
+}
+
+PasteKeys LinuxApplicationIds::pasteKeys(const KnownApplication& app) {
+    if (app.pastesSelection) return PasteKeys::shiftInsert;
+    return app.terminal ? PasteKeys::controlShiftV : PasteKeys::controlV;
 }
 
 bool LinuxApplicationIds::isTerminal(std::string_view linuxId) {

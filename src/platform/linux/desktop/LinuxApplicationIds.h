@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Workspace.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,6 +14,7 @@ struct KnownApplication {
     std::string_view bundleIdentifier;  // the Mac bundle identifier of the same application
     std::string_view name;
     bool terminal = false;
+    bool pastesSelection = false;  // the xterm family: Shift+Insert pastes PRIMARY, Ctrl+V types ^V
 };
 
 class LinuxApplicationIds {
@@ -19,6 +22,7 @@ public:
     static std::optional<KnownApplication> lookup(std::string_view linuxId);
     // Terminal emulators without a Mac counterpart of their own (they count as Terminal).
     static bool isTerminal(std::string_view linuxId);
+    static PasteKeys pasteKeys(const KnownApplication& app);
 };
 
 }  // namespace vantrel::platform::desktop

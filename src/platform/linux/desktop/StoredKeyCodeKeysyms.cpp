@@ -9,8 +9,8 @@ namespace vantrel::platform::desktop {
 namespace {
 
 // Mac "delete" is the key left of the backslash row's end: X's BackSpace.
-constexpr std::array<std::pair<std::uint16_t, KeySym>, 57> kKeys{{
-    {49, XK_space}, {36, XK_Return}, {53, XK_Escape}, {51, XK_BackSpace}, {48, XK_Tab},
+constexpr std::array<std::pair<std::uint16_t, KeySym>, 58> kKeys{{
+    {49, XK_space}, {36, XK_Return}, {53, XK_Escape}, {51, XK_BackSpace}, {48, XK_Tab}, {114, XK_Insert},
     {126, XK_Up}, {125, XK_Down}, {123, XK_Left}, {124, XK_Right},
     {122, XK_F1}, {120, XK_F2}, {99, XK_F3}, {118, XK_F4}, {96, XK_F5}, {97, XK_F6}, {98, XK_F7},
     {100, XK_F8}, {101, XK_F9}, {109, XK_F10}, {103, XK_F11}, {111, XK_F12},

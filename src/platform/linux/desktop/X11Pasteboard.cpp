@@ -142,6 +142,10 @@ struct X11Pasteboard::Core {
         std::shared_ptr<const std::vector<std::uint8_t>> data;
     };
     std::map<Atom, Served> ownedData;  // by target
+    // PRIMARY, held only while a paste into an application of the xterm family needs it: text alone.
+    bool owningPrimary = false;
+    Time primarySince = CurrentTime;
+    std::map<Atom, Served> primaryData;
     std::vector<Transfer> transfers;
     std::map<Atom, std::string> atomNames;
 
@@ -288,20 +292,23 @@ void X11Pasteboard::Core::serve(Display* d, const XSelectionRequestEvent& reques
     const Atom property = request.property == None ? request.target : request.property;
 
     XErrorTrap::begin(d);
-    const bool current = request.selection == clipboard && owning && request.owner == window &&
-                         (request.time == CurrentTime || request.time >= ownedSince);
+    const bool isPrimary = request.selection == primary;
+    const auto& data = isPrimary ? primaryData : ownedData;
+    const Time since = isPrimary ? primarySince : ownedSince;
+    const bool current = (isPrimary ? owningPrimary : request.selection == clipboard && owning) &&
+                         request.owner == window && (request.time == CurrentTime || request.time >= since);
     if (current && request.target == targets) {
         std::vector<long> list{static_cast<long>(targets), static_cast<long>(timestamp)};
-        for (const auto& [a, data] : ownedData) list.push_back(static_cast<long>(a));
+        for (const auto& [a, served] : data) list.push_back(static_cast<long>(a));
         XChangeProperty(d, request.requestor, property, XA_ATOM, 32, PropModeReplace,
                         reinterpret_cast<unsigned char*>(list.data()), static_cast<int>(list.size()));
         reply.property = property;
     } else if (current && request.target == timestamp) {
-        long when = static_cast<long>(ownedSince);
+        long when = static_cast<long>(since);
         XChangeProperty(d, request.requestor, property, XA_INTEGER, 32, PropModeReplace,
                         reinterpret_cast<unsigned char*>(&when), 1);
         reply.property = property;
-    } else if (auto it = ownedData.find(request.target); current && it != ownedData.end()) {
+    } else if (auto it = data.find(request.target); current && it != data.end()) {
         const Served& served = it->second;
         if (served.data->size() > kIncrementalThreshold) {
             XSelectInput(d, request.requestor, PropertyChangeMask);
@@ -345,6 +352,10 @@ void X11Pasteboard::Core::handle(Display* d, XEvent& event) {
         const auto& clear = event.xselectionclear;
         // A clear stamped before the current ownership belongs to an earlier one of ours.
         if (clear.selection == clipboard && clear.window == window && owning && clear.time >= ownedSince) lostOwnership();
+        if (clear.selection == primary && clear.window == window && clear.time >= primarySince) {
+            owningPrimary = false;
+            primaryData.clear();
+        }
         return;
     }
     if (event.type == PropertyNotify && event.xproperty.state == PropertyDelete && event.xproperty.window != window) {
@@ -429,9 +440,15 @@ std::optional<std::string> X11Pasteboard::string() {
 std::optional<std::string> X11Pasteboard::selectedText() {
     return core_->connection->call([&](Display* d) -> std::optional<std::string> {
         Core& c = *core_;
-        // Vantrel never takes PRIMARY (taking it would end the selection in the application that
-        // has it), so whoever owns it is another application.
-        if (XGetSelectionOwner(d, c.primary) == None) return std::nullopt;
+        // Vantrel takes PRIMARY only for a paste into the xterm family (taking it ends the selection
+        // in the application that has it).
+        const Window owner = XGetSelectionOwner(d, c.primary);
+        if (owner == None) return std::nullopt;
+        if (owner == c.window) {
+            const auto it = c.primaryData.find(c.utf8);
+            if (!c.owningPrimary || it == c.primaryData.end()) return std::nullopt;
+            return std::string(it->second.data->begin(), it->second.data->end());
+        }
         const auto deadline = Clock::now() + kReadBudget;
         for (const char* name : {"UTF8_STRING", "text/plain;charset=utf-8"})
             if (auto r = c.convert(d, c.atom(d, name), deadline, c.primary))
@@ -489,6 +506,37 @@ void X11Pasteboard::clear() {
         c.transfers.clear();
         c.readCount = 0;
         ++c.changeCount;
+    });
+}
+
+bool X11Pasteboard::takeSelection(const std::string& text) {
+    bool ok = false;
+    core_->connection->run([&](Display* d) {
+        Core& c = *core_;
+        const Time when = c.serverTime(d);
+        XSetSelectionOwner(d, c.primary, c.window, when);
+        if (XGetSelectionOwner(d, c.primary) != c.window) return;
+        c.owningPrimary = true;
+        c.primarySince = when;
+        c.primaryData.clear();
+        const auto bytes = std::make_shared<const std::vector<std::uint8_t>>(text.begin(), text.end());
+        for (const char* name : {"UTF8_STRING", "text/plain;charset=utf-8", "TEXT"})
+            c.primaryData[c.atom(d, name)] = Core::Served{c.utf8, 8, bytes};
+        if (const auto l1 = latin1(text))
+            c.primaryData[XA_STRING] =
+                Core::Served{XA_STRING, 8, std::make_shared<const std::vector<std::uint8_t>>(l1->begin(), l1->end())};
+        ok = true;
+    });
+    return ok;
+}
+
+void X11Pasteboard::releaseSelection() {
+    core_->connection->run([&](Display* d) {
+        Core& c = *core_;
+        if (c.owningPrimary && XGetSelectionOwner(d, c.primary) == c.window)
+            XSetSelectionOwner(d, c.primary, None, CurrentTime);
+        c.owningPrimary = false;
+        c.primaryData.clear();
     });
 }
 

@@ -9,7 +9,8 @@ namespace vantrel::platform::desktop {
 // The X CLIPBOARD selection, owned and read directly on a connection of Vantrel's own whose thread
 // answers other applications' requests at once. Every type the owner offers is read (and served
 // back exactly, large content incrementally), fetches of Vantrel's content are counted, and
-// changes by any application are seen through XFixes. The PRIMARY selection is only ever read.
+// changes by any application are seen through XFixes. The PRIMARY selection is read, and taken
+// (text only) just for applications that paste from it.
 class X11Pasteboard final : public Pasteboard {
 public:
     // Content above this size is handed over in steps (the INCR protocol) rather than in one
@@ -28,6 +29,8 @@ public:
     std::uint64_t changeCount() override;
     std::uint64_t readCount() override;
     std::optional<std::string> selectedText() override;
+    bool takeSelection(const std::string& text) override;
+    void releaseSelection() override;
 
     struct Core;
 

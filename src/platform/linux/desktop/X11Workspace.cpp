@@ -97,6 +97,7 @@ RunningApplication X11Workspace::describe(const XWindowInfo& window) {
             app.bundleIdentifier = std::string(known->bundleIdentifier);
             app.localizedName = std::string(known->name);
             app.isTerminal = known->terminal;
+            app.pasteKeys = LinuxApplicationIds::pasteKeys(*known);
             return app;
         }
     }

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "platform/HotKeys.h"
+#include "platform/KeyEvents.h"
+#include "platform/Workspace.h"
+
+#include <cstdint>
+#include <string_view>
+
+namespace vantrel {
+
+// The synthetic chord that pastes into an application, and its name as the user types it.
+struct PasteChord {
+    std::uint16_t keyCode;
+    std::uint64_t modifiers;
+    std::string_view keys;
+};
+
+constexpr PasteChord pasteChord(platform::PasteKeys keys) {
+    namespace ModifierFlag = platform::ModifierFlag;
+    switch (keys) {
+        case platform::PasteKeys::controlShiftV:
+            return {platform::VirtualKey::v, ModifierFlag::command | ModifierFlag::shift, "Ctrl+Shift+V"};
+        case platform::PasteKeys::shiftInsert:
+            return {platform::VirtualKey::insert, ModifierFlag::shift, "Shift+Insert"};
+        case platform::PasteKeys::controlV: break;
+    }
+    return {platform::VirtualKey::v, ModifierFlag::command, "Ctrl+V"};
+}
+
+}  // namespace vantrel

@@ -1,0 +1,154 @@
+// build/vantrel as a user runs it, where one dictation meets the next thing the user does: a
+// second press right after the release, a logout while the shortcut is held, a terminal.
+#include "DesktopSession.h"
+#include "platform/Ascii.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <fstream>
+#include <iterator>
+#include <thread>
+
+using namespace vantrel::desktop;
+
+namespace {
+
+std::string readAll(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void writeAll(const fs::path& file, const std::string& text) { std::ofstream(file, std::ios::binary) << text; }
+
+std::size_t count(const std::string& haystack, const std::string& needle) {
+    std::size_t n = 0;
+    for (auto at = haystack.find(needle); at != std::string::npos; at = haystack.find(needle, at + 1)) ++n;
+    return n;
+}
+
+bool waitFor(Seconds timeout, const std::function<bool()>& done) {
+    const auto until = std::chrono::steady_clock::now() + timeout;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > until) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return true;
+}
+
+// Another application's clipboard content, served for as long as the object lives (Tk owns it).
+class ClipboardOwner {
+public:
+    ClipboardOwner(const fs::path& folder, const std::string& text) {
+        const auto script = folder / "clipboard-owner.tcl";
+        writeAll(script, "wm withdraw .\nclipboard clear\nclipboard append -- [lindex $argv 0]\n");
+        process_ = std::make_unique<BackgroundProcess>(std::vector<std::string>{"/usr/bin/wish", script.string(), text},
+                                                       std::vector<std::string>{}, folder / "clipboard-owner.txt");
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    }
+    ~ClipboardOwner() { process_->stop(SIGTERM, Seconds{5}); }
+
+    // What the clipboard holds now, as a third application reads it.
+    static std::string read(const fs::path& folder) {
+        const auto script = folder / "clipboard-reader.tcl";
+        writeAll(script, "wm withdraw .\nif {[catch {clipboard get} v]} {set v <none>}\nputs -nonewline $v\nexit\n");
+        BackgroundProcess reader({"/usr/bin/wish", script.string()}, {}, folder / "clipboard-read.txt");
+        reader.stop(0, Seconds{10});
+        return readAll(folder / "clipboard-read.txt");
+    }
+
+private:
+    std::unique_ptr<BackgroundProcess> process_;
+};
+
+// xterm as a user starts it, running a program that writes what it is given to a file as it
+// arrives (no line editing, no echo).
+class XtermTarget {
+public:
+    explicit XtermTarget(const fs::path& folder)
+        : file_(folder / "xterm-input.txt"), title_("Vantrel Xterm Target " + std::to_string(::getpid())) {
+        writeAll(file_, "");
+        process_ = std::make_unique<BackgroundProcess>(
+            std::vector<std::string>{"/usr/bin/xterm", "-T", title_, "-e", "/bin/sh", "-c",
+                                     "stty -icanon -echo; exec cat > '" + file_.string() + "'"},
+            std::vector<std::string>{}, folder / "xterm-output.txt");
+        activateWindow(title_, folder);
+    }
+    ~XtermTarget() { process_->stop(SIGTERM, Seconds{5}); }
+    std::string text() const { return readAll(file_); }
+
+private:
+    fs::path file_;
+    std::string title_;
+    std::unique_ptr<BackgroundProcess> process_;
+};
+
+std::string lower(const std::string& s) { return vantrel::platform::asciiLowercased(s); }
+
+}  // namespace
+
+// Released after a short phrase and pressed again 0.1 s later: the first phrase is not lost to
+// the second; both reach the field, in the order spoken, and each has its history row.
+TEST(DictationSeamsDesktop, ASecondPressJustAfterTheReleaseKeepsBothPhrasesInOrder) {
+    DesktopSession app;
+    app.start();
+    TkEntry entry(app.home());
+    const auto first = DesktopSession::speech(app.home() / "first.wav", "the quarterly numbers were strong");
+    const auto second = DesktopSession::speech(app.home() / "second.wav", "please send the report to the finance team");
+    DesktopSession::holdKeysWhilePlaying("alt+space", first);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    DesktopSession::holdKeysWhilePlaying("alt+space", second);
+
+    ASSERT_TRUE(waitFor(Seconds{40}, [&] { return count(app.log(), "Dictation session complete") >= 2; })) << app.log();
+    ASSERT_TRUE(waitFor(Seconds{10}, [&] { return app.historyCount() == 2; })) << app.log();
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    const auto text = lower(entry.text());
+    const auto quarterly = text.find("quarterly"), finance = text.find("finance");
+    ASSERT_NE(quarterly, std::string::npos) << text;
+    ASSERT_NE(finance, std::string::npos) << text;
+    EXPECT_LT(quarterly, finance) << text;
+    EXPECT_NE(app.log().find("Previous dictation still finishing"), std::string::npos) << app.log();
+    EXPECT_EQ(app.quit(), 0);
+}
+
+// A logout sends SIGTERM, here while the shortcut is still held and the overlay is up: the process
+// ends cleanly, pastes nothing and leaves the clipboard as it was, and says what became of the
+// dictation.
+TEST(DictationSeamsDesktop, SigtermWhileTheShortcutIsHeldEndsCleanly) {
+    DesktopSession app;
+    app.start();
+    TkEntry entry(app.home());
+    ClipboardOwner owner(app.home(), "what the user copied");
+    ASSERT_EQ(ClipboardOwner::read(app.home()), "what the user copied");
+    const auto wav = DesktopSession::speech(app.home() / "held.wav", "please send the quarterly report today");
+    std::optional<int> status;
+    DesktopSession::holdKeysWhilePlaying("alt+space", wav, [&] { status = app.quit(); });
+
+    EXPECT_EQ(status, 0) << app.log();
+    const auto log = app.log();
+    EXPECT_NE(log.find("Quit during a dictation: dictation abandoned, nothing pasted"), std::string::npos) << log;
+    EXPECT_NE(log.find("Vantrel terminated"), std::string::npos) << log;
+    // What was heard before the signal is not lost with the paste.
+    if (log.find("what was heard is kept in history") != std::string::npos) EXPECT_EQ(app.historyCount(), 1);
+    EXPECT_EQ(ClipboardOwner::read(app.home()), "what the user copied");
+    // The space of the held shortcut may reach the entry once nobody grabs it any more; no word does.
+    EXPECT_EQ(entry.text().find_first_not_of(' '), std::string::npos) << entry.text();
+}
+
+// xterm pastes the PRIMARY selection with Shift+Insert; Ctrl+V would type a control character.
+TEST(DictationSeamsDesktop, ADictationIntoXtermLandsAsText) {
+    DesktopSession app;
+    app.start();
+    XtermTarget xterm(app.home());
+    const auto wav = DesktopSession::speech(app.home() / "xterm.wav", "please send the quarterly report today");
+    DesktopSession::holdKeysWhilePlaying("alt+space", wav);
+    ASSERT_TRUE(app.waitForLog("Dictation session complete", Seconds{30})) << app.log();
+    ASSERT_TRUE(waitFor(Seconds{10}, [&] { return !xterm.text().empty(); })) << app.log();
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const auto text = xterm.text();
+    EXPECT_NE(lower(text).find("quarterly"), std::string::npos) << text;
+    for (const char c : text) EXPECT_FALSE(static_cast<unsigned char>(c) < 0x20) << "control byte " << int(c);
+    EXPECT_EQ(app.log().find("[ERROR] Paste failed"), std::string::npos) << app.log();
+    EXPECT_EQ(app.quit(), 0);
+}
