@@ -16,7 +16,8 @@ namespace vantrel {
 // by their writers: one alert is enough to act on, one per keystroke would be noise.
 class StorageFailureNotice {
 public:
-    enum class Store { settings, history };
+    // historyLocked: the history file stayed locked by another program through every try.
+    enum class Store { settings, history, historyLocked };
 
     // The process's notice: the one the composition root installed, or one over the shared alert
     // presenter made on first use (tests, tools).
