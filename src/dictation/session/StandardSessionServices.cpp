@@ -68,6 +68,7 @@ public:
     void stop() override { a_->stopRecording(); }
     std::optional<std::filesystem::path> recordingFile() override { return a_->audioFileURL(); }
     std::optional<float> peakLevel() override { return a_->peakLevel(); }
+    void discardRecording(const std::filesystem::path& file) override { a_->discardRecording(file); }
 
 private:
     std::shared_ptr<AudioService> a_;
