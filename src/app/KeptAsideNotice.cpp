@@ -22,10 +22,7 @@ void KeptAsideNotice::installShared(std::shared_ptr<KeptAsideNotice> notice) { k
 KeptAsideNotice::KeptAsideNotice(std::function<void(AlertDescriptor)> present) : present_(std::move(present)) {}
 
 void KeptAsideNotice::report(Kind kind, const std::string& detail) {
-    {
-        std::lock_guard lock(mutex_);
-        if (!told_.insert(kind).second) return;
-    }
+    if (!told_.first(kind)) return;
     if (present_) present_(alertFor(kind, detail));
 }
 

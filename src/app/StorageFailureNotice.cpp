@@ -26,10 +26,7 @@ void StorageFailureNotice::installShared(std::shared_ptr<StorageFailureNotice> n
 StorageFailureNotice::StorageFailureNotice(std::function<void(AlertDescriptor)> present) : present_(std::move(present)) {}
 
 void StorageFailureNotice::report(Store store, const std::string& reason) {
-    {
-        std::lock_guard lock(mutex_);
-        if (!told_.insert(store).second) return;
-    }
+    if (!told_.first(store)) return;
     if (present_) present_(alertFor(store, reason));
 }
 

@@ -1,11 +1,10 @@
 #pragma once
 
 #include "app/AlertDescriptor.h"
+#include "app/OnceEach.h"
 
 #include <functional>
 #include <memory>
-#include <mutex>
-#include <set>
 #include <string>
 
 namespace vantrel {
@@ -33,8 +32,7 @@ public:
 
 private:
     std::function<void(AlertDescriptor)> present_;
-    std::mutex mutex_;
-    std::set<Store> told_;
+    OnceEach<Store> told_;
 };
 
 }  // namespace vantrel

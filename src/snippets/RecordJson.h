@@ -56,6 +56,18 @@ void readOptionalField(const Json& object, std::string_view key, const std::stri
     }
 }
 
+// A text the record cannot do without: strictly read, a missing one throws like a bad one; with
+// `rejected`, either is noted there and the text stays empty, so the rest of the record is kept.
+inline void readRecordText(const Json& object, std::string_view key, const std::string& path, std::string& field,
+                           std::vector<std::string>* rejected) {
+    if (!rejected) {
+        field = readString(required(object, key, path), childPath(path, key));
+        return;
+    }
+    if (!present(object, key)) rejected->push_back(childPath(path, key) + ": missing");
+    readOptionalField(object, key, path, field, readString, rejected);
+}
+
 template <typename T, typename ReadElement>
 std::vector<T> readArray(const Json& value, const std::string& path, ReadElement readElement) {
     if (!value.is_array()) throw JsonDecodeError(path, "expected an array");

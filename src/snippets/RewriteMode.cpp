@@ -24,14 +24,8 @@ RewriteMode RewriteMode::fromJson(const nlohmann::json& object, const std::strin
     RewriteMode m;
     // Without its id a mode cannot be edited or told apart: that alone drops it.
     m.id = readString(required(object, "id", path), childPath(path, "id"));
-    for (auto [key, field] : {std::pair{"name", &m.name}, std::pair{"prompt", &m.prompt}}) {
-        if (!rejected) {
-            *field = readString(required(object, key, path), childPath(path, key));
-            continue;
-        }
-        if (!present(object, key)) rejected->push_back(childPath(path, key) + ": missing");
-        readOptionalField(object, key, path, *field, readString, rejected);
-    }
+    readRecordText(object, "name", path, m.name, rejected);
+    readRecordText(object, "prompt", path, m.prompt, rejected);
     readOptionalField(
         object, "voiceCue", path, m.voiceCue,
         [](const Json& v, const std::string& where) { return std::optional(readString(v, where)); }, rejected);

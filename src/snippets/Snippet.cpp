@@ -26,14 +26,9 @@ Snippet Snippet::fromJson(const nlohmann::json& object, const std::string& path,
     Snippet s;
     // Without its id a record cannot be edited or told apart: that alone drops it.
     s.id = readString(required(object, "id", path), childPath(path, "id"));
-    for (auto [key, field] : {std::pair{"title", &s.title}, std::pair{"cue", &s.cue}, std::pair{"content", &s.content}}) {
-        if (!rejected) {
-            *field = readString(required(object, key, path), childPath(path, key));
-            continue;
-        }
-        if (!present(object, key)) rejected->push_back(childPath(path, key) + ": missing");
-        readOptionalField(object, key, path, *field, readString, rejected);
-    }
+    readRecordText(object, "title", path, s.title, rejected);
+    readRecordText(object, "cue", path, s.cue, rejected);
+    readRecordText(object, "content", path, s.content, rejected);
     readOptionalField(
         object, "category", path, s.category,
         [](const Json& v, const std::string& where) {
