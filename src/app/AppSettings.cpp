@@ -1,5 +1,6 @@
 #include "app/AppSettings.h"
 
+#include "app/KeptAsideNotice.h"
 #include "app/Logger.h"
 #include "app/SettingsKeys.h"
 #include "app/SettingsLimits.h"
@@ -66,17 +67,17 @@ private:
     std::vector<std::string>* rejected_;
 };
 
-// The user's own records: when rejections are collected, one record that cannot be read is left out
-// alone and the rest of the list is kept.
-template <typename T, typename ReadRecord>
-auto recordListReader(std::vector<std::string>* rejected, ReadRecord readRecord) {
-    return [rejected, readRecord](const Json& value, const std::string& path) {
-        if (!rejected) return readArray<T>(value, path, readRecord);
+// The user's own records: when rejections are collected, a field that cannot be read falls back
+// alone, a record without a readable id is left out alone, and the rest of the list is kept.
+template <typename T>
+auto recordListReader(std::vector<std::string>* rejected) {
+    return [rejected](const Json& value, const std::string& path) {
+        if (!rejected) return readArray<T>(value, path, [](const Json& v, const std::string& p) { return T::fromJson(v, p); });
         if (!value.is_array()) throw JsonDecodeError(path, "expected an array");
         std::vector<T> out;
         for (std::size_t i = 0; i < value.size(); ++i) {
             try {
-                out.push_back(readRecord(value[i], indexPath(path, i)));
+                out.push_back(T::fromJson(value[i], indexPath(path, i), rejected));
             } catch (const JsonDecodeError& error) {
                 rejected->push_back(error.what());
             }
@@ -84,9 +85,6 @@ auto recordListReader(std::vector<std::string>* rejected, ReadRecord readRecord)
         return out;
     };
 }
-
-Snippet readSnippet(const Json& v, const std::string& p) { return Snippet::fromJson(v, p); }
-RewriteMode readRewriteMode(const Json& v, const std::string& p) { return RewriteMode::fromJson(v, p); }
 
 UnreadableSettingsArchive::KeptCopy keepAside(const platform::Bytes& bytes) {
     auto services = platform::Platform::current();
@@ -101,11 +99,36 @@ std::string keptPhrase(const platform::Bytes& bytes, const UnreadableSettingsArc
            (kept.file ? " (in " + kept.file->string() + ")" : "") + (kept.alreadyKept ? " (kept earlier)" : "");
 }
 
+// Where the user finds the copy, in words for the alert.
+std::string keptWhere(const UnreadableSettingsArchive::KeptCopy& kept) {
+    if (kept.file) return "in " + kept.file->string();
+    return "in the settings file under \"" + kept.key + "\"";
+}
+
+constexpr std::string_view kRetentionKept =
+    " History retention could not be read: no history entry is deleted until you choose how long to keep "
+    "history in Settings.";
+
+bool retentionRejected(const std::vector<std::string>& rejected) {
+    for (const auto& phrase : rejected)
+        if (phrase.starts_with(SettingsKey::historyRetentionDays)) return true;
+    return false;
+}
+
+// The same bytes kept earlier were told about then: a document that stays damaged must not raise
+// the alert at every launch.
+void tell(KeptAsideNotice::Kind kind, const UnreadableSettingsArchive::KeptCopy& kept, const std::string& detail) {
+    if (!kept.alreadyKept) KeptAsideNotice::shared().report(kind, detail);
+}
+
 void keepUnreadableAside(const platform::Bytes& bytes, const std::string& reason) {
     const auto kept = keepAside(bytes);
     Logger::warning("Settings document could not be read (" + reason + "); " + keptPhrase(bytes, kept) +
                         "; using the default settings",
                     Logger::Category::settings);
+    tell(KeptAsideNotice::Kind::settingsDocument, kept,
+         "Vantrel could not read your settings (" + reason + ") and is using its defaults. The document as it was is kept " +
+             keptWhere(kept) + "." + std::string(kRetentionKept));
 }
 
 // The fields that could not be read take their defaults; the document as stored is kept whole first,
@@ -117,6 +140,10 @@ void keepRejectedAside(const platform::Bytes& bytes, const std::vector<std::stri
     Logger::warning("Settings document has values that could not be read (" + fields + "); " + keptPhrase(bytes, kept) +
                         "; those take their defaults, every other setting is kept",
                     Logger::Category::settings);
+    tell(KeptAsideNotice::Kind::settingsValues, kept,
+         "These settings could not be read and took their defaults: " + fields +
+             ". Every other setting is kept, and the document as it was is kept " + keptWhere(kept) + "." +
+             (retentionRejected(rejected) ? std::string(kRetentionKept) : std::string()));
 }
 
 // The document as stored is kept whole before the bounded copy can replace it at the next save.
@@ -127,6 +154,17 @@ void keepOversizedAside(const platform::Bytes& bytes, const std::vector<std::str
     Logger::warning("Settings document holds values beyond the supported limits (" + fields + "); " +
                         keptPhrase(bytes, kept) + "; using the settings within the limits",
                     Logger::Category::settings);
+    tell(KeptAsideNotice::Kind::beyondLimits, kept,
+         "Your settings hold more than Vantrel keeps (" + fields + "). The rest is in use, and the document as it was is kept " +
+             keptWhere(kept) + ".");
+}
+
+// The defaults in place of a document that could not be read, but never a retention the user did not
+// choose: the lost document may have said "Forever".
+AppSettings unreadableDocumentFallback() {
+    AppSettings s;
+    s.historyRetentionDays = kRetentionKeepEverything;
+    return s;
 }
 
 }  // namespace
@@ -220,8 +258,8 @@ AppSettings AppSettings::decode(std::string_view bytes, std::vector<std::string>
     if (!document.is_object()) throw JsonDecodeError("", "the top-level value is not an object");
 
     const DocumentReader in(document, rejected);
-    const auto readSnippets = recordListReader<Snippet>(rejected, readSnippet);
-    const auto readRewriteModes = recordListReader<RewriteMode>(rejected, readRewriteMode);
+    const auto readSnippets = recordListReader<Snippet>(rejected);
+    const auto readRewriteModes = recordListReader<RewriteMode>(rejected);
     AppSettings s;
     // Read in a fixed order: audioFeedbackStyle's fallback depends on the
     // already decoded audioFeedbackEnabled.
@@ -278,8 +316,16 @@ AppSettings AppSettings::decode(std::string_view bytes, std::vector<std::string>
     in.read(SettingsKey::localModelTier, s.localModelTier);
     in.read(SettingsKey::localModelDownloaded, s.localModelDownloaded);
     in.read(SettingsKey::localModelIdleUnloadMinutes, s.localModelIdleUnloadMinutes);
-    in.read(SettingsKey::historyRetentionDays, s.historyRetentionDays,
-            [](const Json& v, const std::string& p) { return std::optional<std::int64_t>(readInteger(v, p)); });
+    const auto readRetention = [](const Json& v, const std::string& p) { return std::optional<std::int64_t>(readInteger(v, p)); };
+    if (rejected) {
+        // Retention deletes history: it is applied only from a value the user chose and that could
+        // be read. Anything else keeps every entry, as "Forever" does, until the user picks one.
+        s.historyRetentionDays.reset();
+        in.read(SettingsKey::historyRetentionDays, s.historyRetentionDays, readRetention);
+        if (!s.historyRetentionDays) s.historyRetentionDays = kRetentionKeepEverything;
+    } else {
+        in.read(SettingsKey::historyRetentionDays, s.historyRetentionDays, readRetention);
+    }
     in.read(SettingsKey::polishEnableActiveVoiceRewrite, s.polishEnableActiveVoiceRewrite);
     in.read(SettingsKey::polishEnableEmailComposition, s.polishEnableEmailComposition);
     in.read(SettingsKey::polishEnableHedgingRemoval, s.polishEnableHedgingRemoval);
@@ -304,8 +350,10 @@ AppSettings AppSettings::load(bool& readFromStore) {
         // A value of another kind under the key (a hand-edited defaults file), or data whose
         // encoding is damaged, is not a document we can read, but it is still the user's: keep it
         // before a save replaces it.
-        if (auto other = defaults.storedText(key))
+        if (auto other = defaults.storedText(key)) {
             keepUnreadableAside(platform::Bytes(other->begin(), other->end()), "the stored value is not readable data");
+            return unreadableDocumentFallback();
+        }
         return AppSettings{};
     }
     AppSettings settings;
@@ -314,7 +362,7 @@ AppSettings AppSettings::load(bool& readFromStore) {
         settings = decode(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()), &rejected);
     } catch (const JsonDecodeError& error) {
         keepUnreadableAside(*bytes, error.what());
-        return AppSettings{};
+        return unreadableDocumentFallback();
     }
     if (!rejected.empty()) keepRejectedAside(*bytes, rejected);
     if (const auto bounded = SettingsLimits::apply(settings); !bounded.empty()) keepOversizedAside(*bytes, bounded);

@@ -27,6 +27,9 @@ namespace vantrel {
 // Decoding is forgiving per key (a missing key or null takes the fallback). A present value of the
 // wrong shape fails a strict decode; a load instead gives that field (or that one saved text or mode)
 // its fallback and keeps everything else.
+// The retention "Forever" stores.
+inline constexpr std::int64_t kRetentionKeepEverything = -1;
+
 struct AppSettings {
     std::string transcribeShortcut = "option+space";
     std::string cancelShortcut = "escape";
@@ -41,7 +44,8 @@ struct AppSettings {
     bool showTrayIcon = true;
     FontSizeScale fontSizeScale = FontSizeScale::standard;
     std::string appLanguage = "en";
-    // Days; -1 ("Forever"), 0 or none keep everything.
+    // Days; -1 ("Forever"), 0 or none keep everything. A new document keeps 90 days; a stored one
+    // whose value cannot be read loads as "Forever" (see decode).
     std::optional<std::int64_t> historyRetentionDays = 90;
     bool smartFieldDetection = true;
     bool smartContextEnabled = true;
@@ -87,7 +91,9 @@ struct AppSettings {
     // Throws JsonDecodeError (naming the key, never the value) when the bytes are not JSON, nest
     // deeper than any stored value does, or the top level is not an object; and when any present
     // value has the wrong shape, unless `rejected` is given: then such a field keeps its fallback (a
-    // bad saved text or mode is left out alone) and its error is added there.
+    // bad saved text or mode is left out alone) and its error is added there. Collecting, a retention
+    // that is missing, null or unreadable reads as "Forever": history is never deleted on a value the
+    // user did not choose.
     static AppSettings decode(std::string_view bytes, std::vector<std::string>* rejected = nullptr);
 
     // The stored document, or the defaults when there is none or it cannot be read at all; a value

@@ -42,7 +42,7 @@ AppState::AppState(Dependencies dependencies) : dependencies_(std::move(dependen
     // choice, not an earlier version's default: the one-time move away from such defaults is
     // marked done for it, so a later launch never switches providers behind the user's back.
     if (!readFromStore && !dependencies_.systemLanguageModel->isAvailable()) {
-        settings.postProcessProviderId = kRuleBasedProviderId;
+        settings.postProcessProviderId = firstRunSettings().postProcessProviderId;
         Platform::defaults().setBool(std::string(SettingsMigrations::kProviderFromRuleBasedFlag), true);
     }
     publishSettings(std::make_shared<const AppSettings>(std::move(settings)));
@@ -54,6 +54,12 @@ AppState::AppState(Dependencies dependencies) : dependencies_(std::move(dependen
 }
 
 AppState::AppState() : AppState(Dependencies{}) {}
+
+AppSettings AppState::firstRunSettings() const {
+    AppSettings settings;
+    if (!dependencies_.systemLanguageModel->isAvailable()) settings.postProcessProviderId = kRuleBasedProviderId;
+    return settings;
+}
 
 AppState::~AppState() {
     lifetime_.reset();

@@ -117,6 +117,14 @@ public:
         changeSettings([field, v = T(std::forward<V>(value))](AppSettings& s) { s.*field = v; });
     }
 
+    // Changes the document as stored now (another process's change included), under the file's
+    // lock, saves it and posts "appSettingsChanged": a change that edits a few records of a list
+    // leaves every other record as stored, not as this process last saw it.
+    void updateSettings(std::function<void(AppSettings&)> change) { changeSettings(std::move(change)); }
+    // What a new document holds on this machine: without a system language model the provider is
+    // the built-in polishing, the one that always runs here.
+    AppSettings firstRunSettings() const;
+
     // Flags kept in the user defaults; a missing key reads false.
     bool isOnboardingComplete() const;
     void setOnboardingComplete(bool value);

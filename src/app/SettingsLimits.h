@@ -24,6 +24,9 @@ struct SettingsLimits {
     static constexpr std::size_t kMaxRewriteModes = 200;
     static constexpr std::size_t kMaxSnippetBytes = 65536;      // cue, title and content together
     static constexpr std::size_t kMaxRewriteModeBytes = 65536;  // name, prompt and voice cue together
+    // The whole document as an import may store it. The defaults file holding it is read at every
+    // launch and rewritten at every change of any default; real documents stay far below this.
+    static constexpr std::size_t kMaxDocumentBytes = 8u << 20;
 
     // Whether one saved text or rewrite mode is within the size a load keeps: the editors and the
     // service refuse what the next launch would leave out.

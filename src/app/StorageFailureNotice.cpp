@@ -26,10 +26,7 @@ void StorageFailureNotice::installShared(std::shared_ptr<StorageFailureNotice> n
 StorageFailureNotice::StorageFailureNotice(std::function<void(AlertDescriptor)> present) : present_(std::move(present)) {}
 
 void StorageFailureNotice::report(Store store, const std::string& reason) {
-    {
-        std::lock_guard lock(mutex_);
-        if (!told_.insert(store).second) return;
-    }
+    if (!told_.first(store)) return;
     if (present_) present_(alertFor(store, reason));
 }
 
@@ -40,6 +37,11 @@ AlertDescriptor StorageFailureNotice::alertFor(Store store, const std::string& r
         alert.message = "Vantrel could not save your settings (" + reason +
                         "). Changes you make now are lost when Vantrel quits. Free some disk space or make "
                         "the folder writable, then change the setting again.";
+    } else if (store == Store::historyLocked) {
+        alert.title = "History cannot be saved";
+        alert.message = "Vantrel could not save a dictation to your history because another program kept the history "
+                        "file locked (" + reason + "). Dictation still works. Close the program using the history "
+                        "file (another Vantrel, vantrel-cli or a database browser) so new entries are kept.";
     } else {
         alert.title = "History cannot be saved";
         alert.message = "Vantrel could not save a dictation to your history (" + reason +

@@ -1,11 +1,10 @@
 #pragma once
 
 #include "app/AlertDescriptor.h"
+#include "app/OnceEach.h"
 
 #include <functional>
 #include <memory>
-#include <mutex>
-#include <set>
 #include <string>
 
 namespace vantrel {
@@ -16,7 +15,8 @@ namespace vantrel {
 // by their writers: one alert is enough to act on, one per keystroke would be noise.
 class StorageFailureNotice {
 public:
-    enum class Store { settings, history };
+    // historyLocked: the history file stayed locked by another program through every try.
+    enum class Store { settings, history, historyLocked };
 
     // The process's notice: the one the composition root installed, or one over the shared alert
     // presenter made on first use (tests, tools).
@@ -32,8 +32,7 @@ public:
 
 private:
     std::function<void(AlertDescriptor)> present_;
-    std::mutex mutex_;
-    std::set<Store> told_;
+    OnceEach<Store> told_;
 };
 
 }  // namespace vantrel

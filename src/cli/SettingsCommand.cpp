@@ -1,8 +1,9 @@
 // vantrel-cli settings: shows the settings document as the application would load it, and stores
-// any file as the document so that old or damaged documents can be run through the real load path.
+// any JSON document as the document so that old or damaged documents can be run through the real load path.
 #include "app/AppSettings.h"
 #include "app/AppState.h"
 #include "app/SettingsKeys.h"
+#include "app/SettingsLimits.h"
 #include "platform/Platform.h"
 #include "platform/PrivateFolders.h"
 #include "platform/linux/core/EventLoopMainQueue.h"
@@ -11,13 +12,16 @@
 
 #include <nlohmann/json.hpp>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -38,7 +42,10 @@ constexpr const char* kUsage =
     "        Read-only: the migrations' writes, flags and any copy of an unreadable document stay\n"
     "        in memory, a damaged defaults file stays where it is, and log lines go to standard\n"
     "        error.\n"
-    "import  stores FILE's bytes, unchanged, as the settings document \"appSettings\".\n\n"
+    "import  stores FILE's bytes, unchanged, as the settings document \"appSettings\", once they\n"
+    "        are known to be one: a regular file (not a link) of JSON holding an object, within the\n"
+    "        document's size. Values that will take their defaults, and entries beyond the limits a\n"
+    "        load keeps, are named; anything else is refused and nothing is stored.\n\n"
     "Without --defaults-file the defaults are $XDG_CONFIG_HOME/Vantrel/defaults.json.\n";
 
 int usageError(const std::string& message) {
@@ -183,30 +190,70 @@ int runShow(const Options& options) {
     return 0;
 }
 
+// FILE's bytes, or why they are not a document to store: only a regular file (a link to a system
+// file or a device is refused, not followed) of at most the document's size.
+std::optional<platform::Bytes> readImportFile(const fs::path& file, std::string& error) {
+    const int fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        error = errno == ELOOP ? "'" + file.string() + "' is a symbolic link; give the settings file itself"
+                               : "cannot read '" + file.string() + "': " + std::strerror(errno);
+        return std::nullopt;
+    }
+    struct stat st {};
+    platform::Bytes bytes;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        error = "'" + file.string() + "' is not a regular file";
+    } else if (static_cast<std::uintmax_t>(st.st_size) > SettingsLimits::kMaxDocumentBytes) {
+        error = "'" + file.string() + "' is too large to be a settings document (" + std::to_string(st.st_size) +
+                " bytes; at most " + std::to_string(SettingsLimits::kMaxDocumentBytes) + ")";
+    } else {
+        // Read one byte past the limit, so a file that grew after the check is still refused.
+        std::array<std::uint8_t, 65536> chunk{};
+        ssize_t n = 0;
+        while ((n = ::read(fd, chunk.data(), chunk.size())) > 0 && bytes.size() <= SettingsLimits::kMaxDocumentBytes)
+            bytes.insert(bytes.end(), chunk.begin(), chunk.begin() + n);
+        if (n < 0) error = "cannot read '" + file.string() + "': " + std::strerror(errno);
+        else if (bytes.size() > SettingsLimits::kMaxDocumentBytes) error = "'" + file.string() + "' is too large to be a settings document";
+    }
+    ::close(fd);
+    if (!error.empty()) return std::nullopt;
+    return bytes;
+}
+
 int runImport(const Options& options) {
     if (options.positional.size() != 1) return usageError("import takes exactly one FILE");
     const fs::path file = options.positional[0];
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        std::fprintf(stderr, "vantrel-cli settings: cannot read '%s'\n", file.c_str());
+    std::string error;
+    const auto bytes = readImportFile(file, error);
+    if (!bytes) {
+        std::fprintf(stderr, "vantrel-cli settings: %s; nothing stored\n", error.c_str());
         return 1;
     }
-    const platform::Bytes bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (in.bad()) {
-        std::fprintf(stderr, "vantrel-cli settings: cannot read '%s'\n", file.c_str());
+    // Checked as the application will load it: what is not a document at all is refused; what holds
+    // values that will fall back, or more than the limits keep, is stored and named.
+    std::vector<std::string> fallbacks;
+    std::vector<std::string> bounded;
+    try {
+        AppSettings loaded = AppSettings::decode(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()), &fallbacks);
+        bounded = SettingsLimits::apply(loaded);
+    } catch (const JsonDecodeError& decodeError) {
+        std::fprintf(stderr, "vantrel-cli settings: '%s' is not a settings document (%s); nothing stored\n", file.c_str(),
+                     decodeError.what());
         return 1;
     }
     auto services = linuxServices(options, platform::JsonFileUserDefaults::Access::readWrite);
     platform::Platform::install(services);
     const std::string key(SettingsKey::document);
-    services.defaults->setData(key, bytes);
+    services.defaults->setData(key, *bytes);
     // Read back through a fresh instance: only what reached the file counts.
     const auto* stored = dynamic_cast<const platform::JsonFileUserDefaults*>(services.defaults.get());
-    if (!stored || platform::JsonFileUserDefaults(stored->file()).data(key) != bytes) {
+    if (!stored || platform::JsonFileUserDefaults(stored->file()).data(key) != *bytes) {
         std::fprintf(stderr, "vantrel-cli settings: the defaults file could not be written\n");
         return 1;
     }
-    std::printf("stored %zu bytes as \"appSettings\" in %s\n", bytes.size(), stored->file().c_str());
+    std::printf("stored %zu bytes as \"appSettings\" in %s\n", bytes->size(), stored->file().c_str());
+    for (const auto& phrase : fallbacks) std::printf("takes its default: %s\n", phrase.c_str());
+    for (const auto& phrase : bounded) std::printf("not kept: %s\n", phrase.c_str());
     return 0;
 }
 

@@ -1,6 +1,7 @@
 #include "dictation/ShortcutChange.h"
 
 #include "app/AppState.h"
+#include "app/Logger.h"
 #include "dictation/ShortcutService.h"
 
 namespace vantrel {
@@ -19,6 +20,21 @@ ShortcutRefusal changeStoredShortcut(AppState& state, ShortcutService& shortcuts
     if (action == ShortcutService::kRewrite) field = &AppSettings::rewriteShortcut;
     state.updateSetting(field, std::string(candidate));
     return refusal;
+}
+
+void resetStoredShortcuts(AppState& state, ShortcutService& shortcuts) {
+    const AppSettings fresh = state.firstRunSettings();
+    for (const auto& [action, shortcut] : {std::pair{ShortcutService::kDictate, fresh.transcribeShortcut},
+                                           std::pair{ShortcutService::kRewrite, fresh.rewriteShortcut},
+                                           std::pair{ShortcutService::kCancel, fresh.cancelShortcut}}) {
+        if (storedShortcuts(state).forAction(action) == shortcut) continue;
+        const auto refusal = changeStoredShortcut(state, shortcuts, action, shortcut);
+        if (refusal != ShortcutRefusal::none)
+            Logger::info("Reset keeps the " + std::string(action) + " shortcut " + storedShortcuts(state).forAction(action) +
+                             ": the default " + shortcut +
+                             (refusal == ShortcutRefusal::heldByDesktop ? " is held by the desktop" : " cannot be used"),
+                         Logger::Category::shortcut);
+    }
 }
 
 }  // namespace vantrel

@@ -16,6 +16,12 @@ class ShortcutService;
 ShortcutRefusal changeStoredShortcut(AppState& state, ShortcutService& shortcuts, std::string_view action,
                                      std::string_view candidate);
 
+// After "Reset all settings": each shortcut goes back to what a new document holds, through
+// changeStoredShortcut, so it is registered and its held state published as a change in Settings
+// is. A default the desktop holds (or that cannot be used) leaves the user's shortcut as it is:
+// one that works beats one that does nothing.
+void resetStoredShortcuts(AppState& state, ShortcutService& shortcuts);
+
 // The three stored strings as the validation reads them.
 ShortcutSet storedShortcuts(const AppState& state);
 

@@ -100,6 +100,9 @@ std::optional<std::string> ShortcutService::heldElsewhere(std::string_view actio
 
 void ShortcutService::registerAll(std::string_view transcribeShortcut, std::string_view cancelShortcut,
                                   std::string_view rewriteShortcut) {
+    wanted_ = {{std::string(kDictate), std::string(transcribeShortcut)},
+               {std::string(kCancel), std::string(cancelShortcut)},
+               {std::string(kRewrite), std::string(rewriteShortcut)}};
     // A refused combination is not a registered shortcut: say so instead of counting it, and keep
     // it as held so the views can tell the user.
     auto refused = [this](std::string_view action, std::string_view shortcut) {
@@ -141,6 +144,7 @@ ShortcutRefusal ShortcutService::change(std::string_view action, std::string_vie
     if (existing != hotKeys_.end() && existing->second->combination() == *combination &&
         (cancel || existing->second->isActive())) {
         strings_[std::string(action)] = std::string(candidate);
+        if (!wanted_.empty()) wanted_[std::string(action)] = std::string(candidate);
         return ShortcutRefusal::none;
     }
     // The cancel shortcut is only tried here (unless a dictation holds it armed now): whether the
@@ -156,6 +160,7 @@ ShortcutRefusal ShortcutService::change(std::string_view action, std::string_vie
     if (cancel && !armed) registration->setActive(false);
     bind(action, std::move(registration));
     strings_[std::string(action)] = std::string(candidate);
+    if (!wanted_.empty()) wanted_[std::string(action)] = std::string(candidate);
     Logger::info("Shortcut for " + std::string(action) + " changed to " + std::string(candidate), Logger::Category::shortcut);
     setHeld(action, std::nullopt);
     return ShortcutRefusal::none;
@@ -173,6 +178,29 @@ bool ShortcutService::setCancelShortcutArmed(bool armed) {
 void ShortcutService::unregisterAll() {
     hotKeys_.clear();
     strings_.clear();
+    wanted_.clear();
+}
+
+void ShortcutService::followStored(const AppSettings& settings) {
+    if (wanted_.empty()) return;
+    const ShortcutSet stored{settings.transcribeShortcut, settings.cancelShortcut, settings.rewriteShortcut};
+    for (const auto action : {kDictate, kRewrite, kCancel}) {
+        const std::string& candidate = stored.forAction(action);
+        if (const auto it = wanted_.find(action); it != wanted_.end() && it->second == candidate) continue;
+        wanted_[std::string(action)] = candidate;
+        const auto refusal = change(action, candidate, stored);
+        if (refusal == ShortcutRefusal::none) continue;
+        if (refusal == ShortcutRefusal::heldByDesktop) {
+            // Keeping the old keys would leave Vantrel answering a shortcut the settings no longer name.
+            hotKeys_.erase(std::string(action));
+            strings_.erase(std::string(action));
+            if (action != kCancel) setHeld(action, candidate);
+            continue;
+        }
+        Logger::warning("Shortcut " + candidate + " stored for " + std::string(action) +
+                            " is not used: " + refusalText(refusal, candidate),
+                        Logger::Category::shortcut);
+    }
 }
 
 }  // namespace vantrel

@@ -54,6 +54,12 @@ public:
     // stores the candidate when this answers none.
     ShortcutRefusal change(std::string_view action, std::string_view candidate, const ShortcutSet& current);
 
+    // Brings the registrations to the three strings now stored when they changed elsewhere (a
+    // settings import, another process): each changed one goes through change(), as if recorded in
+    // Settings, and one the desktop holds is dropped and shown as held, as at launch. Nothing before
+    // registerAll() or after unregisterAll().
+    void followStored(const AppSettings& settings);
+
     // The stored string of an action whose combination the desktop refused, while it stays refused.
     std::optional<std::string> heldElsewhere(std::string_view action) const;
 
@@ -82,6 +88,8 @@ private:
     std::map<std::string, platform::HotKeyRegistrationRef, std::less<>> hotKeys_;
     std::map<std::string, std::string, std::less<>> strings_;
     std::map<std::string, std::string, std::less<>> held_;
+    // The string each action was last asked to use, taken or not: what followStored compares with.
+    std::map<std::string, std::string, std::less<>> wanted_;
 };
 
 }  // namespace vantrel

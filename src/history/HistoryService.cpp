@@ -50,11 +50,28 @@ std::optional<std::int64_t> HistoryService::saveEntry(const std::string& origina
         entry.model = model;
         entry.audioPath = audioPath;
         entry.polishProvider = polishProvider;
-        auto id = store_->insert(entry);
-        // The dictation was pasted, so nothing else tells the user it will be missing from history.
-        if (!id) StorageFailureNotice::shared().report(StorageFailureNotice::Store::history, store_->lastInsertFailure());
-        return id;
+        return insertOrRetry(entry, 1);
     });
+}
+
+std::optional<std::int64_t> HistoryService::insertOrRetry(const HistoryEntry& entry, int attempt) {
+    auto id = store_->insert(entry);
+    if (id) {
+        if (attempt > 1) Logger::info("History entry saved once the history file was released (try " + std::to_string(attempt) + ")");
+        return id;
+    }
+    if (store_->lastInsertWasLocked() && attempt < kLockedRetryAttempts) {
+        std::weak_ptr<int> alive = lifetime_;
+        dbQueue_->asyncAfter(platform::Duration{kLockedRetryInterval}, [this, alive, entry, attempt] {
+            if (alive.lock()) insertOrRetry(entry, attempt + 1);
+        });
+        return std::nullopt;
+    }
+    // The dictation was pasted, so nothing else tells the user it will be missing from history.
+    StorageFailureNotice::shared().report(
+        store_->lastInsertWasLocked() ? StorageFailureNotice::Store::historyLocked : StorageFailureNotice::Store::history,
+        store_->lastInsertFailure());
+    return std::nullopt;
 }
 
 std::vector<HistoryEntry> HistoryService::fetchEntries(const HistoryFilter& filter, int limit) {

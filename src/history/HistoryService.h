@@ -43,13 +43,20 @@ public:
     HistoryService(const HistoryService&) = delete;
     HistoryService& operator=(const HistoryService&) = delete;
 
-    // Saves one entry stamped with the current time. The new row id, or nothing.
+    // Saves one entry stamped with the current time. The new row id, or nothing. A file another
+    // process holds locked (a write transaction of vantrel-cli, a second Vantrel, an SQLite browser)
+    // is tried again on the history queue, every kLockedRetryInterval up to kLockedRetryAttempts
+    // times, and the row is written with its first time once the lock is gone; the caller and the
+    // main thread never wait for that. Only a row that could not be written at all is told.
     std::optional<std::int64_t> saveEntry(const std::string& originalText,
                                           const std::optional<std::string>& processedText = std::nullopt,
                                           std::optional<double> duration = std::nullopt,
                                           const std::optional<std::string>& model = std::nullopt,
                                           const std::optional<std::string>& audioPath = std::nullopt,
                                           const std::optional<std::string>& polishProvider = std::nullopt);
+
+    static constexpr double kLockedRetryInterval = 1.0;  // seconds, beside SQLite's own wait per try
+    static constexpr int kLockedRetryAttempts = 20;
 
     // The newest entries matching `filter`, newest first, at most `limit` (none for a limit below 1).
     std::vector<HistoryEntry> fetchEntries(const HistoryFilter& filter, int limit);
@@ -82,6 +89,8 @@ public:
     platform::DispatchQueue& dbQueue() const { return *dbQueue_; }
 
 private:
+    // On the history queue: inserts `entry`, or queues the next try while the file stays locked.
+    std::optional<std::int64_t> insertOrRetry(const HistoryEntry& entry, int attempt);
     void buildSearchIndexStep();
     // Deletes one step of the entries before `cutoff` and queues the next, then `then`.
     void retentionStep(platform::WallTime cutoff, int days, int removedSoFar, std::function<void()> then);

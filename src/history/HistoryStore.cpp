@@ -1,5 +1,6 @@
 #include "history/HistoryStore.h"
 
+#include "app/KeptAsideNotice.h"
 #include "app/Logger.h"
 #include "history/HistoryRecovery.h"
 #include "history/HistorySearchIndex.h"
@@ -268,6 +269,13 @@ bool HistoryStore::recover(const std::string& reason) {
                     (rows.lost > 0 ? ", " + std::to_string(rows.lost) + " could not be read" : "");
     Logger::warning("Unreadable history database kept aside as " + keptAside_->filename().string() + " (" + reason +
                     ")" + recovered);
+    // Otherwise history just looks emptier than the user left it.
+    std::string kept = rows.recovered > 0 ? "The " + std::to_string(rows.recovered) + " entries that could still be read are in your history" +
+                                                (rows.lost > 0 ? "; " + std::to_string(rows.lost) + " could not be read." : ".")
+                                          : "No entry could be read from it, so history starts empty.";
+    KeptAsideNotice::shared().report(KeptAsideNotice::Kind::history,
+                                     "Vantrel's history file was damaged (" + reason + "). " + kept +
+                                         " The damaged file is kept as " + keptAside_->string() + ".");
     return true;
 }
 
@@ -359,6 +367,7 @@ bool HistoryStore::keepAside(const fs::path& file) {
 }
 
 std::optional<std::int64_t> HistoryStore::insert(const HistoryEntry& entry) {
+    lastInsertLocked_ = false;
     if (!ensureOpen(Use::write)) {
         // Every dictation that is not archived is said, not only the first.
         Logger::error("Failed to save history entry: the history database is not available");
@@ -370,6 +379,7 @@ std::optional<std::int64_t> HistoryStore::insert(const HistoryEntry& entry) {
     } catch (const SqliteError& e) {
         Logger::error(std::string("Failed to save history entry: ") + e.what());
         lastInsertFailure_ = e.what();
+        lastInsertLocked_ = e.primaryCode() == SQLITE_BUSY || e.primaryCode() == SQLITE_LOCKED;
         return std::nullopt;
     }
 }

@@ -57,6 +57,9 @@ public:
     // then lastInsertFailure() says why, in words fit for the user (never the dictated text).
     std::optional<std::int64_t> insert(const HistoryEntry& entry);
     const std::string& lastInsertFailure() const { return lastInsertFailure_; }
+    // Whether the last failed insert met a file another connection holds locked, which a later try
+    // can get past; every other failure stays until someone frees space or mends the file.
+    bool lastInsertWasLocked() const { return lastInsertLocked_; }
     // The newest entries matching `filter`, newest first (ties: the later row first), at most
     // `limit`; `now` anchors the date range.
     std::vector<HistoryEntry> fetch(const HistoryFilter& filter, int limit, platform::WallTime now);
@@ -112,6 +115,7 @@ private:
 
     std::optional<std::filesystem::path> file_;
     std::string lastInsertFailure_;
+    bool lastInsertLocked_ = false;
     std::optional<std::filesystem::path> keptAside_;
     SqliteDatabase db_;
     bool searchIndexed_ = false;

@@ -40,6 +40,34 @@ platform::WallTime readDate(const Json& value, const std::string& path);
 double secondsSinceReferenceDate(platform::WallTime date);
 platform::WallTime dateFromSecondsSinceReferenceDate(double seconds);  // throws std::out_of_range
 
+// Reads `key` of `object` into `field` when present. A value of the wrong shape throws, unless
+// `rejected` is given: then the field keeps its fallback and the error is added there, so one bad
+// field does not cost the record it belongs to.
+template <typename T, typename Read>
+void readOptionalField(const Json& object, std::string_view key, const std::string& path, T& field, Read read,
+                       std::vector<std::string>* rejected) {
+    const Json* v = present(object, key);
+    if (!v) return;
+    try {
+        field = read(*v, childPath(path, key));
+    } catch (const JsonDecodeError& error) {
+        if (!rejected) throw;
+        rejected->push_back(error.what());
+    }
+}
+
+// A text the record cannot do without: strictly read, a missing one throws like a bad one; with
+// `rejected`, either is noted there and the text stays empty, so the rest of the record is kept.
+inline void readRecordText(const Json& object, std::string_view key, const std::string& path, std::string& field,
+                           std::vector<std::string>* rejected) {
+    if (!rejected) {
+        field = readString(required(object, key, path), childPath(path, key));
+        return;
+    }
+    if (!present(object, key)) rejected->push_back(childPath(path, key) + ": missing");
+    readOptionalField(object, key, path, field, readString, rejected);
+}
+
 template <typename T, typename ReadElement>
 std::vector<T> readArray(const Json& value, const std::string& path, ReadElement readElement) {
     if (!value.is_array()) throw JsonDecodeError(path, "expected an array");

@@ -19,15 +19,18 @@ nlohmann::ordered_json RewriteMode::toJson() const {
     return out;
 }
 
-RewriteMode RewriteMode::fromJson(const nlohmann::json& object, const std::string& path) {
+RewriteMode RewriteMode::fromJson(const nlohmann::json& object, const std::string& path, std::vector<std::string>* rejected) {
     requireObject(object, path);
     RewriteMode m;
+    // Without its id a mode cannot be edited or told apart: that alone drops it.
     m.id = readString(required(object, "id", path), childPath(path, "id"));
-    m.name = readString(required(object, "name", path), childPath(path, "name"));
-    m.prompt = readString(required(object, "prompt", path), childPath(path, "prompt"));
-    if (const Json* v = present(object, "voiceCue")) m.voiceCue = readString(*v, childPath(path, "voiceCue"));
-    if (const Json* v = present(object, "isEnabled")) m.isEnabled = readBool(*v, childPath(path, "isEnabled"));
-    if (const Json* v = present(object, "icon")) m.icon = readString(*v, childPath(path, "icon"));
+    readRecordText(object, "name", path, m.name, rejected);
+    readRecordText(object, "prompt", path, m.prompt, rejected);
+    readOptionalField(
+        object, "voiceCue", path, m.voiceCue,
+        [](const Json& v, const std::string& where) { return std::optional(readString(v, where)); }, rejected);
+    readOptionalField(object, "isEnabled", path, m.isEnabled, readBool, rejected);
+    readOptionalField(object, "icon", path, m.icon, readString, rejected);
     return m;
 }
 

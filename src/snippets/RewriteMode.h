@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace vantrel {
 
@@ -20,7 +21,9 @@ struct RewriteMode {
     // Keys in this order; "voiceCue" only when present.
     nlohmann::ordered_json toJson() const;
     // Throws JsonDecodeError naming `path` on a missing required key or a value of the wrong type.
-    static RewriteMode fromJson(const nlohmann::json& object, const std::string& path);
+    // With `rejected`, as Snippet::fromJson: one bad field keeps its fallback and the mode is kept.
+    static RewriteMode fromJson(const nlohmann::json& object, const std::string& path,
+                                std::vector<std::string>* rejected = nullptr);
 };
 
 // All six fields equal; text compares as characters (canonical equivalence).

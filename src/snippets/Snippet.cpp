@@ -21,23 +21,29 @@ nlohmann::ordered_json Snippet::toJson() const {
     return out;
 }
 
-Snippet Snippet::fromJson(const nlohmann::json& object, const std::string& path) {
+Snippet Snippet::fromJson(const nlohmann::json& object, const std::string& path, std::vector<std::string>* rejected) {
     requireObject(object, path);
     Snippet s;
+    // Without its id a record cannot be edited or told apart: that alone drops it.
     s.id = readString(required(object, "id", path), childPath(path, "id"));
-    s.title = readString(required(object, "title", path), childPath(path, "title"));
-    s.cue = readString(required(object, "cue", path), childPath(path, "cue"));
-    s.content = readString(required(object, "content", path), childPath(path, "content"));
-    if (const Json* v = present(object, "category")) {
-        const auto where = childPath(path, "category");
-        auto category = snippetCategoryFromRawValue(readString(*v, where));
-        if (!category) throw JsonDecodeError(where, "not a saved-text category");
-        s.category = *category;
-    }
-    if (const Json* v = present(object, "isEnabled")) s.isEnabled = readBool(*v, childPath(path, "isEnabled"));
-    if (const Json* v = present(object, "lastUsed")) s.lastUsed = readDate(*v, childPath(path, "lastUsed"));
-    if (const Json* v = present(object, "enabledAppBundleIDs"))
-        s.enabledAppBundleIDs = readStringArray(*v, childPath(path, "enabledAppBundleIDs"));
+    readRecordText(object, "title", path, s.title, rejected);
+    readRecordText(object, "cue", path, s.cue, rejected);
+    readRecordText(object, "content", path, s.content, rejected);
+    readOptionalField(
+        object, "category", path, s.category,
+        [](const Json& v, const std::string& where) {
+            auto category = snippetCategoryFromRawValue(readString(v, where));
+            if (!category) throw JsonDecodeError(where, "not a saved-text category");
+            return *category;
+        },
+        rejected);
+    readOptionalField(object, "isEnabled", path, s.isEnabled, readBool, rejected);
+    readOptionalField(
+        object, "lastUsed", path, s.lastUsed,
+        [](const Json& v, const std::string& where) { return std::optional(readDate(v, where)); }, rejected);
+    readOptionalField(
+        object, "enabledAppBundleIDs", path, s.enabledAppBundleIDs,
+        [](const Json& v, const std::string& where) { return std::optional(readStringArray(v, where)); }, rejected);
     return s;
 }
 

@@ -28,8 +28,11 @@ struct Snippet {
     // Keys in this order; "lastUsed" and "enabledAppBundleIDs" only when present.
     nlohmann::ordered_json toJson() const;
     // Throws JsonDecodeError naming `path` when a required key is missing or null, a value has the
-    // wrong type, or the category is not one of the raw values.
-    static Snippet fromJson(const nlohmann::json& object, const std::string& path);
+    // wrong type, or the category is not one of the raw values. With `rejected`, only a record that
+    // is not an object or has no readable id throws; any other field that cannot be read keeps its
+    // fallback and its error is added there.
+    static Snippet fromJson(const nlohmann::json& object, const std::string& path,
+                            std::vector<std::string>* rejected = nullptr);
 };
 
 // All eight fields equal; text compares as characters (canonical equivalence).

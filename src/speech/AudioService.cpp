@@ -242,6 +242,13 @@ void AudioService::shutdown() {
     Logger::info("Audio engine shut down", kAudio);
 }
 
+void AudioService::discardRecording(const std::filesystem::path& file) {
+    std::error_code ignored;
+    std::filesystem::remove(file, ignored);
+    std::lock_guard lock(engineMutex_);
+    if (audioFileURL_ == file) recordingHold_ = platform::FileHold();
+}
+
 void AudioService::setReferencedRecordings(TemporaryAudioFiles::ReferencedPaths referenced) {
     std::lock_guard lock(engineMutex_);
     referencedRecordings_ = std::move(referenced);

@@ -53,6 +53,9 @@ public:
     void setOnInputLost(std::function<void(const std::string& reason)> handler);
     // Teardown at termination, then the sweep of stale recordings.
     void shutdown();
+    // Removes a recording nothing may keep (a protected dictation's) and, when it is this service's
+    // last one, lets go of it at once rather than at the next recording: no descriptor of it stays.
+    void discardRecording(const std::filesystem::path& file);
     void installInputTap(const std::shared_ptr<platform::AudioInputNode>& node, const platform::AudioFormat& format);
     // The work for each tap buffer, on the audio thread.
     void handleTapBuffer(const platform::AudioBufferRef& buffer);

@@ -222,8 +222,9 @@ void FileTranscription::transcribeNextPiece(std::shared_ptr<ChunkedTranscription
     }
     const auto& piece = run->plan[index];
     std::filesystem::path slice;
+    auto hold = std::make_shared<platform::FileHold>();
     try {
-        slice = writeAudioSlice(run->url, piece.startTime, piece.duration);
+        slice = writeAudioSlice(run->url, piece.startTime, piece.duration, hold.get());
     } catch (...) {
         run->completion(TranscriptionOutcome::failure(std::current_exception()));
         return;
@@ -233,8 +234,9 @@ void FileTranscription::transcribeNextPiece(std::shared_ptr<ChunkedTranscription
          text::fixed(piece.duration, 2) + "s");
     transcribeFileBeforeDeadline(
         slice, run->recognizer, run->deadline,
-        [weak = weak_from_this(), run, index, slice](TranscriptionOutcome outcome) {
+        [weak = weak_from_this(), run, index, slice, hold](TranscriptionOutcome outcome) {
             removeAudioSlice(slice);
+            *hold = platform::FileHold();
             auto self = weak.lock();
             if (!self) {
                 run->completion(failed(TranscriptionError::Code::transcriptionFailed));
@@ -337,7 +339,7 @@ double FileTranscription::audioDuration(const std::filesystem::path& url) {
 }
 
 std::filesystem::path FileTranscription::writeAudioSlice(const std::filesystem::path& url, double start,
-                                                            double duration) {
+                                                            double duration, platform::FileHold* hold) {
     auto engine = audioFiles();
     auto source = engine->openFile(url);
     const platform::AudioFormat format = source->processingFormat();
@@ -353,7 +355,12 @@ std::filesystem::path FileTranscription::writeAudioSlice(const std::filesystem::
     const auto frameCount = static_cast<std::int64_t>(duration * rate);
 
     const std::filesystem::path sliceURL = TemporaryAudioFiles::newSliceURL();
-    auto slice = engine->createFile(sliceURL, source->fileSettings());
+    std::unique_ptr<platform::AudioFile> slice;
+    {
+        const platform::FolderSweepLock creating(TemporaryAudioFiles::folder(), platform::FolderSweepLock::Mode::creating);
+        slice = engine->createFile(sliceURL, source->fileSettings());
+        if (hold) *hold = platform::FileHold(sliceURL);
+    }
     try {
         source->setFramePosition(startFrame);
         std::int64_t remaining = std::max<std::int64_t>(1, std::min(length - startFrame, frameCount));

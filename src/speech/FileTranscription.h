@@ -2,6 +2,7 @@
 
 #include "platform/Clock.h"
 #include "platform/DispatchQueue.h"
+#include "platform/FileHold.h"
 #include "platform/SpeechRecognizer.h"
 #include "speech/TranscriptionOutcome.h"
 
@@ -53,8 +54,10 @@ public:
     // Seconds; throws.
     static double audioDuration(const std::filesystem::path& url);
     // A new slice file holding [start, start + duration) of the recording; throws. A slice that
-    // fails half-way is removed.
-    static std::filesystem::path writeAudioSlice(const std::filesystem::path& url, double start, double duration);
+    // fails half-way is removed. With `hold`, the slice is held there from its creation, so a sweep
+    // by any Vantrel process of the user leaves it alone while it is read.
+    static std::filesystem::path writeAudioSlice(const std::filesystem::path& url, double start, double duration,
+                                                 platform::FileHold* hold = nullptr);
     static void removeAudioSlice(const std::filesystem::path& url);
 
 private:

@@ -5,6 +5,7 @@
 #include "platform/Platform.h"
 
 #include <algorithm>
+#include <chrono>
 
 namespace vantrel {
 
@@ -36,22 +37,29 @@ bool TemporaryAudioFiles::isSweptFileName(const std::filesystem::path& path) {
 int TemporaryAudioFiles::removeUnowned(const std::vector<std::filesystem::path>& candidates,
                                        const ReferencedPaths& referenced) {
     if (candidates.empty()) return 0;
-    std::vector<std::string> kept;
-    if (referenced) {
-        std::vector<std::string> names;
-        names.reserve(candidates.size());
-        for (const auto& path : candidates) names.push_back(path.string());
-        auto answer = referenced(names);
-        if (!answer) return 0;
-        kept = std::move(*answer);
+    const auto cutoff = platform::Platform::clock().wallNow() -
+                        std::chrono::duration_cast<std::chrono::system_clock::duration>(platform::Duration{keptAtMostSeconds});
+    std::vector<std::filesystem::path> removable;
+    std::vector<std::string> young;
+    for (const auto& path : candidates) {
+        std::error_code ec;
+        const auto modified = std::filesystem::last_write_time(path, ec);
+        if (!ec && std::chrono::file_clock::to_sys(modified) < cutoff)
+            removable.push_back(path);
+        else
+            young.push_back(path.string());
     }
+    if (!young.empty() && referenced) {
+        auto answer = referenced(young);
+        if (!answer) young.clear();
+        else std::erase_if(young, [&](const std::string& path) { return std::find(answer->begin(), answer->end(), path) != answer->end(); });
+    }
+    for (auto& path : young) removable.emplace_back(std::move(path));
     // No file of the list is being created now: a new recording is held before this lock is free.
     const platform::FolderSweepLock sweeping(folder(), platform::FolderSweepLock::Mode::sweeping);
     int removed = 0;
-    for (const auto& path : candidates) {
-        if (std::find(kept.begin(), kept.end(), path.string()) != kept.end()) continue;
+    for (const auto& path : removable)
         if (platform::removeUnlessHeld(path)) ++removed;
-    }
     return removed;
 }
 

@@ -31,13 +31,18 @@ struct TemporaryAudioFiles {
     // A recording or a transcription slice: what the sweeps may remove.
     static bool isSweptFileName(const std::filesystem::path& path);
 
+    // How long a recording or slice may stay once no process uses it, even when a history entry
+    // points to it: a recording of the user's voice is kept only while a dictation needs it.
+    static constexpr double keptAtMostSeconds = 3600;
+
     // Those of the given paths (as a history entry stores them) that an entry points to, or
     // nothing when that cannot be told.
     using ReferencedPaths = std::function<std::optional<std::vector<std::string>>(const std::vector<std::string>&)>;
     // Removes the `candidates` no process holds (a recording is held from its creation for as long
-    // as its process uses it; see platform::FileHold) and no history entry points to. When
-    // `referenced` cannot tell, nothing is removed; without it, no entry points to any. The number
-    // removed.
+    // as its process uses it, a slice while it is written and read; see platform::FileHold): those
+    // last changed keptAtMostSeconds or longer ago (by the platform clock) whatever points to them,
+    // younger ones unless a history entry points to them. When `referenced` cannot tell, the younger
+    // ones stay; without it, no entry points to any. The number removed.
     static int removeUnowned(const std::vector<std::filesystem::path>& candidates, const ReferencedPaths& referenced);
 };
 

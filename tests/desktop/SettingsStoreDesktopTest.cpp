@@ -50,6 +50,27 @@ protected:
     }
 };
 
+// An import that changes the dictation shortcut while the application runs: the new keys dictate at
+// once and the old ones are let go, as after a change in Settings.
+TEST_F(SettingsStoreDesktop, AShortcutChangedByAnImportWorksAtOnce) {
+    DesktopSession app;
+    app.start();
+    app.importSettings({{"transcribeShortcut", "control+option+d"}});
+    ASSERT_TRUE(app.waitForLog("Shortcut for dictate changed to control+option+d", Seconds{10})) << app.log();
+
+    TargetField field(app.home());
+    const auto wav = DesktopSession::speech(app.home() / "sentence.wav", kSentence);
+    DesktopSession::holdKeysWhilePlaying("ctrl+alt+d", wav);
+    EXPECT_FALSE(field.waitForText(Seconds{30}).empty()) << app.log();
+    ASSERT_TRUE(app.waitForLog("[LATENCY]", Seconds{10})) << app.log();
+    EXPECT_EQ(app.historyCount(), 1);
+
+    // Alt+Space belongs to the desktop again: pressing it starts nothing.
+    DesktopSession::holdKeysWhilePlaying("alt+space", wav);
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    EXPECT_EQ(app.historyCount(), 1) << app.log();
+}
+
 }  // namespace
 
 // Retention "Forever", entries 200 days old, "Reset all settings" pressed: the entries stay, the

@@ -299,6 +299,68 @@ TEST_F(ShortcutAndInstance, AHeldShortcutIsReplacedInOnboardingAndTheNewOneDicta
     EXPECT_GE(countRecognisedWords(entry.waitForText(Seconds{20})), 2) << app.log();
 }
 
+// After onboarding with the built-in polishing and Ctrl+Alt+D recorded (openbox holds Alt+Space),
+// "Reset all settings" must leave a shortcut that works and the polishing this machine has: the
+// next dictation goes through Ctrl+Alt+D, rule-based, and no history entry is lost.
+TEST_F(ShortcutAndInstance, AResetAfterOnboardingKeepsAWorkingShortcutAndTheBuiltInPolishing) {
+    StockOpenboxDisplay display(scratch);
+    DesktopSession::Options options;
+    options.onboardingComplete = false;
+    options.freshInstall = true;
+    DesktopSession app(options);
+    app.start();
+
+    Node vantrel;
+    ASSERT_TRUE(waitFor([&] { return bool(vantrel = vantrelApplication()); })) << "not on the accessibility bus";
+    ASSERT_TRUE(waitFor([&] { return windowShown(vantrel, "Welcome to Vantrel"); })) << app.log();
+    bool builtIn = false;
+    for (int step = 0; step < 10 && !shown(vantrel, ATSPI_ROLE_PUSH_BUTTON, "Record a New Shortcut"); ++step) {
+        for (const char* next : {"Set Up Vantrel", "Use Built-in Polishing", "Use", "Continue"}) {
+            if (!press(vantrel, next)) continue;
+            builtIn = builtIn || std::string(next) == "Use Built-in Polishing";
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    }
+    ASSERT_TRUE(press(vantrel, "Record a New Shortcut")) << "no recorder on the try-it step";
+    ASSERT_TRUE(waitFor([&] { return bool(shown(vantrel, ATSPI_ROLE_PUSH_BUTTON, "Press a shortcut")); }, Seconds{5}));
+    DesktopSession::pressKeys("ctrl+alt+d");
+    ASSERT_TRUE(waitFor([&] { return app.log().find("Shortcut for dictate changed to control+option+d") != std::string::npos; },
+                        Seconds{10}))
+        << app.log();
+    ASSERT_TRUE(waitFor([&] { return press(vantrel, "Start Dictating"); }, Seconds{10}));
+    ASSERT_TRUE(waitFor([&] { return windowShown(vantrel, "Vantrel"); })) << "no main window after onboarding";
+    std::printf("onboarding offered the built-in polishing: %s\n", builtIn ? "yes" : "no");
+
+    const auto dictate = [&](const std::string& name) {
+        TkEntry entry(app.home());
+        const auto wav = DesktopSession::speech(app.home() / (name + ".wav"), kSentence);
+        DesktopSession::holdKeysWhilePlaying("ctrl+alt+d", wav);
+        return entry.waitForText(Seconds{20});
+    };
+    EXPECT_GE(countRecognisedWords(dictate("before")), 2) << app.log();
+    ASSERT_TRUE(waitFor([&] { return app.historyCount() == 1; }, Seconds{10})) << app.log();
+
+    ASSERT_TRUE(accessible::click(vantrel, "Settings")) << accessible::dump(vantrel);
+    ASSERT_TRUE(accessible::click(vantrel, "Advanced")) << accessible::dump(vantrel);
+    ASSERT_TRUE(accessible::activate(vantrel, "Reset all settings", ATSPI_ROLE_PUSH_BUTTON)) << accessible::dump(vantrel);
+    ASSERT_TRUE(accessible::activate(vantrel, "Reset", ATSPI_ROLE_PUSH_BUTTON)) << accessible::dump(vantrel);
+    ASSERT_TRUE(waitFor([&] { return app.log().find("Reset keeps the dictate shortcut control+option+d") != std::string::npos; },
+                        Seconds{10}))
+        << app.log();
+    const auto stored = app.storedSettings();
+    EXPECT_EQ(stored["transcribeShortcut"], "control+option+d");
+    EXPECT_EQ(stored["postProcessProviderId"], "rule_based");
+
+    const auto afterReset = app.log().size();
+    EXPECT_GE(countRecognisedWords(dictate("after")), 2) << app.log();
+    ASSERT_TRUE(waitFor([&] { return app.historyCount() == 2; }, Seconds{10})) << "no history entry may be lost\n" << app.log();
+    const auto log = app.log().substr(afterReset);
+    EXPECT_NE(log.find("Using post-processing provider: rule_based"), std::string::npos) << log;
+    EXPECT_EQ(log.find("apple_intelligence"), std::string::npos) << log;
+    EXPECT_EQ(app.quit(), 0);
+}
+
 TEST_F(ShortcutAndInstance, ASecondLaunchBringsTheRunningOneForwardAndEnds) {
     StockOpenboxDisplay display(scratch);
     DesktopSession app;

@@ -134,3 +134,30 @@ TEST(VantrelAppDesktop, LaunchAppliesRetentionAndSweepsWhatACrashLeft) {
     EXPECT_EQ(app.historyCount(), 1);
     EXPECT_TRUE(recordingsIn(app.temporaryFolder()).empty());
 }
+
+// No recording of the user's voice stays once it is an hour old, though a history entry names it:
+// the quit keeps the young recording of the entry, the next launch's sweep (the file an hour old
+// by then) takes it.
+TEST(VantrelAppDesktop, ARecordingKeptForItsEntryIsGoneOnceAnHourOld) {
+    DesktopSession app;
+    app.start();
+    {
+        TargetField field(app.home());
+        const auto wav = DesktopSession::speech(app.home() / "sentence.wav", kSentence);
+        DesktopSession::holdKeysWhilePlaying("alt+space", wav);
+        EXPECT_FALSE(field.waitForText(Seconds{20}).empty()) << app.log();
+    }
+    ASSERT_TRUE(app.waitForLog("[LATENCY]", Seconds{10})) << app.log();
+    EXPECT_EQ(app.quit(), 0);
+    const auto kept = recordingsIn(app.temporaryFolder());
+    ASSERT_EQ(kept.size(), 1u) << "the quit keeps the recording of the new entry for now";
+    EXPECT_EQ(kept, recordingsKeptByHistory(app.historyDatabase()));
+
+    fs::last_write_time(kept[0], fs::file_time_type::clock::now() - std::chrono::minutes(61));
+    app.start();
+    for (int i = 0; i < 50 && !recordingsIn(app.temporaryFolder()).empty(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_TRUE(recordingsIn(app.temporaryFolder()).empty()) << app.log();
+    EXPECT_EQ(app.historyCount(), 1) << "the entry itself stays";
+    EXPECT_EQ(app.quit(), 0);
+}

@@ -271,3 +271,68 @@ TEST_F(ShortcutServiceTest, OnlyAShortcutVantrelGotIsStored) {
     EXPECT_EQ(state.settings().rewriteShortcut, "command+r");
     EXPECT_EQ(state.settings().cancelShortcut, "escape");
 }
+
+// A reset on a desktop that holds Alt+Space (openbox's window menu) must leave a shortcut that works.
+TEST_F(ShortcutServiceTest, ResetMovesAShortcutToItsDefaultOnlyWhereTheDesktopLetsItGo) {
+    AppState state;
+    service->registerAll(state.settings());
+    int heldChanges = 0;
+    service->onHeldChanged = [&] { ++heldChanges; };
+    ASSERT_EQ(changeStoredShortcut(state, *service, ShortcutService::kDictate, "control+option+d"), ShortcutRefusal::none);
+    ASSERT_EQ(changeStoredShortcut(state, *service, ShortcutService::kRewrite, "command+r"), ShortcutRefusal::none);
+
+    keys->holdElsewhere({49, kOpt}, true);
+    resetStoredShortcuts(state, *service);
+    EXPECT_EQ(state.settings().transcribeShortcut, "control+option+d");
+    EXPECT_EQ(service->hotKeys().at("dictate")->combination(), (KeyCombination{2, kCtl | kOpt}));
+    EXPECT_TRUE(service->hotKeys().at("dictate")->isActive());
+    EXPECT_EQ(state.settings().rewriteShortcut, "option+shift+space");
+    EXPECT_EQ(service->hotKeys().at("rewrite")->combination(), (KeyCombination{49, kOpt | kShift}));
+    EXPECT_FALSE(service->heldElsewhere(ShortcutService::kDictate));
+    EXPECT_EQ(logged("Reset keeps the dictate shortcut control+option+d: the default option+space is held by the desktop"), 1);
+
+    // Once the desktop lets go, a reset brings the default back, registered at once.
+    keys->holdElsewhere({49, kOpt}, false);
+    resetStoredShortcuts(state, *service);
+    EXPECT_EQ(state.settings().transcribeShortcut, "option+space");
+    EXPECT_EQ(service->hotKeys().at("dictate")->combination(), (KeyCombination{49, kOpt}));
+    const auto active = keys->activeCombinations();
+    EXPECT_EQ(std::count(active.begin(), active.end(), KeyCombination{2, kCtl | kOpt}), 0) << "the old keys are let go";
+    EXPECT_EQ(heldChanges, 0);
+}
+
+// A settings import changes the stored strings behind the service's back: the keys must follow at
+// once, a held one shown as held rather than the old keys kept.
+TEST_F(ShortcutServiceTest, AShortcutChangedInTheStoredDocumentIsTakenUpAtOnce) {
+    service->followStored(AppSettings{});  // nothing registered yet: nothing to follow
+    EXPECT_TRUE(service->hotKeys().empty());
+
+    service->registerAll(AppSettings{});
+    std::vector<std::optional<std::string>> held;
+    service->onHeldChanged = [&] { held.push_back(service->heldElsewhere(ShortcutService::kDictate)); };
+    AppSettings imported;
+    imported.transcribeShortcut = "control+option+d";
+    service->followStored(imported);
+    EXPECT_EQ(service->hotKeys().at("dictate")->combination(), (KeyCombination{2, kCtl | kOpt}));
+    auto active = keys->activeCombinations();
+    EXPECT_EQ(std::count(active.begin(), active.end(), KeyCombination{49, kOpt}), 0);
+    service->followStored(imported);  // unchanged: nothing is registered again
+    EXPECT_EQ(logged("Shortcut for dictate changed to control+option+d"), 1);
+
+    keys->holdElsewhere({14, kCtl | kOpt}, true);
+    imported.transcribeShortcut = "control+option+e";
+    service->followStored(imported);
+    EXPECT_FALSE(service->hotKeys().count("dictate")) << "the previous keys are not kept";
+    EXPECT_EQ(held, (std::vector<std::optional<std::string>>{"control+option+e"}));
+
+    // A bare key from a file is refused as Settings would refuse it.
+    imported.rewriteShortcut = "q";
+    service->followStored(imported);
+    EXPECT_EQ(service->hotKeys().at("rewrite")->combination(), (KeyCombination{49, kOpt | kShift}));
+    EXPECT_EQ(logged("Shortcut q stored for rewrite is not used"), 1);
+
+    service->unregisterAll();
+    imported.transcribeShortcut = "control+option+f";
+    service->followStored(imported);
+    EXPECT_TRUE(service->hotKeys().empty()) << "nothing comes back after quit";
+}

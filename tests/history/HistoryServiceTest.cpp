@@ -1,6 +1,7 @@
 #include "history/HistoryService.h"
 
 #include "HistoryTestSupport.h"
+#include "app/StorageFailureNotice.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -149,3 +150,34 @@ TEST_F(HistoryServiceTest, SharedInstanceLivesInTheVantrelFolderOfApplicationSup
 }
 
 }  // namespace
+
+// Another program holds the history file in a write transaction past SQLite's own wait: the row is
+// tried again on the history queue and written once the lock is released; nobody is told of a
+// lost row that was not lost, and a lock that never goes is told as what it is.
+TEST_F(HistoryServiceTest, ARowMeetingALockedFileIsWrittenOnceTheLockIsReleased) {
+    std::vector<AlertDescriptor> alerts;
+    StorageFailureNotice::installShared(
+        std::make_shared<StorageFailureNotice>([&](AlertDescriptor a) { alerts.push_back(std::move(a)); }));
+    ASSERT_TRUE(service.saveEntry("before"));
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open((p.paths->root() / "history.sqlite").c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+
+    EXPECT_FALSE(service.saveEntry("while locked"));  // SQLite waited its two seconds
+    p.loop->advance(platform::Duration{HistoryService::kLockedRetryInterval});  // one more try, still locked
+    EXPECT_TRUE(p.log->contains("database is locked"));
+    ASSERT_EQ(sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+    p.loop->advance(platform::Duration{HistoryService::kLockedRetryInterval});
+    const auto rows = service.fetchEntries({}, 5);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].originalText, "while locked");
+    EXPECT_TRUE(p.log->contains("History entry saved once the history file was released (try 3)"));
+    EXPECT_TRUE(alerts.empty());
+
+    // A lock that outlasts every try loses the row; its notice names the lock, not the disk.
+    const auto locked = StorageFailureNotice::alertFor(StorageFailureNotice::Store::historyLocked, "database is locked");
+    EXPECT_NE(locked.message.find("another program kept the history file locked (database is locked)"), std::string::npos);
+    EXPECT_EQ(locked.message.find("disk space"), std::string::npos);
+    sqlite3_close(other);
+    StorageFailureNotice::installShared(std::make_shared<StorageFailureNotice>(nullptr));  // `alerts` ends here
+}

@@ -1,6 +1,7 @@
 #include "history/HistoryStore.h"
 
 #include "HistoryTestSupport.h"
+#include "app/KeptAsideNotice.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -195,6 +196,8 @@ TEST_F(HistoryStoreSetup, UnreadableFileIsKeptAsideAndAFreshArchiveTakesItsPlace
     const std::string garbage(8192, 'x');
     std::ofstream(file, std::ios::binary) << garbage;
     std::ofstream(file.string() + "-wal", std::ios::binary) << "stale log";
+    std::vector<AlertDescriptor> alerts;
+    KeptAsideNotice::installShared(std::make_shared<KeptAsideNotice>([&](AlertDescriptor a) { alerts.push_back(std::move(a)); }));
 
     auto store = std::make_optional<HistoryStore>(file);
     ASSERT_TRUE(store->isAvailable());
@@ -216,6 +219,11 @@ TEST_F(HistoryStoreSetup, UnreadableFileIsKeptAsideAndAFreshArchiveTakesItsPlace
                             "(file is not a database)"));
     EXPECT_EQ(store->insert(draft("fresh start", utc(2026, 3, 14, 9))), 1);
     store.reset();
+    // History that suddenly looks empty is explained where the user is, with where the copy is.
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_NE(alerts[0].message.find("history starts empty"), std::string::npos) << alerts[0].message;
+    EXPECT_NE(alerts[0].message.find(aside.string()), std::string::npos) << alerts[0].message;
+    KeptAsideNotice::installShared(std::make_shared<KeptAsideNotice>(nullptr));  // `alerts` ends here
 
     // A second unreadable file on the same second gets a name of its own.
     std::ofstream(file, std::ios::binary | std::ios::trunc) << garbage;

@@ -75,6 +75,20 @@ TEST(Snippet, MalformedElementsAreErrorsNamingWhere) {
         } catch (const JsonDecodeError& e) {
             EXPECT_EQ(e.path(), c.path) << c.json;
         }
+        // Collecting, as a load does, only a record without a readable id (or not a record) is lost;
+        // any other bad field takes its fallback and is named.
+        std::vector<std::string> rejected;
+        const bool keyless = std::string_view(c.path) == "s.id" || std::string_view(c.path) == "s";
+        try {
+            const auto kept = Snippet::fromJson(Json::parse(c.json), "s", &rejected);
+            EXPECT_FALSE(keyless) << c.json;
+            EXPECT_EQ(kept.id, "A");
+            EXPECT_EQ(kept.content, "x");
+            ASSERT_EQ(rejected.size(), 1u) << c.json;
+            EXPECT_EQ(rejected[0].rfind(c.path, 0), 0u) << rejected[0];
+        } catch (const JsonDecodeError& e) {
+            EXPECT_TRUE(keyless) << c.json;
+        }
     }
 }
 
@@ -129,4 +143,11 @@ TEST(RewriteMode, MalformedValuesAreErrors) {
                             R"({"id":"m","name":"N","prompt":"P","icon":false})", R"("m")"}) {
         EXPECT_THROW(RewriteMode::fromJson(Json::parse(bad), "m"), JsonDecodeError) << bad;
     }
+    std::vector<std::string> rejected;
+    const auto kept = RewriteMode::fromJson(Json::parse(R"({"id":"m","name":"N","prompt":"P","voiceCue":3,"icon":false})"),
+                                            "m", &rejected);
+    EXPECT_EQ(kept.prompt, "P");
+    EXPECT_FALSE(kept.voiceCue);
+    EXPECT_EQ(kept.icon, "sparkles");
+    EXPECT_EQ(rejected.size(), 2u);
 }

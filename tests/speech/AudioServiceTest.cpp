@@ -274,4 +274,25 @@ TEST_F(AudioServiceTest, ShutdownSweepsOnlyOldRecordingsInThePrivateFolder) {
     EXPECT_FALSE(p.log->contains("Cleaned up"));
 }
 
+// A protected dictation's recording is deleted once transcribed; nothing of this process may keep
+// it open after that (the hold's descriptor would keep the deleted audio readable through /proc).
+TEST_F(AudioServiceTest, ADiscardedRecordingIsLetGoAtOnce) {
+    const auto openDescriptorsOf = [](const fs::path& file) {
+        int n = 0;
+        for (const auto& fd : fs::directory_iterator("/proc/self/fd")) {
+            std::error_code ec;
+            const auto target = fs::read_symlink(fd.path(), ec).string();
+            n += !ec && target.find(file.filename().string()) != std::string::npos;
+        }
+        return n;
+    };
+    service->startRecording();
+    service->stopRecording();
+    const auto recording = *service->audioFileURL();
+    ASSERT_GT(openDescriptorsOf(recording), 0) << "held while the dictation may still need it";
+    service->discardRecording(recording);
+    EXPECT_FALSE(fs::exists(recording));
+    EXPECT_EQ(openDescriptorsOf(recording), 0);
+}
+
 }  // namespace

@@ -258,6 +258,17 @@ TEST_F(FileTranscriptionTest, RefusalsAndBadFiles) {
     EXPECT_TRUE(p.recognizer->fileTasks().empty());
 }
 
+// A slice is read after it is written: a sweep by any Vantrel of the user in between must leave it.
+TEST_F(FileTranscriptionTest, ASliceIsHeldFromItsCreationUntilLetGo) {
+    const auto url = makeRecording(p.paths->temporary(), 10);
+    platform::FileHold hold;
+    const auto slice = files->writeAudioSlice(url, 0.0, 2.0, &hold);
+    EXPECT_TRUE(hold.held());
+    EXPECT_FALSE(platform::removeUnlessHeld(slice));
+    hold = platform::FileHold();
+    EXPECT_TRUE(platform::removeUnlessHeld(slice));
+}
+
 TEST_F(FileTranscriptionTest, SlicesBeyondTheFileOrHalfWrittenLeaveNothing) {
     const auto url = makeRecording(p.paths->temporary(), 10);
     try {

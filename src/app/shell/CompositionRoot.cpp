@@ -8,6 +8,7 @@
 #include "ai/SystemModelDiagnostics.h"
 #include "ai/SystemModelService.h"
 #include "app/AlertPresenter.h"
+#include "app/KeptAsideNotice.h"
 #include "app/StorageFailureNotice.h"
 #include "app/AppState.h"
 #include "app/LatencyTelemetryService.h"
@@ -90,6 +91,8 @@ void CompositionRoot::build() {
     alerts = AlertPresenter::create();
     AlertPresenter::installShared(alerts);
     StorageFailureNotice::installShared(std::make_shared<StorageFailureNotice>(
+        [presenter = alerts](AlertDescriptor alert) { presenter->present(std::move(alert)); }));
+    KeptAsideNotice::installShared(std::make_shared<KeptAsideNotice>(
         [presenter = alerts](AlertDescriptor alert) { presenter->present(std::move(alert)); }));
     LatencyTelemetryService::installShared(std::make_shared<LatencyTelemetryService>(
         Platform::makeSerialQueue(std::string(LatencyTelemetryService::kQueueLabel))));
@@ -272,8 +275,8 @@ VantrelAppDelegate::Dependencies CompositionRoot::delegateDependencies() {
     };
     s.shutdownAudio = [capture, referenced = referencedRecordings()] {
         if (auto a = capture.lock()) a->shutdown();
-        // Nothing of this run records once the application quits: its recordings go, unless a
-        // history entry points to one.
+        // Nothing of this run records once the application quits: its recordings go, but one a
+        // history entry points to stays for up to an hour (see TemporaryAudioFiles::removeUnowned).
         RecordingSweep::removeAll("at quit", referenced);
     };
 

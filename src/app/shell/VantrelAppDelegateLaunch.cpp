@@ -221,6 +221,11 @@ void VantrelAppDelegate::observeNotifications() {
         observers_.emplace_back(center, token);
     };
     observe(NotificationName::showRewritePalette, [this] { showRewritePalette(); });
+    // A shortcut changed outside Settings (an import, a reset) is taken up at once, not at the next
+    // launch; a change made in Settings is registered already and compares equal.
+    observe(NotificationName::appSettingsChanged, [this] {
+        if (services_.shortcuts && services_.appState) services_.shortcuts->followStored(services_.appState->settings());
+    });
     observe(NotificationName::checkForUpdatesRequested, [this] {
         Logger::info("checkForUpdatesRequested notification received", Category::settings);
         checkForUpdates();

@@ -76,6 +76,7 @@ public:
     }
     std::optional<std::filesystem::path> recordingFile() override { return a_->audioFileURL(); }
     std::optional<float> peakLevel() override { return a_->peakLevel(); }
+    void discardRecording(const std::filesystem::path& file) override { a_->discardRecording(file); }
 
 private:
     std::shared_ptr<AudioService> a_;

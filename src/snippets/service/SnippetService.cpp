@@ -132,9 +132,10 @@ void SnippetService::addSnippet(Snippet snippet) {
         if (refusedBeyondLimits(snippet, deps_.store->snippets()->size(), SettingsLimits::kMaxSnippets, true, "saved text"))
             return;
         applySnippetCueConflict(snippet, false);
-        auto list = *deps_.store->snippets();
-        list.push_back(snippet);
-        deps_.store->setSnippets(std::move(list));
+        deps_.store->editSnippets([snippet](std::vector<Snippet>& list) {
+            list.push_back(snippet);
+            return true;
+        });
     });
 }
 
@@ -144,20 +145,22 @@ void SnippetService::updateSnippet(Snippet snippet) {
         if (!containsId(*deps_.store->snippets(), snippet.id)) return;
         if (refusedBeyondLimits(snippet, 0, SettingsLimits::kMaxSnippets, false, "saved text")) return;
         applySnippetCueConflict(snippet, true);
-        auto list = *deps_.store->snippets();
-        auto it = findId(list, snippet.id);
-        if (it == list.end()) return;
-        *it = snippet;
-        deps_.store->setSnippets(std::move(list));
+        deps_.store->editSnippets([snippet](std::vector<Snippet>& list) {
+            auto it = findId(list, snippet.id);
+            if (it == list.end()) return false;
+            *it = snippet;
+            return true;
+        });
     });
 }
 
 void SnippetService::toggleSnippetNow(const std::string& id) {
-    auto list = *deps_.store->snippets();
-    auto it = findId(list, id);
-    if (it == list.end()) return;
-    it->isEnabled = !it->isEnabled;
-    deps_.store->setSnippets(std::move(list));
+    deps_.store->editSnippets([id](std::vector<Snippet>& list) {
+        auto it = findId(list, id);
+        if (it == list.end()) return false;
+        it->isEnabled = !it->isEnabled;
+        return true;
+    });
 }
 
 void SnippetService::toggleSnippet(const std::string& id) {
@@ -166,20 +169,23 @@ void SnippetService::toggleSnippet(const std::string& id) {
 
 void SnippetService::deleteSnippet(const std::string& id) {
     onMain([this, id] {
-        auto list = *deps_.store->snippets();
-        std::erase_if(list, [&](const Snippet& s) { return s.id == id; });
-        deps_.store->setSnippets(std::move(list));
+        deps_.store->editSnippets([id](std::vector<Snippet>& list) {
+            std::erase_if(list, [&](const Snippet& s) { return s.id == id; });
+            return true;  // a delete always writes, found or not
+        });
     });
 }
 
 void SnippetService::markSnippetUsed(const std::string& id, platform::WallTime when) {
     onMain([this, id, when] {
-        auto list = *deps_.store->snippets();
-        auto it = findId(list, id);
-        if (it == list.end()) return;
-        Snippet stamped = *it;
-        stamped.lastUsed = when;
-        updateSnippet(std::move(stamped));
+        // Only the stamp is written, on the record as stored: a cue matched from an older copy must
+        // not bring that copy's other fields back.
+        deps_.store->editSnippets([id, when](std::vector<Snippet>& list) {
+            auto it = findId(list, id);
+            if (it == list.end()) return false;
+            it->lastUsed = when;
+            return true;
+        });
     });
 }
 
@@ -190,15 +196,19 @@ void SnippetService::resolveRewriteModeCueConflicts(const RewriteMode& mode) {
     if (!mode.isEnabled || !mode.voiceCue) return;
     const std::string key = cues::cueKey(*mode.voiceCue);
     if (key.empty()) return;
-    auto list = *deps_.store->rewriteModes();
-    bool changed = false;
-    for (auto& other : list) {
-        if (other.id == mode.id || !other.isEnabled || !other.voiceCue || *other.voiceCue != key) continue;
-        other.isEnabled = false;
-        changed = true;
-        Logger::warning("Rewrite mode cue '" + key + "' conflicts with '" + other.name + "' — disabling the old one");
-    }
-    if (changed) deps_.store->setRewriteModes(std::move(list));
+    const auto stored = deps_.store->rewriteModes();
+    for (const auto& other : *stored)
+        if (other.id != mode.id && other.isEnabled && other.voiceCue && *other.voiceCue == key)
+            Logger::warning("Rewrite mode cue '" + key + "' conflicts with '" + other.name + "' — disabling the old one");
+    deps_.store->editRewriteModes([id = mode.id, key](std::vector<RewriteMode>& list) {
+        bool changed = false;
+        for (auto& other : list) {
+            if (other.id == id || !other.isEnabled || !other.voiceCue || *other.voiceCue != key) continue;
+            other.isEnabled = false;
+            changed = true;
+        }
+        return changed;
+    });
 }
 
 void SnippetService::addRewriteMode(RewriteMode mode) {
@@ -207,9 +217,10 @@ void SnippetService::addRewriteMode(RewriteMode mode) {
                                 "rewrite mode"))
             return;
         resolveRewriteModeCueConflicts(mode);
-        auto list = *deps_.store->rewriteModes();
-        list.push_back(mode);
-        deps_.store->setRewriteModes(std::move(list));
+        deps_.store->editRewriteModes([mode](std::vector<RewriteMode>& list) {
+            list.push_back(mode);
+            return true;
+        });
     });
 }
 
@@ -218,29 +229,32 @@ void SnippetService::updateRewriteMode(RewriteMode mode) {
         if (!containsId(*deps_.store->rewriteModes(), mode.id)) return;
         if (refusedBeyondLimits(mode, 0, SettingsLimits::kMaxRewriteModes, false, "rewrite mode")) return;
         resolveRewriteModeCueConflicts(mode);
-        auto list = *deps_.store->rewriteModes();
-        auto it = findId(list, mode.id);
-        if (it == list.end()) return;
-        *it = mode;
-        deps_.store->setRewriteModes(std::move(list));
+        deps_.store->editRewriteModes([mode](std::vector<RewriteMode>& list) {
+            auto it = findId(list, mode.id);
+            if (it == list.end()) return false;
+            *it = mode;
+            return true;
+        });
     });
 }
 
 void SnippetService::toggleRewriteMode(const std::string& id) {
     onMain([this, id] {
-        auto list = *deps_.store->rewriteModes();
-        auto it = findId(list, id);
-        if (it == list.end()) return;
-        it->isEnabled = !it->isEnabled;
-        deps_.store->setRewriteModes(std::move(list));
+        deps_.store->editRewriteModes([id](std::vector<RewriteMode>& list) {
+            auto it = findId(list, id);
+            if (it == list.end()) return false;
+            it->isEnabled = !it->isEnabled;
+            return true;
+        });
     });
 }
 
 void SnippetService::deleteRewriteMode(const std::string& id) {
     onMain([this, id] {
-        auto list = *deps_.store->rewriteModes();
-        std::erase_if(list, [&](const RewriteMode& m) { return m.id == id; });
-        deps_.store->setRewriteModes(std::move(list));
+        deps_.store->editRewriteModes([id](std::vector<RewriteMode>& list) {
+            std::erase_if(list, [&](const RewriteMode& m) { return m.id == id; });
+            return true;  // a delete always writes, found or not
+        });
     });
 }
 

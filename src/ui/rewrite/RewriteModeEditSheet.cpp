@@ -75,8 +75,8 @@ QLabel* help(const QString& text, FontSizeScale fs, QWidget* parent) {
 
 RewriteModeEditSheet::RewriteModeEditSheet(std::optional<RewriteMode> mode,
                                            std::function<void(const RewriteMode&)> onSave, FontSizeScale scale,
-                                           QWidget* parent)
-    : QDialog(parent), model_(std::move(mode)), onSave_(std::move(onSave)) {
+                                           QWidget* parent, std::size_t storedModes)
+    : QDialog(parent), model_(std::move(mode), storedModes), onSave_(std::move(onSave)) {
     setWindowTitle(qs(model_.title()));
     setMinimumSize(480, 500);
     setMaximumWidth(580);
@@ -162,6 +162,12 @@ RewriteModeEditSheet::RewriteModeEditSheet(std::optional<RewriteMode> mode,
                                .arg(Theme::border.on(this).name(), Theme::accent.color().name()));
     promptBox->addWidget(prompt_);
     promptBox->addWidget(help(promptHelp, scale, body));
+    limitWarning_ = new QLabel(body);
+    limitWarning_->setWordWrap(true);
+    limitWarning_->setFont(Theme::scaledFont(11, scale, QFont::Medium));
+    limitWarning_->setAccessibleName(QStringLiteral("Size warning"));
+    setRoleColor(limitWarning_, QPalette::WindowText, Theme::warning.color());
+    promptBox->addWidget(limitWarning_);
 
     auto* iconBox = section(QStringLiteral("Icon"), scale, body, sections);
     auto* grid = new QGridLayout;
@@ -191,7 +197,10 @@ RewriteModeEditSheet::RewriteModeEditSheet(std::optional<RewriteMode> mode,
         model_.name = t.toStdString();
         refresh();
     });
-    connect(cue_, &QLineEdit::textChanged, this, [this](const QString& t) { model_.voiceCue = t.toStdString(); });
+    connect(cue_, &QLineEdit::textChanged, this, [this](const QString& t) {
+        model_.voiceCue = t.toStdString();
+        refresh();
+    });
     connect(prompt_, &QPlainTextEdit::textChanged, this, [this] {
         model_.prompt = prompt_->toPlainText().toStdString();
         refresh();
@@ -209,6 +218,9 @@ RewriteModeEditSheet::RewriteModeEditSheet(std::optional<RewriteMode> mode,
 
 void RewriteModeEditSheet::refresh() {
     save_->setEnabled(model_.canSave());
+    const auto limit = model_.limitProblem();
+    limitWarning_->setVisible(limit.has_value());
+    limitWarning_->setText(limit ? qs(*limit) : QString());
     for (auto* cell : icons_) cell->update();
 }
 

@@ -388,7 +388,7 @@ void RewriteModesPage::syncSheet() {
     const bool wanted = model_->showsNewModeSheet() || model_->editingMode().has_value();
     if (!wanted || sheet_) return;
     auto* sheet = new RewriteModeEditSheet(
-        model_->editingMode(), [this](const RewriteMode& m) { model_->saveMode(m); }, scale_, this);
+        model_->editingMode(), [this](const RewriteMode& m) { model_->saveMode(m); }, scale_, this, model_->modes().size());
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     sheet_ = sheet;
     connect(sheet, &QDialog::finished, this, [this] {

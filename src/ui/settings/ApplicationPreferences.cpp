@@ -4,6 +4,7 @@
 #include "ai/ModelDownloadFailureText.h"
 #include "app/AppState.h"
 #include "app/Uuid.h"
+#include "dictation/ShortcutChange.h"
 #include "dictation/ShortcutService.h"
 #include "history/HistoryStatistics.h"
 #include "history/HistoryStore.h"
@@ -59,16 +60,8 @@ PreferencesServices ApplicationPreferences::services(AppState& state) {
     PreferencesServices services;
     services.appState = &state;
     services.modelDownloads = downloads_;
-    // A reset brings the shortcut strings back to their defaults: the keys held must follow.
-    services.advanced.afterReset = [&state](const AppSettings& before) {
-        const AppSettings now = state.settings();
-        if (before.transcribeShortcut == now.transcribeShortcut && before.cancelShortcut == now.cancelShortcut &&
-            before.rewriteShortcut == now.rewriteShortcut)
-            return;
-        const auto shortcuts = ShortcutService::shared();
-        if (!shortcuts) return;
-        shortcuts->unregisterAll();
-        shortcuts->registerAll(now);
+    services.advanced.afterReset = [&state](const AppSettings&) {
+        if (const auto shortcuts = ShortcutService::shared()) resetStoredShortcuts(state, *shortcuts);
     };
     services.advanced.corrections = std::make_shared<MemoryCorrections>();
     services.advanced.statistics = [&state] {

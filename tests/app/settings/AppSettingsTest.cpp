@@ -308,9 +308,11 @@ TEST_F(AppSettingsStore, UnreadableValuesTakeTheirDefaultsAndTheDocumentIsKeptAs
     EXPECT_EQ(loaded.overlayPosition, OverlayPosition::bottom);     // unknown case: its default
     EXPECT_EQ(loaded.selectedLanguage, "en-GB");                    // every other field kept
     EXPECT_EQ(loaded.historyRetentionDays, -1);
-    ASSERT_EQ(loaded.snippets.size(), 2u);                          // only the bad saved text left out
+    ASSERT_EQ(loaded.snippets.size(), 3u);                          // a bad field costs only itself
     EXPECT_EQ(loaded.snippets[0].content, "SECRET-IBAN");
-    EXPECT_EQ(loaded.snippets[1].id, "3");
+    EXPECT_EQ(loaded.snippets[1].id, "2");
+    EXPECT_EQ(loaded.snippets[1].category, SnippetCategory::general);
+    EXPECT_EQ(loaded.snippets[2].id, "3");
     ASSERT_EQ(loaded.rewriteModes.size(), 1u);
     EXPECT_EQ(loaded.rewriteModes[0].name, "Formal");
 
@@ -365,9 +367,17 @@ TEST_F(AppSettingsStore, TwoDifferentDamagedDocumentsInOneSecondGetDistinctKeys)
     EXPECT_EQ(textOf(*platform.defaults->data(kept[1])), "[");
 }
 
+// What a stored document that cannot be read at all loads as: the defaults, but a retention that
+// deletes nothing, since the lost document may have said "Forever".
+static AppSettings unreadableFallback() {
+    AppSettings s;
+    s.historyRetentionDays = -1;
+    return s;
+}
+
 TEST_F(AppSettingsStore, ValueOfAnotherKindUnderTheKeyIsKeptAsideToo) {
     platform.defaults->setValue("appSettings", Json{{"showOverlay", false}});
-    EXPECT_EQ(AppSettings::load().encode(), kDefaultDocument);
+    EXPECT_EQ(AppSettings::load().encode(), unreadableFallback().encode());
     const auto kept = UnreadableSettingsArchive::keptKeys(*platform.defaults);
     ASSERT_EQ(kept.size(), 1u);
     EXPECT_EQ(textOf(*platform.defaults->data(kept[0])), R"({"showOverlay":false})");
@@ -392,7 +402,7 @@ TEST_F(AppSettingsStore, DamagedDocumentsAreKeptAsideWithOneWarning) {
         platform.defaults->removeDomain();
         platform.log->clear();
         store(c.document);
-        EXPECT_EQ(AppSettings::load().encode(), kDefaultDocument) << c.name;
+        EXPECT_EQ(AppSettings::load().encode(), unreadableFallback().encode()) << c.name;
         const auto kept = UnreadableSettingsArchive::keptKeys(*platform.defaults);
         ASSERT_EQ(kept.size(), 1u) << c.name;
         EXPECT_EQ(textOf(*platform.defaults->data(kept[0])), c.document) << c.name;

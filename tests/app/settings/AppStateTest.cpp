@@ -1,6 +1,7 @@
 #include "AppStateFakes.h"
 
 #include "app/AppState.h"
+#include "app/KeptAsideNotice.h"
 
 #include <gtest/gtest.h>
 
@@ -211,4 +212,53 @@ TEST_F(AppStateTest, WorkersReadWholeSnapshotsWhileTheMainThreadWrites) {
     EXPECT_GT(reads, 0);
     EXPECT_TRUE(before->customKeywords.empty()) << "a snapshot never changes under its reader";
     EXPECT_EQ(state->settingsSnapshot()->customKeywords.size(), 300u);
+}
+
+// A retention Vantrel cannot read must not delete history: every such case keeps everything, as
+// "Forever" does, and the user hears of it once; a value the user chose is applied as it stands.
+TEST(AppStateRetention, OnlyARetentionTheUserChoseAndVantrelCouldReadDeletesHistory) {
+    struct Case {
+        const char* name;
+        std::optional<std::string> document;  // none: no document stored at all
+        std::int64_t applied;
+        bool told;
+    } cases[] = {
+        {"wrong type", R"({"historyRetentionDays":"30"})", -1, true},
+        {"fraction", R"({"historyRetentionDays":1.5})", -1, true},
+        {"huge", R"({"historyRetentionDays":1e300})", -1, true},
+        {"object", R"({"historyRetentionDays":{"days":30}})", -1, true},
+        {"missing", R"({"showOverlay":false})", -1, false},
+        {"null", R"({"historyRetentionDays":null})", -1, false},
+        {"damaged document", R"({"historyRetentionDays":30,)", -1, true},
+        {"negative", R"({"historyRetentionDays":-5})", -5, false},  // kept, and deletes nothing
+        {"chosen", R"({"historyRetentionDays":30})", 30, false},
+        {"forever", R"({"historyRetentionDays":-1})", -1, false},
+        {"new user", std::nullopt, 90, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        AppStateHarness harness;
+        std::vector<AlertDescriptor> alerts;
+        KeptAsideNotice::installShared(
+            std::make_shared<KeptAsideNotice>([&](AlertDescriptor a) { alerts.push_back(std::move(a)); }));
+        if (c.document) harness.storeDocument(*c.document);
+        AppState state(harness.dependencies());
+        state.startup();
+        EXPECT_EQ(harness.history->retentionCalls, (std::vector<std::optional<std::int64_t>>{c.applied}));
+        ASSERT_EQ(alerts.size(), c.told ? 1u : 0u);
+        if (c.told) EXPECT_NE(alerts[0].message.find("no history entry is deleted until you choose"), std::string::npos);
+
+        // The next save keeps "Forever" rather than writing the fallback of a new document, and the
+        // same damage kept aside again is not told again.
+        state.updateSetting(&AppSettings::showTrayIcon, false);
+        EXPECT_EQ(AppSettings::load().historyRetentionDays, c.applied);
+        if (c.document) {
+            harness.storeDocument(*c.document);
+            KeptAsideNotice::installShared(
+                std::make_shared<KeptAsideNotice>([&](AlertDescriptor a) { alerts.push_back(std::move(a)); }));
+            AppState again(harness.dependencies());
+            EXPECT_EQ(alerts.size(), c.told ? 1u : 0u);
+        }
+        KeptAsideNotice::installShared(std::make_shared<KeptAsideNotice>(nullptr));  // `alerts` ends here
+    }
 }

@@ -132,6 +132,7 @@ TEST_F(SettingsCommand, DamagedDocumentShowsDefaultsAndSaysWhereItWouldBeKept) {
     const auto shown = run("show --defaults-file " + quoted(defaultsFile.string()));
     ASSERT_EQ(shown.status, 0) << shown.err;
     vantrel::AppSettings expected;  // defaults, after the tier migration on a machine without a model
+    expected.historyRetentionDays = -1;  // not in the document: nothing is deleted until the user chooses
     EXPECT_EQ(shown.out, expected.encode() + "\n");
     EXPECT_NE(shown.err.find("[WARNING] Settings document has values that could not be read (pasteMethod: not a "
                              "PasteMethod value)"),
@@ -175,7 +176,10 @@ TEST_F(SettingsCommand, ShowOnlyReadsADamagedDefaultsFile) {
         std::ofstream(defaultsFile, std::ios::binary) << c.file;
         const auto shown = run("show --defaults-file " + quoted(defaultsFile.string()));
         ASSERT_EQ(shown.status, 0) << c.name << shown.err;
-        EXPECT_EQ(shown.out, newDocument()) << c.name;
+        // A stored document that cannot be read keeps every history entry until the user chooses.
+        auto expected = nlohmann::json::parse(newDocument());
+        if (std::string_view(c.name) == "base64") expected["historyRetentionDays"] = -1;
+        EXPECT_EQ(nlohmann::json::parse(shown.out), expected) << c.name;
         EXPECT_NE(shown.err.find(c.warning), std::string::npos) << c.name << ": " << shown.err;
         EXPECT_EQ(readFile(defaultsFile), c.file) << c.name;
         std::size_t files = 0;
@@ -198,4 +202,48 @@ TEST_F(SettingsCommand, ImportOverADeeplyNestedDefaultsFileKeepsItAside) {
     ASSERT_EQ(others.size(), 1u) << "no temporary file left behind";
     EXPECT_EQ(others[0].rfind("defaults.json.corrupt-", 0), 0u);
     EXPECT_EQ(readFile(defaultsFile.parent_path() / others[0]), nested);
+}
+
+// Import stores only what is a settings document: anything else is refused with its reason and
+// nothing is written; values that will fall back, and entries past the limits, are named.
+TEST_F(SettingsCommand, ImportChecksTheFileFirstAndNamesWhatWillFallBack) {
+    const auto before = writeDocument("before.json", R"({"selectedLanguage":"en-GB","historyRetentionDays":30})");
+    ASSERT_EQ(run("import " + quoted(before.string()) + " --defaults-file " + quoted(defaultsFile.string())).status, 0);
+    const std::string stored = readFile(defaultsFile);
+
+    const auto large = root / "large.json";
+    std::ofstream(large) << "{}";
+    fs::resize_file(large, 50u << 20);
+    const auto link = root / "link.json";
+    fs::create_symlink("/etc/passwd", link);
+    struct Case {
+        const char* name;
+        fs::path file;
+        const char* reason;
+    } cases[] = {
+        {"not JSON", writeDocument("text.json", "hello"), "is not a settings document (not valid JSON)"},
+        {"not an object", writeDocument("array.json", "[1,2]"), "is not a settings document (the top-level value is not an object)"},
+        {"too large", large, "is too large to be a settings document (52428800 bytes; at most 8388608)"},
+        {"a link", link, "is a symbolic link; give the settings file itself"},
+        {"a folder", root / "home", "is not a regular file"},
+    };
+    fs::create_directories(root / "home");
+    for (const auto& c : cases) {
+        const auto r = run("import " + quoted(c.file.string()) + " --defaults-file " + quoted(defaultsFile.string()));
+        EXPECT_EQ(r.status, 1) << c.name;
+        EXPECT_NE(r.err.find(c.reason), std::string::npos) << c.name << ": " << r.err;
+        EXPECT_NE(r.err.find("nothing stored"), std::string::npos) << c.name;
+        EXPECT_EQ(readFile(defaultsFile), stored) << c.name;
+    }
+
+    std::string many = R"({"historyRetentionDays":30,"showOverlay":"yes","snippets":[)";
+    for (int i = 0; i < 1200; ++i)
+        many += (i ? "," : "") + std::string(R"({"id":")") + std::to_string(i) + R"(","title":"t","cue":"c","content":"x"})";
+    many += "]}";
+    const auto partly = writeDocument("partly.json", many);
+    const auto r = run("import " + quoted(partly.string()) + " --defaults-file " + quoted(defaultsFile.string()));
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("takes its default: showOverlay: expected a Boolean"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("not kept: snippets: only the first 1000 of 1200 kept"), std::string::npos) << r.out;
+    EXPECT_EQ(storedDocument(defaultsFile), many);
 }

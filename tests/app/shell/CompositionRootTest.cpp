@@ -29,6 +29,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
@@ -195,6 +197,45 @@ TEST_F(CompositionRootTest, TheRecordingSweepKeepsHeldAndReferencedRecordings) {
     services.sweepLeftoverRecordings();
     EXPECT_FALSE(fs::exists(otherProcess));
     for (const auto& kept : {referenced, recording}) EXPECT_TRUE(fs::exists(kept)) << kept;
+}
+
+// No recording of the user's voice outlives its use by more than an hour: once that old, a
+// recording goes whether or not a history entry names it. What a live process still uses stays,
+// whichever settings folder that Vantrel runs on (the temporary folder is the user's, shared by
+// all of them): its recording, and a transcription slice while it is read.
+TEST_F(CompositionRootTest, AnHourOldRecordingGoesEvenWhenHistoryNamesItUnlessAProcessUsesIt) {
+    namespace fs = std::filesystem;
+    const fs::path folder = platform_->paths->temporary();
+    const auto anHourAndAMinuteAgo = std::chrono::file_clock::from_sys(
+        platform_->clock->wallNow() - std::chrono::minutes(61));
+    const auto make = [&](const std::string& name) {
+        std::ofstream(folder / name) << "audio";
+        fs::last_write_time(folder / name, anHourAndAMinuteAgo);
+        return folder / name;
+    };
+    const fs::path named = make("recording_NAMED.caf");
+    ASSERT_TRUE(root_->history->saveEntry("dictated", std::nullopt, 1.0, std::nullopt, named.string()));
+    const fs::path young = folder / "recording_YOUNG.caf";
+    std::ofstream(young) << "audio";
+    ASSERT_TRUE(root_->history->saveEntry("dictated", std::nullopt, 1.0, std::nullopt, young.string()));
+    // Another Vantrel (its own settings folder) mid-dictation: its recording and the slice it reads.
+    const fs::path othersRecording = make("recording_OTHERS.caf");
+    const fs::path othersSlice = make("vantrel-slice-OTHERS.caf");
+    pid_t holders[2] = {holdInAnotherProcess(othersRecording), holdInAnotherProcess(othersSlice)};
+    const std::shared_ptr<void> endHolders(nullptr, [&holders](void*) {
+        for (const pid_t holder : holders) {
+            if (holder <= 0) continue;
+            ::kill(holder, SIGKILL);
+            ::waitpid(holder, nullptr, 0);
+        }
+    });
+    ASSERT_GT(holders[0], 0);
+    ASSERT_GT(holders[1], 0);
+
+    root_->delegateDependencies().services.sweepLeftoverRecordings();
+    EXPECT_FALSE(fs::exists(named));
+    for (const auto& kept : {young, othersRecording, othersSlice}) EXPECT_TRUE(fs::exists(kept)) << kept;
+    fs::remove(young);
 }
 
 TEST_F(CompositionRootTest, QuittingBuildsNoService) {

@@ -235,5 +235,37 @@ TEST(SnippetServiceOverAppState, WritesSaveTheDocumentAndAnnounceIt) {
     EXPECT_EQ(service.matchSnippet("meeting notes", "org.any")->title, "Meeting Notes");
 }
 
+// An import (another process) writes new saved texts and modes; an edit, toggle or cue stamp made
+// before the application re-reads the file changes only its own record and keeps the imported ones.
+TEST(SnippetServiceOverAppState, AListEditRightAfterAnImportKeepsTheImportedRecords) {
+    platform::memory::MemoryPlatform platform;
+    AppState state;
+    SnippetService service({std::make_shared<AppStateLibraryStore>(state), nullptr, {}});
+    service.addSnippet(snippet("a", "standup"));
+    service.addSnippet(snippet("b", "notes"));
+    service.addRewriteMode(mode("m", "pirate"));
+
+    AppSettings imported = AppSettings::load();
+    imported.snippets[1].content = "imported content";
+    imported.snippets.push_back(snippet("c", "imported"));
+    imported.rewriteModes.push_back(mode("n", "legal"));
+    imported.save();  // by another process: this state has not re-read the file
+
+    service.toggleSnippet("a");
+    service.markSnippetUsed("b", platform.clock->wallNow());
+    service.updateRewriteMode(mode("m", "pirate talk"));
+
+    const AppSettings stored = AppSettings::load();
+    ASSERT_EQ(stored.snippets.size(), 3u);
+    EXPECT_FALSE(stored.snippets[0].isEnabled);
+    EXPECT_EQ(stored.snippets[1].content, "imported content") << "the stamp wrote only the stamp";
+    EXPECT_TRUE(stored.snippets[1].lastUsed);
+    EXPECT_EQ(stored.snippets[2].id, "c");
+    ASSERT_EQ(stored.rewriteModes.size(), 2u);
+    EXPECT_EQ(stored.rewriteModes[0].voiceCue, "pirate talk");
+    EXPECT_EQ(stored.rewriteModes[1].id, "n");
+    EXPECT_EQ(state.settings().snippets, stored.snippets);
+}
+
 }  // namespace
 }  // namespace vantrel

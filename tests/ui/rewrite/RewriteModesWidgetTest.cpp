@@ -1,6 +1,7 @@
 #include "ui/rewrite/RewriteModeEditSheet.h"
 #include "ui/rewrite/RewriteModesPage.h"
 
+#include "app/SettingsLimits.h"
 #include "platform/memory/MemoryPlatform.h"
 #include "support/KeyboardFocus.h"
 #include "support/QtTestApplication.h"
@@ -8,6 +9,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -84,6 +86,37 @@ TEST_F(RewriteModesWidgetTest, PageShowsStartersAndModesAndOpensTheSheet) {
     ASSERT_EQ(stored.size(), 3u);
     EXPECT_EQ(stored.back().voiceCue, "tweet mode");
     EXPECT_FALSE(page->openSheet());
+}
+
+// A mode the service would refuse must not close the sheet as if saved: the typed prompt would be
+// lost. The sheet says why instead, as the saved-text editor does.
+TEST_F(RewriteModesWidgetTest, AModeOverTheLimitsCannotBeSavedAndSaysWhy) {
+    bool saved = false;
+    RewriteModeEditSheet sheet(std::nullopt, [&](const RewriteMode&) { saved = true; });
+    sheet.resize(520, 600);
+    sheet.show();
+    sheet.nameField()->setText("Long");
+    sheet.promptEditor()->setPlainText(QString(SettingsLimits::kMaxRewriteModeBytes, QChar('x')));
+    EXPECT_FALSE(sheet.saveButton()->isEnabled());
+    EXPECT_TRUE(sheet.limitWarning()->isVisible());
+    EXPECT_EQ(sheet.limitWarning()->text().toStdString(), SettingsLimits::tooLargeMessage("rewrite mode"));
+    EXPECT_TRUE(sheet.grab().save(vantrel::testing::screenshotPath("rewrite-mode-sheet-too-large.png")));
+    sheet.saveButton()->click();
+    EXPECT_FALSE(saved);
+    EXPECT_TRUE(sheet.isVisible());
+    sheet.promptEditor()->setPlainText("Short enough.");
+    EXPECT_TRUE(sheet.saveButton()->isEnabled());
+    EXPECT_FALSE(sheet.limitWarning()->isVisible());
+
+    // One mode too many: a new one is refused, an edit of a kept one is not.
+    RewriteModeEditSheet full(std::nullopt, nullptr, FontSizeScale::standard, nullptr, SettingsLimits::kMaxRewriteModes);
+    full.nameField()->setText("One more");
+    full.promptEditor()->setPlainText("P");
+    EXPECT_FALSE(full.saveButton()->isEnabled());
+    EXPECT_NE(full.limitWarning()->text().toStdString().find("at most 200 rewrite modes"), std::string::npos);
+    RewriteModeEditSheet edit(RewriteMode{"x", "N", "P", std::nullopt, true, "book"}, nullptr, FontSizeScale::standard, nullptr,
+                              SettingsLimits::kMaxRewriteModes);
+    EXPECT_TRUE(edit.saveButton()->isEnabled());
 }
 
 TEST_F(RewriteModesWidgetTest, EditSheetRendersWithItsFields) {

@@ -224,5 +224,28 @@ TEST(SettingsReset, LiveSettingsBecomeDefaultsKeepingTheUsersTexts) {
     EXPECT_TRUE(state.isOnboardingComplete());
 }
 
+// A reset gives what a new document gets on this machine (no system model: the built-in polishing),
+// leaves the shortcuts for the host to move, and keeps the saved texts another process wrote a
+// moment ago.
+TEST(SettingsReset, GivesThisMachinesFirstRunValuesOnTheDocumentAsStored) {
+    platform::memory::MemoryPlatform platform;
+    AppState state;
+    state.updateSetting(&AppSettings::transcribeShortcut, std::string("control+option+d"));
+    state.updateSetting(&AppSettings::postProcessProviderId, std::string(kLocalModelProviderId));
+
+    AppSettings imported = AppSettings::load();
+    imported.snippets.push_back(Snippet{});
+    imported.snippets.back().cue = "imported";
+    imported.save();
+
+    resetAllSettings(state, *platform.defaults);
+    const AppSettings stored = AppSettings::load();
+    EXPECT_EQ(stored.postProcessProviderId, kRuleBasedProviderId);
+    EXPECT_EQ(stored.transcribeShortcut, "control+option+d");
+    ASSERT_EQ(stored.snippets.size(), 1u);
+    EXPECT_EQ(stored.snippets[0].cue, "imported");
+    EXPECT_EQ(state.settings().postProcessProviderId, kRuleBasedProviderId);
+}
+
 }  // namespace
 }  // namespace vantrel::ui::settings

@@ -1,5 +1,6 @@
 #include "ui/rewrite/model/RewriteModeEditModel.h"
 
+#include "app/SettingsLimits.h"
 #include "app/Uuid.h"
 #include "text/Unicode.h"
 #include "text/Whitespace.h"
@@ -40,12 +41,25 @@ std::string_view RewriteModeEditModel::iconName(std::string_view symbol) {
     return "Icon";
 }
 
-RewriteModeEditModel::RewriteModeEditModel(std::optional<RewriteMode> mode) : mode_(std::move(mode)) {
-    if (!mode_) return;
+RewriteModeEditModel::RewriteModeEditModel(std::optional<RewriteMode> mode, std::size_t storedModes)
+    : mode_(std::move(mode)) {
+    if (!mode_) {
+        atCapacity_ = storedModes >= SettingsLimits::kMaxRewriteModes;
+        return;
+    }
     name = mode_->name;
     prompt = mode_->prompt;
     voiceCue = mode_->voiceCue.value_or("");
     icon = mode_->icon;
+}
+
+std::optional<std::string> RewriteModeEditModel::limitProblem() const {
+    // Measured as saved: the cue as build() stores it, whatever id it gets.
+    if (!SettingsLimits::fits(build([] { return std::string(); }))) return SettingsLimits::tooLargeMessage("rewrite mode");
+    if (atCapacity_)
+        return "Vantrel keeps at most " + std::to_string(SettingsLimits::kMaxRewriteModes) +
+               " rewrite modes; delete one before adding another.";
+    return std::nullopt;
 }
 
 RewriteMode RewriteModeEditModel::build(const std::function<std::string()>& makeId) const {

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "app/AlertDescriptor.h"
+#include "app/OnceEach.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace vantrel {
+
+// Tells the user, in the app, that something they kept could not be used as it was: a setting that
+// took its default, a settings document or history file set aside, saved texts beyond the limits
+// (an import of too many). The log alone reaches nobody, and a value silently reset looks like a
+// setting the user never made. Once per run and kind: a later report of the same kind is only
+// logged by its writer.
+class KeptAsideNotice {
+public:
+    enum class Kind { settingsValues, settingsDocument, history, beyondLimits };
+
+    // The process's notice: the one the composition root installed, or one over the shared alert
+    // presenter made on first use (tests, tools).
+    static KeptAsideNotice& shared();
+    static void installShared(std::shared_ptr<KeptAsideNotice> notice);
+
+    explicit KeptAsideNotice(std::function<void(AlertDescriptor)> present);
+
+    // Any thread. `detail` is the sentence that says what happened and where the copy is.
+    void report(Kind kind, const std::string& detail);
+
+    static AlertDescriptor alertFor(Kind kind, const std::string& detail);
+
+private:
+    std::function<void(AlertDescriptor)> present_;
+    OnceEach<Kind> told_;
+};
+
+}  // namespace vantrel
