@@ -32,7 +32,8 @@ struct ValueRowText {
 
 constexpr ValueRowText kWelcomeRows[] = {
     {"lock.fill", "Private by default",
-     "Audio is processed on this computer and never leaves it; each recording is deleted once it is transcribed.",
+     "Audio is processed on this computer and never leaves it; a recording is deleted once it is an hour old, "
+     "when Vantrel next quits or starts.",
      Theme::success},
     {"cursorarrow.click.2", "Works where you write",
      "Dictate into notes, email, docs, Slack, browsers, and other supported text fields.", Theme::accent},

@@ -106,8 +106,8 @@ TEST_F(OnboardingWidgetsTest, WalksEveryStepWithBuiltInPolishingAndClosesItsWind
     EXPECT_EQ(view->primaryButton()->accessibleDescription(), "Starts Vantrel setup");
     EXPECT_TRUE(showsText("Setup takes about one minute."));
     // What happens to the user's audio here, said of this computer.
-    EXPECT_TRUE(showsText("Audio is processed on this computer and never leaves it; each recording is deleted once "
-                          "it is transcribed."));
+    EXPECT_TRUE(showsText("Audio is processed on this computer and never leaves it; a recording is deleted once it "
+                          "is an hour old, when Vantrel next quits or starts."));
     press(QStringLiteral("Set Up Vantrel"));
 
     platform.permissions->accessibilityTrusted = false;
