@@ -29,7 +29,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr const char* kStockOpenboxConfig = "/etc/xdg/openbox/rc.xml";
 constexpr const char* kSentence = "please send the quarterly report to the finance team before noon today";
 
 std::string readFile(const fs::path& file) {
@@ -71,54 +70,6 @@ int countRecognisedWords(const std::string& text) {
         found += platform::asciiLowercased(text).find(word) != std::string::npos;
     return found;
 }
-
-// A display of its own with openbox as shipped (its rc.xml binds Alt+Space and Alt+F4), made the
-// display of this process and of what it starts; the shared display's openbox has no bindings.
-class StockOpenboxDisplay {
-public:
-    explicit StockOpenboxDisplay(const fs::path& folder) {
-        int n = 150;
-        while (n < 200 && (fs::exists("/tmp/.X11-unix/X" + std::to_string(n)) ||
-                           fs::exists("/tmp/.X" + std::to_string(n) + "-lock")))
-            ++n;
-        display_ = ":" + std::to_string(n);
-        xvfb_ = std::make_unique<BackgroundProcess>(
-            std::vector<std::string>{"/usr/bin/Xvfb", display_, "-screen", "0", "1600x1000x24", "-nolisten", "tcp"},
-            std::vector<std::string>{}, folder / "xvfb.txt");
-        if (const char* previous = std::getenv("DISPLAY")) previous_ = previous;
-        // Applications find the accessibility bus through a property of the root window; the new
-        // display gets the session's, so the tree of the application on it is the one read here.
-        const auto bus = output("xprop -root AT_SPI_BUS");
-        ::setenv("DISPLAY", display_.c_str(), 1);
-        if (!waitFor([] { return !output("xdpyinfo").empty(); }, Seconds{10}))
-            throw std::runtime_error("Xvfb did not start");
-        const auto open = bus.find('"');
-        const auto close = bus.rfind('"');
-        if (open != std::string::npos && close > open)
-            output("xprop -root -f AT_SPI_BUS 8s -set AT_SPI_BUS '" + bus.substr(open + 1, close - open - 1) + "'");
-        openbox_ = std::make_unique<BackgroundProcess>(
-            std::vector<std::string>{"/usr/bin/openbox", "--config-file", kStockOpenboxConfig},
-            std::vector<std::string>{}, folder / "openbox.txt");
-        if (!waitFor(
-                [] { return output("xprop -root _NET_SUPPORTING_WM_CHECK").find("window id") != std::string::npos; },
-                Seconds{10}))
-            throw std::runtime_error("openbox did not start");
-    }
-    ~StockOpenboxDisplay() {
-        openbox_->stop(SIGTERM, Seconds{5});
-        xvfb_->stop(SIGTERM, Seconds{5});
-        if (previous_.empty())
-            ::unsetenv("DISPLAY");
-        else
-            ::setenv("DISPLAY", previous_.c_str(), 1);
-    }
-
-private:
-    std::string display_;
-    std::string previous_;
-    std::unique_ptr<BackgroundProcess> xvfb_;
-    std::unique_ptr<BackgroundProcess> openbox_;
-};
 
 // A Tk entry in another process, raised and focused; what it holds is written to a file.
 class TkEntry {
