@@ -30,6 +30,8 @@
 #include <QTest>
 #include <QWheelEvent>
 
+#include <QAccessible>
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -183,6 +185,30 @@ TEST_F(Preferences, HomeFollowsChipsAndNavigationRequests) {
     home.chip(PreferencesSection::shortcuts)->click();
     EXPECT_EQ(home.page()->objectName(), "PreferencesShortcutsView");
     render(home, "preferences-home-shortcuts.png", {900, 700});
+
+    // An assistive technology's press and toggle do what a click does: one chip checked, its page
+    // shown; toggling the shown chip keeps it shown.
+    auto checkedChips = [&] {
+        int n = 0;
+        for (const auto& info : kSectionChips) n += home.chip(info.section)->isChecked();
+        return n;
+    };
+    for (const QString& action : {QAccessibleActionInterface::toggleAction(), QAccessibleActionInterface::pressAction()}) {
+        for (const auto& info : kSectionChips) {
+            QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(home.chip(info.section));
+            ASSERT_TRUE(accessible && accessible->actionInterface());
+            accessible->actionInterface()->doAction(action);
+            // A press clicks after a short animation.
+            vantrel::testing::processEventsUntil([&] { return home.selectedSection() == info.section; }, 1000);
+            SCOPED_TRACE(action.toStdString() + " " + home.chip(info.section)->accessibleName().toStdString());
+            EXPECT_EQ(home.selectedSection(), info.section);
+            EXPECT_EQ(checkedChips(), 1);
+        }
+    }
+    QAccessibleInterface* shown = QAccessible::queryAccessibleInterface(home.chip(home.selectedSection()));
+    shown->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    EXPECT_TRUE(home.chip(home.selectedSection())->isChecked());
+    EXPECT_EQ(checkedChips(), 1);
 }
 
 TEST_F(Preferences, AIAndModelShowsTheTrackersDownloadAcrossRebuilds) {
