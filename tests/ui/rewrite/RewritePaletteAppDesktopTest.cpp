@@ -162,7 +162,7 @@ Screen grabScreen(const std::string& name) {
     const fs::path folder = DesktopSession::binaryDir() / "screenshots";
     fs::create_directories(folder);
     const fs::path ppm = folder / (name + ".ppm");
-    output("xwd -root -silent | xwdtopnm 2>/dev/null > '" + ppm.string() + "'");
+    output("xwd -root -silent | xwdtopnm 2>/dev/null | pnmdepth 255 > '" + ppm.string() + "'");
     output("pnmtopng < '" + ppm.string() + "' > '" + (folder / (name + ".png")).string() + "' 2>/dev/null");
     Screen screen;
     std::ifstream in(ppm, std::ios::binary);
