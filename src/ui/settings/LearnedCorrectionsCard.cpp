@@ -84,7 +84,7 @@ QWidget* LearnedCorrectionsCard::row(const LearnedCorrection& c) {
 
     auto* trash = new QPushButton(box);
     trash->setFlat(true);
-    trash->setIcon(QIcon(styledSymbolPixmap("trash", 14, Theme::error.color(), box)));
+    trash->setIcon(QIcon(styledSymbolPixmap("trash", 14, Theme::destructiveInk.on(box), box)));
     trash->setAccessibleName(QStringLiteral("Delete learned correction"));
     trash->setAccessibleDescription(QStringLiteral("Removes this learned correction from Vantrel"));
     QObject::connect(trash, &QPushButton::clicked, this, [this, id] {
