@@ -422,7 +422,7 @@ TEST_F(Preferences, LearnedCorrectionsCardListsTogglesAndDeletes) {
     {
         LearnedCorrectionsCard empty(port);
         EXPECT_TRUE(shows(empty, "No learned corrections yet"));
-        EXPECT_FALSE(empty.findChild<QPushButton*>("resetCorrections"));
+        EXPECT_FALSE(empty.findChild<QAbstractButton*>("resetCorrections"));
     }
     port->list = {correction("A", "acme corp", "AcmeCorp", 4), correction("B", "jirra", "Jira", 2)};
     port->list[1].source = CorrectionSource::historyEdit;
