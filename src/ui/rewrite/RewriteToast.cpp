@@ -72,7 +72,16 @@ void RewriteToast::showMessage(const std::string& message, bool success) {
     setAccessibleName(title);
     // On the monitor of the window the rewrite went to, never wider or taller than its free area.
     const QRect area = platform::workAreaOfActiveWindow(workspace_.get());
-    if (!area.isEmpty()) problemText_->setMaximumWidth(std::min(kMaximumTextWidth, area.width() - 80));
+    const int textWidth = area.isEmpty() ? kMaximumTextWidth : std::min(kMaximumTextWidth, area.width() - 80);
+    problemText_->setMaximumWidth(textWidth);
+    // A wrapping label asks for little width by itself: a short text keeps its one line, a long
+    // one wraps at the widest the toast allows.
+    problemText_->setMinimumWidth(std::min(textWidth, problemText_->fontMetrics().horizontalAdvance(text) + 1));
+    // The toast is reused: what was laid out for the last message is laid out again for this one.
+    problemText_->updateGeometry();
+    inside_->activate();
+    panel_->updateGeometry();
+    layout()->invalidate();
     layout()->activate();
     adjustSize();
     if (!area.isEmpty()) {

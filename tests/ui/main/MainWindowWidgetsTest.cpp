@@ -4,6 +4,7 @@
 #include "platform/memory/MemoryPlatform.h"
 #include "support/KeyboardFocus.h"
 #include "support/QtTestApplication.h"
+#include "ui/design/Theme.h"
 #include "ui/main/AnimatedWaveform.h"
 #include "ui/main/ArchiveContentView.h"
 #include "ui/main/ArchiveWidgets.h"
@@ -340,6 +341,21 @@ TEST_F(MainWindowWidgets, HistoryRowsKeepTheKeyboardAcrossRebuildsAndTheSheet) {
     rows[0]->setFocus(Qt::TabFocusReason);
     ASSERT_TRUE(rows[0]->hasFocus());
     saveShot(&page, "history-focused-row.png");
+    {
+        const QPalette before = QApplication::palette();
+        QApplication::setPalette(Theme::qtPalette(Theme::Appearance::dark));
+        ArchiveContentView dark(state, archive());
+        dark.resize(900, 750);
+        vantrel::testing::activate(dark);
+        settle();
+        auto darkRows = visibleRows(&dark);
+        ASSERT_FALSE(darkRows.empty());
+        darkRows[0]->setFocus(Qt::TabFocusReason);
+        saveShot(&dark, "history-focused-row-dark.png");
+        QApplication::setPalette(before);
+        vantrel::testing::activate(page);
+        rows[0]->setFocus(Qt::TabFocusReason);
+    }
 
     auto focusedEntry = [] {
         auto* row = dynamic_cast<ArchiveEntryRow*>(QApplication::focusWidget());

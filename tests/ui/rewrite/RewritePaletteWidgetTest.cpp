@@ -1,3 +1,4 @@
+#include "ui/design/Theme.h"
 #include "ui/rewrite/RewritePaletteCards.h"
 #include "ui/rewrite/RewritePaletteContent.h"
 #include "ui/rewrite/RewritePaletteWindow.h"
@@ -208,18 +209,48 @@ TEST_F(RewritePaletteWidgetTest, DrawsOpaqueWithoutACompositorAndFollowsOne) {
 TEST_F(RewritePaletteWidgetTest, ProblemToastShowsItsWholeTextLongEnough) {
     RewriteToast toast;
     const std::string text = "This mode needs an AI model -- nothing was changed";
+    toast.showMessage("Rewrote: Fix Writing");  // the toast is reused after a short message
     toast.showMessage(text, false);
     EXPECT_EQ(toast.message().toStdString(), text);
     const auto* label = toast.findChild<QLabel*>();
     ASSERT_TRUE(label);
     EXPECT_TRUE(label->isVisible());
     EXPECT_GE(label->height(), label->heightForWidth(label->width())) << "every line shown";
+    EXPECT_TRUE(toast.rect().contains(QRect(label->mapTo(&toast, QPoint(0, 0)), label->size())))
+        << "the text lies inside the toast";
+    EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance(QString::fromStdString(text)) / 2)
+        << "wrapped on a few lines, not a letter a line";
     EXPECT_GE(toast.visibleMilliseconds(), 4000);
     EXPECT_TRUE(toast.grab().save(vantrel::testing::screenshotPath("rewrite-toast-problem.png")));
     toast.showMessage(text + text + text, false);
     EXPECT_GT(toast.visibleMilliseconds(), 4000) << "a longer text stays longer";
     EXPECT_LE(label->width(), RewriteToast::kMaximumTextWidth) << "wrapped, not one long line";
     EXPECT_GE(label->height(), label->heightForWidth(label->width()));
+}
+
+// The palette and both toasts in the dark appearance, with and without a compositor, for a person
+// to look at.
+TEST_F(RewritePaletteWidgetTest, DarkAppearanceScreenshots) {
+    const QPalette before = QApplication::palette();
+    QApplication::setPalette(Theme::qtPalette(Theme::Appearance::dark));
+    for (const bool composited : {true, false}) {
+        const QString suffix = composited ? QStringLiteral("-dark.png") : QStringLiteral("-dark-no-compositor.png");
+        RewritePaletteWindow window(workspace);
+        window.setCompositionProbe([composited] { return composited; });
+        window.setMonitors([] { return oneMonitor({0, 0, 1920, 1080}, {0, 0, 1920, 1080}); });
+        window.show({}, twoModes(), std::nullopt, nullptr, nullptr);
+        ASSERT_TRUE(vantrel::testing::processEventsUntil([&] { return window.isVisible(); }));
+        QApplication::processEvents();
+        EXPECT_EQ(Theme::appearanceOf(window.content()), Theme::Appearance::dark);
+        EXPECT_TRUE(window.grab().save(vantrel::testing::screenshotPath(QStringLiteral("rewrite-palette") + suffix)));
+        RewriteToast toast;
+        toast.setCompositionProbe([composited] { return composited; });
+        toast.showMessage("Rewrote: Make It Shorter");
+        EXPECT_TRUE(toast.grab().save(vantrel::testing::screenshotPath(QStringLiteral("rewrite-toast") + suffix)));
+        toast.showMessage("This mode needs an AI model -- nothing was changed", false);
+        EXPECT_TRUE(toast.grab().save(vantrel::testing::screenshotPath(QStringLiteral("rewrite-toast-problem") + suffix)));
+    }
+    QApplication::setPalette(before);
 }
 
 TEST_F(RewritePaletteWidgetTest, ToastShowsTheMessageThenHides) {
