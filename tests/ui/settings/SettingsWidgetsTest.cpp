@@ -4,6 +4,7 @@
 #include "platform/memory/MemoryPlatform.h"
 #include "platform/memory/ScriptedHotKeys.h"
 #include "ui/design/ShortcutRecorder.h"
+#include "ui/design/Theme.h"
 #include "ui/settings/LearnedCorrectionsCard.h"
 #include "ui/settings/PreferencesAIAndModelView.h"
 #include "ui/settings/PreferencesGeneralView.h"
@@ -336,6 +337,15 @@ TEST_F(Preferences, ShortcutsAndSmartContextPages) {
     EXPECT_TRUE(control<ShortcutRecorder>(shortcuts, "Alt + Space"));
     EXPECT_TRUE(control<ShortcutRecorder>(shortcuts, "Esc"));
     EXPECT_TRUE(control<ShortcutRecorder>(shortcuts, "Alt + Shift + Space"));
+    // The shortcut buttons are the layout kit's secondary buttons: the control background on a
+    // rounded face, no native bevel.
+    {
+        auto* recorder = control<ShortcutRecorder>(shortcuts, "Esc");
+        ASSERT_TRUE(recorder);
+        const QImage face = recorder->grab().toImage();
+        EXPECT_EQ(face.pixelColor(6, face.height() / 2).rgb(), Theme::controlBackground.on(recorder).rgb());
+        EXPECT_EQ(face.pixelColor(face.width() - 6, 4).rgb(), Theme::controlBackground.on(recorder).rgb());
+    }
 
     AppSettings s = state.settings();
     s.toneByApp["org.mozilla.firefox"] = RefinementTone::casual;
