@@ -236,8 +236,7 @@ QWidget* SimplifiedOnboardingView::buildStepContent() {
             cl->setSpacing(16);
             const std::string stored = services_.appState ? services_.appState->settingsSnapshot()->transcribeShortcut
                                                           : std::string("option+space");
-            const auto [modifierCap, keyCap] = shortcutCaps(stored);
-            cl->addWidget(new AnimatedShortcutView(modifierCap, keyCap), 0, Qt::AlignHCenter);
+            cl->addWidget(new AnimatedShortcutView(shortcutKeyCaps(stored)), 0, Qt::AlignHCenter);
             const auto held = services_.appState ? services_.appState->heldDictationShortcut() : std::nullopt;
             if (held) {
                 addHeldShortcut(cl, *held);
