@@ -59,7 +59,9 @@ std::string run(const std::vector<std::string>& argv, const std::vector<std::str
 
 std::string program(const std::string& name) { return "/usr/bin/" + name; }
 
-// A shell command's standard output (xprop, xdpyinfo); empty when it failed.
+
+}  // namespace
+
 std::string shellOutput(const std::string& command) {
     std::string text;
     if (FILE* pipe = ::popen((command + " 2>/dev/null").c_str(), "r")) {
@@ -69,8 +71,6 @@ std::string shellOutput(const std::string& command) {
     }
     return text;
 }
-
-}  // namespace
 
 // ---- StockOpenboxDisplay ------------------------------------------------------------------
 

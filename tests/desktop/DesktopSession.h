@@ -112,6 +112,9 @@ private:
     std::unique_ptr<BackgroundProcess> process_;
 };
 
+// A shell command's standard output (xprop, xdotool); empty when it failed.
+std::string shellOutput(const std::string& command);
+
 // Openbox's rc.xml as Debian ships it (it binds Alt+Space and Alt+F4).
 inline constexpr const char* kStockOpenboxConfig = "/etc/xdg/openbox/rc.xml";
 

@@ -53,16 +53,6 @@ bool waitFor(const std::function<bool()>& done, Seconds timeout = Seconds{30}) {
     return done();
 }
 
-// A command's standard output (xdotool, xprop); empty when it failed.
-std::string output(const std::string& command) {
-    std::string text;
-    if (FILE* pipe = ::popen((command + " 2>/dev/null").c_str(), "r")) {
-        char buffer[256];
-        while (std::fgets(buffer, sizeof buffer, pipe)) text += buffer;
-        ::pclose(pipe);
-    }
-    return text;
-}
 
 int countRecognisedWords(const std::string& text) {
     int found = 0;
@@ -84,7 +74,7 @@ public:
                               << "close $f; after 100 save }\nafter 100 save\n";
         process_ = std::make_unique<BackgroundProcess>(std::vector<std::string>{"/usr/bin/wish", script.string()},
                                                        std::vector<std::string>{}, folder / "tk-output.txt");
-        output("xdotool search --sync --name '" + title_ + "' windowactivate --sync");
+        shellOutput("xdotool search --sync --name '" + title_ + "' windowactivate --sync");
     }
     ~TkEntry() { process_->stop(SIGTERM, Seconds{5}); }
 
@@ -153,11 +143,11 @@ bool press(const Node& app, const std::string& name) {
 // The X window of Vantrel's main window while it is mapped, as the window manager sees it.
 // (Without a tray on this desktop the status item is a small window of the same name.)
 std::string visibleMainWindow() {
-    std::istringstream ids(output("xdotool search --onlyvisible --name '^Vantrel$'"));
+    std::istringstream ids(shellOutput("xdotool search --onlyvisible --name '^Vantrel$'"));
     std::string id;
     while (std::getline(ids, id)) {
         if (id.empty()) continue;
-        const auto geometry = output("xdotool getwindowgeometry " + id);
+        const auto geometry = shellOutput("xdotool getwindowgeometry " + id);
         const auto at = geometry.find("Geometry: ");
         if (at != std::string::npos && std::atoi(geometry.c_str() + at + 10) >= 300) return id;
     }
@@ -230,7 +220,7 @@ TEST_F(ShortcutAndInstance, AHeldShortcutIsReplacedInOnboardingAndTheNewOneDicta
         EXPECT_GE(countRecognisedWords(text), 4) << text << "\n" << app.log();
     }
     EXPECT_EQ(app.quit(), 0);
-    EXPECT_NE(output((DesktopSession::binaryDir() / "vantrel-cli").string() + " settings show --defaults-file " +
+    EXPECT_NE(shellOutput((DesktopSession::binaryDir() / "vantrel-cli").string() + " settings show --defaults-file " +
                      (app.home() / "config" / "Vantrel" / "defaults.json").string())
                   .find("\"transcribeShortcut\":\"control+option+d\""),
               std::string::npos);
@@ -261,10 +251,10 @@ TEST_F(ShortcutAndInstance, ASecondLaunchBringsTheRunningOneForwardAndEnds) {
     // is the delegate's test: the same request builds the main window anew.)
     const auto window = visibleMainWindow();
     ASSERT_FALSE(window.empty()) << "no visible main window";
-    output("xdotool windowminimize --sync " + window);
+    shellOutput("xdotool windowminimize --sync " + window);
     ASSERT_TRUE(waitFor([&] { return visibleMainWindow().empty(); }, Seconds{10}))
         << "the main window was not minimized: " << window << "\n"
-        << output("xwininfo -root -tree | grep -i vantrel");
+        << shellOutput("xwininfo -root -tree | grep -i vantrel");
 
     // What the second launch must leave alone: a recording of the first, its settings.
     const auto recording = app.temporaryFolder() / "recording_in-progress.caf";
