@@ -6,17 +6,17 @@
 
 #include <sqlite3.h>
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <csignal>
 #include <cstdio>
-#include <fcntl.h>
 #include <cstdlib>
 #include <fstream>
-#include <spawn.h>
 #include <sstream>
 #include <stdexcept>
-#include <sys/wait.h>
 #include <thread>
-#include <unistd.h>
 
 extern char** environ;
 
@@ -58,7 +58,6 @@ std::string run(const std::vector<std::string>& argv, const std::vector<std::str
 }
 
 std::string program(const std::string& name) { return "/usr/bin/" + name; }
-
 
 }  // namespace
 

@@ -53,7 +53,6 @@ bool waitFor(const std::function<bool()>& done, Seconds timeout = Seconds{30}) {
     return done();
 }
 
-
 int countRecognisedWords(const std::string& text) {
     int found = 0;
     for (const char* word : {"send", "quarterly", "report", "finance", "team", "today"})
@@ -221,7 +220,7 @@ TEST_F(ShortcutAndInstance, AHeldShortcutIsReplacedInOnboardingAndTheNewOneDicta
     }
     EXPECT_EQ(app.quit(), 0);
     EXPECT_NE(shellOutput((DesktopSession::binaryDir() / "vantrel-cli").string() + " settings show --defaults-file " +
-                     (app.home() / "config" / "Vantrel" / "defaults.json").string())
+                          (app.home() / "config" / "Vantrel" / "defaults.json").string())
                   .find("\"transcribeShortcut\":\"control+option+d\""),
               std::string::npos);
 

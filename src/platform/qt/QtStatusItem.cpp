@@ -40,9 +40,10 @@ QtStatusItem::QtStatusItem(bool allowTray, std::function<bool()> trayAvailable)
     if (allowTray) {
         if (!trayAvailable_) trayAvailable_ = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
         tray_ = new QSystemTrayIcon(defaultIcon());
-        QObject::connect(tray_, &QSystemTrayIcon::activated, tray_, [click = onClick_](QSystemTrayIcon::ActivationReason r) {
-            if ((r == QSystemTrayIcon::Trigger || r == QSystemTrayIcon::Context) && *click) (*click)();
-        });
+        QObject::connect(tray_, &QSystemTrayIcon::activated, tray_,
+                         [click = onClick_](QSystemTrayIcon::ActivationReason r) {
+                             if ((r == QSystemTrayIcon::Trigger || r == QSystemTrayIcon::Context) && *click) (*click)();
+                         });
         auto* watch = new QTimer(button);
         watch->setInterval(2000);
         QObject::connect(watch, &QTimer::timeout, button, [this] { followTray(); });

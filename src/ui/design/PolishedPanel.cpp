@@ -7,7 +7,9 @@
 
 namespace vantrel::ui {
 
-PolishedPanel::PolishedPanel(Style style, QWidget* parent) : QWidget(parent), style_(std::move(style)) { applyMargins(); }
+PolishedPanel::PolishedPanel(Style style, QWidget* parent) : QWidget(parent), style_(std::move(style)) {
+    applyMargins();
+}
 
 void PolishedPanel::applyMargins() {
     if (!composited_) return setContentsMargins(0, 0, 0, 0);

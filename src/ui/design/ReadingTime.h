@@ -10,7 +10,8 @@ namespace vantrel::ui {
 // and never so long that it lingers over the user's work.
 constexpr int readingMilliseconds(std::size_t characters) {
     constexpr int kNotice = 1500, kPerCharacter = 70, kLeast = 4000, kMost = 15000;
-    return std::clamp(kNotice + static_cast<int>(std::min<std::size_t>(characters, 1000)) * kPerCharacter, kLeast, kMost);
+    return std::clamp(kNotice + static_cast<int>(std::min<std::size_t>(characters, 1000)) * kPerCharacter, kLeast,
+                      kMost);
 }
 
 }  // namespace vantrel::ui

@@ -5,8 +5,8 @@
 #include "ui/design/Theme.h"
 
 #include <QKeyEvent>
-#include <QPainter>
 #include <QKeySequence>
+#include <QPainter>
 
 #include <array>
 #include <utility>

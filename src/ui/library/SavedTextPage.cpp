@@ -329,7 +329,8 @@ QWidget* SavedTextPage::makeRow(const SnippetRowData& row) {
     edit->setToolTip(QStringLiteral("Edit saved text"));
     edit->setAccessibleName(QStringLiteral("Edit saved text"));
     connect(edit, &QAbstractButton::clicked, this, [this, id] { openEditor(model_->snippet(id)); });
-    auto* remove = new SymbolButton({"trash", 12, Theme::destructiveInk, Theme::ThemeColor(Theme::destructive, 0.08), 28, 6});
+    auto* remove =
+        new SymbolButton({"trash", 12, Theme::destructiveInk, Theme::ThemeColor(Theme::destructive, 0.08), 28, 6});
     remove->setToolTip(QStringLiteral("Delete saved text"));
     remove->setAccessibleName(QStringLiteral("Delete saved text"));
     connect(remove, &QAbstractButton::clicked, this, [this, id] { model_->requestDelete(id); });

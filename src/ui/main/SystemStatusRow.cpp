@@ -72,9 +72,10 @@ protected:
         p.setPen(Qt::NoPen);
         // The status colour as it is may be too light under white text (grey in dark, green, amber).
         const QColor status = color_.on(this);
-        const Rgba fill = fillUnderLightInk({static_cast<std::uint8_t>(status.red()), static_cast<std::uint8_t>(status.green()),
-                                             static_cast<std::uint8_t>(status.blue()), 255},
-                                            {255, 255, 255, 255}, kTextContrast);
+        const Rgba fill =
+            fillUnderLightInk({static_cast<std::uint8_t>(status.red()), static_cast<std::uint8_t>(status.green()),
+                               static_cast<std::uint8_t>(status.blue()), 255},
+                              {255, 255, 255, 255}, kTextContrast);
         const QColor shown(fill.red, fill.green, fill.blue);
         p.setBrush(isDown() ? shown.darker(115) : shown);
         p.drawRoundedRect(QRectF(rect()), 5, 5);

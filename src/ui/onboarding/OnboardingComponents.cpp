@@ -452,7 +452,8 @@ void AnimatedShortcutView::paintPulses(QPainter& p) const {
     // The modifiers pulse together, the key out of step with them.
     for (std::size_t i = 0; i < caps_.size(); ++i) {
         const bool key = i + 1 == caps_.size();
-        circle(caps_[i], key ? (animating_ ? secondPulse(t) : Pulse{0.28, 1}) : (animating_ ? firstPulse(t) : Pulse{0, 1}));
+        circle(caps_[i],
+               key ? (animating_ ? secondPulse(t) : Pulse{0.28, 1}) : (animating_ ? firstPulse(t) : Pulse{0, 1}));
     }
 }
 

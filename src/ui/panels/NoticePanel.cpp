@@ -17,7 +17,10 @@ constexpr int kTopInset = 40;
 }  // namespace
 
 NoticePanel::NoticePanel(std::shared_ptr<platform::Workspace> workspace)
-    : FloatingPanel(platform::PanelKind::other, "NoticePanel"), workspace_(std::move(workspace)), title_(new QLabel(this)), message_(new QLabel(this)),
+    : FloatingPanel(platform::PanelKind::other, "NoticePanel"),
+      workspace_(std::move(workspace)),
+      title_(new QLabel(this)),
+      message_(new QLabel(this)),
       hideTimer_(new QTimer(this)) {
     setWindowTitle(QStringLiteral("Vantrel notice"));
     setObjectName(QStringLiteral("NoticePanel"));

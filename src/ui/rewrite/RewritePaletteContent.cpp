@@ -128,7 +128,8 @@ RewritePaletteContent::RewritePaletteContent(std::shared_ptr<PaletteContentModel
     scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroller->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     scroller->setWidgetResizable(true);
-    scroller->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    scroller->setStyleSheet(
+        QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
     scroller->viewport()->setAutoFillBackground(false);
     scroller->setMinimumHeight(0);
     auto* body = new QWidget;
@@ -156,9 +157,9 @@ RewritePaletteContent::RewritePaletteContent(std::shared_ptr<PaletteContentModel
         auto* section = new QVBoxLayout;
         section->setContentsMargins(0, 0, 0, 24);
         section->setSpacing(8);
-        auto* modesLabel = label(PaletteContentModel::kModesLabel,
-                                 Theme::tracked(Theme::scaledFont(11, scale, QFont::DemiBold), 0.05),
-                                 Theme::textSecondary.on(this), body);
+        auto* modesLabel =
+            label(PaletteContentModel::kModesLabel, Theme::tracked(Theme::scaledFont(11, scale, QFont::DemiBold), 0.05),
+                  Theme::textSecondary.on(this), body);
         modesLabel->setContentsMargins(28, 0, 28, 0);
         section->addWidget(modesLabel);
         auto* rows = new QGridLayout;
@@ -178,7 +179,8 @@ RewritePaletteContent::RewritePaletteContent(std::shared_ptr<PaletteContentModel
         bodyColumn->addLayout(section);
         const int modeRows = static_cast<int>((model_->modes().size() + palette_layout::kModeColumns - 1) /
                                               palette_layout::kModeColumns);
-        hiddenModeRowsHeight_ = std::max(0, modeRows - palette_layout::kVisibleModeRows) * (rowHeight + rows->verticalSpacing());
+        hiddenModeRowsHeight_ =
+            std::max(0, modeRows - palette_layout::kVisibleModeRows) * (rowHeight + rows->verticalSpacing());
     }
     bodyColumn->addStretch(1);
     scroller->setWidget(body);
@@ -199,7 +201,6 @@ RewritePaletteContent::RewritePaletteContent(std::shared_ptr<PaletteContentModel
                              Theme::textSecondary.on(this), note));
     noteRow->addStretch(1);
     column->addWidget(note);
-
 
     model_->setChangeHandler([this] { refresh(); });
 }

@@ -37,7 +37,8 @@ public:
             }
         }
         QRect window(static_cast<int>(f.x) - m.left(), static_cast<int>(f.y) - m.top(),
-                     static_cast<int>(f.width) + m.left() + m.right(), static_cast<int>(f.height) + m.top() + m.bottom());
+                     static_cast<int>(f.width) + m.left() + m.right(),
+                     static_cast<int>(f.height) + m.top() + m.bottom());
         if (area_) window = platform::fitInside(window, *area_);
         w_.setFixedSize(window.size());
         w_.move(window.topLeft());
@@ -52,8 +53,8 @@ public:
         if (activeWindow)
             window = QRect(static_cast<int>(activeWindow->x), static_cast<int>(activeWindow->y),
                            static_cast<int>(activeWindow->width), static_cast<int>(activeWindow->height));
-        const QRect a = platform::workAreaFor(w_.monitors_ ? w_.monitors_() : platform::currentMonitors(), window,
-                                              QCursor::pos());
+        const QRect a =
+            platform::workAreaFor(w_.monitors_ ? w_.monitors_() : platform::currentMonitors(), window, QCursor::pos());
         if (a.isEmpty()) {
             area_.reset();
             return std::nullopt;

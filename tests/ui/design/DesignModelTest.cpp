@@ -76,8 +76,8 @@ TEST(Contrast, ThemeTextOnEverySurfaceInBothAppearances) {
 // Symbols are graphics (3:1): the delete symbol on every surface and on its own faint red fill
 // over each surface, in both appearances.
 TEST(Contrast, SymbolsOnEverySurfaceAndTheirOwnFillInBothAppearances) {
-    const AdaptiveHex surfaces[] = {palette::background,       palette::panelBackground,  palette::surface,
-                                    palette::surfaceSecondary, palette::surfaceElevated,  palette::controlBackground,
+    const AdaptiveHex surfaces[] = {palette::background,       palette::panelBackground, palette::surface,
+                                    palette::surfaceSecondary, palette::surfaceElevated, palette::controlBackground,
                                     palette::sheetBackground};
     struct Symbol {
         const char* name;

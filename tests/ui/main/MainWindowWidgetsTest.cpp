@@ -24,9 +24,9 @@
 #include <QTextEdit>
 
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <optional>
-#include <filesystem>
 
 using namespace vantrel;
 using namespace vantrel::ui;

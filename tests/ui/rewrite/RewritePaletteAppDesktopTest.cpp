@@ -135,10 +135,12 @@ void pressShortcutAsAPerson() {
 // A window's geometry (X=, Y=, WIDTH=, HEIGHT=) by its title; empty when no such window shows.
 std::map<std::string, int> windowGeometry(const std::string& title, int seconds) {
     std::map<std::string, int> values;
-    std::istringstream lines(output("timeout " + std::to_string(seconds) + " xdotool search --sync --onlyvisible --name '" +
-                                    title + "' getwindowgeometry --shell 2>/dev/null"));
+    std::istringstream lines(output("timeout " + std::to_string(seconds) +
+                                    " xdotool search --sync --onlyvisible --name '" + title +
+                                    "' getwindowgeometry --shell 2>/dev/null"));
     for (std::string line; std::getline(lines, line);)
-        if (const auto eq = line.find('='); eq != std::string::npos) values[line.substr(0, eq)] = std::atoi(line.c_str() + eq + 1);
+        if (const auto eq = line.find('='); eq != std::string::npos)
+            values[line.substr(0, eq)] = std::atoi(line.c_str() + eq + 1);
     return values;
 }
 
@@ -151,7 +153,8 @@ struct Screen {
         long black = 0, all = 0;
         for (int row = std::max(0, y); row < std::min(height, y + h); ++row)
             for (int col = std::max(0, x); col < std::min(width, x + w); ++col, ++all) {
-                const auto* p = reinterpret_cast<const unsigned char*>(rgb.data()) + 3 * (static_cast<long>(row) * width + col);
+                const auto* p =
+                    reinterpret_cast<const unsigned char*>(rgb.data()) + 3 * (static_cast<long>(row) * width + col);
                 black += p[0] < 16 && p[1] < 16 && p[2] < 16;
             }
         return all ? static_cast<double>(black) / all : 1.0;
@@ -199,7 +202,8 @@ TEST(RewritePaletteAppDesktop, OnALaptopScreenWithoutACompositorThePaletteFitsAn
     EXPECT_LE(palette.at("Y") + palette.at("HEIGHT"), 768);
     const Screen withPalette = grabScreen("laptop-palette");
     ASSERT_EQ(withPalette.width, 1366);
-    EXPECT_LT(withPalette.blackShare(palette.at("X"), palette.at("Y"), palette.at("WIDTH"), palette.at("HEIGHT")), 0.01);
+    EXPECT_LT(withPalette.blackShare(palette.at("X"), palette.at("Y"), palette.at("WIDTH"), palette.at("HEIGHT")),
+              0.01);
 
     DesktopSession::pressKeys("Down");
     DesktopSession::pressKeys("Return");

@@ -123,7 +123,8 @@ TEST_F(RewritePaletteWidgetTest, KeyboardFocusIsDrawnAndReturnRunsIt) {
 std::vector<RewriteMode> manyModes(int count) {
     std::vector<RewriteMode> modes;
     for (int i = 0; i < count; ++i)
-        modes.push_back({"id" + std::to_string(i), "Mode " + std::to_string(i), "Rewrite it.", std::nullopt, true, "sparkles"});
+        modes.push_back(
+            {"id" + std::to_string(i), "Mode " + std::to_string(i), "Rewrite it.", std::nullopt, true, "sparkles"});
     return modes;
 }
 
@@ -137,7 +138,9 @@ TEST_F(RewritePaletteWidgetTest, FitsTheFreeAreaOfTheActiveWindowsMonitor) {
         QRect expectedArea;
     };
     const std::vector<Case> cases = {
-        {"1366x768 with a top panel", oneMonitor({0, 0, 1366, 768}, {0, 30, 1366, 738}), {100, 100, 500, 300},
+        {"1366x768 with a top panel",
+         oneMonitor({0, 0, 1366, 768}, {0, 30, 1366, 738}),
+         {100, 100, 500, 300},
          {0, 30, 1366, 738}},
         {"1280x720", oneMonitor({0, 0, 1280, 720}, {0, 0, 1280, 720}), {100, 100, 500, 300}, {0, 0, 1280, 720}},
         {"two monitors, the editor on the second",
@@ -160,7 +163,8 @@ TEST_F(RewritePaletteWidgetTest, FitsTheFreeAreaOfTheActiveWindowsMonitor) {
             const auto scrollers = window.findChildren<QScrollArea*>();
             ASSERT_EQ(scrollers.size(), 1) << "one scroll area, none nested";
             EXPECT_GT(scrollers.front()->verticalScrollBar()->maximum(), 0) << c.name << ": the cards scroll";
-            EXPECT_TRUE(window.rect().contains(QRect(scrollers.front()->mapTo(&window, QPoint(0, 0)), scrollers.front()->size())))
+            EXPECT_TRUE(window.rect().contains(
+                QRect(scrollers.front()->mapTo(&window, QPoint(0, 0)), scrollers.front()->size())))
                 << c.name << ": the scroll bar is not cut off";
         }
     }
@@ -248,7 +252,8 @@ TEST_F(RewritePaletteWidgetTest, DarkAppearanceScreenshots) {
         toast.showMessage("Rewrote: Make It Shorter");
         EXPECT_TRUE(toast.grab().save(vantrel::testing::screenshotPath(QStringLiteral("rewrite-toast") + suffix)));
         toast.showMessage("This mode needs an AI model -- nothing was changed", false);
-        EXPECT_TRUE(toast.grab().save(vantrel::testing::screenshotPath(QStringLiteral("rewrite-toast-problem") + suffix)));
+        EXPECT_TRUE(
+            toast.grab().save(vantrel::testing::screenshotPath(QStringLiteral("rewrite-toast-problem") + suffix)));
     }
     QApplication::setPalette(before);
 }

@@ -194,7 +194,8 @@ TEST_F(Preferences, HomeFollowsChipsAndNavigationRequests) {
         for (const auto& info : kSectionChips) n += home.chip(info.section)->isChecked();
         return n;
     };
-    for (const QString& action : {QAccessibleActionInterface::toggleAction(), QAccessibleActionInterface::pressAction()}) {
+    for (const QString& action :
+         {QAccessibleActionInterface::toggleAction(), QAccessibleActionInterface::pressAction()}) {
         for (const auto& info : kSectionChips) {
             QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(home.chip(info.section));
             ASSERT_TRUE(accessible && accessible->actionInterface());
