@@ -116,7 +116,10 @@ void SavedTextPage::build() {
         chip->setFontSizeScale(s);
         chip->setAccessibleName(qs(chips[i].accessibleName));
         chip->setAccessibleDescription(qs(chips[i].accessibleHint));
-        connect(chip, &QAbstractButton::clicked, this, [this, i] {
+        // The check state, not `clicked`: an assistive technology's toggle changes it without a
+        // click and must filter all the same. Only a change the model does not know yet is a tap.
+        connect(chip, &QAbstractButton::toggled, this, [this, i](bool on) {
+            if (on == model_->categoryChips()[i].isSelected) return;
             if (i == 0)
                 model_->tapAllCategories();
             else
@@ -139,7 +142,8 @@ void SavedTextPage::build() {
         auto* chip = new ChipButton(qs(sorts[i].title), "");
         chip->setFontSizeScale(s);
         chip->setAccessibleName(qs(sorts[i].accessibleName));
-        connect(chip, &QAbstractButton::clicked, this, [this, i] {
+        connect(chip, &QAbstractButton::toggled, this, [this, i](bool on) {
+            if (on == model_->sortChips()[i].isSelected) return;
             model_->tapSort(vantrel::library::kSnippetSortModes[i].mode);
             refresh();
         });
