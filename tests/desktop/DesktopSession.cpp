@@ -6,16 +6,17 @@
 
 #include <sqlite3.h>
 
-#include <csignal>
 #include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <spawn.h>
 #include <sstream>
 #include <stdexcept>
-#include <sys/wait.h>
 #include <thread>
-#include <unistd.h>
 
 extern char** environ;
 
@@ -59,6 +60,56 @@ std::string run(const std::vector<std::string>& argv, const std::vector<std::str
 std::string program(const std::string& name) { return "/usr/bin/" + name; }
 
 }  // namespace
+
+std::string shellOutput(const std::string& command) {
+    std::string text;
+    if (FILE* pipe = ::popen((command + " 2>/dev/null").c_str(), "r")) {
+        char buffer[256];
+        while (std::fgets(buffer, sizeof buffer, pipe)) text += buffer;
+        ::pclose(pipe);
+    }
+    return text;
+}
+
+// ---- StockOpenboxDisplay ------------------------------------------------------------------
+
+StockOpenboxDisplay::StockOpenboxDisplay(const fs::path& folder, const std::string& size) {
+    int n = 150;
+    while (n < 200 &&
+           (fs::exists("/tmp/.X11-unix/X" + std::to_string(n)) || fs::exists("/tmp/.X" + std::to_string(n) + "-lock")))
+        ++n;
+    display_ = ":" + std::to_string(n);
+    xvfb_ = std::make_unique<BackgroundProcess>(
+        std::vector<std::string>{program("Xvfb"), display_, "-screen", "0", size + "x24", "-nolisten", "tcp"},
+        std::vector<std::string>{}, folder / "xvfb.txt");
+    if (const char* previous = std::getenv("DISPLAY")) previous_ = previous;
+    // Applications find the accessibility bus through a property of the root window; the new
+    // display gets the session's, so the tree of the application on it is the one read here.
+    const auto bus = shellOutput("xprop -root AT_SPI_BUS");
+    ::setenv("DISPLAY", display_.c_str(), 1);
+    if (!waitUntil(Seconds{10}, [] { return !shellOutput("xdpyinfo").empty(); }))
+        throw std::runtime_error("Xvfb did not start");
+    const auto open = bus.find('"');
+    const auto close = bus.rfind('"');
+    if (open != std::string::npos && close > open)
+        shellOutput("xprop -root -f AT_SPI_BUS 8s -set AT_SPI_BUS '" + bus.substr(open + 1, close - open - 1) + "'");
+    openbox_ = std::make_unique<BackgroundProcess>(
+        std::vector<std::string>{program("openbox"), "--config-file", kStockOpenboxConfig}, std::vector<std::string>{},
+        folder / "openbox.txt");
+    if (!waitUntil(Seconds{10}, [] {
+            return shellOutput("xprop -root _NET_SUPPORTING_WM_CHECK").find("window id") != std::string::npos;
+        }))
+        throw std::runtime_error("openbox did not start");
+}
+
+StockOpenboxDisplay::~StockOpenboxDisplay() {
+    openbox_->stop(SIGTERM, Seconds{5});
+    xvfb_->stop(SIGTERM, Seconds{5});
+    if (previous_.empty())
+        ::unsetenv("DISPLAY");
+    else
+        ::setenv("DISPLAY", previous_.c_str(), 1);
+}
 
 // ---- BackgroundProcess --------------------------------------------------------------------
 

@@ -112,6 +112,29 @@ private:
     std::unique_ptr<BackgroundProcess> process_;
 };
 
+// A shell command's standard output (xprop, xdotool); empty when it failed.
+std::string shellOutput(const std::string& command);
+
+// Openbox's rc.xml as Debian ships it (it binds Alt+Space and Alt+F4).
+inline constexpr const char* kStockOpenboxConfig = "/etc/xdg/openbox/rc.xml";
+
+// A display of its own (Xvfb at `size`, "1366x768") with openbox as shipped and no compositing
+// manager, made the display of this process and of what it starts; the shared display's openbox
+// has no bindings and its screen is larger than a laptop's.
+class StockOpenboxDisplay {
+public:
+    explicit StockOpenboxDisplay(const fs::path& folder, const std::string& size = "1600x1000");
+    ~StockOpenboxDisplay();
+    StockOpenboxDisplay(const StockOpenboxDisplay&) = delete;
+    StockOpenboxDisplay& operator=(const StockOpenboxDisplay&) = delete;
+
+private:
+    std::string display_;
+    std::string previous_;
+    std::unique_ptr<BackgroundProcess> xvfb_;
+    std::unique_ptr<BackgroundProcess> openbox_;
+};
+
 // A one-line text field in another process (a small Qt program), raised and focused; what it
 // holds is read back from a file it rewrites on every change.
 class TargetField {

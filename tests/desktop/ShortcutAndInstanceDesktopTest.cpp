@@ -29,7 +29,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr const char* kStockOpenboxConfig = "/etc/xdg/openbox/rc.xml";
 constexpr const char* kSentence = "please send the quarterly report to the finance team before noon today";
 
 std::string readFile(const fs::path& file) {
@@ -54,71 +53,12 @@ bool waitFor(const std::function<bool()>& done, Seconds timeout = Seconds{30}) {
     return done();
 }
 
-// A command's standard output (xdotool, xprop); empty when it failed.
-std::string output(const std::string& command) {
-    std::string text;
-    if (FILE* pipe = ::popen((command + " 2>/dev/null").c_str(), "r")) {
-        char buffer[256];
-        while (std::fgets(buffer, sizeof buffer, pipe)) text += buffer;
-        ::pclose(pipe);
-    }
-    return text;
-}
-
 int countRecognisedWords(const std::string& text) {
     int found = 0;
     for (const char* word : {"send", "quarterly", "report", "finance", "team", "today"})
         found += platform::asciiLowercased(text).find(word) != std::string::npos;
     return found;
 }
-
-// A display of its own with openbox as shipped (its rc.xml binds Alt+Space and Alt+F4), made the
-// display of this process and of what it starts; the shared display's openbox has no bindings.
-class StockOpenboxDisplay {
-public:
-    explicit StockOpenboxDisplay(const fs::path& folder) {
-        int n = 150;
-        while (n < 200 && (fs::exists("/tmp/.X11-unix/X" + std::to_string(n)) ||
-                           fs::exists("/tmp/.X" + std::to_string(n) + "-lock")))
-            ++n;
-        display_ = ":" + std::to_string(n);
-        xvfb_ = std::make_unique<BackgroundProcess>(
-            std::vector<std::string>{"/usr/bin/Xvfb", display_, "-screen", "0", "1600x1000x24", "-nolisten", "tcp"},
-            std::vector<std::string>{}, folder / "xvfb.txt");
-        if (const char* previous = std::getenv("DISPLAY")) previous_ = previous;
-        // Applications find the accessibility bus through a property of the root window; the new
-        // display gets the session's, so the tree of the application on it is the one read here.
-        const auto bus = output("xprop -root AT_SPI_BUS");
-        ::setenv("DISPLAY", display_.c_str(), 1);
-        if (!waitFor([] { return !output("xdpyinfo").empty(); }, Seconds{10}))
-            throw std::runtime_error("Xvfb did not start");
-        const auto open = bus.find('"');
-        const auto close = bus.rfind('"');
-        if (open != std::string::npos && close > open)
-            output("xprop -root -f AT_SPI_BUS 8s -set AT_SPI_BUS '" + bus.substr(open + 1, close - open - 1) + "'");
-        openbox_ = std::make_unique<BackgroundProcess>(
-            std::vector<std::string>{"/usr/bin/openbox", "--config-file", kStockOpenboxConfig},
-            std::vector<std::string>{}, folder / "openbox.txt");
-        if (!waitFor(
-                [] { return output("xprop -root _NET_SUPPORTING_WM_CHECK").find("window id") != std::string::npos; },
-                Seconds{10}))
-            throw std::runtime_error("openbox did not start");
-    }
-    ~StockOpenboxDisplay() {
-        openbox_->stop(SIGTERM, Seconds{5});
-        xvfb_->stop(SIGTERM, Seconds{5});
-        if (previous_.empty())
-            ::unsetenv("DISPLAY");
-        else
-            ::setenv("DISPLAY", previous_.c_str(), 1);
-    }
-
-private:
-    std::string display_;
-    std::string previous_;
-    std::unique_ptr<BackgroundProcess> xvfb_;
-    std::unique_ptr<BackgroundProcess> openbox_;
-};
 
 // A Tk entry in another process, raised and focused; what it holds is written to a file.
 class TkEntry {
@@ -133,7 +73,7 @@ public:
                               << "close $f; after 100 save }\nafter 100 save\n";
         process_ = std::make_unique<BackgroundProcess>(std::vector<std::string>{"/usr/bin/wish", script.string()},
                                                        std::vector<std::string>{}, folder / "tk-output.txt");
-        output("xdotool search --sync --name '" + title_ + "' windowactivate --sync");
+        shellOutput("xdotool search --sync --name '" + title_ + "' windowactivate --sync");
     }
     ~TkEntry() { process_->stop(SIGTERM, Seconds{5}); }
 
@@ -202,11 +142,11 @@ bool press(const Node& app, const std::string& name) {
 // The X window of Vantrel's main window while it is mapped, as the window manager sees it.
 // (Without a tray on this desktop the status item is a small window of the same name.)
 std::string visibleMainWindow() {
-    std::istringstream ids(output("xdotool search --onlyvisible --name '^Vantrel$'"));
+    std::istringstream ids(shellOutput("xdotool search --onlyvisible --name '^Vantrel$'"));
     std::string id;
     while (std::getline(ids, id)) {
         if (id.empty()) continue;
-        const auto geometry = output("xdotool getwindowgeometry " + id);
+        const auto geometry = shellOutput("xdotool getwindowgeometry " + id);
         const auto at = geometry.find("Geometry: ");
         if (at != std::string::npos && std::atoi(geometry.c_str() + at + 10) >= 300) return id;
     }
@@ -279,8 +219,8 @@ TEST_F(ShortcutAndInstance, AHeldShortcutIsReplacedInOnboardingAndTheNewOneDicta
         EXPECT_GE(countRecognisedWords(text), 4) << text << "\n" << app.log();
     }
     EXPECT_EQ(app.quit(), 0);
-    EXPECT_NE(output((DesktopSession::binaryDir() / "vantrel-cli").string() + " settings show --defaults-file " +
-                     (app.home() / "config" / "Vantrel" / "defaults.json").string())
+    EXPECT_NE(shellOutput((DesktopSession::binaryDir() / "vantrel-cli").string() + " settings show --defaults-file " +
+                          (app.home() / "config" / "Vantrel" / "defaults.json").string())
                   .find("\"transcribeShortcut\":\"control+option+d\""),
               std::string::npos);
 
@@ -372,10 +312,10 @@ TEST_F(ShortcutAndInstance, ASecondLaunchBringsTheRunningOneForwardAndEnds) {
     // is the delegate's test: the same request builds the main window anew.)
     const auto window = visibleMainWindow();
     ASSERT_FALSE(window.empty()) << "no visible main window";
-    output("xdotool windowminimize --sync " + window);
+    shellOutput("xdotool windowminimize --sync " + window);
     ASSERT_TRUE(waitFor([&] { return visibleMainWindow().empty(); }, Seconds{10}))
         << "the main window was not minimized: " << window << "\n"
-        << output("xwininfo -root -tree | grep -i vantrel");
+        << shellOutput("xwininfo -root -tree | grep -i vantrel");
 
     // What the second launch must leave alone: a recording of the first, its settings.
     const auto recording = app.temporaryFolder() / "recording_in-progress.caf";

@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QPainterPath>
 #include <QRegion>
+#include <QTimer>
 
 #include <X11/Xlib.h>
 #include <QVariantAnimation>
@@ -16,6 +17,26 @@ FloatingPanel::FloatingPanel(PanelKind kind, std::string className)
     : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus),
       kind_(kind), className_(std::move(className)) {
     setAttribute(Qt::WA_ShowWithoutActivating);
+    compositionWatch_ = new QTimer(this);
+    compositionWatch_->setInterval(2000);
+    QObject::connect(compositionWatch_, &QTimer::timeout, this, [this] { refreshComposition(); });
+}
+
+void FloatingPanel::refreshComposition() {
+    const bool now = probe_ ? probe_() : desktopComposites();
+    if (composited_ == now) return;
+    composited_ = now;
+    compositingChanged(now);
+}
+
+void FloatingPanel::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    compositionWatch_->start();
+}
+
+void FloatingPanel::hideEvent(QHideEvent* event) {
+    compositionWatch_->stop();
+    QWidget::hideEvent(event);
 }
 
 void FloatingPanel::applyAlpha(double alpha) {
@@ -93,6 +114,7 @@ void showOnAllWorkspaces(QWidget* window) {
 }  // namespace
 
 void FloatingPanel::orderFront() {
+    refreshComposition();
     setWindowOpacity(alpha_);
     show();
     raise();

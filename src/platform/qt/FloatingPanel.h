@@ -5,9 +5,11 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 #include <string>
 
 class QPainterPath;
+class QTimer;
 class QVariantAnimation;
 
 namespace vantrel::platform {
@@ -49,9 +51,21 @@ public:
     static bool desktopComposites();
     // Clips the panel to `shape` (in its own coordinates) when the desktop does not composite.
     void clipToShapeUnlessComposited(const QPainterPath& shape);
+    // Asks the desktop whether it composites now and tells compositingChanged() when that differs
+    // from what the panel last drew for. Called on every show and, while shown, every two seconds,
+    // so a compositor that starts or stops while Vantrel runs is followed.
+    void refreshComposition();
+    bool drawsComposited() const { return composited_.value_or(true); }
+    // Replaces the question put to the desktop (tests stand in for a compositor this way).
+    void setCompositionProbe(std::function<bool()> probe) { probe_ = std::move(probe); }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    // A panel that draws translucency overrides this to draw opaque and square without a
+    // compositing manager, and as designed with one.
+    virtual void compositingChanged(bool composited) { (void)composited; }
 
 private:
     void stopAnimation();
@@ -64,6 +78,9 @@ private:
     bool becomesKeyOnlyIfNeeded_ = true;
     bool hidesOnDeactivate_ = false;
     QVariantAnimation* animation_ = nullptr;
+    QTimer* compositionWatch_ = nullptr;
+    std::optional<bool> composited_;
+    std::function<bool()> probe_;
     std::function<void()> willClose_;
 };
 

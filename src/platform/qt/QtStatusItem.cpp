@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QSystemTrayIcon>
+#include <QTimer>
 #include <QToolButton>
 
 namespace vantrel::platform {
@@ -17,15 +18,8 @@ Rect toRect(const QRect& r) { return {double(r.x()), double(r.y()), double(r.wid
 
 QIcon QtStatusItem::defaultIcon() { return QIcon(QStringLiteral(":/vantrel/vantrel.svg")); }
 
-QtStatusItem::QtStatusItem(bool allowTray) {
-    if (allowTray && QSystemTrayIcon::isSystemTrayAvailable()) {
-        tray_ = new QSystemTrayIcon(defaultIcon());
-        QObject::connect(tray_, &QSystemTrayIcon::activated, tray_, [click = onClick_](QSystemTrayIcon::ActivationReason r) {
-            if ((r == QSystemTrayIcon::Trigger || r == QSystemTrayIcon::Context) && *click) (*click)();
-        });
-        tray_->show();
-        return;
-    }
+QtStatusItem::QtStatusItem(bool allowTray, std::function<bool()> trayAvailable)
+    : trayAvailable_(std::move(trayAvailable)) {
     auto* button = new QToolButton(nullptr);
     button->setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus);
     button->setAttribute(Qt::WA_ShowWithoutActivating);
@@ -42,8 +36,36 @@ QtStatusItem::QtStatusItem(bool allowTray) {
         const QRect area = screen->availableGeometry();
         button->move(area.right() - kButtonSize - kScreenMargin + 1, area.top() + kScreenMargin);
     }
-    button->show();
     button_ = button;
+    if (allowTray) {
+        if (!trayAvailable_) trayAvailable_ = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
+        tray_ = new QSystemTrayIcon(defaultIcon());
+        QObject::connect(tray_, &QSystemTrayIcon::activated, tray_,
+                         [click = onClick_](QSystemTrayIcon::ActivationReason r) {
+                             if ((r == QSystemTrayIcon::Trigger || r == QSystemTrayIcon::Context) && *click) (*click)();
+                         });
+        auto* watch = new QTimer(button);
+        watch->setInterval(2000);
+        QObject::connect(watch, &QTimer::timeout, button, [this] { followTray(); });
+        watch->start();
+    }
+    followTray();
+}
+
+void QtStatusItem::followTray() {
+    const bool tray = tray_ && trayAvailable_ && trayAvailable_();
+    if (shown_ && tray == inTray_) return;
+    shown_ = true;
+    inTray_ = tray;
+    if (tray) {
+        // Shown again, the icon embeds itself in the tray that is there now.
+        tray_->hide();
+        tray_->show();
+        if (button_) button_->hide();
+    } else {
+        if (tray_) tray_->hide();
+        if (button_) button_->show();
+    }
 }
 
 QtStatusItem::~QtStatusItem() {
@@ -51,10 +73,10 @@ QtStatusItem::~QtStatusItem() {
     delete button_.data();
 }
 
-bool QtStatusItem::isVisible() const { return tray_ ? tray_->isVisible() : (button_ && button_->isVisible()); }
+bool QtStatusItem::isVisible() const { return inTray_ ? tray_->isVisible() : (button_ && button_->isVisible()); }
 
 std::optional<Rect> QtStatusItem::buttonFrame() const {
-    if (tray_) {
+    if (inTray_) {
         const QRect g = tray_->geometry();
         if (g.isEmpty()) return std::nullopt;
         return toRect(g);

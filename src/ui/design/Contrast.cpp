@@ -31,4 +31,12 @@ double contrastRatio(Rgba foreground, Rgba background) {
     return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
 }
 
+Rgba fillUnderLightInk(Rgba fill, Rgba ink, double least) {
+    fill.alpha = 255;
+    for (int step = 0; step < 60 && contrastRatio(ink, fill) < least; ++step)
+        fill = {static_cast<std::uint8_t>(fill.red * 0.95), static_cast<std::uint8_t>(fill.green * 0.95),
+                static_cast<std::uint8_t>(fill.blue * 0.95), 255};
+    return fill;
+}
+
 }  // namespace vantrel::ui

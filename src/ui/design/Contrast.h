@@ -17,5 +17,8 @@ double relativeLuminance(Rgba color);
 Rgba composite(Rgba top, Rgba bottom);
 // The ratio of `foreground` (composited over `background` when translucent) to `background`.
 double contrastRatio(Rgba foreground, Rgba background);
+// `fill` darkened as little as it takes for light `ink` drawn on it to reach `least` (a status
+// colour as the fill of a white-labelled button).
+Rgba fillUnderLightInk(Rgba fill, Rgba ink, double least);
 
 }  // namespace vantrel::ui

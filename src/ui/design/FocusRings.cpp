@@ -4,6 +4,7 @@
 
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
@@ -18,8 +19,10 @@ bool FocusRings::ringsFor(const QWidget* widget) {
     // Subclasses with a meta-object of their own paint themselves (and their ring); the plain
     // classes, and ours that only change their painting without one, get it here.
     const QMetaObject* type = widget->metaObject();
+    // A line edit without a ring shows only its caret, easy to miss in a search field.
     return type == &QPushButton::staticMetaObject || type == &QToolButton::staticMetaObject ||
-           type == &QCheckBox::staticMetaObject || type == &QRadioButton::staticMetaObject;
+           type == &QCheckBox::staticMetaObject || type == &QRadioButton::staticMetaObject ||
+           type == &QLineEdit::staticMetaObject;
 }
 
 bool FocusRings::eventFilter(QObject* watched, QEvent* event) {

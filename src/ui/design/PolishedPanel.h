@@ -26,6 +26,10 @@ public:
     static Style liquidGlass(double cornerRadius);
 
     const Style& style() const { return style_; }
+    // Without a compositing manager nothing under a window shows through it: what is left clear
+    // draws black. The panel then fills its whole widget, square and without the shadow margin.
+    void setComposited(bool composited);
+    bool composited() const { return composited_; }
     // The panel's shape inside the widget.
     QRectF panelRect() const;
 
@@ -35,7 +39,10 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void applyMargins();
+
     Style style_;
+    bool composited_ = true;
 };
 
 }  // namespace vantrel::ui

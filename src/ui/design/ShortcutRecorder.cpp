@@ -1,9 +1,12 @@
 #include "ui/design/ShortcutRecorder.h"
 
+#include "ui/design/ThemeButton.h"
+
 #include "ui/design/Theme.h"
 
 #include <QKeyEvent>
 #include <QKeySequence>
+#include <QPainter>
 
 #include <array>
 #include <utility>
@@ -80,6 +83,13 @@ ShortcutRecorder::ShortcutRecorder(const QString& shown, QWidget* parent) : QPus
     connect(this, &QPushButton::clicked, this, [this] {
         if (!recording_) startRecording();
     });
+}
+
+QSize ShortcutRecorder::sizeHint() const { return ThemeButton::faceSize(font(), text()); }
+
+void ShortcutRecorder::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    ThemeButton::paintFace(p, this, ThemeButton::Kind::secondary, isDown() ? 1.0 : 0.0);
 }
 
 ShortcutRecorder::~ShortcutRecorder() {

@@ -33,7 +33,12 @@ public:
     bool isRecording() const { return recording_; }
     void startRecording();
 
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
 protected:
+    // Drawn as the layout kit's secondary button, not the toolkit's native one.
+    void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
 

@@ -88,6 +88,7 @@ inline constexpr AdaptiveColor textSecondary{palette::textSecondary};
 inline constexpr AdaptiveColor textDisabled{palette::textDisabled};
 inline constexpr AdaptiveColor accentText{palette::accentText};
 inline constexpr AdaptiveColor border{palette::border};
+inline constexpr AdaptiveColor destructiveInk{palette::destructiveInk};
 inline constexpr AdaptiveColor sheetBackground{palette::sheetBackground};
 
 inline constexpr FixedColor accent{palette::accent};

@@ -44,36 +44,48 @@ double ThemeButton::pressAmount() const { return press_->currentNumber(); }
 double ThemeButton::pressedScale(Kind kind) { return kind == Kind::primary ? 0.95 : 0.98; }
 double ThemeButton::pressedBrightness(Kind kind) { return kind == Kind::primary ? -0.1 : -0.05; }
 
-QSize ThemeButton::sizeHint() const {
-    const QFontMetricsF fm(font());
-    return QSize(static_cast<int>(std::ceil(fm.horizontalAdvance(text()) + 2 * kPadX)),
-                 static_cast<int>(std::ceil(fm.height() + 2 * kPadY)));
-}
+QSize ThemeButton::sizeHint() const { return faceSize(font(), text()); }
 
 void ThemeButton::paintEvent(QPaintEvent*) {
-    const bool primary = kind_ == Kind::primary;
-    const double amount = pressAmount();
-    const double scale = 1.0 + (pressedScale(kind_) - 1.0) * amount;
-    const double brightness = pressedBrightness(kind_) * amount;
-    const QColor fill = primary ? Theme::accentFill.color() : Theme::controlBackground.on(this);
-    const QColor ink = primary ? Theme::textOnAccent.color() : Theme::textPrimary.on(this);
-
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QPointF c = QRectF(rect()).center();
-    p.translate(c);
-    p.scale(scale, scale);
-    p.translate(-c);
-    const QRectF r = QRectF(rect());
-    p.fillPath(continuousRoundedRect(r, kCornerRadius), brightened(fill, brightness));
-    p.setPen(brightened(ink, brightness));
-    p.setFont(font());
-    p.drawText(r.adjusted(kPadX, kPadY, -kPadX, -kPadY), Qt::AlignCenter, text());
+    paintFace(p, this, kind_, pressAmount());
     if (hasFocus()) {
         p.setPen(QPen(Theme::accentLight.color(), 1.5));
         p.setBrush(Qt::NoBrush);
-        p.drawPath(continuousRoundedRect(r.adjusted(0.75, 0.75, -0.75, -0.75), kCornerRadius));
+        p.drawPath(continuousRoundedRect(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75), kCornerRadius));
     }
+}
+
+QSize ThemeButton::faceSize(const QFont& font, const QString& text) {
+    const QFontMetricsF fm(font);
+    return QSize(static_cast<int>(std::ceil(fm.horizontalAdvance(text) + 2 * kPadX)),
+                 static_cast<int>(std::ceil(fm.height() + 2 * kPadY)));
+}
+
+void ThemeButton::paintFace(QPainter& p, const QWidget* button, Kind kind, double pressed) {
+    const bool primary = kind == Kind::primary;
+    const double scale = 1.0 + (pressedScale(kind) - 1.0) * pressed;
+    const double brightness = pressedBrightness(kind) * pressed;
+    const QColor fill = primary ? Theme::accentFill.color() : Theme::controlBackground.on(button);
+    const QColor ink = primary ? Theme::textOnAccent.color() : Theme::textPrimary.on(button);
+
+    p.setRenderHint(QPainter::Antialiasing);
+    const QPointF c = QRectF(button->rect()).center();
+    p.translate(c);
+    p.scale(scale, scale);
+    p.translate(-c);
+    const QRectF r = QRectF(button->rect());
+    p.fillPath(continuousRoundedRect(r, kCornerRadius), brightened(fill, brightness));
+    // A secondary face on a card of the control background would not show without an edge.
+    if (!primary) {
+        p.setPen(QPen(Theme::withOpacity(Theme::textSecondary.on(button), 0.35), 1));
+        p.setBrush(Qt::NoBrush);
+        p.drawPath(continuousRoundedRect(r.adjusted(0.5, 0.5, -0.5, -0.5), kCornerRadius));
+    }
+    p.setPen(brightened(ink, brightness));
+    p.setFont(button->font());
+    const auto* abstract = qobject_cast<const QAbstractButton*>(button);
+    p.drawText(r.adjusted(kPadX, kPadY, -kPadX, -kPadY), Qt::AlignCenter, abstract ? abstract->text() : QString());
 }
 
 }  // namespace vantrel::ui

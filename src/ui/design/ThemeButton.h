@@ -4,6 +4,8 @@
 
 #include <QAbstractButton>
 
+class QPainter;
+
 namespace vantrel::ui {
 
 class SpringAnimation;
@@ -28,6 +30,12 @@ public:
     // The scale and brightness change of the fully pressed button.
     static double pressedScale(Kind kind);
     static double pressedBrightness(Kind kind);
+
+    // The face of a button of `kind` over the whole of `button` (its text and font; the focus ring
+    // is the caller's), pressed by `pressed` (0 to 1): for buttons that must stay another class (a
+    // shortcut recorder).
+    static void paintFace(QPainter& painter, const QWidget* button, Kind kind, double pressed);
+    static QSize faceSize(const QFont& font, const QString& text);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }

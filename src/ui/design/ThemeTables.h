@@ -33,6 +33,9 @@ inline constexpr AdaptiveHex textDisabled{"8a8a8f", "707075"};
 inline constexpr std::string_view accentDeep = "5f40dc";
 // Text in the accent's hue (links): the light accent on dark surfaces, the deep one on light ones.
 inline constexpr AdaptiveHex accentText{"a78bfa", accentDeep};
+// A delete or discard symbol: the red darker in light, lighter in dark, so it holds 3:1 on every
+// surface and on its own faint red fill.
+inline constexpr AdaptiveHex destructiveInk{"f87171", "b42318"};
 inline constexpr AdaptiveHex border{"48484a", "d1d1d6"};
 inline constexpr AdaptiveHex sheetBackground{"1a1a1c", "f5f5f7"};
 

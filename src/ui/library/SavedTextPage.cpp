@@ -116,7 +116,10 @@ void SavedTextPage::build() {
         chip->setFontSizeScale(s);
         chip->setAccessibleName(qs(chips[i].accessibleName));
         chip->setAccessibleDescription(qs(chips[i].accessibleHint));
-        connect(chip, &QAbstractButton::clicked, this, [this, i] {
+        // The check state, not `clicked`: an assistive technology's toggle changes it without a
+        // click and must filter all the same. Only a change the model does not know yet is a tap.
+        connect(chip, &QAbstractButton::toggled, this, [this, i](bool on) {
+            if (on == model_->categoryChips()[i].isSelected) return;
             if (i == 0)
                 model_->tapAllCategories();
             else
@@ -139,7 +142,8 @@ void SavedTextPage::build() {
         auto* chip = new ChipButton(qs(sorts[i].title), "");
         chip->setFontSizeScale(s);
         chip->setAccessibleName(qs(sorts[i].accessibleName));
-        connect(chip, &QAbstractButton::clicked, this, [this, i] {
+        connect(chip, &QAbstractButton::toggled, this, [this, i](bool on) {
+            if (on == model_->sortChips()[i].isSelected) return;
             model_->tapSort(vantrel::library::kSnippetSortModes[i].mode);
             refresh();
         });
@@ -329,7 +333,8 @@ QWidget* SavedTextPage::makeRow(const SnippetRowData& row) {
     edit->setToolTip(QStringLiteral("Edit saved text"));
     edit->setAccessibleName(QStringLiteral("Edit saved text"));
     connect(edit, &QAbstractButton::clicked, this, [this, id] { openEditor(model_->snippet(id)); });
-    auto* remove = new SymbolButton({"trash", 12, Theme::destructive, Theme::ThemeColor(Theme::destructive, 0.08), 28, 6});
+    auto* remove =
+        new SymbolButton({"trash", 12, Theme::destructiveInk, Theme::ThemeColor(Theme::destructive, 0.08), 28, 6});
     remove->setToolTip(QStringLiteral("Delete saved text"));
     remove->setAccessibleName(QStringLiteral("Delete saved text"));
     connect(remove, &QAbstractButton::clicked, this, [this, id] { model_->requestDelete(id); });

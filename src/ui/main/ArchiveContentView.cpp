@@ -7,9 +7,11 @@
 #include "ui/main/ArchiveWidgets.h"
 #include "ui/main/MainWidgets.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace vantrel::ui {
@@ -122,9 +124,24 @@ void ArchiveContentView::renderChips() {
     providers->addStretch(1);
 }
 
+void ArchiveContentView::focusEntryRow(std::int64_t id) {
+    for (const auto& row : rows_)
+        if (row && row->entry().id == id) {
+            row->show();  // a row just laid out is shown later by its layout, and a hidden one takes no focus
+            return row->setFocus(Qt::TabFocusReason);
+        }
+}
+
 void ArchiveContentView::renderEntries() {
     QVBoxLayout* list = entriesCard_->content();
+    // The rows are made anew: the keyboard stays on the entry it was on, never passed down the list
+    // to the next row while the old ones go (Return would then open another entry).
+    std::optional<std::int64_t> focusedId;
+    if (auto* focused = dynamic_cast<ArchiveEntryRow*>(QApplication::focusWidget());
+        focused && entriesCard_->isAncestorOf(focused))
+        focusedId = focused->entry().id;
     clearLayout(list);
+    rows_.clear();
     const auto& entries = model_.entries();
     if (entries.empty()) {
         auto* row = new QHBoxLayout;
@@ -148,7 +165,9 @@ void ArchiveContentView::renderEntries() {
         const HistoryEntry entry = entries[i];
         connect(row, &QAbstractButton::clicked, this, [this, entry] { model_.openEntry(entry); });
         list->addWidget(row);
+        rows_.emplace_back(row);
     }
+    if (focusedId) focusEntryRow(*focusedId);
 }
 
 void ArchiveContentView::renderSheet() {
@@ -178,8 +197,12 @@ void ArchiveContentView::renderSheet() {
         window());
     sheetEntryId_ = entry.id;
     sheet_->setWindowModality(Qt::WindowModal);
-    connect(sheet_, &QDialog::finished, this, [this] {
+    connect(sheet_, &QDialog::finished, this, [this, id = entry.id] {
         if (model_.openedEntry()) model_.closeEntry();
+        // The keyboard goes back to the row the sheet was opened from, also once the window is
+        // active again (activation gives the focus to the widget that had it last).
+        focusEntryRow(id);
+        QTimer::singleShot(0, this, [this, id] { focusEntryRow(id); });
     });
     sheet_->show();
 }

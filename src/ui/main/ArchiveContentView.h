@@ -5,6 +5,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <vector>
+
 class QLineEdit;
 class QPushButton;
 class QVBoxLayout;
@@ -16,6 +18,7 @@ class AppState;
 namespace vantrel::ui {
 
 class ArchiveEntryDetailSheet;
+class ArchiveEntryRow;
 class NativeSettingsCard;
 class StatusPill;
 
@@ -37,6 +40,8 @@ private:
     void render();
     void renderChips();
     void renderEntries();
+    // Gives the keyboard to the shown row of that entry, if there is one.
+    void focusEntryRow(std::int64_t id);
     void renderSheet();
     void renderToast();
 
@@ -50,6 +55,7 @@ private:
     StatusPill* toast_ = nullptr;
     QPointer<ArchiveEntryDetailSheet> sheet_;
     std::optional<std::int64_t> sheetEntryId_;
+    std::vector<QPointer<ArchiveEntryRow>> rows_;  // the rows shown now, in order
     std::uint64_t stateToken_ = 0;
 };
 

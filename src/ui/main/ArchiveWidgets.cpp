@@ -74,7 +74,11 @@ void ArchiveEntryRow::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::Antialiasing);
     const QColor primary = Theme::textPrimary.on(this);
     const QColor secondary = Theme::textSecondary.on(this);
-    const double right = width() - 24;  // room for the chevron
+    // The content sits inside the focus ring's inset, so the ring never covers its first characters.
+    constexpr double kRingInset = 10;
+    p.translate(kRingInset, 0);
+    const double contentWidth = width() - 2 * kRingInset;
+    const double right = contentWidth - 24;  // room for the chevron
     double y = 8;
 
     // Title line: the title (cut by width too) and the status badge.
@@ -126,7 +130,8 @@ void ArchiveEntryRow::paintEvent(QPaintEvent*) {
     if (const auto rate = ArchiveEntryText::wordsPerMinute(entry_)) item("speedometer", QStringLiteral("~%1 WPM").arg(*rate));
     item("clock", dateText(entry_));
 
-    paintSymbol(p, "chevron.right", QRectF(width() - 14, height() / 2.0 - 6, 12, 12), secondary);
+    paintSymbol(p, "chevron.right", QRectF(contentWidth - 14, height() / 2.0 - 6, 12, 12), secondary);
+    p.resetTransform();
     paintFocusRing(p, this, rect(), 8);
 }
 

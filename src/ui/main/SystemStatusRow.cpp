@@ -1,5 +1,6 @@
 #include "ui/main/SystemStatusRow.h"
 
+#include "ui/design/Contrast.h"
 #include "ui/design/Painting.h"
 #include "ui/design/SymbolIcons.h"
 #include "ui/main/MainWidgets.h"
@@ -69,7 +70,14 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
-        p.setBrush(isDown() ? color_.on(this).darker(115) : color_.on(this));
+        // The status colour as it is may be too light under white text (grey in dark, green, amber).
+        const QColor status = color_.on(this);
+        const Rgba fill =
+            fillUnderLightInk({static_cast<std::uint8_t>(status.red()), static_cast<std::uint8_t>(status.green()),
+                               static_cast<std::uint8_t>(status.blue()), 255},
+                              {255, 255, 255, 255}, kTextContrast);
+        const QColor shown(fill.red, fill.green, fill.blue);
+        p.setBrush(isDown() ? shown.darker(115) : shown);
         p.drawRoundedRect(QRectF(rect()), 5, 5);
         p.setPen(Qt::white);
         p.setFont(font());

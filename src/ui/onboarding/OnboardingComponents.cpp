@@ -162,15 +162,12 @@ QWidget* makeProgressPills(OnboardingStep current, FontSizeScale scale) {
     return row;
 }
 
-std::pair<QString, QString> shortcutCaps(std::string_view shortcut) {
-    const auto shown = qs(shortcutDisplayText(shortcut));
-    const auto split = shown.lastIndexOf(QStringLiteral(" + "));
-    if (split < 0) return {QString(), shown};
-    return {shown.left(split), shown.mid(split + 3)};
+QStringList shortcutKeyCaps(std::string_view shortcut) {
+    return qs(shortcutDisplayText(shortcut)).split(QStringLiteral(" + "), Qt::SkipEmptyParts);
 }
 
 QWidget* makeHeroPanel(OnboardingStep step, FontSizeScale scale, std::string_view shortcutText, bool shortcutHeld) {
-    const auto [modifierCap, keyCap] = shortcutCaps(shortcutText);
+    const QStringList caps = shortcutKeyCaps(shortcutText);
     auto* panel = new FilledBox(Theme::ThemeColor(Theme::panelBackground, 0.74), 20);
     panel->setAccessibleName(qs(shortcutHeld ? "Vantrel private dictation. " + heldShortcutHeadline(shortcutText) + "."
                                              : "Vantrel private dictation. Hold " + shortcutDisplayText(shortcutText) +
@@ -196,11 +193,10 @@ QWidget* makeHeroPanel(OnboardingStep step, FontSizeScale scale, std::string_vie
     sl->addWidget(eyebrow);
     auto* keys = new QWidget;
     auto* kl = hbox(keys, 8);
-    if (!modifierCap.isEmpty()) {
-        kl->addWidget(new ShortcutKeyView(modifierCap));
-        kl->addWidget(makeLabel(QStringLiteral("+"), 18, QFont::Medium, Theme::textSecondary, scale));
+    for (qsizetype i = 0; i < caps.size(); ++i) {
+        if (i) kl->addWidget(makeLabel(QStringLiteral("+"), 18, QFont::Medium, Theme::textSecondary, scale));
+        kl->addWidget(new ShortcutKeyView(caps[i]));
     }
-    kl->addWidget(new ShortcutKeyView(keyCap));
     kl->addStretch(1);
     sl->addWidget(keys);
     if (shortcutHeld) {
@@ -390,24 +386,21 @@ void ShortcutKeyView::paintEvent(QPaintEvent*) {
     p.drawText(rect(), Qt::AlignCenter, symbol_);
 }
 
-AnimatedShortcutView::AnimatedShortcutView(const QString& modifiers, const QString& key, QWidget* parent)
-    : QWidget(parent) {
-    setAccessibleName(QStringLiteral("Hold ") + (modifiers.isEmpty() ? key : modifiers + QStringLiteral(" + ") + key));
+AnimatedShortcutView::AnimatedShortcutView(const QStringList& keys, QWidget* parent) : QWidget(parent) {
+    setAccessibleName(QStringLiteral("Hold ") + keys.join(QStringLiteral(" + ")));
     setAccessibleDescription(QStringLiteral("The global shortcut for dictation"));
     auto* l = hbox(this, 8, {12, 12, 12, 12});
-    first_ = new ShortcutKeyView(modifiers);
-    second_ = new ShortcutKeyView(key);
-    auto* plus = new QLabel(QStringLiteral("+"));
-    plus->setFont(Theme::font(16, QFont::Medium));
-    QPalette palette = plus->palette();
-    palette.setColor(QPalette::WindowText, Theme::textSecondary.on(nullptr));
-    plus->setPalette(palette);
-    l->addWidget(first_);
-    l->addWidget(plus);
-    l->addWidget(second_);
-    if (modifiers.isEmpty()) {
-        first_->hide();
-        plus->hide();
+    for (qsizetype i = 0; i < keys.size(); ++i) {
+        if (i) {
+            auto* plus = new QLabel(QStringLiteral("+"));
+            plus->setFont(Theme::font(16, QFont::Medium));
+            QPalette palette = plus->palette();
+            palette.setColor(QPalette::WindowText, Theme::textSecondary.on(nullptr));
+            plus->setPalette(palette);
+            l->addWidget(plus);
+        }
+        caps_.push_back(new ShortcutKeyView(keys[i]));
+        l->addWidget(caps_.back());
     }
     // The circles lie over the caps and tint them, so they are drawn by a layer above the caps.
     overlay_ = new PaintLayer([this](QPainter& p) { paintPulses(p); }, this);
@@ -463,8 +456,12 @@ void AnimatedShortcutView::paintPulses(QPainter& p) const {
         p.setBrush(Theme::accent(pulse.opacity));
         p.drawEllipse(centre, radius, radius);
     };
-    circle(first_, animating_ ? firstPulse(t) : Pulse{0, 1});
-    circle(second_, animating_ ? secondPulse(t) : Pulse{0.28, 1});
+    // The modifiers pulse together, the key out of step with them.
+    for (std::size_t i = 0; i < caps_.size(); ++i) {
+        const bool key = i + 1 == caps_.size();
+        circle(caps_[i],
+               key ? (animating_ ? secondPulse(t) : Pulse{0.28, 1}) : (animating_ ? firstPulse(t) : Pulse{0, 1}));
+    }
 }
 
 }  // namespace vantrel::ui::onboarding

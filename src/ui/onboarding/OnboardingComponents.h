@@ -8,10 +8,12 @@
 #include <QAbstractButton>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QStringList>
 #include <QWidget>
 
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include <functional>
 #include <string>
@@ -138,12 +140,14 @@ private:
     std::function<void(QPainter&)> paint_;
 };
 
-// The two key caps of the shortcut, each pulsing under a soft accent circle, out of step.
+// The shortcut's key caps, one per key, each pulsing under a soft accent circle: the modifiers
+// together, the key out of step with them.
 class AnimatedShortcutView : public QWidget {
 public:
-    // The modifiers' cap ("Ctrl + Alt") and the key's ("D").
-    explicit AnimatedShortcutView(const QString& modifiers = QStringLiteral("Alt"),
-                                  const QString& key = QStringLiteral("Space"), QWidget* parent = nullptr);
+    // The keys in order ("Ctrl", "Alt", "D").
+    explicit AnimatedShortcutView(const QStringList& keys = {QStringLiteral("Alt"), QStringLiteral("Space")},
+                                  QWidget* parent = nullptr);
+    const std::vector<ShortcutKeyView*>& caps() const { return caps_; }
     bool isAnimating() const { return animating_; }
     // Each circle's opacity and scale at `seconds` after the view came on screen.
     struct Pulse {
@@ -161,16 +165,14 @@ protected:
 private:
     void paintPulses(QPainter& painter) const;
 
-    ShortcutKeyView* first_;
-    ShortcutKeyView* second_;
+    std::vector<ShortcutKeyView*> caps_;
     PaintLayer* overlay_;
     QTimer* ticker_;
     QElapsedTimer elapsed_;
     bool animating_ = false;
 };
 
-// A stored shortcut as the two caps above show it: the modifiers together, then the key
-// ("control+option+d" is "Ctrl + Alt" and "D"); a bare key has no modifier cap.
-std::pair<QString, QString> shortcutCaps(std::string_view shortcut);
+// A stored shortcut as its caps show it, one per key ("control+option+d" is "Ctrl", "Alt", "D").
+QStringList shortcutKeyCaps(std::string_view shortcut);
 
 }  // namespace vantrel::ui::onboarding

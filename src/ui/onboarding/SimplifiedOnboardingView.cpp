@@ -241,8 +241,7 @@ QWidget* SimplifiedOnboardingView::buildStepContent() {
             cl->setContentsMargins(32, 32, 32, 32);
             cl->setSpacing(16);
             const std::string& stored = shownShortcut_;
-            const auto [modifierCap, keyCap] = shortcutCaps(stored);
-            cl->addWidget(new AnimatedShortcutView(modifierCap, keyCap), 0, Qt::AlignHCenter);
+            cl->addWidget(new AnimatedShortcutView(shortcutKeyCaps(stored)), 0, Qt::AlignHCenter);
             if (const auto held = heldShortcut()) {
                 addHeldShortcut(cl, *held);
             } else {

@@ -63,7 +63,7 @@ void FloatingPanelsSurface::dismissPreview() {
 }
 
 void FloatingPanelsSurface::showNotice(const std::string& title, const std::string& message) {
-    if (!notice_) notice_ = std::make_unique<NoticePanel>();
+    if (!notice_) notice_ = std::make_unique<NoticePanel>(deps_.workspace);
     notice_->showNotice(title, message);
 }
 

@@ -1,23 +1,26 @@
 #include "ui/panels/NoticePanel.h"
 
-#include "ui/panels/PanelGeometry.h"
-#include "ui/panels/RecordingOverlayWindow.h"
+#include "platform/qt/WorkArea.h"
+#include "ui/design/ReadingTime.h"
 
 #include <QLabel>
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include <cmath>
+#include <algorithm>
 
 namespace vantrel::ui::panels {
 
 namespace {
 constexpr int kWidth = 380;
-constexpr double kTopInset = 40;
+constexpr int kTopInset = 40;
 }  // namespace
 
-NoticePanel::NoticePanel()
-    : FloatingPanel(platform::PanelKind::other, "NoticePanel"), title_(new QLabel(this)), message_(new QLabel(this)),
+NoticePanel::NoticePanel(std::shared_ptr<platform::Workspace> workspace)
+    : FloatingPanel(platform::PanelKind::other, "NoticePanel"),
+      workspace_(std::move(workspace)),
+      title_(new QLabel(this)),
+      message_(new QLabel(this)),
       hideTimer_(new QTimer(this)) {
     setWindowTitle(QStringLiteral("Vantrel notice"));
     setObjectName(QStringLiteral("NoticePanel"));
@@ -29,6 +32,7 @@ NoticePanel::NoticePanel()
     bold.setBold(true);
     title_->setFont(bold);
     message_->setObjectName(QStringLiteral("NoticeMessage"));
+    title_->setWordWrap(true);
     message_->setWordWrap(true);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(16, 12, 16, 12);
@@ -43,14 +47,21 @@ NoticePanel::NoticePanel()
 void NoticePanel::showNotice(const std::string& title, const std::string& message) {
     title_->setText(QString::fromStdString(title));
     message_->setText(QString::fromStdString(message));
+    // On the monitor of the window the user works in, wholly inside its free area.
+    const QRect area = platform::workAreaOfActiveWindow(workspace_.get());
+    setFixedWidth(area.isEmpty() ? kWidth : std::min(kWidth, area.width()));
     adjustSize();
-    if (const auto screen = screenForPointer(qtScreens(), qtPointer())) {
-        const auto& area = screen->available;
-        move(static_cast<int>(std::lround(area.midX() - width() / 2.0)), static_cast<int>(std::lround(area.y + kTopInset)));
+    if (!area.isEmpty()) {
+        const QRect wanted(QPoint(area.center().x() - width() / 2, area.y() + kTopInset), size());
+        setGeometry(platform::fitInside(wanted, area));
     }
     setAlphaValue(0);
     fadeIn(0.2);
-    hideTimer_->start(kVisibleMilliseconds);
+    hideTimer_->start(visibleMilliseconds());
+}
+
+int NoticePanel::visibleMilliseconds() const {
+    return readingMilliseconds(static_cast<std::size_t>(title_->text().size() + message_->text().size()));
 }
 
 std::string NoticePanel::titleText() const { return title_->text().toStdString(); }

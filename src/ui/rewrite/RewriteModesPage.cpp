@@ -158,7 +158,7 @@ SymbolTile* focusable(SymbolTile* tile) {
 }
 
 SymbolTile* rowButton(const char* symbol, const char* tooltip, const std::string& name, bool destructive, QWidget* parent) {
-    const QColor ink = destructive ? QColor(Theme::destructive) : Theme::textSecondary.on(parent);
+    const QColor ink = destructive ? Theme::destructiveInk.on(parent) : Theme::textSecondary.on(parent);
     const QColor fill = destructive ? Theme::destructive(0.08) : Theme::controlBackground.on(parent);
     auto* b = focusable(new SymbolTile(symbol, 28, 12, ink, fill, 6, parent));
     b->setToolTip(QString::fromUtf8(tooltip));

@@ -120,49 +120,54 @@ RewritePaletteContent::RewritePaletteContent(std::shared_ptr<PaletteContentModel
     header->addWidget(close_, 0, Qt::AlignTop);
     column->addLayout(header);
 
-    // Action grid.
+    // The action grid and the modes scroll together in one area, so a panel shorter than its
+    // content (a laptop screen, large text) keeps its header and note and scrolls the cards.
+    auto* scroller = new QScrollArea(this);
+    scroller->setFrameShape(QFrame::NoFrame);
+    scroller->setFocusPolicy(Qt::NoFocus);
+    scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroller->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    scroller->setWidgetResizable(true);
+    scroller->setStyleSheet(
+        QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    scroller->viewport()->setAutoFillBackground(false);
+    scroller->setMinimumHeight(0);
+    auto* body = new QWidget;
+    body->setAutoFillBackground(false);
+    auto* bodyColumn = new QVBoxLayout(body);
+    bodyColumn->setContentsMargins(0, 0, 0, 0);
+    bodyColumn->setSpacing(0);
+
     auto* grid = new QGridLayout;
     grid->setContentsMargins(28, 0, 28, model_->modes().empty() ? 24 : 16);
     grid->setSpacing(palette_layout::kGridSpacing);
     for (int c = 0; c < palette_layout::kColumns; ++c) grid->setColumnStretch(c, 1);
     const auto& actions = model_->visibleActions();
     for (std::size_t i = 0; i < actions.size(); ++i) {
-        auto* card = new PaletteCard(*model_, actions[i], this);
+        auto* card = new PaletteCard(*model_, actions[i], body);
         card->setFontSizeScale(scale);
         grid->addWidget(card, static_cast<int>(i / palette_layout::kColumns), static_cast<int>(i % palette_layout::kColumns));
         cards_.push_back(card);
     }
     if (actions.empty()) grid->setRowMinimumHeight(0, palette_layout::kCardHeight);
-    column->addLayout(grid);
+    bodyColumn->addLayout(grid);
 
-    // Modes.
+    // Modes: the cards wrap two to a row; the panel is sized for two rows, further rows scroll.
     if (!model_->modes().empty()) {
         auto* section = new QVBoxLayout;
         section->setContentsMargins(0, 0, 0, 24);
         section->setSpacing(8);
-        auto* modesLabel = label(PaletteContentModel::kModesLabel,
-                                 Theme::tracked(Theme::scaledFont(11, scale, QFont::DemiBold), 0.05),
-                                 Theme::textSecondary.on(this), this);
+        auto* modesLabel =
+            label(PaletteContentModel::kModesLabel, Theme::tracked(Theme::scaledFont(11, scale, QFont::DemiBold), 0.05),
+                  Theme::textSecondary.on(this), body);
         modesLabel->setContentsMargins(28, 0, 28, 0);
         section->addWidget(modesLabel);
-        // The cards wrap two to a row; past two rows the section scrolls (the keyboard's card is
-        // kept in view) instead of cutting cards off at the panel's edge.
-        auto* scroller = new QScrollArea(this);
-        scroller->setFrameShape(QFrame::NoFrame);
-        scroller->setFocusPolicy(Qt::NoFocus);
-        scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        scroller->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-        scroller->setWidgetResizable(true);
-        scroller->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
-        scroller->viewport()->setAutoFillBackground(false);
-        auto* strip = new QWidget;
-        strip->setAutoFillBackground(false);
-        auto* rows = new QGridLayout(strip);
+        auto* rows = new QGridLayout;
         rows->setContentsMargins(28, 0, 28, 0);
         rows->setSpacing(8);
         int rowHeight = 0;
         for (std::size_t i = 0; i < model_->modes().size(); ++i) {
-            auto* card = new PaletteCard(*model_, i, strip);
+            auto* card = new PaletteCard(*model_, i, body);
             card->setFontSizeScale(scale);
             rows->addWidget(card, static_cast<int>(i / palette_layout::kModeColumns),
                             static_cast<int>(i % palette_layout::kModeColumns), Qt::AlignLeft);
@@ -170,15 +175,17 @@ RewritePaletteContent::RewritePaletteContent(std::shared_ptr<PaletteContentModel
             cards_.push_back(card);
         }
         rows->setColumnStretch(palette_layout::kModeColumns, 1);
-        scroller->setWidget(strip);
+        section->addLayout(rows);
+        bodyColumn->addLayout(section);
         const int modeRows = static_cast<int>((model_->modes().size() + palette_layout::kModeColumns - 1) /
                                               palette_layout::kModeColumns);
-        const int visibleRows = std::min(modeRows, palette_layout::kVisibleModeRows);
-        scroller->setFixedHeight(visibleRows * rowHeight + (visibleRows - 1) * rows->verticalSpacing());
-        modesScroller_ = scroller;
-        section->addWidget(scroller);
-        column->addLayout(section);
+        hiddenModeRowsHeight_ =
+            std::max(0, modeRows - palette_layout::kVisibleModeRows) * (rowHeight + rows->verticalSpacing());
     }
+    bodyColumn->addStretch(1);
+    scroller->setWidget(body);
+    scroller_ = scroller;
+    column->addWidget(scroller, 1);
 
     // Privacy note.
     auto* note = new QWidget(this);
@@ -193,7 +200,6 @@ RewritePaletteContent::RewritePaletteContent(std::shared_ptr<PaletteContentModel
     noteRow->addWidget(label(PaletteContentModel::kPrivacyNote, Theme::scaledFont(11, scale, QFont::Medium),
                              Theme::textSecondary.on(this), note));
     noteRow->addStretch(1);
-    column->addStretch(1);
     column->addWidget(note);
 
     model_->setChangeHandler([this] { refresh(); });
@@ -201,11 +207,15 @@ RewritePaletteContent::RewritePaletteContent(std::shared_ptr<PaletteContentModel
 
 RewritePaletteContent::~RewritePaletteContent() { model_->setChangeHandler(nullptr); }
 
+int RewritePaletteContent::preferredHeight() const {
+    return layout()->totalSizeHint().height() - scroller_->sizeHint().height() +
+           scroller_->widget()->sizeHint().height() - hiddenModeRowsHeight_;
+}
+
 void RewritePaletteContent::refresh() {
     for (auto* card : cards_) card->refresh();
     const auto focused = model_->focusedCard();
-    if (modesScroller_ && focused && *focused >= model_->visibleActions().size() && *focused < cards_.size())
-        modesScroller_->ensureWidgetVisible(cards_[*focused], 0, 4);
+    if (focused && *focused < cards_.size()) scroller_->ensureWidgetVisible(cards_[*focused], 0, 4);
 }
 
 }  // namespace vantrel::ui

@@ -19,8 +19,8 @@ namespace vantrel::ui {
 class PaletteCard;
 
 // The palette's view: header with the close button, the grid of action cards (three to a row),
-// the mode cards (wrapped, scrolling past two rows) when there are modes, and the privacy note,
-// on the glass panel.
+// the mode cards (wrapped two to a row) when there are modes, and the privacy note, on the glass
+// panel. The cards scroll in one area between the header and the note.
 class RewritePaletteContent : public PolishedPanel {
 public:
     RewritePaletteContent(std::shared_ptr<PaletteContentModel> model, FontSizeScale scale, QWidget* parent = nullptr);
@@ -29,6 +29,9 @@ public:
     PaletteContentModel& model() { return *model_; }
     const std::vector<PaletteCard*>& cards() const { return cards_; }
     QToolButton* closeButton() const { return close_; }
+    QScrollArea* scroller() const { return scroller_; }
+    // The height that shows every card without scrolling, mode cards up to two rows.
+    int preferredHeight() const;
 
 private:
     void refresh();
@@ -36,7 +39,8 @@ private:
     std::shared_ptr<PaletteContentModel> model_;
     std::vector<PaletteCard*> cards_;
     QToolButton* close_ = nullptr;
-    QScrollArea* modesScroller_ = nullptr;
+    QScrollArea* scroller_ = nullptr;
+    int hiddenModeRowsHeight_ = 0;
 };
 
 }  // namespace vantrel::ui

@@ -23,7 +23,7 @@ void RewritePaletteFeature::open(const RewritePaletteRequest& request) {
             if (state == Qt::ApplicationActive) hide();
         });
     }
-    if (!toast_) toast_ = std::make_unique<RewriteToast>();
+    if (!toast_) toast_ = std::make_unique<RewriteToast>(deps_.workspace);
     auto report = [toast = toast_.get()](PaletteResult result) { toast->showMessage(result.message, result.success); };
     auto rewriter = deps_.rewriter;
     const auto selection = request.selectedText;

@@ -1,10 +1,11 @@
 #include "ui/rewrite/RewritePaletteWindow.h"
 
+#include "platform/qt/WorkArea.h"
 #include "ui/rewrite/RewritePaletteContent.h"
 
+#include <QCursor>
 #include <QGuiApplication>
 #include <QKeyEvent>
-#include <QScreen>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
@@ -18,35 +19,58 @@ public:
     void setContent(std::shared_ptr<PaletteContentModel> content) override {
         delete w_.content_;
         w_.content_ = new RewritePaletteContent(std::move(content), w_.scale_, &w_);
+        w_.refreshComposition();
+        w_.content_->setComposited(w_.drawsComposited());
         w_.layout()->addWidget(w_.content_);
     }
     // The frame is the glass panel's; the window is larger by the margin its shadow is drawn in.
+    // The whole window stays inside the free area; what does not fit scrolls inside.
     void setFrame(platform::Rect f) override {
         const QMargins m = shadowMargins();
-        // Large text sizes need more room than the fixed layout gives: grow about the centre
-        // rather than clip the cards.
+        // Large text sizes need more room than the design gives: grow about the centre while
+        // the free area has room rather than scroll at once.
         if (w_.content_) {
-            const double needed = w_.content_->minimumSizeHint().height() - m.top() - m.bottom();
+            const double needed = w_.content_->preferredHeight() - m.top() - m.bottom();
             if (needed > f.height) {
                 f.y -= (needed - f.height) / 2;
                 f.height = needed;
             }
         }
-        w_.setFixedSize(static_cast<int>(f.width) + m.left() + m.right(),
-                        static_cast<int>(f.height) + m.top() + m.bottom());
-        w_.move(static_cast<int>(f.x) - m.left(), static_cast<int>(f.y) - m.top());
+        QRect window(static_cast<int>(f.x) - m.left(), static_cast<int>(f.y) - m.top(),
+                     static_cast<int>(f.width) + m.left() + m.right(),
+                     static_cast<int>(f.height) + m.top() + m.bottom());
+        if (area_) window = platform::fitInside(window, *area_);
+        w_.setFixedSize(window.size());
+        w_.move(window.topLeft());
     }
     platform::Rect frame() const override {
         const QRect g = w_.geometry().marginsRemoved(shadowMargins());
         return {static_cast<double>(g.x()), static_cast<double>(g.y()), static_cast<double>(g.width()),
                 static_cast<double>(g.height())};
     }
-    std::optional<platform::Rect> mainScreenVisibleFrame() const override {
-        const QScreen* screen = QGuiApplication::primaryScreen();
-        if (!screen) return std::nullopt;
-        const QRect a = screen->availableGeometry();
-        return platform::Rect{static_cast<double>(a.x()), static_cast<double>(a.y()), static_cast<double>(a.width()),
-                              static_cast<double>(a.height())};
+    std::optional<platform::Rect> workArea(std::optional<platform::WindowFrame> activeWindow) const override {
+        std::optional<QRect> window;
+        if (activeWindow)
+            window = QRect(static_cast<int>(activeWindow->x), static_cast<int>(activeWindow->y),
+                           static_cast<int>(activeWindow->width), static_cast<int>(activeWindow->height));
+        const QRect a =
+            platform::workAreaFor(w_.monitors_ ? w_.monitors_() : platform::currentMonitors(), window, QCursor::pos());
+        if (a.isEmpty()) {
+            area_.reset();
+            return std::nullopt;
+        }
+        area_ = a;
+        // The panel's frame leaves room for the shadow margin inside the area.
+        const QMargins m = shadowMargins();
+        const QRect inner = a.marginsRemoved(m);
+        return platform::Rect{static_cast<double>(inner.x()), static_cast<double>(inner.y()),
+                              static_cast<double>(inner.width()), static_cast<double>(inner.height())};
+    }
+    void compositingChanged(bool composited) {
+        if (!w_.content_) return;
+        const platform::Rect f = frame();
+        w_.content_->setComposited(composited);
+        setFrame(f);
     }
     void setAlpha(double alpha) override { w_.setAlphaValue(alpha); }
     void orderFrontAndFadeIn(double seconds) override {
@@ -76,6 +100,7 @@ private:
     QMargins shadowMargins() const { return w_.content_ ? w_.content_->contentsMargins() : QMargins(); }
 
     RewritePaletteWindow& w_;
+    mutable std::optional<QRect> area_;
 };
 
 RewritePaletteWindow::RewritePaletteWindow(std::shared_ptr<platform::Workspace> workspace,
@@ -114,6 +139,8 @@ void RewritePaletteWindow::takeKeys() {
         keys_.push_back(std::move(registration));
     }
 }
+
+void RewritePaletteWindow::compositingChanged(bool composited) { port_->compositingChanged(composited); }
 
 std::optional<PaletteKey> RewritePaletteWindow::keyFor(int qtKey, bool shift) {
     switch (qtKey) {

@@ -3,9 +3,11 @@
 #include "app/SettingsEnumerations.h"
 #include "platform/HotKeys.h"
 #include "platform/qt/FloatingPanel.h"
+#include "platform/qt/WorkArea.h"
 #include "ui/rewrite/model/PaletteWindowController.h"
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -51,9 +53,12 @@ public:
 
     PaletteWindowController& controller() { return *controller_; }
     RewritePaletteContent* content() const { return content_; }
+    // The monitors the palette is placed on; Qt's unless set (tests lay out screens of their own).
+    void setMonitors(std::function<std::vector<platform::MonitorArea>()> monitors) { monitors_ = std::move(monitors); }
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void compositingChanged(bool composited) override;
     // Tab moves the palette's own focus (the cards'), not Qt's between child widgets.
     bool focusNextPrevChild(bool) override { return false; }
 
@@ -67,6 +72,7 @@ private:
     std::unique_ptr<PaletteWindowController> controller_;
     RewritePaletteContent* content_ = nullptr;
     FontSizeScale scale_ = FontSizeScale::standard;
+    std::function<std::vector<platform::MonitorArea>()> monitors_;
 };
 
 }  // namespace vantrel::ui

@@ -1,5 +1,7 @@
 #include "ui/settings/LearnedCorrectionsCard.h"
 
+#include "ui/design/ThemeButton.h"
+
 #include <QHBoxLayout>
 #include <QMessageBox>
 #include <QPushButton>
@@ -39,11 +41,11 @@ void LearnedCorrectionsCard::reload() {
             if (i > 0) column->addWidget(new SettingsDivider(list_));
             column->addWidget(row(corrections_[i]));
         }
-        auto* reset = new QPushButton(QStringLiteral("Reset…"));
+        auto* reset = new ThemeButton(ThemeButton::Kind::secondary, QStringLiteral("Reset…"));
         reset->setObjectName(QStringLiteral("resetCorrections"));
         reset->setAccessibleName(QStringLiteral("Reset learned corrections"));
         reset->setAccessibleDescription(QStringLiteral("Deletes all learned corrections from this computer"));
-        QObject::connect(reset, &QPushButton::clicked, this, [this] { confirmReset(); });
+        QObject::connect(reset, &QAbstractButton::clicked, this, [this] { confirmReset(); });
         column->addWidget(new SettingsRow(QStringLiteral("Reset learned corrections"),
                                           QStringLiteral("Forget all learned wording corrections."), reset));
     }
@@ -84,7 +86,7 @@ QWidget* LearnedCorrectionsCard::row(const LearnedCorrection& c) {
 
     auto* trash = new QPushButton(box);
     trash->setFlat(true);
-    trash->setIcon(QIcon(styledSymbolPixmap("trash", 14, Theme::error.color(), box)));
+    trash->setIcon(QIcon(styledSymbolPixmap("trash", 14, Theme::destructiveInk.on(box), box)));
     trash->setAccessibleName(QStringLiteral("Delete learned correction"));
     trash->setAccessibleDescription(QStringLiteral("Removes this learned correction from Vantrel"));
     QObject::connect(trash, &QPushButton::clicked, this, [this, id] {

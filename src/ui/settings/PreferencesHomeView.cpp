@@ -96,7 +96,11 @@ PreferencesHomeView::PreferencesHomeView(PreferencesServices services, Preferenc
     for (const auto& info : kSectionChips) {
         auto* chip = new SectionChip(info, bar);
         const PreferencesSection section = info.section;
-        QObject::connect(chip, &QAbstractButton::clicked, this, [this, section] { select(section); });
+        // Not `clicked`: an assistive technology's "toggle" changes the check state without a
+        // click, and must switch the page all the same; turning the shown section off keeps it on.
+        QObject::connect(chip, &QAbstractButton::toggled, this, [this, section](bool on) {
+            if (on != (section == selected_)) select(section);
+        });
         chips->addWidget(chip);
         chips_.push_back(chip);
     }

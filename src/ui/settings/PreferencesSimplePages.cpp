@@ -5,6 +5,7 @@
 #include "dictation/ShortcutService.h"
 #include "platform/Platform.h"
 #include "ui/design/ShortcutRecorder.h"
+#include "ui/design/ThemeButton.h"
 #include "ui/settings/LearnedCorrectionsCard.h"
 #include "ui/settings/model/PageVisibility.h"
 #include "ui/settings/model/SettingsChoices.h"
@@ -167,11 +168,11 @@ PreferencesAdvancedView::PreferencesAdvancedView(AppState& appState, Hooks hooks
 
     add(new SettingsGroupHeader(QStringLiteral("Reset")));
     auto* reset = new SettingsCard;
-    auto* button = new QPushButton(QStringLiteral("Reset…"));
+    auto* button = new ThemeButton(ThemeButton::Kind::secondary, QStringLiteral("Reset…"));
     button->setObjectName(QStringLiteral("resetButton"));
     // The learned corrections' card has a "Reset…" button too: a screen reader must tell them apart.
     button->setAccessibleName(QStringLiteral("Reset all settings"));
-    QObject::connect(button, &QPushButton::clicked, this, [this] { confirmReset(); });
+    QObject::connect(button, &QAbstractButton::clicked, this, [this] { confirmReset(); });
     reset->addRow(new SettingsRow(QStringLiteral("Reset all settings"),
                                   QStringLiteral("Restore defaults. Does not delete history or snippets."), button));
     add(reset);

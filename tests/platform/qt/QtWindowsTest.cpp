@@ -180,3 +180,21 @@ TEST_F(QtWindowsFixture, StatusItemFallsBackToAButtonWithoutATray) {
     EXPECT_FALSE(QtStatusItem::defaultIcon().isNull());
     EXPECT_FALSE(QtStatusItem::defaultIcon().pixmap(32, 32).isNull());
 }
+
+// A bare window manager with a tray started later (trayer): the item moves into it, and back to
+// its button when the tray goes.
+TEST_F(QtWindowsFixture, StatusItemFollowsATrayThatComesAndGoes) {
+    bool tray = false;
+    QtStatusItem item(/*allowTray=*/true, [&] { return tray; });
+    EXPECT_FALSE(item.usesTray());
+    EXPECT_TRUE(item.buttonWindow()->isVisible());
+    tray = true;
+    item.followTray();
+    EXPECT_TRUE(item.usesTray());
+    EXPECT_FALSE(item.buttonWindow()->isVisible());
+    tray = false;
+    item.followTray();
+    EXPECT_FALSE(item.usesTray());
+    EXPECT_TRUE(item.buttonWindow()->isVisible());
+    EXPECT_TRUE(item.isVisible());
+}

@@ -1,4 +1,5 @@
 #include "ui/design/Contrast.h"
+
 #include "ui/design/FlowArrangement.h"
 #include "ui/design/HexColor.h"
 #include "ui/design/SpringMotion.h"
@@ -6,6 +7,9 @@
 #include "ui/design/ThemeTables.h"
 
 #include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
 
 #include <string>
 #include <utility>
@@ -67,6 +71,53 @@ TEST(Contrast, ThemeTextOnEverySurfaceInBothAppearances) {
     // White text on the deep accent (a selection) and on an accent-filled button.
     for (const auto fill : {palette::accentDeep, palette::accentFill})
         EXPECT_GE(contrastRatio(opaqueColorFromHex(palette::textOnAccent), opaqueColorFromHex(fill)), kTextContrast) << fill;
+}
+
+// Symbols are graphics (3:1): the delete symbol on every surface and on its own faint red fill
+// over each surface, in both appearances.
+TEST(Contrast, SymbolsOnEverySurfaceAndTheirOwnFillInBothAppearances) {
+    const AdaptiveHex surfaces[] = {palette::background,       palette::panelBackground, palette::surface,
+                                    palette::surfaceSecondary, palette::surfaceElevated, palette::controlBackground,
+                                    palette::sheetBackground};
+    struct Symbol {
+        const char* name;
+        AdaptiveHex ink;
+        std::optional<std::string_view> tint;  // a faint fill of this colour under the symbol
+    };
+    const Symbol symbols[] = {
+        {"destructiveInk", palette::destructiveInk, std::nullopt},
+        {"destructiveInk on its red fill", palette::destructiveInk, palette::destructive},
+        {"textSecondary", palette::textSecondary, std::nullopt},
+        {"textPrimary", palette::textPrimary, std::nullopt},
+    };
+    for (const bool dark : {true, false}) {
+        auto pick = [dark](AdaptiveHex c) { return opaqueColorFromHex(dark ? c.dark : c.light); };
+        for (const auto& surface : surfaces) {
+            for (const auto& symbol : symbols) {
+                Rgba under = pick(surface);
+                if (symbol.tint) {
+                    Rgba tint = opaqueColorFromHex(*symbol.tint);
+                    tint.alpha = static_cast<std::uint8_t>(0.08 * 255);
+                    under = composite(tint, under);
+                }
+                SCOPED_TRACE(std::string(dark ? "dark " : "light ") + symbol.name + " on " +
+                             std::string(dark ? surface.dark : surface.light));
+                EXPECT_GE(contrastRatio(pick(symbol.ink), under), kGraphicContrast);
+            }
+        }
+    }
+}
+
+// White labels on status colours (a grey, green or amber button) get a fill dark enough to read.
+TEST(Contrast, StatusFillsUnderWhiteTextAreDarkenedUntilTheyRead) {
+    const Rgba white{255, 255, 255, 255};
+    for (const std::string_view fill : {palette::textSecondary.dark, palette::textSecondary.light, palette::success,
+                                        palette::warning, palette::destructive, palette::accentFill}) {
+        const Rgba original = opaqueColorFromHex(fill);
+        const Rgba shown = fillUnderLightInk(original, white, kTextContrast);
+        EXPECT_GE(contrastRatio(white, shown), kTextContrast) << fill;
+        if (contrastRatio(white, original) >= kTextContrast) EXPECT_EQ(shown, original) << fill << " already reads";
+    }
 }
 
 TEST(HexColor, ReadsTheThreeSixAndEightDigitForms) {

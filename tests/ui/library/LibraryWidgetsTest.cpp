@@ -29,6 +29,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
+
 #include <algorithm>
 #include <cstdlib>
 #include <map>
@@ -172,6 +174,23 @@ TEST_F(LibraryWidgets, PageWithTheDefaultLibrary) {
 
     QTest::mouseClick(codeChip, Qt::LeftButton);
     EXPECT_EQ(p->findChildren<QWidget*>(QStringLiteral("SnippetRow")).size(), 1);
+    // An assistive technology's toggle on a chip does what a click does: one chip checked, the
+    // filter and the sort applied.
+    auto toggle = [](QAbstractButton* chip) {
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(chip);
+        ASSERT_TRUE(accessible && accessible->actionInterface());
+        accessible->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+        QApplication::processEvents();
+    };
+    auto* allChip = findNamed<QAbstractButton>(*p, QStringLiteral("All category filter"));
+    ASSERT_TRUE(allChip);
+    toggle(allChip);
+    EXPECT_EQ(p->findChildren<QWidget*>(QStringLiteral("SnippetRow")).size(), 8);
+    EXPECT_TRUE(allChip->isChecked());
+    EXPECT_FALSE(findNamed<QAbstractButton>(*p, QStringLiteral("Code category filter"))->isChecked());
+    toggle(findNamed<QAbstractButton>(*p, QStringLiteral("Code category filter")));
+    EXPECT_EQ(p->findChildren<QWidget*>(QStringLiteral("SnippetRow")).size(), 1);
+    EXPECT_FALSE(findNamed<QAbstractButton>(*p, QStringLiteral("All category filter"))->isChecked());
     p->findChild<QLineEdit*>()->setText(QStringLiteral("nothing like this"));
     QApplication::processEvents();
     saveShot(*p, QStringLiteral("saved-text-page-no-match.png"));

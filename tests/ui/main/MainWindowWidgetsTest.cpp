@@ -4,6 +4,7 @@
 #include "platform/memory/MemoryPlatform.h"
 #include "support/KeyboardFocus.h"
 #include "support/QtTestApplication.h"
+#include "ui/design/Theme.h"
 #include "ui/main/AnimatedWaveform.h"
 #include "ui/main/ArchiveContentView.h"
 #include "ui/main/ArchiveWidgets.h"
@@ -24,6 +25,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <optional>
 
 using namespace vantrel;
 using namespace vantrel::ui;
@@ -320,6 +323,70 @@ TEST_F(MainWindowWidgets, HistoryPageSearchSheetAndCorrection) {
     EXPECT_EQ(page.model().toast()->message, "Correction saved");
     EXPECT_EQ(page.sheet()->entry().originalText, "remind me to call the dentist on Tuesday");
     saveShot(&page, "history-toast.png");
+}
+
+// The keyboard on History: the rows are made anew whenever the page changes (a toast, a status),
+// and the focus stays on the entry it was on, so Return opens that entry and no other; Escape on
+// the sheet gives the focus back to the row it was opened from.
+TEST_F(MainWindowWidgets, HistoryRowsKeepTheKeyboardAcrossRebuildsAndTheSheet) {
+    ArchiveContentView page(state, archive());
+    page.resize(900, 750);
+    vantrel::testing::activate(page);
+    settle();
+    auto rows = visibleRows(&page);
+    ASSERT_GE(rows.size(), 2);
+    const HistoryEntry first = rows[0]->entry();
+    const HistoryEntry second = rows[1]->entry();
+    const auto firstId = first.id;
+    const auto secondId = second.id;
+    rows[0]->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(rows[0]->hasFocus());
+    saveShot(&page, "history-focused-row.png");
+    {
+        const QPalette before = QApplication::palette();
+        QApplication::setPalette(Theme::qtPalette(Theme::Appearance::dark));
+        ArchiveContentView dark(state, archive());
+        dark.resize(900, 750);
+        vantrel::testing::activate(dark);
+        settle();
+        auto darkRows = visibleRows(&dark);
+        ASSERT_FALSE(darkRows.empty());
+        darkRows[0]->setFocus(Qt::TabFocusReason);
+        saveShot(&dark, "history-focused-row-dark.png");
+        QApplication::setPalette(before);
+        vantrel::testing::activate(page);
+        rows[0]->setFocus(Qt::TabFocusReason);
+    }
+
+    auto focusedEntry = [] {
+        auto* row = dynamic_cast<ArchiveEntryRow*>(QApplication::focusWidget());
+        return row ? std::optional(row->entry().id) : std::nullopt;
+    };
+    struct Step {
+        const char* name;
+        std::function<void()> change;
+    };
+    const Step steps[] = {
+        {"a toast rebuilds the rows", [&] { page.model().copyEntry(second); }},
+        {"another toast", [&] { page.model().copyEntry(first); }},
+    };
+    for (const auto& step : steps) {
+        step.change();
+        settle();
+        EXPECT_EQ(focusedEntry(), firstId) << step.name;
+    }
+    ASSERT_TRUE(QApplication::focusWidget());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    settle();
+    ASSERT_TRUE(page.sheet());
+    EXPECT_EQ(page.sheet()->entry().id, firstId) << "Return opens the focused entry, not " << secondId;
+
+    vantrel::testing::activate(*page.sheet());
+    QTest::keyClick(page.sheet(), Qt::Key_Escape);
+    QApplication::setActiveWindow(&page);  // the window manager's part when the sheet goes
+    settle();
+    EXPECT_FALSE(page.sheet() && page.sheet()->isVisible());
+    EXPECT_EQ(focusedEntry(), firstId) << "back on the row the sheet came from";
 }
 
 }  // namespace

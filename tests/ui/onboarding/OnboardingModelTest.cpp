@@ -39,7 +39,8 @@ TEST(OnboardingFooter, RulesTable) {
              {S::intelligence, false, C::ready, "Continue", false, "Your polish provider is ready."},
              {S::intelligence, true, C::downloadRequired, "Choose Polishing", true,
               "Download Vantrel AI or use built-in polishing."},
-             {S::tryIt, false, C::downloadRequired, "Start Dictating", false, "Vantrel will stay in your system tray."},
+             {S::tryIt, false, C::downloadRequired, "Start Dictating", false,
+              "Vantrel will stay in your system tray or its top-right button."},
          }) {
         const FooterModel m = footerModel(r.step, r.permissions, r.intelligence);
         EXPECT_EQ(m.title, r.title) << rawValue(r.step);

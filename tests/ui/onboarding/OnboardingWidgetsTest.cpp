@@ -334,6 +334,18 @@ TEST(OnboardingComponents, KeyCapsAndPulses) {
     EXPECT_DOUBLE_EQ(rest.opacity, 0.28);
     EXPECT_DOUBLE_EQ(rest.scale, 1.0);
     EXPECT_GT(AnimatedShortcutView::firstPulse(0.2).scale, 1.0);
+    // One cap per key, never the modifiers together on one.
+    struct Case {
+        const char* stored;
+        int caps;
+    };
+    for (const Case c : {Case{"control+option+d", 3}, Case{"option+space", 2}, Case{"f5", 1}}) {
+        const QStringList keys = shortcutKeyCaps(c.stored);
+        EXPECT_EQ(keys.size(), c.caps) << c.stored;
+        for (const auto& key : keys) EXPECT_FALSE(key.contains(QLatin1Char('+'))) << c.stored;
+        AnimatedShortcutView view(keys);
+        EXPECT_EQ(static_cast<int>(view.caps().size()), c.caps) << c.stored;
+    }
     // Every symbol the onboarding names has a drawing, its own or a close relative's.
     for (std::string_view name : {"mic.and.signal.meter.fill", "switch.2", "sparkles", "keyboard", "checkmark",
                                   "checkmark.circle.fill", "arrow.right.circle.fill", "arrow.triangle.2.circlepath",

@@ -143,6 +143,12 @@ TEST_F(Panels, NoticeSaysWhyThePasteFailedAndWhereTheTextIs) {
     EXPECT_TRUE(panel.windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus));  // never takes the keyboard
     const QImage image = render(panel, QStringLiteral("paste-failed-notice.png"));
     EXPECT_GT(image.height(), 40);
+    // It stays as long as its text takes to read: four seconds at the least, longer for more.
+    EXPECT_GE(panel.visibleMilliseconds(), 4000);
+    panel.showNotice("Hi", "Ok");
+    EXPECT_EQ(panel.visibleMilliseconds(), 4000);
+    panel.showNotice(notice.title, notice.message + " " + notice.message + " " + notice.message);
+    EXPECT_GT(panel.visibleMilliseconds(), 6000);
 
     // A terminal's own keys, and a microphone that went away mid-dictation, in the same panel.
     const auto terminal = pasteFailureNotice(PasteError::pasteNotReceived, false, "Shift+Insert");

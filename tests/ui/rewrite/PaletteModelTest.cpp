@@ -161,7 +161,11 @@ struct RecordingPanel final : PalettePanelPort {
     void setContent(std::shared_ptr<PaletteContentModel>) override { events.push_back("content"); }
     void setFrame(Rect f) override { current = f; }
     Rect frame() const override { return current; }
-    std::optional<Rect> mainScreenVisibleFrame() const override { return screen; }
+    mutable std::optional<WindowFrame> askedFor;
+    std::optional<Rect> workArea(std::optional<WindowFrame> activeWindow) const override {
+        askedFor = activeWindow;
+        return screen;
+    }
     void setAlpha(double a) override { events.push_back("alpha " + std::to_string(static_cast<int>(a))); }
     void orderFrontAndFadeIn(double) override { events.push_back("front"); }
     void fadeOut(double, std::function<void()> done) override {
@@ -193,6 +197,37 @@ TEST_F(PaletteWindowTest, ShowSizesCentresAndFadesIn) {
     window.show({"fix_writing"}, {}, editor, nullptr, nullptr);
     EXPECT_EQ(panel->current.x, 77) << "no screen: the origin stays";
     EXPECT_EQ(panel->current.height, 656);
+}
+
+// The palette centres on the free area of the monitor the user works on (the port picks it from
+// the active window's frame) and is never taller or wider than it: its content scrolls instead.
+TEST_F(PaletteWindowTest, FrameFitsTheFreeAreaOfTheActiveWindowsMonitor) {
+    struct Case {
+        const char* name;
+        Rect area;
+        double height;
+        Rect expected;
+    };
+    const Case cases[] = {
+        {"1920x1080 holds the design", {0, 0, 1920, 1080}, 788, {690, 146, 540, 788}},
+        {"1366x768 under a 30 px panel", {0, 30, 1366, 738}, 916, {413, 30, 540, 738}},
+        {"1280x720", {0, 0, 1280, 720}, 916, {370, 0, 540, 720}},
+        {"second monitor to the right", {1366, 0, 1366, 768}, 656, {1779, 56, 540, 656}},
+        {"narrower than the palette", {0, 0, 480, 640}, 500, {0, 70, 480, 500}},
+    };
+    for (const auto& c : cases) {
+        const Rect f = paletteFrame({5, 5, 540, 568}, c.height, c.area);
+        EXPECT_EQ(f.x, c.expected.x) << c.name;
+        EXPECT_EQ(f.y, c.expected.y) << c.name;
+        EXPECT_EQ(f.width, c.expected.width) << c.name;
+        EXPECT_EQ(f.height, c.expected.height) << c.name;
+    }
+
+    workspace->addWindow(7, {1500, 100, 600, 400});
+    workspace->setActiveWindow(7);
+    window.show({}, {}, editor, nullptr, nullptr);
+    ASSERT_TRUE(panel->askedFor);
+    EXPECT_EQ(*panel->askedFor, (WindowFrame{1500, 100, 600, 400})) << "the monitor of the window with the keyboard";
 }
 
 TEST_F(PaletteWindowTest, ChoiceHidesActivatesThenCallsTheHandler) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <csignal>
@@ -35,16 +36,6 @@ std::string output(const std::string& command) {
         ::pclose(pipe);
     }
     return out;
-}
-
-// The palette window's geometry from xdotool's shell form (X=, Y=, WIDTH=, HEIGHT=).
-std::map<std::string, int> paletteGeometry() {
-    std::map<std::string, int> values;
-    std::istringstream lines(output(std::string("timeout 10 xdotool search --sync --onlyvisible --name '") +
-                                    kPaletteTitle + "' getwindowgeometry --shell 2>/dev/null"));
-    for (std::string line; std::getline(lines, line);)
-        if (const auto eq = line.find('='); eq != std::string::npos) values[line.substr(0, eq)] = std::atoi(line.c_str() + eq + 1);
-    return values;
 }
 
 std::string fileText(const fs::path& file) {
@@ -141,7 +132,93 @@ void pressShortcutAsAPerson() {
     output("xdotool keyup space keyup shift keyup alt");
 }
 
+// A window's geometry (X=, Y=, WIDTH=, HEIGHT=) by its title; empty when no such window shows.
+std::map<std::string, int> windowGeometry(const std::string& title, int seconds) {
+    std::map<std::string, int> values;
+    std::istringstream lines(output("timeout " + std::to_string(seconds) +
+                                    " xdotool search --sync --onlyvisible --name '" + title +
+                                    "' getwindowgeometry --shell 2>/dev/null"));
+    for (std::string line; std::getline(lines, line);)
+        if (const auto eq = line.find('='); eq != std::string::npos)
+            values[line.substr(0, eq)] = std::atoi(line.c_str() + eq + 1);
+    return values;
+}
+
+// The screen as the user sees it, saved as build/screenshots/<name>.png; its pixels (RGB rows).
+struct Screen {
+    int width = 0, height = 0;
+    std::string rgb;
+    // The share of pixels in the rectangle that are black (every channel below 16).
+    double blackShare(int x, int y, int w, int h) const {
+        long black = 0, all = 0;
+        for (int row = std::max(0, y); row < std::min(height, y + h); ++row)
+            for (int col = std::max(0, x); col < std::min(width, x + w); ++col, ++all) {
+                const auto* p =
+                    reinterpret_cast<const unsigned char*>(rgb.data()) + 3 * (static_cast<long>(row) * width + col);
+                black += p[0] < 16 && p[1] < 16 && p[2] < 16;
+            }
+        return all ? static_cast<double>(black) / all : 1.0;
+    }
+};
+
+Screen grabScreen(const std::string& name) {
+    const fs::path folder = DesktopSession::binaryDir() / "screenshots";
+    fs::create_directories(folder);
+    const fs::path ppm = folder / (name + ".ppm");
+    output("xwd -root -silent | xwdtopnm 2>/dev/null | pnmdepth 255 > '" + ppm.string() + "'");
+    output("pnmtopng < '" + ppm.string() + "' > '" + (folder / (name + ".png")).string() + "' 2>/dev/null");
+    Screen screen;
+    std::ifstream in(ppm, std::ios::binary);
+    std::string magic;
+    int maximum = 0;
+    in >> magic >> screen.width >> screen.height >> maximum;
+    in.get();
+    if (magic != "P6" || maximum != 255) return {};
+    screen.rgb.resize(static_cast<std::size_t>(screen.width) * screen.height * 3);
+    in.read(screen.rgb.data(), static_cast<std::streamsize>(screen.rgb.size()));
+    fs::remove(ppm);
+    return screen;
+}
+
 }  // namespace
+
+// A laptop screen, openbox as shipped and no compositing manager: the palette lies wholly on the
+// screen and draws no black, the keyboard alone rewrites the Tk selection, and the toast that
+// follows draws no black either.
+TEST(RewritePaletteAppDesktop, OnALaptopScreenWithoutACompositorThePaletteFitsAndDrawsNoBlack) {
+    DesktopSession app;
+    StockOpenboxDisplay display(app.home(), "1366x768");
+    ASSERT_TRUE(output("xprop -root | grep _NET_WM_CM_S0").empty()) << "no compositing manager";
+    app.start();
+    TkEntryTarget field(app.home());
+    std::this_thread::sleep_for(500ms);
+    pressShortcutAsAPerson();
+    const auto palette = windowGeometry(kPaletteTitle, 10);
+    ASSERT_TRUE(palette.count("X") && palette.count("HEIGHT")) << app.log();
+    std::this_thread::sleep_for(600ms);  // the fade-in
+    EXPECT_GE(palette.at("X"), 0);
+    EXPECT_GE(palette.at("Y"), 0);
+    EXPECT_LE(palette.at("X") + palette.at("WIDTH"), 1366);
+    EXPECT_LE(palette.at("Y") + palette.at("HEIGHT"), 768);
+    const Screen withPalette = grabScreen("laptop-palette");
+    ASSERT_EQ(withPalette.width, 1366);
+    EXPECT_LT(withPalette.blackShare(palette.at("X"), palette.at("Y"), palette.at("WIDTH"), palette.at("HEIGHT")),
+              0.01);
+
+    DesktopSession::pressKeys("Down");
+    DesktopSession::pressKeys("Return");
+    ASSERT_TRUE(app.waitForLog("Palette rewrite replaced selected text: Fix Writing", Seconds{15})) << app.log();
+    const auto toast = windowGeometry("Rewrite completed", 5);
+    ASSERT_TRUE(toast.count("X") && toast.count("HEIGHT")) << "the toast shows";
+    const Screen withToast = grabScreen("laptop-toast");
+    EXPECT_LT(withToast.blackShare(toast.at("X"), toast.at("Y"), toast.at("WIDTH"), toast.at("HEIGHT")), 0.01);
+    EXPECT_LE(toast.at("Y") + toast.at("HEIGHT"), 768);
+    std::this_thread::sleep_for(500ms);  // the paste lands
+    const std::string text = field.text();
+    EXPECT_EQ(text.find("um so"), std::string::npos) << text;
+    EXPECT_NE(text.find("ship the release"), std::string::npos) << text;
+    EXPECT_EQ(app.quit(), 0);
+}
 
 TEST(RewritePaletteAppDesktop, FixWritingFromTheKeyboardReplacesTheSelectionInTkAndGtk) {
     DesktopSession app;  // no model installed: Fix Writing runs with the rule-based rewriter
@@ -167,7 +244,7 @@ TEST(RewritePaletteAppDesktop, FixWritingFromTheKeyboardReplacesTheSelectionInTk
         auto field = row.field(app.home());
         std::this_thread::sleep_for(500ms);  // the field has taken the selection before the copy
         row.shortcut();
-        const auto geometry = paletteGeometry();
+        const auto geometry = windowGeometry(kPaletteTitle, 10);
         ASSERT_TRUE(geometry.count("X")) << app.log();
         std::this_thread::sleep_for(400ms);  // the fade-in
         // Keys only: the first Down focuses "Fix Writing", Return runs it.
@@ -201,7 +278,7 @@ TEST(RewritePaletteAppDesktop, MakeItShorterReplacesTheSelectionInAnotherProgram
     std::this_thread::sleep_for(300ms);  // the field has taken the selection before the copy
 
     DesktopSession::pressKeys("alt+shift+space");
-    auto geometry = paletteGeometry();
+    auto geometry = windowGeometry(kPaletteTitle, 10);
     ASSERT_TRUE(geometry.count("X") && geometry.count("WIDTH")) << app.log();
     std::this_thread::sleep_for(400ms);  // the fade-in
     output("xdotool mousemove " + std::to_string(geometry["X"] + geometry["WIDTH"] / 2) + " " +

@@ -1,3 +1,4 @@
+#include "ui/design/Theme.h"
 #include "ui/rewrite/RewritePaletteCards.h"
 #include "ui/rewrite/RewritePaletteContent.h"
 #include "ui/rewrite/RewritePaletteWindow.h"
@@ -10,6 +11,9 @@
 #include "support/QtTestApplication.h"
 
 #include <QKeyEvent>
+#include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -33,8 +37,11 @@ protected:
         std::make_shared<platform::memory::SettableWorkspace>(platform.loop);
 };
 
+std::vector<platform::MonitorArea> oneMonitor(QRect frame, QRect available) { return {{frame, available}}; }
+
 TEST_F(RewritePaletteWidgetTest, RendersAtItsSizeWithAccessibleCards) {
     RewritePaletteWindow window(workspace);
+    window.setMonitors([] { return oneMonitor({0, 0, 1920, 1080}, {0, 0, 1920, 1080}); });
     std::vector<std::string> chosen;
     window.show({}, twoModes(), std::nullopt, [&](RewriteAction a) { chosen.emplace_back(rawValue(a)); }, nullptr);
     ASSERT_TRUE(window.content());
@@ -111,6 +118,144 @@ TEST_F(RewritePaletteWidgetTest, KeyboardFocusIsDrawnAndReturnRunsIt) {
     EXPECT_TRUE(window.grab().save(vantrel::testing::screenshotPath("rewrite-palette-modes-scrolled.png")));
     press(Qt::Key_Return);
     EXPECT_EQ(chosen, std::vector<std::string>{"mode:Apology"});
+}
+
+std::vector<RewriteMode> manyModes(int count) {
+    std::vector<RewriteMode> modes;
+    for (int i = 0; i < count; ++i)
+        modes.push_back(
+            {"id" + std::to_string(i), "Mode " + std::to_string(i), "Rewrite it.", std::nullopt, true, "sparkles"});
+    return modes;
+}
+
+// With the most it can hold (every action, a dozen modes, the largest text) the palette lies
+// wholly inside the free area of the monitor the user works on, and scrolls its cards in one area.
+TEST_F(RewritePaletteWidgetTest, FitsTheFreeAreaOfTheActiveWindowsMonitor) {
+    struct Case {
+        const char* name;
+        std::vector<platform::MonitorArea> monitors;
+        platform::WindowFrame active;
+        QRect expectedArea;
+    };
+    const std::vector<Case> cases = {
+        {"1366x768 with a top panel",
+         oneMonitor({0, 0, 1366, 768}, {0, 30, 1366, 738}),
+         {100, 100, 500, 300},
+         {0, 30, 1366, 738}},
+        {"1280x720", oneMonitor({0, 0, 1280, 720}, {0, 0, 1280, 720}), {100, 100, 500, 300}, {0, 0, 1280, 720}},
+        {"two monitors, the editor on the second",
+         {{{0, 0, 1366, 768}, {0, 0, 1366, 768}}, {{1366, 0, 1366, 768}, {1366, 0, 1366, 740}}},
+         {1500, 200, 700, 400},
+         {1366, 0, 1366, 740}},
+    };
+    workspace->addWindow(9, {});
+    for (const auto& c : cases) {
+        for (const bool composited : {true, false}) {
+            workspace->removeWindow(9);
+            workspace->addWindow(9, c.active);
+            workspace->setActiveWindow(9);
+            RewritePaletteWindow window(workspace);
+            window.setCompositionProbe([composited] { return composited; });
+            window.setMonitors([&] { return c.monitors; });
+            window.show({}, manyModes(12), std::nullopt, nullptr, nullptr, FontSizeScale::extraLarge);
+            ASSERT_TRUE(vantrel::testing::processEventsUntil([&] { return window.isVisible(); }));
+            EXPECT_TRUE(c.expectedArea.contains(window.frameGeometry())) << c.name << " " << composited;
+            const auto scrollers = window.findChildren<QScrollArea*>();
+            ASSERT_EQ(scrollers.size(), 1) << "one scroll area, none nested";
+            EXPECT_GT(scrollers.front()->verticalScrollBar()->maximum(), 0) << c.name << ": the cards scroll";
+            EXPECT_TRUE(window.rect().contains(
+                QRect(scrollers.front()->mapTo(&window, QPoint(0, 0)), scrollers.front()->size())))
+                << c.name << ": the scroll bar is not cut off";
+        }
+    }
+}
+
+// Without a compositing manager what a window leaves clear draws black: the palette and the toast
+// then fill their whole window, square and without the shadow band, and follow a compositor that
+// starts later.
+TEST_F(RewritePaletteWidgetTest, DrawsOpaqueWithoutACompositorAndFollowsOne) {
+    bool composited = false;
+    auto opaqueCorners = [](const QImage& image) {
+        for (const QPoint p : {QPoint(0, 0), QPoint(image.width() - 1, 0), QPoint(0, image.height() - 1),
+                               QPoint(image.width() - 1, image.height() - 1), QPoint(image.width() / 2, 1)})
+            if (qAlpha(image.pixel(p)) != 255) return false;
+        return true;
+    };
+    RewritePaletteWindow window(workspace);
+    window.setCompositionProbe([&] { return composited; });
+    window.setMonitors([] { return oneMonitor({0, 0, 1920, 1080}, {0, 0, 1920, 1080}); });
+    window.show({}, twoModes(), std::nullopt, nullptr, nullptr);
+    ASSERT_TRUE(vantrel::testing::processEventsUntil([&] { return window.isVisible(); }));
+    EXPECT_EQ(window.content()->contentsMargins(), QMargins());
+    QApplication::processEvents();  // the scroll bar settles once laid out
+    EXPECT_FALSE(window.content()->scroller()->verticalScrollBar()->isVisible()) << "all fits: nothing scrolls";
+    EXPECT_EQ(window.size(), QSize(540, 788)) << "no room kept for a shadow";
+    const QImage opaque = window.grab().toImage();
+    EXPECT_TRUE(opaqueCorners(opaque));
+    EXPECT_TRUE(opaque.save(vantrel::testing::screenshotPath("rewrite-palette-no-compositor.png")));
+
+    composited = true;  // a compositor starts while the palette is shown
+    window.refreshComposition();
+    EXPECT_NE(window.content()->contentsMargins(), QMargins());
+    EXPECT_GT(window.width(), 540) << "the shadow band is back";
+    EXPECT_FALSE(opaqueCorners(window.grab().toImage())) << "rounded, with a soft shadow";
+
+    RewriteToast toast;
+    composited = false;
+    toast.setCompositionProbe([&] { return composited; });
+    toast.showMessage("Rewrote: Make It Shorter");
+    const QImage flat = toast.grab().toImage();
+    EXPECT_TRUE(opaqueCorners(flat));
+    EXPECT_TRUE(flat.save(vantrel::testing::screenshotPath("rewrite-toast-no-compositor.png")));
+}
+
+// A rewrite that could not run says why in full, wrapped, for as long as it takes to read.
+TEST_F(RewritePaletteWidgetTest, ProblemToastShowsItsWholeTextLongEnough) {
+    RewriteToast toast;
+    const std::string text = "This mode needs an AI model -- nothing was changed";
+    toast.showMessage("Rewrote: Fix Writing");  // the toast is reused after a short message
+    toast.showMessage(text, false);
+    EXPECT_EQ(toast.message().toStdString(), text);
+    const auto* label = toast.findChild<QLabel*>();
+    ASSERT_TRUE(label);
+    EXPECT_TRUE(label->isVisible());
+    EXPECT_GE(label->height(), label->heightForWidth(label->width())) << "every line shown";
+    EXPECT_TRUE(toast.rect().contains(QRect(label->mapTo(&toast, QPoint(0, 0)), label->size())))
+        << "the text lies inside the toast";
+    EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance(QString::fromStdString(text)) / 2)
+        << "wrapped on a few lines, not a letter a line";
+    EXPECT_GE(toast.visibleMilliseconds(), 4000);
+    EXPECT_TRUE(toast.grab().save(vantrel::testing::screenshotPath("rewrite-toast-problem.png")));
+    toast.showMessage(text + text + text, false);
+    EXPECT_GT(toast.visibleMilliseconds(), 4000) << "a longer text stays longer";
+    EXPECT_LE(label->width(), RewriteToast::kMaximumTextWidth) << "wrapped, not one long line";
+    EXPECT_GE(label->height(), label->heightForWidth(label->width()));
+}
+
+// The palette and both toasts in the dark appearance, with and without a compositor, for a person
+// to look at.
+TEST_F(RewritePaletteWidgetTest, DarkAppearanceScreenshots) {
+    const QPalette before = QApplication::palette();
+    QApplication::setPalette(Theme::qtPalette(Theme::Appearance::dark));
+    for (const bool composited : {true, false}) {
+        const QString suffix = composited ? QStringLiteral("-dark.png") : QStringLiteral("-dark-no-compositor.png");
+        RewritePaletteWindow window(workspace);
+        window.setCompositionProbe([composited] { return composited; });
+        window.setMonitors([] { return oneMonitor({0, 0, 1920, 1080}, {0, 0, 1920, 1080}); });
+        window.show({}, twoModes(), std::nullopt, nullptr, nullptr);
+        ASSERT_TRUE(vantrel::testing::processEventsUntil([&] { return window.isVisible(); }));
+        QApplication::processEvents();
+        EXPECT_EQ(Theme::appearanceOf(window.content()), Theme::Appearance::dark);
+        EXPECT_TRUE(window.grab().save(vantrel::testing::screenshotPath(QStringLiteral("rewrite-palette") + suffix)));
+        RewriteToast toast;
+        toast.setCompositionProbe([composited] { return composited; });
+        toast.showMessage("Rewrote: Make It Shorter");
+        EXPECT_TRUE(toast.grab().save(vantrel::testing::screenshotPath(QStringLiteral("rewrite-toast") + suffix)));
+        toast.showMessage("This mode needs an AI model -- nothing was changed", false);
+        EXPECT_TRUE(
+            toast.grab().save(vantrel::testing::screenshotPath(QStringLiteral("rewrite-toast-problem") + suffix)));
+    }
+    QApplication::setPalette(before);
 }
 
 TEST_F(RewritePaletteWidgetTest, ToastShowsTheMessageThenHides) {

@@ -4,6 +4,7 @@
 #include "platform/memory/MemoryPlatform.h"
 #include "platform/memory/ScriptedHotKeys.h"
 #include "ui/design/ShortcutRecorder.h"
+#include "ui/design/Theme.h"
 #include "ui/settings/LearnedCorrectionsCard.h"
 #include "ui/settings/PreferencesAIAndModelView.h"
 #include "ui/settings/PreferencesGeneralView.h"
@@ -29,6 +30,8 @@
 #include <QPushButton>
 #include <QTest>
 #include <QWheelEvent>
+
+#include <QAccessible>
 
 #include <gtest/gtest.h>
 
@@ -183,6 +186,31 @@ TEST_F(Preferences, HomeFollowsChipsAndNavigationRequests) {
     home.chip(PreferencesSection::shortcuts)->click();
     EXPECT_EQ(home.page()->objectName(), "PreferencesShortcutsView");
     render(home, "preferences-home-shortcuts.png", {900, 700});
+
+    // An assistive technology's press and toggle do what a click does: one chip checked, its page
+    // shown; toggling the shown chip keeps it shown.
+    auto checkedChips = [&] {
+        int n = 0;
+        for (const auto& info : kSectionChips) n += home.chip(info.section)->isChecked();
+        return n;
+    };
+    for (const QString& action :
+         {QAccessibleActionInterface::toggleAction(), QAccessibleActionInterface::pressAction()}) {
+        for (const auto& info : kSectionChips) {
+            QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(home.chip(info.section));
+            ASSERT_TRUE(accessible && accessible->actionInterface());
+            accessible->actionInterface()->doAction(action);
+            // A press clicks after a short animation.
+            vantrel::testing::processEventsUntil([&] { return home.selectedSection() == info.section; }, 1000);
+            SCOPED_TRACE(action.toStdString() + " " + home.chip(info.section)->accessibleName().toStdString());
+            EXPECT_EQ(home.selectedSection(), info.section);
+            EXPECT_EQ(checkedChips(), 1);
+        }
+    }
+    QAccessibleInterface* shown = QAccessible::queryAccessibleInterface(home.chip(home.selectedSection()));
+    shown->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    EXPECT_TRUE(home.chip(home.selectedSection())->isChecked());
+    EXPECT_EQ(checkedChips(), 1);
 }
 
 TEST_F(Preferences, AIAndModelShowsTheTrackersDownloadAcrossRebuilds) {
@@ -310,6 +338,15 @@ TEST_F(Preferences, ShortcutsAndSmartContextPages) {
     EXPECT_TRUE(control<ShortcutRecorder>(shortcuts, "Alt + Space"));
     EXPECT_TRUE(control<ShortcutRecorder>(shortcuts, "Esc"));
     EXPECT_TRUE(control<ShortcutRecorder>(shortcuts, "Alt + Shift + Space"));
+    // The shortcut buttons are the layout kit's secondary buttons: the control background on a
+    // rounded face, no native bevel.
+    {
+        auto* recorder = control<ShortcutRecorder>(shortcuts, "Esc");
+        ASSERT_TRUE(recorder);
+        const QImage face = recorder->grab().toImage();
+        EXPECT_EQ(face.pixelColor(6, face.height() / 2).rgb(), Theme::controlBackground.on(recorder).rgb());
+        EXPECT_EQ(face.pixelColor(face.width() - 6, 4).rgb(), Theme::controlBackground.on(recorder).rgb());
+    }
 
     AppSettings s = state.settings();
     s.toneByApp["org.mozilla.firefox"] = RefinementTone::casual;
@@ -440,7 +477,7 @@ TEST_F(Preferences, LearnedCorrectionsCardListsTogglesAndDeletes) {
     {
         LearnedCorrectionsCard empty(port);
         EXPECT_TRUE(shows(empty, "No learned corrections yet"));
-        EXPECT_FALSE(empty.findChild<QPushButton*>("resetCorrections"));
+        EXPECT_FALSE(empty.findChild<QAbstractButton*>("resetCorrections"));
     }
     port->list = {correction("A", "acme corp", "AcmeCorp", 4), correction("B", "jirra", "Jira", 2)};
     port->list[1].source = CorrectionSource::historyEdit;

@@ -28,8 +28,10 @@ constexpr FooterRow kIntelligenceReady{"Continue", false, "Continues to the fina
 constexpr FooterRow kDownloadRequired{"Choose Polishing", true,
                                       "Download Vantrel AI or choose built-in polishing before continuing",
                                       "Download Vantrel AI or use built-in polishing."};
-constexpr FooterRow kTryIt{"Start Dictating", false, "Completes onboarding and keeps Vantrel in the system tray",
-                           "Vantrel will stay in your system tray."};
+// Where no tray runs, Vantrel stays in a small button instead: the note says both.
+constexpr FooterRow kTryIt{"Start Dictating", false,
+                           "Completes onboarding and keeps Vantrel in the system tray or its top-right button",
+                           "Vantrel will stay in your system tray or its top-right button."};
 
 const FooterRow& rowFor(OnboardingStep step, bool allPermissionsGranted, IntelligenceCondition intelligence) {
     switch (step) {

@@ -36,8 +36,8 @@ inline constexpr std::array<StepText, 4> kStepTexts = {{
      "A system language model is preferred when available. Vantrel AI is the private local fallback when it "
      "is not."},
     {"Try It", "keyboard", "READY", "Hold, speak, release.",
-     "Vantrel will stay in the system tray. Use the shortcut in any supported text field when you are ready to "
-     "dictate."},
+     "Vantrel will stay in the system tray, or in a small button at the top right of the screen while the "
+     "desktop has no tray. Use the shortcut in any supported text field when you are ready to dictate."},
 }};
 
 // The try-it step's eyebrow while the desktop holds the dictation shortcut.

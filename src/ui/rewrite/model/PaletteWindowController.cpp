@@ -2,7 +2,21 @@
 
 #include "ui/rewrite/model/PalettePresentation.h"
 
+#include <algorithm>
+
 namespace vantrel {
+
+platform::Rect paletteFrame(platform::Rect current, double height, std::optional<platform::Rect> area) {
+    current.width = palette_layout::kWidth;
+    current.height = height;
+    if (!area) return current;
+    // Taller than the free area (a laptop screen, large text): as tall as it, the content scrolls.
+    current.width = std::min(current.width, area->width);
+    current.height = std::min(current.height, area->height);
+    current.x = area->x + (area->width - current.width) / 2;
+    current.y = area->y + (area->height - current.height) / 2;
+    return current;
+}
 
 PaletteWindowController::PaletteWindowController(std::shared_ptr<PalettePanelPort> panel,
                                                  std::shared_ptr<platform::Workspace> workspace)
@@ -32,14 +46,10 @@ void PaletteWindowController::show(const std::vector<std::string>& hiddenActionI
     content_ = std::make_shared<PaletteContentModel>(std::move(actions), std::move(modes), std::move(handlers));
     panel_->setContent(content_);
 
-    platform::Rect frame = panel_->frame();
-    frame.width = palette_layout::kWidth;
-    frame.height = height;
-    if (const auto screen = panel_->mainScreenVisibleFrame()) {
-        frame.x = screen->x + screen->width / 2 - palette_layout::kWidth / 2.0;
-        frame.y = screen->y + screen->height / 2 - height / 2.0;
-    }
-    panel_->setFrame(frame);
+    std::optional<platform::WindowFrame> activeWindow;
+    if (workspace_)
+        if (const auto id = workspace_->activeWindow()) activeWindow = workspace_->windowFrame(*id);
+    panel_->setFrame(paletteFrame(panel_->frame(), height, panel_->workArea(activeWindow)));
     panel_->setAlpha(0);
     shown_ = true;
     panel_->orderFrontAndFadeIn(palette_layout::kFadeSeconds);

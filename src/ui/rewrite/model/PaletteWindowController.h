@@ -21,7 +21,9 @@ public:
     virtual void setContent(std::shared_ptr<PaletteContentModel> content) = 0;
     virtual void setFrame(platform::Rect frame) = 0;
     virtual platform::Rect frame() const = 0;
-    virtual std::optional<platform::Rect> mainScreenVisibleFrame() const = 0;
+    // The free area of the monitor holding `activeWindow` (the window the user works in), else of
+    // the one under the pointer; nothing without monitors.
+    virtual std::optional<platform::Rect> workArea(std::optional<platform::WindowFrame> activeWindow) const = 0;
     virtual void setAlpha(double alpha) = 0;
     // Brings the panel to the front with the keyboard focus (for Escape) and fades it to alpha 1.
     virtual void orderFrontAndFadeIn(double seconds) = 0;
@@ -30,7 +32,12 @@ public:
     virtual void orderOut() = 0;
 };
 
-// The rewrite palette's window behaviour: sizing to the visible actions and modes, centring,
+// The palette's frame for a design `height`: centred in the free area and no larger than it; the
+// origin stays without one.
+platform::Rect paletteFrame(platform::Rect current, double height, std::optional<platform::Rect> area);
+
+// The rewrite palette's window behaviour: sizing to the visible actions and modes, centring on the
+// monitor of the window the user works in and fitting its free area (the content scrolls inside),
 // fading in, closing by a fade (Escape, close button) or at once (a choice), and handing the
 // choice to the caller's handler after the target application is back in front.
 class PaletteWindowController {
