@@ -200,8 +200,9 @@ void VantrelAppDelegate::armCancelWhileDictateHeld(bool armed) {
 }
 
 bool VantrelAppDelegate::cancelShortcutWanted(const std::string& status) {
-    // The preview popup takes Escape itself while it waits.
-    return status == "recording" || status == "transcribing" || status == "processing";
+    // The preview popup takes Escape itself while it waits. A paste can still be cancelled until
+    // its keys go out, so Escape stays taken while it is under way.
+    return status == "recording" || status == "transcribing" || status == "processing" || status == "pasting";
 }
 
 void VantrelAppDelegate::stopFollowingDictation() {
