@@ -44,6 +44,15 @@ constexpr PermissionRowText kAccessibilityWithoutSettings{
     "Vantrel cannot send keystrokes on this display. It needs an X11 session whose server offers the XTest "
     "extension."};
 
+// Keystrokes can be sent, but the desktop's accessibility is off: applications publish no fields,
+// so a password could be dictated into one unrecognised. Grant turns the switch on.
+constexpr PermissionRowText kAccessibilitySwitchOff{
+    "accessibility", "Accessibility", "Listen for the shortcut and paste polished text at your cursor.",
+    "Off", "Grant", RowAction::requestAccessibility,
+    "Desktop accessibility is off, so Vantrel cannot recognise password fields: what you dictate into one would "
+    "be polished and kept like any other text. Grant turns it on; applications already open must be restarted "
+    "to be recognised."};
+
 SetupRowModel permissionRow(const PermissionRowText& t, bool granted) {
     SetupRowModel row;
     row.icon = t.icon;
@@ -118,7 +127,10 @@ SetupRowModel builtInChoiceRow(bool chosen) {
 }  // namespace
 
 std::vector<SetupRowModel> permissionRows(bool microphoneGranted, bool speechGranted, bool accessibilityGranted,
-                                          PermissionRemedies remedies) {
+                                          PermissionRemedies remedies, std::optional<bool> assistiveTechnologies) {
+    if (accessibilityGranted && assistiveTechnologies == false)
+        return {permissionRow(kMicrophoneRow, microphoneGranted), permissionRow(kSpeechRow, speechGranted),
+                permissionRow(kAccessibilitySwitchOff, false)};
     const auto& accessibility =
         remedies.canOpenAccessibilitySettings ? kAccessibilityWithSettings : kAccessibilityWithoutSettings;
     return {permissionRow(kMicrophoneRow, microphoneGranted), permissionRow(kSpeechRow, speechGranted),
