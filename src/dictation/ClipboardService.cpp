@@ -120,12 +120,7 @@ void ClipboardService::readReplaced(bool whole, std::function<void(Replaced)> th
 bool ClipboardService::withdrawn(const std::shared_ptr<Operation>& op) {
     if (!op->proceed || op->proceed()) return false;
     Logger::info("Paste withdrawn before its keys were sent");
-    // Put back what this paste replaced, or what an earlier paste's restore still owes when this
-    // one wrote nothing yet; never a later paste's restore.
-    if (pending_ && (pending_->owner == op.get() || op->changeCount == 0)) {
-        pending_->owner = op.get();
-        restoreNow(op.get());
-    }
+    restoreNow(op.get());  // what this paste replaced, if it saved anything
     complete(op, PasteResult::failed(PasteError::cancelled));
     return true;
 }
@@ -167,7 +162,6 @@ void ClipboardService::paste(const std::string& text, ClipboardHandling handling
 
 void ClipboardService::writeAndPaste(std::shared_ptr<Operation> op, const std::string& text,
                                      ClipboardHandling handling, Replaced replaced) {
-    if (withdrawn(op)) return;
     auto* pasteboard = Platform::current().pasteboard.get();
     if (!pasteboard) return complete(op, PasteResult::failed(PasteError::clipboardCopyFailed));
     const auto& original = replaced.original;

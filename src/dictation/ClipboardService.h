@@ -21,9 +21,9 @@ struct PasteOptions {
     // Whether the focused field takes text, as the caller learned it beforehand (a paste asks no
     // accessibility question on the main thread). Decides a paste nobody fetched by the deadline.
     std::optional<bool> editableTarget;
-    // Asked on the main thread just before the paste keys go out (and before the clipboard is
-    // written); false withdraws the paste: nothing is sent and the clipboard gets back what it
-    // held. A cancel is honoured up to that moment.
+    // Asked once, on the main thread, just before the paste keys go out; false withdraws the
+    // paste: nothing is sent and the clipboard gets back what it held. A cancel is honoured up to
+    // that moment, and a yes is final.
     std::function<bool()> proceed;
 };
 

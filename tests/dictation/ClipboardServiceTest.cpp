@@ -398,7 +398,8 @@ TEST_F(ClipboardServiceTest, AnOwnerThatNeverAnswersCostsTheRestoreNotThePaste) 
 }
 
 // A cancel is honoured until the paste keys go out: before the write, while the write settles,
-// while the user's modifiers are still down. Withdrawn, the clipboard holds what it held.
+// while the user's modifiers are still down. Withdrawn, the clipboard holds what it held. The
+// question is asked once, just before the keys.
 TEST_F(ClipboardServiceTest, AWithdrawnPasteSendsNothingAndPutsTheClipboardBack) {
     for (const double cancelAt : {0.0, 0.01, 0.03, 0.2}) {
         SCOPED_TRACE(cancelAt);
@@ -424,5 +425,5 @@ TEST_F(ClipboardServiceTest, AWithdrawnPasteSendsNothingAndPutsTheClipboardBack)
     service->paste("B", ClipboardHandling::preserveContent, record(), options);
     platform.loop->advance(Duration{3});
     EXPECT_EQ(keys->posted().size(), 1u);
-    EXPECT_EQ(asked, 2);  // before the write and before the keys
+    EXPECT_EQ(asked, 1);
 }

@@ -139,7 +139,8 @@ SingleInstance::Outcome SingleInstance::claim(std::chrono::milliseconds wait) {
         // The lock is ours, so a socket file left here is a crashed run's: nobody listens on it.
         fs::remove(socketPath(), error);
         sockaddr_un address;
-        listenFd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        // Non-blocking: the listener takes every waiting peer in turn and then goes back to waiting.
+        listenFd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
         if (listenFd_ >= 0 && socketAddress(socketPath(), address) &&
             ::bind(listenFd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
             ::listen(listenFd_, 16) == 0)
