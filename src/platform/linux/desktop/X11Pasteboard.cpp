@@ -248,9 +248,10 @@ std::optional<PasteboardRepresentation> X11Pasteboard::Core::convert(Display* d,
     if (!read(type, format, bytes)) return std::nullopt;
     if (type == incr) {
         // Deleting the INCR property (done by the read) asks for the first chunk; an empty chunk
-        // ends the transfer.
+        // ends the transfer. Chunks past the limit are still taken, and dropped: an owner left
+        // halfway through a transfer waits for the rest to be taken and answers nobody else.
         bytes.clear();
-        while (bytes.size() <= limit) {
+        for (;;) {
             const bool more = connection->waitForEvent(
                 [&](const XEvent& e) {
                     return e.type == PropertyNotify && e.xproperty.window == window && e.xproperty.atom == readProperty &&
@@ -261,7 +262,7 @@ std::optional<PasteboardRepresentation> X11Pasteboard::Core::convert(Display* d,
             std::vector<std::uint8_t> chunk;
             if (!read(type, format, chunk)) return std::nullopt;
             if (chunk.empty()) break;
-            bytes.insert(bytes.end(), chunk.begin(), chunk.end());
+            if (bytes.size() <= limit) bytes.insert(bytes.end(), chunk.begin(), chunk.end());
         }
     }
     if (bytes.size() > limit) bytes.resize(limit);
