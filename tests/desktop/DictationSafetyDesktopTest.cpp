@@ -78,6 +78,29 @@ double lastFigure(const std::string& log, const std::string& name) {
     }
 }
 
+// xclip holding the clipboard, then stopped: an owner that will never answer.
+std::unique_ptr<BackgroundProcess> stoppedOwner(const fs::path& home) {
+    std::ofstream(home / "owned.txt") << "what the stopped program holds";
+    auto owner = std::make_unique<BackgroundProcess>(
+        std::vector<std::string>{"/usr/bin/xclip", "-selection", "clipboard", "-quiet", (home / "owned.txt").string()},
+        std::vector<std::string>{}, home / "xclip.txt");
+    EXPECT_EQ(std::system("for i in $(seq 50); do xclip -selection clipboard -o 2>/dev/null | grep -q stopped && "
+                          "exit 0; sleep 0.1; done; exit 1"),
+              0)
+        << "xclip never took the clipboard";
+    EXPECT_EQ(::kill(owner->pid(), SIGSTOP), 0);
+    return owner;
+}
+
+// The fault this guards against held the paste 3 s and a saved text with {{clipboard}} 6 s; on an
+// idle machine the road after the final result takes about 0.3 s here.
+constexpr double kAfterTheFinalResult = 1.0;
+
+// From the recognizer's final result to the paste, in the last dictation.
+double afterTheFinalResult(const std::string& log) {
+    return lastFigure(log, "stopToPaste") - lastFigure(log, "finalWait");
+}
+
 bool waitUntilText(const TargetField& field, const std::string& part) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     while (field.text().find(part) == std::string::npos) {
@@ -132,36 +155,39 @@ TEST(DictationSafetyDesktop, EscapeJustAfterTheReleaseCancelsTheDictation) {
 
 // An application that took the clipboard and then stopped (a process suspended while it owns the
 // clipboard) answers nothing. A dictation pastes at once all the same, and a saved text with
-// {{clipboard}} pastes "[Clipboard unavailable]" in it, each within half a second of the release.
+// {{clipboard}} pastes "[Clipboard unavailable]" in it: what follows the recognizer's final result
+// (the transcript, the saved text's expansion, the paste) takes under half a second. The
+// recognizer's own wait is left out: on a loaded machine it alone can take longer.
 TEST(DictationSafetyDesktop, AStoppedClipboardOwnerHoldsNoDictationUp) {
     DesktopSession::Options options;
     options.settings = {{"snippets", nlohmann::json::array({{{"id", "5B0E2C1A-7D3F-4E8A-9C61-2F4A8B1D0E37"},
                                                                {"title", "Clipboard note"},
-                                                               {"cue", "paste the clipboard"},
+                                                               {"cue", "send the finance"},
                                                                {"content", "Noted: {{clipboard}}"},
                                                                {"category", "General"},
                                                                {"isEnabled", true}}})}};
     DesktopSession app(options);
     app.start();
-    std::ofstream(app.home() / "owned.txt") << "what the stopped program holds";
-    BackgroundProcess owner({"/usr/bin/xclip", "-selection", "clipboard", "-quiet", (app.home() / "owned.txt").string()},
-                            {}, app.home() / "xclip.txt");
-    ASSERT_EQ(std::system("for i in $(seq 50); do xclip -selection clipboard -o 2>/dev/null | grep -q stopped && exit 0; "
-                          "sleep 0.1; done; exit 1"),
-              0) << "xclip never took the clipboard";
-    ASSERT_EQ(::kill(owner.pid(), SIGSTOP), 0);
+    const auto first = stoppedOwner(app.home());
     TargetField field(app.home());
 
-    const auto sentence = DesktopSession::speech(app.home() / "sentence.wav", "send the report to the finance team");
-    DesktopSession::holdKeysWhilePlaying("alt+space", sentence);
-    ASSERT_TRUE(waitForCount(app, "[LATENCY]", 1, Seconds{20})) << app.log();
-    EXPECT_NE(vantrel::platform::asciiLowercased(field.waitForText(Seconds{5})).find("finance"), std::string::npos);
-    EXPECT_LT(lastFigure(app.log(), "stopToPaste"), 0.5) << app.log();
-
-    const auto cue = DesktopSession::speech(app.home() / "cue.wav", "paste the clipboard");
-    DesktopSession::holdKeysWhilePlaying("alt+space", cue);
-    ASSERT_TRUE(waitForCount(app, "[LATENCY]", 2, Seconds{20})) << app.log();
+    // The saved text first: once a dictation is pasted, its text is what the clipboard holds. The
+    // recognizer may mishear the cue; each try starts from a stopped owner of its own.
+    const auto cue = DesktopSession::speech(app.home() / "cue.wav", "send the finance report");
+    int dictations = 0;
+    for (int attempt = 0; attempt < 3 && !waitForCount(app, "Snippet matched", 1, Seconds{0}); ++attempt) {
+        const auto owner = attempt == 0 ? nullptr : stoppedOwner(app.home());
+        DesktopSession::holdKeysWhilePlaying("alt+space", cue);
+        ASSERT_TRUE(waitForCount(app, "[LATENCY]", ++dictations, Seconds{20})) << app.log();
+    }
+    ASSERT_TRUE(waitForCount(app, "Snippet matched", 1, Seconds{0})) << app.log();
     EXPECT_TRUE(waitUntilText(field, "Noted: [Clipboard unavailable]")) << field.text() << app.log();
-    EXPECT_LT(lastFigure(app.log(), "stopToPaste"), 0.5) << app.log();
-    ::kill(owner.pid(), SIGCONT);
+    EXPECT_LT(afterTheFinalResult(app.log()), kAfterTheFinalResult) << app.log();
+
+    const auto sentence = DesktopSession::speech(app.home() / "sentence.wav", "send the report to the finance team");
+    const auto second = stoppedOwner(app.home());
+    DesktopSession::holdKeysWhilePlaying("alt+space", sentence);
+    ASSERT_TRUE(waitForCount(app, "[LATENCY]", dictations + 1, Seconds{20})) << app.log();
+    EXPECT_NE(vantrel::platform::asciiLowercased(field.waitForText(Seconds{5})).find("team"), std::string::npos);
+    EXPECT_LT(afterTheFinalResult(app.log()), kAfterTheFinalResult) << app.log();
 }

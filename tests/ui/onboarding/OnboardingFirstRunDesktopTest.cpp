@@ -247,16 +247,17 @@ TEST_F(OnboardingFirstRun, AfterGrantAQtPasswordFieldStartedThenIsProtected) {
     ::unsetenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON");
     TargetField password(app.home(), TargetField::Kind::password);  // waits for its focus on the bus
     ::setenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1", 1);
-    const auto wav = DesktopSession::speech(app.home() / "secret.wav", "correct horse battery staple");
+    const auto wav =
+        DesktopSession::speech(app.home() / "secret.wav", "please send the quarterly report to the finance team");
     DesktopSession::holdKeysWhilePlaying("alt+space", wav);
     ASSERT_TRUE(app.waitForLog("[LATENCY]", Seconds{20})) << app.log();
     const std::string typed = password.waitForText(Seconds{5});
     ASSERT_FALSE(typed.empty()) << app.log();
-    EXPECT_NE(typed.find("battery"), std::string::npos) << typed;
+    EXPECT_NE(typed.find("finance"), std::string::npos) << typed;
     EXPECT_NE(typed.back(), '.') << "polished: " << typed;
     const std::string log = app.log();
     EXPECT_NE(log.find("FieldDetection: detected secure text field"), std::string::npos) << log;
-    EXPECT_EQ(log.find("battery"), std::string::npos) << log;
+    EXPECT_EQ(log.find("finance"), std::string::npos) << log;
     EXPECT_EQ(app.historyCount(), 0);
 }
 
