@@ -353,7 +353,7 @@ void DictationService::detectField(const SessionRef& s) {
             // before anything is decided. Only an answer releases the text.
             if (field.kind == FocusedFieldKind::unknown && s->released && !s->fieldAskedAtRelease) {
                 s->fieldAskedAtRelease = true;
-                if (auto self = weak.lock()) return self->detectField(s);
+                if (auto self = weak.lock()) return self->askFieldAgain(s);
             }
             s->fieldKind = field.kind;
             s->fieldEditable = field.editable;
@@ -362,6 +362,11 @@ void DictationService::detectField(const SessionRef& s) {
             if (auto next = std::exchange(s->afterFieldDecided, nullptr)) next();
         });
     });
+}
+
+void DictationService::askFieldAgain(const SessionRef& s) {
+    info("No answer about the field at the press; asking again now that the shortcut is up", Category::fieldDetection);
+    detectField(s);
 }
 
 void DictationService::failStart(const SessionRef& s, const std::string& message) {
@@ -430,7 +435,7 @@ void DictationService::stopDictation() {
     if (s->fieldDecided && s->fieldKind == FocusedFieldKind::unknown && !s->fieldAskedAtRelease) {
         s->fieldAskedAtRelease = true;
         s->fieldDecided = false;
-        detectField(s);
+        askFieldAgain(s);
     }
     deps_.capture->stop();
     mark(s, Mark::audioStopReturned);

@@ -17,6 +17,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QPainter>
+#include <QAccessible>
 #include <QProgressBar>
 #include <QTest>
 #include <QScrollArea>
@@ -174,6 +175,21 @@ TEST_F(OnboardingWidgetsTest, ReturnAndSpacePressTheFocusedButton) {
     QTest::keyClick(view->primaryButton(), Qt::Key_Space);
     settle();
     EXPECT_EQ(view->flow().step(), OnboardingStep::intelligence);
+}
+
+// A screen reader's press animates the button and clicks it a moment later. A redraw that comes in
+// between (a permission answered, the system-model check finishing) must not delete the button
+// with its click still to come: the press goes through.
+TEST_F(OnboardingWidgetsTest, APressThroughTheAccessibilityBusSurvivesARedraw) {
+    auto* primary = view->primaryButton();
+    ASSERT_NE(primary, nullptr);
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(primary);
+    ASSERT_NE(accessible, nullptr);
+    ASSERT_NE(accessible->actionInterface(), nullptr);
+    accessible->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    view->renderNow();  // a redraw while the press is under way
+    vantrel::testing::processEventsUntil([&] { return view->flow().step() == OnboardingStep::permissions; });
+    EXPECT_EQ(view->flow().step(), OnboardingStep::permissions);
 }
 
 // Tab walks a step's controls in reading order, and each of them draws its focus.
