@@ -123,17 +123,18 @@ protected:
     void SetUp() override { setAccessibilitySwitch(false); }
     void TearDown() override { setAccessibilitySwitch(false); }
 
-    // The requirements step on this desktop: keystrokes and speech are there, the desktop's
-    // accessibility is off and the row says what that costs; "Grant" turns it on, and only then is
-    // every requirement met.
+    // The requirements step on this desktop: keystrokes and speech are there, so every requirement
+    // is met ("Continue Anyway" would mean one was found missing); the desktop's accessibility is
+    // off and its row says what that costs, and "Grant" turns it on.
     static void grantTheRequirements(const Node& vantrel, const DesktopSession& app) {
-        ASSERT_TRUE(waitFor([&] { return button(vantrel, "Grant Accessibility") || button(vantrel, "Continue"); }))
+        ASSERT_TRUE(waitFor([&] { return button(vantrel, "Continue") || button(vantrel, "Continue Anyway"); }))
             << "the requirements step did not open\n" << app.log();
-        EXPECT_FALSE(showingNamesContaining(vantrel, "Desktop accessibility is off").empty());
-        EXPECT_TRUE(button(vantrel, "Continue Anyway"));
-        press(vantrel, "Grant Accessibility");
-        ASSERT_TRUE(waitFor([&] { return bool(button(vantrel, "Continue")); })) << app.log();
         EXPECT_FALSE(button(vantrel, "Continue Anyway")) << "a requirement was found missing\n" << app.log();
+        ASSERT_TRUE(waitFor([&] { return bool(button(vantrel, "Grant Accessibility")); })) << app.log();
+        EXPECT_FALSE(showingNamesContaining(vantrel, "Desktop accessibility is off").empty());
+        press(vantrel, "Grant Accessibility");
+        EXPECT_TRUE(waitFor([&] { return showingNamesContaining(vantrel, "Desktop accessibility is off").empty(); }))
+            << app.log();
         EXPECT_EQ(accessibilitySwitch(), true);
     }
 };

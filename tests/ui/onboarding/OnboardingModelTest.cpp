@@ -290,8 +290,8 @@ TEST_F(OnboardingFlowTest, PermissionsFromRequestsAndPoll) {
 }
 
 // Keystrokes can be sent but the desktop's accessibility is off: the row says so and what it is
-// for, setup is not complete, and Grant turns the switch itself on. A desktop with no switch at all
-// asks nothing more of the row.
+// for, and Grant turns the switch itself on. Dictation works without it, so the step still goes on
+// with "Continue". A desktop with no switch at all asks nothing more of the row.
 TEST_F(OnboardingFlowTest, TheDesktopAccessibilitySwitchIsShownAndGranted) {
     auto accessibility = std::make_shared<platform::memory::SettableAccessibility>();
     accessibility->setAssistiveTechnologies(false);
@@ -304,7 +304,7 @@ TEST_F(OnboardingFlowTest, TheDesktopAccessibilitySwitchIsShownAndGranted) {
     EXPECT_EQ(row.actionAccessibilityLabel(), "Grant Accessibility");
     EXPECT_NE(row.detail.find("password fields"), std::string::npos);
     EXPECT_NE(row.detail.find("must be restarted"), std::string::npos);
-    EXPECT_EQ(switched.footer().title, "Continue Anyway");
+    EXPECT_EQ(switched.footer().title, "Continue");
     switched.perform(row.action);
     EXPECT_EQ(accessibility->assistiveTechnologiesEnabled(), true);
     EXPECT_EQ(settingsOpened, 0);  // the switch itself, not a settings page

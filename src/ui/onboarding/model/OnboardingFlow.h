@@ -75,11 +75,10 @@ public:
     bool microphoneGranted() const { return microphoneGranted_; }
     bool speechGranted() const { return speechGranted_; }
     bool accessibilityGranted() const { return accessibilityGranted_; }
-    // The desktop's accessibility switch as last read; nothing where the desktop has none.
+    // The desktop's accessibility switch as last read; nothing where the desktop has none. Its row
+    // asks for it, but dictation works without it: it is no requirement of the step.
     std::optional<bool> assistiveTechnologies() const { return assistiveTechnologies_; }
-    bool allPermissionsGranted() const {
-        return microphoneGranted_ && speechGranted_ && accessibilityGranted_ && assistiveTechnologies_ != false;
-    }
+    bool allPermissionsGranted() const { return microphoneGranted_ && speechGranted_ && accessibilityGranted_; }
     bool systemModelCheckFinished() const { return checkFinished_; }
     bool systemModelAvailable() const { return systemModelAvailable_; }
     bool downloading() const { return downloading_; }
