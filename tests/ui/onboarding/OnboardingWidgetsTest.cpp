@@ -3,6 +3,7 @@
 #include "ai/LocalModelError.h"
 #include "app/AppState.h"
 #include "platform/memory/MemoryPlatform.h"
+#include "platform/memory/SettableAccessibility.h"
 #include "support/KeyboardFocus.h"
 #include "support/QtTestApplication.h"
 #include "support/Screenshots.h"
@@ -190,6 +191,33 @@ TEST_F(OnboardingWidgetsTest, APressThroughTheAccessibilityBusSurvivesARedraw) {
     view->renderNow();  // a redraw while the press is under way
     vantrel::testing::processEventsUntil([&] { return view->flow().step() == OnboardingStep::permissions; });
     EXPECT_EQ(view->flow().step(), OnboardingStep::permissions);
+}
+
+// The desktop's accessibility off: the requirements step shows the row with what it costs and a
+// Grant button, which turns the switch on.
+TEST_F(OnboardingWidgetsTest, TheAccessibilityRowGrantsTheDesktopSwitch) {
+    auto accessibility = std::make_shared<platform::memory::SettableAccessibility>();
+    accessibility->setAssistiveTechnologies(false);
+    OnboardingServices services;
+    services.permissions = platform.permissions;
+    services.mainQueue = platform.loop;
+    services.appState = &state;
+    services.localModel = model;
+    services.passesMemoryGate = [] { return true; };
+    services.checkSystemModel = check.port();
+    services.accessibility = accessibility;
+    delete view;
+    view = new SimplifiedOnboardingView(services, &host);
+    host.layout()->addWidget(view);
+    view->show();
+    settle();
+    press(QStringLiteral("Set Up Vantrel"));
+    shot(QStringLiteral("onboarding-permissions-accessibility-off.png"));
+    EXPECT_EQ(view->flow().footer().title, "Continue");
+    press(QStringLiteral("Grant Accessibility"));
+    EXPECT_EQ(accessibility->assistiveTechnologiesEnabled(), true);
+    EXPECT_EQ(button(QStringLiteral("Grant Accessibility")), nullptr);
+    shot(QStringLiteral("onboarding-permissions-accessibility-on.png"));
 }
 
 // Tab walks a step's controls in reading order, and each of them draws its focus.

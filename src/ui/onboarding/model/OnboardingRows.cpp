@@ -45,13 +45,13 @@ constexpr PermissionRowText kAccessibilityWithoutSettings{
     "extension."};
 
 // Keystrokes can be sent, but the desktop's accessibility is off: applications publish no fields,
-// so a password could be dictated into one unrecognised. Grant turns the switch on.
+// so a password dictated into one would be polished and kept like any other text. Grant turns the
+// switch on; applications started before it publish nothing until they are started again.
 constexpr PermissionRowText kAccessibilitySwitchOff{
     "accessibility", "Accessibility", "Listen for the shortcut and paste polished text at your cursor.",
     "Off", "Grant", RowAction::requestAccessibility,
-    "Desktop accessibility is off, so Vantrel cannot recognise password fields: what you dictate into one would "
-    "be polished and kept like any other text. Grant turns it on; applications already open must be restarted "
-    "to be recognised."};
+    "Desktop accessibility is off: password fields go unrecognised. Grant turns it on; open apps must be "
+    "restarted."};
 
 SetupRowModel permissionRow(const PermissionRowText& t, bool granted) {
     SetupRowModel row;
