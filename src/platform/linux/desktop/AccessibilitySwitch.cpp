@@ -51,7 +51,8 @@ Message propertyCall(const char* method) {
     Message m(dbus_message_new_method_call(kBusName, kBusPath, DBUS_INTERFACE_PROPERTIES, method));
     const char* interface = kStatusInterface;
     const char* property = kEnabledProperty;
-    if (m) dbus_message_append_args(m.get(), DBUS_TYPE_STRING, &interface, DBUS_TYPE_STRING, &property, DBUS_TYPE_INVALID);
+    if (m)
+        dbus_message_append_args(m.get(), DBUS_TYPE_STRING, &interface, DBUS_TYPE_STRING, &property, DBUS_TYPE_INVALID);
     return m;
 }
 
