@@ -39,7 +39,7 @@ using ::vantrel::testing::screenshotPath;
 
 class OnboardingWidgetsTest : public ::testing::Test {
 protected:
-    OnboardingWidgetsTest() {
+    OnboardingServices makeServices() {
         OnboardingServices services;
         services.permissions = platform.permissions;
         services.mainQueue = platform.loop;
@@ -47,6 +47,10 @@ protected:
         services.localModel = model;
         services.passesMemoryGate = [] { return true; };
         services.checkSystemModel = check.port();
+        return services;
+    }
+    OnboardingWidgetsTest() {
+        OnboardingServices services = makeServices();
         services.openAccessibilitySettings = [] {};
         host.setFixedSize(SimplifiedOnboardingView::kWidth, SimplifiedOnboardingView::kHeight);
         auto* layout = new QVBoxLayout(&host);
@@ -198,13 +202,7 @@ TEST_F(OnboardingWidgetsTest, APressThroughTheAccessibilityBusSurvivesARedraw) {
 TEST_F(OnboardingWidgetsTest, TheAccessibilityRowGrantsTheDesktopSwitch) {
     auto accessibility = std::make_shared<platform::memory::SettableAccessibility>();
     accessibility->setAssistiveTechnologies(false);
-    OnboardingServices services;
-    services.permissions = platform.permissions;
-    services.mainQueue = platform.loop;
-    services.appState = &state;
-    services.localModel = model;
-    services.passesMemoryGate = [] { return true; };
-    services.checkSystemModel = check.port();
+    OnboardingServices services = makeServices();
     services.accessibility = accessibility;
     delete view;
     view = new SimplifiedOnboardingView(services, &host);
