@@ -19,7 +19,10 @@ start_display() {
     sleep 0.1
   done
   xdpyinfo >/dev/null 2>&1 || { echo "test: Xvfb did not start" >&2; return 1; }
-  # D-Bus session for AT-SPI and the tray; its address is exported for the tests.
+  # D-Bus session for AT-SPI and the tray; its address is exported for the tests. Settings written
+  # in it stay in it: the accessibility bus's launcher copies its switch into GNOME's settings,
+  # which would otherwise outlive the run in the user's own dconf database.
+  export GSETTINGS_BACKEND=memory
   local out
   out="$(dbus-launch --sh-syntax)"
   eval "$out"

@@ -53,6 +53,7 @@ struct ClipboardService::Operation {
     // A replacement: the selection to delete before the paste, and whether it was.
     std::optional<std::string> replacing;
     std::shared_ptr<bool> selectionDeleted;
+    std::function<bool()> proceed;
     bool completed = false;
 };
 
@@ -92,14 +93,42 @@ void ClipboardService::complete(const std::shared_ptr<Operation>& op, PasteResul
     if (op->done) Platform::mainQueue().async([done = op->done, result] { done(result); });
 }
 
-std::optional<PasteboardContent> ClipboardService::adoptOriginal(platform::Pasteboard& pasteboard) {
-    if (pending_) {
-        // The clipboard still holds an earlier paste's text: what the user had is the pending one.
-        if (pending_->timer) pending_->timer->cancel();
-        pending_->timer.reset();
-        return pending_->original;
-    }
-    return pasteboard.contents();
+PasteboardContent ClipboardService::adoptPending() {
+    if (pending_->timer) pending_->timer->cancel();
+    pending_->timer.reset();
+    return pending_->original;
+}
+
+void ClipboardService::readReplaced(bool whole, std::function<void(Replaced)> then) {
+    if (pending_) return then({adoptPending(), pending_->original.text()});
+    const auto pasteboard = Platform::current().pasteboard;
+    if (!readQueue_) readQueue_ = Platform::makeSerialQueue("com.vantrel.clipboard.read");
+    std::weak_ptr<ClipboardService> weak = weak_from_this();
+    readQueue_->async([pasteboard, whole, weak, then = std::move(then)] {
+        Replaced read;
+        if (whole) {
+            read.original = pasteboard->contents();
+            read.text = read.original->text();
+        } else {
+            read.text = pasteboard->string();
+        }
+        Platform::mainQueue().async([weak, then, read = std::move(read)]() mutable {
+            auto self = weak.lock();
+            if (!self) return;
+            // A paste that began while this read was out holds the clipboard now: what the user
+            // had is the content it saved.
+            if (self->pending_) read = {self->adoptPending(), self->pending_->original.text()};
+            then(std::move(read));
+        });
+    });
+}
+
+bool ClipboardService::withdrawn(const std::shared_ptr<Operation>& op) {
+    if (!op->proceed || op->proceed()) return false;
+    Logger::info("Paste withdrawn before its keys were sent");
+    restoreNow(op.get());  // what this paste replaced, if it saved anything
+    complete(op, PasteResult::failed(PasteError::cancelled));
+    return true;
 }
 
 void ClipboardService::paste(const std::string& text, ClipboardHandling handling, Completion done,
@@ -108,6 +137,7 @@ void ClipboardService::paste(const std::string& text, ClipboardHandling handling
     op->done = std::move(done);
     op->secret = options.secret;
     op->editableTarget = options.editableTarget;
+    op->proceed = std::move(options.proceed);
     const auto services = Platform::current();
     auto* pasteboard = services.pasteboard.get();
 
@@ -129,14 +159,22 @@ void ClipboardService::paste(const std::string& text, ClipboardHandling handling
         Logger::warning("Clipboard copy failed");
         return complete(op, PasteResult::failed(PasteError::clipboardCopyFailed));
     }
+    std::weak_ptr<ClipboardService> weak = weak_from_this();
+    readReplaced(handling == ClipboardHandling::preserveContent || options.secret,
+                 [weak, op, text, handling](Replaced replaced) {
+                     if (auto self = weak.lock()) self->writeAndPaste(op, text, handling, std::move(replaced));
+                 });
+}
 
-    const bool restoring = pending_.has_value() || handling == ClipboardHandling::preserveContent || options.secret;
-    std::optional<PasteboardContent> original;
-    if (restoring) original = adoptOriginal(*pasteboard);
-    previousClipboardContent_ = original ? original->text() : pasteboard->string();
+void ClipboardService::writeAndPaste(std::shared_ptr<Operation> op, const std::string& text,
+                                     ClipboardHandling handling, Replaced replaced) {
+    auto* pasteboard = Platform::current().pasteboard.get();
+    if (!pasteboard) return complete(op, PasteResult::failed(PasteError::clipboardCopyFailed));
+    const auto& original = replaced.original;
+    previousClipboardContent_ = replaced.text;
 
     if (handling == ClipboardHandling::clearBeforePaste) pasteboard->clear();
-    if (!pasteboard->setContents(textContent(text, options.secret))) {
+    if (!pasteboard->setContents(textContent(text, op->secret))) {
         Logger::warning("Clipboard copy failed");
         // An earlier paste's restore is still owed: the clipboard still holds that paste's text.
         if (pending_) {
@@ -148,7 +186,7 @@ void ClipboardService::paste(const std::string& text, ClipboardHandling handling
     op->changeCount = pasteboard->changeCount();
     // With nothing saved there is nothing to put back and the text stays (except a secret, which
     // leaves an empty clipboard behind).
-    if (original && (!original->isEmpty() || options.secret))
+    if (original && (!original->isEmpty() || op->secret))
         pending_ = PendingRestore{*original, op->changeCount, op.get(), nullptr};
     else
         pending_.reset();
@@ -175,7 +213,7 @@ void ClipboardService::sendPasteChord(std::shared_ptr<Operation> op, const std::
         if (!self) return;
         self->waitForModifiers(op, Platform::clock().now(), [weak, op] {
             auto s = weak.lock();
-            if (!s) return;
+            if (!s || s->withdrawn(op)) return;
             s->deleteSelectionIfStillThere(op);
             s->postChord(op, platform::VirtualKey::v);
         });
@@ -193,11 +231,15 @@ void ClipboardService::pasteOver(const std::string& text, Completion done, std::
     op->done = std::move(done);
     op->replacing = std::move(replacing);
     op->selectionDeleted = std::move(selectionDeleted);
-    const auto services = Platform::current();
-    auto* pasteboard = services.pasteboard.get();
-    if (!pasteboard) return complete(op, PasteResult::failed(PasteError::clipboardCopyFailed));
+    if (!Platform::current().pasteboard) return complete(op, PasteResult::failed(PasteError::clipboardCopyFailed));
+    std::weak_ptr<ClipboardService> weak = weak_from_this();
+    readReplaced(true, [weak, op, text](Replaced replaced) {
+        if (auto self = weak.lock()) self->overwrite(op, text, std::move(*replaced.original));
+    });
+}
 
-    PasteboardContent original = *adoptOriginal(*pasteboard);
+void ClipboardService::overwrite(std::shared_ptr<Operation> op, const std::string& text, PasteboardContent original) {
+    auto* pasteboard = Platform::current().pasteboard.get();
     pasteboard->setContents(textContent(text, false));
     op->changeCount = pasteboard->changeCount();
     // Always put back what was there, even nothing.
@@ -260,8 +302,17 @@ void ClipboardService::readSelectedText(std::function<void(std::optional<std::st
         Platform::mainQueue().async([done = op->selectionDone] { done(std::nullopt); });
         return;
     }
+    std::weak_ptr<ClipboardService> weak = weak_from_this();
+    readReplaced(true, [weak, op](Replaced replaced) {
+        if (auto self = weak.lock()) self->startCopy(op, std::move(*replaced.original));
+    });
+}
+
+void ClipboardService::startCopy(std::shared_ptr<Operation> op, PasteboardContent original) {
+    const auto services = Platform::current();
+    auto* pasteboard = services.pasteboard.get();
     // This operation puts the user's content back itself.
-    op->savedForSelection = *adoptOriginal(*pasteboard);
+    op->savedForSelection = std::move(original);
     pending_.reset();
     pasteboard->clear();
     op->changeCount = pasteboard->changeCount();

@@ -21,11 +21,19 @@ struct PasteOptions {
     // Whether the focused field takes text, as the caller learned it beforehand (a paste asks no
     // accessibility question on the main thread). Decides a paste nobody fetched by the deadline.
     std::optional<bool> editableTarget;
+    // Asked once, on the main thread, just before the paste keys go out; false withdraws the
+    // paste: nothing is sent and the clipboard gets back what it held. A cancel is honoured up to
+    // that moment, and a yes is final.
+    std::function<bool()> proceed;
 };
 
 // How text leaves Vantrel and how selected text comes in: the clipboard plus a synthetic paste or
 // copy chord sent to the frontmost application. Called on the main thread; completions run on the
 // main queue, never inside the call.
+//
+// What a paste replaces is read off the main thread, each request to the owner bounded by the
+// pasteboard: an application that holds the clipboard and never answers costs a paste its restore,
+// never a frozen window.
 //
 // A paste waits (briefly) for the user's own modifier keys to be up, so the target sees a plain
 // paste chord, and then for the target to fetch the text. Content saved before a paste (every type
@@ -83,8 +91,21 @@ private:
         platform::CancellableRef timer;
     };
 
-    // The content a new write replaces, taking over a restore still pending from an earlier paste.
-    std::optional<platform::PasteboardContent> adoptOriginal(platform::Pasteboard& pasteboard);
+    // What a write is about to replace. A restore still pending from an earlier paste stands for
+    // it (the clipboard holds that paste's text) and is taken over; otherwise the content is read
+    // on a queue of its own, all of it when `whole`, else its text only. `then` runs on the main
+    // queue (at once when a restore was taken over).
+    struct Replaced {
+        std::optional<platform::PasteboardContent> original;  // set when whole or taken over
+        std::optional<std::string> text;
+    };
+    void readReplaced(bool whole, std::function<void(Replaced)> then);
+    platform::PasteboardContent adoptPending();
+    void writeAndPaste(std::shared_ptr<Operation> op, const std::string& text, ClipboardHandling handling,
+                       Replaced replaced);
+    void overwrite(std::shared_ptr<Operation> op, const std::string& text, platform::PasteboardContent original);
+    void startCopy(std::shared_ptr<Operation> op, platform::PasteboardContent original);
+    bool withdrawn(const std::shared_ptr<Operation>& op);
     void sendPasteChord(std::shared_ptr<Operation> op, const std::string& text);
     void waitForModifiers(std::shared_ptr<Operation> op, platform::MonotonicTime since, std::function<void()> then);
     void pasteOver(const std::string& text, Completion done, std::optional<std::string> replacing,
@@ -100,6 +121,7 @@ private:
 
     std::optional<std::string> previousClipboardContent_;
     std::optional<PendingRestore> pending_;
+    platform::DispatchQueueRef readQueue_;
 };
 
 }  // namespace vantrel

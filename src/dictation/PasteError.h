@@ -15,6 +15,9 @@ enum class PasteError {
     // The window dictated into did not take the keyboard back (closed, or the window manager
     // refused): nothing was sent, so nothing lands in another window. The text is on the clipboard.
     targetWindowUnavailable,
+    // The dictation was cancelled before the paste keys went out: nothing was sent, and the
+    // clipboard holds what it held before.
+    cancelled,
 };
 
 constexpr std::string_view description(PasteError error) {
@@ -25,6 +28,7 @@ constexpr std::string_view description(PasteError error) {
         case PasteError::pasteNotReceived: return "No text field took the paste; the text is on the clipboard";
         case PasteError::targetWindowUnavailable:
             return "The window you dictated into could not be brought back; the text is on the clipboard";
+        case PasteError::cancelled: return "The paste was cancelled before it was sent";
     }
     return {};
 }

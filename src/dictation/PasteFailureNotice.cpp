@@ -12,6 +12,7 @@ const char* reason(PasteError error) {
         case PasteError::keySimulationFailed: return "The paste keystroke could not be sent.";
         case PasteError::pasteNotReceived: return "No text field took the paste.";
         case PasteError::targetWindowUnavailable: return "The window you dictated into could not be brought back.";
+        case PasteError::cancelled: return "The dictation was cancelled.";
     }
     return "";
 }

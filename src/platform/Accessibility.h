@@ -45,6 +45,14 @@ public:
     std::optional<FocusedElement> focusedElement() { return queryFocusedElement(0).element; }
     // Opens the system's page where the user grants the trust; false when there is none.
     virtual bool openTrustSettings() = 0;
+
+    // The desktop's switch for assistive technologies. While it is off most toolkits publish
+    // nothing to the accessibility service, so a password field in them reads as no field at all.
+    // Nothing when the desktop has no such switch or it cannot be read.
+    virtual std::optional<bool> assistiveTechnologiesEnabled() { return std::nullopt; }
+    // Turns the switch on; applications started from then on publish their fields (those already
+    // running do not until they are started again). False when it could not be turned on.
+    virtual bool enableAssistiveTechnologies() { return false; }
 };
 
 }  // namespace vantrel::platform

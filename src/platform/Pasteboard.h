@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -45,14 +46,23 @@ inline std::optional<std::string> PasteboardContent::text() const {
     return std::nullopt;
 }
 
-// The general (CLIPBOARD) pasteboard. Calls are made on the main thread and return promptly
-// (reading another application's content is bounded by a deadline).
+// The general (CLIPBOARD) pasteboard. Writes return promptly. Reading another application's
+// content waits for that application: each request is bounded, and an owner that leaves one
+// unanswered is taken for one that will not answer (its content reads as nothing until the
+// clipboard changes hands), but callers on the main thread still read off it.
 class Pasteboard {
 public:
     virtual ~Pasteboard() = default;
 
     // The plain text on the pasteboard, if any.
     virtual std::optional<std::string> string() = 0;
+    // The same, cut after `maxBytes` bytes (possibly inside a character): enough to tell a text
+    // longer than a caller's bound without taking in all of it.
+    virtual std::optional<std::string> stringPrefix(std::size_t maxBytes) {
+        auto text = string();
+        if (text && text->size() > maxBytes) text->resize(maxBytes);
+        return text;
+    }
     // Every representation of the current content (empty when the pasteboard is empty or its
     // owner did not answer in time).
     virtual PasteboardContent contents() = 0;

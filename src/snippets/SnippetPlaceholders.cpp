@@ -99,7 +99,8 @@ PlaceholderEnvironment platformPlaceholderEnvironment() {
     environment.clock = services.clock.get();
     environment.clipboardText = [pasteboard = services.pasteboard]() -> std::optional<std::string> {
         if (!pasteboard) return std::nullopt;
-        return pasteboard->string();
+        // One byte past the bound is enough to know the text is too large to put in.
+        return pasteboard->stringPrefix(kMaxClipboardExpansionBytes + 1);
     };
     return environment;
 }

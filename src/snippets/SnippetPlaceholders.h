@@ -42,8 +42,9 @@ std::string resolveSnippetPlaceholders(std::string_view content, const Placehold
 PlaceholderEnvironment platformPlaceholderEnvironment();
 
 // The same with the installed platform's clock and general pasteboard (none installed: no text),
-// in the user's locale and time zone. The pasteboard is read on the calling thread; its contract
-// asks for the main thread.
+// in the user's locale and time zone. The pasteboard is read on the calling thread, no further
+// than the expansion bound; an owner that does not answer within the pasteboard's bound reads as
+// no text.
 std::string resolveSnippetPlaceholders(std::string_view content);
 
 }  // namespace vantrel

@@ -315,12 +315,16 @@ void DesktopSession::pressKeys(const std::string& keys) {
 
 // ---- TargetField --------------------------------------------------------------------------
 
-TargetField::TargetField(const fs::path& folder)
-    : file_(folder / "target-field.txt"), windowTitle_("Vantrel Test Target " + std::to_string(::getpid())) {
-    process_ = std::make_unique<BackgroundProcess>(
-        std::vector<std::string>{(DesktopSession::binaryDir() / "tests" / "desktop" / "vantrel-test-target").string(),
-                                 windowTitle_, file_.string()},
-        std::vector<std::string>{}, folder / "target-output.txt");
+TargetField::TargetField(const fs::path& folder, Kind kind)
+    : file_(folder / (kind == Kind::password ? "password-field.txt" : "target-field.txt")),
+      windowTitle_(std::string(kind == Kind::password ? "Vantrel Password Target " : "Vantrel Test Target ") +
+                   std::to_string(::getpid())),
+      kind_(kind) {
+    std::vector<std::string> argv{(DesktopSession::binaryDir() / "tests" / "desktop" / "vantrel-test-target").string(),
+                                  windowTitle_, file_.string()};
+    if (kind == Kind::password) argv.push_back("--password");
+    process_ = std::make_unique<BackgroundProcess>(argv, std::vector<std::string>{},
+                                                   file_.parent_path() / (file_.stem().string() + "-output.txt"));
     focus();
 }
 
@@ -335,12 +339,15 @@ TargetField::~TargetField() {
 void TargetField::focus() const {
     activateWindow(windowTitle_, file_.parent_path());
     const char* accessible = std::getenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON");
-    if (!accessible || std::string_view(accessible) != "1") return;
+    if (kind_ == Kind::text && (!accessible || std::string_view(accessible) != "1")) return;
     atspi_init();
-    waitUntil(Seconds{10}, [] {
+    // The target's own window: another target of the same program may be on the bus too.
+    waitUntil(Seconds{10}, [&] {
         std::vector<accessible::Node> focused;
-        accessible::collect(accessible::applicationNamed("vantrel-test-target"),
-                            [](const accessible::Node& n) { return n.has(ATSPI_STATE_FOCUSED); }, focused);
+        accessible::collect(accessible::applicationNamed("vantrel-test-target"), [&](const accessible::Node& n) {
+            return n.has(ATSPI_STATE_FOCUSED) && n.has(ATSPI_STATE_SHOWING) &&
+                   (kind_ == Kind::password) == (n.role() == ATSPI_ROLE_PASSWORD_TEXT);
+        }, focused);
         return !focused.empty();
     });
 }

@@ -139,7 +139,10 @@ private:
 // holds is read back from a file it rewrites on every change.
 class TargetField {
 public:
-    explicit TargetField(const fs::path& folder);
+    enum class Kind { text, password };
+    // A password field announces itself on the accessibility bus only where the target publishes
+    // its widgets (accessibility on for it, or the desktop's switch on when it started).
+    explicit TargetField(const fs::path& folder, Kind kind = Kind::text);
     ~TargetField();
     std::string text() const;
     // Waits until the field is non-empty and has not changed for a moment.
@@ -149,6 +152,7 @@ public:
 private:
     fs::path file_;
     std::string windowTitle_;
+    Kind kind_;
     std::unique_ptr<BackgroundProcess> process_;
 };
 

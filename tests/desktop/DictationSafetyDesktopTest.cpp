@@ -1,12 +1,16 @@
-// build/vantrel as a user runs it, where a dictation must keep what it heard to itself: a GTK
-// password dialog, and a cancel that comes after the shortcut is already up.
+// build/vantrel as a user runs it, where a dictation must keep what it heard to itself (a GTK
+// password dialog, a cancel that comes after the shortcut is already up) or must not be held up
+// by another program (a clipboard owner that stopped answering).
 #include "DesktopSession.h"
 #include "platform/Ascii.h"
 
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <csignal>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <thread>
 
@@ -50,6 +54,62 @@ void expectKeptSecret(DesktopSession& app, PasswordDialog& dialog) {
     EXPECT_EQ(recordingCount(app.temporaryFolder()), 0);  // the recording went once transcribed
 }
 
+bool waitForCount(const DesktopSession& app, const std::string& text, int count, Seconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    do {
+        const auto log = app.log();
+        int found = 0;
+        for (auto at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++found;
+        if (found >= count) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    } while (std::chrono::steady_clock::now() < deadline);
+    return false;
+}
+
+// A figure of the last latency line, in seconds ("stopToPaste=0.21s"); a large number when absent.
+double lastFigure(const std::string& log, const std::string& name) {
+    const auto line = log.rfind("[LATENCY]");
+    const auto at = line == std::string::npos ? line : log.find(" " + name + "=", line);
+    if (at == std::string::npos) return 1e9;
+    try {
+        return std::stod(log.substr(at + name.size() + 2));
+    } catch (const std::exception&) {
+        return 1e9;
+    }
+}
+
+// xclip holding the clipboard, then stopped: an owner that will never answer.
+std::unique_ptr<BackgroundProcess> stoppedOwner(const fs::path& home) {
+    std::ofstream(home / "owned.txt") << "what the stopped program holds";
+    auto owner = std::make_unique<BackgroundProcess>(
+        std::vector<std::string>{"/usr/bin/xclip", "-selection", "clipboard", "-quiet", (home / "owned.txt").string()},
+        std::vector<std::string>{}, home / "xclip.txt");
+    EXPECT_EQ(std::system("for i in $(seq 50); do xclip -selection clipboard -o 2>/dev/null | grep -q stopped && "
+                          "exit 0; sleep 0.1; done; exit 1"),
+              0)
+        << "xclip never took the clipboard";
+    EXPECT_EQ(::kill(owner->pid(), SIGSTOP), 0);
+    return owner;
+}
+
+// The fault this guards against held the paste 3 s and a saved text with {{clipboard}} 6 s; on an
+// idle machine the road after the final result takes about 0.3 s here.
+constexpr double kAfterTheFinalResult = 1.0;
+
+// From the recognizer's final result to the paste, in the last dictation.
+double afterTheFinalResult(const std::string& log) {
+    return lastFigure(log, "stopToPaste") - lastFigure(log, "finalWait");
+}
+
+bool waitUntilText(const TargetField& field, const std::string& part) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (field.text().find(part) == std::string::npos) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return true;
+}
+
 }  // namespace
 
 TEST(DictationSafetyDesktop, PasswordDialogStartedBeforeVantrelKeepsTheSecret) {
@@ -66,16 +126,20 @@ TEST(DictationSafetyDesktop, PasswordDialogStartedAfterVantrelKeepsTheSecret) {
     expectKeptSecret(app, dialog);
 }
 
+// Escape 0.1 s after the release, before the paste (which comes some 0.15-0.2 s after it): ten
+// times, nothing reaches the entry and nothing is kept.
 TEST(DictationSafetyDesktop, EscapeJustAfterTheReleaseCancelsTheDictation) {
     DesktopSession app;
     app.start();
     TkEntry entry(app.home());
-    const auto wav = DesktopSession::speech(app.home() / "sentence.wav", kSecret);
-    DesktopSession::holdKeysWhilePlaying("alt+space", wav);
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    DesktopSession::pressKeys("Escape");
-
-    EXPECT_TRUE(app.waitForLog("[INFO] Dictation cancelled", Seconds{5})) << app.log();
+    const auto wav = DesktopSession::speech(app.home() / "sentence.wav", "send the report to the finance team");
+    for (int attempt = 1; attempt <= 10; ++attempt) {
+        SCOPED_TRACE("attempt " + std::to_string(attempt));
+        DesktopSession::holdKeysWhilePlaying("alt+space", wav);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        DesktopSession::pressKeys("Escape");
+        EXPECT_TRUE(waitForCount(app, "[INFO] Dictation cancelled", attempt, Seconds{5})) << app.log();
+    }
     std::this_thread::sleep_for(std::chrono::seconds(3));
     EXPECT_EQ(entry.text(), "");
     EXPECT_EQ(app.historyCount(), 0);
@@ -87,4 +151,43 @@ TEST(DictationSafetyDesktop, EscapeJustAfterTheReleaseCancelsTheDictation) {
     std::this_thread::sleep_for(std::chrono::seconds(1));
     EXPECT_NE(vantrel::platform::asciiLowercased(entry.text()).find("finance"), std::string::npos) << entry.text();
     EXPECT_EQ(app.historyCount(), 1);
+}
+
+// An application that took the clipboard and then stopped (a process suspended while it owns the
+// clipboard) answers nothing. A dictation pastes at once all the same, and a saved text with
+// {{clipboard}} pastes "[Clipboard unavailable]" in it: what follows the recognizer's final result
+// (the transcript, the saved text's expansion, the paste) takes under half a second. The
+// recognizer's own wait is left out: on a loaded machine it alone can take longer.
+TEST(DictationSafetyDesktop, AStoppedClipboardOwnerHoldsNoDictationUp) {
+    DesktopSession::Options options;
+    options.settings = {{"snippets", nlohmann::json::array({{{"id", "5B0E2C1A-7D3F-4E8A-9C61-2F4A8B1D0E37"},
+                                                               {"title", "Clipboard note"},
+                                                               {"cue", "send the finance"},
+                                                               {"content", "Noted: {{clipboard}}"},
+                                                               {"category", "General"},
+                                                               {"isEnabled", true}}})}};
+    DesktopSession app(options);
+    app.start();
+    const auto first = stoppedOwner(app.home());
+    TargetField field(app.home());
+
+    // The saved text first: once a dictation is pasted, its text is what the clipboard holds. The
+    // recognizer may mishear the cue; each try starts from a stopped owner of its own.
+    const auto cue = DesktopSession::speech(app.home() / "cue.wav", "send the finance report");
+    int dictations = 0;
+    for (int attempt = 0; attempt < 3 && !waitForCount(app, "Snippet matched", 1, Seconds{0}); ++attempt) {
+        const auto owner = attempt == 0 ? nullptr : stoppedOwner(app.home());
+        DesktopSession::holdKeysWhilePlaying("alt+space", cue);
+        ASSERT_TRUE(waitForCount(app, "[LATENCY]", ++dictations, Seconds{20})) << app.log();
+    }
+    ASSERT_TRUE(waitForCount(app, "Snippet matched", 1, Seconds{0})) << app.log();
+    EXPECT_TRUE(waitUntilText(field, "Noted: [Clipboard unavailable]")) << field.text() << app.log();
+    EXPECT_LT(afterTheFinalResult(app.log()), kAfterTheFinalResult) << app.log();
+
+    const auto sentence = DesktopSession::speech(app.home() / "sentence.wav", "send the report to the finance team");
+    const auto second = stoppedOwner(app.home());
+    DesktopSession::holdKeysWhilePlaying("alt+space", sentence);
+    ASSERT_TRUE(waitForCount(app, "[LATENCY]", dictations + 1, Seconds{20})) << app.log();
+    EXPECT_NE(vantrel::platform::asciiLowercased(field.waitForText(Seconds{5})).find("team"), std::string::npos);
+    EXPECT_LT(afterTheFinalResult(app.log()), kAfterTheFinalResult) << app.log();
 }

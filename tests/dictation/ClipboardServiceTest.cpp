@@ -425,3 +425,48 @@ TEST_F(ClipboardServiceTest, ReadSelectedTextCopiesAndRestores) {
     EXPECT_EQ(read.size(), 3u);
     EXPECT_EQ(logged("[WARNING] Accessibility permission not granted — cannot read selected text."), 1);
 }
+
+// An owner that took the clipboard and stopped answering: the read goes to a queue of its own
+// (the call itself reads nothing), comes back empty, and the paste goes on at once with nothing
+// to put back.
+TEST_F(ClipboardServiceTest, AnOwnerThatNeverAnswersCostsTheRestoreNotThePaste) {
+    pasteboard->putContentFromSilentApp(textAndImage("A"));
+    service->paste("B", ClipboardHandling::preserveContent, record());
+    EXPECT_EQ(pasteboard->contentReads(), 0) << "read on the calling thread";
+    platform.loop->advance(Duration{0.1});
+    EXPECT_EQ(pastedTexts, (std::vector<std::optional<std::string>>{"B"}));
+    ASSERT_EQ(results, (std::vector<PasteResult>{PasteResult::ok()}));
+    EXPECT_FALSE(service->hasPendingRestore());
+    EXPECT_EQ(pasteboard->string(), "B");
+}
+
+// A cancel is honoured until the paste keys go out: before the write, while the write settles,
+// while the user's modifiers are still down. Withdrawn, the clipboard holds what it held. The
+// question is asked once, just before the keys.
+TEST_F(ClipboardServiceTest, AWithdrawnPasteSendsNothingAndPutsTheClipboardBack) {
+    for (const double cancelAt : {0.0, 0.01, 0.03, 0.2}) {
+        SCOPED_TRACE(cancelAt);
+        keys->setHeldModifiers(ModifierFlag::option);
+        platform.loop->asyncAfter(Duration{0.25}, [this] { keys->setHeldModifiers(0); });
+        pasteboard->putContentFromAnotherApp(textAndImage("A"));
+        results.clear();
+        bool cancelled = false;
+        platform.loop->asyncAfter(Duration{cancelAt}, [&] { cancelled = true; });
+        PasteOptions options;
+        options.proceed = [&] { return !cancelled; };
+        service->paste("B", ClipboardHandling::preserveContent, record(), options);
+        platform.loop->advance(Duration{3});
+        EXPECT_TRUE(keys->posted().empty());
+        EXPECT_EQ(results, (std::vector<PasteResult>{PasteResult::failed(PasteError::cancelled)}));
+        EXPECT_EQ(pasteboard->contents(), textAndImage("A"));
+        EXPECT_FALSE(service->hasPendingRestore());
+    }
+    // Asked once the modifiers are up, just before the keys: a yes then is final.
+    int asked = 0;
+    PasteOptions options;
+    options.proceed = [&] { return ++asked > 0; };
+    service->paste("B", ClipboardHandling::preserveContent, record(), options);
+    platform.loop->advance(Duration{3});
+    EXPECT_EQ(keys->posted().size(), 1u);
+    EXPECT_EQ(asked, 1);
+}

@@ -122,3 +122,23 @@ TEST(PlaceholdersOnThePlatform, ReadInstalledClockAndPasteboard) {
     EXPECT_EQ(resolveSnippetPlaceholders("<{{clipboard}}>"), "<copied text>");
     EXPECT_EQ(resolveSnippetPlaceholders("{{time}}").find("{{"), std::string::npos);
 }
+
+// A clipboard of many megabytes is asked for one byte past the expansion bound, never for all of
+// it: the answer is the same and the read stays small.
+TEST(PlaceholdersOnThePlatform, TheClipboardIsReadNoFurtherThanTheExpansionBound) {
+    struct CountingPasteboard final : platform::memory::MemoryPasteboard {
+        std::size_t largestRead = 0;
+        std::optional<std::string> stringPrefix(std::size_t maxBytes) override {
+            largestRead = std::max(largestRead, maxBytes);
+            return MemoryPasteboard::stringPrefix(maxBytes);
+        }
+    };
+    platform::memory::MemoryPlatform platform;
+    auto pasteboard = std::make_shared<CountingPasteboard>();
+    pasteboard->setString(std::string(8 * 1024 * 1024, 'a'));
+    platform::Platform::update([&](platform::Services& s) { s.pasteboard = pasteboard; });
+    EXPECT_EQ(resolveSnippetPlaceholders("{{clipboard}}"), "[Clipboard too large]");
+    EXPECT_EQ(pasteboard->largestRead, kMaxClipboardExpansionBytes + 1);
+    pasteboard->setString(std::string(kMaxClipboardExpansionBytes, 'b'));
+    EXPECT_EQ(resolveSnippetPlaceholders("{{clipboard}}"), std::string(kMaxClipboardExpansionBytes, 'b'));
+}

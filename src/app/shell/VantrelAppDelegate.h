@@ -131,6 +131,7 @@ public:
     void checkForUpdates();
     void promptForAISetup();
     void checkAccessibilityOnLaunch();
+    void logPasswordFieldRecognition();
 
     // Owned windows and controllers. The floating panels (overlay, preview, palette) are their
     // features' own (ui/panels, ui/rewrite), not the delegate's.

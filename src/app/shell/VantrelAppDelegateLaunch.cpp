@@ -12,6 +12,7 @@
 #include "app/shell/HeldShortcutNotice.h"
 #include "dictation/ShortcutParser.h"
 #include "dictation/ShortcutService.h"
+#include "platform/Accessibility.h"
 #include "platform/Permissions.h"
 #include "platform/Platform.h"
 #include "platform/UpdateController.h"
@@ -136,6 +137,7 @@ void VantrelAppDelegate::applicationDidFinishLaunching() {
 }
 
 void VantrelAppDelegate::checkAccessibilityOnLaunch() {
+    logPasswordFieldRecognition();
     if (!Platform::defaults().boolForKey(SettingsKey::onboardingComplete)) {
         Logger::info("Skipping accessibility prompt — onboarding not complete");
         return;
@@ -153,6 +155,25 @@ void VantrelAppDelegate::checkAccessibilityOnLaunch() {
             Platform::permissions().isAccessibilityTrusted(true);
         });
     });
+}
+
+// Which applications' password fields can be recognised depends on the desktop's accessibility
+// switch, and some applications can never be: the log says which, once per launch.
+void VantrelAppDelegate::logPasswordFieldRecognition() {
+    const auto accessibility = Platform::current().accessibility;
+    const auto on = accessibility ? accessibility->assistiveTechnologiesEnabled() : std::nullopt;
+    if (on == false)
+        Logger::warning(
+            "Desktop accessibility is off: password fields are recognised only in applications started with "
+            "accessibility of their own; turn on assistive technologies in the desktop's accessibility settings "
+            "(or Grant on the Accessibility row of Vantrel's setup) and restart the applications you dictate into");
+    else
+        Logger::info(std::string(on ? "Desktop accessibility is on" : "The desktop has no accessibility switch") +
+                     ": password fields are recognised in applications that publish their fields (GTK, Qt, "
+                     "Chromium and Electron, Firefox)");
+    Logger::info(
+        "Password fields in Tk and plain X applications can never be recognised: they publish nothing to the "
+        "accessibility bus, so text dictated into them is handled as ordinary text");
 }
 
 void VantrelAppDelegate::wireShortcutCallbacks() {
@@ -201,8 +222,9 @@ void VantrelAppDelegate::armCancelWhileDictateHeld(bool armed) {
 }
 
 bool VantrelAppDelegate::cancelShortcutWanted(const std::string& status) {
-    // The preview popup takes Escape itself while it waits.
-    return status == "recording" || status == "transcribing" || status == "processing";
+    // The preview popup takes Escape itself while it waits. A paste can still be cancelled until
+    // its keys go out, so Escape stays taken while it is under way.
+    return status == "recording" || status == "transcribing" || status == "processing" || status == "pasting";
 }
 
 void VantrelAppDelegate::stopFollowingDictation() {

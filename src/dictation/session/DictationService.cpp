@@ -103,6 +103,9 @@ struct DictationService::Session {
     std::optional<bool> fieldEditable;
     // Detection runs alongside the capture; until it is decided the session counts as protected.
     bool fieldDecided = false;
+    // The shortcut came up, and whether the field was asked about again then.
+    bool released = false;
+    bool fieldAskedAtRelease = false;
     std::function<void()> afterFieldDecided;
     std::shared_ptr<void> privateTextHold;
     RefinementTone tone = RefinementTone::professional;
@@ -139,8 +142,9 @@ struct DictationService::Session {
     std::shared_ptr<PolishRace> race;
     bool pasted = false;
     // The paste has begun, or the preview was resolved, or the dictation ended without text: too
-    // late for a cancel.
+    // late for a cancel, except while a paste's keys are still to be sent.
     bool settled = false;
+    bool pasteKeysPending = false;
     // The user threw the dictation away (the preview's discard, or a cancel while it waited):
     // nothing is kept.
     bool abandoned = false;
@@ -370,6 +374,13 @@ void DictationService::detectField(const SessionRef& s) {
     queue->async([queue, weak, s, detect = deps_.focusedField, pid = s->targetProcess] {
         const auto field = detect(pid);
         Platform::mainQueue().async([weak, s, field] {
+            // No answer at the press (a target that has not yet reported its focus, the worker
+            // still busy): once the shortcut is up and its grab gone, the field is asked again
+            // before anything is decided. Only an answer releases the text.
+            if (field.kind == FocusedFieldKind::unknown && s->released && !s->fieldAskedAtRelease) {
+                s->fieldAskedAtRelease = true;
+                if (auto self = weak.lock()) return self->askFieldAgain(s);
+            }
             s->fieldKind = field.kind;
             s->fieldEditable = field.editable;
             s->fieldDecided = true;
@@ -377,6 +388,11 @@ void DictationService::detectField(const SessionRef& s) {
             if (auto next = std::exchange(s->afterFieldDecided, nullptr)) next();
         });
     });
+}
+
+void DictationService::askFieldAgain(const SessionRef& s) {
+    info("No answer about the field at the press; asking again now that the shortcut is up", Category::fieldDetection);
+    detectField(s);
 }
 
 void DictationService::failStart(const SessionRef& s, const std::string& message) {
@@ -452,6 +468,12 @@ void DictationService::stopDictation() {
     info("🔥 HOTKEY RELEASED — stopping dictation");
     mark(s, Mark::hotkeyReleased);
     isDictating_ = false;
+    s->released = true;
+    if (s->fieldDecided && s->fieldKind == FocusedFieldKind::unknown && !s->fieldAskedAtRelease) {
+        s->fieldAskedAtRelease = true;
+        s->fieldDecided = false;
+        askFieldAgain(s);
+    }
     deps_.capture->stop();
     mark(s, Mark::audioStopReturned);
     mark(s, Mark::endAudioCalled);
@@ -813,14 +835,21 @@ void DictationService::pasteText(const SessionRef& s, const std::string& text, s
     }
     if (ownsStatus(s)) appState().updateStatus("pasting");
     mark(s, Mark::pasteStarted);
-    const session::PasteTarget target{s->isProtectedField(), s->fieldEditable};
+    s->pasteKeysPending = true;
+    // The last moment a cancel can take effect: the keys go out once this answers yes.
+    auto proceed = [s] {
+        s->pasteKeysPending = false;
+        return !s->cancelledFlag();
+    };
+    const session::PasteTarget target{s->isProtectedField(), s->fieldEditable, proceed};
     auto finished = [weak, s, done, secret = target.secret](PasteResult r) {
         auto self = weak.lock();
         if (!self) return;
+        s->pasteKeysPending = false;
         self->mark(s, Mark::pasteCompleted);
         s->pasted = r.success;
         self->earlierDelivered(s);
-        if (!r.success) {
+        if (!r.success && !s->cancelledFlag()) {
             const auto error = r.error.value_or(PasteError::clipboardCopyFailed);
             Logger::log("[ERROR] Paste failed: " + std::string(description(error)), Category::general, Type::Error);
             self->appState().reportPasteError(std::string(description(error)));
@@ -1138,7 +1167,7 @@ void DictationService::hideOverlayLater(bool dismissPreview) {
 
 void DictationService::cancelDictation() {
     const auto s = current_;
-    if (!s || s->cancelledFlag() || s->settled) {
+    if (!s || s->cancelledFlag() || (s->settled && !s->pasteKeysPending)) {
         // A preview left from a session that is over still closes.
         if (appState().currentStatus() == "previewing") {
             std::weak_ptr<DictationService> weak = weak_from_this();

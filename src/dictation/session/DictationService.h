@@ -126,6 +126,7 @@ private:
     bool checkPermissions();
     void startRecording(SessionRef s);
     void detectField(const SessionRef& s);
+    void askFieldAgain(const SessionRef& s);
     void hideOverlayLater(bool dismissPreview);
     void failStart(const SessionRef& s, const std::string& message);
     void abandon(const SessionRef& s);

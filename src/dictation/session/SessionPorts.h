@@ -158,6 +158,9 @@ struct PasteTarget {
     bool secret = false;  // a protected field: the clipboard keeps nothing
     // Whether the focused field takes text; nothing when that was not learned.
     std::optional<bool> editable;
+    // Asked on the main queue just before the paste keys go out; false withdraws the paste (a
+    // cancel that came meanwhile) and it completes with PasteError::cancelled.
+    std::function<bool()> proceed;
 };
 
 // The pasteboard and Ctrl-V. `done` runs on the main queue. Asks no accessibility question itself:

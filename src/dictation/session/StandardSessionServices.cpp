@@ -90,6 +90,7 @@ public:
         PasteOptions options;
         options.secret = target.secret;
         options.editableTarget = target.editable;
+        options.proceed = target.proceed;
         clipboard->paste(text, AppState::shared().settings().clipboardHandling, std::move(done), options);
     }
     void pasteInto(platform::WindowId window, const std::string& text, const session::PasteTarget& target,

@@ -8,14 +8,17 @@ namespace vantrel::platform::memory {
 
 // A pasteboard in memory. The test plays the other applications: putContentFromAnotherApp() is a
 // copy made elsewhere, readByAnotherApp() a paste that fetched the content.
-class MemoryPasteboard final : public Pasteboard {
+class MemoryPasteboard : public Pasteboard {
 public:
     std::optional<std::string> string() override {
         std::lock_guard lock(mutex_);
+        if (silentOwner()) return std::nullopt;
         return content_.text();
     }
     PasteboardContent contents() override {
         std::lock_guard lock(mutex_);
+        if (silentOwner()) return {};
+        ++contentReads_;
         return content_;
     }
     bool setString(const std::string& text) override {
@@ -88,13 +91,29 @@ public:
         if (ownedByUs_) ++readCount_;
         return content_;
     }
+    // Another application took the clipboard and then stopped answering: reads give what the
+    // real pasteboard gives once its bound passed, nothing, until the clipboard changes hands.
+    void putContentFromSilentApp(PasteboardContent content) {
+        putContentFromAnotherApp(std::move(content));
+        std::lock_guard lock(mutex_);
+        silentChange_ = changeCount_;
+    }
+    // How many times every representation was read.
+    int contentReads() const {
+        std::lock_guard lock(mutex_);
+        return contentReads_;
+    }
     void setFailWrites(bool fail) {
         std::lock_guard lock(mutex_);
         failWrites_ = fail;
     }
 
 private:
+    bool silentOwner() const { return silentChange_ && *silentChange_ == changeCount_; }
+
     mutable std::mutex mutex_;
+    std::optional<std::uint64_t> silentChange_;
+    int contentReads_ = 0;
     PasteboardContent content_;
     std::uint64_t changeCount_ = 0;
     std::uint64_t readCount_ = 0;

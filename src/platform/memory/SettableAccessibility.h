@@ -25,6 +25,22 @@ public:
         return true;
     }
 
+    std::optional<bool> assistiveTechnologiesEnabled() override {
+        std::lock_guard lock(mutex_);
+        return switchOn_;
+    }
+    bool enableAssistiveTechnologies() override {
+        std::lock_guard lock(mutex_);
+        if (!switchOn_) return false;  // no switch on this desktop
+        switchOn_ = true;
+        return true;
+    }
+    // The desktop's switch (nothing: the desktop has none).
+    void setAssistiveTechnologies(std::optional<bool> on) {
+        std::lock_guard lock(mutex_);
+        switchOn_ = on;
+    }
+
     void setTrusted(bool trusted) {
         std::lock_guard lock(mutex_);
         trusted_ = trusted;
@@ -54,6 +70,7 @@ private:
     int settingsOpened_ = 0;
     FocusQuery::Status status_ = FocusQuery::Status::answered;
     int askedProcess_ = -1;
+    std::optional<bool> switchOn_ = true;
 };
 
 }  // namespace vantrel::platform::memory

@@ -44,6 +44,7 @@ OnboardingServices processOnboardingServices() {
     const auto& platform = Platform::current();
     OnboardingServices s;
     s.permissions = platform.permissions;
+    s.accessibility = platform.accessibility;
     s.mainQueue = platform.mainQueue;
     s.appState = &AppState::shared();
     s.localModel = std::make_shared<SharedLocalModel>();

@@ -110,6 +110,19 @@ void SimplifiedOnboardingView::scheduleRender() {
 }
 
 void SimplifiedOnboardingView::renderNow() {
+    // A button pressed through the accessibility bus is clicked a moment later (Qt animates the
+    // press first): a redraw now would delete it with its click still to come, and the press would
+    // be lost. The redraw waits for the click; the click's own change draws the result.
+    if (body_) {
+        for (auto* button : body_->findChildren<QAbstractButton*>()) {
+            if (!button->isDown()) continue;
+            renderPending_ = true;
+            QTimer::singleShot(kPressedButtonWait, this, [this] {
+                if (renderPending_) renderNow();
+            });
+            return;
+        }
+    }
     renderPending_ = false;
     // A step shown for the first time starts on its primary button; a redraw of the same step (a
     // download's progress, a permission answered) leaves the focus where the user put it, even on

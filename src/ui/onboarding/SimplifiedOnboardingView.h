@@ -22,6 +22,8 @@ namespace vantrel::ui {
 class SimplifiedOnboardingView : public QWidget {
 public:
     static constexpr int kWidth = 920;
+    // How often a redraw held back by a pressed button looks again, in milliseconds.
+    static constexpr int kPressedButtonWait = 50;
     static constexpr int kHeight = 640;
     // The content panel's inner width: the window less its margins, the hero column and padding.
     static constexpr int kContentPanelTextWidth = kWidth - 2 * 32 - 360 - 32 - 2 * 32;

@@ -3,9 +3,13 @@
 #include "app/AppState.h"
 #include "app/Logger.h"
 #include "dictation/session/DictationService.h"
+#include "dictation/ClipboardService.h"
 #include "dictation/session/StandardSessionServices.h"
 #include "history/HistoryService.h"
+#include "platform/memory/MemoryPasteboard.h"
 #include "platform/memory/MemoryPlatform.h"
+#include "platform/memory/RecordingKeyEvents.h"
+#include "platform/memory/SettableAccessibility.h"
 
 #include <gtest/gtest.h>
 
@@ -447,6 +451,66 @@ TEST_F(DictationSession, CancelAbandonsTheDictationAtEveryStageBeforeThePaste) {
     EXPECT_EQ(history->saved.size(), 1u);
 }
 
+// The paste through the clipboard service itself, whose keys wait for the user's Alt to come up
+// (0.2 s after the key-up here): a cancel at any moment before that is honoured.
+TEST_F(DictationSession, CancelBeforeThePasteKeysAreSentIsHonoured) {
+    struct ClipboardPaster final : session::Paster {
+        std::shared_ptr<ClipboardService> clipboard = ClipboardService::make();
+        void paste(const std::string& text, const session::PasteTarget& target,
+                   std::function<void(PasteResult)> done) override {
+            PasteOptions options;
+            options.secret = target.secret;
+            options.editableTarget = target.editable;
+            options.proceed = target.proceed;
+            clipboard->paste(text, ClipboardHandling::preserveContent, std::move(done), options);
+        }
+    };
+    auto pasteboard = std::make_shared<platform::memory::MemoryPasteboard>();
+    auto keys = std::make_shared<platform::memory::RecordingKeyEvents>();
+    auto accessibility = std::make_shared<platform::memory::SettableAccessibility>();
+    platform::Platform::update([&](platform::Services& s) {
+        s.pasteboard = pasteboard;
+        s.keyEvents = keys;
+        s.accessibility = accessibility;
+    });
+    paster = nullptr;
+    DictationService::Dependencies d;
+    d.speech = speech;
+    d.capture = capture;
+    d.paster = std::make_shared<ClipboardPaster>();
+    d.history = history;
+    d.appState = state.get();
+    d.focusedField = [](int) { return FieldDetection{FocusedFieldKind::standard, true}; };
+    service = DictationService::make(std::move(d));
+    for (const double cancelAt : {0.0, 0.05, 0.1, 0.15}) {
+        SCOPED_TRACE(cancelAt);
+        pasteboard->putContentFromAnotherApp(platform::memory::textContent("the user's own"));
+        keys->setHeldModifiers(platform::ModifierFlag::option);
+        press();
+        partial("please drop this one");
+        final("please drop this one");
+        platform.loop->asyncAfter(platform::Duration(0.2), [&] { keys->setHeldModifiers(0); });
+        platform.loop->asyncAfter(platform::Duration(cancelAt), [&] { service->cancelDictation(); });
+        service->stopDictation();
+        platform.loop->advance(platform::Duration(3));
+        EXPECT_TRUE(keys->posted().empty());
+        EXPECT_TRUE(history->saved.empty());
+        EXPECT_EQ(pasteboard->string(), "the user's own");
+        EXPECT_EQ(state->currentStatus(), "idle");
+    }
+    EXPECT_FALSE(platform.log->contains("Paste failed"));
+    // Once the keys went out it is too late: the dictation is pasted and kept.
+    press();
+    partial("this one stays");
+    final("this one stays");
+    release();
+    platform.loop->advance(platform::Duration(0.5));
+    service->cancelDictation();
+    platform.loop->advance(platform::Duration(3));
+    EXPECT_EQ(keys->posted().size(), 1u);
+    EXPECT_EQ(history->saved.size(), 1u);
+}
+
 TEST_F(DictationSession, CancelAfterThePasteBeganChangesNothing) {
     dictate("already on its way");
     ASSERT_EQ(paster->pastes.size(), 1u);
@@ -746,6 +810,40 @@ TEST_F(DictationSession, AnUnansweredFieldQuestionKeepsTheDictationProtected) {
         EXPECT_EQ(history->saved.size(), saved + (c.protectedText ? 0u : 1u));
         EXPECT_EQ(paster->pastes[0].editable, fieldEditable);  // the paste uses the press's answer
     }
+}
+
+// A target that had not reported its focus at the press is asked again once the shortcut is up,
+// whether the press's answer came before the release or after it; only a second answer releases
+// the text, and a field answered at the press is not asked again.
+TEST_F(DictationSession, AFieldUnansweredAtThePressIsAskedAgainAtTheRelease) {
+    struct Case {
+        std::vector<FocusedFieldKind> answers;
+        bool pressAnsweredLate;
+        bool protectedText;
+    } cases[] = {
+        {{FocusedFieldKind::unknown, FocusedFieldKind::standard}, false, false},
+        {{FocusedFieldKind::unknown, FocusedFieldKind::standard}, true, false},
+        {{FocusedFieldKind::unknown, FocusedFieldKind::secure}, true, true},
+        {{FocusedFieldKind::unknown, FocusedFieldKind::unknown}, false, true},
+        {{FocusedFieldKind::standard}, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(static_cast<int>(c.answers.back())) + (c.pressAnsweredLate ? " late" : ""));
+        std::size_t asked = 0;
+        onDetect = [&] { field = c.answers[std::min(asked++, c.answers.size() - 1)]; };
+        const auto saved = history->saved.size();
+        paster->pastes.clear();
+        service->startDictation();
+        if (!c.pressAnsweredLate) run();
+        speech->handlers.partial("meet me at noon");
+        speech->handlers.final("meet me at noon");
+        release();
+        EXPECT_EQ(asked, c.answers.size());
+        ASSERT_EQ(paster->pastes.size(), 1u);
+        EXPECT_EQ(paster->pastes[0].secret, c.protectedText);
+        EXPECT_EQ(history->saved.size(), saved + (c.protectedText ? 0u : 1u));
+    }
+    onDetect = nullptr;
 }
 
 TEST_F(DictationSession, AFailedPasteTellsTheUserWhereTheTextIs) {

@@ -8,6 +8,8 @@
 #include "dictation/FieldDetectionService.h"
 
 
+#include <cstdlib>
+#include <string>
 #include <thread>
 
 using namespace vantrel;
@@ -63,4 +65,24 @@ TEST(AtspiAccessibility, APasswordFieldIsASecureField) {
     ASSERT_TRUE(button);
     EXPECT_FALSE(button->editable);
     EXPECT_EQ(FieldDetectionService::classify(button), FocusedFieldKind::other);
+}
+
+// The desktop's switch on the test session's own bus: read as the bus launcher holds it, turned on
+// there, and left off again for the session's other tests.
+TEST(AtspiAccessibility, TheDesktopSwitchIsReadAndTurnedOnOnTheSessionBus) {
+    if (!hasDisplay()) GTEST_SKIP() << "needs the test X display";
+    auto setSwitch = [](bool on) {
+        const std::string command = std::string("dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus "
+                                                "org.freedesktop.DBus.Properties.Set string:org.a11y.Status "
+                                                "string:IsEnabled variant:boolean:") +
+                                    (on ? "true" : "false") + " >/dev/null 2>&1";
+        return std::system(command.c_str()) == 0;
+    };
+    ASSERT_TRUE(setSwitch(false));
+    auto accessibility = AtspiAccessibility::create();
+    EXPECT_EQ(accessibility->assistiveTechnologiesEnabled(), false);
+    EXPECT_TRUE(accessibility->enableAssistiveTechnologies());
+    EXPECT_EQ(accessibility->assistiveTechnologiesEnabled(), true);
+    ASSERT_TRUE(setSwitch(false));
+    EXPECT_EQ(accessibility->assistiveTechnologiesEnabled(), false);
 }

@@ -10,7 +10,15 @@
 
 #include <X11/keysym.h>
 
+#include <filesystem>
+#include <fstream>
 #include <thread>
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+extern char** environ;
 
 using namespace vantrel;
 using namespace vantrel::platform;
@@ -79,6 +87,39 @@ TEST(X11Pasteboard, EveryTypeTravelsBetweenTwoClientsExactly) {
     owner->clear();
     EXPECT_EQ(reader->string(), std::nullopt);
     EXPECT_TRUE(reader->contents().isEmpty());
+}
+
+// xclip owning the clipboard, then stopped as a hung application would be: reads give up at the
+// bound, the same owner is not asked again, and a new owner is.
+TEST(X11Pasteboard, AnOwnerThatStoppedAnsweringIsGivenUpOnAtTheBound) {
+    if (!hasDisplay()) GTEST_SKIP() << "needs the test X display";
+    char folder[] = "/tmp/vantrel-pasteboard-XXXXXX";
+    ASSERT_NE(::mkdtemp(folder), nullptr);
+    const std::string source = std::string(folder) + "/owned.txt";
+    std::ofstream(source) << std::string(1024 * 1024, 'a');  // handed over in steps
+    pid_t owner = -1;
+    const char* argv[] = {"/usr/bin/xclip", "-selection", "clipboard", "-quiet", source.c_str(), nullptr};
+    ASSERT_EQ(::posix_spawn(&owner, argv[0], nullptr, nullptr, const_cast<char* const*>(argv), environ), 0);
+    auto reader = X11Pasteboard::create();
+    ASSERT_TRUE(reader);
+    ASSERT_TRUE(waitUntil([&] { return reader->stringPrefix(4) == "aaaa"; })) << "xclip never took the clipboard";
+    // One byte past a caller's bound is all that is taken in.
+    EXPECT_EQ(reader->stringPrefix(65537).value_or("").size(), 65537u);
+
+    ::kill(owner, SIGSTOP);
+    auto started = std::chrono::steady_clock::now();
+    EXPECT_TRUE(reader->contents().isEmpty());
+    EXPECT_LT(std::chrono::steady_clock::now() - started, X11Pasteboard::kReplyTimeout + 150ms);
+    started = std::chrono::steady_clock::now();
+    EXPECT_EQ(reader->string(), std::nullopt);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 50ms) << "the silent owner was asked again";
+
+    auto writer = X11Pasteboard::create();
+    ASSERT_TRUE(writer && writer->setString("fresh"));
+    EXPECT_TRUE(waitUntil([&] { return reader->string() == "fresh"; }));
+    ::kill(owner, SIGKILL);
+    ::waitpid(owner, nullptr, 0);
+    std::filesystem::remove_all(folder);
 }
 
 class PasteIntoAnotherApplication : public testing::Test {

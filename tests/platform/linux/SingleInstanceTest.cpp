@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <string>
+#include <vector>
 
 namespace vantrel::platform {
 namespace {
@@ -78,6 +80,33 @@ TEST_F(SingleInstanceTest, AFirstThatNeverAnswersIsNotTakenForAnAnswer) {
     const auto started = std::chrono::steady_clock::now();
     EXPECT_EQ(later.claim(milliseconds(300)), Outcome::unanswered);
     EXPECT_LT(std::chrono::steady_clock::now() - started, milliseconds(2000));
+}
+
+// Peers that connect and say nothing, or something else, must not hold up a launch behind them.
+TEST_F(SingleInstanceTest, IdleAndGarbagePeersDoNotHoldUpALaterLaunch) {
+    std::atomic<int> activations{0};
+    SingleInstance first(folder, "vantrel-a");
+    ASSERT_EQ(first.claim(milliseconds(0)), Outcome::primary);
+    first.listen([&] { ++activations; });
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strcpy(address.sun_path, first.socketPath().c_str());
+    std::vector<int> peers;
+    const std::string flood(200, 'x');
+    for (const char* says : {"", "", "", "", "", "", "", "garbage\n", "activ", flood.c_str()}) {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        if (*says) ASSERT_GT(::send(fd, says, std::strlen(says), MSG_NOSIGNAL), 0);
+        peers.push_back(fd);
+    }
+    for (int launch = 1; launch <= 3; ++launch) {
+        SingleInstance later(folder, "vantrel-a");
+        const auto started = std::chrono::steady_clock::now();
+        EXPECT_EQ(later.claim(milliseconds(3000)), Outcome::forwarded);
+        EXPECT_LT(std::chrono::steady_clock::now() - started, milliseconds(500)) << "launch " << launch;
+    }
+    EXPECT_EQ(activations.load(), 3);  // neither the garbage nor the half request activated anything
+    for (int fd : peers) ::close(fd);
 }
 
 TEST_F(SingleInstanceTest, NamesFollowTheSettingsFolderAndTheRuntimeFolderIsPreferred) {

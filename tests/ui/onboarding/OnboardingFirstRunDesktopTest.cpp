@@ -9,9 +9,11 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cstdio>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -75,12 +77,65 @@ void press(const Node& app, const std::string& name) {
     g_object_unref(action);
 }
 
+// The showing objects whose name contains `part` (labels are named by their text).
+std::vector<std::string> showingNamesContaining(const Node& app, const std::string& part) {
+    std::vector<Node> found;
+    collect(app, [&](const Node& n) { return n.has(ATSPI_STATE_SHOWING) && n.name().find(part) != std::string::npos; },
+            found);
+    std::vector<std::string> names;
+    for (const auto& n : found) names.push_back(n.name());
+    return names;
+}
+
+// The desktop's accessibility switch on the private session's bus (the bus launcher's own
+// property, as a desktop's settings change it).
+std::optional<bool> accessibilitySwitch() {
+    FILE* out = ::popen("dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus "
+                        "org.freedesktop.DBus.Properties.Get string:org.a11y.Status string:IsEnabled 2>/dev/null",
+                        "r");
+    if (!out) return std::nullopt;
+    std::string reply;
+    char buffer[256];
+    while (std::fgets(buffer, sizeof buffer, out)) reply += buffer;
+    ::pclose(out);
+    if (reply.find("boolean true") != std::string::npos) return true;
+    if (reply.find("boolean false") != std::string::npos) return false;
+    return std::nullopt;
+}
+
+void setAccessibilitySwitch(bool on) {
+    const std::string command = std::string("dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus "
+                                            "org.freedesktop.DBus.Properties.Set string:org.a11y.Status "
+                                            "string:IsEnabled variant:boolean:") +
+                                (on ? "true" : "false") + " >/dev/null 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+}
+
 class OnboardingFirstRun : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         ::setenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1", 1);  // the application inherits it
         ::unsetenv("LLAMACPP_SMOKE_TEST_MODEL_PATH");
         atspi_init();
+    }
+    // Every test starts, and leaves the session's other tests, with the switch off, as a desktop
+    // that never turned it on has it.
+    void SetUp() override { setAccessibilitySwitch(false); }
+    void TearDown() override { setAccessibilitySwitch(false); }
+
+    // The requirements step on this desktop: keystrokes and speech are there, so every requirement
+    // is met ("Continue Anyway" would mean one was found missing); the desktop's accessibility is
+    // off and its row says what that costs, and "Grant" turns it on.
+    static void grantTheRequirements(const Node& vantrel, const DesktopSession& app) {
+        ASSERT_TRUE(waitFor([&] { return button(vantrel, "Continue") || button(vantrel, "Continue Anyway"); }))
+            << "the requirements step did not open\n" << app.log();
+        EXPECT_FALSE(button(vantrel, "Continue Anyway")) << "a requirement was found missing\n" << app.log();
+        ASSERT_TRUE(waitFor([&] { return bool(button(vantrel, "Grant Accessibility")); })) << app.log();
+        EXPECT_FALSE(showingNamesContaining(vantrel, "Desktop accessibility is off").empty());
+        press(vantrel, "Grant Accessibility");
+        EXPECT_TRUE(waitFor([&] { return showingNamesContaining(vantrel, "Desktop accessibility is off").empty(); }))
+            << app.log();
+        EXPECT_EQ(accessibilitySwitch(), true);
     }
 };
 
@@ -95,11 +150,7 @@ TEST_F(OnboardingFirstRun, WalksToTheMainWindowWithBuiltInPolishingAndIsNotShown
     ASSERT_TRUE(waitFor([&] { return shows(vantrel, "Welcome to Vantrel"); })) << app.log();
 
     press(vantrel, "Set Up Vantrel");
-    // No per-application consent on this desktop: all three requirements are met, and "Continue
-    // Anyway" would mean one was found missing.
-    ASSERT_TRUE(waitFor([&] { return button(vantrel, "Continue") || button(vantrel, "Continue Anyway"); }))
-        << "the requirements step did not open\n" << app.log();
-    ASSERT_FALSE(button(vantrel, "Continue Anyway")) << "a requirement was found missing\n" << app.log();
+    grantTheRequirements(vantrel, app);
     press(vantrel, "Continue");
     // No system model here. Below the memory gate the step is ready at once; above it, with no
     // model on disk, built-in polishing is the way on.
@@ -120,16 +171,6 @@ TEST_F(OnboardingFirstRun, WalksToTheMainWindowWithBuiltInPolishingAndIsNotShown
     EXPECT_FALSE(shows(vantrel, "Welcome to Vantrel")) << "onboarding shown again after it was completed";
 }
 
-// The showing objects whose name contains `part` (labels are named by their text).
-std::vector<std::string> showingNamesContaining(const Node& app, const std::string& part) {
-    std::vector<Node> found;
-    collect(app, [&](const Node& n) { return n.has(ATSPI_STATE_SHOWING) && n.name().find(part) != std::string::npos; },
-            found);
-    std::vector<std::string> names;
-    for (const auto& n : found) names.push_back(n.name());
-    return names;
-}
-
 TEST_F(OnboardingFirstRun, FreshInstallChoosingBuiltInPolishingDictatesWithoutFallbackOrDownloadPrompt) {
     DesktopSession::Options options;
     options.onboardingComplete = false;
@@ -140,10 +181,7 @@ TEST_F(OnboardingFirstRun, FreshInstallChoosingBuiltInPolishingDictatesWithoutFa
     ASSERT_TRUE(waitFor([&] { return bool(vantrel = vantrelApplication()); })) << "not on the accessibility bus";
     ASSERT_TRUE(waitFor([&] { return shows(vantrel, "Welcome to Vantrel"); })) << app.log();
     press(vantrel, "Set Up Vantrel");
-    // Every requirement is met on this desktop: "Continue Anyway" would mean one was found missing.
-    ASSERT_TRUE(waitFor([&] { return button(vantrel, "Continue") || button(vantrel, "Continue Anyway"); }))
-        << "the requirements step did not open\n" << app.log();
-    ASSERT_FALSE(button(vantrel, "Continue Anyway")) << "a requirement was found missing\n" << app.log();
+    grantTheRequirements(vantrel, app);
     press(vantrel, "Continue");
     ASSERT_TRUE(waitFor([&] { return button(vantrel, "Use Built-in Polishing") || button(vantrel, "Continue"); }));
     if (button(vantrel, "Use Built-in Polishing")) {
@@ -183,6 +221,45 @@ TEST_F(OnboardingFirstRun, FreshInstallChoosingBuiltInPolishingDictatesWithoutFa
     EXPECT_TRUE(showingNamesContaining(vantrel, "No on-device system language model").empty());
     EXPECT_FALSE(button(vantrel, "Set Up Now"));
     EXPECT_EQ(app.storedSettings().value("postProcessProviderId", ""), "rule_based");
+}
+
+
+// A Qt window with a password field, started without any accessibility variable of its own, is on
+// the accessibility bus only when the desktop's switch was on at its start: after "Grant" in the
+// requirements step, one started then is recognised and a dictation into it kept nowhere.
+TEST_F(OnboardingFirstRun, AfterGrantAQtPasswordFieldStartedThenIsProtected) {
+    DesktopSession::Options options;
+    options.onboardingComplete = false;
+    DesktopSession app(options);
+    app.start();
+    Node vantrel;
+    ASSERT_TRUE(waitFor([&] { return bool(vantrel = vantrelApplication()); })) << "not on the accessibility bus";
+    ASSERT_TRUE(waitFor([&] { return shows(vantrel, "Welcome to Vantrel"); })) << app.log();
+    EXPECT_TRUE(app.waitForLog("Desktop accessibility is off", Seconds{10})) << app.log();
+    press(vantrel, "Set Up Vantrel");
+    grantTheRequirements(vantrel, app);
+    press(vantrel, "Continue");
+    ASSERT_TRUE(waitFor([&] { return button(vantrel, "Use Built-in Polishing") || button(vantrel, "Continue"); }));
+    if (button(vantrel, "Use Built-in Polishing")) press(vantrel, "Use Built-in Polishing");
+    press(vantrel, "Continue");
+    press(vantrel, "Start Dictating");
+    ASSERT_TRUE(waitFor([&] { return !shows(vantrel, "Welcome to Vantrel") && showsMainWindow(vantrel); }));
+
+    ::unsetenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON");
+    TargetField password(app.home(), TargetField::Kind::password);  // waits for its focus on the bus
+    ::setenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1", 1);
+    const auto wav =
+        DesktopSession::speech(app.home() / "secret.wav", "please send the quarterly report to the finance team");
+    DesktopSession::holdKeysWhilePlaying("alt+space", wav);
+    ASSERT_TRUE(app.waitForLog("[LATENCY]", Seconds{20})) << app.log();
+    const std::string typed = password.waitForText(Seconds{5});
+    ASSERT_FALSE(typed.empty()) << app.log();
+    EXPECT_NE(typed.find("finance"), std::string::npos) << typed;
+    EXPECT_NE(typed.back(), '.') << "polished: " << typed;
+    const std::string log = app.log();
+    EXPECT_NE(log.find("FieldDetection: detected secure text field"), std::string::npos) << log;
+    EXPECT_EQ(log.find("finance"), std::string::npos) << log;
+    EXPECT_EQ(app.historyCount(), 0);
 }
 
 }  // namespace

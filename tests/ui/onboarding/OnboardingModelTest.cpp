@@ -4,6 +4,7 @@
 #include "app/AppState.h"
 #include "app/SettingsMigrations.h"
 #include "platform/memory/MemoryPlatform.h"
+#include "platform/memory/SettableAccessibility.h"
 #include "ui/onboarding/model/OnboardingFlow.h"
 
 #include <gtest/gtest.h>
@@ -287,6 +288,35 @@ TEST_F(OnboardingFlowTest, PermissionsFromRequestsAndPoll) {
     EXPECT_EQ(changes, before + 1);
     platform.loop->advance(platform::Duration(3.0));  // unchanged states are not stored again
     EXPECT_EQ(changes, before + 1);
+}
+
+// Keystrokes can be sent but the desktop's accessibility is off: the row says so and what it is
+// for, and Grant turns the switch itself on. Dictation works without it, so the step still goes on
+// with "Continue". A desktop with no switch at all asks nothing more of the row.
+TEST_F(OnboardingFlowTest, TheDesktopAccessibilitySwitchIsShownAndGranted) {
+    auto accessibility = std::make_shared<platform::memory::SettableAccessibility>();
+    accessibility->setAssistiveTechnologies(false);
+    services.accessibility = accessibility;
+    OnboardingFlow switched(services, {});
+    switched.appeared();
+    while (switched.step() != OnboardingStep::permissions) switched.advanceStep();
+    auto row = switched.permissionRows()[2];
+    EXPECT_EQ(row.stateTitle, "Off");
+    EXPECT_EQ(row.actionAccessibilityLabel(), "Grant Accessibility");
+    EXPECT_NE(row.detail.find("password fields"), std::string::npos);
+    EXPECT_NE(row.detail.find("must be restarted"), std::string::npos);
+    EXPECT_EQ(switched.footer().title, "Continue");
+    switched.perform(row.action);
+    EXPECT_EQ(accessibility->assistiveTechnologiesEnabled(), true);
+    EXPECT_EQ(settingsOpened, 0);  // the switch itself, not a settings page
+    EXPECT_EQ(switched.permissionRows()[2].stateTitle, "Allowed");
+    EXPECT_EQ(switched.footer().title, "Continue");
+
+    accessibility->setAssistiveTechnologies(std::nullopt);
+    OnboardingFlow noSwitch(services, {});
+    noSwitch.appeared();
+    EXPECT_EQ(noSwitch.permissionRows()[2].stateTitle, "Allowed");
+    EXPECT_TRUE(noSwitch.allPermissionsGranted());
 }
 
 TEST_F(OnboardingFlowTest, DeniedRequestStaysRequiredUntilTheDesktopGrantsIt) {

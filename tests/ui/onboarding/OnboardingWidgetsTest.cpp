@@ -3,6 +3,7 @@
 #include "ai/LocalModelError.h"
 #include "app/AppState.h"
 #include "platform/memory/MemoryPlatform.h"
+#include "platform/memory/SettableAccessibility.h"
 #include "support/KeyboardFocus.h"
 #include "support/QtTestApplication.h"
 #include "support/Screenshots.h"
@@ -17,6 +18,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QPainter>
+#include <QAccessible>
 #include <QProgressBar>
 #include <QTest>
 #include <QScrollArea>
@@ -37,7 +39,7 @@ using ::vantrel::testing::screenshotPath;
 
 class OnboardingWidgetsTest : public ::testing::Test {
 protected:
-    OnboardingWidgetsTest() {
+    OnboardingServices makeServices() {
         OnboardingServices services;
         services.permissions = platform.permissions;
         services.mainQueue = platform.loop;
@@ -45,6 +47,10 @@ protected:
         services.localModel = model;
         services.passesMemoryGate = [] { return true; };
         services.checkSystemModel = check.port();
+        return services;
+    }
+    OnboardingWidgetsTest() {
+        OnboardingServices services = makeServices();
         services.openAccessibilitySettings = [] {};
         host.setFixedSize(SimplifiedOnboardingView::kWidth, SimplifiedOnboardingView::kHeight);
         auto* layout = new QVBoxLayout(&host);
@@ -181,6 +187,42 @@ TEST_F(OnboardingWidgetsTest, ReturnAndSpacePressTheFocusedButton) {
     QTest::keyClick(view->primaryButton(), Qt::Key_Space);
     settle();
     EXPECT_EQ(view->flow().step(), OnboardingStep::intelligence);
+}
+
+// A screen reader's press animates the button and clicks it a moment later. A redraw that comes in
+// between (a permission answered, the system-model check finishing) must not delete the button
+// with its click still to come: the press goes through.
+TEST_F(OnboardingWidgetsTest, APressThroughTheAccessibilityBusSurvivesARedraw) {
+    auto* primary = view->primaryButton();
+    ASSERT_NE(primary, nullptr);
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(primary);
+    ASSERT_NE(accessible, nullptr);
+    ASSERT_NE(accessible->actionInterface(), nullptr);
+    accessible->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    view->renderNow();  // a redraw while the press is under way
+    vantrel::testing::processEventsUntil([&] { return view->flow().step() == OnboardingStep::permissions; });
+    EXPECT_EQ(view->flow().step(), OnboardingStep::permissions);
+}
+
+// The desktop's accessibility off: the requirements step shows the row with what it costs and a
+// Grant button, which turns the switch on.
+TEST_F(OnboardingWidgetsTest, TheAccessibilityRowGrantsTheDesktopSwitch) {
+    auto accessibility = std::make_shared<platform::memory::SettableAccessibility>();
+    accessibility->setAssistiveTechnologies(false);
+    OnboardingServices services = makeServices();
+    services.accessibility = accessibility;
+    delete view;
+    view = new SimplifiedOnboardingView(services, &host);
+    host.layout()->addWidget(view);
+    view->show();
+    settle();
+    press(QStringLiteral("Set Up Vantrel"));
+    shot(QStringLiteral("onboarding-permissions-accessibility-off.png"));
+    EXPECT_EQ(view->flow().footer().title, "Continue");
+    press(QStringLiteral("Grant Accessibility"));
+    EXPECT_EQ(accessibility->assistiveTechnologiesEnabled(), true);
+    EXPECT_EQ(button(QStringLiteral("Grant Accessibility")), nullptr);
+    shot(QStringLiteral("onboarding-permissions-accessibility-on.png"));
 }
 
 // Tab walks a step's controls in reading order, and each of them draws its focus.

@@ -12,7 +12,9 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
 #include <functional>
+#include <vector>
 
 namespace vantrel::platform {
 namespace {
@@ -24,6 +26,7 @@ constexpr char kRequest[] = "activate\n";
 constexpr char kAnswer[] = "ok\n";
 constexpr auto kRetry = std::chrono::milliseconds(50);
 constexpr int kPeerReadTimeoutMs = 1000;
+constexpr std::size_t kMaxPeers = 32;
 
 bool socketAddress(const fs::path& path, sockaddr_un& address) {
     std::memset(&address, 0, sizeof address);
@@ -71,6 +74,26 @@ bool sameUser(int fd) {
 
 }  // namespace
 
+void SingleInstance::Peer::read() {
+    char buffer[32];
+    while (text.size() < 64) {
+        const auto n = ::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
+        if (n > 0) {
+            text.append(buffer, static_cast<std::size_t>(n));
+            continue;
+        }
+        if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) closed = true;
+        if (n == 0 || errno != EINTR) return;
+    }
+}
+
+bool SingleInstance::Peer::request() const { return text == kRequest; }
+
+bool SingleInstance::Peer::finished() const {
+    return request() || closed || text.find('\n') != std::string::npos || text.size() >= 64 ||
+           SteadyClock::now() >= deadline;
+}
+
 SingleInstance::SingleInstance(fs::path folder, std::string name)
     : folder_(std::move(folder)), name_(std::move(name)) {}
 
@@ -116,10 +139,11 @@ SingleInstance::Outcome SingleInstance::claim(std::chrono::milliseconds wait) {
         // The lock is ours, so a socket file left here is a crashed run's: nobody listens on it.
         fs::remove(socketPath(), error);
         sockaddr_un address;
-        listenFd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        // Non-blocking: the listener takes every waiting peer in turn and then goes back to waiting.
+        listenFd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
         if (listenFd_ >= 0 && socketAddress(socketPath(), address) &&
             ::bind(listenFd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-            ::listen(listenFd_, 4) == 0)
+            ::listen(listenFd_, 16) == 0)
             return Outcome::primary;
         // Still the one instance (the lock holds); later launches just cannot reach it.
         if (listenFd_ >= 0) ::close(listenFd_);
@@ -159,21 +183,50 @@ void SingleInstance::listen(std::function<void()> activate) {
 }
 
 void SingleInstance::serve() {
+    // Every peer is served side by side: one that connects and says nothing (or something else)
+    // costs a slot until its deadline, never the launches queued behind it.
+    std::vector<Peer> peers;
     while (true) {
-        pollfd fds[2] = {{listenFd_, POLLIN, 0}, {wakePipe_[0], POLLIN, 0}};
-        if (::poll(fds, 2, -1) < 0) {
+        std::vector<pollfd> fds{{listenFd_, POLLIN, 0}, {wakePipe_[0], POLLIN, 0}};
+        int timeout = -1;
+        for (const auto& peer : peers) {
+            fds.push_back({peer.fd, POLLIN, 0});
+            const int left = remainingMs(peer.deadline);
+            timeout = timeout < 0 ? left : std::min(timeout, left);
+        }
+        if (::poll(fds.data(), fds.size(), timeout) < 0) {
             if (errno == EINTR) continue;
-            return;
+            break;
         }
-        if (fds[1].revents) return;
-        if (!(fds[0].revents & POLLIN)) continue;
-        const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
-        if (fd < 0) continue;
-        if (sameUser(fd) && readLine(fd, kPeerReadTimeoutMs) == kRequest) {
-            if (activate_) activate_();
-            sendAll(fd, kAnswer);
+        if (fds[1].revents) break;
+        for (std::size_t i = 0; i < peers.size(); ++i)
+            if (fds[i + 2].revents) peers[i].read();
+        std::erase_if(peers, [&](Peer& peer) {
+            if (peer.request() && activate_) activate_();
+            if (peer.request()) sendAll(peer.fd, kAnswer);
+            if (!peer.finished()) return false;
+            ::close(peer.fd);
+            return true;
+        });
+        if (fds[0].revents & POLLIN) acceptPeers(peers);
+    }
+    for (const auto& peer : peers) ::close(peer.fd);
+}
+
+void SingleInstance::acceptPeers(std::vector<Peer>& peers) const {
+    while (true) {
+        const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (fd < 0) return;
+        if (!sameUser(fd)) {
+            ::close(fd);
+            continue;
         }
-        ::close(fd);
+        if (peers.size() >= kMaxPeers) {
+            // The oldest idle peer makes room: a launch that is waiting now matters more.
+            ::close(peers.front().fd);
+            peers.erase(peers.begin());
+        }
+        peers.push_back({fd, SteadyClock::now() + std::chrono::milliseconds(kPeerReadTimeoutMs), {}, false});
     }
 }
 

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace vantrel::platform {
 
@@ -46,8 +47,20 @@ public:
     std::filesystem::path socketPath() const;
 
 private:
+    // A connected later launch while its request comes in.
+    struct Peer {
+        int fd = -1;
+        std::chrono::steady_clock::time_point deadline;
+        std::string text;
+        bool closed = false;
+        void read();
+        bool request() const;
+        bool finished() const;
+    };
+
     bool ask(std::chrono::steady_clock::time_point deadline) const;
     void serve();
+    void acceptPeers(std::vector<Peer>& peers) const;
 
     std::filesystem::path folder_;
     std::string name_;

@@ -1,5 +1,6 @@
 #include "platform/linux/desktop/AtspiAccessibility.h"
 
+#include "platform/linux/desktop/AccessibilitySwitch.h"
 #include "platform/linux/desktop/SessionBus.h"
 
 #include "platform/linux/desktop/XErrorTrap.h"
@@ -11,6 +12,7 @@
 #include <atomic>
 #include <chrono>
 #include <future>
+#include <map>
 #include <thread>
 #include <variant>
 
@@ -29,6 +31,7 @@ constexpr auto kQueryTimeout = std::chrono::milliseconds(1500);
 // short rather than stalling the paste.
 constexpr int kMaxVisitedNodes = 3000;
 constexpr auto kWalkBudget = std::chrono::milliseconds(400);
+constexpr std::size_t kRememberedProcesses = 16;
 // Object attributes that say what a form field is for.
 constexpr const char* kPurposeAttributes[] = {"autocomplete", "text-input-type", "input-type", "html-input-name", "id"};
 
@@ -171,6 +174,11 @@ WalkResult walkForFocused(int pid) {
             for (int w = 0; w < windows; ++w) {
                 AccessibleRef window = child(app.get(), w);
                 if (!window || hasState(window.get(), ATSPI_STATE_ACTIVE) != activeOnly) continue;
+                // A widget shown as a window of its own (a lone line edit) is its own focus.
+                if (hasState(window.get(), ATSPI_STATE_FOCUSED)) {
+                    result.element = describe(window.get());
+                    return result;
+                }
                 if (auto focused = findFocused(window.get(), walk)) {
                     result.element = describe(focused.get());
                     return result;
@@ -197,15 +205,27 @@ struct AtspiAccessibility::Worker {
     // field unfocused until the release), and the field that lost it last is the one that gets
     // it back, and the paste. Only the worker thread touches it.
     AccessibleRef lastFocused;
+    // The same per process: a focus event from another application (Vantrel's own window losing
+    // the focus to the target, say) must not hide the target's latest one.
+    std::map<int, AccessibleRef> lastFocusedIn;
     AtspiEventListener* focusListener = nullptr;
+
+    void remember(AtspiAccessible* source) {
+        lastFocused.reset(static_cast<AtspiAccessible*>(g_object_ref(source)));
+        const int pid = processOf(source);
+        if (pid <= 0) return;
+        // Processes come and go: the map keeps the latest few.
+        if (lastFocusedIn.size() >= kRememberedProcesses && !lastFocusedIn.count(pid))
+            lastFocusedIn.erase(lastFocusedIn.begin());
+        lastFocusedIn[pid].reset(static_cast<AtspiAccessible*>(g_object_ref(source)));
+    }
 
     // Registering for focus changes is also what makes applications send them at all.
     void listenForFocus() {
         focusListener = atspi_event_listener_new(
             [](AtspiEvent* event, void* data) {
                 auto* w = static_cast<Worker*>(data);
-                if (event->source)
-                    w->lastFocused.reset(static_cast<AtspiAccessible*>(g_object_ref(event->source)));
+                if (event->source) w->remember(event->source);
                 g_boxed_free(ATSPI_TYPE_EVENT, event);
             },
             this, nullptr);
@@ -215,16 +235,19 @@ struct AtspiAccessibility::Worker {
     }
 
     FocusQuery focused(int pid) {
-        if (lastFocused) atspi_accessible_clear_cache(lastFocused.get());
-        const int focusedPid = lastFocused ? processOf(lastFocused.get()) : 0;
-        const bool inTarget =
-            lastFocused && (pid == 0 || focusedPid == pid) && focusedPid != static_cast<int>(::getpid());
-        if (inTarget && hasState(lastFocused.get(), ATSPI_STATE_FOCUSED))
-            return {FocusQuery::Status::answered, describe(lastFocused.get())};
+        AtspiAccessible* last = lastFocused.get();
+        if (pid != 0) {
+            const auto it = lastFocusedIn.find(pid);
+            last = it != lastFocusedIn.end() ? it->second.get() : nullptr;
+        }
+        if (last) atspi_accessible_clear_cache(last);
+        const int focusedPid = last ? processOf(last) : 0;
+        const bool inTarget = last && (pid == 0 || focusedPid == pid) && focusedPid != static_cast<int>(::getpid());
+        if (inTarget && hasState(last, ATSPI_STATE_FOCUSED)) return {FocusQuery::Status::answered, describe(last)};
         auto walk = walkForFocused(pid);
         if (walk.element) return {FocusQuery::Status::answered, walk.element};
         // Nothing focused: the shortcut's grab holds the focus for now.
-        if (inTarget) return {FocusQuery::Status::answered, describe(lastFocused.get())};
+        if (inTarget) return {FocusQuery::Status::answered, describe(last)};
         // An application that speaks AT-SPI but names no focused element says nothing about the
         // field; one that is not on the bus at all (Tk, Qt without its bridge) never will.
         if (walk.applicationFound) return {FocusQuery::Status::unfocused, std::nullopt};
@@ -242,6 +265,7 @@ struct AtspiAccessibility::Worker {
                     w->focusListener = nullptr;
                 }
                 w->lastFocused.reset();
+                w->lastFocusedIn.clear();
                 g_main_loop_quit(w->loop);
                 return G_SOURCE_REMOVE;
             }, this);
@@ -338,6 +362,13 @@ FocusQuery AtspiAccessibility::queryFocusedElement(int processId) {
     if (auto* status = std::get_if<FocusQuery::Status>(&answer)) return {*status, std::nullopt};
     return std::get<FocusQuery>(answer);
 }
+
+std::optional<bool> AtspiAccessibility::assistiveTechnologiesEnabled() {
+    if (!worker_->busAvailable) return std::nullopt;
+    return accessibilitySwitch();
+}
+
+bool AtspiAccessibility::enableAssistiveTechnologies() { return worker_->busAvailable && turnOnAccessibilitySwitch(); }
 
 }  // namespace vantrel::platform::desktop
 

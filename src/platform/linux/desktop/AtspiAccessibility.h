@@ -24,6 +24,8 @@ public:
     bool hasFocusedElementQueries() const;
     // X11 has no such page.
     bool openTrustSettings() override { return false; }
+    std::optional<bool> assistiveTechnologiesEnabled() override;
+    bool enableAssistiveTechnologies() override;
 
     struct Worker;
 

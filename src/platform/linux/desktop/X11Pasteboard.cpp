@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <climits>
+#include <cstdint>
 #include <cstring>
 #include <map>
 
@@ -18,8 +19,8 @@ namespace {
 using Clock = XConnection::Clock;
 using std::chrono::milliseconds;
 
-constexpr milliseconds kReplyTimeout{1000};  // one answer from the owning application
-constexpr milliseconds kReadBudget{3000};    // all types of one content
+constexpr milliseconds kReplyTimeout = X11Pasteboard::kReplyTimeout;
+constexpr milliseconds kReadBudget{3000};  // all types of one content, from an owner that answers
 constexpr milliseconds kTransferIdleLimit{5000};
 constexpr std::size_t kChunkBytes = 64 * 1024;
 
@@ -151,13 +152,22 @@ struct X11Pasteboard::Core {
 
     std::atomic<std::uint64_t> changeCount{0};
     std::atomic<std::uint64_t> readCount{0};
+    // The ownership whose owner left a request unanswered: its window and the change it came with.
+    Window silentOwner = None;
+    std::uint64_t silentChange = 0;
 
     Atom atom(Display* d, const std::string& name) { return XInternAtom(d, name.c_str(), False); }
     std::string atomName(Display* d, Atom a);
     Time serverTime(Display* d);
-    // Reads one target of `selection` (the clipboard unless named).
+    // Reads one target of `selection` (the clipboard unless named), at most `limit` bytes of it.
     std::optional<PasteboardRepresentation> convert(Display* d, Atom target, Clock::time_point deadline,
-                                                    Atom selection = None);
+                                                    Atom selection = None, std::size_t limit = SIZE_MAX);
+    // Whether the clipboard's owner is the one that already left a request unanswered.
+    bool ownerSilent(Display* d) {
+        return silentOwner != None && silentChange == changeCount && XGetSelectionOwner(d, clipboard) == silentOwner;
+    }
+    // The clipboard's text from another owner, up to `limit` bytes.
+    std::optional<std::string> text(Display* d, Atom selection, std::size_t limit);
     void handle(Display* d, XEvent& event);
     void serve(Display* d, const XSelectionRequestEvent& request);
     void advance(Display* d, Transfer& transfer);
@@ -198,7 +208,8 @@ Time X11Pasteboard::Core::serverTime(Display* d) {
 }
 
 std::optional<PasteboardRepresentation> X11Pasteboard::Core::convert(Display* d, Atom target,
-                                                                     Clock::time_point deadline, Atom selection) {
+                                                                     Clock::time_point deadline, Atom selection,
+                                                                     std::size_t limit) {
     if (selection == None) selection = clipboard;
     XDeleteProperty(d, window, readProperty);
     XConvertSelection(d, selection, target, readProperty, window, CurrentTime);
@@ -209,14 +220,26 @@ std::optional<PasteboardRepresentation> X11Pasteboard::Core::convert(Display* d,
                    e.xselection.selection == selection && e.xselection.target == target;
         },
         event, std::min(deadline, Clock::now() + kReplyTimeout));
-    if (!answered || event.xselection.property == None) return std::nullopt;
+    if (!answered) {
+        if (selection == clipboard) {
+            silentOwner = XGetSelectionOwner(d, clipboard);
+            silentChange = changeCount;
+        }
+        return std::nullopt;
+    }
+    if (event.xselection.property == None) return std::nullopt;
 
+    // Longs of four bytes as the protocol counts them; what is left past the limit is dropped
+    // with the property.
+    const long maxLongs = limit >= static_cast<std::size_t>(LONG_MAX / 4) * 4 ? LONG_MAX / 4
+                                                                               : static_cast<long>(limit / 4 + 1);
     auto read = [&](Atom& type, int& format, std::vector<std::uint8_t>& out) {
         unsigned long items = 0, after = 0;
         unsigned char* data = nullptr;
-        if (XGetWindowProperty(d, window, readProperty, 0, LONG_MAX / 4, True, AnyPropertyType, &type, &format, &items,
+        if (XGetWindowProperty(d, window, readProperty, 0, maxLongs, True, AnyPropertyType, &type, &format, &items,
                                &after, &data) != Success)
             return false;
+        if (after > 0) XDeleteProperty(d, window, readProperty);
         if (data) {
             out = type == None ? std::vector<std::uint8_t>{} : packUnits(data, items, format);
             XFree(data);
@@ -229,7 +252,8 @@ std::optional<PasteboardRepresentation> X11Pasteboard::Core::convert(Display* d,
     if (!read(type, format, bytes)) return std::nullopt;
     if (type == incr) {
         // Deleting the INCR property (done by the read) asks for the first chunk; an empty chunk
-        // ends the transfer.
+        // ends the transfer. Chunks past the limit are still taken, and dropped: an owner left
+        // halfway through a transfer waits for the rest to be taken and answers nobody else.
         bytes.clear();
         for (;;) {
             const bool more = connection->waitForEvent(
@@ -237,15 +261,31 @@ std::optional<PasteboardRepresentation> X11Pasteboard::Core::convert(Display* d,
                     return e.type == PropertyNotify && e.xproperty.window == window && e.xproperty.atom == readProperty &&
                            e.xproperty.state == PropertyNewValue;
                 },
-                event, deadline);
+                event, std::min(deadline, Clock::now() + kReplyTimeout));
             if (!more) return std::nullopt;
             std::vector<std::uint8_t> chunk;
             if (!read(type, format, chunk)) return std::nullopt;
             if (chunk.empty()) break;
-            bytes.insert(bytes.end(), chunk.begin(), chunk.end());
+            if (bytes.size() <= limit) bytes.insert(bytes.end(), chunk.begin(), chunk.end());
         }
     }
+    if (bytes.size() > limit) bytes.resize(limit);
     return PasteboardRepresentation{atomName(d, target), std::move(bytes), atomName(d, type), format};
+}
+
+std::optional<std::string> X11Pasteboard::Core::text(Display* d, Atom selection, std::size_t limit) {
+    const auto deadline = Clock::now() + kReadBudget;
+    for (const char* name : {"UTF8_STRING", "text/plain;charset=utf-8"}) {
+        if (auto r = convert(d, atom(d, name), deadline, selection, limit))
+            return std::string(r->data.begin(), r->data.end());
+        if (selection == clipboard && ownerSilent(d)) return std::nullopt;
+    }
+    if (auto r = convert(d, XA_STRING, deadline, selection, limit)) {
+        auto out = utf8FromLatin1(r->data);
+        if (out.size() > limit) out.resize(limit);
+        return out;
+    }
+    return std::nullopt;
 }
 
 void X11Pasteboard::Core::own(Display* d, PasteboardContent content, bool& ok) {
@@ -424,16 +464,18 @@ X11Pasteboard::~X11Pasteboard() {
     });
 }
 
-std::optional<std::string> X11Pasteboard::string() {
+std::optional<std::string> X11Pasteboard::string() { return stringPrefix(SIZE_MAX); }
+
+std::optional<std::string> X11Pasteboard::stringPrefix(std::size_t maxBytes) {
     return core_->connection->call([&](Display* d) -> std::optional<std::string> {
         Core& c = *core_;
-        if (c.stillOwner(d)) return c.owned.text();
-        if (XGetSelectionOwner(d, c.clipboard) == None) return std::nullopt;
-        const auto deadline = Clock::now() + kReadBudget;
-        for (const char* name : {"UTF8_STRING", "text/plain;charset=utf-8"})
-            if (auto r = c.convert(d, c.atom(d, name), deadline)) return std::string(r->data.begin(), r->data.end());
-        if (auto r = c.convert(d, XA_STRING, deadline)) return utf8FromLatin1(r->data);
-        return std::nullopt;
+        if (c.stillOwner(d)) {
+            auto own = c.owned.text();
+            if (own && own->size() > maxBytes) own->resize(maxBytes);
+            return own;
+        }
+        if (XGetSelectionOwner(d, c.clipboard) == None || c.ownerSilent(d)) return std::nullopt;
+        return c.text(d, c.clipboard, maxBytes);
     });
 }
 
@@ -449,12 +491,7 @@ std::optional<std::string> X11Pasteboard::selectedText() {
             if (!c.owningPrimary || it == c.primaryData.end()) return std::nullopt;
             return std::string(it->second.data->begin(), it->second.data->end());
         }
-        const auto deadline = Clock::now() + kReadBudget;
-        for (const char* name : {"UTF8_STRING", "text/plain;charset=utf-8"})
-            if (auto r = c.convert(d, c.atom(d, name), deadline, c.primary))
-                return std::string(r->data.begin(), r->data.end());
-        if (auto r = c.convert(d, XA_STRING, deadline, c.primary)) return utf8FromLatin1(r->data);
-        return std::nullopt;
+        return c.text(d, c.primary, SIZE_MAX);
     });
 }
 
@@ -462,10 +499,11 @@ PasteboardContent X11Pasteboard::contents() {
     return core_->connection->call([&](Display* d) -> PasteboardContent {
         Core& c = *core_;
         if (c.stillOwner(d)) return c.owned;
-        if (XGetSelectionOwner(d, c.clipboard) == None) return {};
+        if (XGetSelectionOwner(d, c.clipboard) == None || c.ownerSilent(d)) return {};
         const auto deadline = Clock::now() + kReadBudget;
         PasteboardContent content;
         const auto list = c.convert(d, c.targets, deadline);
+        if (c.ownerSilent(d)) return {};
         if (!list || list->unitBits != 32) {
             // An owner that cannot list its types is still asked for text.
             if (auto r = c.convert(d, c.utf8, deadline)) content.representations.push_back(std::move(*r));
@@ -478,6 +516,8 @@ PasteboardContent X11Pasteboard::contents() {
             const std::string name = c.atomName(d, target);
             if (name.empty() || isMetaTarget(name) || content.find(name)) continue;
             if (auto r = c.convert(d, target, deadline)) content.representations.push_back(std::move(*r));
+            // Stopped answering halfway: what was read is kept, nothing more is asked.
+            else if (c.ownerSilent(d)) break;
         }
         return content;
     });

@@ -2,6 +2,7 @@
 
 #include "platform/Pasteboard.h"
 
+#include <chrono>
 #include <memory>
 
 namespace vantrel::platform::desktop {
@@ -16,12 +17,17 @@ public:
     // Content above this size is handed over in steps (the INCR protocol) rather than in one
     // property, which the server may refuse or other clients fail to read.
     static constexpr std::size_t kIncrementalThreshold = 256 * 1024;
+    // An owner that leaves a request unanswered this long is taken for one that will not answer
+    // (a stopped or hung process): the read ends with what it has, and later reads of the same
+    // ownership ask it nothing.
+    static constexpr std::chrono::milliseconds kReplyTimeout{250};
 
     // Nothing when the display cannot be opened.
     static std::shared_ptr<X11Pasteboard> create();
     ~X11Pasteboard() override;
 
     std::optional<std::string> string() override;
+    std::optional<std::string> stringPrefix(std::size_t maxBytes) override;
     PasteboardContent contents() override;
     bool setString(const std::string& text) override;
     bool setContents(const PasteboardContent& content) override;

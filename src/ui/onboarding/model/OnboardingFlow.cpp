@@ -4,6 +4,7 @@
 #include "app/Logger.h"
 #include "app/ProviderIds.h"
 #include "app/SettingsMigrations.h"
+#include "platform/Accessibility.h"
 #include "platform/Permissions.h"
 #include "platform/Platform.h"
 
@@ -13,7 +14,8 @@ namespace {
 bool authorized(platform::PermissionStatus s) { return s == platform::PermissionStatus::Authorized; }
 
 // Stores `value` and reports whether it changed.
-bool store(bool& field, bool value) {
+template <typename T>
+bool store(T& field, T value) {
     if (field == value) return false;
     field = value;
     return true;
@@ -97,7 +99,8 @@ FooterModel OnboardingFlow::footer() const {
 
 std::vector<SetupRowModel> OnboardingFlow::permissionRows() const {
     return onboarding::permissionRows(microphoneGranted_, speechGranted_, accessibilityGranted_,
-                                      {.canOpenAccessibilitySettings = bool(services_.openAccessibilitySettings)});
+                                      {.canOpenAccessibilitySettings = bool(services_.openAccessibilitySettings)},
+                                      assistiveTechnologies_);
 }
 
 IntelligenceContent OnboardingFlow::intelligenceContent() const {
@@ -144,6 +147,8 @@ void OnboardingFlow::refreshPermissionStatuses() {
     bool any = store(microphoneGranted_, authorized(services_.permissions->microphoneStatus()));
     any = store(speechGranted_, authorized(services_.permissions->speechRecognitionStatus())) || any;
     any = store(accessibilityGranted_, services_.permissions->isAccessibilityTrusted(false)) || any;
+    if (services_.accessibility)
+        any = store(assistiveTechnologies_, services_.accessibility->assistiveTechnologiesEnabled()) || any;
     if (any) changed();
 }
 
@@ -173,6 +178,14 @@ void OnboardingFlow::requestSpeechRecognition() {
 void OnboardingFlow::requestAccessibility() {
     Logger::log("Requesting accessibility permission...");
     if (services_.permissions) (void)services_.permissions->isAccessibilityTrusted(true);
+    // Keystrokes are there and only the desktop's switch is off: that is what Grant turns on.
+    if (accessibilityGranted_ && assistiveTechnologies_ == false && services_.accessibility) {
+        if (services_.accessibility->enableAssistiveTechnologies())
+            Logger::info("Desktop accessibility turned on: applications started from now on show their password fields");
+        else
+            Logger::warning("Desktop accessibility could not be turned on");
+        return refreshPermissionStatuses();
+    }
     if (services_.openAccessibilitySettings) services_.openAccessibilitySettings();
 }
 

@@ -16,6 +16,7 @@ namespace vantrel {
 class AppState;
 }
 namespace vantrel::platform {
+class Accessibility;
 class Permissions;
 }
 
@@ -33,6 +34,8 @@ public:
 
 struct OnboardingServices {
     std::shared_ptr<platform::Permissions> permissions;
+    // The desktop's accessibility switch is read and turned on through it; none: no switch.
+    std::shared_ptr<platform::Accessibility> accessibility;
     std::shared_ptr<platform::MainQueue> mainQueue;
     AppState* appState = nullptr;  // the settings writer and the completion flag; outlives the flow
     std::shared_ptr<OnboardingLocalModel> localModel;
@@ -72,6 +75,9 @@ public:
     bool microphoneGranted() const { return microphoneGranted_; }
     bool speechGranted() const { return speechGranted_; }
     bool accessibilityGranted() const { return accessibilityGranted_; }
+    // The desktop's accessibility switch as last read; nothing where the desktop has none. Its row
+    // asks for it, but dictation works without it: it is no requirement of the step.
+    std::optional<bool> assistiveTechnologies() const { return assistiveTechnologies_; }
     bool allPermissionsGranted() const { return microphoneGranted_ && speechGranted_ && accessibilityGranted_; }
     bool systemModelCheckFinished() const { return checkFinished_; }
     bool systemModelAvailable() const { return systemModelAvailable_; }
@@ -112,6 +118,7 @@ private:
     bool microphoneGranted_ = false;
     bool speechGranted_ = false;
     bool accessibilityGranted_ = false;
+    std::optional<bool> assistiveTechnologies_;
     bool checkStarted_ = false;
     bool checkFinished_ = false;
     bool systemModelAvailable_ = false;

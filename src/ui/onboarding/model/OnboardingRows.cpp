@@ -45,6 +45,15 @@ constexpr PermissionRowText kAccessibilityWithoutSettings{
     "Vantrel cannot send keystrokes on this display. It needs an X11 session whose server offers the XTest "
     "extension."};
 
+// Keystrokes can be sent, but the desktop's accessibility is off: applications publish no fields,
+// so a password dictated into one would be polished and kept like any other text. Grant turns the
+// switch on; applications started before it publish nothing until they are started again.
+constexpr PermissionRowText kAccessibilitySwitchOff{
+    "accessibility", "Accessibility", "Listen for the shortcut and paste polished text at your cursor.",
+    "Off", "Grant", RowAction::requestAccessibility,
+    "Desktop accessibility is off: password fields go unrecognised. Grant turns it on; open apps must be "
+    "restarted."};
+
 SetupRowModel permissionRow(const PermissionRowText& t, bool granted) {
     SetupRowModel row;
     row.icon = t.icon;
@@ -119,7 +128,10 @@ SetupRowModel builtInChoiceRow(bool chosen) {
 }  // namespace
 
 std::vector<SetupRowModel> permissionRows(bool microphoneGranted, bool speechGranted, bool accessibilityGranted,
-                                          PermissionRemedies remedies) {
+                                          PermissionRemedies remedies, std::optional<bool> assistiveTechnologies) {
+    if (accessibilityGranted && assistiveTechnologies == false)
+        return {permissionRow(kMicrophoneRow, microphoneGranted), permissionRow(kSpeechRow, speechGranted),
+                permissionRow(kAccessibilitySwitchOff, false)};
     const auto& accessibility =
         remedies.canOpenAccessibilitySettings ? kAccessibilityWithSettings : kAccessibilityWithoutSettings;
     return {permissionRow(kMicrophoneRow, microphoneGranted), permissionRow(kSpeechRow, speechGranted),

@@ -44,9 +44,12 @@ struct PermissionRemedies {
     bool canOpenAccessibilitySettings = false;
 };
 
-// The three permission rows, microphone first.
+// The three permission rows, microphone first. `assistiveTechnologies` is the desktop's
+// accessibility switch (nothing: the desktop has none): while it is off, the Accessibility row asks
+// for it, since password fields cannot be recognised without it.
 std::vector<SetupRowModel> permissionRows(bool microphoneGranted, bool speechGranted, bool accessibilityGranted,
-                                          PermissionRemedies remedies = {});
+                                          PermissionRemedies remedies = {},
+                                          std::optional<bool> assistiveTechnologies = std::nullopt);
 
 // A fraction as a whole percentage, truncated: 0.427 is 42. Out-of-range values are clamped.
 int wholePercent(double fraction);

@@ -1,0 +1,123 @@
+#include "platform/linux/desktop/AccessibilitySwitch.h"
+
+#include <dbus/dbus.h>
+#include <gio/gio.h>
+
+#include <memory>
+
+namespace vantrel::platform::desktop {
+namespace {
+
+constexpr const char* kBusName = "org.a11y.Bus";
+constexpr const char* kBusPath = "/org/a11y/bus";
+constexpr const char* kStatusInterface = "org.a11y.Status";
+constexpr const char* kEnabledProperty = "IsEnabled";
+constexpr const char* kGnomeSchema = "org.gnome.desktop.interface";
+constexpr const char* kGnomeKey = "toolkit-accessibility";
+// The launcher answers at once; a bus that takes longer is not worth holding a window for.
+constexpr int kCallTimeoutMs = 250;
+
+struct BusDeleter {
+    void operator()(DBusConnection* c) const {
+        dbus_connection_close(c);
+        dbus_connection_unref(c);
+    }
+};
+struct MessageDeleter {
+    void operator()(DBusMessage* m) const { dbus_message_unref(m); }
+};
+using Bus = std::unique_ptr<DBusConnection, BusDeleter>;
+using Message = std::unique_ptr<DBusMessage, MessageDeleter>;
+
+// A private connection: the shared one belongs to AT-SPI's thread.
+Bus sessionBus() {
+    DBusError error;
+    dbus_error_init(&error);
+    DBusConnection* c = dbus_bus_get_private(DBUS_BUS_SESSION, &error);
+    dbus_error_free(&error);
+    if (c) dbus_connection_set_exit_on_disconnect(c, FALSE);
+    return Bus(c);
+}
+
+Message call(DBusConnection* bus, DBusMessage* request) {
+    DBusError error;
+    dbus_error_init(&error);
+    DBusMessage* reply = dbus_connection_send_with_reply_and_block(bus, request, kCallTimeoutMs, &error);
+    dbus_error_free(&error);
+    return Message(reply);
+}
+
+Message propertyCall(const char* method) {
+    Message m(dbus_message_new_method_call(kBusName, kBusPath, DBUS_INTERFACE_PROPERTIES, method));
+    const char* interface = kStatusInterface;
+    const char* property = kEnabledProperty;
+    if (m)
+        dbus_message_append_args(m.get(), DBUS_TYPE_STRING, &interface, DBUS_TYPE_STRING, &property, DBUS_TYPE_INVALID);
+    return m;
+}
+
+std::optional<bool> busSwitch() {
+    const Bus bus = sessionBus();
+    const Message request = propertyCall("Get");
+    if (!bus || !request) return std::nullopt;
+    const Message reply = call(bus.get(), request.get());
+    if (!reply || dbus_message_get_type(reply.get()) != DBUS_MESSAGE_TYPE_METHOD_RETURN) return std::nullopt;
+    DBusMessageIter iter, variant;
+    if (!dbus_message_iter_init(reply.get(), &iter) || dbus_message_iter_get_arg_type(&iter) != DBUS_TYPE_VARIANT)
+        return std::nullopt;
+    dbus_message_iter_recurse(&iter, &variant);
+    if (dbus_message_iter_get_arg_type(&variant) != DBUS_TYPE_BOOLEAN) return std::nullopt;
+    dbus_bool_t value = FALSE;
+    dbus_message_iter_get_basic(&variant, &value);
+    return value != FALSE;
+}
+
+bool setBusSwitch() {
+    const Bus bus = sessionBus();
+    const Message request = propertyCall("Set");
+    if (!bus || !request) return false;
+    DBusMessageIter iter, variant;
+    dbus_message_iter_init_append(request.get(), &iter);
+    dbus_bool_t on = TRUE;
+    if (!dbus_message_iter_open_container(&iter, DBUS_TYPE_VARIANT, DBUS_TYPE_BOOLEAN_AS_STRING, &variant) ||
+        !dbus_message_iter_append_basic(&variant, DBUS_TYPE_BOOLEAN, &on) ||
+        !dbus_message_iter_close_container(&iter, &variant))
+        return false;
+    const Message reply = call(bus.get(), request.get());
+    return reply && dbus_message_get_type(reply.get()) == DBUS_MESSAGE_TYPE_METHOD_RETURN;
+}
+
+// GNOME's settings, only where its schema (with the key) is installed: GSettings aborts the
+// process on an unknown schema.
+GSettings* gnomeInterfaceSettings() {
+    GSettingsSchemaSource* source = g_settings_schema_source_get_default();
+    if (!source) return nullptr;
+    GSettingsSchema* schema = g_settings_schema_source_lookup(source, kGnomeSchema, TRUE);
+    if (!schema) return nullptr;
+    const bool hasKey = g_settings_schema_has_key(schema, kGnomeKey);
+    g_settings_schema_unref(schema);
+    return hasKey ? g_settings_new(kGnomeSchema) : nullptr;
+}
+
+}  // namespace
+
+std::optional<bool> accessibilitySwitch() {
+    if (const auto on = busSwitch()) return on;
+    GSettings* settings = gnomeInterfaceSettings();
+    if (!settings) return std::nullopt;
+    const bool on = g_settings_get_boolean(settings, kGnomeKey);
+    g_object_unref(settings);
+    return on;
+}
+
+bool turnOnAccessibilitySwitch() {
+    bool done = setBusSwitch();
+    if (GSettings* settings = gnomeInterfaceSettings()) {
+        done = g_settings_set_boolean(settings, kGnomeKey, TRUE) || done;
+        g_settings_sync();
+        g_object_unref(settings);
+    }
+    return done;
+}
+
+}  // namespace vantrel::platform::desktop
