@@ -259,7 +259,6 @@ public:
     }
 
 private:
-
     // A word before the pair that introduces a year ("in", "since", a month), or a pair that can
     // hardly be anything else: a century word before a two-word number ("nineteen ninety nine")
     // or before a last number that ends the clause ("born nineteen ninety.").
@@ -321,14 +320,13 @@ std::string written(long long value) { return value < 1000 ? std::to_string(valu
 // What a run of tokens is written as, and the index one past its last token.
 using Replacement = std::optional<std::pair<std::string, std::size_t>>;
 
-// Words before a clock time said as hour and minutes ("at three thirty", "tuesday three thirty").
-constexpr std::array<std::string_view, 19> kClockLeadIns{
-    "at",     "by",      "around",    "until",    "till",   "from",     "before", "after",  "about", "monday",
-    "tuesday", "wednesday", "thursday", "friday", "saturday", "sunday", "today",  "tomorrow", "tonight",
+// Words before a clock time said as hour and minutes ("at three thirty"); a day before or after
+// it does as well ("tuesday three thirty", "three thirty tomorrow", "three thirty on friday",
+// "three thirty this afternoon", "three thirty in the morning").
+constexpr std::array<std::string_view, 9> kClockLeadIns{
+    "at", "by", "around", "until", "till", "from", "before", "after", "about",
 };
-// Words after one that place it in a day: "three thirty tomorrow", "three thirty on friday", "three
-// thirty this afternoon", "three thirty in the morning".
-constexpr std::array<std::string_view, 3> kClockFollowers{"today", "tomorrow", "tonight"};
+constexpr std::array<std::string_view, 3> kNearDays{"today", "tomorrow", "tonight"};
 constexpr std::array<std::string_view, 7> kDayNames{
     "monday", "tuesday", "wednesday", "thursday", "friday", "saturday", "sunday",
 };
@@ -386,9 +384,10 @@ Replacement clockTimeAt(const icu::UnicodeString&, const std::vector<Token>& tok
     }
     auto after = [&](std::size_t k) { return parser.joined(k, false) ? wordAt(tokens, k) : std::string_view(); };
     if (isOneOf(after(end), kMeasureWords)) return std::nullopt;  // "at three fifteen minute intervals"
-    const bool ledIn = i > 0 && WordContext::isOneOf(tokens[i - 1].lower, kClockLeadIns);
+    const std::string_view before = i > 0 ? std::string_view(tokens[i - 1].lower) : std::string_view();
+    const bool ledIn = isOneOf(before, kClockLeadIns) || isOneOf(before, kDayNames) || isOneOf(before, kNearDays);
     const bool meridiem = after(end) == "am" || after(end) == "pm";
-    const bool placed = isOneOf(after(end), kClockFollowers) ||
+    const bool placed = isOneOf(after(end), kNearDays) ||
                         (after(end) == "on" && isOneOf(after(end + 1), kDayNames)) ||
                         (after(end) == "this" && isOneOf(after(end + 1), kDayParts)) ||
                         (after(end) == "in" && after(end + 1) == "the" && isOneOf(after(end + 2), kDayParts));
