@@ -9,13 +9,13 @@
 #include "dictation/TranscriptScoring.h"
 #include "dictation/session/TranscriptSelection.h"
 #include "platform/linux/audio/LinuxAudioServices.h"
-#include "platform/linux/audio/SndAudioFile.h"
 #include "platform/memory/MemoryPlatform.h"
 #include "speech/FileTranscription.h"
 #include "speech/TranscriptionService.h"
 #include "text/Unicode.h"
 #include "text/Whitespace.h"
 
+#include "SpeechAudioFiles.h"
 #include "SpeechFixtures.h"
 
 #include <chrono>
@@ -114,30 +114,9 @@ public:
         return t;
     }
 
-    // A recording as the capture writes it: Core Audio Format, 16-bit mono.
-    fs::path recordingOf(const fs::path& wav) {
-        auto source = platform::linux_audio::SndAudioFile::openForReading(wav);
-        platform::AudioFileSettings settings;
-        settings.sampleRate = source->processingFormat().sampleRate;
-        const auto url = folder() / ("recording_" + wav.stem().string() + ".caf");
-        auto out = platform::linux_audio::SndAudioFile::create(url, settings);
-        for (const auto& b : buffersOf(wav)) out->write(*b);
-        return url;
-    }
+    fs::path recordingOf(const fs::path& wav) { return speechtest::recordingOf(wav, folder()); }
 
 private:
-    static std::vector<AudioBufferRef> buffersOf(const fs::path& file) {
-        auto reader = platform::linux_audio::SndAudioFile::openForReading(file);
-        std::vector<AudioBufferRef> out;
-        for (;;) {
-            auto buffer = platform::AudioPCMBuffer::make(reader->processingFormat(), 1024);
-            reader->read(buffer, 1024);
-            if (buffer.frameLength == 0) break;
-            out.push_back(std::make_shared<const platform::AudioPCMBuffer>(std::move(buffer)));
-        }
-        return out;
-    }
-
     template <typename Pred>
     void pumpUntil(Pred done) {
         while (!done()) {

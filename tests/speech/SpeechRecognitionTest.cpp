@@ -9,9 +9,9 @@
 #include "speech/FileTranscription.h"
 #include "speech/TranscriptionService.h"
 
+#include "SpeechAudioFiles.h"
 #include "SpeechFixtures.h"
 #include "platform/linux/audio/LinuxAudioServices.h"
-#include "platform/linux/audio/SndAudioFile.h"
 #include "platform/memory/MemoryPlatform.h"
 
 #include <gtest/gtest.h>
@@ -34,18 +34,6 @@ constexpr double kHintedSentenceBound = 0.25;
 // differ, the stitching keeps both and a few words repeat.
 constexpr double kChunkedFliteBound = 0.35;
 constexpr double kRecordedBound = 0.50;
-
-std::vector<AudioBufferRef> buffersOf(const fs::path& file) {
-    auto reader = platform::linux_audio::SndAudioFile::openForReading(file);
-    std::vector<AudioBufferRef> out;
-    for (;;) {
-        auto buffer = platform::AudioPCMBuffer::make(reader->processingFormat(), 1024);
-        reader->read(buffer, 1024);
-        if (buffer.frameLength == 0) break;
-        out.push_back(std::make_shared<const platform::AudioPCMBuffer>(std::move(buffer)));
-    }
-    return out;
-}
 
 class SpeechRecognitionTest : public ::testing::Test {
 protected:
@@ -85,16 +73,7 @@ protected:
         EXPECT_TRUE(synthesize(text, wav)) << "flite";
         return wav;
     }
-    // A recording as the capture writes it: Core Audio Format, 16-bit mono.
-    fs::path recordingOf(const fs::path& wav) {
-        auto source = platform::linux_audio::SndAudioFile::openForReading(wav);
-        platform::AudioFileSettings settings;
-        settings.sampleRate = source->processingFormat().sampleRate;
-        const auto url = p.paths->temporary() / ("recording_" + wav.stem().string() + ".caf");
-        auto out = platform::linux_audio::SndAudioFile::create(url, settings);
-        for (const auto& b : buffersOf(wav)) out->write(*b);
-        return url;
-    }
+    fs::path recordingOf(const fs::path& wav) { return speechtest::recordingOf(wav, p.paths->temporary()); }
     // Streams the audio as the capture would, the fake clock moving with it, then ends it.
     std::string stream(const std::vector<AudioBufferRef>& audio) {
         service->resetStreamingState();
