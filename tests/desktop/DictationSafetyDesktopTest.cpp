@@ -71,9 +71,8 @@ TEST(DictationSafetyDesktop, EscapeJustAfterTheReleaseCancelsTheDictation) {
     app.start();
     TkEntry entry(app.home());
     const auto wav = DesktopSession::speech(app.home() / "sentence.wav", kSecret);
-    DesktopSession::holdKeysWhilePlaying("alt+space", wav);
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    DesktopSession::pressKeys("Escape");
+    // A short sentence is pasted some 0.15 s after the release: Escape follows it at once.
+    DesktopSession::holdKeysWhilePlaying("alt+space", wav, {}, "Escape");
 
     EXPECT_TRUE(app.waitForLog("[INFO] Dictation cancelled", Seconds{5})) << app.log();
     std::this_thread::sleep_for(std::chrono::seconds(3));
