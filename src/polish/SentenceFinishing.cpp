@@ -221,11 +221,60 @@ Sentence detectQuestion(const Sentence& sentence) {
     return out;
 }
 
+namespace {
+
+// Names of days and months written in lower case ("friday", "mondays", "june's"); a word already
+// written otherwise is left as it is. "may" and "march" are mostly a verb or a noun and are left to
+// the words around them.
+constexpr std::string_view kCalendarNamePattern =
+    R"(\b(?:monday|tuesday|wednesday|thursday|friday|saturday|sunday|january|february|april|june|july|august|september|october|november|december|may|march)(?:s|'s)?\b)";
+
+// Words before "may" or "march" that make it the month: "in may", "the first of march", "by may".
+constexpr std::array<std::string_view, 15> kMonthLeadIns{
+    "in", "of", "since", "until", "till", "by", "during", "early", "late", "mid", "next", "last", "from", "through",
+    "before",
+};
+
+// Words before "may" or "march" that make it the verb, whatever follows: "you may 5 times".
+constexpr std::array<std::string_view, 12> kVerbSubjects{
+    "i", "you", "we", "they", "he", "she", "it", "this", "that", "there", "who", "which",
+};
+
+// A day of the month or a year after the word: "may 5", "march 21st", "may 2024".
+bool isDateNumber(std::string_view word) {
+    std::size_t digits = 0;
+    while (digits < word.size() && word[digits] >= '0' && word[digits] <= '9') ++digits;
+    if (digits == 0) return false;
+    const std::string_view rest = word.substr(digits);
+    if (digits == 4) return rest.empty();
+    if (digits > 2) return false;
+    const int day = std::stoi(std::string(word.substr(0, digits)));
+    return day >= 1 && day <= 31 && (rest.empty() || rest == "st" || rest == "nd" || rest == "rd" || rest == "th");
+}
+
+icu::UnicodeString capitalizingCalendarNames(const icu::UnicodeString& text) {
+    static const Regex names = Regex::constant(kCalendarNamePattern);
+    return names.replacingAll(text, [&](const RegexMatch& m) {
+        const icu::UnicodeString word = m.group(text, 0);
+        if (word.startsWith(u"may") || word.startsWith(u"march")) {
+            const bool plainForm = word == u"may" || word == u"march";
+            const std::string previous = WordContext::previousWord(text, m.start);
+            const bool month = plainForm && !isOneOf(previous, kVerbSubjects) &&
+                               (isOneOf(previous, kMonthLeadIns) || isDateNumber(WordContext::nextWord(text, m.end)));
+            if (!month) return word;
+        }
+        return text::uppercasedFirstCharacter(word);
+    });
+}
+
+}  // namespace
+
 Sentence capitalizeSentence(const Sentence& sentence) {
     static const Regex pronoun = Regex::constant(R"(\bi\b)");
     static const Regex contracted = Regex::constant(R"(\bi')");
     Sentence out = sentence;
     icu::UnicodeString t = capitalizingFirstLetter(text::fromUtf8(sentence.text));
+    t = capitalizingCalendarNames(t);
     if (t.indexOf(u'i') >= 0) {
         t = pronoun.replacingAll(t, icu::UnicodeString(u"I"));
         t = contracted.replacingAll(t, icu::UnicodeString(u"I'"));

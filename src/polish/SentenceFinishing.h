@@ -13,7 +13,9 @@ namespace vantrel {
 // "Amazing work", "When I got home I slept", "Don't forget the milk", "Turn right".
 Sentence detectQuestion(const Sentence& sentence);
 
-// First letter upper-cased; "i" and "i'm" written "I" and "I'm".
+// First letter upper-cased; "i" and "i'm" written "I" and "I'm"; names of days and months
+// capitalised ("friday afternoon" -> "Friday afternoon"), "may" and "march" only where they name
+// the month ("in may", "march 3", not "we may march").
 Sentence capitalizeSentence(const Sentence& sentence);
 
 }  // namespace vantrel

@@ -20,6 +20,11 @@ namespace {
 #define VANTREL_MONEY_CLOSE "\xEF\xB7\x91"  // U+FDD1
 constexpr UChar kMoneyOpen = 0xFDD0;
 constexpr UChar kMoneyClose = 0xFDD1;
+// Number words that must stay words are held between these two while the later rows run.
+#define VANTREL_WORDS_OPEN "\xEF\xB7\x92"   // U+FDD2
+#define VANTREL_WORDS_CLOSE "\xEF\xB7\x93"  // U+FDD3
+constexpr UChar kWordsOpen = 0xFDD2;
+constexpr UChar kWordsClose = 0xFDD3;
 
 // A row runs only when its keyword occurs in the case-folded text (a cheap test before the
 // pattern); an empty keyword always runs.
@@ -232,19 +237,36 @@ public:
         return p;
     }
 
-private:
     struct Part {
         long long value;
         std::size_t end;
         std::size_t words;
     };
 
+    // A number below a hundred said in one or two words: "five", "sixteen", "twenty five".
+    std::optional<Part> belowHundred(std::size_t i) const {
+        auto v = value(i);
+        if (!v || *v == 0) return std::nullopt;
+        Part p{*v, i + 1, 1};
+        if (*v >= 20 && (joined(i + 1, false) || joined(i + 1, true))) {
+            if (auto unit = value(i + 1); unit && *unit >= 1 && *unit <= 9) {
+                p.value += *unit;
+                p.end = i + 2;
+                p.words = 2;
+            }
+        }
+        return p;
+    }
+
+private:
     // A word before the pair that introduces a year ("in", "since", a month), or a pair that can
     // hardly be anything else: a century word before a two-word number ("nineteen ninety nine")
     // or before a last number that ends the clause ("born nineteen ninety.").
     bool saysYear(std::size_t i, long long century, const Part& rest) const {
         if (i > 0 && joined(i, false) && WordContext::isOneOf(tokens_[i - 1].lower, kYearLeadIns)) return true;
         if (century != 19 && century != 20) return false;
+        // "done by twenty thirty we hope": a deadline; "by" before other pairs may multiply.
+        if (i > 0 && joined(i, false) && tokens_[i - 1].lower == "by") return true;
         return rest.words == 2 || !joined(rest.end, false);
     }
 
@@ -260,20 +282,6 @@ private:
         for (const auto& [name, v] : kNumberWords)
             if (name == tokens_[i].lower) return v;
         return std::nullopt;
-    }
-
-    std::optional<Part> belowHundred(std::size_t i) const {
-        auto v = value(i);
-        if (!v || *v == 0) return std::nullopt;
-        Part p{*v, i + 1, 1};
-        if (*v >= 20 && (joined(i + 1, false) || joined(i + 1, true))) {
-            if (auto unit = value(i + 1); unit && *unit >= 1 && *unit <= 9) {
-                p.value += *unit;
-                p.end = i + 2;
-                p.words = 2;
-            }
-        }
-        return p;
     }
 
     std::optional<Part> belowThousand(std::size_t i) const {
@@ -312,9 +320,25 @@ std::string written(long long value) { return value < 1000 ? std::to_string(valu
 // What a run of tokens is written as, and the index one past its last token.
 using Replacement = std::optional<std::pair<std::string, std::size_t>>;
 
-// Words before a clock time said as hour and minutes ("at three thirty").
+// Words before a clock time said as hour and minutes ("at three thirty"); a day before or after
+// it does as well ("tuesday three thirty", "three thirty tomorrow", "three thirty on friday",
+// "three thirty this afternoon", "three thirty in the morning").
 constexpr std::array<std::string_view, 9> kClockLeadIns{
     "at", "by", "around", "until", "till", "from", "before", "after", "about",
+};
+constexpr std::array<std::string_view, 3> kNearDays{"today", "tomorrow", "tonight"};
+constexpr std::array<std::string_view, 7> kDayNames{
+    "monday", "tuesday", "wednesday", "thursday", "friday", "saturday", "sunday",
+};
+constexpr std::array<std::string_view, 4> kDayParts{"morning", "afternoon", "evening", "night"};
+
+// Nouns a number measures. Before one of them, two numbers in a row are a count and a size
+// ("three fifteen minute laps", "eleven twenty dollar bills"), not one number said in groups.
+constexpr std::array<std::string_view, 40> kMeasureWords{
+    "minute", "minutes", "hour",   "hours",   "day",    "days",   "week",    "weeks",  "month",  "months",
+    "year",   "years",   "second", "seconds", "dollar", "dollars", "cent",   "cents",  "buck",   "bucks",
+    "pound",  "pounds",  "euro",   "euros",   "mile",   "miles",  "meter",   "meters", "foot",   "feet",
+    "inch",   "inches",  "page",   "pages",   "percent", "degree", "degrees", "piece",  "pieces", "point",
 };
 
 bool isUnitOrTeenHour(std::string_view word) {
@@ -358,10 +382,16 @@ Replacement clockTimeAt(const icu::UnicodeString&, const std::vector<Token>& tok
         minutesText = std::to_string(minutes->value);
         end = minutes->end;
     }
-    const bool ledIn = i > 0 && WordContext::isOneOf(tokens[i - 1].lower, kClockLeadIns);
-    const bool meridiem =
-        end < tokens.size() && parser.joined(end, false) && (tokens[end].lower == "am" || tokens[end].lower == "pm");
-    if (!ledIn && !meridiem) return std::nullopt;
+    auto after = [&](std::size_t k) { return parser.joined(k, false) ? wordAt(tokens, k) : std::string_view(); };
+    if (isOneOf(after(end), kMeasureWords)) return std::nullopt;  // "at three fifteen minute intervals"
+    const std::string_view before = i > 0 ? std::string_view(tokens[i - 1].lower) : std::string_view();
+    const bool ledIn = isOneOf(before, kClockLeadIns) || isOneOf(before, kDayNames) || isOneOf(before, kNearDays);
+    const bool meridiem = after(end) == "am" || after(end) == "pm";
+    const bool placed = isOneOf(after(end), kNearDays) ||
+                        (after(end) == "on" && isOneOf(after(end + 1), kDayNames)) ||
+                        (after(end) == "this" && isOneOf(after(end + 1), kDayParts)) ||
+                        (after(end) == "in" && after(end + 1) == "the" && isOneOf(after(end + 2), kDayParts));
+    if (!ledIn && !meridiem && !placed) return std::nullopt;
     const auto hour = numberWordValue(icu::UnicodeString::fromUTF8(tokens[i].lower));
     return std::pair{std::to_string(*hour) + ":" + minutesText, end};
 }
@@ -416,6 +446,54 @@ Replacement digitRunAt(const icu::UnicodeString&, const std::vector<Token>& toke
     if (parser.joined(pos, false) && WordContext::isOneOf(word(pos), kScaleWords)) return std::nullopt;
     if (words < 3) return std::nullopt;
     return std::pair{digits, pos};
+}
+
+// Words before a number that names a place, a seat or a service rather than an amount: such a
+// number is often said in groups ("room five sixteen" is room 516, "flight twenty two forty" is
+// flight 2240).
+constexpr std::array<std::string_view, 16> kIdentifierLeadIns{
+    "room", "suite", "flight", "apartment", "apt",     "unit",      "gate",     "bus",
+    "route", "highway", "exit", "channel", "extension", "platform", "page",     "train",
+};
+constexpr std::array<std::string_view, 3> kIdentifierLinks{"number", "is", "was"};
+// Words that end a street's name: a number said in groups a few words before one is a house
+// number ("two fifty oak avenue").
+constexpr std::array<std::string_view, 15> kStreetWords{
+    "street", "avenue", "road",    "lane",   "drive",  "boulevard", "place",   "court",
+    "terrace", "parkway", "circle", "square", "crescent", "highway", "alley",
+};
+constexpr std::size_t kStreetNameWords = 3;
+
+// A number said in groups, a number below a hundred and then a two-digit one: "two fifty", "five
+// sixteen", "twenty two forty". Where the words around name a room, a flight, a house on a street
+// it is one number ("room 516", "250 oak avenue"); before a measure they are a count and a size
+// ("three fifteen minute laps"), which the word-by-word pass writes. A single digit and a two-digit
+// number with nothing to tell them apart ("we moved to two fifty") stay words: "2 50" would be half
+// of either reading.
+Replacement groupedNumberAt(const icu::UnicodeString& text, const std::vector<Token>& tokens,
+                            const CompoundParser& parser, std::size_t i) {
+    const auto head = parser.belowHundred(i);
+    if (!head || !parser.joined(head->end, false)) return std::nullopt;
+    const auto tail = parser.belowHundred(head->end);
+    if (!tail || tail->value < 10) return std::nullopt;
+    auto after = [&](std::size_t k) { return parser.joined(k, false) ? wordAt(tokens, k) : std::string_view(); };
+    const std::string_view next = after(tail->end);
+    if (isOneOf(next, kScaleWords) || isOneOf(next, kMeasureWords) || next == kSpokenZero ||
+        numberWordValue(icu::UnicodeString::fromUTF8(std::string(next))))
+        return std::nullopt;
+    // "room five sixteen", "room number five sixteen", "our suite is fourteen fifty".
+    auto namesPlace = [&](std::size_t k) { return parser.joined(k + 1, false) && isOneOf(tokens[k].lower, kIdentifierLeadIns); };
+    const bool linked = i > 1 && parser.joined(i, false) && isOneOf(tokens[i - 1].lower, kIdentifierLinks) && namesPlace(i - 2);
+    const bool identifier = i > 0 && (namesPlace(i - 1) || linked);
+    bool street = false;
+    for (std::size_t k = tail->end + 1; k <= tail->end + kStreetNameWords && parser.joined(k, false) && !street; ++k)
+        street = isOneOf(tokens[k].lower, kStreetWords);
+    if (identifier || (street && parser.joined(tail->end, false)))
+        return std::pair{std::to_string(head->value) + std::to_string(tail->value), tail->end};
+    if (head->words > 1 || head->value > 9) return std::nullopt;
+    const std::int32_t from = tokens[i].start;
+    const icu::UnicodeString said(text, from, tokens[tail->end - 1].end - from);
+    return std::pair{VANTREL_WORDS_OPEN + text::toUtf8(said) + VANTREL_WORDS_CLOSE, tail->end};
 }
 
 // The digits after "point": "one point five" -> "1.5", "three point one four" -> "3.14", "two point
@@ -552,23 +630,40 @@ Replacement rangeAt(const icu::UnicodeString& text, const std::vector<Token>& to
 }
 
 // "in two thousand five." and "March nineteen hundred" name years, written without a thousands
-// separator. Outside a month or the end of a clause the words may as well count something ("since
-// two thousand five hundred users"), so they keep their separator.
-constexpr std::array<std::string_view, 7> kPlainYearLeadIns{"in", "since", "until", "till", "circa", "during", "year"};
+// separator. Outside a month, "the year" or the end of a clause the words may as well count
+// something ("since two thousand five hundred users"), so they keep their separator, unless the
+// word after them starts a clause of its own or links them to another year ("until two thousand
+// twenty five when we stop", "from two thousand ten to ..."). A round thousand after a word that
+// also leads in amounts stays one ("increase it by two thousand").
+constexpr std::array<std::string_view, 10> kPlainYearLeadIns{
+    "in", "since", "until", "till", "circa", "during", "by", "from", "before", "after",
+};
 constexpr std::array<std::string_view, 12> kMonths{
     "january", "february", "march",     "april",   "may",      "june",
     "july",    "august",   "september", "october", "november", "december",
 };
+constexpr std::array<std::string_view, 4> kAmountLeadIns{"by", "from", "before", "after"};
+// Words that cannot be what a number counts: after a year they begin what comes next.
+constexpr std::array<std::string_view, 30> kAfterYear{
+    "to",  "and",  "or",   "through", "until", "till", "when", "we",   "i",    "you",
+    "they", "he",  "she",  "it",      "the",   "a",    "was",  "is",   "were", "will",
+    "because", "but", "so", "then",   "on",    "at",   "for",  "with", "onward", "onwards",
+};
+// Words between two years of one span: "from 2010 to two thousand twenty".
+constexpr std::array<std::string_view, 5> kYearLinks{"to", "through", "until", "till", "and"};
 
 bool saysYearInThousands(const icu::UnicodeString& text, const std::vector<Token>& tokens, const CompoundParser& parser,
-                         std::size_t i, const CompoundParser::Parsed& number) {
+                         std::size_t i, const CompoundParser::Parsed& number, bool afterYearLink) {
     if (number.value < 1100 || number.value > 2099 || i == 0 || !parser.joined(i, false)) return false;
     const std::string& before = tokens[i - 1].lower;
     // "they march two thousand soldiers": the two months that are also verbs count when capitalised.
     const bool verbLike = before == "may" || before == "march";
     if (WordContext::isOneOf(before, kMonths) && (!verbLike || text.charAt(tokens[i - 1].start) < u'a')) return true;
-    return WordContext::isOneOf(before, kPlainYearLeadIns) &&
-           WordContext::closesClause(text, tokens[number.end - 1].end);
+    if (before == "year" || afterYearLink) return true;
+    if (!WordContext::isOneOf(before, kPlainYearLeadIns)) return false;
+    if (number.value % 1000 == 0 && WordContext::isOneOf(before, kAmountLeadIns)) return false;
+    if (WordContext::closesClause(text, tokens[number.end - 1].end)) return true;
+    return parser.joined(number.end, false) && WordContext::isOneOf(tokens[number.end].lower, kAfterYear);
 }
 
 // Writes every run of number words that forms one number, a code, a decimal, an ordinal or a
@@ -583,6 +678,7 @@ icu::UnicodeString joinCompoundNumbers(const icu::UnicodeString& text) {
         out.append(text::fromUtf8(by));
         copied = tokens[end - 1].end;
     };
+    std::optional<std::size_t> lastYearEnd;  // one past the last year written
     for (std::size_t i = 0; i < tokens.size();) {
         // Digits after a "point" that no number stands before ("the point five") are not a number of
         // their own, nor a code.
@@ -594,10 +690,11 @@ icu::UnicodeString joinCompoundNumbers(const icu::UnicodeString& text) {
             continue;
         }
         // In this order: a time or a decimal may begin like a code ("at nine oh five", "two point
-        // oh"), and a code like a range.
+        // oh"), a code like a number said in groups ("five one six"), and that like a range.
         using Finder =
             Replacement (*)(const icu::UnicodeString&, const std::vector<Token>&, const CompoundParser&, std::size_t);
-        static constexpr std::array<Finder, 5> kFinders{&clockTimeAt, &decimalAt, &digitRunAt, &ordinalAt, &rangeAt};
+        static constexpr std::array<Finder, 6> kFinders{&clockTimeAt,    &decimalAt, &digitRunAt,
+                                                        &groupedNumberAt, &ordinalAt, &rangeAt};
         bool found = false;
         for (const Finder find : kFinders) {
             if (auto hit = find(text, tokens, parser, i)) {
@@ -613,8 +710,11 @@ icu::UnicodeString joinCompoundNumbers(const icu::UnicodeString& text) {
             ++i;
             continue;
         }
-        const bool year = parsed->isYear || saysYearInThousands(text, tokens, parser, i, *parsed);
+        const bool linked = lastYearEnd && *lastYearEnd + 1 == i && parser.joined(i, false) &&
+                            parser.joined(*lastYearEnd, false) && isOneOf(tokens[*lastYearEnd].lower, kYearLinks);
+        const bool year = parsed->isYear || saysYearInThousands(text, tokens, parser, i, *parsed, linked);
         replace(i, year ? std::to_string(parsed->value) : written(parsed->value), parsed->end);
+        if (year) lastYearEnd = parsed->end;
         i = parsed->end;
     }
     if (copied == 0) return text;
@@ -650,12 +750,23 @@ bool oneCounts(const icu::UnicodeString& text, const RegexMatch& m) {
     return WordContext::isOneOf(previous, kOneNumericLeadIns);
 }
 
+// Whether `at` lies between the marks of words that stay words.
+bool insideKeptWords(const icu::UnicodeString& text, std::int32_t at) {
+    for (std::int32_t k = at - 1; k >= 0; --k) {
+        if (text.charAt(k) == kWordsClose) return false;
+        if (text.charAt(k) == kWordsOpen) return true;
+    }
+    return false;
+}
+
 icu::UnicodeString convertNumberWords(const icu::UnicodeString& text) {
     static const Regex words = Regex::constant(kNumberWordPattern, kRegexCaseInsensitive);
+    const bool anyKept = text.indexOf(kWordsOpen) >= 0;
     return words.replacingAll(text, [&](const RegexMatch& m) {
         const icu::UnicodeString word = m.group(text, 0);
         const auto value = numberWordValue(word);
         if (!value || (*value == 1 && !oneCounts(text, m))) return word;
+        if (anyKept && insideKeptWords(text, m.start)) return word;
         return text::fromUtf8(std::to_string(*value));
     });
 }
@@ -676,10 +787,11 @@ icu::UnicodeString convertQuarterTo(const icu::UnicodeString& text) {
     });
 }
 
-icu::UnicodeString writeMoneyMarkers(icu::UnicodeString text) {
-    if (text.indexOf(kMoneyOpen) < 0 && text.indexOf(kMoneyClose) < 0) return text;
-    text.findAndReplace(icu::UnicodeString(kMoneyOpen), icu::UnicodeString(u'$'));
-    text.findAndReplace(icu::UnicodeString(kMoneyClose), icu::UnicodeString());
+icu::UnicodeString writeMarkers(icu::UnicodeString text) {
+    for (const UChar mark : {kMoneyOpen, kMoneyClose, kWordsOpen, kWordsClose}) {
+        if (text.indexOf(mark) < 0) continue;
+        text.findAndReplace(icu::UnicodeString(mark), mark == kMoneyOpen ? icu::UnicodeString(u'$') : icu::UnicodeString());
+    }
     return text;
 }
 
@@ -697,7 +809,7 @@ Sentence convertSpokenNumbers(const Sentence& sentence) {
     t = applyRules(t, std::span(kClockPhrases).subspan(2));
     t = applyRules(t, kDates);
     t = applyRules(t, kFractionsAndPlacings);
-    t = writeMoneyMarkers(t);
+    t = writeMarkers(t);
     Sentence out = sentence;
     out.text = text::toUtf8(text::trimmedSpacesAndTabs(t));
     return out;

@@ -299,14 +299,17 @@ fs::path DesktopSession::speech(const fs::path& file, const std::string& sentenc
 }
 
 void DesktopSession::holdKeysWhilePlaying(const std::string& keys, const fs::path& wav,
-                                          const std::function<void()>& during) {
+                                          const std::function<void()>& during, const std::string& pressAfterRelease) {
     const auto scratch = wav.parent_path();
     run({program("xdotool"), "keydown", keys}, {}, scratch);
     // The key grab and the capture start take a moment; speech that starts at once is still
     // recorded because the WAV begins with silence.
     run({program("paplay"), "--device=virtual_mic", wav.string()}, {}, scratch);
     if (during) during();
-    run({program("xdotool"), "keyup", keys}, {}, scratch);
+    // One xdotool for both: starting a second one would take longer than a short dictation.
+    std::vector<std::string> release{program("xdotool"), "keyup", keys};
+    if (!pressAfterRelease.empty()) release.insert(release.end(), {"key", pressAfterRelease});
+    run(release, {}, scratch);
 }
 
 void DesktopSession::pressKeys(const std::string& keys) {

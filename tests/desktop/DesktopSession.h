@@ -97,9 +97,11 @@ public:
     // Spoken English made with flite (16 kHz mono WAV).
     static fs::path speech(const fs::path& file, const std::string& sentence);
     // Holds the keys (xdotool syntax: "alt+space") while the WAV plays into the virtual
-    // microphone, then releases them. `during` runs just before the release (press Escape...).
+    // microphone, then releases them. `during` runs just before the release (press Escape...);
+    // `pressAfterRelease` is pressed in the same breath as the release, a few milliseconds later.
     static void holdKeysWhilePlaying(const std::string& keys, const fs::path& wav,
-                                     const std::function<void()>& during = {});
+                                     const std::function<void()>& during = {},
+                                     const std::string& pressAfterRelease = {});
     static void pressKeys(const std::string& keys);
     static fs::path binaryDir();
 

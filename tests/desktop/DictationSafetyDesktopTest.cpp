@@ -126,18 +126,17 @@ TEST(DictationSafetyDesktop, PasswordDialogStartedAfterVantrelKeepsTheSecret) {
     expectKeptSecret(app, dialog);
 }
 
-// Escape 0.1 s after the release, before the paste (which comes some 0.15-0.2 s after it): ten
-// times, nothing reaches the entry and nothing is kept.
+// Escape just after the release, before the paste: ten times, nothing reaches the entry and
+// nothing is kept.
 TEST(DictationSafetyDesktop, EscapeJustAfterTheReleaseCancelsTheDictation) {
     DesktopSession app;
     app.start();
     TkEntry entry(app.home());
     const auto wav = DesktopSession::speech(app.home() / "sentence.wav", "send the report to the finance team");
+    // A short sentence is pasted some 0.15 s after the release, so Escape follows the release at once.
     for (int attempt = 1; attempt <= 10; ++attempt) {
         SCOPED_TRACE("attempt " + std::to_string(attempt));
-        DesktopSession::holdKeysWhilePlaying("alt+space", wav);
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        DesktopSession::pressKeys("Escape");
+        DesktopSession::holdKeysWhilePlaying("alt+space", wav, {}, "Escape");
         EXPECT_TRUE(waitForCount(app, "[INFO] Dictation cancelled", attempt, Seconds{5})) << app.log();
     }
     std::this_thread::sleep_for(std::chrono::seconds(3));

@@ -86,6 +86,19 @@ TEST(VantrelAppDesktop, HeldShortcutDictatesIntoAnotherApplicationAndQuitKeepsOn
     EXPECT_EQ(recordingsIn(app.temporaryFolder()), recordingsKeptByHistory(app.historyDatabase()));
 }
 
+// What is pasted reads as written: the day a name, the time in figures ("friday three thirty" is
+// no longer "friday 3 30").
+TEST(VantrelAppDesktop, ADayAndATimeSaidWithoutAtArePastedAsWritten) {
+    DesktopSession app;
+    app.start();
+    TargetField field(app.home());
+    const auto wav = DesktopSession::speech(app.home() / "appointment.wav", "the team meets on friday three thirty");
+    DesktopSession::holdKeysWhilePlaying("alt+space", wav);
+    const auto text = field.waitForText(Seconds{20});
+    EXPECT_NE(text.find("Friday 3:30"), std::string::npos) << text << "\n" << app.log();
+    EXPECT_EQ(app.quit(), 0);
+}
+
 TEST(VantrelAppDesktop, EscapeDuringTheDictationCancelsIt) {
     DesktopSession app;
     app.start();

@@ -2,15 +2,16 @@
 // flite at test time and on recorded read speech from pocketsphinx-testdata. Assertions are
 // loose: a word error rate under a measured bound, not exact strings.
 //
-// Bounds, measured on this decoder (0.8+5prealpha, en-us model): flite's rms voice 0-12% per
-// sentence in one piece, 23% over a recording transcribed in overlapping pieces; recorded read
-// speech 12-43% per file, 27% over the three used here.
+// Bounds, measured on this decoder (0.8+5prealpha, en-us model, no flat-lexicon second pass):
+// flite's rms voice 0-12% per sentence in one piece (22% for the hinted one), 23% over a
+// recording transcribed in overlapping pieces; recorded read speech 12-43% per file, 27% over
+// the three used here.
 #include "speech/FileTranscription.h"
 #include "speech/TranscriptionService.h"
 
+#include "SpeechAudioFiles.h"
 #include "SpeechFixtures.h"
 #include "platform/linux/audio/LinuxAudioServices.h"
-#include "platform/linux/audio/SndAudioFile.h"
 #include "platform/memory/MemoryPlatform.h"
 
 #include <gtest/gtest.h>
@@ -26,22 +27,13 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr double kFliteBound = 0.20;
+// The hinted sentence has nine words; without the decoder's second pass "the invoice" is heard
+// as "in voice", two of them.
+constexpr double kHintedSentenceBound = 0.25;
 // Pieces of a long recording overlap by two seconds; where the two recognitions of the overlap
 // differ, the stitching keeps both and a few words repeat.
 constexpr double kChunkedFliteBound = 0.35;
 constexpr double kRecordedBound = 0.50;
-
-std::vector<AudioBufferRef> buffersOf(const fs::path& file) {
-    auto reader = platform::linux_audio::SndAudioFile::openForReading(file);
-    std::vector<AudioBufferRef> out;
-    for (;;) {
-        auto buffer = platform::AudioPCMBuffer::make(reader->processingFormat(), 1024);
-        reader->read(buffer, 1024);
-        if (buffer.frameLength == 0) break;
-        out.push_back(std::make_shared<const platform::AudioPCMBuffer>(std::move(buffer)));
-    }
-    return out;
-}
 
 class SpeechRecognitionTest : public ::testing::Test {
 protected:
@@ -81,16 +73,7 @@ protected:
         EXPECT_TRUE(synthesize(text, wav)) << "flite";
         return wav;
     }
-    // A recording as the capture writes it: Core Audio Format, 16-bit mono.
-    fs::path recordingOf(const fs::path& wav) {
-        auto source = platform::linux_audio::SndAudioFile::openForReading(wav);
-        platform::AudioFileSettings settings;
-        settings.sampleRate = source->processingFormat().sampleRate;
-        const auto url = p.paths->temporary() / ("recording_" + wav.stem().string() + ".caf");
-        auto out = platform::linux_audio::SndAudioFile::create(url, settings);
-        for (const auto& b : buffersOf(wav)) out->write(*b);
-        return url;
-    }
+    fs::path recordingOf(const fs::path& wav) { return speechtest::recordingOf(wav, p.paths->temporary()); }
     // Streams the audio as the capture would, the fake clock moving with it, then ends it.
     std::string stream(const std::vector<AudioBufferRef>& audio) {
         service->resetStreamingState();
@@ -139,7 +122,7 @@ TEST_F(SpeechRecognitionTest, HintsBringUnknownNamesInTheirWrittenForm) {
     recentTerms = {"Zovi Ridi"};
     const std::string heard = stream(buffersOf(speech(said, "names")));
     EXPECT_NE(heard.find("Zovi Ridi"), std::string::npos) << heard;
-    EXPECT_LE(wordErrorRate(said, heard), kFliteBound) << heard;
+    EXPECT_LE(wordErrorRate(said, heard), kHintedSentenceBound) << heard;
 }
 
 // The hints of one request replace those of the one before on the same decoder: names added for
@@ -157,7 +140,7 @@ TEST_F(SpeechRecognitionTest, HintsThatChangeBetweenRequestsReplaceTheEarlierOne
         const bool hinted = hints.front() == "Zovi Ridi";
         EXPECT_EQ(heard.find("Zovi Ridi") != std::string::npos, hinted) << hints.front() << ": " << heard;
         if (hinted) {
-            EXPECT_LE(wordErrorRate(said, heard), kFliteBound) << heard;
+            EXPECT_LE(wordErrorRate(said, heard), kHintedSentenceBound) << heard;
         }
     }
 }
@@ -217,6 +200,38 @@ TEST_F(SpeechRecognitionTest, RecordedReadSpeech) {
         std::printf("recorded: %s -> %s (WER %.2f)\n", c.said, heard.c_str(), wordErrorRate(c.said, heard));
     }
     EXPECT_LE(errors / words, kRecordedBound);
+}
+
+// The final result must not read worse than the last partial the overlay showed: over recorded
+// read speech, where the decoder is least sure, it makes no more word errors than the partials did.
+TEST_F(SpeechRecognitionTest, TheFinalMakesNoMoreErrorsThanTheLastPartial) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"sense_and_sensibility_01_austen_64kb-0880.wav", "he was not an ill disposed young man"},
+        {"sense_and_sensibility_01_austen_64kb-0890.wav",
+         "unless to be rather cold hearted and rather selfish is to be ill disposed"},
+        {"sense_and_sensibility_01_austen_64kb-0930.wav", "he might even have been made amiable himself"},
+    };
+    double partialErrors = 0;
+    double finalErrors = 0;
+    for (const auto& [file, said] : cases) {
+        {
+            std::lock_guard lock(mutex);
+            partials.clear();
+            finals.clear();
+        }
+        const std::string heard = stream(buffersOf(librivoxFolder() / file));
+        std::string lastPartial;
+        {
+            std::lock_guard lock(mutex);
+            ASSERT_FALSE(partials.empty()) << file;
+            lastPartial = partials.back();
+        }
+        const double n = static_cast<double>(comparableWords(said).size());
+        partialErrors += wordErrorRate(said, lastPartial) * n;
+        finalErrors += wordErrorRate(said, heard) * n;
+        std::printf("partial: %s\nfinal:   %s\n", lastPartial.c_str(), heard.c_str());
+    }
+    EXPECT_LE(finalErrors, partialErrors + 0.5);
 }
 
 }  // namespace

@@ -517,19 +517,14 @@ void DictationService::finishWait(const SessionRef& s, bool timedOut) {
     const std::string final = std::exchange(s->finalText, {});
     const std::string last = std::exchange(s->lastPartial, {});
     const std::string best = std::exchange(s->best, {});
-    if (!final.empty()) {
-        s->heard = final;
-        if (TranscriptSelection::shouldPreferBestObservedText(best, final)) {
-            warn("Final result looked incomplete; using longer streaming transcript instead");
-            s->heard = best;
-        }
-    } else if (!last.empty()) {
-        s->heard = last;
+    auto heard = TranscriptSelection::heardText(final, last, best);
+    if (heard.from == TranscriptSelection::HeardFrom::bestObserved && !final.empty())
+        warn("Final result looked incomplete; using longer streaming transcript instead");
+    else if (heard.from == TranscriptSelection::HeardFrom::lastPartial)
         info("Using partial result as fallback: " + quoted100(last));
-    } else if (!best.empty()) {
-        s->heard = best;
+    else if (heard.from == TranscriptSelection::HeardFrom::bestObserved)
         info("Using best observed streaming text as fallback: " + quoted100(best));
-    }
+    if (heard.from != TranscriptSelection::HeardFrom::nothing) s->heard = std::move(heard.text);
     if (s->recordingStart) s->duration = Platform::clock().secondsSince(*s->recordingStart);
     s->recordingStart.reset();
 

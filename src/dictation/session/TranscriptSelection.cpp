@@ -74,6 +74,16 @@ bool shouldPreferBestObservedText(std::string_view bestIn, std::string_view curr
     return false;
 }
 
+Heard heardText(const std::string& finalResult, const std::string& lastPartial, const std::string& bestObserved) {
+    if (!finalResult.empty()) {
+        if (shouldPreferBestObservedText(bestObserved, finalResult)) return {bestObserved, HeardFrom::bestObserved};
+        return {finalResult, HeardFrom::finalResult};
+    }
+    if (!lastPartial.empty()) return {lastPartial, HeardFrom::lastPartial};
+    if (!bestObserved.empty()) return {bestObserved, HeardFrom::bestObserved};
+    return {};
+}
+
 bool suspectsFragmentation(const RecognitionDiagnostics& d) {
     return d.finalizedSegmentCount >= 3 && (d.veryShortSegmentCount >= 1 || d.shortSegmentCount >= 2);
 }

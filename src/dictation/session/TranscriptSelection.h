@@ -37,6 +37,14 @@ double finalResultWaitTimeout(std::string_view bestObserved, std::string_view la
 // Whether the longest text seen while streaming replaces a final result that looks cut short.
 bool shouldPreferBestObservedText(std::string_view best, std::string_view current);
 
+// What the stop flow takes as heard once the wait for the final result is over, and from where.
+enum class HeardFrom { finalResult, bestObserved, lastPartial, nothing };
+struct Heard {
+    std::string text;
+    HeardFrom from = HeardFrom::nothing;
+};
+Heard heardText(const std::string& finalResult, const std::string& lastPartial, const std::string& bestObserved);
+
 bool suspectsFragmentation(const RecognitionDiagnostics& diagnostics);
 bool hasStrongRepetition(const TranscriptStats& stats);
 

@@ -49,6 +49,33 @@ TEST(TranscriptSelectionTest, BestObservedTextReplacesACutShortFinal) {
         EXPECT_EQ(TranscriptSelection::shouldPreferBestObservedText(c.best, c.current), c.prefer) << c.best << "|" << c.current;
 }
 
+// The final result is what was heard unless it looks cut short; without one, the last partial,
+// then the longest text seen.
+TEST(TranscriptSelectionTest, HeardTextAtTheEndOfTheWait) {
+    platform::memory::MemoryPlatform platform;
+    using From = TranscriptSelection::HeardFrom;
+    struct Case {
+        const char* final;
+        const char* last;
+        const char* best;
+        const char* heard;
+        From from;
+    };
+    const Case cases[] = {
+        {"move the meeting to friday", "move the meeting to", "move the meeting to", "move the meeting to friday", From::finalResult},
+        {"I want to go to the", "I want to go to the store", "I want to go to the store today", "I want to go to the store today",
+         From::bestObserved},
+        {"", "send it", "send it now", "send it", From::lastPartial},
+        {"", "", "send it now", "send it now", From::bestObserved},
+        {"", "", "", "", From::nothing},
+    };
+    for (const auto& c : cases) {
+        const auto heard = TranscriptSelection::heardText(c.final, c.last, c.best);
+        EXPECT_EQ(heard.text, c.heard) << c.final << "|" << c.last << "|" << c.best;
+        EXPECT_EQ(heard.from, c.from) << c.final << "|" << c.last << "|" << c.best;
+    }
+}
+
 TEST(TranscriptSelectionTest, SlowPathWarningTakesTheFirstReasonThatApplies) {
     platform::memory::MemoryPlatform platform;
     TranscriptStats solid;

@@ -112,4 +112,36 @@ TEST(CapitalizeSentence, FirstLetterAndThePronounI) {
     }
 }
 
+// Days and months are names; "may" and "march" are the month only where the words around say so,
+// and a name already written otherwise keeps its form.
+TEST(CapitalizeSentence, NamesOfDaysAndMonths) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"move the meeting to friday afternoon", "Move the meeting to Friday afternoon"},
+        {"see you monday or tuesday", "See you Monday or Tuesday"},
+        {"I work mondays and thursdays", "I work Mondays and Thursdays"},
+        {"the deadline is june's last day", "The deadline is June's last day"},
+        {"from january to december", "From January to December"},
+        {"we go in may", "We go in May"},
+        {"the first of may works", "The first of May works"},
+        {"we met on march 3rd", "We met on March 3rd"},
+        {"send it by may 5", "Send it by May 5"},
+        {"early march or late may", "Early March or late May"},
+        {"may 2024 was busy", "May 2024 was busy"},
+        // Left as they are.
+        {"we may go", "We may go"},
+        {"they march in march", "They march in March"},
+        {"the march was long", "The march was long"},
+        {"you may 5 times try", "You may 5 times try"},
+        {"it may help the march", "It may help the march"},
+        {"her Sunday best dress", "Her Sunday best dress"},
+        {"a FRIDAY release", "A FRIDAY release"},
+        {"mayday and marching orders", "Mayday and marching orders"},
+        {"sundays", "Sundays"},
+    };
+    for (const auto& [in, expected] : cases) {
+        Sentence s{"", in, ".", "", false};
+        EXPECT_EQ(capitalizeSentence(s).text, expected) << in;
+    }
+}
+
 }  // namespace

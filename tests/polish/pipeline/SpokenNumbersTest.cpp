@@ -172,6 +172,63 @@ INSTANTIATE_TEST_SUITE_P(Neighbours, NumberCases, ::testing::Values(
     Case{"they march two thousand soldiers", "they march 2,000 soldiers"},
     Case{"two thousand five", "2,005"}));
 
+// A number said in groups is written whole where the words around say what it names, and stays
+// in words where they do not: never half of it in digits.
+INSTANTIATE_TEST_SUITE_P(SaidInGroups, NumberCases, ::testing::Values(
+    Case{"we moved to two fifty oak avenue", "we moved to 250 oak avenue"},
+    Case{"five twenty north main street", "520 north main street"},
+    Case{"room five sixteen", "room 516"},
+    Case{"book room five sixteen for the review", "book room 516 for the review"},
+    Case{"suite fourteen fifty", "suite 1450"},
+    Case{"our suite is fourteen fifty", "our suite is 1450"},
+    Case{"room number five sixteen", "room number 516"},
+    Case{"flight two twelve leaves", "flight 212 leaves"},
+    Case{"flight twenty two forty", "flight 2240"},
+    Case{"apartment three twenty five", "apartment 325"},
+    Case{"gate twelve fifteen", "gate 1215"},
+    Case{"page one twenty", "page 120"},
+    Case{"room nineteen ninety", "room 1990"},
+    // Nothing says what the two name: words.
+    Case{"it costs two fifty", "it costs two fifty"},
+    Case{"we moved to two fifty", "we moved to two fifty"},
+    Case{"I counted two twenty five", "I counted two twenty five"},
+    // A count and a size, a single number, a code, a scale: as before.
+    Case{"we walked two twenty minute blocks", "we walked 2 20 minute blocks"},
+    Case{"room five", "room 5"},
+    Case{"room five one six", "room 516"},
+    Case{"room five hundred", "room 500"},
+    Case{"two hundred fifty oak avenue", "250 oak avenue"},
+    Case{"it is no way two fifty", "it is no way two fifty"}));
+
+// A year said with "thousand" where the words say it is one; a quantity where they do not.
+INSTANTIATE_TEST_SUITE_P(YearsWithThousand, NumberCases, ::testing::Values(
+    Case{"the year two thousand nineteen was hard", "the year 2019 was hard"},
+    Case{"in the year two thousand nine", "in the year 2009"},
+    Case{"the year two thousand was odd", "the year 2000 was odd"},
+    Case{"by two thousand five we had grown", "by 2005 we had grown"},
+    Case{"until two thousand twenty five when we stop", "until 2025 when we stop"},
+    Case{"from two thousand ten to two thousand twenty", "from 2010 to 2020"},
+    Case{"before two thousand twelve.", "before 2012."},
+    Case{"done by twenty thirty we hope", "done by 2030 we hope"},
+    Case{"from nineteen ninety to twenty twenty", "from 1990 to 2020"},
+    Case{"increase it by two thousand", "increase it by 2,000"},
+    Case{"until two thousand people came", "until 2,000 people came"},
+    Case{"from two thousand twenty users", "from 2,020 users"},
+    Case{"by two thousand five hundred votes", "by 2,500 votes"}));
+
+// An hour and its minutes said without "at" are a time where a day or a part of one stands beside
+// them.
+INSTANTIATE_TEST_SUITE_P(ClockWithoutAt, NumberCases, ::testing::Values(
+    Case{"the dentist appointment is tuesday three thirty", "the dentist appointment is tuesday 3:30"},
+    Case{"tomorrow three fifteen works", "tomorrow 3:15 works"},
+    Case{"three thirty on friday is fine", "3:30 on friday is fine"},
+    Case{"three thirty this afternoon", "3:30 this afternoon"},
+    Case{"eleven forty five in the morning", "11:45 in the morning"},
+    Case{"friday nine oh five", "friday 9:05"},
+    Case{"friday three fifteen minute talks", "friday 3 15 minute talks"},
+    Case{"at three fifteen minute intervals", "at 3 15 minute intervals"},
+    Case{"three thirty people came on friday", "three thirty people came on friday"}));
+
 TEST(SpokenNumbers, DigitsOfOtherScriptsAreLeftAsTheyAre) {
     // ICU's \d also matches these; no conversion may take them for ASCII digits or throw.
     EXPECT_EQ(converted("meet me at quarter to \u0663 please"), "meet me at quarter to \u0663 please");

@@ -107,8 +107,14 @@ PocketSphinxDecoder::PocketSphinxDecoder(const PocketSphinxModel& model, std::sh
     : pronouncer_(std::move(pronouncer)) {
     silenceLibraryLog();
     if (!model.isInstalled()) throw std::runtime_error("The speech model is not installed");
+    // No flat-lexicon second pass: it searches again only among the words the first pass kept, with
+    // a heavier language-model weight, and traded words the partial results had right for likelier
+    // short ones ("the meeting to" became "and made into a"), so the final result read worse than
+    // what the overlay showed. The lattice of the first pass still gives the best path and the
+    // word confidences.
     config_ = cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", model.acousticModel.c_str(), "-lm",
-                          model.languageModel.c_str(), "-dict", model.dictionary.c_str(), "-bestpath", "yes", nullptr);
+                          model.languageModel.c_str(), "-dict", model.dictionary.c_str(), "-fwdflat", "no",
+                          "-bestpath", "yes", nullptr);
     if (!config_) throw std::runtime_error("Cannot configure the speech decoder");
     decoder_ = ps_init(config_);
     if (!decoder_) {
