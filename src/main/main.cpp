@@ -205,14 +205,17 @@ int main(int argc, char** argv) {
     CompositionRoot* services = nullptr;
     features.statusArea = [&services](VantrelAppDelegate::StatusAreaActions actions) -> std::shared_ptr<void> {
         std::weak_ptr<DictationService> dictation = services->dictation;
-        ui::MenuBarActions menuBar{std::move(actions.openMainWindow), std::move(actions.openSettings),
-                                   std::move(actions.openHistory), std::move(actions.openUpdates), [dictation] {
-                                       if (auto d = dictation.lock()) d->cancelDictation();
-                                   }};
-        menuBar.polishingProvider = [state = services->appState] {
-            return ui::plannedPolishProviderId(*state->settingsSnapshot());
+        ui::MenuBarActions menuBar{
+            std::move(actions.openMainWindow),
+            std::move(actions.openSettings),
+            std::move(actions.openHistory),
+            std::move(actions.openUpdates),
+            [dictation] {
+                if (auto d = dictation.lock()) d->cancelDictation();
+            },
+            [state = services->appState] { return ui::plannedPolishProviderId(*state->settingsSnapshot()); },
+            std::move(actions.openShortcutSettings),
         };
-        menuBar.openShortcutSettings = std::move(actions.openShortcutSettings);
         return ui::makeQtMenuBar(*services->appState, std::move(menuBar));
     };
     features.rewritePalette = [](CompositionRoot& root) {

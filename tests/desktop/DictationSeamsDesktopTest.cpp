@@ -130,7 +130,9 @@ TEST(DictationSeamsDesktop, SigtermWhileTheShortcutIsHeldEndsCleanly) {
     EXPECT_NE(log.find("Quit during a dictation: dictation abandoned, nothing pasted"), std::string::npos) << log;
     EXPECT_NE(log.find("Vantrel terminated"), std::string::npos) << log;
     // What was heard before the signal is not lost with the paste.
-    if (log.find("what was heard is kept in history") != std::string::npos) EXPECT_EQ(app.historyCount(), 1);
+    if (log.find("what was heard is kept in history") != std::string::npos) {
+        EXPECT_EQ(app.historyCount(), 1);
+    }
     EXPECT_EQ(ClipboardOwner::read(app.home()), "what the user copied");
     // The space of the held shortcut may reach the entry once nobody grabs it any more; no word does.
     EXPECT_EQ(entry.text().find_first_not_of(' '), std::string::npos) << entry.text();

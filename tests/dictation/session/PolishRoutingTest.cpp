@@ -135,7 +135,9 @@ TEST_F(Routing, ThePlanNamesTheProviderThatPolishes) {
                                      std::to_string(static_cast<int>(level)));
                         EXPECT_EQ(planned ? std::string(rawValue(*planned)) : std::string("rule_based"), out.providerId);
                         EXPECT_EQ(planned.has_value(), level != PolishLevel::none);
-                        if (safeMode) EXPECT_EQ(local->calls, localCalls) << "Safe Mode reached the local model";
+                        if (safeMode) {
+                            EXPECT_EQ(local->calls, localCalls) << "Safe Mode reached the local model";
+                        }
                     }
 }
 
