@@ -57,7 +57,10 @@ std::optional<std::int64_t> HistoryService::saveEntry(const std::string& origina
 std::optional<std::int64_t> HistoryService::insertOrRetry(const HistoryEntry& entry, int attempt) {
     auto id = store_->insert(entry);
     if (id) {
-        if (attempt > 1) Logger::info("History entry saved once the history file was released (try " + std::to_string(attempt) + ")");
+        if (attempt > 1) {
+            Logger::info("History entry saved once the history file was released (try " + std::to_string(attempt) + ")");
+            if (lateSaveObserver_) lateSaveObserver_();
+        }
         return id;
     }
     if (store_->lastInsertWasLocked() && attempt < kLockedRetryAttempts) {

@@ -57,6 +57,9 @@ public:
 
     static constexpr double kLockedRetryInterval = 1.0;  // seconds, beside SQLite's own wait per try
     static constexpr int kLockedRetryAttempts = 20;
+    // Called on the history queue when a row is written on a later try, once its caller has moved
+    // on: whoever shows the newest entries reads them again. Set once, before the first save.
+    void setLateSaveObserver(std::function<void()> observer) { lateSaveObserver_ = std::move(observer); }
 
     // The newest entries matching `filter`, newest first, at most `limit` (none for a limit below 1).
     std::vector<HistoryEntry> fetchEntries(const HistoryFilter& filter, int limit);
@@ -104,6 +107,7 @@ private:
     std::unique_ptr<HistoryStore> store_;
     // Queued work checks this first, so it never reaches a destroyed service.
     std::shared_ptr<int> lifetime_ = std::make_shared<int>(0);
+    std::function<void()> lateSaveObserver_;
 };
 
 }  // namespace vantrel

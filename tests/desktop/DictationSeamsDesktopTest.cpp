@@ -108,7 +108,8 @@ TEST(DictationSeamsDesktop, ASecondPressJustAfterTheReleaseKeepsBothPhrasesInOrd
     ASSERT_NE(quarterly, std::string::npos) << text;
     ASSERT_NE(finance, std::string::npos) << text;
     EXPECT_LT(quarterly, finance) << text;
-    EXPECT_NE(app.log().find("Previous dictation still finishing"), std::string::npos) << app.log();
+    // Whether the first was still finishing at the second press depends on how fast it was
+    // recognised (often within the 0.1 s); the session's tests hold that overlap on the fake clock.
     EXPECT_EQ(app.quit(), 0);
 }
 

@@ -158,6 +158,8 @@ TEST_F(HistoryServiceTest, ARowMeetingALockedFileIsWrittenOnceTheLockIsReleased)
     std::vector<AlertDescriptor> alerts;
     StorageFailureNotice::installShared(
         std::make_shared<StorageFailureNotice>([&](AlertDescriptor a) { alerts.push_back(std::move(a)); }));
+    int lateSaves = 0;
+    service.setLateSaveObserver([&] { ++lateSaves; });
     ASSERT_TRUE(service.saveEntry("before"));
     sqlite3* other = nullptr;
     ASSERT_EQ(sqlite3_open((p.paths->root() / "history.sqlite").c_str(), &other), SQLITE_OK);
@@ -172,6 +174,7 @@ TEST_F(HistoryServiceTest, ARowMeetingALockedFileIsWrittenOnceTheLockIsReleased)
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0].originalText, "while locked");
     EXPECT_TRUE(p.log->contains("History entry saved once the history file was released (try 3)"));
+    EXPECT_EQ(lateSaves, 1);  // the recent list is read again for the row its dictation could not wait for
     EXPECT_TRUE(alerts.empty());
 
     // A lock that outlasts every try loses the row; its notice names the lock, not the disk.

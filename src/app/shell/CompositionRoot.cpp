@@ -132,6 +132,13 @@ void CompositionRoot::build() {
     stateDeps.systemLanguageModel = std::make_shared<SystemModelAvailability>(*systemModel);
     appState = std::make_shared<AppState>(std::move(stateDeps));
     AppState::installShared(appState);
+    // A row written once another program let go of the file: the recent list shows it too.
+    history->setLateSaveObserver([state = std::weak_ptr<AppState>(appState)] {
+        Platform::mainQueue().async([state] {
+            auto s = state.lock();
+            if (s) s->setRecentTranscriptions(s->dependencies().history->fetchRecent(AppState::kRecentTranscriptionLimit));
+        });
+    });
     modelSettings_->bind(*appState);
     AIWarmupService::installShared(std::make_shared<AIWarmupService>(*systemModel, *localModel));
     AudioFeedbackService::installShared(

@@ -661,7 +661,7 @@ TEST_F(DictationSession, AMicrophoneLostMidRecordingEndsTheDictationWithWhatWasH
     EXPECT_EQ(surface->notices[0].title, "Microphone Lost");
     platform.loop->advance(platform::Duration(10));
     ASSERT_EQ(paster->pastes.size(), 1u);
-    EXPECT_NE(paster->pastes[0].text.find("ship the release on friday"), std::string::npos);
+    EXPECT_NE(paster->pastes[0].text.find("ship the release on Friday"), std::string::npos);
     EXPECT_EQ(history->saved.size(), 1u);
     EXPECT_EQ(state->currentStatus(), "idle");
     EXPECT_FALSE(surface->overlayVisible);
