@@ -139,6 +139,35 @@ bool press(const Node& app, const std::string& name) {
     return done;
 }
 
+// Through onboarding's steps to the try-it step, whatever the machine offers on the way; true when
+// one of them offered the built-in polishing and it was taken.
+bool walkToTheTryItStep(const Node& vantrel) {
+    bool builtIn = false;
+    for (int step = 0; step < 10 && !shown(vantrel, ATSPI_ROLE_PUSH_BUTTON, "Record a New Shortcut"); ++step) {
+        for (const char* next : {"Set Up Vantrel", "Use Built-in Polishing", "Use", "Continue"}) {
+            if (!press(vantrel, next)) continue;
+            builtIn = builtIn || std::string(next) == "Use Built-in Polishing";
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    }
+    return builtIn;
+}
+
+// Records Ctrl+Alt+D on the try-it step's recorder; true once the step names it.
+bool recordCtrlAltD(const Node& vantrel) {
+    if (!press(vantrel, "Record a New Shortcut")) return false;
+    if (!waitFor([&] { return bool(shown(vantrel, ATSPI_ROLE_PUSH_BUTTON, "Press a shortcut")); }, Seconds{5}))
+        return false;
+    DesktopSession::pressKeys("ctrl+alt+d");
+    return waitFor(
+        [&] {
+            return bool(shown(vantrel, ATSPI_ROLE_LABEL,
+                              "Hold Ctrl + Alt + D in any text field, speak naturally, then release."));
+        },
+        Seconds{10});
+}
+
 // The X window of Vantrel's main window while it is mapped, as the window manager sees it.
 // (Without a tray on this desktop the status item is a small window of the same name.)
 std::string visibleMainWindow() {
@@ -183,25 +212,11 @@ TEST_F(ShortcutAndInstance, AHeldShortcutIsReplacedInOnboardingAndTheNewOneDicta
     Node vantrel;
     ASSERT_TRUE(waitFor([&] { return bool(vantrel = vantrelApplication()); })) << "not on the accessibility bus";
     ASSERT_TRUE(waitFor([&] { return windowShown(vantrel, "Welcome to Vantrel"); })) << app.log();
-    // Through the steps to the try-it step, whatever the machine offers on the way.
-    for (int step = 0; step < 10 && !shown(vantrel, ATSPI_ROLE_PUSH_BUTTON, "Record a New Shortcut"); ++step) {
-        for (const char* next : {"Set Up Vantrel", "Use Built-in Polishing", "Use", "Continue"})
-            if (press(vantrel, next)) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(800));
-    }
+    walkToTheTryItStep(vantrel);
     ASSERT_TRUE(shown(vantrel, ATSPI_ROLE_PUSH_BUTTON, "Record a New Shortcut")) << "no recorder on the try-it step";
     EXPECT_TRUE(shown(vantrel, ATSPI_ROLE_LABEL, "Alt + Space is not working"));
 
-    ASSERT_TRUE(press(vantrel, "Record a New Shortcut"));
-    ASSERT_TRUE(waitFor([&] { return bool(shown(vantrel, ATSPI_ROLE_PUSH_BUTTON, "Press a shortcut")); }, Seconds{5}));
-    DesktopSession::pressKeys("ctrl+alt+d");
-    ASSERT_TRUE(waitFor(
-        [&] {
-            return bool(shown(vantrel, ATSPI_ROLE_LABEL,
-                              "Hold Ctrl + Alt + D in any text field, speak naturally, then release."));
-        },
-        Seconds{10}))
-        << app.log();
+    ASSERT_TRUE(recordCtrlAltD(vantrel)) << app.log();
     EXPECT_NE(app.log().find("Shortcut for dictate changed to control+option+d"), std::string::npos);
     EXPECT_FALSE(shown(vantrel, ATSPI_ROLE_LABEL, "Alt + Space is not working"));
 
@@ -253,18 +268,8 @@ TEST_F(ShortcutAndInstance, AResetAfterOnboardingKeepsAWorkingShortcutAndTheBuil
     Node vantrel;
     ASSERT_TRUE(waitFor([&] { return bool(vantrel = vantrelApplication()); })) << "not on the accessibility bus";
     ASSERT_TRUE(waitFor([&] { return windowShown(vantrel, "Welcome to Vantrel"); })) << app.log();
-    bool builtIn = false;
-    for (int step = 0; step < 10 && !shown(vantrel, ATSPI_ROLE_PUSH_BUTTON, "Record a New Shortcut"); ++step) {
-        for (const char* next : {"Set Up Vantrel", "Use Built-in Polishing", "Use", "Continue"}) {
-            if (!press(vantrel, next)) continue;
-            builtIn = builtIn || std::string(next) == "Use Built-in Polishing";
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(800));
-    }
-    ASSERT_TRUE(press(vantrel, "Record a New Shortcut")) << "no recorder on the try-it step";
-    ASSERT_TRUE(waitFor([&] { return bool(shown(vantrel, ATSPI_ROLE_PUSH_BUTTON, "Press a shortcut")); }, Seconds{5}));
-    DesktopSession::pressKeys("ctrl+alt+d");
+    const bool builtIn = walkToTheTryItStep(vantrel);
+    ASSERT_TRUE(recordCtrlAltD(vantrel)) << app.log();
     ASSERT_TRUE(waitFor([&] { return app.log().find("Shortcut for dictate changed to control+option+d") != std::string::npos; },
                         Seconds{10}))
         << app.log();
@@ -430,24 +435,11 @@ TEST_F(ShortcutAndInstance, EveryTextFollowsTheShortcutRecordedInOnboarding) {
     waitFor([&] { return visibleWindowOfSize(340, 580).empty(); }, Seconds{5});
 
     ASSERT_TRUE(waitFor([&] { return windowShown(vantrel, "Welcome to Vantrel"); }));
-    for (int step = 0; step < 10 && !shown(vantrel, ATSPI_ROLE_PUSH_BUTTON, "Record a New Shortcut"); ++step) {
-        for (const char* next : {"Set Up Vantrel", "Use Built-in Polishing", "Use", "Continue"})
-            if (press(vantrel, next)) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(800));
-    }
+    walkToTheTryItStep(vantrel);
     ASSERT_TRUE(shown(vantrel, ATSPI_ROLE_PUSH_BUTTON, "Record a New Shortcut")) << "no recorder on the try-it step";
     EXPECT_TRUE(shown(vantrel, ATSPI_ROLE_LABEL, "SHORTCUT UNAVAILABLE"));
     EXPECT_FALSE(shown(vantrel, ATSPI_ROLE_LABEL, "READY")) << "ready above a shortcut that does not work";
-    ASSERT_TRUE(press(vantrel, "Record a New Shortcut"));
-    ASSERT_TRUE(waitFor([&] { return bool(shown(vantrel, ATSPI_ROLE_PUSH_BUTTON, "Press a shortcut")); }, Seconds{5}));
-    DesktopSession::pressKeys("ctrl+alt+d");
-    ASSERT_TRUE(waitFor(
-        [&] {
-            return bool(shown(vantrel, ATSPI_ROLE_LABEL,
-                              "Hold Ctrl + Alt + D in any text field, speak naturally, then release."));
-        },
-        Seconds{10}))
-        << app.log();
+    ASSERT_TRUE(recordCtrlAltD(vantrel)) << app.log();
     EXPECT_TRUE(shown(vantrel, ATSPI_ROLE_LABEL, "READY"));
     EXPECT_TRUE(mentions(vantrel, "Alt + Space").empty()) << joined(mentions(vantrel, "Alt + Space"));
     ASSERT_TRUE(waitFor([&] { return press(vantrel, "Start Dictating"); }, Seconds{10}));
