@@ -352,10 +352,10 @@ TEST_F(ShortcutAndInstance, ASecondLaunchBringsTheRunningOneForwardAndEnds) {
 // The first of the application's visible X windows of this size (the stand-in status button is
 // 32 x 32, the popover 340 x 580); empty when none is mapped.
 std::string visibleWindowOfSize(int width, int height) {
-    std::istringstream ids(output("xdotool search --onlyvisible --class vantrel"));
+    std::istringstream ids(shellOutput("xdotool search --onlyvisible --class vantrel"));
     const std::string size = std::to_string(width) + "x" + std::to_string(height);
     for (std::string id; std::getline(ids, id);)
-        if (!id.empty() && output("xdotool getwindowgeometry " + id).find("Geometry: " + size) != std::string::npos)
+        if (!id.empty() && shellOutput("xdotool getwindowgeometry " + id).find("Geometry: " + size) != std::string::npos)
             return id;
     return {};
 }
@@ -419,14 +419,14 @@ TEST_F(ShortcutAndInstance, EveryTextFollowsTheShortcutRecordedInOnboarding) {
     std::string button;
     ASSERT_TRUE(waitFor([&] { return !(button = visibleWindowOfSize(32, 32)).empty(); }, Seconds{10}))
         << "no status button";
-    output("xdotool mousemove --window " + button + " 16 16 click 1");
+    shellOutput("xdotool mousemove --window " + button + " 16 16 click 1");
     std::string popover;
     ASSERT_TRUE(waitFor([&] { return !(popover = visibleWindowOfSize(340, 580)).empty(); }, Seconds{10})) << "no popover";
     EXPECT_TRUE(waitFor([&] { return !mentions(vantrel, "Opens Settings, Shortcuts").empty(); }, Seconds{10}))
         << accessible::dump(vantrel);
     EXPECT_TRUE(waitFor([&] { return accessible::showsText(vantrel, "Alt + Space is not working"); }, Seconds{5}));
     screenshot("popover-held-chip", popover);
-    output("xdotool key Escape");
+    shellOutput("xdotool key Escape");
     waitFor([&] { return visibleWindowOfSize(340, 580).empty(); }, Seconds{5});
 
     ASSERT_TRUE(waitFor([&] { return windowShown(vantrel, "Welcome to Vantrel"); }));
@@ -521,7 +521,7 @@ TEST_F(ShortcutAndInstance, TheHeldShortcutAlertShowsWhenOnboardingIsClosedUnfin
     EXPECT_FALSE(windowShown(vantrel, "Shortcut Unavailable"));
 
     // The window's close, as its title-bar button asks it (openbox's Alt+F4 sends the same request).
-    output("xdotool search --onlyvisible --name '^Welcome to Vantrel$' windowactivate --sync key alt+F4");
+    shellOutput("xdotool search --onlyvisible --name '^Welcome to Vantrel$' windowactivate --sync key alt+F4");
     ASSERT_TRUE(waitFor([&] { return !windowShown(vantrel, "Welcome to Vantrel"); }, Seconds{10}));
     ASSERT_TRUE(waitFor([&] { return windowShown(vantrel, "Shortcut Unavailable"); }, Seconds{10}))
         << "the held-shortcut alert waits for a window that is not coming\n" << accessible::dump(vantrel);
