@@ -104,7 +104,8 @@ StockOpenboxDisplay::StockOpenboxDisplay(const fs::path& folder, const std::stri
     xvfb_ = std::make_unique<BackgroundProcess>(
         // -noreset: Xvfb drops a monitor layout when its last client leaves, which the xrandr
         // setting it is until openbox connects.
-        std::vector<std::string>{program("Xvfb"), display_, "-screen", "0", size + "x24", "-nolisten", "tcp", "-noreset"},
+        std::vector<std::string>{program("Xvfb"), display_, "-screen", "0", size + "x24", "-nolisten", "tcp",
+                                 "-noreset"},
         std::vector<std::string>{}, folder / "xvfb.txt");
     if (const char* previous = std::getenv("DISPLAY")) previous_ = previous;
     // Applications find the accessibility bus through a property of the root window; the new

@@ -223,8 +223,9 @@ void SavedTextPage::build() {
 void SavedTextPage::makeToast(bool succeeded) {
     delete toast_;  // with its animation
     toastSucceeded_ = succeeded;
-    toast_ = new StatusPill(qs(SavedTextPageModel::copyToastText(succeeded)), SavedTextPageModel::copyToastSymbol(succeeded),
-                            succeeded ? Theme::ThemeColor(Theme::successInk) : Theme::ThemeColor(Theme::warningInk), this);
+    toast_ =
+        new StatusPill(qs(SavedTextPageModel::copyToastText(succeeded)), SavedTextPageModel::copyToastSymbol(succeeded),
+                       succeeded ? Theme::ThemeColor(Theme::successInk) : Theme::ThemeColor(Theme::warningInk), this);
     toast_->setFontSizeScale(builtScale_);
     toast_->hide();
     toastShown_ = false;

@@ -325,7 +325,8 @@ void SnippetEditSheet::refresh() {
     const auto& result = model_->cueTestResult();
     cueResult_->setVisible(result.has_value());
     if (result) {
-        const Theme::ThemeColor color = result->isSuccess ? Theme::ThemeColor(Theme::successInk) : Theme::ThemeColor(Theme::warningInk);
+        const Theme::ThemeColor color =
+            result->isSuccess ? Theme::ThemeColor(Theme::successInk) : Theme::ThemeColor(Theme::warningInk);
         cueResultIcon_->setSymbol(result->isSuccess ? "checkmark.circle.fill" : "exclamationmark.triangle.fill");
         cueResultIcon_->setColor(color);
         cueResultText_->setText(qs(result->message));

@@ -107,10 +107,11 @@ namespace {
 // without a click and must filter all the same. The chosen chip turned off stays on, as a click
 // on it leaves it.
 void followCheckState(FilterChip* chip, std::function<bool()> chosen, std::function<void()> choose) {
-    QObject::connect(chip, &QAbstractButton::toggled, chip, [chip, chosen = std::move(chosen), choose = std::move(choose)](bool on) {
-        if (on && !chosen()) choose();
-        if (!on && chosen()) chip->setChecked(true);
-    });
+    QObject::connect(chip, &QAbstractButton::toggled, chip,
+                     [chip, chosen = std::move(chosen), choose = std::move(choose)](bool on) {
+                         if (on && !chosen()) choose();
+                         if (!on && chosen()) chip->setChecked(true);
+                     });
 }
 
 }  // namespace
@@ -126,8 +127,8 @@ void ArchiveContentView::renderChips() {
     QHBoxLayout* dates = row(dateChips_);
     for (const auto range : kDateChips) {
         auto* chip = new FilterChip(qs(title(range)), model_.dateRange() == range);
-        followCheckState(chip, [this, range] { return model_.dateRange() == range; },
-                         [this, range] { model_.setDateRange(range); });
+        followCheckState(
+            chip, [this, range] { return model_.dateRange() == range; }, [this, range] { model_.setDateRange(range); });
         dates->addWidget(chip);
     }
     dates->addStretch(1);
@@ -135,7 +136,8 @@ void ArchiveContentView::renderChips() {
     for (const auto& chip : kProviderChips) {
         const std::optional<std::string> id = chip.provider ? std::optional<std::string>(*chip.provider) : std::nullopt;
         auto* button = new FilterChip(qs(chip.title), model_.provider() == id);
-        followCheckState(button, [this, id] { return model_.provider() == id; }, [this, id] { model_.setProvider(id); });
+        followCheckState(
+            button, [this, id] { return model_.provider() == id; }, [this, id] { model_.setProvider(id); });
         providers->addWidget(button);
     }
     providers->addStretch(1);

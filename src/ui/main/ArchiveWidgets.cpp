@@ -288,8 +288,9 @@ void ArchiveEntryDetailSheet::rebuild() {
     });
     row->addWidget(toggle);
     if (correcting) {
-        auto* save = textButton(QStringLiteral("Save Correction"), bodyBold, Theme::successInk, QStringLiteral("Save correction"),
-                                QStringLiteral("Saves the corrected transcript and learns high-confidence wording changes"));
+        auto* save = textButton(
+            QStringLiteral("Save Correction"), bodyBold, Theme::successInk, QStringLiteral("Save correction"),
+            QStringLiteral("Saves the corrected transcript and learns high-confidence wording changes"));
         connect(save, &QPushButton::clicked, this, [this] {
             const std::string text = editor_.save();
             if (onCorrect_) onCorrect_(text);

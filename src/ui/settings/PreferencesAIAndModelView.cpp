@@ -174,11 +174,13 @@ void PreferencesAIAndModelView::rebuildModelCard() {
         bar->setFixedWidth(140);
         card->addRow(new SettingsRow(QStringLiteral("Downloading…"), std::nullopt, bar));
     } else if (model.state == LocalModelCard::State::ready) {
-        card->addRow(new SettingsRow(QStringLiteral("Status"), std::nullopt,
-                                     statusControl("checkmark.circle.fill", Theme::successInk.on(nullptr), QStringLiteral("Ready"))));
+        card->addRow(new SettingsRow(
+            QStringLiteral("Status"), std::nullopt,
+            statusControl("checkmark.circle.fill", Theme::successInk.on(nullptr), QStringLiteral("Ready"))));
     } else {
-        card->addRow(new SettingsRow(QStringLiteral("Status"), std::nullopt,
-                                     statusControl("arrow.down.circle", Theme::warningInk.on(nullptr), QStringLiteral("Not downloaded"))));
+        card->addRow(new SettingsRow(
+            QStringLiteral("Status"), std::nullopt,
+            statusControl("arrow.down.circle", Theme::warningInk.on(nullptr), QStringLiteral("Not downloaded"))));
         // The page's one call to action: the kit's primary button.
         auto* button = makePrimaryButton(QString::fromStdString(model.downloadTitle));
         button->setObjectName(QStringLiteral("downloadButton"));

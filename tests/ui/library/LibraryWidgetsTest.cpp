@@ -170,7 +170,8 @@ TEST_F(LibraryWidgets, PageWithTheDefaultLibrary) {
         accessible->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
         QApplication::processEvents();
         EXPECT_FALSE(store->snippetList[1].isEnabled);
-        accessible = QAccessible::queryAccessibleInterface(findNamed<QAbstractButton>(*p, QStringLiteral("Enable Bug Report")));
+        accessible =
+            QAccessible::queryAccessibleInterface(findNamed<QAbstractButton>(*p, QStringLiteral("Enable Bug Report")));
         accessible->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
         QApplication::processEvents();
         EXPECT_TRUE(store->snippetList[1].isEnabled);

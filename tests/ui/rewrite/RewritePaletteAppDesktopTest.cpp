@@ -270,7 +270,9 @@ TEST(RewritePaletteAppDesktop, WithTwoMonitorsThePaletteAndItsToastOpenOnTheMoni
         std::this_thread::sleep_for(500ms);  // the paste lands
         EXPECT_NE(field.text().find("ship the release"), std::string::npos) << field.text();
         // The toast goes before the next row, so the next row's toast is the one found.
-        output("timeout 10 sh -c 'while xdotool search --onlyvisible --name \"Rewrite completed\" >/dev/null; do sleep 0.2; done'");
+        output(
+            "timeout 10 sh -c 'while xdotool search --onlyvisible --name \"Rewrite completed\" >/dev/null; do sleep "
+            "0.2; done'");
     }
     EXPECT_EQ(app.quit(), 0);
 }

@@ -149,7 +149,8 @@ TEST_F(Preferences, GeneralStoresEachChangeOnceAndHidesDependentRows) {
     ASSERT_TRUE(updates);
     EXPECT_EQ(updates->kind(), ThemeButton::Kind::secondary);
     int checks = 0;
-    platform::ObserverRegistration check{platform::Platform::notifications(),
+    platform::ObserverRegistration check{
+        platform::Platform::notifications(),
         platform::Platform::notifications().addObserver(std::string(NotificationName::checkForUpdatesRequested),
                                                         [&](const platform::Notification&) { ++checks; })};
     updates->click();
@@ -536,10 +537,12 @@ TEST_F(Preferences, SwitchesStoreAnAccessibleToggleOrPressAsAClick) {
         return shown;
     };
     int switches = 0;
-    for (QWidget* page : {static_cast<QWidget*>(&general), static_cast<QWidget*>(&advanced), static_cast<QWidget*>(&card)}) {
+    for (QWidget* page :
+         {static_cast<QWidget*>(&general), static_cast<QWidget*>(&advanced), static_cast<QWidget*>(&card)}) {
         const std::size_t count = visibleSwitches(*page).size();
         for (std::size_t i = 0; i < count; ++i, ++switches) {
-            for (const QString& action : {QAccessibleActionInterface::toggleAction(), QAccessibleActionInterface::pressAction()}) {
+            for (const QString& action :
+                 {QAccessibleActionInterface::toggleAction(), QAccessibleActionInterface::pressAction()}) {
                 const auto shown = visibleSwitches(*page);
                 ASSERT_LT(i, shown.size());
                 ToggleSwitch* toggle = shown[i];
