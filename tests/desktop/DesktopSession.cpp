@@ -102,8 +102,8 @@ StockOpenboxDisplay::StockOpenboxDisplay(const fs::path& folder, const std::stri
         ++n;
     display_ = ":" + std::to_string(n);
     xvfb_ = std::make_unique<BackgroundProcess>(
-        // -noreset: Xvfb drops a monitor layout when its last client leaves, which the xrandr
-        // setting it is until openbox connects.
+        // -noreset: Xvfb resets, dropping the monitors, when its last client leaves; until openbox
+        // connects, that is the xrandr that set them.
         std::vector<std::string>{program("Xvfb"), display_, "-screen", "0", size + "x24", "-nolisten", "tcp",
                                  "-noreset"},
         std::vector<std::string>{}, folder / "xvfb.txt");

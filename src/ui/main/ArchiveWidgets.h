@@ -15,8 +15,8 @@ class QVBoxLayout;
 
 namespace vantrel::ui {
 
-// A small selectable chip of the History page's filters.
-// Checkable, checked while selected, so an assistive technology reads and toggles the choice.
+// A small selectable chip of the History page's filters: checkable, checked while selected, so an
+// assistive technology reads and toggles the choice.
 class FilterChip : public QAbstractButton {
 public:
     FilterChip(const QString& label, bool selected, QWidget* parent = nullptr);
