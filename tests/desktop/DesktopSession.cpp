@@ -73,14 +73,39 @@ std::string shellOutput(const std::string& command) {
 
 // ---- StockOpenboxDisplay ------------------------------------------------------------------
 
-StockOpenboxDisplay::StockOpenboxDisplay(const fs::path& folder, const std::string& size) {
+namespace {
+
+// The first monitor takes Xvfb's one output ("screen"): a monitor left without it would add one
+// spanning the whole screen, a third that no desk has.
+void splitIntoMonitors(const std::vector<Monitor>& monitors) {
+    for (std::size_t i = 0; i < monitors.size(); ++i) {
+        const auto& m = monitors[i];
+        const auto millimetres = [](int pixels) { return std::to_string(pixels * 254 / 960); };  // 96 dpi
+        const std::string geometry = std::to_string(m.width) + "/" + millimetres(m.width) + "x" +
+                                     std::to_string(m.height) + "/" + millimetres(m.height) + "+" +
+                                     std::to_string(m.x) + "+" + std::to_string(m.y);
+        shellOutput("xrandr --setmonitor " + std::string(i == 0 ? "'*" : "'") + m.name + "' " + geometry +
+                    (i == 0 ? " screen" : " none"));
+    }
+    const auto listed = shellOutput("xrandr --listmonitors");
+    if (!monitors.empty() && listed.rfind("Monitors: " + std::to_string(monitors.size()) + "\n", 0) != 0)
+        throw std::runtime_error("the display was not split into monitors: " + listed);
+}
+
+}  // namespace
+
+StockOpenboxDisplay::StockOpenboxDisplay(const fs::path& folder, const std::string& size,
+                                         const std::vector<Monitor>& monitors) {
     int n = 150;
     while (n < 200 &&
            (fs::exists("/tmp/.X11-unix/X" + std::to_string(n)) || fs::exists("/tmp/.X" + std::to_string(n) + "-lock")))
         ++n;
     display_ = ":" + std::to_string(n);
     xvfb_ = std::make_unique<BackgroundProcess>(
-        std::vector<std::string>{program("Xvfb"), display_, "-screen", "0", size + "x24", "-nolisten", "tcp"},
+        // -noreset: Xvfb resets, dropping the monitors, when its last client leaves; until openbox
+        // connects, that is the xrandr that set them.
+        std::vector<std::string>{program("Xvfb"), display_, "-screen", "0", size + "x24", "-nolisten", "tcp",
+                                 "-noreset"},
         std::vector<std::string>{}, folder / "xvfb.txt");
     if (const char* previous = std::getenv("DISPLAY")) previous_ = previous;
     // Applications find the accessibility bus through a property of the root window; the new
@@ -93,6 +118,7 @@ StockOpenboxDisplay::StockOpenboxDisplay(const fs::path& folder, const std::stri
     const auto close = bus.rfind('"');
     if (open != std::string::npos && close > open)
         shellOutput("xprop -root -f AT_SPI_BUS 8s -set AT_SPI_BUS '" + bus.substr(open + 1, close - open - 1) + "'");
+    splitIntoMonitors(monitors);
     openbox_ = std::make_unique<BackgroundProcess>(
         std::vector<std::string>{program("openbox"), "--config-file", kStockOpenboxConfig}, std::vector<std::string>{},
         folder / "openbox.txt");

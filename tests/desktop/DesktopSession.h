@@ -120,12 +120,20 @@ std::string shellOutput(const std::string& command);
 // Openbox's rc.xml as Debian ships it (it binds Alt+Space and Alt+F4).
 inline constexpr const char* kStockOpenboxConfig = "/etc/xdg/openbox/rc.xml";
 
+// One RandR monitor of a display split in several, in the display's pixels.
+struct Monitor {
+    std::string name;
+    int x = 0, y = 0, width = 0, height = 0;
+};
+
 // A display of its own (Xvfb at `size`, "1366x768") with openbox as shipped and no compositing
 // manager, made the display of this process and of what it starts; the shared display's openbox
-// has no bindings and its screen is larger than a laptop's.
+// has no bindings and its screen is larger than a laptop's. With `monitors`, the screen is split
+// into those RandR monitors, the first one primary, as a laptop beside an external screen is.
 class StockOpenboxDisplay {
 public:
-    explicit StockOpenboxDisplay(const fs::path& folder, const std::string& size = "1600x1000");
+    explicit StockOpenboxDisplay(const fs::path& folder, const std::string& size = "1600x1000",
+                                 const std::vector<Monitor>& monitors = {});
     ~StockOpenboxDisplay();
     StockOpenboxDisplay(const StockOpenboxDisplay&) = delete;
     StockOpenboxDisplay& operator=(const StockOpenboxDisplay&) = delete;

@@ -360,7 +360,8 @@ std::string visibleWindowOfSize(int width, int height) {
     std::istringstream ids(shellOutput("xdotool search --onlyvisible --class vantrel"));
     const std::string size = std::to_string(width) + "x" + std::to_string(height);
     for (std::string id; std::getline(ids, id);)
-        if (!id.empty() && shellOutput("xdotool getwindowgeometry " + id).find("Geometry: " + size) != std::string::npos)
+        if (!id.empty() &&
+            shellOutput("xdotool getwindowgeometry " + id).find("Geometry: " + size) != std::string::npos)
             return id;
     return {};
 }

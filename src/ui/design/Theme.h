@@ -89,6 +89,8 @@ inline constexpr AdaptiveColor textDisabled{palette::textDisabled};
 inline constexpr AdaptiveColor accentText{palette::accentText};
 inline constexpr AdaptiveColor border{palette::border};
 inline constexpr AdaptiveColor destructiveInk{palette::destructiveInk};
+inline constexpr AdaptiveColor successInk{palette::successInk};
+inline constexpr AdaptiveColor warningInk{palette::warningInk};
 inline constexpr AdaptiveColor sheetBackground{palette::sheetBackground};
 
 inline constexpr FixedColor accent{palette::accent};

@@ -33,9 +33,14 @@ inline constexpr AdaptiveHex textDisabled{"8a8a8f", "707075"};
 inline constexpr std::string_view accentDeep = "5f40dc";
 // Text in the accent's hue (links): the light accent on dark surfaces, the deep one on light ones.
 inline constexpr AdaptiveHex accentText{"a78bfa", accentDeep};
-// A delete or discard symbol: the red darker in light, lighter in dark, so it holds 3:1 on every
-// surface and on its own faint red fill.
-inline constexpr AdaptiveHex destructiveInk{"f87171", "b42318"};
+// A delete or discard symbol, and error words: the red darker in light, lighter in dark, so it
+// holds 4.5:1 on every surface, on its own faint red fill and on an error pill's.
+inline constexpr AdaptiveHex destructiveInk{"fa8a8a", "9f1f15"};
+// Success and warning as text or a symbol (a check mark, "Ready", a limit reached, a pill's label):
+// the brand green and amber give 2.2:1 on a light surface, these hold 4.5:1 on every surface and
+// on their own faint fill. The brand colours stay for fills and glows.
+inline constexpr AdaptiveHex successInk{"4ade80", "15602f"};
+inline constexpr AdaptiveHex warningInk{"fbbf24", "854010"};
 inline constexpr AdaptiveHex border{"48484a", "d1d1d6"};
 inline constexpr AdaptiveHex sheetBackground{"1a1a1c", "f5f5f7"};
 

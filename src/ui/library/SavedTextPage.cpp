@@ -203,7 +203,7 @@ void SavedTextPage::build() {
     for (int i = 0; i < 4; ++i) {
         auto* tip = new QHBoxLayout;
         tip->setSpacing(6);
-        auto* mark = new SymbolSquare("checkmark.circle.fill", 13, 11, 0, Theme::success, std::nullopt);
+        auto* mark = new SymbolSquare("checkmark.circle.fill", 13, 11, 0, Theme::successInk, std::nullopt);
         mark->setContentsMargins(0, 2, 0, 0);
         tip->addWidget(mark, 0, Qt::AlignTop);
         auto* text = makeLabel(tipTexts[i], 11, QFont::Normal, Theme::textSecondary, s);
@@ -223,8 +223,9 @@ void SavedTextPage::build() {
 void SavedTextPage::makeToast(bool succeeded) {
     delete toast_;  // with its animation
     toastSucceeded_ = succeeded;
-    toast_ = new StatusPill(qs(SavedTextPageModel::copyToastText(succeeded)), SavedTextPageModel::copyToastSymbol(succeeded),
-                            succeeded ? Theme::ThemeColor(Theme::success) : Theme::ThemeColor(Theme::warning), this);
+    toast_ =
+        new StatusPill(qs(SavedTextPageModel::copyToastText(succeeded)), SavedTextPageModel::copyToastSymbol(succeeded),
+                       succeeded ? Theme::ThemeColor(Theme::successInk) : Theme::ThemeColor(Theme::warningInk), this);
     toast_->setFontSizeScale(builtScale_);
     toast_->hide();
     toastShown_ = false;
@@ -341,8 +342,12 @@ QWidget* SavedTextPage::makeRow(const SnippetRowData& row) {
     auto* toggle = new ToggleSwitch;
     toggle->setChecked(row.isEnabled);
     toggle->setAccessibleName(qs(row.toggleAccessibleName));
-    // The switch only asks; the reload shows what the service stored.
-    connect(toggle, &QAbstractButton::clicked, this, [this, id] { model_->toggle(id); });
+    // The switch only asks; the reload shows what the service stored. It follows its check state,
+    // not `clicked`: an assistive technology's toggle changes it without a click.
+    connect(toggle, &QAbstractButton::toggled, this, [this, id](bool on) {
+        const auto stored = model_->snippet(id);
+        if (stored && stored->isEnabled != on) model_->toggle(id);
+    });
     for (QWidget* w : {static_cast<QWidget*>(copy), static_cast<QWidget*>(edit), static_cast<QWidget*>(remove)})
         controls->addWidget(w, 0, Qt::AlignTop);
     controls->addWidget(toggle, 0, Qt::AlignTop);

@@ -173,9 +173,9 @@ void SnippetEditSheet::build(const std::string& dictationShortcut) {
     auto* result = new QHBoxLayout(cueResult_);
     result->setContentsMargins(0, 0, 0, 0);
     result->setSpacing(4);
-    cueResultIcon_ = new SymbolSquare("checkmark.circle.fill", 11, 11, 0, Theme::success, std::nullopt);
+    cueResultIcon_ = new SymbolSquare("checkmark.circle.fill", 11, 11, 0, Theme::successInk, std::nullopt);
     result->addWidget(cueResultIcon_);
-    cueResultText_ = makeLabel(QString(), 11, QFont::Medium, Theme::success, s);
+    cueResultText_ = makeLabel(QString(), 11, QFont::Medium, Theme::successInk, s);
     cueResultText_->setWordWrap(true);
     result->addWidget(cueResultText_, 1);
     tester->addWidget(cueResult_, 1);
@@ -208,7 +208,7 @@ void SnippetEditSheet::build(const std::string& dictationShortcut) {
     editorLayout->addWidget(content_);
     contentSection->addWidget(editorBox);
     contentSection->addWidget(hint(QStringLiteral("Use {{date}}, {{shortDate}}, {{time}}, {{clipboard}} for dynamic values.")));
-    limitWarning_ = makeLabel(QString(), 11, QFont::Medium, Theme::warning, s);
+    limitWarning_ = makeLabel(QString(), 11, QFont::Medium, Theme::warningInk, s);
     limitWarning_->setWordWrap(true);
     limitWarning_->setAccessibleName(QStringLiteral("Size warning"));
     contentSection->addWidget(limitWarning_);
@@ -218,7 +218,7 @@ void SnippetEditSheet::build(const std::string& dictationShortcut) {
     auto* previewHeader = new QHBoxLayout;
     previewHeader->addWidget(label(QStringLiteral("Resolved Preview")));
     previewHeader->addStretch(1);
-    previewHeader->addWidget(makeLabel(QStringLiteral("Live"), 11, QFont::Medium, Theme::success, s));
+    previewHeader->addWidget(makeLabel(QStringLiteral("Live"), 11, QFont::Medium, Theme::successInk, s));
     previewSection->addLayout(previewHeader);
     auto* previewBox = new RoundedBox(Theme::surfaceElevated, 8);
     auto* previewLayout = new QVBoxLayout(previewBox);
@@ -325,7 +325,8 @@ void SnippetEditSheet::refresh() {
     const auto& result = model_->cueTestResult();
     cueResult_->setVisible(result.has_value());
     if (result) {
-        const Theme::ThemeColor color = result->isSuccess ? Theme::ThemeColor(Theme::success) : Theme::ThemeColor(Theme::warning);
+        const Theme::ThemeColor color =
+            result->isSuccess ? Theme::ThemeColor(Theme::successInk) : Theme::ThemeColor(Theme::warningInk);
         cueResultIcon_->setSymbol(result->isSuccess ? "checkmark.circle.fill" : "exclamationmark.triangle.fill");
         cueResultIcon_->setColor(color);
         cueResultText_->setText(qs(result->message));

@@ -14,6 +14,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <functional>
+
 namespace vantrel::ui {
 namespace {
 
@@ -71,7 +73,7 @@ ArchiveContentView::ArchiveContentView(AppState& state, ArchivePageModel::Depend
     column->addWidget(entriesCard_);
     column->addStretch(1);
 
-    toast_ = new StatusPill({}, std::nullopt, Theme::success, this);
+    toast_ = new StatusPill({}, std::nullopt, Theme::successInk, this);
     toast_->hide();
 
     model_.setOnChange([this] { render(); });
@@ -99,6 +101,21 @@ void ArchiveContentView::render() {
     renderToast();
 }
 
+namespace {
+
+// A chip follows its check state, not `clicked`: an assistive technology's toggle changes it
+// without a click and must filter all the same. The chosen chip turned off stays on, as a click
+// on it leaves it.
+void followCheckState(FilterChip* chip, std::function<bool()> chosen, std::function<void()> choose) {
+    QObject::connect(chip, &QAbstractButton::toggled, chip,
+                     [chip, chosen = std::move(chosen), choose = std::move(choose)](bool on) {
+                         if (on && !chosen()) choose();
+                         if (!on && chosen()) chip->setChecked(true);
+                     });
+}
+
+}  // namespace
+
 void ArchiveContentView::renderChips() {
     auto row = [](QVBoxLayout* holder) {
         clearLayout(holder);
@@ -110,7 +127,8 @@ void ArchiveContentView::renderChips() {
     QHBoxLayout* dates = row(dateChips_);
     for (const auto range : kDateChips) {
         auto* chip = new FilterChip(qs(title(range)), model_.dateRange() == range);
-        connect(chip, &QAbstractButton::clicked, this, [this, range] { model_.setDateRange(range); });
+        followCheckState(
+            chip, [this, range] { return model_.dateRange() == range; }, [this, range] { model_.setDateRange(range); });
         dates->addWidget(chip);
     }
     dates->addStretch(1);
@@ -118,7 +136,8 @@ void ArchiveContentView::renderChips() {
     for (const auto& chip : kProviderChips) {
         const std::optional<std::string> id = chip.provider ? std::optional<std::string>(*chip.provider) : std::nullopt;
         auto* button = new FilterChip(qs(chip.title), model_.provider() == id);
-        connect(button, &QAbstractButton::clicked, this, [this, id] { model_.setProvider(id); });
+        followCheckState(
+            button, [this, id] { return model_.provider() == id; }, [this, id] { model_.setProvider(id); });
         providers->addWidget(button);
     }
     providers->addStretch(1);

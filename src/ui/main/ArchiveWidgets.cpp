@@ -34,12 +34,13 @@ QPushButton* textButton(const QString& text, const QFont& font, Theme::ThemeColo
 
 }  // namespace
 
-FilterChip::FilterChip(const QString& label, bool selected, QWidget* parent) : QAbstractButton(parent), selected_(selected) {
+FilterChip::FilterChip(const QString& label, bool selected, QWidget* parent) : QAbstractButton(parent) {
     setText(label);
     setFont(Theme::font(11, QFont::Medium));
     setCursor(Qt::PointingHandCursor);
     setAccessibleName(label);
-    setAccessibleDescription(selected ? QStringLiteral("Selected") : QString());
+    setCheckable(true);
+    setChecked(selected);
 }
 
 QSize FilterChip::sizeHint() const {
@@ -51,9 +52,9 @@ void FilterChip::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
-    p.setBrush(selected_ ? Theme::accent.color() : Theme::controlBackground.on(this));
+    p.setBrush(isChecked() ? Theme::accent.color() : Theme::controlBackground.on(this));
     p.drawRoundedRect(QRectF(rect()), 6, 6);
-    p.setPen(selected_ ? QColor(Qt::white) : Theme::textPrimary.on(this));
+    p.setPen(isChecked() ? QColor(Qt::white) : Theme::textPrimary.on(this));
     p.setFont(font());
     p.drawText(rect(), Qt::AlignCenter, text());
     paintFocusRing(p, this, rect(), 6);
@@ -287,8 +288,9 @@ void ArchiveEntryDetailSheet::rebuild() {
     });
     row->addWidget(toggle);
     if (correcting) {
-        auto* save = textButton(QStringLiteral("Save Correction"), bodyBold, Theme::success, QStringLiteral("Save correction"),
-                                QStringLiteral("Saves the corrected transcript and learns high-confidence wording changes"));
+        auto* save = textButton(
+            QStringLiteral("Save Correction"), bodyBold, Theme::successInk, QStringLiteral("Save correction"),
+            QStringLiteral("Saves the corrected transcript and learns high-confidence wording changes"));
         connect(save, &QPushButton::clicked, this, [this] {
             const std::string text = editor_.save();
             if (onCorrect_) onCorrect_(text);

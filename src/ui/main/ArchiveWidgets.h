@@ -15,7 +15,8 @@ class QVBoxLayout;
 
 namespace vantrel::ui {
 
-// A small selectable chip of the History page's filters.
+// A small selectable chip of the History page's filters: checkable, checked while selected, so an
+// assistive technology reads and toggles the choice.
 class FilterChip : public QAbstractButton {
 public:
     FilterChip(const QString& label, bool selected, QWidget* parent = nullptr);
@@ -23,9 +24,6 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-
-private:
-    bool selected_;
 };
 
 // One history entry in the list: title and status badge, preview, words, rate and time, and a

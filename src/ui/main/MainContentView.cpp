@@ -195,7 +195,7 @@ void TopMessageView::paintEvent(QPaintEvent*) {
     p.setPen(QPen(Theme::warning(0.35), 1));
     p.setBrush(Theme::background.on(this));
     p.drawRoundedRect(r, 12, 12);
-    paintSymbol(p, icon_, QRectF(16, (height() - 16) / 2.0, 16, 16), Theme::warning.color());
+    paintSymbol(p, icon_, QRectF(16, (height() - 16) / 2.0, 16, 16), Theme::warningInk.on(this));
 }
 
 void TopMessageView::mouseReleaseEvent(QMouseEvent* event) {

@@ -16,9 +16,9 @@ Theme::ThemeColor themeColor(PaletteRole role) {
     switch (role) {
         case PaletteRole::accent: return Theme::accent;
         case PaletteRole::accentLight: return Theme::accentLight;
-        case PaletteRole::success: return Theme::success;
-        case PaletteRole::warning: return Theme::warning;
-        case PaletteRole::error: return Theme::error;
+        case PaletteRole::success: return Theme::successInk;
+        case PaletteRole::warning: return Theme::warningInk;
+        case PaletteRole::error: return Theme::destructiveInk;
         case PaletteRole::destructive: return Theme::destructive;
         case PaletteRole::textPrimary: return Theme::textPrimary;
         case PaletteRole::textSecondary: return Theme::textSecondary;

@@ -110,7 +110,7 @@ void ProviderPickerButton::paintEvent(QPaintEvent*) {
     p.fillPath(continuousRoundedRect(r, 6), isDown() ? Theme::surfaceSecondary.on(this) : Theme::surface.on(this));
     const double icon = scaled(kPopoverSmallSize);
     const QRectF iconRect(24, r.center().y() - icon / 2, icon, icon);
-    const QColor warning = Theme::warning.color();
+    const QColor warning = Theme::warningInk.on(this);
     if (notReady_) {
         paintSymbol(p, "sparkles", iconRect, warning);
     } else {

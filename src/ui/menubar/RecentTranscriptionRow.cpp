@@ -107,7 +107,8 @@ void RecentTranscriptionRow::paintEvent(QPaintEvent*) {
 
     const double icon = scaled(kPopoverSmallSize);
     const QRectF iconRect(r.right() - kPadding - icon, kPadding + 2, icon, icon);
-    paintSymbol(p, copied_ ? "checkmark" : "doc.on.doc", iconRect, copied_ ? Theme::success.color() : Theme::accent.color());
+    paintSymbol(p, copied_ ? "checkmark" : "doc.on.doc", iconRect,
+                copied_ ? Theme::successInk.on(this) : Theme::accent.color());
     paintFocusRing(p, r, 8);
 }
 

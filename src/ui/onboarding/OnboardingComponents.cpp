@@ -43,8 +43,8 @@ QVBoxLayout* vbox(QWidget* owner, int spacing, QMargins margins = {}) {
 
 QColor stateColor(SetupState s) {
     switch (s) {
-        case SetupState::complete: return Theme::success;
-        case SetupState::required: return Theme::warning;
+        case SetupState::complete: return Theme::successInk.on(nullptr);
+        case SetupState::required: return Theme::warningInk.on(nullptr);
         case SetupState::working: return Theme::accent;
     }
     return Theme::accent;

@@ -27,18 +27,22 @@ struct ValueRowText {
     std::string_view icon;
     std::string_view title;
     std::string_view detail;
-    Theme::FixedColor color;
+    AdaptiveHex color;  // the symbol's, on its faint fill
 };
 
 constexpr ValueRowText kWelcomeRows[] = {
     {"lock.fill", "Private by default",
      "Audio is processed on this computer and never leaves it; a recording is deleted once it is an hour old, "
      "when Vantrel next quits or starts.",
-     Theme::success},
-    {"cursorarrow.click.2", "Works where you write",
-     "Dictate into notes, email, docs, Slack, browsers, and other supported text fields.", Theme::accent},
-    {"sparkles", "Polished output", "Vantrel cleans filler words, punctuation, and tone before pasting.",
-     Theme::accentLight},
+     palette::successInk},
+    {"cursorarrow.click.2",
+     "Works where you write",
+     "Dictate into notes, email, docs, Slack, browsers, and other supported text fields.",
+     {palette::accent, palette::accent}},
+    {"sparkles",
+     "Polished output",
+     "Vantrel cleans filler words, punctuation, and tone before pasting.",
+     {palette::accentLight, palette::accentDeep}},
 };
 
 QWidget* column(int spacing, Qt::Alignment alignment = {}) {
@@ -233,7 +237,8 @@ QWidget* SimplifiedOnboardingView::buildStepContent() {
     switch (step) {
         case OnboardingStep::welcome:
             for (const auto& row : kWelcomeRows)
-                l->addWidget(makeValueRow(row.icon, qs(row.title), qs(row.detail), row.color, scale_));
+                l->addWidget(
+                    makeValueRow(row.icon, qs(row.title), qs(row.detail), Theme::AdaptiveColor(row.color), scale_));
             break;
         case OnboardingStep::permissions:
             for (const auto& row : flow_->permissionRows()) l->addWidget(makeSetupRow(row, scale_, action(row.action)));
@@ -345,9 +350,9 @@ QWidget* SimplifiedOnboardingView::buildFooter() {
 
     // Beside the buttons in at most two lines of up to 260 pt; where the buttons leave too little
     // room for that, on its own line above them.
-    auto* status =
-        makeLabel(qs(m.status), 11, QFont::Medium,
-                  m.warning ? Theme::ThemeColor(Theme::warning) : Theme::ThemeColor(Theme::textSecondary), scale_, true);
+    auto* status = makeLabel(qs(m.status), 11, QFont::Medium,
+                             m.warning ? Theme::ThemeColor(Theme::warningInk) : Theme::ThemeColor(Theme::textSecondary),
+                             scale_, true);
     status->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     status->setAccessibleName(QString());
     const int room = std::min(260, kContentPanelTextWidth - buttonsWidth);

@@ -323,8 +323,8 @@ void RecordingOverlayView::buildLayout() {
     s->addWidget(summary_, 1);
     auto* badge = new LiquidGlassChip(9999, Theme::success, false, summaryRow_);
     auto* b = row(badge, 8, 4, 8, 4, 4);
-    b->addWidget(new SymbolView("lock.fill", 10, Theme::success, badge));
-    onDevice_ = themedLabel(QStringLiteral("On-device"), QFont(), Theme::success, badge);
+    b->addWidget(new SymbolView("lock.fill", 10, Theme::successInk, badge));
+    onDevice_ = themedLabel(QStringLiteral("On-device"), QFont(), Theme::successInk, badge);
     b->addWidget(onDevice_);
     s->addWidget(badge);
     column->addWidget(summaryRow_);

@@ -166,7 +166,7 @@ RewriteModeEditSheet::RewriteModeEditSheet(std::optional<RewriteMode> mode,
     limitWarning_->setWordWrap(true);
     limitWarning_->setFont(Theme::scaledFont(11, scale, QFont::Medium));
     limitWarning_->setAccessibleName(QStringLiteral("Size warning"));
-    setRoleColor(limitWarning_, QPalette::WindowText, Theme::warning.color());
+    setRoleColor(limitWarning_, QPalette::WindowText, Theme::warningInk.on(limitWarning_));
     promptBox->addWidget(limitWarning_);
 
     auto* iconBox = section(QStringLiteral("Icon"), scale, body, sections);

@@ -257,8 +257,8 @@ RewriteModesPage::RewriteModesPage(std::shared_ptr<RewriteModesPageModel> model,
     scroller->setWidget(content);
     outer->addWidget(scroller);
 
-    copiedToast_ = new StatusPill(qs(RewriteModesPageModel::kCopiedToast), "checkmark", Theme::success, this);
-    addedToast_ = new StatusPill(qs(RewriteModesPageModel::kAddedToast), "checkmark", Theme::success, this);
+    copiedToast_ = new StatusPill(qs(RewriteModesPageModel::kCopiedToast), "checkmark", Theme::successInk, this);
+    addedToast_ = new StatusPill(qs(RewriteModesPageModel::kAddedToast), "checkmark", Theme::successInk, this);
     copiedToast_->hide();
     addedToast_->hide();
 

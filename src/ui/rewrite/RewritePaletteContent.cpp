@@ -195,7 +195,8 @@ RewritePaletteContent::RewritePaletteContent(std::shared_ptr<PaletteContentModel
     noteRow->setContentsMargins(16, 0, 16, 24);
     noteRow->setSpacing(4);
     noteRow->addStretch(1);
-    noteRow->addWidget(new SymbolView("lock.fill", 10, [](const QRectF&) { return QBrush(Theme::success.color()); }, note),
+    noteRow->addWidget(new SymbolView(
+                           "lock.fill", 10, [note](const QRectF&) { return QBrush(Theme::successInk.on(note)); }, note),
                        0, Qt::AlignVCenter);
     noteRow->addWidget(label(PaletteContentModel::kPrivacyNote, Theme::scaledFont(11, scale, QFont::Medium),
                              Theme::textSecondary.on(this), note));

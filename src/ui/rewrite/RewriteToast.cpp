@@ -34,8 +34,8 @@ RewriteToast::RewriteToast(std::shared_ptr<platform::Workspace> workspace)
     inside_ = new QHBoxLayout(panel_);
     inside_->setContentsMargins(panel_->contentsMargins() + kInset);
     inside_->setSpacing(6);
-    pill_ = new StatusPill(QString(), "checkmark", Theme::success, panel_);
-    problemIcon_ = new StatusPill(QString(), "exclamationmark.triangle.fill", Theme::warning, panel_);
+    pill_ = new StatusPill(QString(), "checkmark", Theme::successInk, panel_);
+    problemIcon_ = new StatusPill(QString(), "exclamationmark.triangle.fill", Theme::warningInk, panel_);
     problemText_ = new QLabel(panel_);
     problemText_->setWordWrap(true);
     problemText_->setMaximumWidth(kMaximumTextWidth);

@@ -4,6 +4,7 @@
 #include "platform/Platform.h"
 #include "rewrite/actions/RewriteAction.h"
 #include "ui/design/QtText.h"
+#include "ui/design/ThemeButton.h"
 #include "ui/settings/model/LocalModelCard.h"
 #include "ui/settings/model/PageVisibility.h"
 #include "ui/settings/model/SettingsChoices.h"
@@ -11,7 +12,6 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QProgressBar>
-#include <QPushButton>
 #include <QStandardItemModel>
 
 namespace vantrel::ui::settings {
@@ -82,7 +82,7 @@ QWidget* PreferencesAIAndModelView::notice(const char* symbol, const QString& ti
     h->setContentsMargins(0, 4, 0, 4);
     h->setSpacing(16);
     auto* icon = new QLabel(row);
-    icon->setPixmap(styledSymbolPixmap(symbol, 18, Theme::warning.color(), row));
+    icon->setPixmap(styledSymbolPixmap(symbol, 18, Theme::warningInk.on(row), row));
     h->addWidget(icon, 0, Qt::AlignTop);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(3);
@@ -174,20 +174,22 @@ void PreferencesAIAndModelView::rebuildModelCard() {
         bar->setFixedWidth(140);
         card->addRow(new SettingsRow(QStringLiteral("Downloading…"), std::nullopt, bar));
     } else if (model.state == LocalModelCard::State::ready) {
-        card->addRow(new SettingsRow(QStringLiteral("Status"), std::nullopt,
-                                     statusControl("checkmark.circle.fill", Theme::success.color(), QStringLiteral("Ready"))));
+        card->addRow(new SettingsRow(
+            QStringLiteral("Status"), std::nullopt,
+            statusControl("checkmark.circle.fill", Theme::successInk.on(nullptr), QStringLiteral("Ready"))));
     } else {
-        card->addRow(new SettingsRow(QStringLiteral("Status"), std::nullopt,
-                                     statusControl("arrow.down.circle", Theme::warning.color(), QStringLiteral("Not downloaded"))));
-        auto* button = new QPushButton(QString::fromStdString(model.downloadTitle));
+        card->addRow(new SettingsRow(
+            QStringLiteral("Status"), std::nullopt,
+            statusControl("arrow.down.circle", Theme::warningInk.on(nullptr), QStringLiteral("Not downloaded"))));
+        // The page's one call to action: the kit's primary button.
+        auto* button = makePrimaryButton(QString::fromStdString(model.downloadTitle));
         button->setObjectName(QStringLiteral("downloadButton"));
-        button->setDefault(true);
         button->setEnabled(model.downloadEnabled && downloads_ != nullptr);
         button->setAccessibleName(QString::fromStdString(model.downloadTitle));
         button->setAccessibleDescription(
             QStringLiteral("Downloads the selected local Vantrel AI model for private on-device polishing."));
         const LocalModelTier selected = model.selected;
-        QObject::connect(button, &QPushButton::clicked, this, [this, selected] {
+        QObject::connect(button, &QAbstractButton::clicked, this, [this, selected] {
             if (downloads_) downloads_->start(selected);
         });
         card->addRow(new SettingsRow(QStringLiteral("Download"), std::nullopt, button));

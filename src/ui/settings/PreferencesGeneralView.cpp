@@ -2,6 +2,7 @@
 
 #include "app/NotificationNames.h"
 #include "platform/Platform.h"
+#include "ui/design/ThemeButton.h"
 #include "ui/settings/model/PageVisibility.h"
 #include "ui/settings/model/SettingsChoices.h"
 
@@ -101,8 +102,9 @@ QWidget* PreferencesGeneralView::aboutCard() {
         if (url.isValid()) QDesktopServices::openUrl(url);
     });
     card->addRow(new SettingsRow(QStringLiteral("Website"), std::nullopt, website));
-    auto* updates = new QPushButton(QStringLiteral("Check for Updates…"));
-    QObject::connect(updates, &QPushButton::clicked, this, [] {
+    auto* updates = makeSecondaryButton(QStringLiteral("Check for Updates…"));
+    updates->setObjectName(QStringLiteral("checkForUpdates"));
+    QObject::connect(updates, &QAbstractButton::clicked, this, [] {
         platform::Platform::notifications().post(std::string(NotificationName::checkForUpdatesRequested));
     });
     card->addRow(new SettingsRow(QStringLiteral("Updates"), std::nullopt, updates));

@@ -174,8 +174,9 @@ void PreferencesStatisticsDashboard::showState(State state) {
         v->setContentsMargins(0, 16, 0, 16);
         v->setSpacing(4);
         auto* icon = new QLabel(box);
-        icon->setPixmap(styledSymbolPixmap(look.symbol, 28,
-                                           state == State::unreadable ? QColor(Theme::warning) : Theme::textSecondary.on(box), box));
+        icon->setPixmap(styledSymbolPixmap(
+            look.symbol, 28, state == State::unreadable ? Theme::warningInk.on(box) : Theme::textSecondary.on(box),
+            box));
         icon->setAlignment(Qt::AlignCenter);
         v->addWidget(icon);
         auto* title = settingsLabel(QString::fromUtf8(look.title), Theme::font(14, QFont::DemiBold), Theme::textPrimary, box);

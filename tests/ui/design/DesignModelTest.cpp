@@ -55,6 +55,10 @@ TEST(Contrast, ThemeTextOnEverySurfaceInBothAppearances) {
         {"textSecondary", palette::textSecondary, kTextContrast},
         {"accentText", palette::accentText, kTextContrast},
         {"textDisabled", palette::textDisabled, kGraphicContrast},
+        // Status words ("Ready", a limit reached, an error) and a pill's label.
+        {"successInk", palette::successInk, kTextContrast},
+        {"warningInk", palette::warningInk, kTextContrast},
+        {"destructiveInk", palette::destructiveInk, kTextContrast},
     };
     for (const bool dark : {true, false}) {
         auto pick = [dark](AdaptiveHex c) { return opaqueColorFromHex(dark ? c.dark : c.light); };
@@ -73,8 +77,9 @@ TEST(Contrast, ThemeTextOnEverySurfaceInBothAppearances) {
         EXPECT_GE(contrastRatio(opaqueColorFromHex(palette::textOnAccent), opaqueColorFromHex(fill)), kTextContrast) << fill;
 }
 
-// Symbols are graphics (3:1): the delete symbol on every surface and on its own faint red fill
-// over each surface, in both appearances.
+// Symbols are graphics (3:1): each ink on every surface and on its own faint fill over each
+// surface (the delete button's 8%, a status pill's 12%, whose label is text and needs 4.5:1), in
+// both appearances.
 TEST(Contrast, SymbolsOnEverySurfaceAndTheirOwnFillInBothAppearances) {
     const AdaptiveHex surfaces[] = {palette::background,       palette::panelBackground, palette::surface,
                                     palette::surfaceSecondary, palette::surfaceElevated, palette::controlBackground,
@@ -82,13 +87,22 @@ TEST(Contrast, SymbolsOnEverySurfaceAndTheirOwnFillInBothAppearances) {
     struct Symbol {
         const char* name;
         AdaptiveHex ink;
-        std::optional<std::string_view> tint;  // a faint fill of this colour under the symbol
+        std::optional<AdaptiveHex> tint;  // a faint fill of this colour under the symbol
+        double tintOpacity = 0;
+        double least = kGraphicContrast;
     };
+    constexpr AdaptiveHex red{palette::destructive, palette::destructive};
     const Symbol symbols[] = {
-        {"destructiveInk", palette::destructiveInk, std::nullopt},
-        {"destructiveInk on its red fill", palette::destructiveInk, palette::destructive},
-        {"textSecondary", palette::textSecondary, std::nullopt},
-        {"textPrimary", palette::textPrimary, std::nullopt},
+        {"destructiveInk", palette::destructiveInk},
+        {"destructiveInk on its red fill", palette::destructiveInk, red, 0.08},
+        {"textSecondary", palette::textSecondary},
+        {"textPrimary", palette::textPrimary},
+        {"accent", {palette::accent, palette::accent}},
+        {"successInk", palette::successInk},
+        {"warningInk", palette::warningInk},
+        {"successInk pill", palette::successInk, palette::successInk, 0.12, kTextContrast},
+        {"warningInk pill", palette::warningInk, palette::warningInk, 0.12, kTextContrast},
+        {"destructiveInk pill", palette::destructiveInk, palette::destructiveInk, 0.12, kTextContrast},
     };
     for (const bool dark : {true, false}) {
         auto pick = [dark](AdaptiveHex c) { return opaqueColorFromHex(dark ? c.dark : c.light); };
@@ -96,13 +110,13 @@ TEST(Contrast, SymbolsOnEverySurfaceAndTheirOwnFillInBothAppearances) {
             for (const auto& symbol : symbols) {
                 Rgba under = pick(surface);
                 if (symbol.tint) {
-                    Rgba tint = opaqueColorFromHex(*symbol.tint);
-                    tint.alpha = static_cast<std::uint8_t>(0.08 * 255);
+                    Rgba tint = pick(*symbol.tint);
+                    tint.alpha = static_cast<std::uint8_t>(symbol.tintOpacity * 255);
                     under = composite(tint, under);
                 }
                 SCOPED_TRACE(std::string(dark ? "dark " : "light ") + symbol.name + " on " +
                              std::string(dark ? surface.dark : surface.light));
-                EXPECT_GE(contrastRatio(pick(symbol.ink), under), kGraphicContrast);
+                EXPECT_GE(contrastRatio(pick(symbol.ink), under), symbol.least);
             }
         }
     }

@@ -251,8 +251,8 @@ TEST_F(DesignWidgets, GalleryScreenshots) {
         column->addLayout(buttons);
 
         auto* pills = new QHBoxLayout;
-        pills->addWidget(new StatusPill(QStringLiteral("READY"), std::string("checkmark"), Theme::success));
-        pills->addWidget(new StatusPill(QStringLiteral("SETUP NEEDED"), std::nullopt, Theme::warning));
+        pills->addWidget(new StatusPill(QStringLiteral("READY"), std::string("checkmark"), Theme::successInk));
+        pills->addWidget(new StatusPill(QStringLiteral("SETUP NEEDED"), std::nullopt, Theme::warningInk));
         pills->addWidget(new IconBadge("waveform", Theme::accent(0.6), 48, false));
         pills->addWidget(new IconBadge("mic.fill", Theme::error, 30, true));
         pills->addWidget(new PulsingCircle(Theme::error, 12));

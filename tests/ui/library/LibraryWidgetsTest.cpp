@@ -161,6 +161,21 @@ TEST_F(LibraryWidgets, PageWithTheDefaultLibrary) {
     // The switch flips through the service, and a copy shows the toast.
     QTest::mouseClick(signatureSwitch, Qt::LeftButton);
     EXPECT_TRUE(store->snippetList[1].isEnabled);
+    // An assistive technology's toggle on the switch asks the service as a click does.
+    {
+        auto* again = findNamed<QAbstractButton>(*p, QStringLiteral("Enable Bug Report"));
+        ASSERT_TRUE(again);
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(again);
+        ASSERT_TRUE(accessible && accessible->actionInterface());
+        accessible->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+        QApplication::processEvents();
+        EXPECT_FALSE(store->snippetList[1].isEnabled);
+        accessible =
+            QAccessible::queryAccessibleInterface(findNamed<QAbstractButton>(*p, QStringLiteral("Enable Bug Report")));
+        accessible->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+        QApplication::processEvents();
+        EXPECT_TRUE(store->snippetList[1].isEnabled);
+    }
     QTest::mouseClick(findNamed<QAbstractButton>(*p, QStringLiteral("Copy resolved content")), Qt::LeftButton);
     EXPECT_TRUE(p->model().showCopiedToast());
     EXPECT_TRUE(vantrel::testing::processEventsUntil([&] { return p->toastSettled(); }));

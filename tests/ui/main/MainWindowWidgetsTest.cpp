@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -323,6 +324,52 @@ TEST_F(MainWindowWidgets, HistoryPageSearchSheetAndCorrection) {
     EXPECT_EQ(page.model().toast()->message, "Correction saved");
     EXPECT_EQ(page.sheet()->entry().originalText, "remind me to call the dentist on Tuesday");
     saveShot(&page, "history-toast.png");
+}
+
+// An assistive technology's press or toggle on a History filter chip does what a click does: the
+// list filtered and that chip alone checked in its row; toggling the chosen chip off leaves it on.
+TEST_F(MainWindowWidgets, HistoryFilterChipsFollowAnAccessiblePressOrToggle) {
+    ArchiveContentView page(state, archive());
+    page.resize(900, 750);
+    page.show();
+    settle();
+    auto chip = [&](const QString& name) -> QAbstractButton* {
+        for (auto* b : page.findChildren<QAbstractButton*>())
+            if (dynamic_cast<FilterChip*>(b) && b->isVisibleTo(&page) && b->accessibleName() == name) return b;
+        return nullptr;
+    };
+    struct Step {
+        const char* chip;
+        QString action;
+        int rows;
+        QStringList checked;  // the chips checked afterwards, dates then providers
+    };
+    const Step steps[] = {
+        {"Built-in fallback", QAccessibleActionInterface::toggleAction(), 1, {"All", "Built-in fallback"}},
+        {"Built-in fallback", QAccessibleActionInterface::toggleAction(), 1, {"All", "Built-in fallback"}},
+        {"Any provider", QAccessibleActionInterface::pressAction(), 3, {"All", "Any provider"}},
+        {"Today", QAccessibleActionInterface::toggleAction(), 3, {"Today", "Any provider"}},
+        {"All", QAccessibleActionInterface::pressAction(), 3, {"All", "Any provider"}},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(std::string(step.chip) + " " + step.action.toStdString());
+        QAbstractButton* target = chip(QString::fromLatin1(step.chip));
+        ASSERT_TRUE(target);
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(target);
+        ASSERT_TRUE(accessible && accessible->actionInterface());
+        accessible->actionInterface()->doAction(step.action);
+        // A press is Qt's animated click: the click comes when its short press has shown.
+        QTest::qWaitFor([&] {
+            const QAbstractButton* date = chip(step.checked[0]);
+            return visibleRows(&page).size() == step.rows && date && date->isChecked();
+        });
+        settle();
+        EXPECT_EQ(visibleRows(&page).size(), step.rows);
+        QStringList checked;
+        for (auto* b : page.findChildren<QAbstractButton*>())
+            if (dynamic_cast<FilterChip*>(b) && b->isVisibleTo(&page) && b->isChecked()) checked << b->accessibleName();
+        EXPECT_EQ(checked, step.checked);
+    }
 }
 
 // The keyboard on History: the rows are made anew whenever the page changes (a toast, a status),

@@ -61,13 +61,16 @@ public:
     virtual std::string text() = 0;
 };
 
-// A Tk entry (wish): its text is written to a file on every change.
+// A Tk entry (wish): its text is written to a file on every change. `position` ("+1500+200") puts
+// its window there, as a user who dragged it onto another monitor.
 class TkEntryTarget final : public ForeignField {
 public:
-    explicit TkEntryTarget(const fs::path& folder) : file_(folder / "tk-entry.txt"), title_("Vantrel Tk Target") {
+    explicit TkEntryTarget(const fs::path& folder, const std::string& position = "")
+        : file_(folder / "tk-entry.txt"), title_("Vantrel Tk Target") {
         const fs::path script = folder / "tk-entry.tcl";
-        std::ofstream(script) << R"(lassign $argv title out initial
+        std::ofstream(script) << R"(lassign $argv title out initial position
 wm title . $title
+if {$position ne ""} { wm geometry . $position }
 set ::value $initial
 entry .e -width 70 -textvariable ::value
 pack .e
@@ -83,7 +86,7 @@ save
 after 200 {focus -force .e; .e selection range 0 end}
 )";
         process_ = std::make_unique<BackgroundProcess>(
-            std::vector<std::string>{"/usr/bin/wish", script.string(), title_, file_.string(), kSelected},
+            std::vector<std::string>{"/usr/bin/wish", script.string(), title_, file_.string(), kSelected, position},
             std::vector<std::string>{}, folder / "tk-output.txt");
         activateWindow(title_);
         std::this_thread::sleep_for(500ms);       // the entry has the focus
@@ -217,6 +220,60 @@ TEST(RewritePaletteAppDesktop, OnALaptopScreenWithoutACompositorThePaletteFitsAn
     const std::string text = field.text();
     EXPECT_EQ(text.find("um so"), std::string::npos) << text;
     EXPECT_NE(text.find("ship the release"), std::string::npos) << text;
+    EXPECT_EQ(app.quit(), 0);
+}
+
+// Two monitors side by side, the laptop's primary: the palette and the toast after the rewrite open
+// on the monitor of the window the selection is in, wholly inside it, the second one first, then
+// back on the primary.
+TEST(RewritePaletteAppDesktop, WithTwoMonitorsThePaletteAndItsToastOpenOnTheMonitorOfTheSelection) {
+    DesktopSession app;
+    const Monitor laptop{"laptop", 0, 0, 1366, 768};
+    const Monitor external{"external", 1366, 0, 1280, 720};
+    StockOpenboxDisplay display(app.home(), "2646x768", {laptop, external});
+    app.start();
+    const auto inside = [](const std::map<std::string, int>& window, const Monitor& m) {
+        return window.count("X") && window.at("X") >= m.x && window.at("Y") >= m.y &&
+               window.at("X") + window.at("WIDTH") <= m.x + m.width &&
+               window.at("Y") + window.at("HEIGHT") <= m.y + m.height;
+    };
+    const struct {
+        const Monitor& monitor;
+        const char* position;
+    } rows[] = {{external, "+1500+120"}, {laptop, "+200+120"}};
+    int replacements = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.monitor.name);
+        TkEntryTarget field(app.home(), row.position);
+        ASSERT_TRUE(inside(windowGeometry("Vantrel Tk Target", 5), row.monitor)) << "the entry is on this monitor";
+        std::this_thread::sleep_for(500ms);
+        pressShortcutAsAPerson();
+        const auto palette = windowGeometry(kPaletteTitle, 10);
+        ASSERT_TRUE(palette.count("X")) << app.log();
+        std::this_thread::sleep_for(600ms);  // the fade-in
+        EXPECT_TRUE(inside(palette, row.monitor)) << "palette at " << palette.at("X") << "," << palette.at("Y") << " "
+                                                  << palette.at("WIDTH") << "x" << palette.at("HEIGHT");
+        grabScreen("two-monitors-palette-" + row.monitor.name);
+
+        DesktopSession::pressKeys("Down");
+        DesktopSession::pressKeys("Return");
+        constexpr const char* kReplaced = "Palette rewrite replaced selected text: Fix Writing";
+        ++replacements;
+        for (int i = 0; i < 150 && occurrences(app.log(), kReplaced) < replacements; ++i)
+            std::this_thread::sleep_for(100ms);
+        ASSERT_EQ(occurrences(app.log(), kReplaced), replacements) << app.log();
+        const auto toast = windowGeometry("Rewrite completed", 5);
+        ASSERT_TRUE(toast.count("X")) << "the toast shows";
+        EXPECT_TRUE(inside(toast, row.monitor)) << "toast at " << toast.at("X") << "," << toast.at("Y") << " "
+                                                << toast.at("WIDTH") << "x" << toast.at("HEIGHT");
+        grabScreen("two-monitors-toast-" + row.monitor.name);
+        std::this_thread::sleep_for(500ms);  // the paste lands
+        EXPECT_NE(field.text().find("ship the release"), std::string::npos) << field.text();
+        // The toast goes before the next row, so the next row's toast is the one found.
+        output(
+            "timeout 10 sh -c 'while xdotool search --onlyvisible --name \"Rewrite completed\" >/dev/null; do sleep "
+            "0.2; done'");
+    }
     EXPECT_EQ(app.quit(), 0);
 }
 

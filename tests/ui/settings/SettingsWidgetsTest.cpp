@@ -5,6 +5,7 @@
 #include "platform/memory/ScriptedHotKeys.h"
 #include "ui/design/ShortcutRecorder.h"
 #include "ui/design/Theme.h"
+#include "ui/design/ThemeButton.h"
 #include "ui/settings/LearnedCorrectionsCard.h"
 #include "ui/settings/PreferencesAIAndModelView.h"
 #include "ui/settings/PreferencesGeneralView.h"
@@ -34,6 +35,7 @@
 #include <QAccessible>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <cstdlib>
 
@@ -141,6 +143,18 @@ TEST_F(Preferences, GeneralStoresEachChangeOnceAndHidesDependentRows) {
     EXPECT_EQ(language->count(), 6);
     emit language->activated(2);
     EXPECT_EQ(state.settings().selectedLanguage, "en-GB");
+
+    // Check for Updates is the kit's secondary button and asks for the check.
+    auto* updates = page.findChild<ThemeButton*>("checkForUpdates");
+    ASSERT_TRUE(updates);
+    EXPECT_EQ(updates->kind(), ThemeButton::Kind::secondary);
+    int checks = 0;
+    platform::ObserverRegistration check{
+        platform::Platform::notifications(),
+        platform::Platform::notifications().addObserver(std::string(NotificationName::checkForUpdatesRequested),
+                                                        [&](const platform::Notification&) { ++checks; })};
+    updates->click();
+    EXPECT_EQ(checks, 1);
 }
 
 // Tab walks the page's controls from the top, the page itself never among them; every control
@@ -224,8 +238,9 @@ TEST_F(Preferences, AIAndModelShowsTheTrackersDownloadAcrossRebuilds) {
     EXPECT_FALSE(provider->isEnabled());
     EXPECT_TRUE(shows(*page, "Safe Mode is on"));
 
-    auto* button = page->findChild<QPushButton*>("downloadButton");
+    auto* button = page->findChild<ThemeButton*>("downloadButton");
     ASSERT_TRUE(button);
+    EXPECT_EQ(button->kind(), ThemeButton::Kind::primary);
     EXPECT_EQ(button->text(), "Download Vantrel AI Pro");
     EXPECT_EQ(button->accessibleDescription(),
               "Downloads the selected local Vantrel AI model for private on-device polishing.");
@@ -247,7 +262,9 @@ TEST_F(Preferences, AIAndModelShowsTheTrackersDownloadAcrossRebuilds) {
     ASSERT_TRUE(tier);
     emit tier->activated(0);  // Lite, not on disk: downloadable although Pro is
     settle();
-    page->findChild<QPushButton*>("downloadButton")->click();
+    auto* again = page->findChild<QAbstractButton*>("downloadButton");
+    ASSERT_TRUE(again);
+    again->click();
     platform.loop->runUntilIdle();
     settle();
     EXPECT_TRUE(shows(*page, "Downloaded model failed integrity check"));
@@ -501,6 +518,46 @@ TEST_F(Preferences, LearnedCorrectionsCardListsTogglesAndDeletes) {
     }
     EXPECT_TRUE(port->list.empty());
     EXPECT_TRUE(shows(card, "No learned corrections yet"));
+}
+
+// Every switch of the settings pages and of a learned correction does on an assistive
+// technology's toggle, and on its press, what a click does: the change is stored. (A learned
+// correction's card is made anew on each change: the switch is found again each time.)
+TEST_F(Preferences, SwitchesStoreAnAccessibleToggleOrPressAsAClick) {
+    auto corrections = std::make_shared<FakeCorrections>();
+    corrections->list = {correction("A", "acme corp", "AcmeCorp", 4)};
+    PreferencesGeneralView general(state);
+    PreferencesAdvancedView advanced(state, {});
+    LearnedCorrectionsCard card(corrections);
+    auto stored = [&] { return AppSettings::load().toJson().dump() + (corrections->list[0].isEnabled ? "+" : "-"); };
+    auto visibleSwitches = [](QWidget& page) {
+        std::vector<ToggleSwitch*> shown;
+        for (auto* toggle : widgetsOf<ToggleSwitch>(page))
+            if (toggle->isVisibleTo(&page)) shown.push_back(toggle);
+        return shown;
+    };
+    int switches = 0;
+    for (QWidget* page :
+         {static_cast<QWidget*>(&general), static_cast<QWidget*>(&advanced), static_cast<QWidget*>(&card)}) {
+        const std::size_t count = visibleSwitches(*page).size();
+        for (std::size_t i = 0; i < count; ++i, ++switches) {
+            for (const QString& action :
+                 {QAccessibleActionInterface::toggleAction(), QAccessibleActionInterface::pressAction()}) {
+                const auto shown = visibleSwitches(*page);
+                ASSERT_LT(i, shown.size());
+                ToggleSwitch* toggle = shown[i];
+                SCOPED_TRACE(vantrel::testing::spokenName(toggle).toStdString() + " " + action.toStdString());
+                const std::string before = stored();
+                QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(toggle);
+                ASSERT_TRUE(accessible && accessible->actionInterface());
+                accessible->actionInterface()->doAction(action);
+                // A press is Qt's animated click: it lands once its short press has shown.
+                EXPECT_TRUE(QTest::qWaitFor([&] { return stored() != before; }));
+                settle();
+            }
+        }
+    }
+    EXPECT_GE(switches, 4);
 }
 
 // Both reset confirmations: Return while the dialog is up answers Cancel and nothing is reset.
