@@ -93,13 +93,13 @@ TEST(Contrast, SymbolsOnEverySurfaceAndTheirOwnFillInBothAppearances) {
     };
     constexpr AdaptiveHex red{palette::destructive, palette::destructive};
     const Symbol symbols[] = {
-        {"destructiveInk", palette::destructiveInk},
+        {"destructiveInk", palette::destructiveInk, std::nullopt},
         {"destructiveInk on its red fill", palette::destructiveInk, red, 0.08},
-        {"textSecondary", palette::textSecondary},
-        {"textPrimary", palette::textPrimary},
-        {"accent", {palette::accent, palette::accent}},
-        {"successInk", palette::successInk},
-        {"warningInk", palette::warningInk},
+        {"textSecondary", palette::textSecondary, std::nullopt},
+        {"textPrimary", palette::textPrimary, std::nullopt},
+        {"accent", {palette::accent, palette::accent}, std::nullopt},
+        {"successInk", palette::successInk, std::nullopt},
+        {"warningInk", palette::warningInk, std::nullopt},
         {"successInk pill", palette::successInk, palette::successInk, 0.12, kTextContrast},
         {"warningInk pill", palette::warningInk, palette::warningInk, 0.12, kTextContrast},
         {"destructiveInk pill", palette::destructiveInk, palette::destructiveInk, 0.12, kTextContrast},
@@ -130,7 +130,9 @@ TEST(Contrast, StatusFillsUnderWhiteTextAreDarkenedUntilTheyRead) {
         const Rgba original = opaqueColorFromHex(fill);
         const Rgba shown = fillUnderLightInk(original, white, kTextContrast);
         EXPECT_GE(contrastRatio(white, shown), kTextContrast) << fill;
-        if (contrastRatio(white, original) >= kTextContrast) EXPECT_EQ(shown, original) << fill << " already reads";
+        if (contrastRatio(white, original) >= kTextContrast) {
+            EXPECT_EQ(shown, original) << fill << " already reads";
+        }
     }
 }
 

@@ -359,10 +359,10 @@ TEST_F(MainWindowWidgets, HistoryFilterChipsFollowAnAccessiblePressOrToggle) {
         ASSERT_TRUE(accessible && accessible->actionInterface());
         accessible->actionInterface()->doAction(step.action);
         // A press is Qt's animated click: the click comes when its short press has shown.
-        QTest::qWaitFor([&] {
+        EXPECT_TRUE(QTest::qWaitFor([&] {
             const QAbstractButton* date = chip(step.checked[0]);
             return visibleRows(&page).size() == step.rows && date && date->isChecked();
-        });
+        }));
         settle();
         EXPECT_EQ(visibleRows(&page).size(), step.rows);
         QStringList checked;
