@@ -358,8 +358,9 @@ TEST_F(MainWindowWidgets, HistoryFilterChipsFollowAnAccessiblePressOrToggle) {
         QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(target);
         ASSERT_TRUE(accessible && accessible->actionInterface());
         accessible->actionInterface()->doAction(step.action);
-        // A press is Qt's animated click: the click comes when its short press has shown.
-        EXPECT_TRUE(QTest::qWaitFor([&] {
+        // A press is Qt's animated click: the click comes when its short press has shown. The wait
+        // only gives it that time; what it must have done is checked below, once the page settled.
+        static_cast<void>(QTest::qWaitFor([&] {
             const QAbstractButton* date = chip(step.checked[0]);
             return visibleRows(&page).size() == step.rows && date && date->isChecked();
         }));
