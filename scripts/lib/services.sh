@@ -11,7 +11,9 @@ start_display() {
   for n in $(seq 90 140); do
     [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] || break
   done
-  Xvfb ":$n" -screen 0 1600x1000x24 -nolisten tcp >"$VANTREL_SERVICE_DIR/xvfb.log" 2>&1 &
+  # -noreset: Xvfb resets when its last client leaves (the xdpyinfo probe below), and on a loaded
+  # machine openbox connecting during that reset fails to open the display at all.
+  Xvfb ":$n" -screen 0 1600x1000x24 -nolisten tcp -noreset >"$VANTREL_SERVICE_DIR/xvfb.log" 2>&1 &
   VANTREL_SERVICE_PIDS+=($!)
   export DISPLAY=":$n"
   for _ in $(seq 1 100); do

@@ -930,6 +930,21 @@ void DictationService::complete(const SessionRef& s) {
 
 void DictationService::snippetSession(const SessionRef& s, const session::SnippetMatch& snippet,
                                       const std::string& original, const std::string& label) {
+    if (snippet.resolve) {
+        // Its placeholders are filled on a worker: a clipboard owner that does not answer holds up
+        // this dictation a moment, never the overlay and the windows.
+        if (!snippetQueue_) snippetQueue_ = Platform::makeSerialQueue("com.vantrel.dictation.snippet");
+        std::weak_ptr<DictationService> weak = weak_from_this();
+        snippetQueue_->async([weak, s, snippet, original, label] {
+            auto resolved = snippet;
+            resolved.content = snippet.resolve();
+            resolved.resolve = nullptr;
+            continueIfCurrent(weak, s, [s, resolved = std::move(resolved), original, label](DictationService& self) {
+                self.snippetSession(s, resolved, original, label);
+            });
+        });
+        return;
+    }
     info("🎯 Snippet matched: '" + snippet.title + "' (cue: '" + snippet.cue + "') for app: " +
              s->bundleID.value_or("default"),
          Category::general);

@@ -168,6 +168,7 @@ private:
     Dependencies deps_;
     std::shared_ptr<PolishRouter> router_;
     platform::DispatchQueueRef historyQueue_;
+    platform::DispatchQueueRef snippetQueue_;  // fills a saved text's placeholders, made at first use
     bool isDictating_ = false;
     std::uint64_t dictationID_ = 0;
     SessionRef current_;

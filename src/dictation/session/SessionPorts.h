@@ -74,7 +74,10 @@ struct SnippetMatch {
     std::string id;
     std::string title;
     std::string cue;
-    std::string content;  // placeholders already resolved
+    std::string content;  // placeholders resolved, unless `resolve` is set
+    // When set, `content` still holds its placeholders and this gives the text to paste. It may
+    // read the clipboard, whose owner can keep it waiting: it is called off the main thread.
+    std::function<std::string()> resolve;
 };
 struct RewriteModeMatch {
     std::string name;

@@ -15,7 +15,8 @@ SnippetVoiceCues::SnippetVoiceCues(std::shared_ptr<SnippetService> service,
 std::optional<session::SnippetMatch> SnippetVoiceCues::matchSnippet(const std::string& text) {
     auto snippet = service_->matchSnippet(text);
     if (!snippet) return std::nullopt;
-    return session::SnippetMatch{snippet->id, snippet->title, snippet->cue, resolve_(snippet->content)};
+    return session::SnippetMatch{snippet->id, snippet->title, snippet->cue, snippet->content,
+                                 [resolve = resolve_, content = snippet->content] { return resolve(content); }};
 }
 
 std::optional<session::RewriteModeMatch> SnippetVoiceCues::matchRewriteMode(const std::string& text) {

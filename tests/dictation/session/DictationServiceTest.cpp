@@ -896,7 +896,7 @@ TEST_F(DictationSession, SlowProviderLosesTheRaceToTheRuleBasedText) {
 }
 
 TEST_F(DictationSession, SnippetCueDeliversTheSnippet) {
-    cues->snippet = session::SnippetMatch{"sig-1", "Signature", "my signature", "Best regards, Sam"};
+    cues->snippet = session::SnippetMatch{"sig-1", "Signature", "my signature", "Best regards, Sam", nullptr};
     cues->cue = "My signature";  // the cue text keeps its case; matching is the snippet service's
     dictate("My signature.");
     ASSERT_EQ(paster->pastes.size(), 1u);
@@ -905,6 +905,19 @@ TEST_F(DictationSession, SnippetCueDeliversTheSnippet) {
     EXPECT_EQ(history->saved[0].model, "snippet:sig-1");
     EXPECT_EQ(history->saved[0].polishProvider, "snippet");
     EXPECT_EQ(reports.back().sourceLabel, "snippet_early_cue");
+
+    // Placeholders left to fill are filled away from the main thread, then pasted and kept.
+    std::optional<bool> filledOnMain;
+    cues->snippet->resolve = [&] {
+        filledOnMain = platform::Platform::mainQueue().isCurrent();
+        return std::string("Noted: the clipboard");
+    };
+    dictate("My signature.");
+    ASSERT_EQ(paster->pastes.size(), 2u);
+    EXPECT_EQ(paster->pastes[1].text, "Noted: the clipboard");
+    EXPECT_EQ(filledOnMain, std::optional(false));
+    ASSERT_EQ(history->saved.size(), 2u);
+    EXPECT_EQ(history->saved[1].processedText, "Noted: the clipboard");
 }
 
 TEST_F(DictationSession, RewriteModeCueRestylesTheLastText) {

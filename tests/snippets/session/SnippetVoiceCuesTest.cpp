@@ -26,7 +26,10 @@ TEST(SnippetVoiceCues, MatchesFillsPlaceholdersAndStampsTheStoredSavedText) {
     const auto match = cues.matchSnippet("My signature.");
     ASSERT_TRUE(match);
     EXPECT_EQ(match->id, "sig");
-    EXPECT_EQ(match->content, "resolved:Best, {{clipboard}}");
+    // Filled when the session asks (off its main thread: the clipboard's owner may keep it waiting).
+    EXPECT_EQ(match->content, "Best, {{clipboard}}");
+    ASSERT_TRUE(match->resolve);
+    EXPECT_EQ(match->resolve(), "resolved:Best, {{clipboard}}");
     EXPECT_FALSE(cues.matchSnippet("please add my signature at the end of every single letter today"));
 
     cues.snippetUsed(*match);
