@@ -54,6 +54,7 @@ struct ClipboardService::Operation {
     std::optional<std::string> replacing;
     std::shared_ptr<bool> selectionDeleted;
     std::function<bool()> proceed;
+    std::function<bool()> holdKeys;
     bool completed = false;
 };
 
@@ -138,6 +139,7 @@ void ClipboardService::paste(const std::string& text, ClipboardHandling handling
     op->secret = options.secret;
     op->editableTarget = options.editableTarget;
     op->proceed = std::move(options.proceed);
+    op->holdKeys = std::move(options.holdKeys);
     const auto services = Platform::current();
     auto* pasteboard = services.pasteboard.get();
 
@@ -332,11 +334,13 @@ void ClipboardService::waitForModifiers(std::shared_ptr<Operation> op, platform:
     // A copy is asked for by a shortcut that may still be down: until its key comes up too, the
     // desktop gives the chord to the shortcut's owner rather than to the application.
     const auto keyEvents = Platform::current().keyEvents;
-    const bool held = keyEvents && (op->kind == Operation::Kind::readSelection
-                                        ? keyEvents->anyKeyDown()
-                                        : (keyEvents->heldModifiers() & platform::ModifierFlag::all) != 0);
+    const double waited = Platform::clock().secondsSince(since);
+    const bool shortcutHeld = op->holdKeys && op->holdKeys() && waited < kHeldShortcutWaitLimit.count();
+    const bool held = shortcutHeld || (keyEvents && (op->kind == Operation::Kind::readSelection
+                                                         ? keyEvents->anyKeyDown()
+                                                         : (keyEvents->heldModifiers() & platform::ModifierFlag::all) != 0));
     if (!held) return then();
-    if (Platform::clock().secondsSince(since) >= kModifierWaitLimit.count()) {
+    if (!shortcutHeld && waited >= kModifierWaitLimit.count()) {
         Logger::warning("Modifier keys still held; sending the keystroke anyway");
         return then();
     }

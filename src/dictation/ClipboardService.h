@@ -25,6 +25,9 @@ struct PasteOptions {
     // paste: nothing is sent and the clipboard gets back what it held. A cancel is honoured up to
     // that moment, and a yes is final.
     std::function<bool()> proceed;
+    // While this answers true the keys wait (up to kHeldShortcutWaitLimit): a shortcut is held
+    // whose grab would take them from the application.
+    std::function<bool()> holdKeys;
 };
 
 // How text leaves Vantrel and how selected text comes in: the clipboard plus a synthetic paste or
@@ -47,6 +50,7 @@ public:
     static constexpr platform::Duration kSettleDelay{0.03};
     static constexpr platform::Duration kPollInterval{0.02};
     static constexpr platform::Duration kModifierWaitLimit{1.0};
+    static constexpr platform::Duration kHeldShortcutWaitLimit{120.0};
     static constexpr platform::Duration kDeliveryDeadline{1.5};
     static constexpr platform::Duration kRestoreGrace{0.2};
     static constexpr platform::Duration kCopyWaitLimit{0.5};

@@ -16,6 +16,14 @@ using namespace vantrel::platform::memory;
 
 namespace {
 
+PasteOptions pasteOptions(bool secret, std::optional<bool> editableTarget) {
+    PasteOptions options;
+    options.secret = secret;
+    options.editableTarget = editableTarget;
+    return options;
+}
+
+
 PasteboardContent textAndImage(const std::string& text) {
     PasteboardContent c = textContent(text);
     c.representations.push_back({"image/png", {0x89, 'P', 'N', 'G', 0, 1, 2, 3}, "image/png", 8});
@@ -155,7 +163,7 @@ TEST_F(ClipboardServiceTest, EachTerminalFamilyGetsItsOwnPasteKeys) {
             });
             results.clear();
             pastedTexts.clear();
-            service->paste("ls -la", ClipboardHandling::dontModify, record(), PasteOptions{secret, true});
+            service->paste("ls -la", ClipboardHandling::dontModify, record(), pasteOptions(secret, true));
             const auto before = keys->posted().size();
             platform.loop->advance(Duration{1});
             ASSERT_EQ(keys->posted().size(), before + 1);
@@ -178,7 +186,7 @@ TEST_F(ClipboardServiceTest, EachTerminalFamilyGetsItsOwnPasteKeys) {
 TEST_F(ClipboardServiceTest, PasteThatNobodyTookFailsAndLeavesTheText) {
     pasteboard->putContentFromAnotherApp(textAndImage("A"));
     targetReadsAfter.reset();
-    service->paste("B", ClipboardHandling::preserveContent, record(), PasteOptions{false, false});
+    service->paste("B", ClipboardHandling::preserveContent, record(), pasteOptions(false, false));
     platform.loop->advance(Duration{1.5});
     EXPECT_TRUE(results.empty());
     platform.loop->advance(Duration{1.0});
@@ -191,7 +199,7 @@ TEST_F(ClipboardServiceTest, PasteThatNobodyTookFailsAndLeavesTheText) {
 TEST_F(ClipboardServiceTest, EditableTargetThatDidNotFetchGetsTheContentBackAtTheDeadline) {
     pasteboard->putContentFromAnotherApp(textAndImage("A"));
     targetReadsAfter.reset();
-    service->paste("B", ClipboardHandling::preserveContent, record(), PasteOptions{false, true});
+    service->paste("B", ClipboardHandling::preserveContent, record(), pasteOptions(false, true));
     platform.loop->advance(Duration{2.0});
     EXPECT_EQ(results, (std::vector<PasteResult>{PasteResult::ok()}));
     EXPECT_EQ(pasteboard->contents(), textAndImage("A"));
@@ -282,7 +290,7 @@ TEST_F(ClipboardServiceTest, SandboxedProcessOnlyCopies) {
 }
 
 TEST_F(ClipboardServiceTest, SecretTextIsMarkedAndNeverLeftBehind) {
-    service->paste("hunter2", ClipboardHandling::dontModify, record(), PasteOptions{true, true});
+    service->paste("hunter2", ClipboardHandling::dontModify, record(), pasteOptions(true, true));
     platform.loop->advance(Duration{0.04});
     const auto written = pasteboard->contents();
     ASSERT_NE(written.find(kSecretContentHintType), nullptr);
@@ -292,7 +300,7 @@ TEST_F(ClipboardServiceTest, SecretTextIsMarkedAndNeverLeftBehind) {
 
     pasteboard->putContentFromAnotherApp(textContent("A"));
     targetReadsAfter.reset();
-    service->paste("hunter2", ClipboardHandling::dontModify, record(), PasteOptions{true, std::nullopt});
+    service->paste("hunter2", ClipboardHandling::dontModify, record(), pasteOptions(true, std::nullopt));
     platform.loop->advance(Duration{3});
     EXPECT_EQ(results.back(), PasteResult::failed(PasteError::pasteNotReceived));
     EXPECT_EQ(pasteboard->string(), "A");

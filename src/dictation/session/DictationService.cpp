@@ -836,7 +836,12 @@ void DictationService::pasteText(const SessionRef& s, const std::string& text, s
         s->pasteKeysPending = false;
         return !s->cancelledFlag();
     };
-    const session::PasteTarget target{s->isProtectedField(), s->fieldEditable, proceed};
+    // A press that came after this paste began supersedes it while its keys are still to go.
+    auto holdKeys = [weak, s] {
+        auto self = weak.lock();
+        return self && s->isSuperseded() && self->isDictating_;
+    };
+    const session::PasteTarget target{s->isProtectedField(), s->fieldEditable, proceed, holdKeys};
     auto finished = [weak, s, done, secret = target.secret](PasteResult r) {
         auto self = weak.lock();
         if (!self) return;

@@ -164,6 +164,9 @@ struct PasteTarget {
     // Asked on the main queue just before the paste keys go out; false withdraws the paste (a
     // cancel that came meanwhile) and it completes with PasteError::cancelled.
     std::function<bool()> proceed;
+    // While this answers true the paste keys wait: a newer press holds its shortcut, whose grab
+    // would take them.
+    std::function<bool()> holdKeys;
 };
 
 // The pasteboard and Ctrl-V. `done` runs on the main queue. Asks no accessibility question itself:

@@ -91,6 +91,7 @@ public:
         options.secret = target.secret;
         options.editableTarget = target.editable;
         options.proceed = target.proceed;
+        options.holdKeys = target.holdKeys;
         clipboard->paste(text, AppState::shared().settings().clipboardHandling, std::move(done), options);
     }
     void pasteInto(platform::WindowId window, const std::string& text, const session::PasteTarget& target,

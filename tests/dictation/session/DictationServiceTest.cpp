@@ -462,6 +462,7 @@ TEST_F(DictationSession, CancelBeforeThePasteKeysAreSentIsHonoured) {
             options.secret = target.secret;
             options.editableTarget = target.editable;
             options.proceed = target.proceed;
+            options.holdKeys = target.holdKeys;
             clipboard->paste(text, ClipboardHandling::preserveContent, std::move(done), options);
         }
     };
@@ -509,6 +510,26 @@ TEST_F(DictationSession, CancelBeforeThePasteKeysAreSentIsHonoured) {
     platform.loop->advance(platform::Duration(3));
     EXPECT_EQ(keys->posted().size(), 1u);
     EXPECT_EQ(history->saved.size(), 1u);
+
+    // A newer press while this paste's keys still wait: its shortcut's grab would take them, so
+    // they go once that press's key is up, however long it is held, and before the newer text.
+    keys->setHeldModifiers(platform::ModifierFlag::option);
+    press();
+    partial("the first phrase");
+    final("the first phrase");
+    release();
+    platform.loop->advance(platform::Duration(0.1));
+    press();
+    platform.loop->advance(platform::Duration(3));  // far past the wait for a modifier alone
+    EXPECT_EQ(keys->posted().size(), 1u);
+    keys->setHeldModifiers(0);
+    partial("the second phrase");
+    final("the second phrase");
+    release();
+    platform.loop->advance(platform::Duration(10));
+    EXPECT_EQ(keys->posted().size(), 3u);
+    ASSERT_EQ(history->saved.size(), 3u);
+    EXPECT_EQ(history->saved[1].originalText, "the first phrase");
 }
 
 TEST_F(DictationSession, CancelAfterThePasteBeganChangesNothing) {
