@@ -111,7 +111,9 @@ TEST(FloatingPanelsDesktop, PreviewPastesIntoTheTkWindowDictatedIntoNotItsFirstW
     DesktopSession::pressKeys("Return");
 
     ASSERT_TRUE(waitFor([&] { return !tk.second().empty(); }, Seconds{15})) << app.log();
-    EXPECT_NE(tk.second().find("report"), std::string::npos) << tk.second();
+    // The sentence's word the recogniser keeps even on a loaded machine ("report" it does not):
+    // what is checked here is which window the text went to.
+    EXPECT_NE(tk.second().find("finance"), std::string::npos) << tk.second();
     EXPECT_EQ(tk.first(), "");
     EXPECT_EQ(activeWindowName(), "Tk second");
     ASSERT_TRUE(app.waitForLog("[LATENCY]", Seconds{10})) << app.log();
@@ -166,7 +168,7 @@ TEST(FloatingPanelsDesktop, OverlayLeavesTheFocusAndThePreviewsReturnPastesIntoT
 
     DesktopSession::pressKeys("Return");
     const auto text = field.waitForText(Seconds{15});
-    EXPECT_NE(text.find("report"), std::string::npos) << text;
+    EXPECT_NE(text.find("finance"), std::string::npos) << text;
     EXPECT_FALSE(visibleWindow("Vantrel preview"));
     EXPECT_EQ(activeWindowName(), target);
     ASSERT_TRUE(app.waitForLog("[LATENCY]", Seconds{10})) << app.log();
