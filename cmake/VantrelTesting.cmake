@@ -29,6 +29,14 @@ function(vantrel_add_test name)
   set_tests_properties(${name} PROPERTIES LABELS ${T_LABEL} TIMEOUT ${T_TIMEOUT} ENVIRONMENT "${_env}")
 endfunction()
 
+# A test that drives the shared display, session bus and microphone runs alone among those: the
+# dictation shortcut is a global grab, focus is the display's, and the microphone hears every
+# player. Tests that use none of them run beside it. <cost> is its usual length in seconds under
+# load, so a fresh run starts the long ones first and the chain of these is never left waiting.
+function(vantrel_on_shared_desktop name cost)
+  set_tests_properties(${name} PROPERTIES RESOURCE_LOCK "x11;virtual_mic" COST ${cost})
+endfunction()
+
 # A precompiled header is only used when the flags match the ones it was made with; position
 # independence is one of them, and Qt adds -fPIC to whatever links it, Qt GUI alone included. Every
 # test program and both header owners compile with -fPIC (after CMake's -fPIE, so it wins) and one

@@ -1,5 +1,6 @@
 # Test services: a private X display with a window manager and a D-Bus session, and a private
-# PulseAudio server with a virtual speaker and microphone. Each is started here and stopped by
+# PulseAudio server with a virtual speaker and two microphones (the second for the speech tests, so
+# they need not wait for the desktop tests). Each is started here and stopped by
 # its own pid from stop_services (scripts/test installs the trap).
 # shellcheck shell=bash
 
@@ -7,20 +8,19 @@ VANTREL_SERVICE_PIDS=()
 VANTREL_SERVICE_DIR=""
 
 start_display() {
-  local n
-  for n in $(seq 90 140); do
-    [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] || break
-  done
-  # -noreset: Xvfb resets when its last client leaves (the xdpyinfo probe below), and on a loaded
-  # machine openbox connecting during that reset fails to open the display at all.
-  Xvfb ":$n" -screen 0 1600x1000x24 -nolisten tcp -noreset >"$VANTREL_SERVICE_DIR/xvfb.log" 2>&1 &
+  # -displayfd: Xvfb takes the first free display itself and writes its number once it accepts
+  # connections, so two test runs started together never share one.
+  # -noreset: Xvfb resets when its last client leaves (a probe), and on a loaded machine openbox
+  # connecting during that reset fails to open the display at all.
+  local number="$VANTREL_SERVICE_DIR/display"
+  Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp -noreset 3>"$number" >"$VANTREL_SERVICE_DIR/xvfb.log" 2>&1 &
   VANTREL_SERVICE_PIDS+=($!)
-  export DISPLAY=":$n"
   for _ in $(seq 1 100); do
-    xdpyinfo >/dev/null 2>&1 && break
+    [ -s "$number" ] && break
     sleep 0.1
   done
-  xdpyinfo >/dev/null 2>&1 || { echo "test: Xvfb did not start" >&2; return 1; }
+  [ -s "$number" ] || { echo "test: Xvfb did not start" >&2; cat "$VANTREL_SERVICE_DIR/xvfb.log" >&2; return 1; }
+  export DISPLAY=":$(tr -d '[:space:]' <"$number")"
   # D-Bus session for AT-SPI and the tray; its address is exported for the tests. Settings written
   # in it stay in it: the accessibility bus's launcher copies its switch into GNOME's settings,
   # which would otherwise outlive the run in the user's own dconf database.
@@ -58,6 +58,7 @@ start_audio() {
 load-module module-native-protocol-unix auth-anonymous=1 socket=$PULSE_RUNTIME_PATH/native
 load-module module-null-sink sink_name=speakers
 load-module module-null-sink sink_name=virtual_mic
+load-module module-null-sink sink_name=speech_mic
 set-default-sink speakers
 set-default-source virtual_mic.monitor
 PA
@@ -72,7 +73,7 @@ PA
   pactl info >/dev/null 2>&1 || { echo "test: PulseAudio did not start" >&2; return 1; }
   # Idle null sinks tick in 2 s blocks; a silent stream into each keeps them at low latency.
   local sink
-  for sink in speakers virtual_mic; do
+  for sink in speakers virtual_mic speech_mic; do
     pacat --playback --latency-msec=20 --device="$sink" --raw --format=s16le --rate=16000 \
       --channels=1 </dev/zero &
     VANTREL_SERVICE_PIDS+=($!)

@@ -94,19 +94,38 @@ void splitIntoMonitors(const std::vector<Monitor>& monitors) {
 
 }  // namespace
 
+std::unique_ptr<BackgroundProcess> startXvfb(int first, const std::vector<std::string>& options, const fs::path& output,
+                                             std::string& display) {
+    for (int n = first; n < first + 50; ++n) {
+        const std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
+        const std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
+        if (fs::exists(socket) || fs::exists(lock)) continue;
+        std::vector<std::string> argv{program("Xvfb"), ":" + std::to_string(n)};
+        argv.insert(argv.end(), options.begin(), options.end());
+        auto server = std::make_unique<BackgroundProcess>(argv, std::vector<std::string>{}, output);
+        bool ours = false;
+        waitUntil(Seconds{10}, [&] {
+            if (!server->running()) return true;  // the number was taken meanwhile
+            std::istringstream named(readFile(lock));
+            int pid = -1;
+            ours = named >> pid && pid == server->pid() && fs::exists(socket);
+            return ours;
+        });
+        if (ours) {
+            display = ":" + std::to_string(n);
+            return server;
+        }
+        server->stop(SIGTERM, Seconds{5});
+    }
+    throw std::runtime_error("no free display for Xvfb");
+}
+
 StockOpenboxDisplay::StockOpenboxDisplay(const fs::path& folder, const std::string& size,
                                          const std::vector<Monitor>& monitors) {
-    int n = 150;
-    while (n < 200 &&
-           (fs::exists("/tmp/.X11-unix/X" + std::to_string(n)) || fs::exists("/tmp/.X" + std::to_string(n) + "-lock")))
-        ++n;
-    display_ = ":" + std::to_string(n);
-    xvfb_ = std::make_unique<BackgroundProcess>(
-        // -noreset: Xvfb resets, dropping the monitors, when its last client leaves; until openbox
-        // connects, that is the xrandr that set them.
-        std::vector<std::string>{program("Xvfb"), display_, "-screen", "0", size + "x24", "-nolisten", "tcp",
-                                 "-noreset"},
-        std::vector<std::string>{}, folder / "xvfb.txt");
+    // -noreset: Xvfb resets, dropping the monitors, when its last client leaves; until openbox
+    // connects, that is the xrandr that set them.
+    xvfb_ = startXvfb(150, {"-screen", "0", size + "x24", "-nolisten", "tcp", "-noreset"}, folder / "xvfb.txt",
+                      display_);
     if (const char* previous = std::getenv("DISPLAY")) previous_ = previous;
     // Applications find the accessibility bus through a property of the root window; the new
     // display gets the session's, so the tree of the application on it is the one read here.

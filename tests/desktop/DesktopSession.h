@@ -145,6 +145,12 @@ private:
     std::unique_ptr<BackgroundProcess> openbox_;
 };
 
+// Starts Xvfb (`options` after the display name) on the first free display from `first` on and
+// sets `display` to it. Another test run may take the same number at the same moment: a display is
+// this one's only once its lock file names this server.
+std::unique_ptr<BackgroundProcess> startXvfb(int first, const std::vector<std::string>& options, const fs::path& output,
+                                             std::string& display);
+
 // A one-line text field in another process (a small Qt program), raised and focused; what it
 // holds is read back from a file it rewrites on every change.
 class TargetField {

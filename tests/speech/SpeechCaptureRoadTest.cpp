@@ -58,7 +58,9 @@ TEST(SpeechCaptureRoad, MicrophoneToRecordingAndText) {
     transcription->prepareSession(true);
     transcription->startStreaming(true);
     audio->startRecording();
-    ASSERT_TRUE(runProgram({"paplay", "--device=virtual_mic", wav.string()}));
+    // The sink whose monitor is this process's default input (PULSE_SOURCE).
+    const char* sink = std::getenv("VANTREL_TEST_MICROPHONE_SINK");
+    ASSERT_TRUE(runProgram({"paplay", std::string("--device=") + (sink ? sink : "virtual_mic"), wav.string()}));
     std::this_thread::sleep_for(std::chrono::milliseconds(400));
     pump([] { return false; }, std::chrono::seconds(1));  // the levels reach the main queue
     EXPECT_GT(loudest.load(), 0.1f);

@@ -12,6 +12,7 @@
 // After gtest and Qt: Xlib's macros (None, Bool) would break their headers.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <unistd.h>
 
 #include <array>
 #include <cctype>
@@ -113,25 +114,19 @@ bool isControl(AtspiRole r) {
 class SmallScreen : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        for (int n = 70; n < 90 && display_.empty(); ++n) {
-            if (fs::exists("/tmp/.X11-unix/X" + std::to_string(n)) ||
-                fs::exists("/tmp/.X" + std::to_string(n) + "-lock"))
-                continue;
-            const std::string name = ":" + std::to_string(n);
-            xvfb_ = std::make_unique<BackgroundProcess>(
-                std::vector<std::string>{"/usr/bin/Xvfb", name, "-screen", "0",
-                                         std::to_string(kScreenWidth) + "x" + std::to_string(kScreenHeight) + "x24",
-                                         "-nolisten", "tcp"},
-                std::vector<std::string>{}, fs::temp_directory_path() / ("vantrel-small-xvfb" + std::to_string(n)));
-            if (waitFor([&] { return fs::exists("/tmp/.X11-unix/X" + std::to_string(n)); }, std::chrono::seconds{10}))
-                display_ = name;
-        }
+        xvfb_ = startXvfb(70,
+                          {"-screen", "0", std::to_string(kScreenWidth) + "x" + std::to_string(kScreenHeight) + "x24",
+                           "-nolisten", "tcp", "-noreset"},
+                          fs::temp_directory_path() / ("vantrel-small-xvfb-" + std::to_string(::getpid())), display_);
         ASSERT_FALSE(display_.empty()) << "no Xvfb";
         ::setenv("DISPLAY", display_.c_str(), 1);
         openbox_ = std::make_unique<BackgroundProcess>(std::vector<std::string>{"/usr/bin/openbox", "--sm-disable"},
                                                        std::vector<std::string>{},
                                                        fs::temp_directory_path() / "vantrel-small-openbox");
-        std::this_thread::sleep_for(std::chrono::seconds(1));
+        ASSERT_TRUE(waitFor(
+            [] { return shellOutput("xprop -root _NET_SUPPORTING_WM_CHECK").find("window id") != std::string::npos; },
+            std::chrono::seconds{10}))
+            << "openbox did not take the display";
         ::setenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1", 1);
         atspi_init();
     }
