@@ -144,14 +144,11 @@ void ClipboardService::paste(const std::string& text, ClipboardHandling handling
     auto* pasteboard = services.pasteboard.get();
 
     if (isSandboxed()) {
-        if (pending_ && pending_->timer) pending_->timer->cancel();
-        pending_.reset();
-        previousClipboardContent_ = pasteboard ? pasteboard->string() : std::nullopt;
-        if (pasteboard) pasteboard->clear();
-        if (!pasteboard || !pasteboard->setContents(textContent(text, options.secret)))
-            return complete(op, PasteResult::failed(PasteError::clipboardCopyFailed));
-        Logger::info("Text copied to clipboard (sandboxed mode)");
-        return complete(op, PasteResult::ok());
+        return copyOnly(text, options.secret, [this, op](bool copied) {
+            if (!copied) return complete(op, PasteResult::failed(PasteError::clipboardCopyFailed));
+            Logger::info("Text copied to clipboard (sandboxed mode)");
+            complete(op, PasteResult::ok());
+        });
     }
     if (!hasAccessibilityPermission()) {
         Logger::warning("Paste failed: No accessibility permission");
@@ -274,19 +271,34 @@ void ClipboardService::deleteSelectionIfStillThere(const std::shared_ptr<Operati
     if (simulateKeyPress(platform::VirtualKey::backspace, 0)) *op->selectionDeleted = true;
 }
 
-PasteResult ClipboardService::copyForManualPaste(const std::string& text) {
-    // The user is to paste this text: no earlier restore may take it away.
-    if (pending_ && pending_->timer) pending_->timer->cancel();
-    pending_.reset();
-    const auto pasteboard = Platform::current().pasteboard;
-    previousClipboardContent_ = pasteboard ? pasteboard->string() : std::nullopt;
-    if (pasteboard) pasteboard->clear();
-    if (!pasteboard || !pasteboard->setContents(textContent(text, false))) {
-        Logger::warning("Failed to copy text to clipboard");
-        return PasteResult::failed(PasteError::clipboardCopyFailed);
-    }
-    Logger::info("Copied text to clipboard for manual paste");
-    return PasteResult::ok();
+void ClipboardService::copyForManualPaste(const std::string& text, Completion done) {
+    auto op = std::make_shared<Operation>();
+    op->done = std::move(done);
+    copyOnly(text, false, [this, op](bool copied) {
+        if (!copied) {
+            Logger::warning("Failed to copy text to clipboard");
+            return complete(op, PasteResult::failed(PasteError::clipboardCopyFailed));
+        }
+        Logger::info("Copied text to clipboard for manual paste");
+        complete(op, PasteResult::ok());
+    });
+}
+
+void ClipboardService::copyOnly(const std::string& text, bool secret, std::function<void(bool copied)> then) {
+    if (!Platform::current().pasteboard) return then(false);
+    std::weak_ptr<ClipboardService> weak = weak_from_this();
+    readReplaced(false, [weak, text, secret, then = std::move(then)](Replaced replaced) {
+        auto self = weak.lock();
+        if (!self) return;
+        // The user is to paste this text: no earlier restore may take it away.
+        if (self->pending_ && self->pending_->timer) self->pending_->timer->cancel();
+        self->pending_.reset();
+        self->previousClipboardContent_ = std::move(replaced.text);
+        auto* pasteboard = Platform::current().pasteboard.get();
+        if (!pasteboard) return then(false);
+        pasteboard->clear();
+        then(pasteboard->setContents(textContent(text, secret)));
+    });
 }
 
 void ClipboardService::readSelectedText(std::function<void(std::optional<std::string>)> done) {

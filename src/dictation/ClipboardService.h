@@ -75,8 +75,9 @@ public:
     // happened; without it the paste went in at the cursor.
     using ReplaceCompletion = std::function<void(PasteResult, bool replaced)>;
     void replaceSelection(const std::string& text, const std::string& selected, ReplaceCompletion done);
-    // Puts the text on the clipboard for the user to paste; a pending restore is dropped.
-    PasteResult copyForManualPaste(const std::string& text);
+    // Puts the text on the clipboard for the user to paste; a pending restore is dropped. The text
+    // it replaces is read off the main thread first, so `done` runs once the write is made.
+    void copyForManualPaste(const std::string& text, Completion done = {});
     // Copies the frontmost application's selection and puts the previous content back.
     void readSelectedText(std::function<void(std::optional<std::string>)> done);
 
@@ -108,6 +109,9 @@ private:
     void writeAndPaste(std::shared_ptr<Operation> op, const std::string& text, ClipboardHandling handling,
                        Replaced replaced);
     void overwrite(std::shared_ptr<Operation> op, const std::string& text, platform::PasteboardContent original);
+    // Copies without a paste (a manual paste, a sandboxed process): the text replaced is only kept
+    // as previousClipboardContent, and no restore is owed any more.
+    void copyOnly(const std::string& text, bool secret, std::function<void(bool copied)> then);
     void startCopy(std::shared_ptr<Operation> op, platform::PasteboardContent original);
     bool withdrawn(const std::shared_ptr<Operation>& op);
     void sendPasteChord(std::shared_ptr<Operation> op, const std::string& text);

@@ -160,8 +160,9 @@ void PaletteRewriter::deliver(std::shared_ptr<Job> job, std::string result) {
 }
 
 void PaletteRewriter::copyInstead(const std::shared_ptr<Job>& job, const std::string& result) {
-    const bool copied = deps_.clipboard->copyForManualPaste(result).success;
-    job->done({std::string(copied ? msg::kCopied : job->failedMessage()), copied});
+    deps_.clipboard->copyForManualPaste(result, [job](PasteResult copy) {
+        job->done({std::string(copy.success ? msg::kCopied : job->failedMessage()), copy.success});
+    });
 }
 
 void PaletteRewriter::activateTargetAppForPaste(Target target, std::function<void(bool)> then) {

@@ -15,7 +15,9 @@ public:
     void paste(const std::string& text, ClipboardHandling handling, Completion done) override {
         service_->paste(text, handling, std::move(done));
     }
-    PasteResult copyForManualPaste(const std::string& text) override { return service_->copyForManualPaste(text); }
+    void copyForManualPaste(const std::string& text, Completion done) override {
+        service_->copyForManualPaste(text, std::move(done));
+    }
 
 private:
     std::shared_ptr<ClipboardService> service_;

@@ -25,7 +25,7 @@ public:
     virtual void paste(const std::string& text, ClipboardHandling handling, Completion done) = 0;
     // Leaves the text on the clipboard for a manual paste; a pending restore is dropped, so the
     // copy is what the clipboard holds afterwards.
-    virtual PasteResult copyForManualPaste(const std::string& text) = 0;
+    virtual void copyForManualPaste(const std::string& text, Completion done) = 0;
 };
 
 // The application's clipboard service behind that interface.

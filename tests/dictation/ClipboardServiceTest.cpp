@@ -377,14 +377,41 @@ TEST_F(ClipboardServiceTest, CopyForManualPasteDropsAPendingRestore) {
     pasteboard->putContentFromAnotherApp(textContent("A"));
     service->paste("B", ClipboardHandling::preserveContent, record());
     platform.loop->advance(Duration{0.1});
-    EXPECT_EQ(service->copyForManualPaste("rewritten"), PasteResult::ok());
+    service->copyForManualPaste("rewritten", record());
     platform.loop->advance(Duration{3});
+    EXPECT_EQ(results, (std::vector<PasteResult>{PasteResult::ok(), PasteResult::ok()}));
     EXPECT_EQ(pasteboard->string(), "rewritten");
+    EXPECT_EQ(service->previousClipboardContent(), "A") << "the user's text, not the earlier paste's";
     EXPECT_EQ(logged("[INFO] Copied text to clipboard for manual paste"), 1);
 
     pasteboard->setFailWrites(true);
-    EXPECT_EQ(service->copyForManualPaste("x"), PasteResult::failed(PasteError::clipboardCopyFailed));
+    service->copyForManualPaste("x", record());
+    platform.loop->advance(Duration{0.1});
+    EXPECT_EQ(results.back(), PasteResult::failed(PasteError::clipboardCopyFailed));
     EXPECT_EQ(logged("[WARNING] Failed to copy text to clipboard"), 1);
+}
+
+// A copy without a paste (a manual paste, a sandboxed process) asks the owner nothing on the
+// calling thread: one that never answers leaves no previous text, and the copy is made all the same.
+TEST_F(ClipboardServiceTest, ACopyAsksTheOwnerNothingOnTheCallingThread) {
+    for (const bool sandboxed : {false, true}) {
+        SCOPED_TRACE(sandboxed);
+        results.clear();
+        pasteboard->putContentFromSilentApp(textContent("A"));
+        const int reads = pasteboard->contentReads();
+        if (sandboxed) {
+            ::setenv("APP_SANDBOX_CONTAINER_ID", "x", 1);
+            service->paste("B", ClipboardHandling::preserveContent, record());
+            ::unsetenv("APP_SANDBOX_CONTAINER_ID");
+        } else {
+            service->copyForManualPaste("B", record());
+        }
+        EXPECT_EQ(pasteboard->contentReads(), reads) << "read on the calling thread";
+        platform.loop->advance(Duration{0.1});
+        EXPECT_EQ(results, (std::vector<PasteResult>{PasteResult::ok()}));
+        EXPECT_EQ(pasteboard->string(), "B");
+        EXPECT_EQ(service->previousClipboardContent(), std::nullopt);
+    }
 }
 
 TEST_F(ClipboardServiceTest, ReadSelectedTextCopiesAndRestores) {

@@ -38,9 +38,9 @@ struct FakeClipboard final : RewriteClipboard {
         calls.push_back("paste:" + text);
         Platform::mainQueue().async([done, r = pasteResult] { done(r); });
     }
-    PasteResult copyForManualPaste(const std::string& text) override {
+    void copyForManualPaste(const std::string& text, Completion done) override {
         calls.push_back("copy:" + text);
-        return copyResult;
+        Platform::mainQueue().async([done, r = copyResult] { done(r); });
     }
 };
 

@@ -12,13 +12,14 @@ class MemoryPasteboard : public Pasteboard {
 public:
     std::optional<std::string> string() override {
         std::lock_guard lock(mutex_);
+        ++contentReads_;
         if (silentOwner()) return std::nullopt;
         return content_.text();
     }
     PasteboardContent contents() override {
         std::lock_guard lock(mutex_);
-        if (silentOwner()) return {};
         ++contentReads_;
+        if (silentOwner()) return {};
         return content_;
     }
     bool setString(const std::string& text) override {

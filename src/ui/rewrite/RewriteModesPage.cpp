@@ -405,7 +405,10 @@ QWidget* makeRewriteModesPage(RewriteModesPageModel::Dependencies dependencies, 
 QWidget* makeApplicationRewriteModesPage(RewriteModeLibrary library, FontSizeScale scale, QWidget* parent) {
     return makeRewriteModesPage(
         {std::move(library),
-         [](const std::string& prompt) { return ClipboardService::shared()->copyForManualPaste(prompt).success; },
+         [](const std::string& prompt, std::function<void(bool)> copied) {
+             ClipboardService::shared()->copyForManualPaste(
+                 prompt, [copied = std::move(copied)](PasteResult r) { copied(r.success); });
+         },
          [](AlertDescriptor alert) { AlertPresenter::shared().present(std::move(alert)); }},
         scale, parent);
 }

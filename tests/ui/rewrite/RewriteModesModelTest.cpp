@@ -78,9 +78,9 @@ protected:
              for (auto& s : stored)
                  if (s.id == id) s.isEnabled = !s.isEnabled;
          }},
-        [this](const std::string& t) {
+        [this](const std::string& t, std::function<void(bool)> done) {
             copied.push_back(t);
-            return copyWorks;
+            platform::Platform::mainQueue().async([done, ok = copyWorks] { done(ok); });
         },
         [this](AlertDescriptor a) { alerts.push_back(std::move(a)); },
     });
@@ -157,6 +157,7 @@ TEST_F(RewriteModesPageTest, ToastsHideOnTheirOwnScheduleAndOnlyForARealCopy) {
     platform.loop->advance(platform::Duration{2});
     copyWorks = false;
     page->copyPrompt(m);
+    platform.loop->runUntilIdle();
     EXPECT_FALSE(page->showsCopiedToast());
 }
 

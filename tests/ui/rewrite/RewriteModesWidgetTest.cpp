@@ -46,7 +46,7 @@ protected:
                      for (auto& s : stored)
                          if (s.id == id) s.isEnabled = !s.isEnabled;
                  }},
-                [](const std::string&) { return true; },
+                [](const std::string&, std::function<void(bool)> copied) { copied(true); },
                 [this](AlertDescriptor a) { alerts.push_back(std::move(a)); }};
     }
 };

@@ -113,7 +113,11 @@ void RewriteModesPageModel::showToast(bool RewriteModesPageModel::*flag) {
 
 void RewriteModesPageModel::copyPrompt(const RewriteMode& mode) {
     // The toast claims a copy only when the clipboard took it.
-    if (deps_.copyText && deps_.copyText(mode.prompt)) showToast(&RewriteModesPageModel::showCopiedToast_);
+    if (!deps_.copyText) return;
+    std::weak_ptr<RewriteModesPageModel> weak = weak_from_this();
+    deps_.copyText(mode.prompt, [weak](bool copied) {
+        if (auto self = weak.lock(); self && copied) self->showToast(&RewriteModesPageModel::showCopiedToast_);
+    });
 }
 
 void RewriteModesPageModel::confirmDelete(const RewriteMode& mode) {

@@ -52,7 +52,8 @@ public:
 
     struct Dependencies {
         RewriteModeLibrary library;
-        std::function<bool(const std::string&)> copyText;  // false when the clipboard refused it
+        // Puts the text on the clipboard and tells, later, whether the clipboard took it.
+        std::function<void(const std::string&, std::function<void(bool copied)>)> copyText;
         std::function<void(AlertDescriptor)> presentAlert;
     };
 
