@@ -246,7 +246,9 @@ TEST(AppStateRetention, OnlyARetentionTheUserChoseAndVantrelCouldReadDeletesHist
         state.startup();
         EXPECT_EQ(harness.history->retentionCalls, (std::vector<std::optional<std::int64_t>>{c.applied}));
         ASSERT_EQ(alerts.size(), c.told ? 1u : 0u);
-        if (c.told) EXPECT_NE(alerts[0].message.find("no history entry is deleted until you choose"), std::string::npos);
+        if (c.told) {
+            EXPECT_NE(alerts[0].message.find("no history entry is deleted until you choose"), std::string::npos);
+        }
 
         // The next save keeps "Forever" rather than writing the fallback of a new document, and the
         // same damage kept aside again is not told again.

@@ -104,7 +104,9 @@ TEST(UpdateCheck, SaysHowThisCopyIsUpdated) {
         EXPECT_EQ(alert.title, "Check for Updates");
         EXPECT_NE(alert.message.find("Vantrel 2.4.1"), std::string::npos) << alert.message;
         EXPECT_NE(alert.message.find(c.says), std::string::npos) << alert.message;
-        if (c.origin != Origin::packageManager) EXPECT_EQ(alert.message.find("package manager"), std::string::npos) << alert.message;
+        if (c.origin != Origin::packageManager) {
+            EXPECT_EQ(alert.message.find("package manager"), std::string::npos) << alert.message;
+        }
         EXPECT_EQ(alert.primaryButton, "OK");
         EXPECT_FALSE(alert.primaryAction);
     }

@@ -96,7 +96,9 @@ TEST_F(SingleInstanceTest, IdleAndGarbagePeersDoNotHoldUpALaterLaunch) {
     for (const char* says : {"", "", "", "", "", "", "", "garbage\n", "activ", flood.c_str()}) {
         const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
         ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-        if (*says) ASSERT_GT(::send(fd, says, std::strlen(says), MSG_NOSIGNAL), 0);
+        if (*says) {
+            ASSERT_GT(::send(fd, says, std::strlen(says), MSG_NOSIGNAL), 0);
+        }
         peers.push_back(fd);
     }
     for (int launch = 1; launch <= 3; ++launch) {

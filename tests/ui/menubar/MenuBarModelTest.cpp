@@ -79,14 +79,14 @@ TEST(ProviderPicker, LabelsColoursAndMenuItems) {
         {"local_llm", planned(false, false, "rule_based"), "Built-in polishing", false, "built-in polishing"},
         {"someday_provider", planned(false, false, "someday_provider"), "AI Polishing", false, "AI polishing"},
         // No routing wired in: the choice is named.
-        {"rule_based", {false, false}, "Built-in polishing", false, "built-in polishing"},
+        {"rule_based", {false, false, std::nullopt}, "Built-in polishing", false, "built-in polishing"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(providerLabel(c.current, c.readiness), c.label) << c.current;
         EXPECT_EQ(providerNotReady(c.current, c.readiness), c.notReady) << c.current;
         EXPECT_EQ(polishingProviderName(c.current, c.readiness), c.polishing) << c.current;
     }
-    const auto items = providerMenuItems("mlx_tamrin", {true, false});
+    const auto items = providerMenuItems("mlx_tamrin", {true, false, std::nullopt});
     EXPECT_EQ(items[0].title, "Apple Intelligence");
     EXPECT_FALSE(items[0].checked);
     EXPECT_TRUE(items[0].enabled);
@@ -96,13 +96,13 @@ TEST(ProviderPicker, LabelsColoursAndMenuItems) {
     EXPECT_EQ(items[2].identifier, "rule_based");
     EXPECT_FALSE(items[2].checked);
     EXPECT_TRUE(items[2].enabled);
-    const auto builtIn = providerMenuItems("rule_based", {false, false});
+    const auto builtIn = providerMenuItems("rule_based", {false, false, std::nullopt});
     EXPECT_EQ(builtIn[0].title, "Apple Intelligence (not on this computer)");
     EXPECT_FALSE(builtIn[0].enabled);
     EXPECT_TRUE(builtIn[2].checked);
     EXPECT_TRUE(builtIn[2].enabled);
     EXPECT_EQ(builtIn[2].title, "Built-in polishing");
-    EXPECT_EQ(presentingMenuLogLine(812.5, 40, {true, false}, "rule_based"),
+    EXPECT_EQ(presentingMenuLogLine(812.5, 40, {true, false, std::nullopt}, "rule_based"),
               "[TRAY PICKER] Presenting menu at (812.5, 40.0), ai=true vantrel=false current=rule_based");
 }
 
@@ -170,7 +170,7 @@ struct MenuBarTest : ::testing::Test, testing::AppStateHarness {
             fakePopover = p.get();
             return p;
         };
-        d.readiness = [this] { return ProviderReadiness{systemModel->available, localModel->available.size() > 0}; };
+        d.readiness = [this] { return ProviderReadiness{systemModel->available, localModel->available.size() > 0, std::nullopt}; };
         d.cancelDictation = [this] { events.push_back("cancel"); };
         if (polishing) d.polishingProvider = [this] { return *polishing; };
         controller = std::make_unique<MenuBarController>(std::move(d));
