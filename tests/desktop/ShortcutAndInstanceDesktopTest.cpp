@@ -129,6 +129,12 @@ bool windowShown(const Node& app, const std::string& title) {
     return false;
 }
 
+// The started application on the accessibility bus, its first-run window shown.
+void waitForTheWelcome(const DesktopSession& app, Node& vantrel) {
+    ASSERT_TRUE(waitFor([&] { return bool(vantrel = vantrelApplication()); })) << "not on the accessibility bus";
+    ASSERT_TRUE(waitFor([&] { return windowShown(vantrel, "Welcome to Vantrel"); })) << app.log();
+}
+
 bool press(const Node& app, const std::string& name) {
     Node target = shown(app, ATSPI_ROLE_PUSH_BUTTON, name);
     if (!target) return false;
@@ -210,8 +216,7 @@ TEST_F(ShortcutAndInstance, AHeldShortcutIsReplacedInOnboardingAndTheNewOneDicta
     EXPECT_NE(app.log().find("Shortcut option+space is in use by another application"), std::string::npos) << app.log();
 
     Node vantrel;
-    ASSERT_TRUE(waitFor([&] { return bool(vantrel = vantrelApplication()); })) << "not on the accessibility bus";
-    ASSERT_TRUE(waitFor([&] { return windowShown(vantrel, "Welcome to Vantrel"); })) << app.log();
+    ASSERT_NO_FATAL_FAILURE(waitForTheWelcome(app, vantrel));
     walkToTheTryItStep(vantrel);
     ASSERT_TRUE(shown(vantrel, ATSPI_ROLE_PUSH_BUTTON, "Record a New Shortcut")) << "no recorder on the try-it step";
     EXPECT_TRUE(shown(vantrel, ATSPI_ROLE_LABEL, "Alt + Space is not working"));
@@ -266,8 +271,7 @@ TEST_F(ShortcutAndInstance, AResetAfterOnboardingKeepsAWorkingShortcutAndTheBuil
     app.start();
 
     Node vantrel;
-    ASSERT_TRUE(waitFor([&] { return bool(vantrel = vantrelApplication()); })) << "not on the accessibility bus";
-    ASSERT_TRUE(waitFor([&] { return windowShown(vantrel, "Welcome to Vantrel"); })) << app.log();
+    ASSERT_NO_FATAL_FAILURE(waitForTheWelcome(app, vantrel));
     const bool builtIn = walkToTheTryItStep(vantrel);
     ASSERT_TRUE(recordCtrlAltD(vantrel)) << app.log();
     ASSERT_TRUE(waitFor([&] { return app.log().find("Shortcut for dictate changed to control+option+d") != std::string::npos; },
@@ -415,8 +419,7 @@ TEST_F(ShortcutAndInstance, EveryTextFollowsTheShortcutRecordedInOnboarding) {
     DesktopSession app(options);
     app.start();
     Node vantrel;
-    ASSERT_TRUE(waitFor([&] { return bool(vantrel = vantrelApplication()); })) << "not on the accessibility bus";
-    ASSERT_TRUE(waitFor([&] { return windowShown(vantrel, "Welcome to Vantrel"); })) << app.log();
+    ASSERT_NO_FATAL_FAILURE(waitForTheWelcome(app, vantrel));
     EXPECT_TRUE(waitFor([&] { return !mentions(vantrel, "Vantrel private dictation. Alt + Space is not working.").empty(); },
                         Seconds{10}))
         << "the welcome step's hero does not say the shortcut is taken\n" << accessible::dump(vantrel);
@@ -507,8 +510,7 @@ TEST_F(ShortcutAndInstance, TheHeldShortcutAlertShowsWhenOnboardingIsClosedUnfin
     DesktopSession app(options);
     app.start();
     Node vantrel;
-    ASSERT_TRUE(waitFor([&] { return bool(vantrel = vantrelApplication()); })) << "not on the accessibility bus";
-    ASSERT_TRUE(waitFor([&] { return windowShown(vantrel, "Welcome to Vantrel"); })) << app.log();
+    ASSERT_NO_FATAL_FAILURE(waitForTheWelcome(app, vantrel));
     // Onboarding says it itself: no dialog over it.
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     EXPECT_FALSE(windowShown(vantrel, "Shortcut Unavailable"));
