@@ -17,7 +17,8 @@ function(vantrel_add_test name)
   target_link_libraries(${name} PRIVATE ${T_LIBS} vantrel_testsupport GTest::gmock GTest::gtest_main)
   _vantrel_test_build_settings(${name})
   set_property(GLOBAL APPEND PROPERTY VANTREL_TEST_TARGETS ${name})
-  add_test(NAME ${name} COMMAND ${name})
+  # Through on-desktop.sh, which gives a test that asked for a desktop the one ctest handed it.
+  add_test(NAME ${name} COMMAND ${CMAKE_SOURCE_DIR}/tests/support/on-desktop.sh $<TARGET_FILE:${name}>)
   set(_env "TZ=UTC;VANTREL_SOURCE_DIR=${CMAKE_SOURCE_DIR};VANTREL_BINARY_DIR=${CMAKE_BINARY_DIR}")
   if(T_LABEL STREQUAL "widget")
     # Widget tests draw offscreen; Qt wants a private runtime folder.
@@ -29,12 +30,14 @@ function(vantrel_add_test name)
   set_tests_properties(${name} PROPERTIES LABELS ${T_LABEL} TIMEOUT ${T_TIMEOUT} ENVIRONMENT "${_env}")
 endfunction()
 
-# A test that drives the shared display, session bus and microphone runs alone among those: the
-# dictation shortcut is a global grab, focus is the display's, and the microphone hears every
-# player. Tests that use none of them run beside it. <cost> is its usual length in seconds under
-# load, so a fresh run starts the long ones first and the chain of these is never left waiting.
+# A test that drives a desktop (display, session bus, microphone) has one to itself: the dictation
+# shortcut is a global grab, focus is the display's, and the microphone hears every player. The test
+# services start two desktops, so two such tests run at once; tests that use none run beside them.
+# <cost> is its usual length in seconds under load, so a fresh run starts the long ones first and
+# neither desktop is left waiting at the end.
 function(vantrel_on_shared_desktop name cost)
-  set_tests_properties(${name} PROPERTIES RESOURCE_LOCK "x11;virtual_mic" COST ${cost})
+  set_tests_properties(${name} PROPERTIES RESOURCE_GROUPS "desktops:1" COST ${cost})
+  set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT "VANTREL_NEEDS_DESKTOP=1")
 endfunction()
 
 # A precompiled header is only used when the flags match the ones it was made with; position

@@ -3,6 +3,7 @@
 #include "AccessibleTree.h"
 
 #include "history/HistoryTimestamp.h"
+#include "support/TestMicrophone.h"
 
 #include <sqlite3.h>
 
@@ -349,7 +350,7 @@ void DesktopSession::holdKeysWhilePlaying(const std::string& keys, const fs::pat
     run({program("xdotool"), "keydown", keys}, {}, scratch);
     // The key grab and the capture start take a moment; speech that starts at once is still
     // recorded because the WAV begins with silence.
-    run({program("paplay"), "--device=virtual_mic", wav.string()}, {}, scratch);
+    run({program("paplay"), "--device=" + testsupport::microphoneSink(), wav.string()}, {}, scratch);
     if (during) during();
     // One xdotool for both: starting a second one would take longer than a short dictation.
     std::vector<std::string> release{program("xdotool"), "keyup", keys};

@@ -6,6 +6,7 @@
 #include "speech/TranscriptionService.h"
 
 #include "SpeechFixtures.h"
+#include "support/TestMicrophone.h"
 #include "platform/linux/audio/LinuxAudioServices.h"
 #include "platform/linux/audio/SndAudioFile.h"
 #include "platform/memory/MemoryPlatform.h"
@@ -58,9 +59,7 @@ TEST(SpeechCaptureRoad, MicrophoneToRecordingAndText) {
     transcription->prepareSession(true);
     transcription->startStreaming(true);
     audio->startRecording();
-    // The sink whose monitor is this process's default input (PULSE_SOURCE).
-    const char* sink = std::getenv("VANTREL_TEST_MICROPHONE_SINK");
-    ASSERT_TRUE(runProgram({"paplay", std::string("--device=") + (sink ? sink : "virtual_mic"), wav.string()}));
+    ASSERT_TRUE(runProgram({"paplay", "--device=" + testsupport::microphoneSink(), wav.string()}));
     std::this_thread::sleep_for(std::chrono::milliseconds(400));
     pump([] { return false; }, std::chrono::seconds(1));  // the levels reach the main queue
     EXPECT_GT(loudest.load(), 0.1f);

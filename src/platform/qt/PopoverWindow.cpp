@@ -1,8 +1,10 @@
 #include "platform/qt/PopoverWindow.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -10,7 +12,9 @@ namespace vantrel::platform {
 
 // A frameless tool window rather than a Qt popup: toolkits leave popups out of the application's
 // accessibility tree, and screen readers must reach the popover's controls. It closes when it
-// loses activation, which a click into any other window causes.
+// loses activation, which a click into any other window causes, and on a press into another of the
+// application's windows: the window manager activates it a moment after it is shown, and a click
+// elsewhere within that moment leaves no deactivation to close it.
 PopoverWindow::PopoverWindow(Size contentSize)
     : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
     setFixedSize(static_cast<int>(contentSize.width), static_cast<int>(contentSize.height));
@@ -55,7 +59,23 @@ void PopoverWindow::keyPressEvent(QKeyEvent* event) {
     QWidget::keyPressEvent(event);
 }
 
+bool PopoverWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::MouseButtonPress && isVisible()) {
+        // Each press reaches the native window first, then its widgets: the window alone decides.
+        // A popup (a menu opened from the popover) is part of it.
+        const auto* window = qobject_cast<QWindow*>(watched);
+        if (window && window != windowHandle() && window->type() != Qt::Popup) hide();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void PopoverWindow::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    qApp->installEventFilter(this);
+}
+
 void PopoverWindow::hideEvent(QHideEvent* event) {
+    qApp->removeEventFilter(this);
     QWidget::hideEvent(event);
     if (auto handler = closed_) handler();
 }

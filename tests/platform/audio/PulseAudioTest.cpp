@@ -1,6 +1,6 @@
 // Capture and playback against a private PulseAudio server (scripts/test starts one: the sink
-// "speakers" is the default output, "virtual_mic.monitor" the default input; playing into the
-// sink "virtual_mic" speaks into the microphone).
+// "speakers" is the default output, the test desktop's microphone sink's monitor the default input;
+// playing into that sink speaks into the microphone).
 #include "platform/linux/audio/FileCaptureEngine.h"
 #include "platform/linux/audio/LinuxAudioEngine.h"
 #include "platform/linux/audio/PulseCaptureEngine.h"
@@ -8,6 +8,7 @@
 #include "platform/linux/audio/SndAudioFile.h"
 
 #include "SpeechFixtures.h"
+#include "support/TestMicrophone.h"
 #include "speech/AudioFeedbackService.h"
 #include "platform/memory/MemoryPlatform.h"
 
@@ -99,7 +100,7 @@ TEST_F(PulseAudioTest, CapturesTheMicrophoneDownmixedAndStopsSynchronously) {
 
     const auto tone = p.paths->temporary() / "tone.wav";
     writeTone(tone, 1.0, 44100, 2, 0.5f);
-    ASSERT_TRUE(vantrel::speechtest::runProgram({"paplay", "--device=virtual_mic", tone.string()}));
+    ASSERT_TRUE(vantrel::speechtest::runProgram({"paplay", "--device=" + vantrel::testsupport::microphoneSink(), tone.string()}));
     EXPECT_TRUE(eventually([&] { return probe.loudest > 0.2f; }, 3000ms)) << probe.loudest;
     EXPECT_TRUE(probe.wellFormed);
 

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QWindow>
 
@@ -53,6 +54,39 @@ TEST(PopoverPlacement, UnderTheAnchorFlippedAndClamped) {
     EXPECT_EQ(centred.x, 716 - 170);
     const Point above = PopoverWindow::placement({700, 970, 32, 30}, size, screen);  // a bottom panel
     EXPECT_EQ(above.y, 970 - PopoverWindow::kGap - 580);
+}
+
+// The window manager activates a popover a moment after it appears; a click elsewhere within that
+// moment brings no deactivation, so the press itself closes it. Presses into the popover or into a
+// menu opened from it do not.
+TEST_F(QtWindowsFixture, PopoverClosesOnAPressIntoAnotherWindowBeforeItIsActive) {
+    auto main = makeMain();
+    auto* mainWindow = static_cast<QtWindowHandle&>(*main).widget();
+    PopoverWindow popover({200, 120});
+    int closed = 0;
+    popover.setClosedHandler([&] { ++closed; });
+    QMenu menu(&popover);
+    menu.addAction(QStringLiteral("Local model"));
+    popover.showRelativeTo({100, 0, 32, 24}, {0, 0, 1600, 1000});
+    menu.popup(QPoint(120, 40));
+    ASSERT_TRUE(processEventsUntil([&] { return popover.windowHandle() && menu.windowHandle(); }));
+    const auto press = [](QWindow* window) {
+        const QPointF at(5, 5);
+        QMouseEvent e(QEvent::MouseButtonPress, at, at, window->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+        QCoreApplication::sendEvent(window, &e);
+    };
+    press(popover.windowHandle());
+    press(menu.windowHandle());
+    EXPECT_TRUE(popover.isVisible());
+    EXPECT_EQ(closed, 0);
+
+    press(mainWindow->windowHandle());
+    EXPECT_FALSE(popover.isVisible());
+    EXPECT_EQ(closed, 1);
+    // Closed, it no longer watches: the next press elsewhere reports nothing.
+    press(mainWindow->windowHandle());
+    EXPECT_EQ(closed, 1);
 }
 
 TEST_F(QtWindowsFixture, StandardWindowFollowsItsDescriptor) {
