@@ -10,6 +10,11 @@ VANTREL_SERVICE_PIDS=()
 VANTREL_SERVICE_DIR=""
 VANTREL_DESKTOP_COUNT="${VANTREL_DESKTOP_COUNT:-2}"
 
+# The null sink desktop <n>'s tests speak into; its monitor is that desktop's default input.
+desktop_microphone() {
+  if [ "$1" = 0 ]; then echo virtual_mic; else echo "virtual_mic_$1"; fi
+}
+
 # start_desktop <n>: a display with a window manager and a D-Bus session of its own. Desktop 0 is
 # also this shell's (DISPLAY, DBUS_SESSION_BUS_ADDRESS, XDG_RUNTIME_DIR are exported); every desktop
 # writes its variables to $VANTREL_DESKTOPS/<n>.env, which tests/support/on-desktop.sh loads for
@@ -54,9 +59,8 @@ OB
   DISPLAY="$display" DBUS_SESSION_BUS_ADDRESS="$address" XDG_RUNTIME_DIR="$dir/runtime" \
     openbox --config-file "$dir/openbox.xml" >"$dir/openbox.log" 2>&1 &
   VANTREL_SERVICE_PIDS+=($!)
-  # The microphone this desktop's tests speak into: a null sink whose monitor is the default input.
-  local microphone=virtual_mic
-  [ "$n" = 0 ] || microphone="virtual_mic_$n"
+  local microphone
+  microphone="$(desktop_microphone "$n")"
   cat >"$VANTREL_DESKTOPS/$n.env" <<ENV
 DISPLAY=$display
 DBUS_SESSION_BUS_ADDRESS=$address
@@ -89,14 +93,13 @@ load-module module-null-sink sink_name=speakers
 load-module module-null-sink sink_name=speech_mic
 set-default-sink speakers
 PA
-  local n sinks=(speakers speech_mic) microphone
+  local n microphone sinks=(speakers speech_mic)
   for ((n = 0; n < VANTREL_DESKTOP_COUNT; n++)); do
-    microphone=virtual_mic
-    [ "$n" = 0 ] || microphone="virtual_mic_$n"
+    microphone="$(desktop_microphone "$n")"
     echo "load-module module-null-sink sink_name=$microphone" >>"$conf"
     sinks+=("$microphone")
   done
-  echo "set-default-source virtual_mic.monitor" >>"$conf"
+  echo "set-default-source $(desktop_microphone 0).monitor" >>"$conf"
   pulseaudio -n -F "$conf" --daemonize=no --exit-idle-time=-1 --system=false \
     --disallow-exit --log-target=file:"$VANTREL_SERVICE_DIR/pulse.log" &
   VANTREL_SERVICE_PIDS+=($!)
