@@ -630,8 +630,21 @@ void DictationService::selectTranscript(const SessionRef& s) {
             continueIfCurrent(weak, s, [step = std::move(step)](DictationService&) { step(); }, delay);
         },
         [weak, s](SelectedTranscript chosen) {
-            if (auto self = weak.lock(); self && self->isLive(s)) self->transcriptChosen(s, std::move(chosen));
+            if (auto self = weak.lock(); self && self->isLive(s))
+                self->transcriptChosen(s, withLateFinal(s, std::move(chosen)));
         });
+}
+
+// On a busy machine the recognizer can fall behind: the wait for its final result gives up, the
+// file pass is started, and the final result comes while it runs. When the file pass then fails,
+// that final result is the whole of what was said; the partial the wait fell back on is only its
+// beginning.
+SelectedTranscript DictationService::withLateFinal(const SessionRef& s, SelectedTranscript chosen) {
+    if (chosen.source != TranscriptSource::streamingFallback) return chosen;
+    auto late = text::normalizedWhitespace(std::exchange(s->finalText, {}));
+    if (late.empty() || text::characterCount(late) < text::characterCount(chosen.text)) return chosen;
+    info("Final streaming result came after the wait; using it instead of the partial: " + quoted100(late));
+    return {std::move(late), TranscriptSource::streamingFinal};
 }
 
 // ---- Corrections, scoring, polish ----------------------------------------------------------

@@ -145,6 +145,7 @@ private:
 
     void selectTranscript(const SessionRef& s);
     void transcriptChosen(const SessionRef& s, SelectedTranscript chosen);
+    static SelectedTranscript withLateFinal(const SessionRef& s, SelectedTranscript chosen);
     void polish(const SessionRef& s);
     void polished(const SessionRef& s, PolishOutcome outcome, bool timedOut);
     void safetyChecked(const SessionRef& s, SafetyNet::Output out);

@@ -227,6 +227,35 @@ TEST_F(DictationSession, FileVersusStreaming) {
     }
 }
 
+// A recognizer behind on a busy machine: the wait gives up on the partial, the file pass starts, the
+// final result comes while it runs, and the file pass fails. The final result is what is pasted;
+// without one the partial still stands.
+TEST_F(DictationSession, AFinalResultThatCameDuringAFailedFilePassIsPasted) {
+    surface->canPreview = false;
+    capture->file = "/recordings/take.wav";
+    speech->holdFile = true;
+    for (const bool lateFinal : {true, false}) {
+        SCOPED_TRACE(lateFinal ? "late final" : "no final");
+        press();
+        partial("please send");
+        release();
+        platform.loop->advance(platform::Duration(1.3));
+        ASSERT_TRUE(speech->heldFile) << "no file pass after the wait gave up";
+        if (lateFinal) final("please send the quarterly report to the finance team before noon today");
+        std::exchange(speech->heldFile, {})(session::SpeechSession::FileText{std::nullopt, "Transcription failed", false});
+        run();
+        ASSERT_FALSE(paster->pastes.empty());
+        ASSERT_FALSE(reports.empty());
+        if (lateFinal) {
+            EXPECT_NE(paster->pastes.back().text.find("quarterly report"), std::string::npos) << paster->pastes.back().text;
+            EXPECT_EQ(reports.back().sourceLabel.rfind("streaming_final", 0), 0u) << reports.back().sourceLabel;
+        } else {
+            EXPECT_EQ(paster->pastes.back().text.find("quarterly"), std::string::npos);
+            EXPECT_EQ(reports.back().sourceLabel.rfind("streaming_fallback", 0), 0u) << reports.back().sourceLabel;
+        }
+    }
+}
+
 TEST_F(DictationSession, ModelNotReadyIsRetriedOnceWithinTheBudget) {
     capture->file = "/recordings/take.wav";
     speech->fileResults.push_back({std::nullopt, "model not ready", true});

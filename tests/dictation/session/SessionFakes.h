@@ -65,6 +65,8 @@ struct FakeSpeech : session::SpeechSession {
     int begins = 0, ends = 0, cancels = 0;
     RecognitionDiagnostics diag;
     std::deque<FileText> fileResults;  // answered at once, in order; empty: failure
+    bool holdFile = false;               // the answer waits in heldFile until the test gives it
+    std::function<void(FileText)> heldFile;
     std::vector<std::optional<double>> fileTimeouts;
     std::string localeText;
     int localeCalls = 0;
@@ -79,6 +81,10 @@ struct FakeSpeech : session::SpeechSession {
     void transcribeFile(const std::filesystem::path&, std::optional<double> timeout, std::function<void(FileText)> done) override {
         fileTimeouts.push_back(timeout);
         if (!timeout) return;  // the background cross-check only logs
+        if (holdFile) {
+            heldFile = std::move(done);
+            return;
+        }
         if (fileResults.empty()) {
             done(FileText{std::nullopt, "no file result scripted", false});
             return;
