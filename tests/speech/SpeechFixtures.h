@@ -46,20 +46,47 @@ inline std::vector<std::string> comparableWords(const std::string& text) {
     return words;
 }
 
-// Word error rate: (substitutions + insertions + deletions) / reference words.
-inline double wordErrorRate(const std::string& reference, const std::string& hypothesis) {
+// The best alignment of a hypothesis with the reference: its word errors (substitutions,
+// insertions, deletions) and, for each reference word, whether the hypothesis has it right.
+struct WordAlignment {
+    std::size_t errors = 0;
+    std::vector<bool> correct;
+};
+inline WordAlignment alignWords(const std::string& reference, const std::string& hypothesis) {
     const auto r = comparableWords(reference);
     const auto h = comparableWords(hypothesis);
-    if (r.empty()) return h.empty() ? 0.0 : 1.0;
-    std::vector<std::size_t> previous(h.size() + 1), current(h.size() + 1);
-    for (std::size_t j = 0; j <= h.size(); ++j) previous[j] = j;
+    // cost[i][j]: errors of the first i reference words against the first j hypothesis words.
+    std::vector<std::vector<std::size_t>> cost(r.size() + 1, std::vector<std::size_t>(h.size() + 1));
+    for (std::size_t j = 0; j <= h.size(); ++j) cost[0][j] = j;
     for (std::size_t i = 1; i <= r.size(); ++i) {
-        current[0] = i;
+        cost[i][0] = i;
         for (std::size_t j = 1; j <= h.size(); ++j)
-            current[j] = std::min({previous[j] + 1, current[j - 1] + 1, previous[j - 1] + (r[i - 1] == h[j - 1] ? 0 : 1)});
-        std::swap(previous, current);
+            cost[i][j] =
+                std::min({cost[i - 1][j] + 1, cost[i][j - 1] + 1, cost[i - 1][j - 1] + (r[i - 1] == h[j - 1] ? 0 : 1)});
     }
-    return static_cast<double>(previous[h.size()]) / static_cast<double>(r.size());
+    WordAlignment alignment{cost[r.size()][h.size()], std::vector<bool>(r.size(), false)};
+    // Walk back, taking a match wherever one lies on a best path.
+    for (std::size_t i = r.size(), j = h.size(); i > 0;) {
+        if (j > 0 && r[i - 1] == h[j - 1] && cost[i][j] == cost[i - 1][j - 1]) {
+            alignment.correct[--i] = true;
+            --j;
+        } else if (j > 0 && cost[i][j] == cost[i - 1][j - 1] + 1) {
+            --i, --j;
+        } else if (cost[i][j] == cost[i - 1][j] + 1) {
+            --i;
+        } else {
+            --j;
+        }
+    }
+    return alignment;
+}
+
+// Word error rate: (substitutions + insertions + deletions) / reference words.
+inline double wordErrorRate(const std::string& reference, const std::string& hypothesis) {
+    const auto words = comparableWords(reference).size();
+    const auto errors = alignWords(reference, hypothesis).errors;
+    if (words == 0) return errors == 0 ? 0.0 : 1.0;
+    return static_cast<double>(errors) / static_cast<double>(words);
 }
 
 // Recorded read speech of pocketsphinx-testdata (16 kHz mono).
