@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <set>
 #include <thread>
 
 using namespace vantrel;
@@ -30,6 +31,9 @@ constexpr double kFliteBound = 0.20;
 // The hinted sentence has nine words; without the decoder's second pass "the invoice" is heard
 // as "in voice", two of them.
 constexpr double kHintedSentenceBound = 0.25;
+// "lunch is on me" is four words, and the awb voice's "on me" is heard as "only" with or without
+// hints.
+constexpr double kOrdinaryWordsBound = 0.5;
 // Pieces of a long recording overlap by two seconds; where the two recognitions of the overlap
 // differ, the stitching keeps both and a few words repeat.
 constexpr double kChunkedFliteBound = 0.35;
@@ -41,6 +45,7 @@ protected:
         platform::linux_audio::installLinuxAudioServices();
         RecognitionSources sources;
         sources.recentTerms = [this] { return recentTerms; };
+        sources.frontmostAppName = [this] { return application; };
         service = std::make_shared<TranscriptionService>(sources);
         files = std::make_shared<FileTranscription>(service);
         service->setOnPartialResult([this](const std::string& t) {
@@ -68,9 +73,9 @@ protected:
         std::lock_guard lock(mutex);
         return finals.size();
     }
-    fs::path speech(const std::string& text, const std::string& name) {
+    fs::path speech(const std::string& text, const std::string& name, const std::string& voice = "rms") {
         const auto wav = p.paths->temporary() / (name + ".wav");
-        EXPECT_TRUE(synthesize(text, wav)) << "flite";
+        EXPECT_TRUE(synthesize(text, wav, voice)) << "flite";
         return wav;
     }
     fs::path recordingOf(const fs::path& wav) { return speechtest::recordingOf(wav, p.paths->temporary()); }
@@ -104,6 +109,7 @@ protected:
     std::shared_ptr<TranscriptionService> service;
     std::shared_ptr<FileTranscription> files;
     std::vector<std::string> recentTerms;
+    std::optional<std::string> application;
     std::mutex mutex;
     std::vector<std::string> partials, finals;
 };
@@ -141,6 +147,28 @@ TEST_F(SpeechRecognitionTest, HintsThatChangeBetweenRequestsReplaceTheEarlierOne
         EXPECT_EQ(heard.find("Zovi Ridi") != std::string::npos, hinted) << hints.front() << ": " << heard;
         if (hinted) {
             EXPECT_LE(wordErrorRate(said, heard), kHintedSentenceBound) << heard;
+        }
+    }
+}
+
+// A short hint list, the fixed hints and the name of the application in front, must not weigh
+// more per word than a long one: ordinary words that sound a little like a hint stay what was said.
+TEST_F(SpeechRecognitionTest, AShortHintListWithTheApplicationsNameLeavesOrdinaryWordsAlone) {
+    application = "Tk";
+    std::set<std::string> hintWords;
+    for (const auto& hint : service->contextualStrings())
+        for (auto& word : comparableWords(hint)) hintWords.insert(std::move(word));
+    ASSERT_TRUE(hintWords.contains("tk"));
+    for (const char* voice : {"rms", "awb"}) {
+        for (const std::string said : {"please send the report to the finance team", "lunch is on me"}) {
+            {
+                std::lock_guard lock(mutex);
+                finals.clear();
+            }
+            const std::string heard = stream(buffersOf(speech(said, "ordinary", voice)));
+            for (const auto& word : comparableWords(heard))
+                EXPECT_FALSE(hintWords.contains(word)) << voice << ": " << heard;
+            EXPECT_LE(wordErrorRate(said, heard), kOrdinaryWordsBound) << voice << ": " << heard;
         }
     }
 }

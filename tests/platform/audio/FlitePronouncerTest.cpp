@@ -25,6 +25,9 @@ TEST(FlitePronouncer, PronouncesUnknownWordsAcronymsAndHyphenatedTerms) {
         {"API", "EY P IY AY"},
         {"e-commerce", "IY K AA M ER S"},
         {"Zovi", "Z OW V IY"},
+        // Names whose letters give no syllable are said letter by letter.
+        {"Tk", "T IY K EY"},
+        {"gtk-rs", "JH IY T IY K EY AA R EH S"},
     };
     for (const auto& c : cases) EXPECT_EQ(pronouncer.phones(c.word), std::optional<std::string>(c.phones)) << c.word;
     EXPECT_FALSE(pronouncer.phones("--"));

@@ -2,9 +2,12 @@
 
 #include <flite/flite.h>
 
+#include <algorithm>
+#include <array>
 #include <cctype>
 #include <mutex>
 #include <sstream>
+#include <string_view>
 #include <vector>
 
 extern "C" cst_lexicon* cmu_lex_init(void);
@@ -33,6 +36,19 @@ std::string toRecognizerPhone(std::string phone) {
     if (phone == "ax") phone = "ah";
     for (auto& c : phone) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return phone;
+}
+
+bool isVowel(const std::string& phone) {
+    static constexpr std::array<std::string_view, 15> kVowels = {"AA", "AE", "AH", "AO", "AW", "AY", "EH", "ER",
+                                                                 "EY", "IH", "IY", "OW", "OY", "UH", "UW"};
+    return std::find(kVowels.begin(), kVowels.end(), phone) != kVowels.end();
+}
+
+bool hasVowel(const std::string& phones) {
+    std::istringstream in(phones);
+    for (std::string phone; in >> phone;)
+        if (isVowel(phone)) return true;
+    return false;
 }
 
 bool isAcronym(const std::string& word) {
@@ -89,6 +105,10 @@ std::optional<std::string> FlitePronouncer::phones(const std::string& word) {
                 letters += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         if (letters.empty()) continue;
         auto p = lookup(letters, nullptr);
+        // Letter-to-sound rules give a word without vowel letters no syllable at all ("Tk" is
+        // T K, "npm" N P M): nobody says that, and so short a sound matches bits of ordinary
+        // words. Such a name is said letter by letter.
+        if (p && !hasVowel(*p)) p = spell(letters);
         if (!p) continue;
         if (!out.empty()) out += ' ';
         out += *p;

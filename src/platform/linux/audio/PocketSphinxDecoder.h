@@ -2,18 +2,17 @@
 
 #include "platform/SpeechRecognizer.h"
 #include "platform/linux/audio/FlitePronouncer.h"
+#include "platform/linux/audio/PocketSphinxHints.h"
 #include "platform/linux/audio/PocketSphinxModel.h"
 
 #include <cstdint>
 #include <map>
 #include <memory>
-#include <set>
 #include <string>
 #include <vector>
 
 struct ps_decoder_s;
 struct cmd_ln_s;
-struct ngram_model_s;
 
 namespace vantrel::platform::linux_audio {
 
@@ -22,8 +21,6 @@ namespace vantrel::platform::linux_audio {
 class PocketSphinxDecoder {
 public:
     static constexpr double sampleRate = 16000;
-    // Share of the hint model in the blended language model.
-    static constexpr float hintWeight = 0.1f;
 
     // Loads the model (about a second). Throws std::runtime_error. The pronouncer spells hint
     // words the dictionary lacks.
@@ -49,16 +46,10 @@ public:
 
 private:
     std::vector<std::string> words(const char* hypothesis) const;
-    // A hint word the dictionary would not take.
-    void forgetWord(const std::string& word, std::set<std::string>& words,
-                    std::set<std::pair<std::string, std::string>>& pairs);
 
-    std::shared_ptr<FlitePronouncer> pronouncer_;
     cmd_ln_s* config_ = nullptr;
     ps_decoder_s* decoder_ = nullptr;
-    ngram_model_s* mainModel_ = nullptr;
-    std::string mainModelName_;
-    bool hintsInSet_ = false;
+    std::unique_ptr<PocketSphinxHints> hintModel_;
     std::vector<std::string> hints_;
     std::map<std::string, std::string> writtenForms_;
     bool inUtterance_ = false;

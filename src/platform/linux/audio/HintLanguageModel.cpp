@@ -1,0 +1,58 @@
+#include "platform/linux/audio/HintLanguageModel.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <sstream>
+
+namespace vantrel::platform::linux_audio {
+namespace {
+
+// ARPA's "impossible": the words the hint model must know (sentence marks, a phrase's words) but
+// gives nothing to.
+constexpr const char* kNever = "-99.0000";
+
+std::string log10Text(double p) {
+    if (p <= 0) return kNever;
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%.4f", std::log10(p));
+    return buffer;
+}
+
+}  // namespace
+
+double HintLanguageModel::liftedProbability(std::size_t mainVocabularySize) {
+    if (mainVocabularySize == 0) return 0;
+    return std::min(1.0, liftInVocabularyWords / static_cast<double>(mainVocabularySize));
+}
+
+double HintLanguageModel::hintProbability(double mainProbability, double lifted, double languageWeight) {
+    if (!(languageWeight > 0)) return 0.0;
+    const double missing = std::pow(lifted, languageWeight) - (1.0 - share) * std::pow(mainProbability, languageWeight);
+    return missing > 0 ? std::min(1.0, std::pow(missing / share, 1.0 / languageWeight)) : 0.0;
+}
+
+std::string HintLanguageModel::arpa(const std::vector<Word>& words,
+                                    const std::set<std::pair<std::string, std::string>>& pairs,
+                                    std::size_t mainVocabularySize, double languageWeight) {
+    const double lifted = liftedProbability(mainVocabularySize);
+    const std::string backoff = pairs.empty() ? "" : " " + log10Text(1.0 - phraseFollowProbability);
+    std::ostringstream out;
+    out << "\\data\\\nngram 1=" << words.size() + 2 << "\n";
+    if (!pairs.empty()) out << "ngram 2=" << pairs.size() << "\n";
+    out << "\n\\1-grams:\n";
+    out << kNever << " <s>" << backoff << "\n";
+    out << kNever << " </s>\n";
+    for (const auto& w : words)
+        out << log10Text(w.hinted ? hintProbability(w.mainProbability, lifted, languageWeight) : 0.0) << " " << w.word
+            << backoff << "\n";
+    if (!pairs.empty()) {
+        out << "\n\\2-grams:\n";
+        for (const auto& [first, second] : pairs)
+            out << log10Text(phraseFollowProbability) << " " << first << " " << second << "\n";
+    }
+    out << "\n\\end\\\n";
+    return out.str();
+}
+
+}  // namespace vantrel::platform::linux_audio

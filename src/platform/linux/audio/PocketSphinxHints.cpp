@@ -1,0 +1,200 @@
+#include "platform/linux/audio/PocketSphinxHints.h"
+
+#include "platform/Ascii.h"
+#include "platform/linux/audio/HintLanguageModel.h"
+
+#include <pocketsphinx.h>
+#include <sphinxbase/ckd_alloc.h>
+#include <sphinxbase/logmath.h>
+#include <sphinxbase/ngram_model.h>
+
+#include <sys/mman.h>
+#include <unistd.h>
+#include <algorithm>
+#include <cctype>
+#include <sstream>
+#include <utility>
+
+namespace vantrel::platform::linux_audio {
+namespace {
+
+constexpr const char* kHintModelName = "hints";
+// The class the main model knows hint words by. Its tag is the one word the main model is ever
+// given; at this weight neither it nor its members are ever heard from the main model.
+constexpr const char* kHintClass = "[hint]";
+constexpr float kHintClassWeight = 1e-20f;
+// Any phones will do for a word that only rebuilds the search: it is never heard.
+constexpr const char* kRebuildPhones = "ZH ZH ZH ZH";
+
+bool hasUpper(const std::string& text) {
+    return std::any_of(text.begin(), text.end(), [](char c) { return std::isupper(static_cast<unsigned char>(c)); });
+}
+
+// The word of a hint without the punctuation around it ("(Acme)," is "Acme").
+std::string trimPunctuation(const std::string& word) {
+    auto keep = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || (c & 0x80); };
+    std::size_t begin = 0, end = word.size();
+    while (begin < end && !keep(word[begin])) ++begin;
+    while (end > begin && !keep(word[end - 1])) --end;
+    return word.substr(begin, end - begin);
+}
+
+// An ARPA model read from memory: an anonymous file that never touches the disk, since hints
+// hold the user's own words.
+ngram_model_t* readModel(cmd_ln_t* config, logmath_t* lmath, const std::string& text) {
+    const int fd = ::memfd_create("vantrel-hints", MFD_CLOEXEC);
+    if (fd < 0) return nullptr;
+    std::size_t written = 0;
+    while (written < text.size()) {
+        const ssize_t n = ::write(fd, text.data() + written, text.size() - written);
+        if (n <= 0) {
+            ::close(fd);
+            return nullptr;
+        }
+        written += static_cast<std::size_t>(n);
+    }
+    const std::string path = "/proc/self/fd/" + std::to_string(fd);
+    ngram_model_t* model = ngram_model_read(config, path.c_str(), NGRAM_ARPA, lmath);
+    ::close(fd);
+    return model;
+}
+
+}  // namespace
+
+struct PocketSphinxHints::Parsed {
+    std::set<std::string> words;
+    // The words of a phrase, each followed by the next.
+    std::set<std::pair<std::string, std::string>> pairs;
+    // Words the dictionary lacks, with their phones, in the order they came.
+    std::vector<std::pair<std::string, std::string>> newWords;
+    std::map<std::string, std::string> writtenForms;
+};
+
+PocketSphinxHints::PocketSphinxHints(ps_decoder_t* decoder, cmd_ln_t* config,
+                                     std::shared_ptr<FlitePronouncer> pronouncer)
+    : decoder_(decoder), config_(config), pronouncer_(std::move(pronouncer)) {
+    set_ = ps_get_lm(decoder_, ps_get_search(decoder_));
+    if (!set_) return;
+    ngram_model_retain(set_);
+    if (ngram_model_set_iter_t* first = ngram_model_set_iter(set_)) {
+        const char* name = nullptr;
+        main_ = ngram_model_set_iter_model(first, &name);
+        if (name) mainName_ = name;
+        ngram_model_set_iter_free(first);
+    }
+    if (!main_) return;
+    // Counted before anything joins it, so that what a hint is worth stays the same.
+    mainVocabularySize_ = ngram_model_get_counts(main_)[0];
+    languageWeight_ = ngram_model_get_weights(main_, nullptr);
+    hintClass_ = ngram_model_add_class(main_, kHintClass, kHintClassWeight, nullptr, nullptr, 0) >= 0;
+}
+
+PocketSphinxHints::~PocketSphinxHints() {
+    if (set_) ngram_model_free(set_);
+}
+
+std::map<std::string, std::string> PocketSphinxHints::apply(const std::vector<std::string>& hints) {
+    if (!hintClass_) return {};
+    removeHintModel();
+    Parsed parsed = parse(hints);
+
+    bool vocabularyGrew = false;
+    for (const auto& word : parsed.words) vocabularyGrew = makeKnown(word) || vocabularyGrew;
+    // The search only learns which words the language models know when it is rebuilt, and only
+    // adding a word to the dictionary rebuilds it. When no hint word is new to the dictionary but
+    // one is new to the models, a word made for the purpose is added instead. Its name is kept
+    // for the next time until it is used.
+    const std::string rebuildWord = "<hint-rebuild-" + std::to_string(rebuildWords_ + 1) + ">";
+    makeKnown(rebuildWord);
+
+    // The hint model goes into the set before the words join the dictionary: the set gives a
+    // word it is told of to every model that lacks it, and none may lack one.
+    blend(parsed);
+
+    bool rebuilt = false;
+    for (std::size_t i = 0; i < parsed.newWords.size(); ++i) {
+        const auto& [word, phones] = parsed.newWords[i];
+        const bool last = i + 1 == parsed.newWords.size();
+        if (ps_add_word(decoder_, word.c_str(), phones.c_str(), last ? TRUE : FALSE) >= 0)
+            rebuilt = rebuilt || last;
+        else
+            parsed.writtenForms.erase(word);
+    }
+    if ((vocabularyGrew || !parsed.newWords.empty()) && !rebuilt &&
+        ps_add_word(decoder_, rebuildWord.c_str(), kRebuildPhones, TRUE) >= 0)
+        ++rebuildWords_;
+    return parsed.writtenForms;
+}
+
+PocketSphinxHints::Parsed PocketSphinxHints::parse(const std::vector<std::string>& hints) {
+    Parsed parsed;
+    for (const auto& hint : hints) {
+        std::istringstream in(hint);
+        std::string previous;
+        for (std::string raw; in >> raw;) {
+            const std::string written = trimPunctuation(raw);
+            const std::string word = asciiLowercased(written);
+            if (word.empty()) {
+                previous.clear();
+                continue;
+            }
+            if (!parsed.words.contains(word) && !inDictionary(word)) {
+                const auto phones = pronouncer_->phones(written);
+                if (!phones) {
+                    previous.clear();
+                    continue;
+                }
+                parsed.newWords.emplace_back(word, *phones);
+            }
+            if (hasUpper(written)) parsed.writtenForms[word] = written;
+            parsed.words.insert(word);
+            if (!previous.empty()) parsed.pairs.emplace(previous, word);
+            previous = word;
+        }
+    }
+    return parsed;
+}
+
+bool PocketSphinxHints::inDictionary(const std::string& word) const {
+    char* phones = ps_lookup_word(decoder_, word.c_str());
+    if (!phones) return false;
+    ckd_free(phones);
+    return true;
+}
+
+bool PocketSphinxHints::makeKnown(const std::string& word) {
+    if (ngram_wid(main_, word.c_str()) != NGRAM_INVALID_WID) return false;
+    if (ngram_model_add_class_word(main_, kHintClass, word.c_str(), 1.0f) == NGRAM_INVALID_WID) return false;
+    madeKnown_.insert(word);
+    return true;
+}
+
+void PocketSphinxHints::blend(const Parsed& parsed) {
+    logmath_t* lmath = ps_get_logmath(decoder_);
+    std::vector<HintLanguageModel::Word> words;
+    for (const auto& word : parsed.words) {
+        const int32 logProbability = ngram_probv(main_, word.c_str(), static_cast<const char*>(nullptr));
+        words.push_back({word, logmath_exp(lmath, logProbability), true});
+    }
+    for (const auto& word : madeKnown_)
+        if (!parsed.words.contains(word)) words.push_back({word, 0.0, false});
+    ngram_model_t* model =
+        readModel(config_, lmath, HintLanguageModel::arpa(words, parsed.pairs, mainVocabularySize_, languageWeight_));
+    if (!model) return;
+    // The set takes the model over; the set's words are the dictionary's, as the search was built
+    // with them, and the new column of its word map is filled from them.
+    ngram_model_set_add(set_, model, kHintModelName, static_cast<float32>(HintLanguageModel::share), TRUE);
+    hintModelInSet_ = true;
+    const char* names[2] = {mainName_.c_str(), kHintModelName};
+    const float32 weights[2] = {static_cast<float32>(1.0 - HintLanguageModel::share),
+                                static_cast<float32>(HintLanguageModel::share)};
+    ngram_model_set_interp(set_, names, weights);
+}
+
+void PocketSphinxHints::removeHintModel() {
+    if (!hintModelInSet_) return;
+    if (ngram_model_t* previous = ngram_model_set_remove(set_, kHintModelName, TRUE)) ngram_model_free(previous);
+    hintModelInSet_ = false;
+}
+
+}  // namespace vantrel::platform::linux_audio

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "platform/linux/audio/FlitePronouncer.h"
+
+#include <cstddef>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+struct ps_decoder_s;
+struct cmd_ln_s;
+struct ngram_model_s;
+
+namespace vantrel::platform::linux_audio {
+
+// The recognition hints of one decoder: the words they bring into its dictionary, and the small
+// model of them blended into its language model set.
+//
+// The main model is never given a word. This PocketSphinx adds a word to a loaded model in a way
+// that corrupts the model once ten have been added: a search that then weighs one of them as the
+// word before reads outside the model's tables and crashes. A hint word the main model does not
+// know joins it as a member of a class instead, which leaves the model's tables as they are and
+// gives the word next to nothing; its weight comes from the hint model alone.
+class PocketSphinxHints {
+public:
+    PocketSphinxHints(ps_decoder_s* decoder, cmd_ln_s* config, std::shared_ptr<FlitePronouncer> pronouncer);
+    ~PocketSphinxHints();
+    PocketSphinxHints(const PocketSphinxHints&) = delete;
+    PocketSphinxHints& operator=(const PocketSphinxHints&) = delete;
+
+    // Replaces the hints of the previous call. Returns the written form of each hint word that has
+    // capitals, by the word as the recognizer spells it.
+    std::map<std::string, std::string> apply(const std::vector<std::string>& hints);
+
+private:
+    struct Parsed;
+    Parsed parse(const std::vector<std::string>& hints);
+    bool inDictionary(const std::string& word) const;
+    // Makes a word the main model lacks known to it; true when it was lacking.
+    bool makeKnown(const std::string& word);
+    void blend(const Parsed& parsed);
+    void removeHintModel();
+
+    ps_decoder_s* decoder_;
+    cmd_ln_s* config_;
+    std::shared_ptr<FlitePronouncer> pronouncer_;
+    ngram_model_s* set_ = nullptr;   // the search's language model set
+    ngram_model_s* main_ = nullptr;  // the installed model, inside the set
+    std::string mainName_;
+    std::size_t mainVocabularySize_ = 0;
+    double languageWeight_ = 0;
+    bool hintClass_ = false;
+    bool hintModelInSet_ = false;
+    // Words this decoder made known to the main model. The hint model keeps them in its
+    // vocabulary, at nothing once they are no longer hinted, so that adding a later word never
+    // has to grow it.
+    std::set<std::string> madeKnown_;
+    // Words the dictionary gained only to have the search rebuilt (see apply).
+    int rebuildWords_ = 0;
+};
+
+}  // namespace vantrel::platform::linux_audio

@@ -1,0 +1,112 @@
+#include "platform/linux/audio/HintLanguageModel.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <sstream>
+
+using vantrel::platform::linux_audio::HintLanguageModel;
+
+namespace {
+
+constexpr std::size_t kVocabulary = 72547;  // the installed US English model
+constexpr double kLanguageWeight = 6.5;     // the decoder's
+
+// The log10 probabilities of an ARPA text by n-gram ("word" or "first second").
+std::map<std::string, double> ngrams(const std::string& arpa) {
+    std::map<std::string, double> out;
+    std::istringstream in(arpa);
+    int order = 0;
+    for (std::string line; std::getline(in, line);) {
+        if (line == "\\1-grams:")
+            order = 1;
+        else if (line == "\\2-grams:")
+            order = 2;
+        else if (line.empty() || line[0] == '\\')
+            continue;
+        else if (order > 0) {
+            std::istringstream fields(line);
+            double p = 0;
+            std::string first, second;
+            fields >> p >> first;
+            if (order == 2) fields >> second;
+            out[order == 2 ? first + " " + second : first] = p;
+        }
+    }
+    return out;
+}
+
+double probability(double log10p) { return log10p <= -99 ? 0.0 : std::pow(10.0, log10p); }
+
+// The probability the decoder's blend amounts to for a word: it weighs each model's probability
+// raised to the language weight, in their shares.
+double blended(double mainProbability, double hintLog10) {
+    const double weighed = (1 - HintLanguageModel::share) * std::pow(mainProbability, kLanguageWeight) +
+                           HintLanguageModel::share * std::pow(probability(hintLog10), kLanguageWeight);
+    return std::pow(weighed, 1 / kLanguageWeight);
+}
+
+TEST(HintLanguageModel, AHintLiftsAWordToAnOrdinaryWordsProbabilityHoweverShortTheList) {
+    const double lifted = HintLanguageModel::liftedProbability(kVocabulary);
+    // Above a word of the main vocabulary taken evenly, far below a frequent word ("the" is about
+    // 0.04, "team" 3e-4).
+    EXPECT_GT(lifted, 2.0 / kVocabulary);
+    EXPECT_LT(lifted, 3e-4);
+    for (std::size_t count : {1u, 6u, 250u}) {
+        std::vector<HintLanguageModel::Word> words;
+        for (std::size_t i = 0; i < count; ++i) words.push_back({"word" + std::to_string(i), 0.0});
+        const auto model = ngrams(HintLanguageModel::arpa(words, {}, kVocabulary, kLanguageWeight));
+        for (const auto& w : words) EXPECT_NEAR(blended(0.0, model.at(w.word)), lifted, lifted * 1e-3) << count;
+    }
+}
+
+TEST(HintLanguageModel, WhatAHintAddsDependsOnWhatTheMainModelAlreadyGives) {
+    const double lifted = HintLanguageModel::liftedProbability(kVocabulary);
+    struct Case {
+        const char* word;
+        double mainProbability;
+        double expectedBlend;  // 0: the hint adds nothing
+    };
+    const Case cases[] = {
+        {"vantrel", 0.0, lifted},  // unknown to the main model
+        {"saas", 1e-7, lifted},    // a rare word of the dictionary
+        {"team", 3e-4, 0},         // an ordinary word already more likely
+        {"the", 0.04, 0},
+    };
+    std::vector<HintLanguageModel::Word> words;
+    for (const auto& c : cases) words.push_back({c.word, c.mainProbability});
+    const auto model = ngrams(HintLanguageModel::arpa(words, {}, kVocabulary, kLanguageWeight));
+    for (const auto& c : cases) {
+        if (c.expectedBlend == 0) {
+            EXPECT_EQ(probability(model.at(c.word)), 0.0) << c.word;
+        } else {
+            EXPECT_NEAR(blended(c.mainProbability, model.at(c.word)), c.expectedBlend, c.expectedBlend * 1e-3)
+                << c.word;
+        }
+    }
+    // The end of a sentence owes nothing to the hints.
+    EXPECT_EQ(probability(model.at("</s>")), 0.0);
+}
+
+// A word hinted by an earlier request stays in the model's vocabulary, at nothing.
+TEST(HintLanguageModel, AWordNoLongerHintedIsKeptAtNothing) {
+    const auto model = ngrams(HintLanguageModel::arpa({{"okafor", 0.0, false}}, {}, kVocabulary, kLanguageWeight));
+    ASSERT_TRUE(model.contains("okafor"));
+    EXPECT_EQ(probability(model.at("okafor")), 0.0);
+}
+
+TEST(HintLanguageModel, APhrasesWordsFollowOneAnother) {
+    const auto model = ngrams(
+        HintLanguageModel::arpa({{"zovi", 0.0}, {"ridi", 0.0}}, {{"zovi", "ridi"}}, kVocabulary, kLanguageWeight));
+    EXPECT_NEAR(probability(model.at("zovi ridi")), HintLanguageModel::phraseFollowProbability, 1e-3);
+    EXPECT_FALSE(model.contains("ridi zovi"));
+}
+
+TEST(HintLanguageModel, AnEmptyVocabularyLiftsNothing) {
+    EXPECT_EQ(HintLanguageModel::liftedProbability(0), 0.0);
+    const auto model = ngrams(HintLanguageModel::arpa({{"word", 0.0}}, {}, 0, kLanguageWeight));
+    EXPECT_EQ(probability(model.at("word")), 0.0);
+}
+
+}  // namespace

@@ -1,0 +1,77 @@
+// One PocketSphinx decoder over many requests' hints, on flite speech.
+#include "platform/linux/audio/PocketSphinxDecoder.h"
+#include "platform/linux/audio/SndAudioFile.h"
+#include "platform/memory/MemoryPlatform.h"
+
+#include "SpeechFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cmath>
+
+namespace vantrel::speechtest {
+namespace {
+
+using platform::linux_audio::FlitePronouncer;
+using platform::linux_audio::PocketSphinxDecoder;
+using platform::linux_audio::PocketSphinxModel;
+using platform::linux_audio::SndAudioFile;
+
+std::vector<std::int16_t> samplesOf(const std::filesystem::path& wav) {
+    auto file = SndAudioFile::openForReading(wav);
+    std::vector<std::int16_t> out;
+    for (;;) {
+        auto buffer = platform::AudioPCMBuffer::make(file->processingFormat(), 4096);
+        file->read(buffer, 4096);
+        if (buffer.frameLength == 0) break;
+        for (std::uint32_t i = 0; i < buffer.frameLength; ++i)
+            out.push_back(static_cast<std::int16_t>(std::lround(buffer.channels[0][i] * 32767.0f)));
+    }
+    return out;
+}
+
+std::string recognize(PocketSphinxDecoder& decoder, const std::vector<std::int16_t>& samples) {
+    decoder.startUtterance();
+    for (std::size_t at = 0; at < samples.size(); at += 1024)
+        decoder.process(samples.data() + at, std::min<std::size_t>(1024, samples.size() - at));
+    return decoder.endUtterance().formattedString;
+}
+
+// Every word a hint brings stays in the decoder's dictionary, so one that serves for weeks
+// collects many: names of people and applications, acronyms, learned words. However many, the
+// decoder recognizes as before and still hears the names hinted now. (This PocketSphinx corrupts a
+// loaded language model once ten words have been added to it, and the next search that weighed
+// one of them crashed.)
+TEST(PocketSphinxDecoder, WordsHintsBroughtOverManyRequestsLeaveItWhole) {
+    platform::memory::MemoryPlatform p;
+    const std::string plain = "the quarterly numbers came in higher than expected";
+    const std::string named = "please forward the invoice to Zovi Ridi before friday";
+    const auto plainWav = p.paths->temporary() / "plain.wav";
+    const auto namedWav = p.paths->temporary() / "named.wav";
+    ASSERT_TRUE(synthesize(plain, plainWav));
+    ASSERT_TRUE(synthesize(named, namedWav));
+
+    PocketSphinxDecoder decoder(PocketSphinxModel::standard(), std::make_shared<FlitePronouncer>());
+    // Made-up names no dictionary has, eight for each of four requests.
+    const std::string syllables[] = {"ka", "lo", "mi", "ru", "ve", "zo", "ta", "ne"};
+    for (int request = 0; request < 4; ++request) {
+        std::vector<std::string> hints;
+        for (int i = 0; i < 8; ++i) {
+            std::string name = syllables[request] + syllables[i] + syllables[(i + request) % 8] + "n";
+            name[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(name[0])));
+            hints.push_back(name);
+        }
+        decoder.applyHints(hints);
+    }
+    const std::string plainHeard = recognize(decoder, samplesOf(plainWav));
+    EXPECT_LE(wordErrorRate(plain, plainHeard), 0.25) << plainHeard;
+
+    decoder.applyHints({"SaaS", "Vantrel", "Zovi Ridi", "developers", "founders", "operators"});
+    const std::string namedHeard = recognize(decoder, samplesOf(namedWav));
+    EXPECT_NE(namedHeard.find("Zovi Ridi"), std::string::npos) << namedHeard;
+    EXPECT_LE(wordErrorRate(named, namedHeard), 0.25) << namedHeard;
+}
+
+}  // namespace
+}  // namespace vantrel::speechtest
