@@ -13,7 +13,9 @@
 // partial are counted: a reference word the partial had right and the chosen text has not is
 // lost, one the other way round is gained.
 //
-//     bench/bench_transcript_accuracy [--each]     --each prints every utterance's four texts
+//     bench/bench_transcript_accuracy [--each] [--new-user]
+//         --each       prints every utterance's four texts
+//         --new-user   hints of a user without history: the fixed ones and the application's name
 #include "dictation/TranscriptScoring.h"
 #include "dictation/session/TranscriptSelection.h"
 #include "platform/linux/audio/LinuxAudioServices.h"
@@ -37,6 +39,8 @@
 #include <set>
 #include <thread>
 #include <tuple>
+
+#include <unistd.h>
 
 using namespace vantrel;
 using namespace vantrel::speechtest;
@@ -154,7 +158,6 @@ struct Tally {
 class HintSwitch : public platform::SpeechRecognizer {
 public:
     explicit HintSwitch(std::shared_ptr<platform::SpeechRecognizer> real) : real_(std::move(real)) {}
-    // Off until the unhinted run is over: a decoder keeps the words hints added to its dictionary.
     std::atomic<bool> hinted{false};
 
     platform::LocaleRecognizerRef recognizer(const std::string& locale) override {
@@ -190,48 +193,59 @@ private:
     std::shared_ptr<platform::SpeechRecognizer> real_;
 };
 
-std::vector<std::string> recentTerms() {
-    std::set<std::string> terms;
-    for (const auto& dictation : kEarlierDictations)
-        for (auto& term : WorkflowMemoryService::extractTerms(dictation)) terms.insert(std::move(term));
-    return {terms.begin(), terms.end()};
-}
+// What earlier dictations left: the recent terms of their texts and the words the user corrected
+// the recognizer to. A new user has neither, and their dictations pass the fixed hints and the
+// application's name alone.
+struct History {
+    bool kept = true;
+
+    std::vector<std::string> recentTerms() const {
+        std::set<std::string> terms;
+        if (kept)
+            for (const auto& dictation : kEarlierDictations)
+                for (auto& term : WorkflowMemoryService::extractTerms(dictation)) terms.insert(std::move(term));
+        return {terms.begin(), terms.end()};
+    }
+    std::vector<std::string> vocabulary(std::size_t limit) const {
+        if (!kept) return {};
+        return {kLearnedVocabulary.begin(), kLearnedVocabulary.begin() + std::min(limit, kLearnedVocabulary.size())};
+    }
+};
 
 // The hints a dictation into the application passes, as the recognizer is given them.
-std::vector<std::string> dictationHints(const std::string& application) {
+std::vector<std::string> dictationHints(const std::string& application, const History& history) {
     RecognitionHints::Inputs inputs;
     inputs.frontmostAppName = application;
-    inputs.recentTerms = recentTerms();
-    inputs.correctionVocabulary = kLearnedVocabulary;
+    inputs.recentTerms = history.recentTerms();
+    inputs.correctionVocabulary = history.vocabulary(RecognitionHints::correctionVocabularyLimit);
     return RecognitionHints::contextualStrings(inputs);
 }
 
-bool saysHintWord(const Utterance& u) {
+bool saysHintWord(const Utterance& u, const History& history) {
     std::set<std::string> hintWords;
-    for (const auto& hint : dictationHints(u.application))
+    for (const auto& hint : dictationHints(u.application, history))
         for (auto& word : comparableWords(hint)) hintWords.insert(std::move(word));
     for (const auto& word : comparableWords(u.said))
         if (hintWords.contains(word)) return true;
     return false;
 }
 
+// The recognizer and the services over it, with decoders of their own.
 class Bench {
 public:
-    Bench() {
+    Bench(bool hinted, const History& history) {
         platform::linux_audio::installLinuxAudioServices();
         hints_ = std::make_shared<HintSwitch>(platform::Platform::current().speechRecognizer);
+        hints_->hinted = hinted;
         platform::Platform::update([this](platform::Services& s) { s.speechRecognizer = hints_; });
         RecognitionSources sources;
         sources.frontmostAppName = [this]() -> std::optional<std::string> {
             std::lock_guard lock(mutex_);
             return application_;
         };
-        const auto terms = recentTerms();
-        sources.recentTerms = [terms] { return terms; };
-        sources.contextualVocabulary = [](int limit) {
-            return std::vector<std::string>(
-                kLearnedVocabulary.begin(),
-                kLearnedVocabulary.begin() + std::min<std::size_t>(limit, kLearnedVocabulary.size()));
+        sources.recentTerms = [history] { return history.recentTerms(); };
+        sources.contextualVocabulary = [history](int limit) {
+            return history.vocabulary(static_cast<std::size_t>(limit));
         };
         service_ = std::make_shared<TranscriptionService>(sources);
         files_ = std::make_shared<FileTranscription>(service_);
@@ -246,9 +260,6 @@ public:
         service_->preWarm();
         pumpUntil([this] { return service_->isWarmedUp(); });
     }
-
-    fs::path folder() const { return p_.paths->temporary(); }
-    void setHinted(bool hinted) { hints_->hinted = hinted; }
 
     Texts run(const Utterance& u) {
         {
@@ -266,8 +277,6 @@ public:
             chosen(TranscriptSelection::heardText(t.final, t.lastPartial, best).text, t.file, diagnostics, duration);
         return t;
     }
-
-    fs::path recordingOf(const fs::path& wav) { return speechtest::recordingOf(wav, folder()); }
 
 private:
     template <typename Pred>
@@ -337,7 +346,7 @@ private:
     std::vector<std::string> partials_, finals_;
 };
 
-std::vector<Utterance> speechSet(Bench& bench) {
+std::vector<Utterance> speechSet(const fs::path& folder) {
     std::vector<Utterance> set;
     std::size_t turn = 0;
     auto nextApplication = [&turn](const std::string& given) {
@@ -348,7 +357,7 @@ std::vector<Utterance> speechSet(Bench& bench) {
             Utterance u{voice + "-" + std::to_string(i),
                         kSentences[i].said,
                         nextApplication(kSentences[i].application),
-                        bench.folder() / (voice + std::to_string(i) + ".wav"),
+                        folder / (voice + std::to_string(i) + ".wav"),
                         {}};
             if (!synthesize(u.said, u.wav, voice)) {
                 std::fprintf(stderr, "flite could not speak with the %s voice\n", voice.c_str());
@@ -359,7 +368,7 @@ std::vector<Utterance> speechSet(Bench& bench) {
     // Recorded speech and its transcription, one "<s> words </s> (file id)" line each: read
     // sentences of a novel, and playing cards said by another speaker.
     const fs::path read = librivoxFolder();
-    for (const auto& [folder, list] :
+    for (const auto& [recorded, list] :
          {std::pair{read, read / "transcription"},
           std::pair{read.parent_path() / "cards", read.parent_path() / "cards" / "cards.transcription"}}) {
         std::ifstream lines(list);
@@ -371,11 +380,14 @@ std::vector<Utterance> speechSet(Bench& bench) {
             for (const char* tag : {"<s>", "</s>"})
                 if (const auto at = said.find(tag); at != std::string::npos) said.erase(at, std::strlen(tag));
             const std::string id = line.substr(open + 1, close - open - 1);
-            set.push_back(
-                {"recorded-" + id, text::normalizedWhitespace(said), nextApplication({}), folder / (id + ".wav"), {}});
+            set.push_back({"recorded-" + id,
+                           text::normalizedWhitespace(said),
+                           nextApplication({}),
+                           recorded / (id + ".wav"),
+                           {}});
         }
     }
-    for (auto& u : set) u.recording = bench.recordingOf(u.wav);
+    for (auto& u : set) u.recording = speechtest::recordingOf(u.wav, folder);
     return set;
 }
 
@@ -389,17 +401,31 @@ struct Run {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const bool each = argc > 1 && std::strcmp(argv[1], "--each") == 0;
-    Bench bench;
-    const auto set = speechSet(bench);
+    bool each = false;
+    History history;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--each") == 0)
+            each = true;
+        else if (std::strcmp(argv[i], "--new-user") == 0)
+            history.kept = false;
+        else {
+            std::fprintf(stderr, "usage: bench_transcript_accuracy [--each] [--new-user]\n");
+            return 2;
+        }
+    }
+    const fs::path folder = fs::temp_directory_path() / ("vantrel-accuracy-" + std::to_string(::getpid()));
+    fs::create_directories(folder);
+    const auto set = speechSet(folder);
     Run runs[2] = {{"none", false, {}, {}, {}, {}, {}, {}}, {"dictation", true, {}, {}, {}, {}, {}, {}}};
     for (auto& run : runs) {
-        bench.setHinted(run.hinted);
+        // Each run has decoders of its own: a decoder's normalisation of the sound adapts to all it
+        // heard before, and the words hints bring stay in its dictionary.
+        Bench bench(run.hinted, history);
         for (const auto& u : set) {
             const Texts t = bench.run(u);
             (u.name.starts_with("recorded-") ? run.recorded : run.flite).add(u.said, t);
             run.all.add(u.said, t);
-            (saysHintWord(u) ? run.withHintWords : run.withoutHintWords).add(u.said, t);
+            (saysHintWord(u, history) ? run.withHintWords : run.withoutHintWords).add(u.said, t);
             run.changes.push_back(changeAgainstPartial(u.said, t));
             if (each)
                 std::printf(
@@ -408,6 +434,7 @@ int main(int argc, char** argv) {
                     t.final.c_str(), t.file.c_str(), t.chosen.c_str());
         }
     }
+    fs::remove_all(folder);
 
     std::printf("\nWords of the reference the chosen text lost and gained against the last partial:\n");
     std::printf("%-52s %-8s  %11s  %11s\n", "utterance", "app", "no hints", "hinted");

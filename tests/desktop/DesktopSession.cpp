@@ -441,7 +441,9 @@ focus -force .e
 
 TkEntry::TkEntry(const fs::path& folder)
     : file_(folder / "tk-entry.txt"), windowTitle_("Vantrel Tk Target " + std::to_string(::getpid())) {
-    const auto script = folder / "tk-entry.tcl";
+    // wish names the application after its script file: this one is "Tk", the name Vantrel reads
+    // for the application in front and hints to the recognizer.
+    const auto script = folder / "tk";
     writeFile(script, kTkEntryScript);
     process_ = std::make_unique<BackgroundProcess>(
         std::vector<std::string>{program("wish"), script.string(), windowTitle_, file_.string()},

@@ -89,7 +89,8 @@ std::string lower(const std::string& s) { return vantrel::platform::asciiLowerca
 }  // namespace
 
 // Released after a short phrase and pressed again 0.1 s later: the first phrase is not lost to
-// the second; both reach the field, in the order spoken, and each has its history row.
+// the second; both reach the field, in the order spoken, with their words, and each has its
+// history row.
 TEST(DictationSeamsDesktop, ASecondPressJustAfterTheReleaseKeepsBothPhrasesInOrder) {
     DesktopSession app;
     app.start();
@@ -108,6 +109,9 @@ TEST(DictationSeamsDesktop, ASecondPressJustAfterTheReleaseKeepsBothPhrasesInOrd
     ASSERT_NE(quarterly, std::string::npos) << text;
     ASSERT_NE(finance, std::string::npos) << text;
     EXPECT_LT(quarterly, finance) << text;
+    // The recognizer is given the name of the application in front ("Tk") as a hint; it helps
+    // hear that name without taking the place of the words said.
+    EXPECT_NE(text.find("finance team"), std::string::npos) << text;
     // Whether the first was still finishing at the second press depends on how fast it was
     // recognised (often within the 0.1 s); the session's tests hold that overlap on the fake clock.
     EXPECT_EQ(app.quit(), 0);
