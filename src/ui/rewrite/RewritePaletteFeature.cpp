@@ -15,6 +15,11 @@ RewritePaletteFeature::RewritePaletteFeature(Dependencies dependencies) : deps_(
 RewritePaletteFeature::~RewritePaletteFeature() = default;
 
 void RewritePaletteFeature::open(const RewritePaletteRequest& request) {
+    if (request.selectionUnreadable) {
+        if (!toast_) toast_ = std::make_unique<RewriteToast>(deps_.workspace);
+        toast_->showMessage(std::string(kSelectionUnreadable), false);
+    }
+    if (request.previewText.empty()) return;
     if (!window_) {
         window_ = std::make_unique<RewritePaletteWindow>(deps_.workspace, deps_.hotKeys);
         // The palette never takes the focus, so this application becoming active means the user

@@ -1,6 +1,7 @@
 #include "platform/linux/desktop/X11Workspace.h"
 
 #include "platform/linux/desktop/LinuxApplicationIds.h"
+#include "platform/linux/desktop/TerminalSession.h"
 #include "platform/linux/desktop/XConnection.h"
 #include "platform/linux/desktop/XErrorTrap.h"
 #include "platform/linux/desktop/XWindowInfo.h"
@@ -110,6 +111,11 @@ RunningApplication X11Workspace::describe(const XWindowInfo& window) {
         app.localizedName = window.className;
     else if (!window.instanceName.empty())
         app.localizedName = window.instanceName;
+    // A terminal no table names is known by what it does, never by its name.
+    if (runsTerminalSession(window.pid)) {
+        app.isTerminal = true;
+        app.pasteKeys = PasteKeys::controlShiftV;
+    }
     return app;
 }
 
