@@ -1,7 +1,7 @@
 #include "dictation/ClipboardService.h"
 
-#include "app/ServiceWiring.h"
 #include "app/Logger.h"
+#include "app/ServiceWiring.h"
 #include "dictation/PasteChord.h"
 #include "platform/Accessibility.h"
 #include "platform/KeyEvents.h"
@@ -182,8 +182,8 @@ void ClipboardService::paste(const std::string& text, ClipboardHandling handling
                  });
 }
 
-void ClipboardService::writeAndPaste(std::shared_ptr<Operation> op, const std::string& text,
-                                     ClipboardHandling handling, Replaced replaced) {
+void ClipboardService::writeAndPaste(std::shared_ptr<Operation> op, const std::string& text, ClipboardHandling handling,
+                                     Replaced replaced) {
     auto* pasteboard = Platform::current().pasteboard.get();
     if (!pasteboard) return complete(op, PasteResult::failed(PasteError::clipboardCopyFailed));
     const auto& original = replaced.original;
@@ -424,9 +424,10 @@ void ClipboardService::waitForModifiers(std::shared_ptr<Operation> op, platform:
     const auto keyEvents = Platform::current().keyEvents;
     const double waited = Platform::clock().secondsSince(since);
     const bool shortcutHeld = op->holdKeys && op->holdKeys() && waited < kHeldShortcutWaitLimit.count();
-    const bool held = shortcutHeld || (keyEvents && (op->kind == Operation::Kind::readSelection
-                                                         ? keyEvents->anyKeyDown()
-                                                         : (keyEvents->heldModifiers() & platform::ModifierFlag::all) != 0));
+    const bool held =
+        shortcutHeld || (keyEvents && (op->kind == Operation::Kind::readSelection
+                                           ? keyEvents->anyKeyDown()
+                                           : (keyEvents->heldModifiers() & platform::ModifierFlag::all) != 0));
     if (!held) return then();
     if (!shortcutHeld && waited >= kModifierWaitLimit.count()) {
         Logger::warning("Modifier keys still held; sending the keystroke anyway");

@@ -57,6 +57,8 @@ public:
             std::vector<std::string>{}, folder / (selection + "-owner.txt"));
         waitFor(Seconds{5}, [&] { return selectionText(selection) == text; });
     }
+    // Frozen, as a hung application is: it holds the selection and answers nobody.
+    void stop() { ::kill(process_->pid(), SIGSTOP); }
 
 private:
     fs::path source_;
@@ -182,5 +184,17 @@ TEST(TerminalsDesktop, ADictationLandsInEachTerminalAndTheRewriteShortcutInterru
         EXPECT_EQ(selectionText("primary"), "what the user selected");
     }
     EXPECT_EQ(app.log().find("[ERROR] Paste failed"), std::string::npos) << app.log();
+
+    // A terminal's selection held by an application that stopped answering: the palette says it
+    // could not read it (over the last dictation), and no key reaches the terminal.
+    SelectionOwner frozen(app.home(), "primary", "never read");
+    frozen.stop();
+    Terminal terminal(app.home(), "frozen-selection", kinds[0].command);
+    ASSERT_TRUE(terminal.waiting());
+    terminal.activate();
+    DesktopSession::pressKeys("alt+shift+space");
+    EXPECT_TRUE(app.waitForLog("[WARNING] Rewrite palette: the selection could not be read", Seconds{5})) << app.log();
+    DesktopSession::pressKeys("Escape");
+    EXPECT_EQ(terminal.interrupted(), "");
     EXPECT_EQ(app.quit(), 0);
 }

@@ -23,7 +23,6 @@ PasteOptions pasteOptions(bool secret, std::optional<bool> editableTarget) {
     return options;
 }
 
-
 PasteboardContent textAndImage(const std::string& text) {
     PasteboardContent c = textContent(text);
     c.representations.push_back({"image/png", {0x89, 'P', 'N', 'G', 0, 1, 2, 3}, "image/png", 8});
@@ -419,7 +418,8 @@ TEST_F(ClipboardServiceTest, ReadSelectedTextCopiesAndRestores) {
     platform.loop->asyncAfter(Duration{0.2}, [this] { keys->setHeldModifiers(0); });
     keys->setOnPost([&](const RecordingKeyEvents::Posted& posted) {
         if (posted.keyCode == VirtualKey::c)
-            platform.loop->asyncAfter(Duration{0.05}, [&] { pasteboard->putContentFromAnotherApp(textContent(selection)); });
+            platform.loop->asyncAfter(Duration{0.05},
+                                      [&] { pasteboard->putContentFromAnotherApp(textContent(selection)); });
     });
     std::vector<std::optional<std::string>> read;
     const auto into = [&](SelectedText s) {

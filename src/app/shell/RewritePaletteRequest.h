@@ -19,7 +19,7 @@ struct RewritePaletteRequest {
     // palette says so. With no last text either, there is nothing to rewrite (previewText empty)
     // and that is all it does.
     bool selectionUnreadable = false;
-    std::vector<RewriteMode> modes;           // the enabled ones, in stored order
+    std::vector<RewriteMode> modes;  // the enabled ones, in stored order
     std::vector<std::string> hiddenActions;
     // The application to rewrite in; none when it was this application or there was none.
     std::optional<platform::RunningApplication> target;
@@ -27,8 +27,8 @@ struct RewritePaletteRequest {
     // Nothing when there is no text at all (no selection, nothing dictated yet) and nothing to say.
     static std::optional<RewritePaletteRequest> decide(const std::optional<platform::RunningApplication>& front,
                                                        const std::optional<std::string>& selection,
-                                                       const std::string& lastPolishedText,
-                                                       const AppSettings& settings, std::string_view ownApplicationId,
+                                                       const std::string& lastPolishedText, const AppSettings& settings,
+                                                       std::string_view ownApplicationId,
                                                        bool selectionUnreadable = false);
 };
 

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "app/Uuid.h"
 #include "app/shell/AISetupPrompt.h"
 #include "app/shell/RewritePaletteRequest.h"
 #include "app/shell/ShellWindowFactory.h"
-#include "app/Uuid.h"
 #include "app/shell/StartupDiagnostics.h"
 #include "dictation/SelectedText.h"
 #include "platform/DispatchQueue.h"

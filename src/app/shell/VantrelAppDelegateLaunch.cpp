@@ -287,10 +287,11 @@ void VantrelAppDelegate::showRewritePalette() {
         const auto settings = services_.appState ? services_.appState->settings() : AppSettings{};
         const auto request = RewritePaletteRequest::decide(front, selection.text, last, settings,
                                                            deps_.ownApplicationId, selection.unreadable);
-        if (!request || request->previewText.empty()) {
-            Logger::info(selection.unreadable ? "Rewrite palette: the selection could not be read"
-                                              : "Rewrite palette: no text available");
-            if (!request) return;
+        // A selection that could not be read still reaches the palette, which says so.
+        if (selection.unreadable) Logger::warning("Rewrite palette: the selection could not be read");
+        if (!request) {
+            Logger::info("Rewrite palette: no text available");
+            return;
         }
         if (services_.openRewritePalette) {
             services_.openRewritePalette(*request);

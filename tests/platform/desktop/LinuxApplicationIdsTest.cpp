@@ -5,7 +5,6 @@
 #include "platform/linux/desktop/X11Workspace.h"
 #include "platform/linux/desktop/XWindowInfo.h"
 
-
 #include <unistd.h>
 
 using namespace vantrel::platform;
@@ -21,7 +20,10 @@ TEST(LinuxApplicationIds, WindowsAreReportedUnderTheirMacIdentifiers) {
         {{None, "slack", "Slack", "", 10}, "com.tinyspeck.slackmacgap", "Slack", false},
         {{None, "code", "Code", "", 11}, "com.microsoft.VSCode", "Visual Studio Code", false},
         {{None, "Navigator", "firefox-esr", "", 12}, "org.mozilla.firefox", "Firefox", false},
-        {{None, "gnome-terminal-server", "Gnome-terminal", "org.gnome.Terminal", 13}, "com.apple.Terminal", "Terminal", true},
+        {{None, "gnome-terminal-server", "Gnome-terminal", "org.gnome.Terminal", 13},
+         "com.apple.Terminal",
+         "Terminal",
+         true},
         {{None, "xterm", "XTerm", "", 14}, "com.apple.Terminal", "XTerm", true},
         {{None, "thunderbird", "thunderbird", "", 15}, "com.apple.mail", "Thunderbird", false},
         {{None, "telegram-desktop", "TelegramDesktop", "", 16}, "com.telegram.desktop", "Telegram", false},
@@ -30,7 +32,10 @@ TEST(LinuxApplicationIds, WindowsAreReportedUnderTheirMacIdentifiers) {
         {{None, "myapp", "MyApp", "", 0}, "MyApp", "MyApp", false},
         {{None, "", "", "", 0}, std::nullopt, std::nullopt, false},
         // Vantrel's own windows.
-        {{None, "whatever", "Whatever", "", static_cast<int>(::getpid())}, std::string(kVantrelBundleIdentifier), "Vantrel", false},
+        {{None, "whatever", "Whatever", "", static_cast<int>(::getpid())},
+         std::string(kVantrelBundleIdentifier),
+         "Vantrel",
+         false},
         {{None, "vantrel", "Vantrel", "", 0}, std::string(kVantrelBundleIdentifier), "Vantrel", false},
     };
     for (const auto& c : cases) {

@@ -57,8 +57,10 @@ TEST(X11Pasteboard, EveryTypeTravelsBetweenTwoClientsExactly) {
     PasteboardContent content;
     content.representations.push_back({"UTF8_STRING", {text.begin(), text.end()}, "UTF8_STRING", 8});
     // Larger than one property step: handed over incrementally.
-    content.representations.push_back({"image/png", pattern(X11Pasteboard::kIncrementalThreshold * 3 + 5), "image/png", 8});
-    content.representations.push_back({"application/x-vantrel-test", {1, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF}, "INTEGER", 32});
+    content.representations.push_back(
+        {"image/png", pattern(X11Pasteboard::kIncrementalThreshold * 3 + 5), "image/png", 8});
+    content.representations.push_back(
+        {"application/x-vantrel-test", {1, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF}, "INTEGER", 32});
 
     const auto before = reader->changeCount();
     ASSERT_TRUE(owner->setContents(content));
@@ -279,7 +281,8 @@ TEST_F(PasteIntoAnotherApplication, StoppedOwnersNeverHoldTheMainThread) {
     XclipOwner selection("primary", folder.file("primary.txt", "selected before"));
     ASSERT_TRUE(clipboard.started() && selection.started());
     auto probe = X11Pasteboard::create();
-    ASSERT_TRUE(waitUntil([&] { return probe->string() == "copied before" && probe->selectedText() == "selected before"; }));
+    ASSERT_TRUE(
+        waitUntil([&] { return probe->string() == "copied before" && probe->selectedText() == "selected before"; }));
     focus("text");
     clipboard.stop();
     selection.stop();
@@ -307,11 +310,11 @@ TEST_F(PasteIntoAnotherApplication, StoppedOwnersNeverHoldTheMainThread) {
 
     std::optional<bool> replaced;
     worst = std::max(worst, blockedDuring([&] {
-        service->replaceSelection("rewritten", "selected before", [&](PasteResult r, bool deleted) {
-            results.push_back(r);
-            replaced = deleted;
-        });
-    }));
+                         service->replaceSelection("rewritten", "selected before", [&](PasteResult r, bool deleted) {
+                             results.push_back(r);
+                             replaced = deleted;
+                         });
+                     }));
     ASSERT_TRUE(pump([&] { return replaced.has_value() && !service->hasPendingRestore(); }));
     EXPECT_EQ(results, (std::vector<PasteResult>{PasteResult::ok()}));
     EXPECT_FALSE(*replaced);  // the selection could not be seen in place: pasted at the cursor

@@ -86,21 +86,21 @@ constexpr std::array<TerminalName, 45> kTerminals{{
     {"kgx", "Console"},
     {"konsole", "Konsole"},  // ("konsole", "konsole")
     {"org.kde.konsole", "Konsole"},
-    {"yakuake", "Yakuake"},                // ("yakuake", "yakuake")
-    {"xfce4-terminal", "Terminal"},        // ("xfce4-terminal", "Xfce4-terminal")
-    {"mate-terminal", "MATE Terminal"},    // ("mate-terminal", "Mate-terminal")
-    {"lxterminal", "LXTerminal"},          // ("lxterminal", "Lxterminal")
-    {"qterminal", "QTerminal"},            // ("qterminal", "qterminal")
-    {"tilix", "Tilix"},                    // ("tilix", "Tilix")
-    {"com.gexperts.tilix", "Tilix"},       // its GTK application id
-    {"terminator", "Terminator"},          // ("terminator", "Terminator")
-    {"guake", "Guake"},                    // ("guake", "Guake")
-    {"tilda", "Tilda"},                    // ("tilda", "Tilda")
-    {"sakura", "Sakura"},                  // ("sakura", "Sakura")
-    {"terminology", "Terminology"},        // ("main", "terminology")
-    {"kitty", "kitty"},                    // ("kitty", "kitty")
-    {"alacritty", "Alacritty"},            // ("Alacritty", "Alacritty")
-    {"org.wezfurlong.wezterm", "WezTerm"}, // both halves of its WM_CLASS
+    {"yakuake", "Yakuake"},                 // ("yakuake", "yakuake")
+    {"xfce4-terminal", "Terminal"},         // ("xfce4-terminal", "Xfce4-terminal")
+    {"mate-terminal", "MATE Terminal"},     // ("mate-terminal", "Mate-terminal")
+    {"lxterminal", "LXTerminal"},           // ("lxterminal", "Lxterminal")
+    {"qterminal", "QTerminal"},             // ("qterminal", "qterminal")
+    {"tilix", "Tilix"},                     // ("tilix", "Tilix")
+    {"com.gexperts.tilix", "Tilix"},        // its GTK application id
+    {"terminator", "Terminator"},           // ("terminator", "Terminator")
+    {"guake", "Guake"},                     // ("guake", "Guake")
+    {"tilda", "Tilda"},                     // ("tilda", "Tilda")
+    {"sakura", "Sakura"},                   // ("sakura", "Sakura")
+    {"terminology", "Terminology"},         // ("main", "terminology")
+    {"kitty", "kitty"},                     // ("kitty", "kitty")
+    {"alacritty", "Alacritty"},             // ("Alacritty", "Alacritty")
+    {"org.wezfurlong.wezterm", "WezTerm"},  // both halves of its WM_CLASS
     {"wezterm", "WezTerm"},
     {"foot", "foot"},
     {"footclient", "foot"},
@@ -134,7 +134,8 @@ std::optional<KnownApplication> LinuxApplicationIds::lookup(std::string_view lin
     for (const auto& [key, app] : kApplications)
         if (key == id) return app;
     for (const auto& terminal : kTerminals)
-        if (terminal.id == id) return KnownApplication{"com.apple.Terminal", terminal.name, true, terminal.pastesSelection};
+        if (terminal.id == id)
+            return KnownApplication{"com.apple.Terminal", terminal.name, true, terminal.pastesSelection};
     return std::nullopt;
 }
 

@@ -70,7 +70,8 @@ std::vector<int> childrenOf(int pid, const fs::path& proc) {
 bool runsTerminalSession(int pid, const fs::path& proc) {
     if (pid <= 0) return false;
     for (const int child : childrenOf(pid, proc))
-        if (const auto stat = readStat(proc / std::to_string(child) / "stat"); stat && leadsPtySession(*stat)) return true;
+        if (const auto stat = readStat(proc / std::to_string(child) / "stat"); stat && leadsPtySession(*stat))
+            return true;
     return false;
 }
 

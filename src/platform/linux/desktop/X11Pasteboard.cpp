@@ -25,8 +25,8 @@ constexpr milliseconds kTransferIdleLimit{5000};
 constexpr std::size_t kChunkBytes = 64 * 1024;
 
 // Targets that describe or act on the selection instead of holding its data.
-constexpr const char* kMetaTargets[] = {"TARGETS", "MULTIPLE", "TIMESTAMP", "SAVE_TARGETS", "DELETE",
-                                        "INSERT_SELECTION", "INSERT_PROPERTY", "LENGTH"};
+constexpr const char* kMetaTargets[] = {"TARGETS", "MULTIPLE",         "TIMESTAMP",       "SAVE_TARGETS",
+                                        "DELETE",  "INSERT_SELECTION", "INSERT_PROPERTY", "LENGTH"};
 
 bool isMetaTarget(const std::string& name) {
     return std::any_of(std::begin(kMetaTargets), std::end(kMetaTargets), [&](const char* m) { return name == m; });
@@ -69,7 +69,8 @@ void changeProperty(Display* d, Window w, Atom property, Atom type, int format, 
             std::memcpy(&v, bytes + i * 2, 2);
             shorts[static_cast<std::size_t>(i)] = static_cast<short>(v);
         }
-        XChangeProperty(d, w, property, type, 16, PropModeReplace, reinterpret_cast<unsigned char*>(shorts.data()), items);
+        XChangeProperty(d, w, property, type, 16, PropModeReplace, reinterpret_cast<unsigned char*>(shorts.data()),
+                        items);
     } else {
         std::vector<long> longs(static_cast<std::size_t>(items));
         for (int i = 0; i < items; ++i) {
@@ -77,7 +78,8 @@ void changeProperty(Display* d, Window w, Atom property, Atom type, int format, 
             std::memcpy(&v, bytes + i * 4, 4);
             longs[static_cast<std::size_t>(i)] = static_cast<long>(v);
         }
-        XChangeProperty(d, w, property, type, 32, PropModeReplace, reinterpret_cast<unsigned char*>(longs.data()), items);
+        XChangeProperty(d, w, property, type, 32, PropModeReplace, reinterpret_cast<unsigned char*>(longs.data()),
+                        items);
     }
 }
 
@@ -227,8 +229,8 @@ Time X11Pasteboard::Core::serverTime(Display* d) {
     return got ? event.xproperty.time : CurrentTime;
 }
 
-std::optional<PasteboardRepresentation> X11Pasteboard::Core::convert(Display* d, Read& r, Atom selection,
-                                                                     Atom target, std::size_t limit) {
+std::optional<PasteboardRepresentation> X11Pasteboard::Core::convert(Display* d, Read& r, Atom selection, Atom target,
+                                                                     std::size_t limit) {
     if (r.unanswered) return std::nullopt;
     const Atom property = readProperties[nextReadProperty++ % readProperties.size()];
     XDeleteProperty(d, readWindow, property);
@@ -249,8 +251,8 @@ std::optional<PasteboardRepresentation> X11Pasteboard::Core::convert(Display* d,
 
     // Longs of four bytes as the protocol counts them; what is left past the limit is dropped
     // with the property.
-    const long maxLongs = limit >= static_cast<std::size_t>(LONG_MAX / 4) * 4 ? LONG_MAX / 4
-                                                                               : static_cast<long>(limit / 4 + 1);
+    const long maxLongs =
+        limit >= static_cast<std::size_t>(LONG_MAX / 4) * 4 ? LONG_MAX / 4 : static_cast<long>(limit / 4 + 1);
     auto take = [&](Atom& type, int& format, std::vector<std::uint8_t>& out) {
         unsigned long items = 0, after = 0;
         unsigned char* data = nullptr;
@@ -349,7 +351,8 @@ void X11Pasteboard::Core::own(Display* d, PasteboardContent content, bool& ok) {
             if (!content.find(name))
                 content.representations.push_back({name, bytes, std::string(name) == "TEXT" ? "UTF8_STRING" : name, 8});
         if (!content.find("STRING"))
-            if (const auto l1 = latin1(*text)) content.representations.push_back({"STRING", {l1->begin(), l1->end()}, "STRING", 8});
+            if (const auto l1 = latin1(*text))
+                content.representations.push_back({"STRING", {l1->begin(), l1->end()}, "STRING", 8});
     }
     const Time when = serverTime(d);
     XSetSelectionOwner(d, clipboard, window, when);
@@ -431,7 +434,8 @@ void X11Pasteboard::Core::serve(Display* d, const XSelectionRequestEvent& reques
             std::erase_if(transfers, [&](const Transfer& t) {
                 return t.requestor == request.requestor && t.property == property;
             });
-            transfers.push_back({request.requestor, property, served.type, served.format, served.data, 0, false, Clock::now()});
+            transfers.push_back(
+                {request.requestor, property, served.type, served.format, served.data, 0, false, Clock::now()});
         } else {
             changeProperty(d, request.requestor, property, served.type, served.format, served.data->data(),
                            served.data->size());
@@ -464,7 +468,8 @@ void X11Pasteboard::Core::handle(Display* d, XEvent& event) {
     if (event.type == SelectionClear) {
         const auto& clear = event.xselectionclear;
         // A clear stamped before the current ownership belongs to an earlier one of ours.
-        if (clear.selection == clipboard && clear.window == window && owning && clear.time >= ownedSince) lostOwnership();
+        if (clear.selection == clipboard && clear.window == window && owning && clear.time >= ownedSince)
+            lostOwnership();
         if (clear.selection == primary && clear.window == window && owningPrimary && clear.time >= primarySince)
             dropPrimary();
         return;
@@ -490,9 +495,9 @@ void X11Pasteboard::Core::handle(Display* d, XEvent& event) {
         const auto& notify = reinterpret_cast<const XFixesSelectionNotifyEvent&>(event);
         if (notify.selection != clipboard) return;
         // Vantrel's own changes were counted when they were made.
-        const bool ours = notify.owner == window ||
-                          (notify.subtype == XFixesSetSelectionOwnerNotify && notify.owner == None &&
-                           notify.selection_timestamp == lastClearTime);
+        const bool ours =
+            notify.owner == window || (notify.subtype == XFixesSetSelectionOwnerNotify && notify.owner == None &&
+                                       notify.selection_timestamp == lastClearTime);
         if (!ours) ++changeCount;
     }
 }

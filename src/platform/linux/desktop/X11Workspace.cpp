@@ -56,7 +56,8 @@ namespace {
 
 class ActivationToken final : public WorkspaceActivationObserver {
 public:
-    ActivationToken(std::weak_ptr<X11Workspace::Watch> watch, const void* handler) : watch_(std::move(watch)), handler_(handler) {}
+    ActivationToken(std::weak_ptr<X11Workspace::Watch> watch, const void* handler)
+        : watch_(std::move(watch)), handler_(handler) {}
     ~ActivationToken() override {
         auto watch = watch_.lock();
         if (!watch) return;
