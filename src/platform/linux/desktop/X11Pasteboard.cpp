@@ -184,6 +184,8 @@ struct X11Pasteboard::Core {
     ContentRead contents(Display* d);
     // Nothing when Vantrel does not hold the selection; else what it holds there.
     std::optional<TextRead> ownText(Display* d, Atom selection, std::size_t limit);
+    // The selection's text, whoever holds it.
+    TextRead readText(Display* d, Atom selection, std::size_t limit);
 
     void handle(Display* d, XEvent& event);
     void serve(Display* d, const XSelectionRequestEvent& request);
@@ -315,6 +317,14 @@ std::optional<TextRead> X11Pasteboard::Core::ownText(Display* d, Atom selection,
     auto own = selection == primary ? primaryText : owned.text();
     if (own && own->size() > limit) own->resize(limit);
     return TextRead{std::move(own)};
+}
+
+TextRead X11Pasteboard::Core::readText(Display* d, Atom selection, std::size_t limit) {
+    if (auto own = ownText(d, selection, limit)) return *own;
+    if (XGetSelectionOwner(d, selection) == None) return {};
+    Read r{Clock::now() + kReadBudget};
+    auto got = text(d, r, selection, limit);
+    return {std::move(got), !r.unanswered};
 }
 
 ContentRead X11Pasteboard::Core::contents(Display* d) {
@@ -548,37 +558,17 @@ X11Pasteboard::~X11Pasteboard() {
 }
 
 TextRead X11Pasteboard::readString() {
-    return core_->reader->call([&](Display* d) -> TextRead {
-        Core& c = *core_;
-        if (auto own = c.ownText(d, c.clipboard, SIZE_MAX)) return *own;
-        if (XGetSelectionOwner(d, c.clipboard) == None) return {};
-        Core::Read r{Clock::now() + kReadBudget};
-        auto text = c.text(d, r, c.clipboard, SIZE_MAX);
-        return {std::move(text), !r.unanswered};
-    });
+    return core_->reader->call([&](Display* d) { return core_->readText(d, core_->clipboard, SIZE_MAX); });
 }
 
 std::optional<std::string> X11Pasteboard::stringPrefix(std::size_t maxBytes) {
-    return core_->reader->call([&](Display* d) -> std::optional<std::string> {
-        Core& c = *core_;
-        if (auto own = c.ownText(d, c.clipboard, maxBytes)) return own->text;
-        if (XGetSelectionOwner(d, c.clipboard) == None) return std::nullopt;
-        Core::Read r{Clock::now() + kReadBudget};
-        return c.text(d, r, c.clipboard, maxBytes);
-    });
+    return core_->reader->call([&](Display* d) { return core_->readText(d, core_->clipboard, maxBytes).text; });
 }
 
 TextRead X11Pasteboard::readSelection() {
-    return core_->reader->call([&](Display* d) -> TextRead {
-        Core& c = *core_;
-        // Vantrel takes PRIMARY only for a paste into the xterm family (taking it ends the selection
-        // in the application that has it).
-        if (auto own = c.ownText(d, c.primary, SIZE_MAX)) return *own;
-        if (XGetSelectionOwner(d, c.primary) == None) return {};
-        Core::Read r{Clock::now() + kReadBudget};
-        auto text = c.text(d, r, c.primary, SIZE_MAX);
-        return {std::move(text), !r.unanswered};
-    });
+    // Vantrel takes PRIMARY only for a paste into the xterm family (taking it ends the selection in
+    // the application that has it).
+    return core_->reader->call([&](Display* d) { return core_->readText(d, core_->primary, SIZE_MAX); });
 }
 
 ContentRead X11Pasteboard::readContents() {
