@@ -225,6 +225,50 @@ struct SecureFieldDictation : ::testing::Test {
 
 }  // namespace
 
+// A password dictated into a GTK dialog that then closed: the fields that have the keyboard next
+// are ordinary ones. Neither a Tk entry (its window names no process) nor an xterm publishes
+// anything to the accessibility bus, so neither the dialog's last focus event nor another
+// application's answer may speak for them: each answer is an answer, and the text is polished
+// and kept. First of the tests here: AT-SPI is set up once per process, and only the first
+// accessibility service made in it hears the focus events the fault came from.
+TEST_F(SecureFieldDictation, AClosedPasswordDialogLeavesTkAndXtermOrdinary) {
+    if (!std::filesystem::exists("/usr/bin/zenity")) GTEST_SKIP() << "zenity is not installed";
+    {
+        ZenityPassword dialog;
+        ASSERT_TRUE(dialog.started());
+        ASSERT_EQ(waitForKind(*accessibility, FocusedFieldKind::secure), FocusedFieldKind::secure);
+        dictate("correct horse battery staple");
+        expectNothingKept("correct horse battery staple");
+        TestKeyboard keyboard;
+        keyboard.tap(XK_Return);
+        EXPECT_EQ(dialog.output(), "correct horse battery staple\n");
+    }
+    const auto script = platform.paths->temporary() / "entry.tcl";
+    std::ofstream(script) << "wm title . {Vantrel Tk entry}\nentry .e\npack .e\nfocus -force .e\n";
+    const struct {
+        const char* name;
+        std::vector<std::string> argv;
+        std::string title;
+    } rows[] = {
+        {"Tk entry", {"/usr/bin/wish", script.string()}, "Vantrel Tk entry"},
+        {"xterm", {"/usr/bin/xterm", "-T", "Vantrel xterm", "-e", "cat"}, "Vantrel xterm"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ForeignWindow window(row.argv, row.title);
+        ASSERT_TRUE(window.activated());
+        const auto front = Platform::current().workspace->frontmostApplication();
+        ASSERT_TRUE(front);
+        const auto answer = FieldDetectionService::detect(front->processIdentifier);
+        EXPECT_EQ(answer.kind, FocusedFieldKind::other);
+        const auto saved = history->saved.size();
+        dictate("meet me at the blue door");
+        EXPECT_FALSE(paster->pastes.back().secret);
+        EXPECT_EQ(paster->pastes.back().text, "Meet me at the blue door.");
+        EXPECT_EQ(history->saved.size(), saved + 1);
+    }
+}
+
 TEST_F(SecureFieldDictation, GtkPasswordDialog) {
     if (!std::filesystem::exists("/usr/bin/zenity")) GTEST_SKIP() << "zenity is not installed";
     ZenityPassword dialog;
@@ -265,47 +309,4 @@ TEST_F(SecureFieldDictation, QtPasswordFieldThenAnOrdinaryField) {
     ASSERT_EQ(history->saved.size(), 1u);
     EXPECT_FALSE(paster->pastes.back().secret);
     EXPECT_NE(fileText(*Logger::logFileURL()).find("meet me at the blue door"), std::string::npos);
-}
-
-// A password dictated into a GTK dialog that then closed: the fields that have the keyboard next
-// are ordinary ones. Neither a Tk entry (its window names no process) nor an xterm publishes
-// anything to the accessibility bus, so neither the dialog's last focus event nor another
-// application's answer may speak for them: each answer is an answer, and the text is polished
-// and kept.
-TEST_F(SecureFieldDictation, AClosedPasswordDialogLeavesTkAndXtermOrdinary) {
-    if (!std::filesystem::exists("/usr/bin/zenity")) GTEST_SKIP() << "zenity is not installed";
-    {
-        ZenityPassword dialog;
-        ASSERT_TRUE(dialog.started());
-        ASSERT_EQ(waitForKind(*accessibility, FocusedFieldKind::secure), FocusedFieldKind::secure);
-        dictate("correct horse battery staple");
-        expectNothingKept("correct horse battery staple");
-        TestKeyboard keyboard;
-        keyboard.tap(XK_Return);
-        EXPECT_EQ(dialog.output(), "correct horse battery staple\n");
-    }
-    const auto script = platform.paths->temporary() / "entry.tcl";
-    std::ofstream(script) << "wm title . {Vantrel Tk entry}\nentry .e\npack .e\nfocus -force .e\n";
-    const struct {
-        const char* name;
-        std::vector<std::string> argv;
-        std::string title;
-    } rows[] = {
-        {"Tk entry", {"/usr/bin/wish", script.string()}, "Vantrel Tk entry"},
-        {"xterm", {"/usr/bin/xterm", "-T", "Vantrel xterm", "-e", "cat"}, "Vantrel xterm"},
-    };
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.name);
-        ForeignWindow window(row.argv, row.title);
-        ASSERT_TRUE(window.activated());
-        const auto front = Platform::current().workspace->frontmostApplication();
-        ASSERT_TRUE(front);
-        const auto answer = FieldDetectionService::detect(front->processIdentifier);
-        EXPECT_EQ(answer.kind, FocusedFieldKind::other);
-        const auto saved = history->saved.size();
-        dictate("meet me at the blue door");
-        EXPECT_FALSE(paster->pastes.back().secret);
-        EXPECT_EQ(paster->pastes.back().text, "Meet me at the blue door.");
-        EXPECT_EQ(history->saved.size(), saved + 1);
-    }
 }
