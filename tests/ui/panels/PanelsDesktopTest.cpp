@@ -241,7 +241,9 @@ TEST(FloatingPanelsDesktop, WithTwoMonitorsEveryPanelOpensOnTheMonitorOfTheWindo
         {external,
          laptop,
          "Vantrel xterm on the external monitor",
-         {"/usr/bin/xterm", "-T", "Vantrel xterm on the external monitor", "-geometry", "80x12+1500+150", "-e", "cat"}},
+         // cat outlives the palette's copy chord, which xterm turns into an interrupt.
+         {"/usr/bin/xterm", "-T", "Vantrel xterm on the external monitor", "-geometry", "80x12+1500+150", "-e", "sh",
+          "-c", "trap '' INT; exec cat"}},
         {laptop, external, "Vantrel Tk on the laptop", {"/usr/bin/wish", tkScript}},
     };
     int dictations = 0;
