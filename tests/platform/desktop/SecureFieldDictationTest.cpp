@@ -25,12 +25,12 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <thread>
-#include <vector>
 
 extern char** environ;
 
@@ -92,33 +92,26 @@ private:
     int out_ = -1;
 };
 
-// A program of another toolkit (wish, xterm), its window raised and given the keyboard; ended by
-// its pid.
+// A program of another toolkit (wish, xterm) started by a shell command in the background, its
+// window raised and given the keyboard; ended by its pid.
 class ForeignWindow {
 public:
-    ForeignWindow(std::vector<std::string> argv, const std::string& title) {
-        std::vector<char*> args;
-        for (auto& a : argv) args.push_back(a.data());
-        args.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-        if (posix_spawn(&pid_, args[0], &actions, nullptr, args.data(), environ) != 0) pid_ = -1;
-        posix_spawn_file_actions_destroy(&actions);
+    ForeignWindow(const std::string& command, const std::string& title) {
+        if (FILE* shell = ::popen((command + " >/dev/null 2>&1 & echo $!").c_str(), "r")) {
+            if (std::fscanf(shell, "%d", &pid_) != 1) pid_ = -1;
+            ::pclose(shell);
+        }
         const std::string activate =
             "timeout 15 xdotool search --sync --name '^" + title + "$' windowactivate --sync >/dev/null 2>&1";
         activated_ = pid_ > 0 && std::system(activate.c_str()) == 0;
     }
     ~ForeignWindow() {
-        if (pid_ <= 0) return;
-        ::kill(pid_, SIGTERM);
-        ::waitpid(pid_, nullptr, 0);
+        if (pid_ > 0) ::kill(pid_, SIGTERM);
     }
     bool activated() const { return activated_; }
 
 private:
-    pid_t pid_ = -1;
+    int pid_ = -1;
     bool activated_ = false;
 };
 
@@ -247,15 +240,15 @@ TEST_F(SecureFieldDictation, AClosedPasswordDialogLeavesTkAndXtermOrdinary) {
     std::ofstream(script) << "wm title . {Vantrel Tk entry}\nentry .e\npack .e\nfocus -force .e\n";
     const struct {
         const char* name;
-        std::vector<std::string> argv;
+        std::string command;
         std::string title;
     } rows[] = {
-        {"Tk entry", {"/usr/bin/wish", script.string()}, "Vantrel Tk entry"},
-        {"xterm", {"/usr/bin/xterm", "-T", "Vantrel xterm", "-e", "cat"}, "Vantrel xterm"},
+        {"Tk entry", "/usr/bin/wish '" + script.string() + "'", "Vantrel Tk entry"},
+        {"xterm", "/usr/bin/xterm -T 'Vantrel xterm' -e cat", "Vantrel xterm"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        ForeignWindow window(row.argv, row.title);
+        ForeignWindow window(row.command, row.title);
         ASSERT_TRUE(window.activated());
         const auto front = Platform::current().workspace->frontmostApplication();
         ASSERT_TRUE(front);
