@@ -154,9 +154,13 @@ TEST(DictationSafetyDesktop, AClosedPasswordDialogLeavesTheNextTkDictationsOrdin
         for (int dictation = 1; dictation <= 2; ++dictation) {
             SCOPED_TRACE("dictation " + std::to_string(dictation));
             const int before = app.historyCount();
-            const int completed = occurrences(app.log(), "Dictation session complete");
+            const int ended = occurrences(app.log(), "[LATENCY]");
             DesktopSession::holdKeysWhilePlaying("alt+space", wav);
-            ASSERT_TRUE(waitForCount(app, "Dictation session complete", completed + 1, Seconds{20})) << app.log();
+            // The latency line is written once the row is handed to the archive's queue.
+            ASSERT_TRUE(waitForCount(app, "[LATENCY]", ended + 1, Seconds{20})) << app.log();
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+            while (app.historyCount() < before + 1 && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
             EXPECT_EQ(app.historyCount(), before + 1) << app.log();
         }
         // Polished: a sentence of its own each time, capitalised and closed.
