@@ -83,7 +83,7 @@ bool namesMonth(std::string_view month, std::string_view previous, std::string_v
     if (isOneOf(previous, kMonthLeadIns)) return true;
     if (!isDateNumber(next)) return false;
     // "march 2 miles", "march 20 blocks": the number counts the word after it.
-    return !(isBareDay(next) && (isMeasureWord(afterNext) || looksPlural(afterNext)));
+    return !(isBareDay(next) && countsNounAfterNumber(afterNext));
 }
 
 }  // namespace vantrel::calendar

@@ -19,6 +19,11 @@ constexpr std::array<std::string_view, 8> kIrregularPlurals{
     "people", "men", "women", "children", "feet", "teeth", "mice", "geese",
 };
 
+// Verbs in "s" that follow a date or a time as its subject; by their form alone they pass for plurals.
+constexpr std::array<std::string_view, 8> kTimeSubjectVerbs{
+    "works", "suits", "sounds", "fits", "seems", "looks", "helps", "matters",
+};
+
 }  // namespace
 
 bool isMeasureWord(std::string_view word) { return isOneOf(word, kMeasureWords); }
@@ -27,6 +32,10 @@ bool looksPlural(std::string_view word) {
     if (isOneOf(word, kIrregularPlurals)) return true;
     if (word.size() < 4 || !word.ends_with('s') || word.ends_with("'s")) return false;
     return !word.ends_with("ss") && !word.ends_with("us") && !word.ends_with("is");
+}
+
+bool countsNounAfterNumber(std::string_view word) {
+    return isMeasureWord(word) || (looksPlural(word) && !isOneOf(word, kTimeSubjectVerbs));
 }
 
 }  // namespace vantrel

@@ -12,4 +12,8 @@ bool isMeasureWord(std::string_view word);
 // ending in "ss", "us" or "is" ("class", "bus", "this") and short words ("was", "its") are not.
 bool looksPlural(std::string_view word);
 
+// The word after a number names what it counts: a measure, or a plural noun that is not one of the
+// verbs a date or a time takes as its subject ("march 3 works", "three thirty suits me").
+bool countsNounAfterNumber(std::string_view word);
+
 }  // namespace vantrel

@@ -51,11 +51,11 @@ constexpr std::array<NumberRule, 10> kMoneyPhrases{{
 
 // The number words, in the order of their values.
 constexpr std::array<std::pair<std::string_view, int>, 28> kNumberWords{{
-    {"zero", 0},      {"one", 1},        {"two", 2},       {"three", 3},    {"four", 4},      {"five", 5},
-    {"six", 6},       {"seven", 7},      {"eight", 8},     {"nine", 9},     {"ten", 10},      {"eleven", 11},
-    {"twelve", 12},   {"thirteen", 13},  {"fourteen", 14}, {"fifteen", 15}, {"sixteen", 16},  {"seventeen", 17},
-    {"eighteen", 18}, {"nineteen", 19},  {"twenty", 20},   {"thirty", 30},  {"forty", 40},    {"fifty", 50},
-    {"sixty", 60},    {"seventy", 70},   {"eighty", 80},   {"ninety", 90},
+    {"zero", 0},      {"one", 1},       {"two", 2},       {"three", 3},    {"four", 4},     {"five", 5},
+    {"six", 6},       {"seven", 7},     {"eight", 8},     {"nine", 9},     {"ten", 10},     {"eleven", 11},
+    {"twelve", 12},   {"thirteen", 13}, {"fourteen", 14}, {"fifteen", 15}, {"sixteen", 16}, {"seventeen", 17},
+    {"eighteen", 18}, {"nineteen", 19}, {"twenty", 20},   {"thirty", 30},  {"forty", 40},   {"fifty", 50},
+    {"sixty", 60},    {"seventy", 70},  {"eighty", 80},   {"ninety", 90},
 }};
 
 constexpr std::string_view kNumberWordPattern =
@@ -63,13 +63,13 @@ constexpr std::string_view kNumberWordPattern =
 
 // "one" counts something when one of these follows it or precedes it.
 constexpr std::array<std::string_view, 17> kOneNumericFollowers{
-    "hundred", "thousand", "million", "billion", "point", "half", "quarter", "third", "percent",
+    "hundred", "thousand", "million", "billion", "point", "half", "quarter", "third",  "percent",
     "dollar",  "dollars",  "buck",    "bucks",   "am",    "pm",   "o'clock", "thirty",
 };
 constexpr std::array<std::string_view, 29> kOneNumericLeadIns{
-    "page",  "number", "step",  "version", "chapter", "room",  "level",  "grade",   "minus", "plus",
-    "times", "gate",   "floor", "platform", "track",  "season", "episode", "phase", "part",  "day",
-    "week",  "option", "item",  "line",     "row",    "column", "slide",  "figure", "section",
+    "page",  "number", "step",  "version",  "chapter", "room",   "level",   "grade",  "minus",   "plus",
+    "times", "gate",   "floor", "platform", "track",   "season", "episode", "phase",  "part",    "day",
+    "week",  "option", "item",  "line",     "row",     "column", "slide",   "figure", "section",
 };
 
 constexpr std::array<NumberRule, 3> kMagnitudes{{
@@ -459,10 +459,12 @@ bool saysClockTime(const icu::UnicodeString& text, const std::vector<Token>& tok
         return true;
     if (calendar::isDayName(before) || isOneOf(before, kNearDays)) {
         // "tuesday three thirty" is one phrase; in "on friday five twenty people came" the day
-        // closes "on friday" and the numbers open what follows, unless nothing does.
+        // closes "on friday" and the numbers count what follows them.
         const bool dayHasItsPhrase =
             i >= 2 && parser.joined(i - 1, false) && isOneOf(tokens[i - 2].lower, kDayPrepositions);
-        if (!dayHasItsPhrase || WordContext::closesClause(text, tokens[end - 1].end)) return true;
+        if (!dayHasItsPhrase || WordContext::closesClause(text, tokens[end - 1].end) ||
+            !countsNounAfterNumber(after(end)))
+            return true;
     }
     if (spanEnds == SpanEnds::ignore) return false;
     // The end before the link: hour and minutes, or an hour alone after a word that leads in
@@ -551,8 +553,8 @@ Replacement digitRunAt(const icu::UnicodeString&, const std::vector<Token>& toke
 // number is often said in groups ("room five sixteen" is room 516, "flight twenty two forty" is
 // flight 2240).
 constexpr std::array<std::string_view, 16> kIdentifierLeadIns{
-    "room", "suite", "flight", "apartment", "apt",     "unit",      "gate",     "bus",
-    "route", "highway", "exit", "channel", "extension", "platform", "page",     "train",
+    "room",  "suite",   "flight", "apartment", "apt",       "unit",     "gate", "bus",
+    "route", "highway", "exit",   "channel",   "extension", "platform", "page", "train",
 };
 constexpr std::array<std::string_view, 3> kIdentifierLinks{"number", "is", "was"};
 // A number said in groups, a number below a hundred and then a two-digit one: "two fifty", "five
@@ -573,8 +575,11 @@ Replacement groupedNumberAt(const icu::UnicodeString& text, const std::vector<To
         numberWordValue(icu::UnicodeString::fromUTF8(std::string(next))))
         return std::nullopt;
     // "room five sixteen", "room number five sixteen", "our suite is fourteen fifty".
-    auto namesPlace = [&](std::size_t k) { return parser.joined(k + 1, false) && isOneOf(tokens[k].lower, kIdentifierLeadIns); };
-    const bool linked = i > 1 && parser.joined(i, false) && isOneOf(tokens[i - 1].lower, kIdentifierLinks) && namesPlace(i - 2);
+    auto namesPlace = [&](std::size_t k) {
+        return parser.joined(k + 1, false) && isOneOf(tokens[k].lower, kIdentifierLeadIns);
+    };
+    const bool linked =
+        i > 1 && parser.joined(i, false) && isOneOf(tokens[i - 1].lower, kIdentifierLinks) && namesPlace(i - 2);
     const bool identifier = i > 0 && (namesPlace(i - 1) || linked);
     if (identifier || streetNameFollows(tokens, parser, tail->end))
         return std::pair{std::to_string(head->value) + std::to_string(tail->value), tail->end};
@@ -730,9 +735,9 @@ constexpr std::array<std::string_view, 10> kPlainYearLeadIns{
 constexpr std::array<std::string_view, 4> kAmountLeadIns{"by", "from", "before", "after"};
 // Words that cannot be what a number counts: after a year they begin what comes next.
 constexpr std::array<std::string_view, 30> kAfterYear{
-    "to",  "and",  "or",   "through", "until", "till", "when", "we",   "i",    "you",
-    "they", "he",  "she",  "it",      "the",   "a",    "was",  "is",   "were", "will",
-    "because", "but", "so", "then",   "on",    "at",   "for",  "with", "onward", "onwards",
+    "to",      "and", "or",  "through", "until", "till", "when", "we",   "i",      "you",
+    "they",    "he",  "she", "it",      "the",   "a",    "was",  "is",   "were",   "will",
+    "because", "but", "so",  "then",    "on",    "at",   "for",  "with", "onward", "onwards",
 };
 // Words between two years: "from 2010 to two thousand twenty", "in 2010 and two thousand twelve".
 // The years of a span run forward; those of a list need not.
@@ -797,7 +802,7 @@ icu::UnicodeString joinCompoundNumbers(const icu::UnicodeString& text) {
         // oh"), a code like a number said in groups ("five one six"), and that like a range.
         using Finder =
             Replacement (*)(const icu::UnicodeString&, const std::vector<Token>&, const CompoundParser&, std::size_t);
-        static constexpr std::array<Finder, 6> kFinders{&clockTimeAt,    &decimalAt, &digitRunAt,
+        static constexpr std::array<Finder, 6> kFinders{&clockTimeAt,     &decimalAt, &digitRunAt,
                                                         &groupedNumberAt, &ordinalAt, &rangeAt};
         bool found = false;
         for (const Finder find : kFinders) {
@@ -895,7 +900,8 @@ icu::UnicodeString convertQuarterTo(const icu::UnicodeString& text) {
 icu::UnicodeString writeMarkers(icu::UnicodeString text) {
     for (const UChar mark : {kMoneyOpen, kMoneyClose, kWordsOpen, kWordsClose}) {
         if (text.indexOf(mark) < 0) continue;
-        text.findAndReplace(icu::UnicodeString(mark), mark == kMoneyOpen ? icu::UnicodeString(u'$') : icu::UnicodeString());
+        text.findAndReplace(icu::UnicodeString(mark),
+                            mark == kMoneyOpen ? icu::UnicodeString(u'$') : icu::UnicodeString());
     }
     return text;
 }

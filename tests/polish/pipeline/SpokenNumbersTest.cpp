@@ -258,14 +258,15 @@ INSTANTIATE_TEST_SUITE_P(ScaleOfItsOwn, NumberCases, ::testing::Values(
     Case{"three thousand two hundred people", "3,200 people"}));
 
 // An hour and its minutes are a time only where nothing else claims them: a street's name makes
-// them a house number, and after "on friday" more words make them the count that opens the next
-// phrase. A span of times is written whole when one of its ends says time.
+// them a house number, and after "on friday" a noun they count makes them the count that opens the
+// next phrase. A span of times is written whole when one of its ends says time.
 INSTANTIATE_TEST_SUITE_P(TimesAndWhatElseNumbersName, NumberCases, ::testing::Values(
     Case{"i live at two fifty oak avenue", "i live at 250 oak avenue"},
     Case{"at five twenty north main street", "at 520 north main street"},
     Case{"meet at two fifty", "meet at 2:50"},
     Case{"on friday five twenty people came", "on friday five twenty people came"},
-    Case{"on friday three thirty works for me", "on friday three thirty works for me"},
+    Case{"on friday three thirty works for me", "on friday 3:30 works for me"},
+    Case{"on friday three thirty we meet", "on friday 3:30 we meet"},
     Case{"see you on friday three thirty", "see you on friday 3:30"},
     Case{"friday three thirty works for me", "friday 3:30 works for me"},
     Case{"from two thirty to three fifteen", "from 2:30 to 3:15"},
