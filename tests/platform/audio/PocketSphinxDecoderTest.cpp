@@ -62,6 +62,9 @@ TEST(PocketSphinxDecoder, WordsHintsBroughtOverManyRequestsLeaveItWhole) {
             name[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(name[0])));
             hints.push_back(name);
         }
+        // And hints with no word a recognizer could learn: punctuation, symbols, letters flite
+        // has no rule for.
+        hints.insert(hints.end(), {"", "--", "C++ (beta),", "\u00e9t\u00e9 na\u00efve", "\U0001F600"});
         decoder.applyHints(hints);
     }
     const std::string plainHeard = recognize(decoder, samplesOf(plainWav));
