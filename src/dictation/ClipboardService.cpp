@@ -54,7 +54,7 @@ struct ClipboardService::Operation {
     std::optional<std::string> replacing;
     std::shared_ptr<bool> selectionDeleted;
     std::function<bool()> proceed;
-    std::function<bool()> holdKeys;
+    std::optional<platform::WindowId> targetWindow;
     bool completed = false;
 };
 
@@ -125,7 +125,7 @@ void ClipboardService::readReplaced(bool whole, std::function<void(Replaced)> th
 }
 
 bool ClipboardService::withdrawn(const std::shared_ptr<Operation>& op) {
-    if (!op->proceed || op->proceed()) return false;
+    if (!relinquished_ && (!op->proceed || op->proceed())) return false;
     Logger::info("Paste withdrawn before its keys were sent");
     restoreNow(op.get());  // what this paste replaced, if it saved anything
     complete(op, PasteResult::failed(PasteError::cancelled));
@@ -139,7 +139,7 @@ void ClipboardService::paste(const std::string& text, ClipboardHandling handling
     op->secret = options.secret;
     op->editableTarget = options.editableTarget;
     op->proceed = std::move(options.proceed);
-    op->holdKeys = std::move(options.holdKeys);
+    op->targetWindow = options.targetWindow;
     const auto services = Platform::current();
     auto* pasteboard = services.pasteboard.get();
 
@@ -169,11 +169,14 @@ void ClipboardService::writeAndPaste(std::shared_ptr<Operation> op, const std::s
                                      ClipboardHandling handling, Replaced replaced) {
     auto* pasteboard = Platform::current().pasteboard.get();
     if (!pasteboard) return complete(op, PasteResult::failed(PasteError::clipboardCopyFailed));
+    if (relinquished_) return complete(op, PasteResult::failed(PasteError::cancelled));
     const auto& original = replaced.original;
     previousClipboardContent_ = replaced.text;
 
     if (handling == ClipboardHandling::clearBeforePaste) pasteboard->clear();
-    if (!pasteboard->setContents(textContent(text, op->secret))) {
+    const bool written = pasteboard->setContents(textContent(text, op->secret));
+    noteOwnChange(*pasteboard);
+    if (!written) {
         Logger::warning("Clipboard copy failed");
         // An earlier paste's restore is still owed: the clipboard still holds that paste's text.
         if (pending_) {
@@ -194,29 +197,42 @@ void ClipboardService::writeAndPaste(std::shared_ptr<Operation> op, const std::s
 }
 
 void ClipboardService::sendPasteChord(std::shared_ptr<Operation> op, const std::string& text) {
-    const auto services = Platform::current();
-    if (services.workspace)
-        if (const auto front = services.workspace->frontmostApplication()) {
-            op->terminal = front->isTerminal;
-            // A terminal of no known family gets the chord most of them paste with.
-            op->pasteKeys = front->isTerminal && front->pasteKeys == platform::PasteKeys::controlV
-                                ? platform::PasteKeys::controlShiftV
-                                : front->pasteKeys;
-        }
-    if (op->pasteKeys == platform::PasteKeys::shiftInsert && services.pasteboard)
-        op->tookSelection = services.pasteboard->takeSelection(text);
     // A moment for the clipboard change to settle before the target is told to read it.
     std::weak_ptr<ClipboardService> weak = weak_from_this();
-    Platform::mainQueue().asyncAfter(kSettleDelay, [weak, op] {
+    Platform::mainQueue().asyncAfter(kSettleDelay, [weak, op, text] {
         auto self = weak.lock();
         if (!self) return;
-        self->waitForModifiers(op, Platform::clock().now(), [weak, op] {
+        self->waitForModifiers(op, Platform::clock().now(), [weak, op, text] {
             auto s = weak.lock();
             if (!s || s->withdrawn(op)) return;
+            const auto services = Platform::current();
+            if (op->targetWindow && services.workspace && services.workspace->activeWindow() != op->targetWindow)
+                return s->leaveForManualPaste(op);
+            // Chosen as the keys go out, for the application that gets them.
+            if (const auto front = services.workspace ? services.workspace->frontmostApplication() : std::nullopt) {
+                op->terminal = front->isTerminal;
+                // A terminal of no known family gets the chord most of them paste with.
+                op->pasteKeys = front->isTerminal && front->pasteKeys == platform::PasteKeys::controlV
+                                    ? platform::PasteKeys::controlShiftV
+                                    : front->pasteKeys;
+            }
+            if (op->pasteKeys == platform::PasteKeys::shiftInsert && services.pasteboard)
+                op->tookSelection = services.pasteboard->takeSelection(text);
             s->deleteSelectionIfStillThere(op);
             s->postChord(op, platform::VirtualKey::v);
         });
     });
+}
+
+void ClipboardService::leaveForManualPaste(const std::shared_ptr<Operation>& op) {
+    if (op->secret || op->kind == Operation::Kind::pasteRestoring) {
+        Logger::warning("The window the paste was for is no longer in front; nothing was pasted");
+        restoreNow(op.get());
+    } else {
+        Logger::warning("The window the paste was for is no longer in front; the text is left on the clipboard");
+        if (pending_ && pending_->owner == op.get()) pending_.reset();
+    }
+    complete(op, PasteResult::failed(PasteError::targetWindowChanged));
 }
 
 void ClipboardService::pasteRestoringClipboard(const std::string& text, Completion done) {
@@ -238,8 +254,10 @@ void ClipboardService::pasteOver(const std::string& text, Completion done, std::
 }
 
 void ClipboardService::overwrite(std::shared_ptr<Operation> op, const std::string& text, PasteboardContent original) {
+    if (relinquished_) return complete(op, PasteResult::failed(PasteError::cancelled));
     auto* pasteboard = Platform::current().pasteboard.get();
     pasteboard->setContents(textContent(text, false));
+    noteOwnChange(*pasteboard);
     op->changeCount = pasteboard->changeCount();
     // Always put back what was there, even nothing.
     pending_ = PendingRestore{std::move(original), op->changeCount, op.get(), nullptr};
@@ -289,7 +307,7 @@ void ClipboardService::copyOnly(const std::string& text, bool secret, std::funct
     std::weak_ptr<ClipboardService> weak = weak_from_this();
     readReplaced(false, [weak, text, secret, then = std::move(then)](Replaced replaced) {
         auto self = weak.lock();
-        if (!self) return;
+        if (!self || self->relinquished_) return then(false);
         // The user is to paste this text: no earlier restore may take it away.
         if (self->pending_ && self->pending_->timer) self->pending_->timer->cancel();
         self->pending_.reset();
@@ -297,7 +315,9 @@ void ClipboardService::copyOnly(const std::string& text, bool secret, std::funct
         auto* pasteboard = Platform::current().pasteboard.get();
         if (!pasteboard) return then(false);
         pasteboard->clear();
-        then(pasteboard->setContents(textContent(text, secret)));
+        const bool copied = pasteboard->setContents(textContent(text, secret));
+        self->noteOwnChange(*pasteboard);
+        then(copied);
     });
 }
 
@@ -325,34 +345,37 @@ void ClipboardService::readSelectedText(std::function<void(std::optional<std::st
 void ClipboardService::startCopy(std::shared_ptr<Operation> op, PasteboardContent original) {
     const auto services = Platform::current();
     auto* pasteboard = services.pasteboard.get();
+    if (relinquished_) return Platform::mainQueue().async([done = op->selectionDone] { done(std::nullopt); });
     // This operation puts the user's content back itself.
     op->savedForSelection = std::move(original);
+    copying_ = op;
     pending_.reset();
     pasteboard->clear();
+    noteOwnChange(*pasteboard);
     op->changeCount = pasteboard->changeCount();
     if (services.workspace)
         if (const auto front = services.workspace->frontmostApplication()) op->terminal = front->isTerminal;
 
     std::weak_ptr<ClipboardService> weak = weak_from_this();
     waitForModifiers(op, Platform::clock().now(), [weak, op] {
-        if (auto s = weak.lock()) s->postChord(op, platform::VirtualKey::c);
+        auto s = weak.lock();
+        if (!s || op->completed) return;  // given back at quit meanwhile
+        s->postChord(op, platform::VirtualKey::c);
     });
 }
 
 void ClipboardService::waitForModifiers(std::shared_ptr<Operation> op, platform::MonotonicTime since,
                                         std::function<void()> then) {
     // A chord sent while the user still holds Alt (the dictation shortcut, say) arrives as
-    // Ctrl+Alt+V, which no application takes for a paste.
-    // A copy is asked for by a shortcut that may still be down: until its key comes up too, the
-    // desktop gives the chord to the shortcut's owner rather than to the application.
+    // Ctrl+Alt+V, which no application takes for a paste. And while a shortcut's own key is down
+    // (the rewrite chord pressed as a dictation's paste waits), the desktop gives every key to the
+    // shortcut's owner rather than to the application.
     const auto keyEvents = Platform::current().keyEvents;
     const double waited = Platform::clock().secondsSince(since);
-    const bool shortcutHeld = op->holdKeys && op->holdKeys() && waited < kHeldShortcutWaitLimit.count();
-    const bool held = shortcutHeld || (keyEvents && (op->kind == Operation::Kind::readSelection
-                                                         ? keyEvents->anyKeyDown()
-                                                         : (keyEvents->heldModifiers() & platform::ModifierFlag::all) != 0));
+    const bool held =
+        keyEvents && (keyEvents->anyKeyDown() || (keyEvents->heldModifiers() & platform::ModifierFlag::all) != 0);
     if (!held) return then();
-    if (!shortcutHeld && waited >= kModifierWaitLimit.count()) {
+    if (waited >= kModifierWaitLimit.count()) {
         Logger::warning("Modifier keys still held; sending the keystroke anyway");
         return then();
     }
@@ -390,6 +413,7 @@ void ClipboardService::watchDelivery(std::shared_ptr<Operation> op) {
     const double elapsed = Platform::clock().secondsSince(op->postedAt);
 
     if (op->kind == Operation::Kind::readSelection) {
+        if (op->completed) return;  // given back at quit
         // A change without text yet is not the end: an application may take the clipboard a moment
         // before it can answer for it, and the change seen may be another one.
         std::optional<std::string> copied;
@@ -404,12 +428,18 @@ void ClipboardService::watchDelivery(std::shared_ptr<Operation> op) {
         return finishSelection(op, std::move(copied));
     }
 
-    if (pasteboard->changeCount() != op->changeCount) {
+    if (const auto now = pasteboard->changeCount(); now != op->changeCount) {
         // Someone replaced the text (a clipboard manager taking it over, a copy in another
         // application): whatever is there now is newer than what this paste would put back.
         if (pending_ && pending_->owner == op.get()) {
             if (pending_->timer) pending_->timer->cancel();
             pending_.reset();
+        }
+        // Vantrel's own write (a copy made in its windows meanwhile) took the text away before the
+        // application fetched it: no sign of a paste at all.
+        if (now == ownChangeCount_) {
+            Logger::warning("The clipboard took another text of Vantrel's before the paste was fetched");
+            return complete(op, PasteResult::failed(PasteError::pasteNotReceived));
         }
         return complete(op, PasteResult::ok());
     }
@@ -422,14 +452,17 @@ void ClipboardService::watchDelivery(std::shared_ptr<Operation> op) {
 }
 
 void ClipboardService::finishSelection(std::shared_ptr<Operation> op, std::optional<std::string> copied) {
+    if (op->completed) return;
+    op->completed = true;
     auto pasteboard = Platform::current().pasteboard;
     // One last read, with the whole read budget, of whatever changed meanwhile.
     const bool changed = pasteboard->changeCount() != op->changeCount;
-    if ((!copied || copied->empty()) && changed) copied = pasteboard->string();
+    if ((!copied || copied->empty()) && changed && !relinquished_) copied = pasteboard->string();
     if (op->savedForSelection.isEmpty())
         pasteboard->clear();
     else
         pasteboard->setContents(op->savedForSelection);
+    noteOwnChange(*pasteboard);
     std::optional<std::string> result;
     if (copied && !copied->empty()) {
         // The log is published as it is written: it gets the size of the selection, never its words
@@ -478,6 +511,14 @@ void ClipboardService::restoreNow(const Operation* owner) {
         pasteboard->clear();
     else
         pasteboard->setContents(restore.original);
+    noteOwnChange(*pasteboard);
+}
+
+void ClipboardService::relinquish() {
+    if (relinquished_) return;
+    relinquished_ = true;
+    if (const auto op = copying_.lock()) finishSelection(op, std::nullopt);
+    if (pending_) restoreNow(pending_->owner);
 }
 
 }  // namespace vantrel

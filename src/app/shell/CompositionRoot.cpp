@@ -291,8 +291,19 @@ VantrelAppDelegate::Dependencies CompositionRoot::delegateDependencies() {
         const auto workspace = Platform::current().workspace;
         return workspace ? workspace->frontmostApplication() : std::nullopt;
     };
-    s.readSelectedText = [clip = clipboard](std::function<void(std::optional<std::string>)> done) {
-        clip->readSelectedText(std::move(done));
+    // The copy takes its turn after the dictations already pressed: their pastes use the same
+    // clipboard and keys, and a selection read in the middle of one would lose its text.
+    s.readSelectedText = [clip = clipboard, session](std::function<void(std::optional<std::string>)> done) {
+        auto read = [clip, done](std::function<void()> finished) {
+            clip->readSelectedText([done, finished](std::optional<std::string> selection) {
+                finished();
+                done(std::move(selection));
+            });
+        };
+        if (auto d = session.lock())
+            d->whenDeliveriesDone(std::move(read));
+        else
+            read([] {});
     };
     std::weak_ptr<session::RewriteMemory> memory = rewriteMemory;
     s.lastPolishedText = [memory] {
