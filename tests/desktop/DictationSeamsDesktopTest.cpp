@@ -155,3 +155,93 @@ TEST(DictationSeamsDesktop, ADictationIntoXtermLandsAsText) {
     EXPECT_EQ(app.log().find("[ERROR] Paste failed"), std::string::npos) << app.log();
     EXPECT_EQ(app.quit(), 0);
 }
+
+// Dictated into one Tk entry, released, and at once the user activates a second entry and
+// dictates again. The first text goes only into the first entry; when it was still on its way as
+// the second press came, it waited for that key and, its window no longer in front then, stayed on
+// the clipboard, kept in history, and the user was told. Never into the second entry.
+TEST(DictationSeamsDesktop, ATextGoesOnlyIntoTheWindowItWasSpokenFor) {
+    DesktopSession app;
+    app.start();
+    TkEntry first(app.home(), "first");
+    TkEntry second(app.home(), "second");
+    first.focus();
+    const auto one = DesktopSession::speech(app.home() / "one.wav", "the quarterly numbers were strong");
+    const auto two = DesktopSession::speech(app.home() / "two.wav", "please send the report to the finance team");
+    shellOutput("xdotool keydown alt+space");
+    DesktopSession::speak(one);
+    // The release, the other window and the next press in one breath.
+    shellOutput("xdotool keyup alt+space search --sync --name '^" + second.title() +
+                "$' windowactivate --sync %1 keydown alt+space");
+    DesktopSession::speak(two);
+    shellOutput("xdotool keyup alt+space");
+
+    ASSERT_TRUE(waitFor(Seconds{40}, [&] { return count(app.log(), "Dictation session complete") >= 2; })) << app.log();
+    ASSERT_TRUE(waitFor(Seconds{10}, [&] { return app.historyCount() == 2; })) << app.log();
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    const auto log = app.log();
+    const auto inFirst = lower(first.text()), inSecond = lower(second.text());
+    EXPECT_EQ(inSecond.find("quarterly"), std::string::npos) << inSecond;
+    EXPECT_NE(inSecond.find("finance"), std::string::npos) << inSecond << "\n" << log;
+    EXPECT_EQ(inFirst.find("finance"), std::string::npos) << inFirst;
+    const bool kept = inFirst.find("quarterly") == std::string::npos;
+    if (kept) {
+        EXPECT_NE(log.find("[ERROR] Paste failed: The window you dictated into is no longer in front"),
+                  std::string::npos)
+            << log;
+        EXPECT_EQ(inFirst, "");
+        saveScreenshot("seams-text-kept-and-told");
+    }
+    std::printf("the first text was %s\n", kept ? "kept and told" : "pasted into the first entry");
+    EXPECT_EQ(app.quit(), 0);
+}
+
+// The rewrite chord pressed 0.5 s after the dictation shortcut's key came up, Alt still held: the
+// selection is read only once the dictation is out, so its text lands (or, when no field took
+// it, is kept and told) and no dictation is reported complete with its text lost.
+TEST(DictationSeamsDesktop, TheRewriteChordJustAfterTheReleaseLosesNoText) {
+    DesktopSession app;
+    app.start();
+    TkEntry entry(app.home());
+    const auto wav = DesktopSession::speech(app.home() / "draft.wav", "please review the quarterly draft");
+    shellOutput("xdotool keydown alt+space");
+    DesktopSession::speak(wav);
+    shellOutput("xdotool keyup space sleep 0.5 keydown shift+space sleep 0.1 keyup shift+space sleep 0.3 keyup alt");
+
+    ASSERT_TRUE(app.waitForLog("Dictation session complete", Seconds{30})) << app.log();
+    ASSERT_TRUE(waitFor(Seconds{10}, [&] {
+        const auto log = app.log();
+        return log.find("Copying the selection") != std::string::npos ||
+               log.find("Read selected text") != std::string::npos;
+    })) << app.log();
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    const auto log = app.log();
+    const auto text = lower(entry.text());
+    if (text.find("quarterly") == std::string::npos) {
+        EXPECT_NE(log.find("[ERROR] Paste failed"), std::string::npos) << text << "\n" << log;
+        EXPECT_LT(log.find("[ERROR] Paste failed"), log.find("Dictation session complete")) << log;
+    }
+    // The copy came after the paste was over, never in the middle of it.
+    const auto copy = std::min(log.find("Copying the selection"), log.find("Read selected text"));
+    ASSERT_NE(copy, std::string::npos) << log;
+    EXPECT_LT(log.find("Dictation session complete"), copy) << log;
+    std::printf("the dictation was %s\n", text.find("quarterly") == std::string::npos ? "kept and told" : "pasted");
+    EXPECT_EQ(app.quit(), 0);
+}
+
+// Escape while recording cancels; then a logout (SIGTERM): no recording of the cancelled
+// dictation is left in the temporary folder once the process has ended.
+TEST(DictationSeamsDesktop, ACancelledRecordingIsGoneAfterAQuit) {
+    DesktopSession app;
+    app.start();
+    TkEntry entry(app.home());
+    const auto wav = DesktopSession::speech(app.home() / "cancelled.wav", "please send the quarterly report today");
+    DesktopSession::holdKeysWhilePlaying("alt+space", wav, [] { DesktopSession::pressKeys("Escape"); });
+    ASSERT_TRUE(app.waitForLog("Dictation cancelled", Seconds{10})) << app.log();
+    EXPECT_EQ(app.quit(), 0);
+    std::vector<fs::path> left;
+    for (const auto& file : fs::directory_iterator(app.temporaryFolder()))
+        if (file.path().filename().string().rfind("recording_", 0) == 0) left.push_back(file.path());
+    EXPECT_TRUE(left.empty()) << left.front() << "\n" << app.log();
+    EXPECT_EQ(app.historyCount(), 0);
+}

@@ -6,6 +6,8 @@
 #include "dictation/ClipboardService.h"
 #include "dictation/session/StandardSessionServices.h"
 #include "history/HistoryService.h"
+#include "speech/AudioService.h"
+#include "speech/TemporaryAudioFiles.h"
 #include "platform/memory/MemoryPasteboard.h"
 #include "platform/memory/MemoryPlatform.h"
 #include "platform/memory/RecordingKeyEvents.h"
@@ -588,6 +590,57 @@ TEST_F(DictationSession, TheNewerPasteWaitsForTheSupersededOne) {
     EXPECT_NE(paster->pastes[0].text.find("irst words spoken"), std::string::npos);
     EXPECT_NE(paster->pastes[1].text.find("econd words"), std::string::npos);
     EXPECT_EQ(history->saved.size(), 2u);
+}
+
+// A dictation holds its recording until every reader of it is done, whatever recordings come after
+// it: a superseded one while its file pass still runs, a delivered one while its background
+// cross-check still reads it.
+TEST_F(DictationSession, ARecordingIsHeldUntilEveryReaderIsDone) {
+    surface->canPreview = false;
+    capture->file = "/recordings/older.wav";
+    speech->fileResults.push_back({std::nullopt, "model not ready", true});
+    speech->fileResults.push_back({"first words spoken here", "", false});
+    press();
+    partial("first words");
+    service->stopDictation();
+    service->startDictation();
+    capture->file.reset();
+    final("second words");
+    release();
+    ASSERT_EQ(capture->holds.size(), 1u);
+    EXPECT_EQ(capture->holds[0].first, "/recordings/older.wav");
+    EXPECT_FALSE(capture->holds[0].second.expired()) << "its file pass is still to run";
+    platform.loop->advance(platform::Duration(30));
+    ASSERT_EQ(paster->pastes.size(), 2u);
+    EXPECT_TRUE(capture->holds[0].second.expired());
+
+    capture->holds.clear();
+    capture->file = "/recordings/solid.wav";
+    speech->keepBackgroundCheck = true;
+    dictate("please send the quarterly report to the finance team before noon today.");
+    platform.loop->advance(platform::Duration(5));
+    ASSERT_EQ(paster->pastes.size(), 3u);
+    ASSERT_EQ(capture->holds.size(), 1u);
+    ASSERT_TRUE(speech->backgroundCheck);
+    EXPECT_FALSE(capture->holds[0].second.expired()) << "the cross-check still reads it";
+    std::exchange(speech->backgroundCheck, nullptr)({"please send the quarterly report", "", false});
+    EXPECT_TRUE(capture->holds[0].second.expired());
+}
+
+// The real capture's claim is a lock on the file: a sweep of leftovers (this process's at quit, or
+// another Vantrel's at its launch) leaves a held recording alone.
+TEST(StandardCapture, AHeldRecordingIsLeftAloneBySweeps) {
+    platform::memory::MemoryPlatform platform;
+    const auto file = TemporaryAudioFiles::folder() / "recording_held.caf";
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream(file) << "audio";
+    auto capture = StandardSessionServices::capture(std::make_shared<AudioService>(nullptr));
+    auto hold = capture->holdRecording(file);
+    ASSERT_TRUE(hold);
+    EXPECT_EQ(TemporaryAudioFiles::removeUnowned({file}, nullptr), 0);
+    EXPECT_TRUE(std::filesystem::exists(file));
+    hold.reset();
+    EXPECT_EQ(TemporaryAudioFiles::removeUnowned({file}, nullptr), 1);
 }
 
 // An unplugged microphone ends the dictation with what was heard, says so, and the next press
