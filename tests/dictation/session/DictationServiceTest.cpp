@@ -6,12 +6,12 @@
 #include "dictation/ClipboardService.h"
 #include "dictation/session/StandardSessionServices.h"
 #include "history/HistoryService.h"
-#include "speech/AudioService.h"
-#include "speech/TemporaryAudioFiles.h"
 #include "platform/memory/MemoryPasteboard.h"
 #include "platform/memory/MemoryPlatform.h"
 #include "platform/memory/RecordingKeyEvents.h"
 #include "platform/memory/SettableAccessibility.h"
+#include "speech/AudioService.h"
+#include "speech/TemporaryAudioFiles.h"
 
 #include <gtest/gtest.h>
 
