@@ -569,7 +569,8 @@ TEST_F(DictationSession, APressWhileTheLastDictationFinishesDeliversBothInOrder)
     }
 }
 
-// The newer text waits for the older one's paste, so the field reads in the order spoken.
+// The newer text waits for the older one's paste, so the field reads in the order spoken. The
+// older one holds its recording all the while: its file pass still reads it.
 TEST_F(DictationSession, TheNewerPasteWaitsForTheSupersededOne) {
     // The older dictation's file pass is held up (the model is not ready at first); the newer one,
     // with no recording to check, is ready to paste long before.
@@ -585,44 +586,28 @@ TEST_F(DictationSession, TheNewerPasteWaitsForTheSupersededOne) {
     final("second words");
     release();
     EXPECT_TRUE(paster->pastes.empty());
+    ASSERT_EQ(capture->holds.size(), 1u);
+    EXPECT_EQ(capture->holds[0].first, "/recordings/older.wav");
+    EXPECT_FALSE(capture->holds[0].second.expired());
     platform.loop->advance(platform::Duration(30));
     ASSERT_EQ(paster->pastes.size(), 2u);
     EXPECT_NE(paster->pastes[0].text.find("irst words spoken"), std::string::npos);
     EXPECT_NE(paster->pastes[1].text.find("econd words"), std::string::npos);
     EXPECT_EQ(history->saved.size(), 2u);
+    EXPECT_TRUE(capture->holds[0].second.expired()) << "let go once the dictation is over";
 }
 
-// A dictation holds its recording until every reader of it is done, whatever recordings come after
-// it: a superseded one while its file pass still runs, a delivered one while its background
-// cross-check still reads it.
-TEST_F(DictationSession, ARecordingIsHeldUntilEveryReaderIsDone) {
-    surface->canPreview = false;
-    capture->file = "/recordings/older.wav";
-    speech->fileResults.push_back({std::nullopt, "model not ready", true});
-    speech->fileResults.push_back({"first words spoken here", "", false});
-    press();
-    partial("first words");
-    service->stopDictation();
-    service->startDictation();
-    capture->file.reset();
-    final("second words");
-    release();
-    ASSERT_EQ(capture->holds.size(), 1u);
-    EXPECT_EQ(capture->holds[0].first, "/recordings/older.wav");
-    EXPECT_FALSE(capture->holds[0].second.expired()) << "its file pass is still to run";
-    platform.loop->advance(platform::Duration(30));
-    ASSERT_EQ(paster->pastes.size(), 2u);
-    EXPECT_TRUE(capture->holds[0].second.expired());
-
-    capture->holds.clear();
+// A dictation delivered at once still holds its recording while the background cross-check reads
+// it, after the dictation is over.
+TEST_F(DictationSession, ARecordingIsHeldWhileTheBackgroundCheckReadsIt) {
     capture->file = "/recordings/solid.wav";
     speech->keepBackgroundCheck = true;
     dictate("please send the quarterly report to the finance team before noon today.");
     platform.loop->advance(platform::Duration(5));
-    ASSERT_EQ(paster->pastes.size(), 3u);
+    ASSERT_EQ(paster->pastes.size(), 1u);
     ASSERT_EQ(capture->holds.size(), 1u);
     ASSERT_TRUE(speech->backgroundCheck);
-    EXPECT_FALSE(capture->holds[0].second.expired()) << "the cross-check still reads it";
+    EXPECT_FALSE(capture->holds[0].second.expired());
     std::exchange(speech->backgroundCheck, nullptr)({"please send the quarterly report", "", false});
     EXPECT_TRUE(capture->holds[0].second.expired());
 }
