@@ -10,6 +10,7 @@
 #include "text/Unicode.h"
 
 #include <cstdlib>
+#include <utility>
 
 namespace vantrel {
 namespace {
@@ -55,6 +56,9 @@ struct ClipboardService::Operation {
     std::shared_ptr<bool> selectionDeleted;
     std::function<bool()> proceed;
     std::optional<platform::WindowId> targetWindow;
+    // Since when the chord waits for the user's keys, and whether that wait gave up.
+    std::optional<platform::MonotonicTime> keysWaitSince;
+    bool keysWaitGaveUp = false;
     bool completed = false;
 };
 
@@ -159,9 +163,15 @@ void ClipboardService::paste(const std::string& text, ClipboardHandling handling
         return complete(op, PasteResult::failed(PasteError::clipboardCopyFailed));
     }
     std::weak_ptr<ClipboardService> weak = weak_from_this();
+    // Nothing is written while the user's keys are still down: a quit or a withdrawal meanwhile
+    // leaves the clipboard with its owner instead of taking it away.
     readReplaced(handling == ClipboardHandling::preserveContent || options.secret,
                  [weak, op, text, handling](Replaced replaced) {
-                     if (auto self = weak.lock()) self->writeAndPaste(op, text, handling, std::move(replaced));
+                     auto self = weak.lock();
+                     if (!self) return;
+                     self->waitForModifiers(op, [weak, op, text, handling, replaced = std::move(replaced)]() mutable {
+                         if (auto s = weak.lock()) s->writeAndPaste(op, text, handling, std::move(replaced));
+                     });
                  });
 }
 
@@ -202,7 +212,7 @@ void ClipboardService::sendPasteChord(std::shared_ptr<Operation> op, const std::
     Platform::mainQueue().asyncAfter(kSettleDelay, [weak, op, text] {
         auto self = weak.lock();
         if (!self) return;
-        self->waitForModifiers(op, Platform::clock().now(), [weak, op, text] {
+        self->waitForModifiers(op, [weak, op, text] {
             auto s = weak.lock();
             if (!s || s->withdrawn(op)) return;
             const auto services = Platform::current();
@@ -357,31 +367,31 @@ void ClipboardService::startCopy(std::shared_ptr<Operation> op, PasteboardConten
         if (const auto front = services.workspace->frontmostApplication()) op->terminal = front->isTerminal;
 
     std::weak_ptr<ClipboardService> weak = weak_from_this();
-    waitForModifiers(op, Platform::clock().now(), [weak, op] {
+    waitForModifiers(op, [weak, op] {
         auto s = weak.lock();
         if (!s || op->completed) return;  // given back at quit meanwhile
         s->postChord(op, platform::VirtualKey::c);
     });
 }
 
-void ClipboardService::waitForModifiers(std::shared_ptr<Operation> op, platform::MonotonicTime since,
-                                        std::function<void()> then) {
+void ClipboardService::waitForModifiers(std::shared_ptr<Operation> op, std::function<void()> then) {
     // A chord sent while the user still holds Alt (the dictation shortcut, say) arrives as
     // Ctrl+Alt+V, which no application takes for a paste. And while a shortcut's own key is down
     // (the rewrite chord pressed as a dictation's paste waits), the desktop gives every key to the
     // shortcut's owner rather than to the application.
     const auto keyEvents = Platform::current().keyEvents;
-    const double waited = Platform::clock().secondsSince(since);
+    if (!op->keysWaitSince) op->keysWaitSince = Platform::clock().now();
     const bool held =
         keyEvents && (keyEvents->anyKeyDown() || (keyEvents->heldModifiers() & platform::ModifierFlag::all) != 0);
     if (!held) return then();
-    if (waited >= kModifierWaitLimit.count()) {
-        Logger::warning("Modifier keys still held; sending the keystroke anyway");
+    if (op->keysWaitGaveUp || Platform::clock().secondsSince(*op->keysWaitSince) >= kModifierWaitLimit.count()) {
+        if (!std::exchange(op->keysWaitGaveUp, true))
+            Logger::warning("Modifier keys still held; sending the keystroke anyway");
         return then();
     }
     std::weak_ptr<ClipboardService> weak = weak_from_this();
-    Platform::mainQueue().asyncAfter(kPollInterval, [weak, op, since, then = std::move(then)]() mutable {
-        if (auto self = weak.lock()) self->waitForModifiers(op, since, std::move(then));
+    Platform::mainQueue().asyncAfter(kPollInterval, [weak, op, then = std::move(then)]() mutable {
+        if (auto self = weak.lock()) self->waitForModifiers(op, std::move(then));
     });
 }
 

@@ -122,7 +122,8 @@ private:
     void startCopy(std::shared_ptr<Operation> op, platform::PasteboardContent original);
     bool withdrawn(const std::shared_ptr<Operation>& op);
     void sendPasteChord(std::shared_ptr<Operation> op, const std::string& text);
-    void waitForModifiers(std::shared_ptr<Operation> op, platform::MonotonicTime since, std::function<void()> then);
+    // The user's keys up (a bounded wait: one wait for each operation, however often asked).
+    void waitForModifiers(std::shared_ptr<Operation> op, std::function<void()> then);
     void pasteOver(const std::string& text, Completion done, std::optional<std::string> replacing,
                    std::shared_ptr<bool> selectionDeleted);
     void postChord(std::shared_ptr<Operation> op, std::uint16_t keyCode);

@@ -245,3 +245,24 @@ TEST(DictationSeamsDesktop, ACancelledRecordingIsGoneAfterAQuit) {
     EXPECT_TRUE(left.empty()) << left.front() << "\n" << app.log();
     EXPECT_EQ(app.historyCount(), 0);
 }
+
+// A logout just after the release, the user's Alt still down: the paste had not sent its keys
+// yet. The other application's clipboard content is still there once Vantrel has ended, the text
+// is kept in history, and nothing reached the entry.
+TEST(DictationSeamsDesktop, SigtermBeforeThePasteKeysLeavesTheClipboardAndKeepsTheText) {
+    DesktopSession app;
+    app.start();
+    TkEntry entry(app.home());
+    ClipboardOwner owner(app.home(), "what the user copied");
+    const auto wav = DesktopSession::speech(app.home() / "logout.wav", "please send the quarterly report today");
+    shellOutput("xdotool keydown alt+space");
+    DesktopSession::speak(wav);
+    shellOutput("xdotool keyup space sleep 0.3");
+    EXPECT_EQ(app.quit(), 0) << app.log();
+    shellOutput("xdotool keyup alt");
+    const auto log = app.log();
+    EXPECT_NE(log.find("what was heard is kept in history"), std::string::npos) << log;
+    EXPECT_EQ(app.historyCount(), 1) << log;
+    EXPECT_EQ(ClipboardOwner::read(app.home()), "what the user copied");
+    EXPECT_EQ(entry.text().find_first_not_of(' '), std::string::npos) << entry.text();
+}

@@ -574,30 +574,33 @@ TEST_F(ClipboardServiceTest, VantrelsOwnWriteNeverCountsAsTheDelivery) {
 }
 
 // At quit every operation under way stops before its keys and the clipboard gets back at once
-// what they took: a paste waiting for the user's Alt, a copy of the selection.
+// what they took: a paste sent but not fetched yet, a paste waiting for the user's Alt (which
+// has taken nothing yet), a copy of the selection.
 TEST_F(ClipboardServiceTest, RelinquishingGivesTheClipboardBackAndSendsNothingMore) {
-    for (const bool copy : {false, true}) {
-        SCOPED_TRACE(copy ? "selection copy" : "paste");
+    enum class Under { pasteNotFetched, pasteWaitingForAlt, selectionCopy };
+    for (const auto under : {Under::pasteNotFetched, Under::pasteWaitingForAlt, Under::selectionCopy}) {
+        SCOPED_TRACE(static_cast<int>(under));
         auto clipboard = ClipboardService::make();
         pasteboard->putContentFromAnotherApp(textAndImage("A"));
-        keys->setHeldModifiers(ModifierFlag::option);
-        const auto before = keys->posted().size();
+        targetReadsAfter.reset();
+        keys->setHeldModifiers(under == Under::pasteNotFetched ? 0 : ModifierFlag::option);
         std::vector<std::optional<std::string>> read;
-        if (copy)
+        if (under == Under::selectionCopy)
             clipboard->readSelectedText([&](std::optional<std::string> s) { read.push_back(s); });
         else
             clipboard->paste("B", ClipboardHandling::preserveContent, record(), pasteOptions(false, true));
         platform.loop->advance(Duration{0.1});
-        EXPECT_NE(pasteboard->contents(), textAndImage("A"));
+        EXPECT_EQ(pasteboard->contents() == textAndImage("A"), under == Under::pasteWaitingForAlt);
+        const auto posted = keys->posted().size();
         clipboard->relinquish();
         EXPECT_EQ(pasteboard->contents(), textAndImage("A"));
         keys->setHeldModifiers(0);
         platform.loop->advance(Duration{3});
-        EXPECT_EQ(keys->posted().size(), before);
+        EXPECT_EQ(keys->posted().size(), posted);
         EXPECT_EQ(pasteboard->contents(), textAndImage("A"));
         clipboard->copyForManualPaste("C");
         platform.loop->advance(Duration{1});
         EXPECT_EQ(pasteboard->contents(), textAndImage("A")) << "nothing is written after the quit";
-        if (copy) EXPECT_EQ(read, (std::vector<std::optional<std::string>>{std::nullopt}));
+        if (under == Under::selectionCopy) EXPECT_EQ(read, (std::vector<std::optional<std::string>>{std::nullopt}));
     }
 }

@@ -38,6 +38,7 @@ struct Delivery : DictationSession {
     std::map<WindowId, std::vector<std::string>> fields;
     int grabbed = 0;  // chords the shortcut's grab took
     bool shortcutKeyDown = false;
+    bool targetFetches = true;  // false: the window in front takes the chord but fetches nothing yet
 
     void SetUp() override {
         DictationSession::SetUp();
@@ -57,7 +58,8 @@ struct Delivery : DictationSession {
                 return;
             }
             const auto front = workspace->activeWindow();
-            if (posted.keyCode != platform::VirtualKey::v || posted.heldWhenPosted != 0 || !front) return;
+            if (posted.keyCode != platform::VirtualKey::v || posted.heldWhenPosted != 0 || !front || !targetFetches)
+                return;
             if (const auto text = pasteboard->readByAnotherApp().text()) fields[*front].push_back(*text);
         });
         pasteboard->putContentFromAnotherApp(textContent("the user's own"));
@@ -209,32 +211,40 @@ TEST_F(Delivery, ANewerPressHeldForMinutesHoldsTheOlderKeysBack) {
     EXPECT_FALSE(platform.log->contains("Paste failed"));
 }
 
-// SIGTERM with a paste under way (keys still to go) and with one waiting for a newer press's key:
-// the clipboard is given back at once, nothing is pasted afterwards, and every text that did not
-// go out is in history.
+// SIGTERM with a paste under way (its keys waiting for the user's Alt, or sent and the text not yet
+// fetched) and with one waiting for a newer press's key: the clipboard is the user's again at
+// once, nothing is pasted afterwards, and every text that did not go out is in history.
 TEST_F(Delivery, QuitGivesTheClipboardBackAndKeepsEveryUnpastedText) {
-    enum class At { pasteUnderWay, pasteHeld };
-    for (const auto at : {At::pasteUnderWay, At::pasteHeld}) {
-        SCOPED_TRACE(at == At::pasteUnderWay ? "paste under way" : "paste held");
+    enum class At { keysWaitForAlt, textNotYetFetched, pasteHeld };
+    for (const auto at : {At::keysWaitForAlt, At::textNotYetFetched, At::pasteHeld}) {
+        SCOPED_TRACE(static_cast<int>(at));
         SetUp();
+        targetFetches = at != At::textNotYetFetched;
         down();
         say("the phrase before the logout");
         shortcutKeyDown = false;
-        release();  // Alt still down: the keys wait
+        if (at == At::textNotYetFetched) keys->setHeldModifiers(0);
+        release();
         if (at == At::pasteHeld) {
             advance(0.1);
             down();
             say("the phrase being spoken");
         }
-        advance(0.05);
-        if (at == At::pasteUnderWay)
-            EXPECT_NE(pasteboard->string(), "the user's own") << "the paste has taken the clipboard";
+        advance(0.1);
+        if (at == At::textNotYetFetched) {
+            ASSERT_EQ(keys->posted().size(), 1u);
+            EXPECT_NE(pasteboard->string(), "the user's own");
+        } else {
+            EXPECT_EQ(pasteboard->string(), "the user's own") << "nothing is written while a key is down";
+        }
         service->terminate();
         EXPECT_EQ(pasteboard->string(), "the user's own");
+        const auto posted = keys->posted().size();
         keys->setHeldModifiers(0);
         shortcutKeyDown = false;
+        targetFetches = true;
         advance(10);
-        EXPECT_TRUE(keys->posted().empty());
+        EXPECT_EQ(keys->posted().size(), posted) << "nothing is pasted after the quit";
         EXPECT_EQ(pasteboard->string(), "the user's own");
         auto expected = std::vector<std::string>{"the phrase before the logout"};
         if (at == At::pasteHeld) expected.push_back("the phrase being spoken");
