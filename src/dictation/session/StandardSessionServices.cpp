@@ -6,7 +6,6 @@
 #include "dictation/FieldDetectionService.h"
 #include "dictation/SmartContextService.h"
 #include "dictation/WindowFocusReturn.h"
-#include "platform/Platform.h"
 #include "history/HistoryService.h"
 #include "platform/FileHold.h"
 #include "platform/Platform.h"
