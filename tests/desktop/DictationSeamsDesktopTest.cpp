@@ -45,7 +45,8 @@ public:
         writeAll(script, "wm withdraw .\nclipboard clear\nclipboard append -- [lindex $argv 0]\n");
         process_ = std::make_unique<BackgroundProcess>(std::vector<std::string>{"/usr/bin/wish", script.string(), text},
                                                        std::vector<std::string>{}, folder / "clipboard-owner.txt");
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        // wish takes its time to start on a loaded machine: the owner is there once it answers.
+        waitFor(Seconds{20}, [&] { return read(folder) == text; });
     }
     ~ClipboardOwner() { process_->stop(SIGTERM, Seconds{5}); }
 
@@ -85,6 +86,12 @@ private:
 };
 
 std::string lower(const std::string& s) { return vantrel::platform::asciiLowercased(s); }
+
+// While the shortcut is still held: waits until the recognizer has heard the `n`th dictation's
+// first words, so that a release right after it has words to deliver even on a loaded machine.
+bool heard(const DesktopSession& app, std::size_t n) {
+    return waitFor(Seconds{30}, [&] { return count(app.log(), "First non-empty partial received") >= n; });
+}
 
 }  // namespace
 
@@ -170,10 +177,12 @@ TEST(DictationSeamsDesktop, ATextGoesOnlyIntoTheWindowItWasSpokenFor) {
     const auto two = DesktopSession::speech(app.home() / "two.wav", "please send the report to the finance team");
     shellOutput("xdotool keydown alt+space");
     DesktopSession::speak(one);
+    EXPECT_TRUE(heard(app, 1)) << app.log();
     // The release, the other window and the next press in one breath.
     shellOutput("xdotool keyup alt+space search --sync --name '^" + second.title() +
                 "$' windowactivate --sync %1 keydown alt+space");
     DesktopSession::speak(two);
+    EXPECT_TRUE(heard(app, 2)) << app.log();
     shellOutput("xdotool keyup alt+space");
 
     ASSERT_TRUE(waitFor(Seconds{40}, [&] { return count(app.log(), "Dictation session complete") >= 2; })) << app.log();
@@ -206,6 +215,7 @@ TEST(DictationSeamsDesktop, TheRewriteChordJustAfterTheReleaseLosesNoText) {
     const auto wav = DesktopSession::speech(app.home() / "draft.wav", "please review the quarterly draft");
     shellOutput("xdotool keydown alt+space");
     DesktopSession::speak(wav);
+    EXPECT_TRUE(heard(app, 1)) << app.log();
     shellOutput("xdotool keyup space sleep 0.5 keydown shift+space sleep 0.1 keyup shift+space sleep 0.3 keyup alt");
 
     ASSERT_TRUE(app.waitForLog("Dictation session complete", Seconds{30})) << app.log();
@@ -257,6 +267,7 @@ TEST(DictationSeamsDesktop, SigtermBeforeThePasteKeysLeavesTheClipboardAndKeepsT
     const auto wav = DesktopSession::speech(app.home() / "logout.wav", "please send the quarterly report today");
     shellOutput("xdotool keydown alt+space");
     DesktopSession::speak(wav);
+    EXPECT_TRUE(heard(app, 1)) << app.log();
     shellOutput("xdotool keyup space sleep 0.3");
     EXPECT_EQ(app.quit(), 0) << app.log();
     shellOutput("xdotool keyup alt");
