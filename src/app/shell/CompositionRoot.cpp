@@ -292,13 +292,18 @@ VantrelAppDelegate::Dependencies CompositionRoot::delegateDependencies() {
         return workspace ? workspace->frontmostApplication() : std::nullopt;
     };
     // The copy takes its turn after the dictations already pressed: their pastes use the same
-    // clipboard and keys, and a selection read in the middle of one would lose its text.
-    s.readSelectedText = [clip = clipboard, session](std::function<void(std::optional<std::string>)> done) {
-        auto read = [clip, done](std::function<void()> finished) {
-            clip->readSelectedText([done, finished](std::optional<std::string> selection) {
-                finished();
-                done(std::move(selection));
-            });
+    // clipboard and keys, and a selection read in the middle of one would lose its text. While a
+    // dictation records its shortcut is held: a copy chord sent then reaches the application with
+    // the shortcut's modifiers, or a terminal's program as an interrupt.
+    s.readSelectedText = [clip = clipboard, session](std::function<void(SelectedText)> done) {
+        auto read = [clip, session, done](std::function<void()> finished) {
+            const auto dictation = session.lock();
+            clip->readSelectedText(
+                [done, finished](SelectedText selection) {
+                    finished();
+                    done(std::move(selection));
+                },
+                !(dictation && dictation->isDictating()));
         };
         if (auto d = session.lock())
             d->whenDeliveriesDone(std::move(read));

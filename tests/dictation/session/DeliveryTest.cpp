@@ -268,9 +268,9 @@ TEST_F(Delivery, TheRewriteChordWaitsForTheDictationInFlight) {
     release();
     advance(0.5);
     service->whenDeliveriesDone([&](std::function<void()> finished) {
-        clipboard->readSelectedText([&, finished](std::optional<std::string> selection) {
+        clipboard->readSelectedText([&, finished](SelectedText selection) {
             finished();
-            read = {true, selection};
+            read = {true, selection.text};
         });
     });
     advance(0.3);
