@@ -175,12 +175,17 @@ TEST(DictationSeamsDesktop, ATextGoesOnlyIntoTheWindowItWasSpokenFor) {
     first.focus();
     const auto one = DesktopSession::speech(app.home() / "one.wav", "the quarterly numbers were strong");
     const auto two = DesktopSession::speech(app.home() / "two.wav", "please send the report to the finance team");
+    // Found ahead: a search of the window tree just after the release fails with BadWindow when a
+    // window closes during the walk (the recording overlay's), which ends the xdotool chain before
+    // the next press.
+    auto secondWindow = shellOutput("xdotool search --name '^" + second.title() + "$' | head -n1");
+    secondWindow.erase(secondWindow.find_last_not_of(" \n") + 1);
+    ASSERT_FALSE(secondWindow.empty());
     shellOutput("xdotool keydown alt+space");
     DesktopSession::speak(one);
     EXPECT_TRUE(heard(app, 1)) << app.log();
     // The release, the other window and the next press in one breath.
-    shellOutput("xdotool keyup alt+space search --sync --name '^" + second.title() +
-                "$' windowactivate --sync %1 keydown alt+space");
+    shellOutput("xdotool keyup alt+space windowactivate --sync " + secondWindow + " keydown alt+space");
     DesktopSession::speak(two);
     EXPECT_TRUE(heard(app, 2)) << app.log();
     shellOutput("xdotool keyup alt+space");
