@@ -416,7 +416,18 @@ void TargetField::focus() const {
 }
 
 void activateWindow(const std::string& title, const fs::path& scratch) {
-    run({program("xdotool"), "search", "--sync", "--name", "^" + title + "$", "windowactivate", "--sync"}, {}, scratch);
+    // xdotool's search walks the window tree and gives up with BadWindow when a window closes
+    // during the walk (a panel or another test window going): that is worth another try.
+    const std::vector<std::string> activate{program("xdotool"), "search",         "--sync", "--name",
+                                            "^" + title + "$",  "windowactivate", "--sync"};
+    for (int attempt = 1;; ++attempt) {
+        try {
+            run(activate, {}, scratch);
+            return;
+        } catch (const std::runtime_error&) {
+            if (attempt == 3) throw;
+        }
+    }
 }
 
 std::string TargetField::text() const { return readFile(file_); }
