@@ -121,8 +121,8 @@ public:
     // lock, saves it and posts "appSettingsChanged": a change that edits a few records of a list
     // leaves every other record as stored, not as this process last saw it.
     void updateSettings(std::function<void(AppSettings&)> change) { changeSettings(std::move(change)); }
-    // What a new document holds on this machine: without a system language model the provider is
-    // the built-in polishing, the one that always runs here.
+    // What a new document holds on this machine (AppSettings::firstRun), and what a key missing from
+    // a stored one reads as.
     AppSettings firstRunSettings() const;
 
     // Flags kept in the user defaults; a missing key reads false.
@@ -155,6 +155,8 @@ public:
     const Dependencies& dependencies() const { return dependencies_; }
 
 private:
+    // The launch found no document to read: keeps every history entry there is, and says so.
+    void startedAfresh();
     void changeSettings(std::function<void(AppSettings&)> change);
     void publishSettings(std::shared_ptr<const AppSettings> settings);
     void announceSettings();

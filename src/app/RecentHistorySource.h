@@ -36,6 +36,8 @@ public:
     virtual std::vector<RecentTranscription> fetchRecent(std::size_t limit) = 0;
     // Deletes entries older than `days` calendar days; none, 0 or a negative value keeps everything.
     virtual void enforceRetention(std::optional<std::int64_t> days) = 0;
+    // Whether the archive may hold entries of the user's; yes when it cannot tell.
+    virtual bool holdsEntries() { return !fetchRecent(1).empty(); }
 };
 
 class NoRecentHistory final : public RecentHistorySource {

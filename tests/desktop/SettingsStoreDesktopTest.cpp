@@ -1,12 +1,14 @@
 // What the user keeps survives on build/vantrel as a user runs it: a reset of the settings, a
-// settings document with a value this version does not know, and a settings import made while
-// the application runs.
+// settings document with a value this version does not know, a settings import made while the
+// application runs, a settings file damaged before a launch or emptied while it runs, and an
+// imported shortcut Vantrel must refuse.
 #include "AccessibleTree.h"
 #include "DesktopSession.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
 
 using namespace vantrel::desktop;
 using namespace vantrel::desktop::accessible;
@@ -148,4 +150,106 @@ TEST_F(SettingsStoreDesktop, AnImportWhileRunningSurvivesADictation) {
     Node vantrel = application(app);
     EXPECT_TRUE(waitFor([&] { return showsText(vantrel, "Casual"); }, Seconds{10})) << dump(vantrel);
     EXPECT_FALSE(showsText(vantrel, "Professional")) << dump(vantrel);
+}
+
+namespace {
+
+fs::path defaultsFile(const DesktopSession& app) { return app.home() / "config" / "Vantrel" / "defaults.json"; }
+
+// Through onboarding as a user who has been through it before: each step's way on, then the last
+// step's button.
+bool finishOnboarding(const Node& vantrel) {
+    auto press = [&](const char* name) {
+        return find(vantrel, name, ATSPI_ROLE_PUSH_BUTTON) && activate(vantrel, name, ATSPI_ROLE_PUSH_BUTTON);
+    };
+    for (int step = 0; step < 20; ++step) {
+        if (press("Start Dictating")) return true;
+        for (const char* next : {"Set Up Vantrel", "Use Built-in Polishing", "Use", "Continue"})
+            if (press(next)) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    }
+    return false;
+}
+
+int occurrences(const std::string& text, const std::string& part) {
+    int n = 0;
+    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
+    return n;
+}
+
+}  // namespace
+
+// defaults.json cut in half (a crash mid-write elsewhere, a full disk) beside history kept
+// "Forever": the launch keeps the damaged file aside, deletes nothing and says so. The onboarding
+// the lost file no longer marks as done comes first; the notice waits for the main window.
+TEST_F(SettingsStoreDesktop, ASettingsFileCutInHalfDeletesNoHistory) {
+    DesktopSession::Options options;
+    options.settings = {{"historyRetentionDays", -1}};
+    DesktopSession app(options);
+    app.addHistoryRow("a dictation from two hundred days ago", 200);
+    fs::resize_file(defaultsFile(app), fs::file_size(defaultsFile(app)) / 2);
+    app.start();
+    ASSERT_TRUE(app.waitForLog("Settings started afresh: Vantrel could not read its settings file", Seconds{10}))
+        << app.log();
+    EXPECT_NE(app.log().find("The damaged file is kept as " + defaultsFile(app).string() + ".corrupt-"),
+              std::string::npos)
+        << app.log();
+
+    Node vantrel;
+    ASSERT_TRUE(waitFor([&] { return bool(vantrel = vantrelApplication()); })) << app.log();
+    ASSERT_TRUE(waitFor([&] { return showsText(vantrel, "Welcome to Vantrel"); }, Seconds{20})) << dump(vantrel);
+    ASSERT_TRUE(finishOnboarding(vantrel)) << dump(vantrel);
+    EXPECT_TRUE(waitFor([&] { return showsText(vantrel, "Settings could not be read"); }, Seconds{10}))
+        << dump(vantrel);
+
+    std::this_thread::sleep_for(std::chrono::seconds(2));  // the launch's retention runs on the history queue
+    EXPECT_EQ(app.historyCount(), 1) << app.log();
+    EXPECT_EQ(app.storedSettings()["historyRetentionDays"], -1);
+}
+
+// ": > defaults.json" while Vantrel runs with a saved text: Vantrel writes back what it holds and
+// says so; quit and relaunch find the saved text, the settings and the finished onboarding.
+TEST_F(SettingsStoreDesktop, ASettingsFileEmptiedWhileRunningLosesNothing) {
+    DesktopSession::Options options;
+    options.settings = usersLibrary();
+    options.settings["clipboardHandling"] = "Preserve content";
+    options.settings["historyRetentionDays"] = 30;
+    DesktopSession app(options);
+    app.start();
+    Node vantrel = application(app);
+    std::ofstream(defaultsFile(app), std::ios::trunc).close();
+    ASSERT_TRUE(
+        app.waitForLog("was emptied while Vantrel was running. Vantrel wrote back the settings it holds", Seconds{10}))
+        << app.log();
+    EXPECT_TRUE(waitFor([&] { return showsText(vantrel, "Settings file was damaged"); }, Seconds{10})) << dump(vantrel);
+    EXPECT_EQ(app.quit(), 0);
+
+    app.start();
+    const auto stored = app.storedSettings();
+    EXPECT_EQ(stored["snippets"][0]["title"], "Project Alpha sign-off");
+    EXPECT_EQ(stored["clipboardHandling"], "Preserve content");
+    EXPECT_EQ(stored["historyRetentionDays"], 30);
+    vantrel = application(app);
+    ASSERT_TRUE(click(vantrel, "Saved Text")) << "the main window, not onboarding\n" << dump(vantrel);
+    EXPECT_TRUE(waitFor([&] { return showsText(vantrel, "Project Alpha sign-off"); }, Seconds{10})) << dump(vantrel);
+}
+
+// `vantrel-cli settings import` of a bare "q" as the dictation shortcut, then a relaunch: q keeps
+// typing q in other programs, Alt+Space stays the shortcut, and the app says the import was refused.
+TEST_F(SettingsStoreDesktop, AnImportedBareLetterIsNeverAGlobalShortcut) {
+    DesktopSession app;
+    app.start();
+    app.importSettings({{"transcribeShortcut", "q"}});
+    ASSERT_TRUE(app.waitForLog("Shortcut q stored for dictate is not used", Seconds{10})) << app.log();
+    EXPECT_EQ(app.quit(), 0);
+
+    app.start();
+    EXPECT_EQ(occurrences(app.log(), "Shortcut q stored for dictate is not used"), 2) << app.log();
+    Node vantrel = application(app);
+    EXPECT_TRUE(waitFor([&] { return showsText(vantrel, "Shortcut Refused"); }, Seconds{10})) << dump(vantrel);
+
+    TargetField field(app.home());
+    DesktopSession::pressKeys("q");
+    EXPECT_EQ(field.waitForText(Seconds{10}), "q");
+    EXPECT_EQ(app.log().find("startDictation called"), std::string::npos) << app.log();
 }

@@ -18,6 +18,8 @@ std::vector<RecentTranscription> HistoryRecentSource::fetchRecent(std::size_t li
     return recent;
 }
 
+bool HistoryRecentSource::holdsEntries() { return !archive_.isAvailable() || !fetchRecent(1).empty(); }
+
 void HistoryRecentSource::enforceRetention(std::optional<std::int64_t> days) {
     // On the history queue: a delete of years of entries must not hold up the first window.
     if (!days) {

@@ -13,6 +13,8 @@ public:
     explicit HistoryRecentSource(HistoryService& archive) : archive_(archive) {}
     std::vector<RecentTranscription> fetchRecent(std::size_t limit) override;
     void enforceRetention(std::optional<std::int64_t> days) override;
+    // An archive that could not be opened may still hold every entry the user kept.
+    bool holdsEntries() override;
 
 private:
     HistoryService& archive_;
