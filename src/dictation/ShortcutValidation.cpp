@@ -56,7 +56,8 @@ ShortcutSet usableShortcuts(const ShortcutSet& stored, const ShortcutSet& fallba
     ShortcutSet usable = stored;
     for (const auto action : {ShortcutService::kDictate, ShortcutService::kRewrite, ShortcutService::kCancel}) {
         const std::string& candidate = stored.forAction(action);
-        if (candidate.empty()) continue;
+        const auto parsed = ShortcutParser::parse(candidate);
+        if (!parsed.combination && parsed.failure == ShortcutParser::Failure::empty) continue;
         const auto refusal = validateShortcut(action, candidate, usable);
         if (refusal == ShortcutRefusal::none) continue;
         std::string& slot = usable.forAction(action);

@@ -44,8 +44,8 @@ struct StoredShortcutRefusal {
 
 // The stored strings as they may be registered: one Settings would refuse (a bare letter imported
 // or written by hand would take that key from every program) gives way to the one in `fallbacks`
-// when that one may be used, else to nothing, and is listed in `refused`. An empty stored string
-// names no shortcut and is left empty.
+// when that one may be used, else to nothing, and is listed in `refused`. A string without any
+// token (empty, or only plus signs) names no shortcut and is left as it is.
 ShortcutSet usableShortcuts(const ShortcutSet& stored, const ShortcutSet& fallbacks,
                             std::vector<StoredShortcutRefusal>* refused);
 

@@ -54,6 +54,12 @@ struct DictationSession : ::testing::Test {
     std::shared_ptr<DictationService> service;
     int warmUps = 0;
 
+    // The presenter is the process's: alerts wait their turn there, so none outlives its test.
+    ~DictationSession() override {
+        auto& alerts = AlertPresenter::shared();
+        while (alerts.current()) alerts.dismiss(alerts.current()->id);
+    }
+
     void SetUp() override {
         AppSettings s = state->settings();
         s.postProcessProviderId = "rule_based";
@@ -335,6 +341,7 @@ TEST_F(DictationSession, MissingPermissionStartsNothing) {
         ASSERT_TRUE(AlertPresenter::shared().current());
         EXPECT_EQ(AlertPresenter::shared().current()->title, c.alert);
         EXPECT_EQ(AlertPresenter::shared().current()->primaryButton, "Open Settings");
+        AlertPresenter::shared().dismiss(AlertPresenter::shared().current()->id);  // answered
     }
 }
 
