@@ -120,7 +120,6 @@ void ShortcutService::registerAll(std::string_view storedTranscribe, std::string
     const ShortcutSet usable =
         usableShortcuts({std::string(storedTranscribe), std::string(storedCancel), std::string(storedRewrite)},
                         {fresh.transcribeShortcut, fresh.cancelShortcut, fresh.rewriteShortcut}, &refusals);
-    for (const auto& refused : refusals) refusedStored(refused);
     const std::string_view transcribeShortcut = usable.dictate;
     const std::string_view cancelShortcut = usable.cancel;
     const std::string_view rewriteShortcut = usable.rewrite;
@@ -152,6 +151,8 @@ void ShortcutService::registerAll(std::string_view storedTranscribe, std::string
     // The cancel shortcut waits inactive for a dictation: only what is taken now is counted.
     const auto held = std::count_if(hotKeys_.begin(), hotKeys_.end(), [](const auto& entry) { return entry.second->isActive(); });
     Logger::info("Registered " + std::to_string(held) + " global shortcuts", Logger::Category::shortcut);
+    // Said once what stands in their place is registered, so a listener may store it.
+    for (const auto& refused : refusals) refusedStored(refused);
 }
 
 ShortcutRefusal ShortcutService::change(std::string_view action, std::string_view candidate, const ShortcutSet& current) {

@@ -40,7 +40,7 @@ public:
     std::function<void()> onHeldChanged;
     // Called on the main thread for a stored shortcut Settings would refuse (imported or written by
     // hand), at every registration: it is not registered, and `inForce` (the default at launch, the
-    // one in use before while running; empty: none) stays in its place.
+    // one in use before while running; empty: none), registered already, stays in its place.
     std::function<void(const StoredShortcutRefusal&)> onStoredRefused;
 
     // Registers the three shortcut strings and logs how many are held. One Settings would refuse

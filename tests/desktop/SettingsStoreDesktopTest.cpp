@@ -171,12 +171,6 @@ bool finishOnboarding(const Node& vantrel) {
     return false;
 }
 
-int occurrences(const std::string& text, const std::string& part) {
-    int n = 0;
-    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
-    return n;
-}
-
 }  // namespace
 
 // defaults.json cut in half (a crash mid-write elsewhere, a full disk) beside history kept
@@ -234,19 +228,18 @@ TEST_F(SettingsStoreDesktop, ASettingsFileEmptiedWhileRunningLosesNothing) {
     EXPECT_TRUE(waitFor([&] { return showsText(vantrel, "Project Alpha sign-off"); }, Seconds{10})) << dump(vantrel);
 }
 
-// `vantrel-cli settings import` of a bare "q" as the dictation shortcut, then a relaunch: q keeps
-// typing q in other programs, Alt+Space stays the shortcut, and the app says the import was refused.
+// `vantrel-cli settings import` of a bare "q" as the dictation shortcut, then a launch: q keeps
+// typing q in other programs, Alt+Space stays the shortcut (the settings name it again), and the
+// app says the stored one was refused.
 TEST_F(SettingsStoreDesktop, AnImportedBareLetterIsNeverAGlobalShortcut) {
-    DesktopSession app;
+    DesktopSession::Options options;
+    options.settings = {{"transcribeShortcut", "q"}};
+    DesktopSession app(options);
     app.start();
-    app.importSettings({{"transcribeShortcut", "q"}});
-    ASSERT_TRUE(app.waitForLog("Shortcut q stored for dictate is not used", Seconds{10})) << app.log();
-    EXPECT_EQ(app.quit(), 0);
-
-    app.start();
-    EXPECT_EQ(occurrences(app.log(), "Shortcut q stored for dictate is not used"), 2) << app.log();
+    EXPECT_NE(app.log().find("Shortcut q stored for dictate is not used"), std::string::npos) << app.log();
     Node vantrel = application(app);
     EXPECT_TRUE(waitFor([&] { return showsText(vantrel, "Shortcut Refused"); }, Seconds{10})) << dump(vantrel);
+    EXPECT_TRUE(waitFor([&] { return app.storedSettings()["transcribeShortcut"] == "option+space"; }, Seconds{10}));
 
     TargetField field(app.home());
     DesktopSession::pressKeys("q");

@@ -11,6 +11,7 @@
 #include "app/shell/GhostWindowCleaner.h"
 #include "app/shell/HeldShortcutNotice.h"
 #include "app/shell/RefusedShortcutNotice.h"
+#include "dictation/ShortcutChange.h"
 #include "dictation/ShortcutParser.h"
 #include "dictation/ShortcutService.h"
 #include "platform/Accessibility.h"
@@ -269,12 +270,20 @@ void VantrelAppDelegate::registerShortcuts() {
             heldShortcutAlert_.reset();
         }
     };
+    // A stored shortcut Vantrel refuses (an import, a hand edit) is told, and the settings then
+    // name the one in force, so every view shows keys that work. Stored on a later turn: the
+    // registration that refused it is still under way.
     services_.shortcuts->onStoredRefused =
         [this, alive = std::weak_ptr<int>(lifetime_)](const StoredShortcutRefusal& refused) {
             if (!alive.lock()) return;
             AlertPresenter::shared().present(RefusedShortcutNotice::alert(refused, [this, alive] {
                 if (alive.lock()) showShortcutSettings();
             }));
+            if (refused.inForce.empty()) return;
+            Platform::mainQueue().async([this, alive, action = std::string(refused.action), inForce = refused.inForce] {
+                if (alive.lock() && services_.appState && services_.shortcuts)
+                    changeStoredShortcut(*services_.appState, *services_.shortcuts, action, inForce);
+            });
         };
     services_.shortcuts->registerAll(settings);
     // A combination the desktop holds (many bind Alt+Space to the window menu) would otherwise

@@ -243,7 +243,7 @@ TEST_F(LaunchFixture, TwoAlertsAtOneLaunchWaitTheirTurnAndLaterHolds) {
 
 // A bare letter in the stored settings (an import, a hand edit) never becomes a global shortcut: at
 // launch the default stays in force, and while running the shortcut in use stays; each time the user
-// is told in the app.
+// is told in the app, and the settings then name the shortcut in force, which every view shows.
 TEST_F(LaunchFixture, AStoredShortcutSettingsWouldRefuseIsNeverRegistered) {
     AppSettings imported;
     imported.transcribeShortcut = "q";
@@ -262,7 +262,7 @@ TEST_F(LaunchFixture, AStoredShortcutSettingsWouldRefuseIsNeverRegistered) {
     EXPECT_EQ(alerts.current()->title, "Shortcut Refused");
     EXPECT_NE(alerts.current()->message.find("Vantrel keeps Alt + Space instead"), std::string::npos)
         << alerts.current()->message;
-    EXPECT_EQ(state->settings().transcribeShortcut, "q") << "what is stored stays the user's to change";
+    EXPECT_EQ(state->settings().transcribeShortcut, "option+space");
     alerts.dismiss(alerts.current()->id);
 
     // While running: a change to another shortcut that works is taken, a refused one is told and the
@@ -277,6 +277,7 @@ TEST_F(LaunchFixture, AStoredShortcutSettingsWouldRefuseIsNeverRegistered) {
     ASSERT_TRUE(alerts.current());
     EXPECT_NE(alerts.current()->message.find("Vantrel keeps Ctrl + Alt + D instead"), std::string::npos)
         << alerts.current()->message;
+    EXPECT_EQ(state->settings().transcribeShortcut, "control+option+d");
 }
 
 TEST_F(LaunchFixture, ShortcutsDriveTheSessionAndEscapeIsHeldOnlyWhileDictating) {
