@@ -156,6 +156,14 @@ namespace {
 
 fs::path defaultsFile(const DesktopSession& app) { return app.home() / "config" / "Vantrel" / "defaults.json"; }
 
+// The application on the accessibility bus; with built-in polishing chosen there is no setup prompt
+// to answer first.
+Node onTheBus(const DesktopSession& app) {
+    Node vantrel;
+    EXPECT_TRUE(waitFor([&] { return bool(vantrel = vantrelApplication()); })) << app.log();
+    return vantrel;
+}
+
 // Through onboarding as a user who has been through it before: each step's way on, then the last
 // step's button.
 bool finishOnboarding(const Node& vantrel) {
@@ -189,8 +197,7 @@ TEST_F(SettingsStoreDesktop, ASettingsFileCutInHalfDeletesNoHistory) {
               std::string::npos)
         << app.log();
 
-    Node vantrel;
-    ASSERT_TRUE(waitFor([&] { return bool(vantrel = vantrelApplication()); })) << app.log();
+    Node vantrel = onTheBus(app);
     ASSERT_TRUE(waitFor([&] { return showsText(vantrel, "Welcome to Vantrel"); }, Seconds{20})) << dump(vantrel);
     ASSERT_TRUE(finishOnboarding(vantrel)) << dump(vantrel);
     EXPECT_TRUE(waitFor([&] { return showsText(vantrel, "Settings could not be read"); }, Seconds{10}))
@@ -210,7 +217,7 @@ TEST_F(SettingsStoreDesktop, ASettingsFileEmptiedWhileRunningLosesNothing) {
     options.settings["historyRetentionDays"] = 30;
     DesktopSession app(options);
     app.start();
-    Node vantrel = application(app);
+    Node vantrel = onTheBus(app);
     std::ofstream(defaultsFile(app), std::ios::trunc).close();
     ASSERT_TRUE(
         app.waitForLog("was emptied while Vantrel was running. Vantrel wrote back the settings it holds", Seconds{10}))
@@ -223,7 +230,7 @@ TEST_F(SettingsStoreDesktop, ASettingsFileEmptiedWhileRunningLosesNothing) {
     EXPECT_EQ(stored["snippets"][0]["title"], "Project Alpha sign-off");
     EXPECT_EQ(stored["clipboardHandling"], "Preserve content");
     EXPECT_EQ(stored["historyRetentionDays"], 30);
-    vantrel = application(app);
+    vantrel = onTheBus(app);
     ASSERT_TRUE(click(vantrel, "Saved Text")) << "the main window, not onboarding\n" << dump(vantrel);
     EXPECT_TRUE(waitFor([&] { return showsText(vantrel, "Project Alpha sign-off"); }, Seconds{10})) << dump(vantrel);
 }
@@ -237,7 +244,7 @@ TEST_F(SettingsStoreDesktop, AnImportedBareLetterIsNeverAGlobalShortcut) {
     DesktopSession app(options);
     app.start();
     EXPECT_NE(app.log().find("Shortcut q stored for dictate is not used"), std::string::npos) << app.log();
-    Node vantrel = application(app);
+    Node vantrel = onTheBus(app);
     EXPECT_TRUE(waitFor([&] { return showsText(vantrel, "Shortcut Refused"); }, Seconds{10})) << dump(vantrel);
     EXPECT_TRUE(waitFor([&] { return app.storedSettings()["transcribeShortcut"] == "option+space"; }, Seconds{10}));
 
