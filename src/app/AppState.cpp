@@ -42,10 +42,11 @@ AppState::AppState(Dependencies dependencies) : dependencies_(std::move(dependen
     // The rule-based provider of a new document (or of one that names none) is this version's
     // choice, not an earlier version's default: the one-time move away from such defaults is marked
     // done for it, so a later launch never switches providers behind the user's back.
-    const bool providerStored = readFromStore && knownStoredSettings_ &&
-                                AppSettings::holdsValue(std::string_view(reinterpret_cast<const char*>(knownStoredSettings_->data()),
-                                                                         knownStoredSettings_->size()),
-                                                        SettingsKey::postProcessProviderId);
+    const bool providerStored =
+        readFromStore && knownStoredSettings_ &&
+        AppSettings::holdsValue(
+            std::string_view(reinterpret_cast<const char*>(knownStoredSettings_->data()), knownStoredSettings_->size()),
+            SettingsKey::postProcessProviderId);
     if (!providerStored && !dependencies_.systemLanguageModel->isAvailable())
         Platform::defaults().setBool(std::string(SettingsMigrations::kProviderFromRuleBasedFlag), true);
     publishSettings(std::make_shared<const AppSettings>(std::move(settings)));

@@ -21,7 +21,8 @@ std::string startedAfresh(const std::optional<platform::UserDefaults::Unreadable
         text = "Vantrel could not read its settings file " + file->file + " (" + file->reason +
                ") and started with its default settings." + keptAside(*file);
     if (historyKept)
-        text += " Your history is kept: no history entry is deleted until you choose how long to keep history in Settings.";
+        text +=
+            " Your history is kept: no history entry is deleted until you choose how long to keep history in Settings.";
     return text;
 }
 

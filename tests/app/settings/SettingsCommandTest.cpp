@@ -274,11 +274,12 @@ TEST_F(SettingsCommand, ImportKeepsWhatItReplacesAndNamesWhatItDropsOrRefuses) {
     const fs::path kept = r.out.substr(at + keptLine.size(), r.out.find('\n', at) - at - keptLine.size());
     EXPECT_EQ(kept.parent_path(), defaultsFile.parent_path());
     EXPECT_EQ(readFile(kept), before);
-    for (const char* line : {"drops 1 saved text: \"My signature\"\n", "drops 1 rewrite mode: \"Pirate voice\"\n",
-                             "drops 1 protected word: \"Vantrel\"\n", "drops 1 custom keyword: \"Kubernetes\"\n",
-                             "drops 1 replacement: \"jay son\"\n",
-                             "refused: transcribeShortcut \"q\": Q needs Ctrl, Alt or Super: on its own it would take over "
-                             "ordinary typing. Vantrel uses \"option+space\" instead\n"})
+    for (const char* line :
+         {"drops 1 saved text: \"My signature\"\n", "drops 1 rewrite mode: \"Pirate voice\"\n",
+          "drops 1 protected word: \"Vantrel\"\n", "drops 1 custom keyword: \"Kubernetes\"\n",
+          "drops 1 replacement: \"jay son\"\n",
+          "refused: transcribeShortcut \"q\": Q needs Ctrl, Alt or Super: on its own it would take over "
+          "ordinary typing. Vantrel uses \"option+space\" instead\n"})
         EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
     EXPECT_EQ(r.out.find("Standup"), std::string::npos) << "an edited record is not dropped";
     EXPECT_EQ(storedDocument(defaultsFile), readFile(partial));
