@@ -84,11 +84,16 @@ TEST_F(PopoverOverALockedHistory, OpeningNeverWaitsOnTheHistoryQueue) {
     std::printf("popover opened %d times during the lock, slowest %.4f s\n", opened, slowest);
     EXPECT_LT(slowest, 0.05);
 
-    // However long the queue is busy, the opening does not wait for it.
+    // However long the queue is busy (here: until another thread lets it go), the opening does
+    // not wait for it.
     std::promise<void> release;
     history->dbQueue().async([gate = release.get_future().share()] { gate.wait(); });
+    std::thread releaser([&] {
+        std::this_thread::sleep_for(milliseconds(500));
+        release.set_value();
+    });
     EXPECT_LT(openPopover(), 0.05);
-    release.set_value();
+    releaser.join();
 
     // The list follows once the queue gets to the read; the locked row joins it once written.
     settle();
