@@ -354,8 +354,9 @@ TEST_F(HistoryStoreSetup, FileReplacedWhileOpenIsReopenedBeforeTheNextSave) {
         HistoryStore nextLaunch(file);
         EXPECT_FALSE(nextLaunch.keptAsideFile());
         EXPECT_EQ(texts(nextLaunch), c.rowsAfter);
-        if (c.keptAside)
+        if (c.keptAside) {
             EXPECT_EQ(fs::file_size(*store.keptAsideFile()), 8192u) << "the other bytes are kept as they were";
+        }
     }
     HistoryStore movedFile(moved);
     EXPECT_EQ(texts(movedFile), (std::vector<std::string>{"second", "first"}));
