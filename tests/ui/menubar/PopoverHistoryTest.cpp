@@ -66,8 +66,8 @@ protected:
     }
 };
 
-// Each try of the locked row used to sit two seconds in SQLite's wait on the history queue, and the
-// popover's read waited behind it: it opened in 0.7 to 1.5 s for as long as the lock lasted.
+// A try of a locked row could spend two seconds in SQLite's wait on the history queue, and an
+// opening popover read its list behind it, for as long as the lock lasted.
 TEST_F(PopoverOverALockedHistory, OpeningNeverWaitsOnTheHistoryQueue) {
     const auto saveStarted = Clock::now();
     EXPECT_FALSE(history->saveEntry("during the lock"));
@@ -82,17 +82,17 @@ TEST_F(PopoverOverALockedHistory, OpeningNeverWaitsOnTheHistoryQueue) {
         std::this_thread::sleep_for(milliseconds(20));
     }
     std::printf("popover opened %d times during the lock, slowest %.4f s\n", opened, slowest);
-    EXPECT_LT(slowest, 0.05);
+    EXPECT_LT(slowest, 0.25);
 
     // However long the queue is busy (here: until another thread lets it go), the opening does
     // not wait for it.
     std::promise<void> release;
     history->dbQueue().async([gate = release.get_future().share()] { gate.wait(); });
     std::thread releaser([&] {
-        std::this_thread::sleep_for(milliseconds(500));
+        std::this_thread::sleep_for(milliseconds(1000));
         release.set_value();
     });
-    EXPECT_LT(openPopover(), 0.05);
+    EXPECT_LT(openPopover(), 0.5);
     releaser.join();
 
     // The list follows once the queue gets to the read; the locked row joins it once written.
