@@ -156,10 +156,31 @@ void AppState::clearPasteError() {
 }
 
 void AppState::setRecentTranscriptions(std::vector<RecentTranscription> entries) {
-    onMain([this, entries = std::move(entries)] {
-        recentTranscriptions_ = entries;
-        notify(Property::recentTranscriptions);
+    onMain([this, entries = std::move(entries)]() mutable {
+        showRecentTranscriptions(++recentTickets_, std::move(entries));
     });
+}
+
+void AppState::refreshRecentTranscriptions() {
+    const std::uint64_t ticket = ++recentTickets_;
+    std::weak_ptr<int> alive = lifetime_;
+    dependencies_.history->fetchRecentLater(
+        kRecentTranscriptionLimit, [this, alive, ticket](std::vector<RecentTranscription> entries) {
+            auto show = [this, alive, ticket, entries = std::move(entries)]() mutable {
+                if (alive.lock()) showRecentTranscriptions(ticket, std::move(entries));
+            };
+            if (MainThread::isCurrent())
+                show();
+            else
+                Platform::mainQueue().async(std::move(show));
+        });
+}
+
+void AppState::showRecentTranscriptions(std::uint64_t ticket, std::vector<RecentTranscription> entries) {
+    if (ticket <= shownRecentTicket_) return;
+    shownRecentTicket_ = ticket;
+    recentTranscriptions_ = std::move(entries);
+    notify(Property::recentTranscriptions);
 }
 
 void AppState::setSettings(AppSettings settings) {

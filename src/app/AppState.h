@@ -100,6 +100,10 @@ public:
 
     const std::vector<RecentTranscription>& recentTranscriptions() const { return recentTranscriptions_; }
     void setRecentTranscriptions(std::vector<RecentTranscription> entries);
+    // Reads the newest entries again without the main thread waiting on the history store (a
+    // locked file's retries, maintenance run there): the list shown stays until the answer comes,
+    // and an answer older than a list set since is dropped. Main thread.
+    void refreshRecentTranscriptions();
 
     // Settings. settings() is a copy for the main thread; settingsSnapshot() may be read from any
     // thread and never changes under its reader.
@@ -166,6 +170,7 @@ private:
     void notify(Property property);
     // Runs `work` now on the main thread, or later on the main loop when called elsewhere.
     void onMain(std::function<void()> work);
+    void showRecentTranscriptions(std::uint64_t ticket, std::vector<RecentTranscription> entries);
     template <typename T>
     void assign(T& member, T value, Property property) {
         if (member == value) return;
@@ -187,6 +192,9 @@ private:
     mutable std::mutex settingsMutex_;
     std::shared_ptr<const AppSettings> settings_;
     std::vector<RecentTranscription> recentTranscriptions_;
+    // Each list set or asked for takes the next number; a list older than the one shown is dropped.
+    std::uint64_t recentTickets_ = 0;
+    std::uint64_t shownRecentTicket_ = 0;
     platform::CancellableRef idleUnloadTimer_;
     platform::CancellableRef storedSettingsTimer_;
     // The stored document as this process last read or wrote it (main thread).

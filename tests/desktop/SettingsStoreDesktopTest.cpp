@@ -4,11 +4,15 @@
 // imported shortcut Vantrel must refuse.
 #include "AccessibleTree.h"
 #include "DesktopSession.h"
+#include "support/ReadOnlyPath.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
+#include <sstream>
 
 using namespace vantrel::desktop;
 using namespace vantrel::desktop::accessible;
@@ -34,6 +38,25 @@ protected:
             activate(vantrel, "Later", ATSPI_ROLE_PUSH_BUTTON);
         waitFor([&] { return !find(vantrel, "Later", ATSPI_ROLE_PUSH_BUTTON); }, Seconds{5});
         return vantrel;
+    }
+
+    // Where the first visible window whose title matches `title` (and at least `minWidth` wide)
+    // stands in the window manager's stacking order, bottom first; nothing when none is shown.
+    static std::optional<std::size_t> stackingPosition(const std::string& title, int minWidth = 0) {
+        std::istringstream ids(shellOutput("xdotool search --onlyvisible --name '" + title + "'"));
+        std::istringstream stacking(shellOutput("xprop -root _NET_CLIENT_LIST_STACKING"));
+        std::vector<unsigned long> order;
+        for (std::string word; stacking >> word;)
+            if (word.starts_with("0x")) order.push_back(std::stoul(word, nullptr, 16));
+        for (std::string id; std::getline(ids, id);) {
+            if (id.empty()) continue;
+            const auto geometry = shellOutput("xdotool getwindowgeometry " + id);
+            const auto at = geometry.find("Geometry: ");
+            if (at == std::string::npos || std::atoi(geometry.c_str() + at + 10) < minWidth) continue;
+            const auto found = std::find(order.begin(), order.end(), std::stoul(id));
+            if (found != order.end()) return static_cast<std::size_t>(found - order.begin());
+        }
+        return std::nullopt;
     }
 
     // A saved text and a rewrite mode of the user's own, in the stored document's shape.
@@ -252,4 +275,43 @@ TEST_F(SettingsStoreDesktop, AnImportedBareLetterIsNeverAGlobalShortcut) {
     DesktopSession::pressKeys("q");
     EXPECT_EQ(field.waitForText(Seconds{10}), "q");
     EXPECT_EQ(app.log().find("startDictation called"), std::string::npos) << app.log();
+
+// A data folder that refuses new files (for root, who ignores file modes, it is made immutable):
+// the History page lists the entries it holds, and a notice over the main window says that new
+// ones cannot be kept.
+TEST_F(SettingsStoreDesktop, AReadOnlyDataFolderShowsItsHistoryAndSaysNewEntriesCannotBeSaved) {
+    DesktopSession app;
+    app.addHistoryRow("a dictation from yesterday", 1);
+    app.addHistoryRow("a dictation from last week", 7);
+    const vantrel::testing::ReadOnlyPath readOnly(app.dataFolder());
+    if (!readOnly) GTEST_SKIP() << readOnly.why();
+    app.start();
+
+    Node vantrel;
+    ASSERT_TRUE(waitFor([&] { return bool(vantrel = vantrelApplication()); })) << app.log();
+    ASSERT_TRUE(waitFor([&] { return showsText(vantrel, "History cannot be saved"); }, Seconds{15})) << dump(vantrel);
+    // Over the main window, not hidden behind it: the launch's alert waits for the first window.
+    const auto notice = stackingPosition("^History cannot be saved$");
+    const auto mainWindow = stackingPosition("^Vantrel$", 300);
+    ASSERT_TRUE(notice && mainWindow) << shellOutput("xprop -root _NET_CLIENT_LIST_STACKING");
+    EXPECT_GT(*notice, *mainWindow) << "the notice opened behind the main window";
+    ASSERT_TRUE(activate(vantrel, "OK", ATSPI_ROLE_PUSH_BUTTON)) << dump(vantrel);
+
+    ASSERT_TRUE(click(vantrel, "History")) << dump(vantrel);
+    std::vector<Node> rows;
+    EXPECT_TRUE(waitFor(
+        [&] {
+            rows.clear();
+            collect(
+                vantrel,
+                [](const Node& n) {
+                    return n.has(ATSPI_STATE_SHOWING) && n.name().find(" entry from ") != std::string::npos;
+                },
+                rows);
+            return rows.size() == 2;
+        },
+        Seconds{10}))
+        << dump(vantrel);
+    EXPECT_FALSE(showsText(vantrel, "No transcriptions yet")) << dump(vantrel);
+    EXPECT_EQ(app.quit(), 0);
 }

@@ -48,7 +48,9 @@ void MenuBarPopoverModel::notifyChanged() {
 }
 
 void MenuBarPopoverModel::appeared() {
-    if (auto history = state_.dependencies().history) state_.setRecentTranscriptions(history->fetchRecent(kRecentLimit));
+    // The popover opens with the list the state holds; a newer one replaces it once the history
+    // queue gets to the read, so a locked or busy history file never holds up the opening.
+    state_.refreshRecentTranscriptions();
     if (clock_) clock_->cancel();
     clock_ = platform::Platform::mainQueue().scheduleRepeating(platform::Duration(kClockInterval),
                                                                [this] { refreshElapsedTime(); });
