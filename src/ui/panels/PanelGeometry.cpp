@@ -45,4 +45,16 @@ PanelPoint previewOrigin(const PanelRect& v, double width, double height) {
     return {x, y};
 }
 
+PanelPoint noticeOrigin(const PanelRect& v, double width, double height, double previewWidth, double previewHeight) {
+    const double x = std::clamp(v.midX() - width / 2, v.x, std::max(v.x, v.maxX() - width));
+    const PanelPoint p = previewOrigin(v, previewWidth, previewHeight);
+    const PanelRect preview{p.x, p.y, previewWidth, previewHeight};
+    const bool besidePreview = x + width <= preview.x || x >= preview.maxX();
+    const double top = v.y + kNoticeTopInset;
+    if (besidePreview || top + height + kNoticeGap <= preview.y) return {x, top};
+    if (preview.y - kNoticeGap - height >= v.y) return {x, preview.y - kNoticeGap - height};
+    if (preview.maxY() + kNoticeGap + height <= v.maxY()) return {x, preview.maxY() + kNoticeGap};
+    return {x, std::max(v.y, v.maxY() - height)};
+}
+
 }  // namespace vantrel::ui::panels

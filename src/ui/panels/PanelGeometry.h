@@ -49,4 +49,15 @@ PanelPoint overlayOrigin(OverlayPosition position, const PanelRect& available, d
 // panel has no room for 120 px above a tall popup); the top-left stays inside when nothing fits.
 PanelPoint previewOrigin(const PanelRect& available, double width, double height);
 
+// Distance between the top of the free area and a notice.
+inline constexpr double kNoticeTopInset = 40;
+inline constexpr double kNoticeGap = 12;
+
+// A notice's top-left corner: centred, 40 px below the top of the free area, unless the preview
+// (of `previewWidth` by `previewHeight`, placed by previewOrigin) would cover it there: a notice
+// often comes with the preview (a microphone lost mid-dictation), and the preview takes the front.
+// It then sits just above the preview, else just below it, else at the bottom of the free area.
+PanelPoint noticeOrigin(const PanelRect& available, double width, double height, double previewWidth,
+                        double previewHeight);
+
 }  // namespace vantrel::ui::panels
