@@ -55,6 +55,37 @@ TEST(PanelGeometry, PreviewLiesWhollyInsideTheFreeArea) {
     for (const auto& c : cases) EXPECT_EQ(previewOrigin(c.available, c.width, c.height), c.origin) << c.available.y;
 }
 
+// A notice that comes with the preview (the microphone lost mid-dictation) is never under it: the
+// preview takes the front and the keyboard, and would hide half of it.
+TEST(PanelGeometry, NoticeStaysClearOfThePreview) {
+    const struct {
+        const char* name;
+        PanelRect available;
+        double height;
+        PanelPoint origin;
+    } cases[] = {
+        {"1366x768 under a top bar: above the preview", {0, 27, 1366, 741}, 96, {493, 39}},
+        {"1366x768 without a bar", {0, 0, 1366, 768}, 96, {493, 12}},
+        {"a tall notice: below the preview", {0, 0, 1366, 768}, 130, {493, 552}},
+        {"a short screen, no room either side: at the bottom", {0, 0, 1366, 500}, 96, {493, 404}},
+        {"a large screen: above the preview", {0, 0, 2560, 1415}, 96, {1090, 12}},
+        {"a second screen's own coordinates", {1920, 24, 1280, 1000}, 96, {2370, 36}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const PanelPoint notice = noticeOrigin(c.available, 380, c.height, 660, 420);
+        EXPECT_EQ(notice, c.origin);
+        const PanelPoint p = previewOrigin(c.available, 660, 420);
+        const bool overlaps =
+            notice.x < p.x + 660 && p.x < notice.x + 380 && notice.y < p.y + 420 && p.y < notice.y + c.height;
+        if (c.available.height >= 420 + 2 * (c.height + kNoticeGap)) {
+            EXPECT_FALSE(overlaps);
+        }
+        EXPECT_GE(notice.y, c.available.y);
+        EXPECT_LE(notice.y + c.height, c.available.maxY());
+    }
+}
+
 TEST(RecordingOverlayModel, TranscriptLine) {
     EXPECT_EQ(overlayDisplayText("   "), kListeningPlaceholder);
     EXPECT_EQ(overlayDisplayText("Listening..."), kListeningPlaceholder);
