@@ -51,14 +51,21 @@ void NoticePanel::showNotice(const std::string& title, const std::string& messag
     // On the monitor of the window the user works in, wholly inside its free area, and clear of
     // where a preview of the same dictation opens.
     const QRect area = platform::workAreaOfActiveWindow(workspace_.get());
-    setFixedWidth(area.isEmpty() ? kWidth : std::min(kWidth, area.width()));
-    adjustSize();
-    if (!area.isEmpty()) {
+    if (area.isEmpty()) {
+        setFixedWidth(kWidth);
+        adjustSize();
+    } else {
         const PanelRect free{double(area.x()), double(area.y()), double(area.width()), double(area.height())};
-        const PanelPoint origin =
-            noticeOrigin(free, width(), height(), PreviewPopupView::kWidth, PreviewPopupView::kHeight);
-        const QRect wanted(QPoint(int(origin.x), int(origin.y)), size());
-        setGeometry(platform::fitInside(wanted, area));
+        const auto heightAt = [this](double width) {
+            setFixedWidth(static_cast<int>(width));
+            adjustSize();
+            return static_cast<double>(height());
+        };
+        const PanelRect frame =
+            noticeFrame(free, kWidth, heightAt, PreviewPopupView::kWidth, PreviewPopupView::kHeight);
+        setFixedWidth(static_cast<int>(frame.width));
+        adjustSize();
+        setGeometry(platform::fitInside(QRect(QPoint(int(frame.x), int(frame.y)), size()), area));
     }
     setAlphaValue(0);
     fadeIn(0.2);
