@@ -50,17 +50,13 @@ platform::WallTime at(double seconds) {
     return platform::WallTime{} + std::chrono::duration_cast<platform::WallTime::duration>(platform::Duration(seconds));
 }
 
+// Enough marks for every kind of figure the line has: durations, "n/a" and the confidence.
 std::string latencyLine() {
     using Mark = DictationLatencyTrace::Mark;
     auto t = DictationLatencyTrace::startedAt(at(100));
-    t.set(Mark::firstPartialReceived, at(100.61));
-    t.set(Mark::hotkeyReleased, at(101.03));
-    t.set(Mark::endAudioCalled, at(101.05));
-    t.set(Mark::finalResultWaitCompleted, at(101.27));
-    t.set(Mark::polishStarted, at(101.27));
-    t.set(Mark::polishCompleted, at(102.22));
-    t.set(Mark::pasteStarted, at(102.22));
-    t.set(Mark::pasteCompleted, at(102.6));
+    for (const auto& [mark, seconds] :
+         {std::pair{Mark::hotkeyReleased, 101.03}, {Mark::polishCompleted, 102.22}, {Mark::pasteCompleted, 102.6}})
+        t.set(mark, at(seconds));
     return LatencySummary::line(t, {"streaming_final", 14, 0.91, false, false});
 }
 
@@ -85,7 +81,8 @@ TEST_P(LogLinesInEveryLocale, ReadAsInTheCLocale) {
     std::setlocale(LC_ALL, "C");
     std::vector<std::string> expected;
     for (const auto& sample : kSamples) expected.push_back(sample.make());
-    EXPECT_EQ(expected[0].rfind("[INFO] [LATENCY] total=2.60s stopToPaste=1.57s", 0), 0u) << expected[0];
+    EXPECT_EQ(expected[0].rfind("[INFO] [LATENCY] total=2.60s stopToPaste=1.57s finalWait=n/a", 0), 0u) << expected[0];
+    EXPECT_NE(expected[0].find("confidence=0.91"), std::string::npos) << expected[0];
     EXPECT_EQ(expected[3], "[TRAY PICKER] Presenting menu at (80.5, 12.0), ai=false vantrel=false current=rule_based");
     EXPECT_EQ(expected[4], "Ctrl + Alt + I Alt + Shift + Q");
 
