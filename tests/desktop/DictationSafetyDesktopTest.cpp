@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <csignal>
 #include <cstdlib>
@@ -54,13 +55,16 @@ void expectKeptSecret(DesktopSession& app, PasswordDialog& dialog) {
     EXPECT_EQ(recordingCount(app.temporaryFolder()), 0);  // the recording went once transcribed
 }
 
+int occurrences(const std::string& log, const std::string& text) {
+    int found = 0;
+    for (auto at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++found;
+    return found;
+}
+
 bool waitForCount(const DesktopSession& app, const std::string& text, int count, Seconds timeout) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     do {
-        const auto log = app.log();
-        int found = 0;
-        for (auto at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++found;
-        if (found >= count) return true;
+        if (occurrences(app.log(), text) >= count) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     } while (std::chrono::steady_clock::now() < deadline);
     return false;
@@ -124,6 +128,50 @@ TEST(DictationSafetyDesktop, PasswordDialogStartedAfterVantrelKeepsTheSecret) {
     app.start();
     PasswordDialog dialog(app.home());
     expectKeptSecret(app, dialog);
+}
+
+// A password dictated into a GTK dialog, the dialog closed: the Tk entry that has the keyboard
+// next is an ordinary field again, for this run and the next one. Tk publishes nothing to the
+// accessibility bus, so neither the dialog's last focus event nor any other application's answer
+// may decide about it: each dictation is polished and kept.
+TEST(DictationSafetyDesktop, AClosedPasswordDialogLeavesTheNextTkDictationsOrdinary) {
+    DesktopSession app;
+    PasswordDialog dialog(app.home());
+    app.start();
+    expectKeptSecret(app, dialog);
+    std::size_t afterTheDialog = app.log().size();
+    const auto wav = DesktopSession::speech(app.home() / "sentence.wav", "send the report to the finance team");
+    for (int run = 1; run <= 2; ++run) {
+        SCOPED_TRACE(run == 1 ? "after the dialog" : "after a relaunch");
+        if (run == 2) {
+            ASSERT_EQ(app.quit(), 0);
+            // The next launch's lines are the only ones: its start waits for its own.
+            fs::remove(app.dataFolder() / "logs" / "vantrel.log");
+            afterTheDialog = 0;
+            app.start();
+        }
+        TkEntry entry(app.home());
+        for (int dictation = 1; dictation <= 2; ++dictation) {
+            SCOPED_TRACE("dictation " + std::to_string(dictation));
+            const int before = app.historyCount();
+            const int ended = occurrences(app.log(), "[LATENCY]");
+            DesktopSession::holdKeysWhilePlaying("alt+space", wav);
+            // The latency line is written once the row is handed to the archive's queue.
+            ASSERT_TRUE(waitForCount(app, "[LATENCY]", ended + 1, Seconds{20})) << app.log();
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+            while (app.historyCount() < before + 1 && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            EXPECT_EQ(app.historyCount(), before + 1) << app.log();
+        }
+        // Polished: a sentence of its own each time, capitalised and closed.
+        const std::string text = entry.text();
+        EXPECT_GE(std::count(text.begin(), text.end(), '.'), 2) << text;
+        EXPECT_TRUE(!text.empty() && std::isupper(static_cast<unsigned char>(text.front()))) << text;
+        const auto log = app.log().substr(afterTheDialog);
+        for (const char* verdict :
+             {"detected secure text field", "no answer about the focused field", "Skipping polishing"})
+            EXPECT_EQ(log.find(verdict), std::string::npos) << verdict << "\n" << log;
+    }
 }
 
 // Escape just after the release, before the paste: ten times, nothing reaches the entry and

@@ -385,9 +385,18 @@ void DictationService::detectField(const SessionRef& s) {
             s->fieldEditable = field.editable;
             s->fieldDecided = true;
             if (!isProtected(field.kind)) s->privateTextHold.reset();
+            if (auto self = weak.lock(); self && self->isCurrent(s)) self->showFieldVerdict(s);
             if (auto next = std::exchange(s->afterFieldDecided, nullptr)) next();
         });
     });
+}
+
+// The words heard so far wait off screen until the field is known to be an ordinary one.
+void DictationService::showFieldVerdict(const SessionRef& s) {
+    if (s->isProtectedField())
+        deps_.surface->protectRecordingOverlay();
+    else if (isDictating_ && !s->lastPartial.empty())
+        appState().setLiveTranscriptionText(s->lastPartial);
 }
 
 void DictationService::askFieldAgain(const SessionRef& s) {
@@ -417,7 +426,8 @@ void DictationService::failStart(const SessionRef& s, const std::string& message
 
 void DictationService::handlePartial(const SessionRef& s, const std::string& text) {
     if (!isDictating_) return;
-    appState().setLiveTranscriptionText(text);
+    // A password must never be on screen, not even until the field is known.
+    if (!s->isProtectedField()) appState().setLiveTranscriptionText(text);
     if (!text::trimmed(text).empty() && !s->loggedFirstPartial) {
         s->loggedFirstPartial = true;
         mark(s, Mark::firstPartialReceived);

@@ -127,6 +127,7 @@ private:
     void startRecording(SessionRef s);
     void detectField(const SessionRef& s);
     void askFieldAgain(const SessionRef& s);
+    void showFieldVerdict(const SessionRef& s);
     void hideOverlayLater(bool dismissPreview);
     void failStart(const SessionRef& s, const std::string& message);
     void abandon(const SessionRef& s);

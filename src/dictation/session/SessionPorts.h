@@ -56,8 +56,13 @@ public:
         std::optional<platform::WindowId> targetWindow;
     };
     virtual ~SessionSurface() = default;
+    // On the screen of the window in front, the one dictated into.
     virtual void showRecordingOverlay() {}
     virtual void hideRecordingOverlay() {}
+    // The dictation on the overlay goes into a password or card field, or one nothing answered
+    // about: none of its words are shown, nor a tone for a text that is never polished. Until the
+    // next show.
+    virtual void protectRecordingOverlay() {}
     // False when no popup can be shown: the caller pastes instead.
     virtual bool showPreview(const std::string& /*text*/, PreviewActions /*actions*/) { return false; }
     // Resolves an open popup through its discard action; nothing when none is open.

@@ -7,6 +7,14 @@
 
 namespace vantrel::ui::panels {
 
+namespace {
+std::optional<PanelRect> panelsTargetFrame(platform::Workspace& workspace, platform::WindowId window) {
+    const auto frame = workspace.windowFrame(window);
+    if (!frame) return std::nullopt;
+    return PanelRect{frame->x, frame->y, frame->width, frame->height};
+}
+}  // namespace
+
 FloatingPanelsSurface::FloatingPanelsSurface(Dependencies dependencies) : deps_(std::move(dependencies)) {
     if (deps_.appState)
         stateToken_ = deps_.appState->addObserver([this](AppState::Property p) {
@@ -22,11 +30,19 @@ FloatingPanelsSurface::~FloatingPanelsSurface() {
 
 void FloatingPanelsSurface::showRecordingOverlay() {
     if (!overlay_) overlay_ = std::make_unique<RecordingOverlayWindow>(deps_.overlay, deps_.overlayPosition);
-    overlay_->showOverlay();
+    // The press was made in the window in front: the overlay goes on its screen.
+    std::optional<PanelRect> target;
+    if (deps_.workspace)
+        if (const auto window = deps_.workspace->activeWindow()) target = panelsTargetFrame(*deps_.workspace, *window);
+    overlay_->showOverlay(target);
 }
 
 void FloatingPanelsSurface::hideRecordingOverlay() {
     if (overlay_) overlay_->hideOverlay();
+}
+
+void FloatingPanelsSurface::protectRecordingOverlay() {
+    if (overlay_) overlay_->content().setProtectedField(true);
 }
 
 bool FloatingPanelsSurface::showPreview(const std::string& text, PreviewActions actions) {
@@ -46,8 +62,7 @@ bool FloatingPanelsSurface::showPreview(const std::string& text, PreviewActions 
     if (deps_.workspace && actions.targetWindow) {
         const auto window = *actions.targetWindow;
         showing.returnFocus = [workspace = deps_.workspace, window] { workspace->activateWindow(window); };
-        if (const auto frame = deps_.workspace->windowFrame(window))
-            showing.targetFrame = PanelRect{frame->x, frame->y, frame->width, frame->height};
+        showing.targetFrame = panelsTargetFrame(*deps_.workspace, window);
     } else if (deps_.workspace) {
         auto front = deps_.workspace->frontmostApplication();
         if (front && front->bundleIdentifier != std::string(platform::kVantrelBundleIdentifier))

@@ -37,6 +37,7 @@ public:
 
     void showRecordingOverlay() override;
     void hideRecordingOverlay() override;
+    void protectRecordingOverlay() override;
     bool showPreview(const std::string& text, PreviewActions actions) override;
     void dismissPreview() override;
     void showNotice(const std::string& title, const std::string& message) override;

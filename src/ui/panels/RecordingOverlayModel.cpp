@@ -10,13 +10,16 @@
 
 namespace vantrel::ui::panels {
 
-std::string overlayDisplayText(std::string_view liveText) {
+std::string overlayDisplayText(std::string_view liveText, bool protectedField) {
+    if (protectedField) return std::string(kProtectedFieldTranscript);
     auto text = text::trimmed(liveText);
     if (text.empty() || text == kListeningStatus) return std::string(kListeningPlaceholder);
     return text;
 }
 
-bool isPlaceholder(std::string_view displayed) { return displayed == kListeningPlaceholder; }
+bool isPlaceholder(std::string_view displayed) {
+    return displayed == kListeningPlaceholder || displayed == kProtectedFieldTranscript;
+}
 
 MeterHeights meterHeights(double level, const MeterVariations& variations) {
     MeterHeights heights{};
@@ -67,7 +70,8 @@ const ToneRow& row(RefinementTone tone) {
 std::string_view toneDisplayName(RefinementTone tone) { return row(tone).name; }
 std::string_view toneDescription(RefinementTone tone) { return row(tone).description; }
 
-std::string smartContextSummary(bool enabled, RefinementTone tone) {
+std::string smartContextSummary(bool enabled, RefinementTone tone, bool protectedField) {
+    if (protectedField) return std::string(kProtectedFieldSummary);
     if (!enabled) return "Using your default polishing rules.";
     return "Adapting to " + platform::asciiLowercased(toneDisplayName(tone)) + " tone \u2014 " + std::string(toneDescription(tone)) + ".";
 }

@@ -24,12 +24,18 @@ inline constexpr auto kLevelPollInterval = platform::Duration(0.05);
 
 inline constexpr std::string_view kListeningStatus = "Listening...";
 inline constexpr std::string_view kListeningPlaceholder = "Listening for your voice\u2026";
+// A dictation into a password or card field, or one nothing answered about: none of its words on
+// screen, and no tone claimed for a text that is pasted as spoken.
+inline constexpr std::string_view kProtectedFieldTranscript = "Protected field: your words are not shown";
+inline constexpr std::string_view kProtectedFieldSummary = "Pasted as spoken: not polished, logged or kept.";
 
 using MeterVariations = std::array<double, kMeterBars>;
 using MeterHeights = std::array<double, kMeterBars>;
 
-// The live transcript as shown: trimmed, with the placeholder for nothing yet or "Listening...".
-std::string overlayDisplayText(std::string_view liveText);
+// The live transcript as shown: trimmed, with the placeholder for nothing yet or "Listening...";
+// in a protected field, a fixed text whatever was heard.
+std::string overlayDisplayText(std::string_view liveText, bool protectedField = false);
+// Shown quietly: no words of the dictation (the placeholder, the protected field's text).
 bool isPlaceholder(std::string_view displayed);
 
 // Bar i is 38 px times the level (at least 0.12), its position weight (0.62 at the ends, 1 in the
@@ -43,7 +49,7 @@ std::string elapsedText(double seconds);
 
 std::string_view toneDisplayName(RefinementTone tone);
 std::string_view toneDescription(RefinementTone tone);
-std::string smartContextSummary(bool smartContextEnabled, RefinementTone tone);
+std::string smartContextSummary(bool smartContextEnabled, RefinementTone tone, bool protectedField = false);
 
 struct ToneChip {
     std::string symbol;

@@ -348,13 +348,14 @@ void RecordingOverlayView::refresh() {
     toneApp_->setFont(Theme::scaledFont(11, scale, QFont::Medium));
     toneChip_->setActive(chip.active);
     toneChip_->setAccessibleDescription(qs(chip.accessibilityValue));
+    toneChip_->setVisible(!protected_);
     cancel_->setFont(Theme::scaledFont(11, scale, QFont::Bold));
 
     scale_ = scale;
     refreshTranscript();
 
     recordingLabel_->setFont(Theme::scaledFont(14, scale));
-    const std::string summary = smartContextSummary(settings.smartContextEnabled, tone);
+    const std::string summary = smartContextSummary(settings.smartContextEnabled, tone, protected_);
     summary_->setText(qs(summary));
     summary_->setFont(Theme::scaledFont(14, scale, QFont::Medium));
     summaryRow_->setAccessibleDescription(qs(summary));
@@ -364,7 +365,8 @@ void RecordingOverlayView::refresh() {
 }
 
 void RecordingOverlayView::refreshTranscript() {
-    const std::string shown = overlayDisplayText(sources_.liveText ? sources_.liveText() : std::string());
+    const std::string shown =
+        overlayDisplayText(protected_ || !sources_.liveText ? std::string() : sources_.liveText(), protected_);
     const bool placeholder = isPlaceholder(shown);
     transcript_->setText(qs(shown));
     transcript_->setFont(Theme::scaledFont(14, scale_, placeholder ? QFont::Normal : QFont::DemiBold));
@@ -383,6 +385,12 @@ void RecordingOverlayView::fitHeight() {
     if (height == this->height()) return;
     setFixedHeight(height);
     panel_->setGeometry(rect());
+}
+
+void RecordingOverlayView::setProtectedField(bool on) {
+    if (on == protected_) return;
+    protected_ = on;
+    refresh();
 }
 
 void RecordingOverlayView::resetForShow() {

@@ -59,6 +59,9 @@ public:
     void refresh();
     // Reads only the live transcript: what changes with every partial result.
     void refreshTranscript();
+    // A dictation into a protected field: no words and no tone, until it is set off again.
+    void setProtectedField(bool on);
+    bool protectedField() const { return protected_; }
 
     QMargins shadowMargins() const { return shadowMargins_; }
     // The panel's own size: 660 x 268, taller when large text needs it.
@@ -80,6 +83,7 @@ private:
     float level_ = 0;
     QMargins shadowMargins_;
     FontSizeScale scale_ = FontSizeScale::standard;
+    bool protected_ = false;
     std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
     std::unique_ptr<LevelPoller> poller_;
     QTimer* elapsedTimer_ = nullptr;

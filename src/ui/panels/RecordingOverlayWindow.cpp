@@ -46,9 +46,13 @@ RecordingOverlayWindow::RecordingOverlayWindow(OverlaySources sources, std::func
     place();
 }
 
-void RecordingOverlayWindow::showOverlay() {
+void RecordingOverlayWindow::showOverlay(std::optional<PanelRect> target) {
     orderOut();
     setAlphaValue(0);
+    target_ = target;
+    // Now, not when the panel comes up: the new dictation's field may be known to be protected
+    // before that.
+    view_->setProtectedField(false);
     const unsigned generation = ++showGeneration_;
     QPointer<RecordingOverlayWindow> self(this);
     QTimer::singleShot(0, this, [self, generation] {
@@ -80,7 +84,9 @@ void RecordingOverlayWindow::hideOverlay() {
 }
 
 void RecordingOverlayWindow::place() {
-    const auto screen = screenForPointer(desktop_.screens(), desktop_.pointer());
+    // Where the user looks: at the window the text goes into, as the preview and the palette do.
+    const auto screens = desktop_.screens();
+    const auto screen = target_ ? screenForWindow(screens, *target_) : screenForPointer(screens, desktop_.pointer());
     if (!screen) return;  // no screen at all: keep the last place
     const QSize panel = view_->panelSize();
     const auto origin = overlayOrigin(position_ ? position_() : OverlayPosition::bottom, screen->available,

@@ -10,8 +10,9 @@
 namespace vantrel::ui::panels {
 
 // The floating panel shown while the user dictates. It never takes the keyboard from the
-// application that will receive the text; each show places it anew on the screen under the
-// pointer, 50 px inside the edge the settings name, and fades it in.
+// application that will receive the text; each show places it anew on the screen of the window
+// dictated into (the one under the pointer when that is not known), 50 px inside the edge the
+// settings name, and fades it in.
 class RecordingOverlayWindow : public platform::FloatingPanel {
 public:
     // `position` is read at every show; `screens` and `pointer` describe the desktop (the real
@@ -22,9 +23,10 @@ public:
     };
     RecordingOverlayWindow(OverlaySources sources, std::function<OverlayPosition()> position, Desktop desktop = {});
 
-    // Vanishes at once, then (on the next turn of the main loop) announces the show, resets the
-    // content, places the panel and fades it in over 0.2 s.
-    void showOverlay();
+    // Vanishes at once and shows no protected field any more, then (on the next turn of the main
+    // loop) announces the show, resets the content, places the panel and fades it in over 0.2 s.
+    // `target`: where the window dictated into is on the desktop, when known.
+    void showOverlay(std::optional<PanelRect> target = std::nullopt);
     // Off screen at once, alpha 0, and the content stops polling.
     void hideOverlay();
 
@@ -40,6 +42,7 @@ private:
     RecordingOverlayView* view_;
     std::function<OverlayPosition()> position_;
     Desktop desktop_;
+    std::optional<PanelRect> target_;
     unsigned showGeneration_ = 0;
 };
 

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <fstream>
 #include <iterator>
@@ -860,6 +861,44 @@ TEST_F(DictationSession, AnUnansweredFieldQuestionKeepsTheDictationProtected) {
         EXPECT_EQ(history->saved.size(), saved + (c.protectedText ? 0u : 1u));
         EXPECT_EQ(paster->pastes[0].editable, fieldEditable);  // the paste uses the press's answer
     }
+}
+
+// The words of a dictation into a protected field are never on screen: not while the field is
+// still being asked about, not once it is known (the overlay is told to show none), and the next
+// dictation into an ordinary field shows its words again.
+TEST_F(DictationSession, TheWordsOfAProtectedDictationAreNeverOnScreen) {
+    std::vector<std::string> shown;
+    const auto token = state->addObserver([&](AppState::Property p) {
+        if (p == AppState::Property::liveTranscriptionText) shown.push_back(state->liveTranscriptionText());
+    });
+    const struct {
+        FocusedFieldKind field;
+        bool protectedWords;
+    } cases[] = {
+        {FocusedFieldKind::secure, true},    {FocusedFieldKind::sensitive, true}, {FocusedFieldKind::unknown, true},
+        {FocusedFieldKind::standard, false}, {FocusedFieldKind::other, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.field));
+        field = c.field;
+        shown.clear();
+        // The first words come before the field's answer.
+        service->startDictation();
+        speech->handlers.partial("hunter");
+        run();
+        EXPECT_EQ(surface->overlayProtected, c.protectedWords);
+        partial("hunter two opens the staging server");
+        const auto wordsShown = std::count_if(
+            shown.begin(), shown.end(), [](const std::string& t) { return t.find("hunter") != std::string::npos; });
+        if (c.protectedWords)
+            EXPECT_EQ(wordsShown, 0) << shown.back();
+        else
+            EXPECT_EQ(state->liveTranscriptionText(), "hunter two opens the staging server");
+        final("hunter two opens the staging server");
+        release();
+        ASSERT_EQ(state->currentStatus(), "idle");
+    }
+    state->removeObserver(token);
 }
 
 // A target that had not reported its focus at the press is asked again once the shortcut is up,

@@ -153,13 +153,16 @@ struct FakeHistory : session::HistorySink {
 struct FakeSurface : session::SessionSurface {
     int overlayShows = 0, overlayHides = 0, dismissals = 0, closes = 0;
     bool overlayVisible = false;
+    bool overlayProtected = false;  // until the next show, as the real overlay
     bool canPreview = true;
     std::optional<std::string> previewText;
     PreviewActions actions;
     void showRecordingOverlay() override {
         ++overlayShows;
         overlayVisible = true;
+        overlayProtected = false;
     }
+    void protectRecordingOverlay() override { overlayProtected = true; }
     void hideRecordingOverlay() override {
         ++overlayHides;
         overlayVisible = false;

@@ -25,8 +25,11 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <string>
 #include <thread>
 
 extern char** environ;
@@ -87,6 +90,29 @@ public:
 private:
     pid_t pid_ = -1;
     int out_ = -1;
+};
+
+// A program of another toolkit (wish, xterm) started by a shell command in the background, its
+// window raised and given the keyboard; ended by its pid.
+class ForeignWindow {
+public:
+    ForeignWindow(const std::string& command, const std::string& title) {
+        if (FILE* shell = ::popen((command + " >/dev/null 2>&1 & echo $!").c_str(), "r")) {
+            if (std::fscanf(shell, "%d", &pid_) != 1) pid_ = -1;
+            ::pclose(shell);
+        }
+        const std::string activate =
+            "timeout 15 xdotool search --sync --name '^" + title + "$' windowactivate --sync >/dev/null 2>&1";
+        activated_ = pid_ > 0 && std::system(activate.c_str()) == 0;
+    }
+    ~ForeignWindow() {
+        if (pid_ > 0) ::kill(pid_, SIGTERM);
+    }
+    bool activated() const { return activated_; }
+
+private:
+    int pid_ = -1;
+    bool activated_ = false;
 };
 
 // The application's own paste: the X11 clipboard and Ctrl+V through XTest.
@@ -150,6 +176,12 @@ struct SecureFieldDictation : ::testing::Test {
         d.rewrite = rewrite;
         d.appState = state.get();
         d.focusedField = [](int processId) { return FieldDetectionService::detect(processId); };
+        // The application in front at the press, named as the application names it.
+        d.frontmostProcessId = [] {
+            const auto workspace = Platform::current().workspace;
+            const auto front = workspace ? workspace->frontmostApplication() : std::nullopt;
+            return front ? front->processIdentifier : 0;
+        };
         service = DictationService::make(std::move(d));
     }
 
@@ -185,6 +217,50 @@ struct SecureFieldDictation : ::testing::Test {
 };
 
 }  // namespace
+
+// A password dictated into a GTK dialog that then closed: the fields that have the keyboard next
+// are ordinary ones. Neither a Tk entry (its window names no process) nor an xterm publishes
+// anything to the accessibility bus, so neither the dialog's last focus event nor another
+// application's answer may speak for them: each answer is an answer, and the text is polished
+// and kept. First of the tests here: AT-SPI is set up once per process, and only the first
+// accessibility service made in it hears the focus events the fault came from.
+TEST_F(SecureFieldDictation, AClosedPasswordDialogLeavesTkAndXtermOrdinary) {
+    if (!std::filesystem::exists("/usr/bin/zenity")) GTEST_SKIP() << "zenity is not installed";
+    {
+        ZenityPassword dialog;
+        ASSERT_TRUE(dialog.started());
+        ASSERT_EQ(waitForKind(*accessibility, FocusedFieldKind::secure), FocusedFieldKind::secure);
+        dictate("correct horse battery staple");
+        expectNothingKept("correct horse battery staple");
+        TestKeyboard keyboard;
+        keyboard.tap(XK_Return);
+        EXPECT_EQ(dialog.output(), "correct horse battery staple\n");
+    }
+    const auto script = platform.paths->temporary() / "entry.tcl";
+    std::ofstream(script) << "wm title . {Vantrel Tk entry}\nentry .e\npack .e\nfocus -force .e\n";
+    const struct {
+        const char* name;
+        std::string command;
+        std::string title;
+    } rows[] = {
+        {"Tk entry", "/usr/bin/wish '" + script.string() + "'", "Vantrel Tk entry"},
+        {"xterm", "/usr/bin/xterm -T 'Vantrel xterm' -e cat", "Vantrel xterm"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ForeignWindow window(row.command, row.title);
+        ASSERT_TRUE(window.activated());
+        const auto front = Platform::current().workspace->frontmostApplication();
+        ASSERT_TRUE(front);
+        const auto answer = FieldDetectionService::detect(front->processIdentifier);
+        EXPECT_EQ(answer.kind, FocusedFieldKind::other);
+        const auto saved = history->saved.size();
+        dictate("meet me at the blue door");
+        EXPECT_FALSE(paster->pastes.back().secret);
+        EXPECT_EQ(paster->pastes.back().text, "Meet me at the blue door.");
+        EXPECT_EQ(history->saved.size(), saved + 1);
+    }
+}
 
 TEST_F(SecureFieldDictation, GtkPasswordDialog) {
     if (!std::filesystem::exists("/usr/bin/zenity")) GTEST_SKIP() << "zenity is not installed";

@@ -102,14 +102,22 @@ TEST(ThreadDispatchQueue, DelayedTasksRunInDueOrderAndCancelledOnesNever) {
     ThreadDispatchQueue queue("com.vantrel.test");
     std::mutex m;
     std::vector<std::string> order;
-    auto add = [&](const char* s) { return [&, s] { std::lock_guard l(m); order.push_back(s); }; };
+    auto add = [&](const char* s) {
+        return [&, s] {
+            std::lock_guard l(m);
+            order.push_back(s);
+        };
+    };
     queue.asyncAfter(Duration{0.06}, add("late"));
     auto cancelled = queue.asyncAfter(Duration{0.03}, add("cancelled"));
     queue.asyncAfter(Duration{0.02}, add("early"));
     queue.async(add("now"));
     cancelled->cancel();
     EXPECT_TRUE(cancelled->isCancelled());
-    ASSERT_TRUE(eventually([&] { std::lock_guard l(m); return order.size() == 3; }));
+    ASSERT_TRUE(eventually([&] {
+        std::lock_guard l(m);
+        return order.size() == 3;
+    }));
     std::this_thread::sleep_for(50ms);
     std::lock_guard l(m);
     EXPECT_EQ(order, (std::vector<std::string>{"now", "early", "late"}));
@@ -130,7 +138,10 @@ TEST(ThreadDispatchQueue, DestructionRunsDueWorkDropsDelayedWorkAndSurvivesSelfR
     std::atomic<int> ran{0};
     {
         ThreadDispatchQueue queue("com.vantrel.test");
-        queue.async([&] { std::this_thread::sleep_for(10ms); ++ran; });
+        queue.async([&] {
+            std::this_thread::sleep_for(10ms);
+            ++ran;
+        });
         queue.async([&] { ++ran; });
         queue.asyncAfter(Duration{3600}, [&] { ran += 100; });
     }
@@ -184,6 +195,16 @@ TEST(ThreadDispatchQueueFactory, WaitingForIdleWorkersIsBoundedAndNamesTheBusyOn
     idle.reset();
     EXPECT_TRUE(factory.waitUntilIdle(0ms).empty());
 
+    // A queue its owner lets go of once a wait found it idle is gone at the very next look, one
+    // that waits for nothing included: the earlier wait's marker holds it no longer by then.
+    for (int round = 0; round < 200; ++round) {
+        auto brief = factory.makeSerialQueue("com.vantrel.brief");
+        brief->async([] {});
+        ASSERT_TRUE(factory.waitUntilIdle(5000ms).empty()) << round;
+        brief.reset();
+        ASSERT_EQ(factory.waitUntilIdle(0ms), std::vector<std::string>{}) << round;
+    }
+
     // Markers of idle queues run while the others are still being posted: none is missed.
     std::vector<DispatchQueueRef> many;
     for (int i = 0; i < 64; ++i) many.push_back(factory.makeSerialQueue("com.vantrel.idle"));
@@ -230,6 +251,7 @@ TEST(EventLoopMainQueue, MainThreadWaitingOnAQueueServesItsSyncBack) {
     std::thread::id ranOn;
     // On this (main) thread, with no loop running: without the hand-over this hangs until the
     // test's timeout.
-    history.sync([&] { main.sync([&] { ranOn = main.isCurrent() ? std::this_thread::get_id() : std::thread::id(); }); });
+    history.sync(
+        [&] { main.sync([&] { ranOn = main.isCurrent() ? std::this_thread::get_id() : std::thread::id(); }); });
     EXPECT_EQ(ranOn, std::this_thread::get_id());
 }

@@ -7,7 +7,9 @@
 #include <array>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -173,4 +175,115 @@ TEST(FloatingPanelsDesktop, OverlayLeavesTheFocusAndThePreviewsReturnPastesIntoT
     EXPECT_EQ(activeWindowName(), target);
     ASSERT_TRUE(app.waitForLog("[LATENCY]", Seconds{10})) << app.log();
     EXPECT_EQ(app.historyCount(), 1);
+}
+
+namespace {
+
+// A window's geometry (X=, Y=, WIDTH=, HEIGHT=) by its exact title; empty when none shows.
+std::map<std::string, int> geometryOf(const std::string& title) {
+    std::map<std::string, int> values;
+    std::istringstream lines(
+        run("xdotool search --onlyvisible --name '^" + title + "$' getwindowgeometry --shell 2>/dev/null"));
+    for (std::string line; std::getline(lines, line);)
+        if (const auto eq = line.find('='); eq != std::string::npos)
+            values[line.substr(0, eq)] = std::atoi(line.c_str() + eq + 1);
+    return values;
+}
+
+bool insideMonitor(const std::map<std::string, int>& window, const Monitor& m) {
+    return window.count("X") && window.count("HEIGHT") && window.at("X") >= m.x && window.at("Y") >= m.y &&
+           window.at("X") + window.at("WIDTH") <= m.x + m.width &&
+           window.at("Y") + window.at("HEIGHT") <= m.y + m.height;
+}
+
+std::string describe(const std::map<std::string, int>& window) {
+    if (!window.count("X") || !window.count("HEIGHT")) return "not shown";
+    return std::to_string(window.at("X")) + "," + std::to_string(window.at("Y")) + " " +
+           std::to_string(window.at("WIDTH")) + "x" + std::to_string(window.at("HEIGHT"));
+}
+
+void moveThePointerTo(const Monitor& m) {
+    run("xdotool mousemove " + std::to_string(m.x + m.width / 2) + " " + std::to_string(m.y + m.height / 2));
+}
+
+void saveTheScreen(const std::string& name) {
+    const auto folder = DesktopSession::binaryDir() / "screenshots";
+    fs::create_directories(folder);
+    run("xwd -root -silent | xwdtopnm 2>/dev/null | pnmtopng > '" + (folder / (name + ".png")).string() +
+        "' 2>/dev/null");
+}
+
+}  // namespace
+
+// Two monitors side by side, the pointer left on the other one: the recording overlay, the preview
+// and the rewrite palette all open on the monitor of the window dictated into, an xterm on the
+// external monitor first, then a Tk entry on the laptop's.
+TEST(FloatingPanelsDesktop, WithTwoMonitorsEveryPanelOpensOnTheMonitorOfTheWindowDictatedInto) {
+    DesktopSession::Options options;
+    options.settings["previewBeforePaste"] = true;
+    // The stock openbox configuration keeps Alt+Space for its window menu.
+    options.settings["transcribeShortcut"] = "control+option+d";
+    DesktopSession app(options);
+    const Monitor laptop{"laptop", 0, 0, 1366, 768};
+    const Monitor external{"external", 1366, 0, 1280, 720};
+    StockOpenboxDisplay display(app.home(), "2646x768", {laptop, external});
+    app.start();
+    const auto wav = DesktopSession::speech(app.home() / "sentence.wav", "please send the report to the finance team");
+    const std::string tkScript = (app.home() / "tk.tcl").string();
+    std::ofstream(tkScript) << "wm title . {Vantrel Tk on the laptop}\nwm geometry . +200+150\n"
+                               "entry .e -width 50\npack .e\nafter 200 {focus -force .e}\n";
+    const struct {
+        const Monitor& monitor;
+        const Monitor& pointer;
+        std::string title;
+        std::vector<std::string> command;
+    } rows[] = {
+        {external,
+         laptop,
+         "Vantrel xterm on the external monitor",
+         // cat outlives the palette's copy chord, which xterm turns into an interrupt.
+         {"/usr/bin/xterm", "-T", "Vantrel xterm on the external monitor", "-geometry", "80x12+1500+150", "-e", "sh",
+          "-c", "trap '' INT; exec cat"}},
+        {laptop, external, "Vantrel Tk on the laptop", {"/usr/bin/wish", tkScript}},
+    };
+    int dictations = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.title);
+        BackgroundProcess target(row.command, {}, app.home() / "target-output.txt");
+        ASSERT_TRUE(waitFor([&] { return visibleWindow(row.title); }, Seconds{10}));
+        activateWindow(row.title, app.home());
+        ASSERT_TRUE(insideMonitor(geometryOf(row.title), row.monitor)) << describe(geometryOf(row.title));
+        moveThePointerTo(row.pointer);
+
+        std::map<std::string, int> overlay;
+        DesktopSession::holdKeysWhilePlaying("ctrl+alt+d", wav, [&] {
+            waitFor([] { return visibleWindow("Vantrel recording"); }, Seconds{3});
+            overlay = geometryOf("Vantrel recording");
+            saveTheScreen("two-monitors-overlay-" + row.monitor.name);
+        });
+        EXPECT_TRUE(insideMonitor(overlay, row.monitor)) << "overlay at " << describe(overlay) << "\n" << app.log();
+
+        ASSERT_TRUE(waitFor([] { return visibleWindow("Vantrel preview"); }, Seconds{30})) << app.log();
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));  // placed and faded in
+        const auto preview = geometryOf("Vantrel preview");
+        saveTheScreen("two-monitors-preview-" + row.monitor.name);
+        EXPECT_TRUE(insideMonitor(preview, row.monitor)) << "preview at " << describe(preview);
+        ASSERT_TRUE(waitFor([] { return activeWindowName() == "Vantrel preview"; }, Seconds{3}));
+        DesktopSession::pressKeys("Return");
+        ASSERT_TRUE(waitFor([&] { return activeWindowName() == row.title; }, Seconds{5})) << activeWindowName();
+        ASSERT_TRUE(waitFor([&] { return app.historyCount() == dictations + 1; }, Seconds{15})) << app.log();
+        ++dictations;
+
+        moveThePointerTo(row.pointer);
+        DesktopSession::pressKeys("alt+shift+space");
+        ASSERT_TRUE(waitFor([] { return visibleWindow("Rewrite with Vantrel"); }, Seconds{10})) << app.log();
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        const auto palette = geometryOf("Rewrite with Vantrel");
+        saveTheScreen("two-monitors-palette-" + row.monitor.name);
+        EXPECT_TRUE(insideMonitor(palette, row.monitor)) << "palette at " << describe(palette);
+        DesktopSession::pressKeys("Escape");
+        waitFor([] { return !visibleWindow("Rewrite with Vantrel"); }, Seconds{5});
+        target.stop(SIGTERM, Seconds{5});
+    }
+    EXPECT_EQ(app.quit(), 0);
 }

@@ -103,6 +103,9 @@ TEST(RecordingOverlayModel, TranscriptLine) {
     EXPECT_EQ(overlayDisplayText("Starting microphone..."), "Starting microphone...");
     EXPECT_EQ(overlayDisplayText("  send the report \n"), "send the report");
     EXPECT_TRUE(isPlaceholder(overlayDisplayText("")));
+    // A protected field's words never show, and its line is as quiet as the placeholder.
+    EXPECT_EQ(overlayDisplayText("hunter two", true), kProtectedFieldTranscript);
+    EXPECT_TRUE(isPlaceholder(overlayDisplayText("hunter two", true)));
 }
 
 TEST(RecordingOverlayModel, MeterHeights) {
@@ -156,6 +159,9 @@ TEST(RecordingOverlayModel, ElapsedTimeToneChipAndSummary) {
     EXPECT_EQ(smartContextSummary(true, RefinementTone::email),
               "Adapting to email tone \u2014 polite, clear, and professional.");
     EXPECT_EQ(toneChip(true, RefinementTone::casual, std::nullopt).appLine, "\u2022 Current App");
+    // A protected field's text is never polished: no tone is claimed for it.
+    for (bool enabled : {true, false})
+        EXPECT_EQ(smartContextSummary(enabled, RefinementTone::email, true), kProtectedFieldSummary);
 }
 
 TEST(RecordingOverlayModel, LevelPollingRunsOnlyWhileShown) {

@@ -1,8 +1,9 @@
-#include "platform/memory/MemoryPlatform.h"
 #include "dictation/PasteFailureNotice.h"
+#include "platform/memory/MemoryPlatform.h"
 #include "rewrite/actions/RewriteAction.h"
 #include "ui/panels/FloatingPanelsSurface.h"
 #include "ui/panels/NoticePanel.h"
+#include "ui/panels/PanelWidgets.h"
 #include "ui/panels/PreviewPopupView.h"
 #include "ui/panels/PreviewPopupWindow.h"
 #include "ui/panels/RecordingOverlayView.h"
@@ -20,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace vantrel::ui::panels {
@@ -109,17 +111,92 @@ TEST_F(Panels, OverlayShowsTheDictationAndItsButtonsAct) {
     EXPECT_TRUE(hasText(view, QStringLiteral("Default tone")));
 }
 
-TEST_F(Panels, OverlayWindowPlacesItselfOnThePointersScreenAndStopsPollingWhenHidden) {
+// Everything the view puts before a user: visible labels, the transcript and summary lines, and
+// what it tells assistive technologies.
+std::vector<QString> everythingShown(QWidget& root) {
+    std::vector<QString> out;
+    for (auto* label : root.findChildren<QLabel*>())
+        if (label->isVisibleTo(&root)) out.push_back(label->text());
+    for (auto* widget : root.findChildren<QWidget*>()) {
+        if (!widget->isVisibleTo(&root)) continue;
+        out.push_back(widget->accessibleDescription());
+        // A plain widget without a meta-object of its own: findChildren cannot tell it apart.
+        if (auto* line = dynamic_cast<ElidedLabel*>(widget)) out.push_back(line->text());
+    }
+    return out;
+}
+
+bool showsText(QWidget& root, const QString& part) {
+    const auto all = everythingShown(root);
+    return std::any_of(all.begin(), all.end(), [&](const QString& t) { return t.contains(part); });
+}
+
+// In a password field the overlay shows none of the words heard and no tone (the text is pasted
+// as spoken); the next dictation's show brings the words back.
+TEST_F(Panels, OverlayInAProtectedFieldShowsNoWordsAndNoTone) {
+    live = "my bank password is quarterly noon";
+    RecordingOverlayWindow window(sources(), [] { return OverlayPosition::bottom; });
+    window.showOverlay();
+    ASSERT_TRUE(testing::processEventsUntil([&] { return window.isVisible(); }));
+    auto& view = window.content();
+    EXPECT_TRUE(showsText(view, QStringLiteral("quarterly")));
+    EXPECT_TRUE(showsText(view, QStringLiteral("Email tone")));
+
+    view.setProtectedField(true);
+    view.resetForShow();  // a redraw of every line, as a settings change makes
+    render(view, QStringLiteral("recording-overlay-protected-field.png"));
+    for (const char* word : {"quarterly", "noon", "password is", "tone"})
+        EXPECT_FALSE(showsText(view, QString::fromUtf8(word))) << word;
+    EXPECT_TRUE(showsText(view, QString::fromUtf8(kProtectedFieldTranscript.data())));
+    EXPECT_TRUE(showsText(view, QString::fromUtf8(kProtectedFieldSummary.data())));
+    live = "my bank password is quarterly noon and more";
+    view.refreshTranscript();  // a later partial result
+    EXPECT_FALSE(showsText(view, QStringLiteral("quarterly")));
+
+    window.showOverlay();  // the next dictation
+    EXPECT_FALSE(view.protectedField());
+    ASSERT_TRUE(testing::processEventsUntil([&] { return window.isVisible(); }));
+    EXPECT_TRUE(showsText(view, QStringLiteral("quarterly")));
+    EXPECT_TRUE(showsText(view, QStringLiteral("Email tone")));
+    window.hideOverlay();
+}
+
+// The overlay opens on the screen of the window dictated into, wherever the pointer is; on the
+// pointer's screen only when that window is not known.
+TEST_F(Panels, OverlayWindowPlacesItselfOnTheTargetWindowsScreenAndStopsPollingWhenHidden) {
     const ScreenArea second{{1600, 0, 1280, 1024}, {1600, 30, 1280, 994}};
     RecordingOverlayWindow::Desktop desktop;
     desktop.screens = [second] { return std::vector<ScreenArea>{{{0, 0, 1600, 1000}, {0, 0, 1600, 930}}, second}; };
-    desktop.pointer = [] { return PanelPoint{2000, 400}; };
+    PanelPoint pointer{2000, 400};
+    desktop.pointer = [&] { return pointer; };
     OverlayPosition position = OverlayPosition::right;
-    RecordingOverlayWindow window(sources(), [&] { return position; }, desktop);
+    RecordingOverlayWindow window(
+        sources(), [&] { return position; }, desktop);
+    const PanelPoint onFirst{1600 - 660 - 50, (930 - 268) / 2};
+    const PanelPoint onSecond{2880 - 660 - 50, 30 + (994 - 268) / 2};
+    const struct {
+        const char* name;
+        std::optional<PanelRect> target;
+        PanelPoint pointer;
+        PanelPoint origin;
+    } rows[] = {
+        {"target on the first screen, pointer on the second", PanelRect{200, 100, 800, 600}, {2000, 400}, onFirst},
+        {"target on the second screen, pointer on the first", PanelRect{1900, 100, 800, 600}, {300, 300}, onSecond},
+        {"target mostly on the second screen", PanelRect{1300, 100, 900, 600}, {300, 300}, onSecond},
+        {"no target known", std::nullopt, {2000, 400}, onSecond},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        pointer = row.pointer;
+        window.showOverlay(row.target);
+        ASSERT_TRUE(testing::processEventsUntil([&] { return window.isVisible(); }));
+        EXPECT_EQ(window.panelOrigin(), row.origin);
+        window.hideOverlay();
+    }
     window.showOverlay();
     EXPECT_FALSE(window.isVisible());  // it appears on the next turn of the loop
     ASSERT_TRUE(testing::processEventsUntil([&] { return window.isVisible(); }));
-    EXPECT_EQ(window.panelOrigin(), (PanelPoint{2880 - 660 - 50, 30 + (994 - 268) / 2}));
+    EXPECT_EQ(window.panelOrigin(), onSecond);
     EXPECT_TRUE(window.content().isPolling());
     window.hideOverlay();
     EXPECT_FALSE(window.isVisible());
@@ -168,7 +245,9 @@ TEST_F(Panels, PreviewAnswersOnceWhateverEndsIt) {
         PreviewPopupWindow::Showing s;
         s.text = "Send the report to finance before noon.";
         s.choices.paste = [&events, tag] { events.push_back(tag + ":paste"); };
-        s.choices.edit = [&events, tag](const std::string& t, const std::string&) { events.push_back(tag + ":edit:" + t); };
+        s.choices.edit = [&events, tag](const std::string& t, const std::string&) {
+            events.push_back(tag + ":edit:" + t);
+        };
         s.choices.discard = [&events, tag] { events.push_back(tag + ":discard"); };
         s.returnFocus = [&events] { events.push_back("focus back"); };
         return s;
@@ -200,7 +279,8 @@ TEST_F(Panels, PreviewAnswersOnceWhateverEndsIt) {
     // E edits; a new showing discards the one still waiting.
     events.clear();
     window.showPreview(showing("b"));
-    ASSERT_TRUE(testing::processEventsUntil([&] { return window.content() && window.content()->model().text().size(); }));
+    ASSERT_TRUE(
+        testing::processEventsUntil([&] { return window.content() && window.content()->model().text().size(); }));
     window.pressKey(PreviewKey::e);
     ASSERT_TRUE(window.content()->model().isEditing());
     window.content()->editor()->setPlainText(QStringLiteral("Send the report to finance by noon."));

@@ -52,9 +52,7 @@ ThreadDispatchQueue::~ThreadDispatchQueue() {
 
 const std::string& ThreadDispatchQueue::label() const { return state_->label; }
 
-void ThreadDispatchQueue::async(Task task) {
-    state_->tasks->add(Duration{0}, Duration{0}, std::move(task));
-}
+void ThreadDispatchQueue::async(Task task) { state_->tasks->add(Duration{0}, Duration{0}, std::move(task)); }
 
 CancellableRef ThreadDispatchQueue::asyncAfter(Duration delay, Task task) {
     return state_->tasks->add(delay, Duration{0}, std::move(task));
@@ -62,7 +60,8 @@ CancellableRef ThreadDispatchQueue::asyncAfter(Duration delay, Task task) {
 
 void ThreadDispatchQueue::sync(Task task) {
     if (SyncChain::runIfHeld(this, task)) return;
-    SyncChain::postAndWait(this, task, [this](Task job) { state_->tasks->add(Duration{0}, Duration{0}, std::move(job)); });
+    SyncChain::postAndWait(this, task,
+                           [this](Task job) { state_->tasks->add(Duration{0}, Duration{0}, std::move(job)); });
 }
 
 bool ThreadDispatchQueue::isCurrent() const { return CurrentQueueScope::current() == this; }
@@ -98,7 +97,11 @@ std::vector<std::string> ThreadDispatchQueueFactory::waitUntilIdle(std::chrono::
         // A serial queue runs its marker only after everything queued before it. The marker keeps
         // the queue alive instead of this function: were this the last reference, letting it go
         // here would join the very thread that may be stuck.
-        queue.async([pending, key = keys[i], keep = std::move(queues[i])] {
+        queue.async([pending, key = keys[i], keep = std::move(queues[i])]() mutable {
+            // Let go of the queue before reporting it idle: the worker drops a finished task's
+            // captures only some time after it returned, and a caller that releases its own
+            // reference once this wait is over must not find the queue still held, and busy, here.
+            keep.reset();
             std::lock_guard lock(pending->mutex);
             std::erase(pending->busy, key);
             pending->done.notify_all();

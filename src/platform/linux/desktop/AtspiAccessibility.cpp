@@ -1,6 +1,7 @@
 #include "platform/linux/desktop/AtspiAccessibility.h"
 
 #include "platform/linux/desktop/AccessibilitySwitch.h"
+#include "platform/linux/desktop/FocusResolution.h"
 #include "platform/linux/desktop/SessionBus.h"
 
 #include "platform/linux/desktop/XErrorTrap.h"
@@ -75,7 +76,8 @@ struct Walk {
 
 // Depth first through showing elements only: the focused element is always on screen.
 AccessibleRef findFocused(AtspiAccessible* node, Walk& walk, int depth = 0) {
-    if (++walk.visited > kMaxVisitedNodes || std::chrono::steady_clock::now() > walk.deadline || depth > 64) return nullptr;
+    if (++walk.visited > kMaxVisitedNodes || std::chrono::steady_clock::now() > walk.deadline || depth > 64)
+        return nullptr;
     const int n = childCount(node);
     for (int i = 0; i < n; ++i) {
         AccessibleRef c = child(node, i);
@@ -111,9 +113,7 @@ FocusedElement describe(AtspiAccessible* object) {
         case ATSPI_ROLE_ENTRY:
             element.role = multiLine ? AccessibilityRole::textArea : AccessibilityRole::textField;
             break;
-        default:
-            element.role = AccessibilityRole::other;
-            break;
+        default: element.role = AccessibilityRole::other; break;
     }
     if (GHashTable* attributes = atspi_accessible_get_attributes(object, &error)) {
         for (const char* key : kPurposeAttributes) {
@@ -146,14 +146,24 @@ int processOf(AtspiAccessible* object) {
     return pid;
 }
 
-struct WalkResult {
-    std::optional<FocusedElement> element;
-    bool applicationFound = false;  // the application is on the accessibility bus
-};
+// Still there to be typed into: it answers, and it is on screen. A closed window's elements stop
+// answering (AT-SPI then hands back what it knew of them, a password role included), a hidden
+// one's are no longer showing.
+bool stillShown(AtspiAccessible* object) {
+    atspi_accessible_clear_cache(object);
+    GError* error = nullptr;
+    atspi_accessible_get_role(object, &error);
+    const bool answered = error == nullptr;
+    dropError(error);
+    if (!answered) return false;
+    StateSetRef set(atspi_accessible_get_state_set(object));
+    return set && !atspi_state_set_contains(set.get(), ATSPI_STATE_DEFUNCT) &&
+           atspi_state_set_contains(set.get(), ATSPI_STATE_SHOWING);
+}
 
-// Walks the active application's windows for the focused element.
-WalkResult walkForFocused(int pid) {
-    WalkResult result;
+// Walks the windows of the application with that process id for the focused element.
+FocusEvidence::Walk walkForFocused(int pid) {
+    FocusEvidence::Walk result;
     AccessibleRef desktop(atspi_get_desktop(0));
     if (!desktop) return result;
     Walk walk{0, std::chrono::steady_clock::now() + kWalkBudget};
@@ -162,8 +172,8 @@ WalkResult walkForFocused(int pid) {
         AccessibleRef app = child(desktop.get(), a);
         if (!app) continue;
         const int appPid = processOf(app.get());
-        if ((pid != 0 && appPid != pid) || appPid == static_cast<int>(::getpid())) continue;
-        result.applicationFound = true;
+        if (appPid != pid || appPid == static_cast<int>(::getpid())) continue;
+        result.applicationOnBus = true;
         // AT-SPI's cache may hold an application's tree as it was when the application first
         // registered, before its windows existed (a child count of 0: its windows were never
         // searched). The application is asked afresh.
@@ -176,11 +186,11 @@ WalkResult walkForFocused(int pid) {
                 if (!window || hasState(window.get(), ATSPI_STATE_ACTIVE) != activeOnly) continue;
                 // A widget shown as a window of its own (a lone line edit) is its own focus.
                 if (hasState(window.get(), ATSPI_STATE_FOCUSED)) {
-                    result.element = describe(window.get());
+                    result.focused = describe(window.get());
                     return result;
                 }
                 if (auto focused = findFocused(window.get(), walk)) {
-                    result.element = describe(focused.get());
+                    result.focused = describe(focused.get());
                     return result;
                 }
             }
@@ -191,7 +201,7 @@ WalkResult walkForFocused(int pid) {
 
 }  // namespace
 
-struct AtspiAccessibility::Worker {
+struct AtspiAccessibility::Worker : FocusEvidence {
     GMainContext* context = nullptr;
     GMainLoop* loop = nullptr;
     std::thread thread;
@@ -200,18 +210,16 @@ struct AtspiAccessibility::Worker {
     // A query still running (an application that does not answer): later questions give up at
     // once instead of queueing behind it.
     std::atomic<bool> busy{false};
-    // The element the latest focus event named, whether it gained the focus or lost it: while the
-    // dictation shortcut is held its key grab takes the focus from the field (GTK reports the
-    // field unfocused until the release), and the field that lost it last is the one that gets
-    // it back, and the paste. Only the worker thread touches it.
-    AccessibleRef lastFocused;
-    // The same per process: a focus event from another application (Vantrel's own window losing
-    // the focus to the target, say) must not hide the target's latest one.
+    // Per process, the element the latest focus event named, whether it gained the focus or lost
+    // it: while the dictation shortcut is held its key grab takes the focus from the field (GTK
+    // reports the field unfocused until the release), and the field that lost it last is the one
+    // that gets it back, and the paste. Only the worker thread touches it. Kept per process so
+    // that a focus event of another application (Vantrel's own window losing the focus to the
+    // target, a password dialog closed since) never speaks for the one in front.
     std::map<int, AccessibleRef> lastFocusedIn;
     AtspiEventListener* focusListener = nullptr;
 
     void remember(AtspiAccessible* source) {
-        lastFocused.reset(static_cast<AtspiAccessible*>(g_object_ref(source)));
         const int pid = processOf(source);
         if (pid <= 0) return;
         // Processes come and go: the map keeps the latest few.
@@ -234,41 +242,42 @@ struct AtspiAccessibility::Worker {
         dropError(error);
     }
 
-    FocusQuery focused(int pid) {
-        AtspiAccessible* last = lastFocused.get();
-        if (pid != 0) {
-            const auto it = lastFocusedIn.find(pid);
-            last = it != lastFocusedIn.end() ? it->second.get() : nullptr;
+    std::optional<RememberedFocus> remembered(int pid) override {
+        const auto it = lastFocusedIn.find(pid);
+        if (it == lastFocusedIn.end()) return std::nullopt;
+        AtspiAccessible* last = it->second.get();
+        RememberedFocus found;
+        found.processId = processOf(last);
+        found.live = stillShown(last);
+        if (!found.live) {
+            // Its window is gone: nothing of it can come back.
+            lastFocusedIn.erase(it);
+            return found;
         }
-        if (last) atspi_accessible_clear_cache(last);
-        const int focusedPid = last ? processOf(last) : 0;
-        const bool inTarget = last && (pid == 0 || focusedPid == pid) && focusedPid != static_cast<int>(::getpid());
-        if (inTarget && hasState(last, ATSPI_STATE_FOCUSED)) return {FocusQuery::Status::answered, describe(last)};
-        auto walk = walkForFocused(pid);
-        if (walk.element) return {FocusQuery::Status::answered, walk.element};
-        // Nothing focused: the shortcut's grab holds the focus for now.
-        if (inTarget) return {FocusQuery::Status::answered, describe(last)};
-        // An application that speaks AT-SPI but names no focused element says nothing about the
-        // field; one that is not on the bus at all (Tk, Qt without its bridge) never will.
-        if (walk.applicationFound) return {FocusQuery::Status::unfocused, std::nullopt};
-        return {};
+        found.focused = hasState(last, ATSPI_STATE_FOCUSED);
+        found.element = describe(last);
+        return found;
     }
+
+    Walk walk(int pid) override { return walkForFocused(pid); }
 
     ~Worker() {
         if (loop) {
             // AT-SPI objects are released on the thread that uses them.
-            g_main_context_invoke(context, [](gpointer data) -> gboolean {
-                auto* w = static_cast<Worker*>(data);
-                if (w->focusListener) {
-                    atspi_event_listener_deregister(w->focusListener, "object:state-changed:focused", nullptr);
-                    g_object_unref(w->focusListener);
-                    w->focusListener = nullptr;
-                }
-                w->lastFocused.reset();
-                w->lastFocusedIn.clear();
-                g_main_loop_quit(w->loop);
-                return G_SOURCE_REMOVE;
-            }, this);
+            g_main_context_invoke(
+                context,
+                [](gpointer data) -> gboolean {
+                    auto* w = static_cast<Worker*>(data);
+                    if (w->focusListener) {
+                        atspi_event_listener_deregister(w->focusListener, "object:state-changed:focused", nullptr);
+                        g_object_unref(w->focusListener);
+                        w->focusListener = nullptr;
+                    }
+                    w->lastFocusedIn.clear();
+                    g_main_loop_quit(w->loop);
+                    return G_SOURCE_REMOVE;
+                },
+                this);
         }
         if (thread.joinable()) thread.join();
         if (loop) g_main_loop_unref(loop);
@@ -353,12 +362,14 @@ FocusQuery AtspiAccessibility::queryFocusedElement(int processId) {
     // Without a session bus nothing can ever be read: that is the answer, as on a desktop
     // without accessibility.
     if (!worker_->busAvailable) return {};
-    if (!worker_->ready) return {FocusQuery::Status::notReady, std::nullopt};
     const int pid = processId != 0 ? processId : activePid();
-    // Vantrel's own windows are never searched from inside it: Qt's accessibility bridge answers
-    // on the main thread, which may be the very thread waiting for this answer.
-    if (pid == static_cast<int>(::getpid())) return {};
-    auto answer = worker_->ask<FocusQuery>([w = worker_.get(), pid] { return w->focused(pid); });
+    // A window that names no process (Tk, plain X) is an application that publishes nothing, even
+    // while AT-SPI is still starting (resolveFocus). Vantrel's own windows are never searched
+    // from inside it: Qt's accessibility bridge answers on the main thread, which may be the very
+    // thread waiting for this answer.
+    if (pid <= 0 || pid == static_cast<int>(::getpid())) return {};
+    if (!worker_->ready) return {FocusQuery::Status::notReady, std::nullopt};
+    auto answer = worker_->ask<FocusQuery>([w = worker_.get(), pid] { return resolveFocus(pid, *w); });
     if (auto* status = std::get_if<FocusQuery::Status>(&answer)) return {*status, std::nullopt};
     return std::get<FocusQuery>(answer);
 }
