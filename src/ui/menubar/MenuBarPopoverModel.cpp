@@ -115,7 +115,10 @@ std::string MenuBarPopoverModel::polishingTitle() const {
 
 std::string MenuBarPopoverModel::accessibilityLabel() const {
     switch (layout()) {
-        case PopoverLayout::rest: return "Vantrel menu - ready to dictate";
+        // Not "ready" while a press of the shortcut never reaches Vantrel.
+        case PopoverLayout::rest:
+            return shortcutHeld() ? "Vantrel menu - " + heldShortcutHeadline(*state_.heldDictationShortcut())
+                                  : "Vantrel menu - ready to dictate";
         case PopoverLayout::recording: return "Vantrel menu - recording in progress";
         case PopoverLayout::polishing: return "Vantrel menu - polishing with " + polishingProviderName(currentProvider(), readiness());
     }
