@@ -275,6 +275,7 @@ TEST_F(SettingsStoreDesktop, AnImportedBareLetterIsNeverAGlobalShortcut) {
     DesktopSession::pressKeys("q");
     EXPECT_EQ(field.waitForText(Seconds{10}), "q");
     EXPECT_EQ(app.log().find("startDictation called"), std::string::npos) << app.log();
+}
 
 // A data folder that refuses new files (for root, who ignores file modes, it is made immutable):
 // the History page lists the entries it holds, and a notice over the main window says that new
