@@ -49,8 +49,8 @@ Sentence makeSentence(const icu::UnicodeString& chunk, const icu::UnicodeString&
 // A line break ends a sentence as a full stop does: the words after a new line or paragraph start a
 // sentence of their own, and a question's mark goes before the break, not after it. White space
 // before the first words of `chunk` is kept with the sentence before, or as the next one's lead.
-void appendLines(std::vector<Sentence>& sentences, const icu::UnicodeString& chunk,
-                 const icu::UnicodeString& delimiter, const icu::UnicodeString& trailing) {
+void appendLines(std::vector<Sentence>& sentences, const icu::UnicodeString& chunk, const icu::UnicodeString& delimiter,
+                 const icu::UnicodeString& trailing) {
     icu::UnicodeString lead;
     auto keepBlank = [&](const icu::UnicodeString& blank) {
         if (sentences.empty())
@@ -58,7 +58,8 @@ void appendLines(std::vector<Sentence>& sentences, const icu::UnicodeString& chu
         else
             sentences.back().trailingWhitespace += text::toUtf8(blank);
     };
-    auto append = [&](const icu::UnicodeString& piece, const icu::UnicodeString& mark, const icu::UnicodeString& after) {
+    auto append = [&](const icu::UnicodeString& piece, const icu::UnicodeString& mark,
+                      const icu::UnicodeString& after) {
         if (text::trimmedHorizontalWhitespace(piece).isEmpty()) return keepBlank(piece + mark + after);
         Sentence s = makeSentence(piece, mark, after);
         s.leadingWhitespace = text::toUtf8(lead) + s.leadingWhitespace;
@@ -75,7 +76,8 @@ void appendLines(std::vector<Sentence>& sentences, const icu::UnicodeString& chu
         int32_t breakStart = i;
         while (breakStart > start && text::isHorizontalWhitespace(chunk.charAt(breakStart - 1))) --breakStart;
         int32_t end = i;
-        while (end < chunk.length() && text::isWhitespaceOrNewline(chunk.char32At(end))) end = chunk.moveIndex32(end, 1);
+        while (end < chunk.length() && text::isWhitespaceOrNewline(chunk.char32At(end)))
+            end = chunk.moveIndex32(end, 1);
         append(icu::UnicodeString(chunk, start, breakStart - start), {},
                icu::UnicodeString(chunk, breakStart, end - breakStart));
         start = i = end;

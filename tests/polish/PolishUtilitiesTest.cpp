@@ -90,8 +90,8 @@ TEST(SplitSentences, ALineBreakEndsASentenceWithoutAMark) {
     ASSERT_EQ(s.size(), 2u);
     EXPECT_EQ(s[0], (Sentence{"", "we ship today", "", " \n\n ", false}));
     EXPECT_EQ(s[1], (Sentence{"", "is it ready", "", "\n", false}));
-    for (const char* text : {"we ship today \n\n is it ready\n", "\n\nhello", "hello.\n\n. world", "a\n", "\n",
-                             "one\r\ntwo?\n three"})
+    for (const char* text :
+         {"we ship today \n\n is it ready\n", "\n\nhello", "hello.\n\n. world", "a\n", "\n", "one\r\ntwo?\n three"})
         EXPECT_EQ(joinSentences(splitSentences(text)), text) << text;
 }
 
