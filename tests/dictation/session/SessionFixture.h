@@ -2,6 +2,7 @@
 
 // The dictation session over scripted fakes on the fake clock, shared by the session's tests.
 #include "SessionFakes.h"
+#include "app/AlertPresenter.h"
 #include "app/AppState.h"
 #include "dictation/session/DictationService.h"
 #include "platform/memory/MemoryPlatform.h"
@@ -46,6 +47,12 @@ struct DictationSession : ::testing::Test {
     platform::PasteKeys frontPasteKeys = platform::PasteKeys::controlV;
     std::shared_ptr<DictationService> service;
     int warmUps = 0;
+
+    // The presenter is the process's: alerts wait their turn there, so none outlives its test.
+    ~DictationSession() override {
+        auto& alerts = AlertPresenter::shared();
+        while (alerts.current()) alerts.dismiss(alerts.current()->id);
+    }
 
     void SetUp() override {
         AppSettings s = state->settings();
