@@ -1,8 +1,8 @@
 #include "platform/linux/audio/HintLanguageModel.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <sstream>
 
 namespace vantrel::platform::linux_audio {
@@ -12,11 +12,13 @@ namespace {
 // gives nothing to.
 constexpr const char* kNever = "-99.0000";
 
+// The decoder reads ARPA numbers with a decimal point whatever the locale, so they are written
+// without the locale too (printf would write "-1,2041" under de_DE).
 std::string log10Text(double p) {
     if (p <= 0) return kNever;
     char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%.4f", std::log10(p));
-    return buffer;
+    const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, std::log10(p), std::chars_format::fixed, 4);
+    return error == std::errc() ? std::string(buffer, end) : kNever;
 }
 
 }  // namespace
