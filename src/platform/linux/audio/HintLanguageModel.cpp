@@ -30,7 +30,7 @@ double HintLanguageModel::liftedProbability(std::size_t mainVocabularySize) {
 
 double HintLanguageModel::hintProbability(double mainProbability, double lifted, double languageWeight) {
     if (!(languageWeight > 0)) return 0.0;
-    const double missing = std::pow(lifted, languageWeight) - (1.0 - share) * std::pow(mainProbability, languageWeight);
+    const double missing = std::pow(lifted, languageWeight) - std::pow(mainProbability, languageWeight);
     return missing > 0 ? std::min(1.0, std::pow(missing / share, 1.0 / languageWeight)) : 0.0;
 }
 

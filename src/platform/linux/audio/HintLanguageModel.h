@@ -15,7 +15,9 @@ namespace vantrel::platform::linux_audio {
 // nothing from its hint.
 //
 // The decoder blends the two models after raising each one's probabilities to the language
-// weight: what it weighs for a word is share * hint^w + (1 - share) * main^w.
+// weight: what it weighs for a word is main^w + share * hint^w. The main model keeps its whole
+// weight: scaled by (1 - share) it cost every word heard the same toll, a penalty per word that
+// made the search prefer fewer, longer words ("homeless to be" became "hello study").
 struct HintLanguageModel {
     // Share of the hint model in the blend.
     static constexpr double share = 0.1;

@@ -38,12 +38,10 @@ PocketSphinxDecoder::PocketSphinxDecoder(const PocketSphinxModel& model, std::sh
     // a heavier language-model weight, and traded words the partial results had right for likelier
     // short ones ("the meeting to" became "and made into a"), so the final result read worse than
     // what the overlay showed. The lattice of the first pass still gives the best path and the
-    // word confidences. The best path weighs the language model a little more than the first pass
-    // did (8 against 6.5): at the library's 9.5 it made the same trade ("report" became
-    // "reports", "and" became "of"), and at 6.5 it kept few of the words it sets right.
+    // word confidences.
     config_ = cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", model.acousticModel.c_str(), "-lm",
                           model.languageModel.c_str(), "-dict", model.dictionary.c_str(), "-fwdflat", "no", "-bestpath",
-                          "yes", "-bestpathlw", "8.0", nullptr);
+                          "yes", nullptr);
     if (!config_) throw std::runtime_error("Cannot configure the speech decoder");
     decoder_ = ps_init(config_);
     if (!decoder_) {

@@ -186,8 +186,7 @@ void PocketSphinxHints::blend(const Parsed& parsed) {
     ngram_model_set_add(set_, model, kHintModelName, static_cast<float32>(HintLanguageModel::share), TRUE);
     hintModelInSet_ = true;
     const char* names[2] = {mainName_.c_str(), kHintModelName};
-    const float32 weights[2] = {static_cast<float32>(1.0 - HintLanguageModel::share),
-                                static_cast<float32>(HintLanguageModel::share)};
+    const float32 weights[2] = {1.0f, static_cast<float32>(HintLanguageModel::share)};
     ngram_model_set_interp(set_, names, weights);
 }
 
