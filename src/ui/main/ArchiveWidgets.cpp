@@ -57,7 +57,7 @@ void FilterChip::paintEvent(QPaintEvent*) {
     p.setPen(isChecked() ? QColor(Qt::white) : Theme::textPrimary.on(this));
     p.setFont(font());
     p.drawText(rect(), Qt::AlignCenter, text());
-    paintFocusRing(p, this, rect(), 6);
+    paintFocusRing(p, this, rect(), 6, isChecked() ? std::optional<QColor>(Theme::accent.color()) : std::nullopt);
 }
 
 ArchiveEntryRow::ArchiveEntryRow(const HistoryEntry& entry, ArchiveEntryStatus status, FontSizeScale scale, QWidget* parent)

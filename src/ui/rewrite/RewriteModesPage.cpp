@@ -58,7 +58,8 @@ protected:
         if (fill_.alpha() > 0) p.fillPath(shape, fill_);
         const QRectF r(width() / 2.0 - symbolSize_ / 2, height() / 2.0 - symbolSize_ / 2, symbolSize_, symbolSize_);
         paintSymbol(p, symbol_, r, ink_);
-        paintFocusRing(p, this, rect(), std::max(radius_, 4.0));
+        paintFocusRing(p, this, rect(), std::max(radius_, 4.0),
+                       fill_.alpha() > 0 ? std::optional<QColor>(fill_) : std::nullopt);
     }
 
 private:

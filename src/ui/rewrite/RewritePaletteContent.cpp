@@ -128,8 +128,8 @@ RewritePaletteContent::RewritePaletteContent(std::shared_ptr<PaletteContentModel
     scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroller->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     scroller->setWidgetResizable(true);
-    scroller->setStyleSheet(
-        QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    // Clear without a style sheet: one that reached the scroll bar (a widget inside the scroll
+    // area too) drew it as a bare line with arrows instead of the theme's handle.
     scroller->viewport()->setAutoFillBackground(false);
     scroller->setMinimumHeight(0);
     auto* body = new QWidget;
@@ -143,8 +143,9 @@ RewritePaletteContent::RewritePaletteContent(std::shared_ptr<PaletteContentModel
     grid->setSpacing(palette_layout::kGridSpacing);
     for (int c = 0; c < palette_layout::kColumns; ++c) grid->setColumnStretch(c, 1);
     const auto& actions = model_->visibleActions();
+    const auto cardText = std::make_shared<PaletteCardText>(actions, scale);
     for (std::size_t i = 0; i < actions.size(); ++i) {
-        auto* card = new PaletteCard(*model_, actions[i], body);
+        auto* card = new PaletteCard(*model_, actions[i], cardText, body);
         card->setFontSizeScale(scale);
         grid->addWidget(card, static_cast<int>(i / palette_layout::kColumns), static_cast<int>(i % palette_layout::kColumns));
         cards_.push_back(card);
@@ -170,11 +171,11 @@ RewritePaletteContent::RewritePaletteContent(std::shared_ptr<PaletteContentModel
             auto* card = new PaletteCard(*model_, i, body);
             card->setFontSizeScale(scale);
             rows->addWidget(card, static_cast<int>(i / palette_layout::kModeColumns),
-                            static_cast<int>(i % palette_layout::kModeColumns), Qt::AlignLeft);
+                            static_cast<int>(i % palette_layout::kModeColumns));
             rowHeight = std::max(rowHeight, card->sizeHint().height());
             cards_.push_back(card);
         }
-        rows->setColumnStretch(palette_layout::kModeColumns, 1);
+        for (int c = 0; c < palette_layout::kModeColumns; ++c) rows->setColumnStretch(c, 1);
         section->addLayout(rows);
         bodyColumn->addLayout(section);
         const int modeRows = static_cast<int>((model_->modes().size() + palette_layout::kModeColumns - 1) /
@@ -184,6 +185,7 @@ RewritePaletteContent::RewritePaletteContent(std::shared_ptr<PaletteContentModel
     }
     bodyColumn->addStretch(1);
     scroller->setWidget(body);
+    body->setAutoFillBackground(false);  // setWidget turns it on; the glass panel shows through
     scroller_ = scroller;
     column->addWidget(scroller, 1);
 

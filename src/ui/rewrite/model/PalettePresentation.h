@@ -45,6 +45,9 @@ inline constexpr int kModeColumns = 2;     // mode cards wrap two to a row
 inline constexpr int kModeRowStep = 80;    // each further row of mode cards
 inline constexpr int kVisibleModeRows = 2;  // more rows scroll
 inline constexpr int kBottomInset = 48;
+// Room kept free between the palette and the edges of the free area: a laptop screen is shorter
+// than the palette, which then keeps this much clear rather than touching the panels and edges.
+inline constexpr int kScreenMargin = 24;
 inline constexpr int kModeCardWidth = 220;
 inline constexpr int kModeExcerptLength = 60;
 inline constexpr double kFadeSeconds = 0.2;
