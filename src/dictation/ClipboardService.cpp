@@ -1,7 +1,7 @@
 #include "dictation/ClipboardService.h"
 
-#include "app/ServiceWiring.h"
 #include "app/Logger.h"
+#include "app/ServiceWiring.h"
 #include "dictation/PasteChord.h"
 #include "platform/Accessibility.h"
 #include "platform/KeyEvents.h"
@@ -39,13 +39,12 @@ struct ClipboardService::Operation {
     enum class Kind { paste, pasteRestoring, readSelection };
     Kind kind = Kind::paste;
     Completion done;
-    std::function<void(std::optional<std::string>)> selectionDone;
+    std::function<void(SelectedText)> selectionDone;
     std::uint64_t changeCount = 0;   // the clipboard's count right after this operation's own write
     std::uint64_t readBaseline = 0;  // fetches counted before the chord went out
     platform::MonotonicTime postedAt{};
     bool terminal = false;
     platform::PasteKeys pasteKeys = platform::PasteKeys::controlV;
-    bool tookSelection = false;  // PRIMARY holds the text too (the xterm family pastes from it)
     bool secret = false;
     // Whether the focused element takes text; nothing when accessibility could not tell.
     std::optional<bool> editableTarget;
@@ -89,8 +88,7 @@ void ClipboardService::complete(const std::shared_ptr<Operation>& op, PasteResul
     if (op->completed) return;
     op->completed = true;
     // A secret is not left where a middle click would paste it again.
-    if (op->tookSelection && op->secret)
-        if (const auto pasteboard = Platform::current().pasteboard) pasteboard->releaseSelection();
+    if (op->secret) giveBackSelection(op.get());
     if (op->done) Platform::mainQueue().async([done = op->done, result] { done(result); });
 }
 
@@ -100,20 +98,39 @@ PasteboardContent ClipboardService::adoptPending() {
     return pending_->original;
 }
 
-void ClipboardService::readReplaced(bool whole, std::function<void(Replaced)> then) {
-    if (pending_) return then({adoptPending(), pending_->original.text()});
+template <typename Result>
+void ClipboardService::offMainThread(std::function<Result(platform::Pasteboard&)> read,
+                                     std::function<void(Result)> then) {
     const auto pasteboard = Platform::current().pasteboard;
     if (!readQueue_) readQueue_ = Platform::makeSerialQueue("com.vantrel.clipboard.read");
     std::weak_ptr<ClipboardService> weak = weak_from_this();
-    readQueue_->async([pasteboard, whole, weak, then = std::move(then)] {
-        Replaced read;
-        if (whole) {
-            read.original = pasteboard->contents();
-            read.text = read.original->text();
-        } else {
-            read.text = pasteboard->string();
-        }
-        Platform::mainQueue().async([weak, then, read = std::move(read)]() mutable {
+    readQueue_->async([pasteboard, weak, read = std::move(read), then = std::move(then)] {
+        Result result = read(*pasteboard);
+        Platform::mainQueue().async([weak, then, result = std::move(result)]() mutable {
+            if (weak.lock()) then(std::move(result));
+        });
+    });
+}
+
+void ClipboardService::readReplaced(bool whole, std::function<void(Replaced)> then) {
+    if (pending_) return then({adoptPending(), pending_->original.text()});
+    std::weak_ptr<ClipboardService> weak = weak_from_this();
+    offMainThread<Replaced>(
+        [whole](platform::Pasteboard& pasteboard) {
+            Replaced read;
+            if (whole) {
+                auto got = pasteboard.readContents();
+                read.text = got.content.text();
+                read.original = std::move(got.content);
+                read.answered = got.answered;
+            } else {
+                auto got = pasteboard.readString();
+                read.text = std::move(got.text);
+                read.answered = got.answered;
+            }
+            return read;
+        },
+        [weak, then = std::move(then)](Replaced read) {
             auto self = weak.lock();
             if (!self) return;
             // A paste that began while this read was out holds the clipboard now: what the user
@@ -121,13 +138,13 @@ void ClipboardService::readReplaced(bool whole, std::function<void(Replaced)> th
             if (self->pending_) read = {self->adoptPending(), self->pending_->original.text()};
             then(std::move(read));
         });
-    });
 }
 
 bool ClipboardService::withdrawn(const std::shared_ptr<Operation>& op) {
     if (!op->proceed || op->proceed()) return false;
     Logger::info("Paste withdrawn before its keys were sent");
     restoreNow(op.get());  // what this paste replaced, if it saved anything
+    giveBackSelection(op.get());
     complete(op, PasteResult::failed(PasteError::cancelled));
     return true;
 }
@@ -165,8 +182,8 @@ void ClipboardService::paste(const std::string& text, ClipboardHandling handling
                  });
 }
 
-void ClipboardService::writeAndPaste(std::shared_ptr<Operation> op, const std::string& text,
-                                     ClipboardHandling handling, Replaced replaced) {
+void ClipboardService::writeAndPaste(std::shared_ptr<Operation> op, const std::string& text, ClipboardHandling handling,
+                                     Replaced replaced) {
     auto* pasteboard = Platform::current().pasteboard.get();
     if (!pasteboard) return complete(op, PasteResult::failed(PasteError::clipboardCopyFailed));
     const auto& original = replaced.original;
@@ -198,25 +215,62 @@ void ClipboardService::sendPasteChord(std::shared_ptr<Operation> op, const std::
     if (services.workspace)
         if (const auto front = services.workspace->frontmostApplication()) {
             op->terminal = front->isTerminal;
-            // A terminal of no known family gets the chord most of them paste with.
-            op->pasteKeys = front->isTerminal && front->pasteKeys == platform::PasteKeys::controlV
-                                ? platform::PasteKeys::controlShiftV
-                                : front->pasteKeys;
+            op->pasteKeys = platform::pasteKeysFor(*front);
         }
-    if (op->pasteKeys == platform::PasteKeys::shiftInsert && services.pasteboard)
-        op->tookSelection = services.pasteboard->takeSelection(text);
-    // A moment for the clipboard change to settle before the target is told to read it.
     std::weak_ptr<ClipboardService> weak = weak_from_this();
-    Platform::mainQueue().asyncAfter(kSettleDelay, [weak, op] {
-        auto self = weak.lock();
-        if (!self) return;
-        self->waitForModifiers(op, Platform::clock().now(), [weak, op] {
-            auto s = weak.lock();
-            if (!s || s->withdrawn(op)) return;
-            s->deleteSelectionIfStillThere(op);
-            s->postChord(op, platform::VirtualKey::v);
+    auto settleThenPaste = [weak, op] {
+        // A moment for the clipboard change to settle before the target is told to read it.
+        Platform::mainQueue().asyncAfter(kSettleDelay, [weak, op] {
+            auto self = weak.lock();
+            if (!self) return;
+            self->waitForModifiers(op, Platform::clock().now(), [weak, op] {
+                auto s = weak.lock();
+                if (!s) return;
+                auto send = [weak, op](std::optional<std::string> selected) {
+                    auto s = weak.lock();
+                    if (!s || s->withdrawn(op)) return;
+                    s->deleteSelectionIfStillThere(op, selected);
+                    s->postChord(op, platform::VirtualKey::v);
+                };
+                // A terminal's selection is not text the paste could replace, and its delete key
+                // goes to the shell.
+                if (!op->replacing || op->terminal) return send(std::nullopt);
+                s->offMainThread<std::optional<std::string>>(
+                    [](platform::Pasteboard& pasteboard) { return pasteboard.selectedText(); }, std::move(send));
+            });
         });
-    });
+    };
+    if (op->pasteKeys == platform::PasteKeys::shiftInsert && services.pasteboard)
+        return takeSelectionFor(op, text, std::move(settleThenPaste));
+    settleThenPaste();
+}
+
+void ClipboardService::takeSelectionFor(std::shared_ptr<Operation> op, const std::string& text,
+                                        std::function<void()> then) {
+    auto take = [this, op, text, then = std::move(then)](std::optional<std::string> original) {
+        // An earlier paste's selection is still out: what it saved is the user's.
+        if (pendingSelection_)
+            pendingSelection_->owner = op.get();
+        else
+            pendingSelection_ = PendingSelection{std::move(original), op.get()};
+        if (const auto pasteboard = Platform::current().pasteboard) pasteboard->takeSelection(text);
+        then();
+    };
+    if (pendingSelection_) return take(std::nullopt);
+    std::weak_ptr<ClipboardService> weak = weak_from_this();
+    offMainThread<platform::TextRead>([](platform::Pasteboard& pasteboard) { return pasteboard.readSelection(); },
+                                      [weak, take = std::move(take)](platform::TextRead read) {
+                                          if (!weak.lock()) return;
+                                          // An owner that did not answer cannot be given back.
+                                          take(read.answered ? std::move(read.text) : std::nullopt);
+                                      });
+}
+
+void ClipboardService::giveBackSelection(const Operation* owner) {
+    if (!pendingSelection_ || pendingSelection_->owner != owner) return;
+    const auto original = std::move(pendingSelection_->original);
+    pendingSelection_.reset();
+    if (const auto pasteboard = Platform::current().pasteboard) pasteboard->giveBackSelection(original);
 }
 
 void ClipboardService::pasteRestoringClipboard(const std::string& text, Completion done) {
@@ -258,12 +312,9 @@ void ClipboardService::replaceSelection(const std::string& text, const std::stri
         selected, deleted);
 }
 
-void ClipboardService::deleteSelectionIfStillThere(const std::shared_ptr<Operation>& op) {
-    // A terminal's selection is not text the paste could replace, and its delete key goes to the
-    // shell.
+void ClipboardService::deleteSelectionIfStillThere(const std::shared_ptr<Operation>& op,
+                                                   const std::optional<std::string>& selected) {
     if (!op->replacing || op->terminal) return;
-    const auto pasteboard = Platform::current().pasteboard;
-    const auto selected = pasteboard ? pasteboard->selectedText() : std::nullopt;
     if (!selected || *selected != *op->replacing) {
         Logger::info("The selection is no longer in place; pasting at the cursor");
         return;
@@ -301,37 +352,62 @@ void ClipboardService::copyOnly(const std::string& text, bool secret, std::funct
     });
 }
 
-void ClipboardService::readSelectedText(std::function<void(std::optional<std::string>)> done) {
+void ClipboardService::readSelectedText(std::function<void(SelectedText)> done, bool sendKeys) {
+    const auto services = Platform::current();
+    if (!services.pasteboard) {
+        Logger::warning("Clipboard unavailable — cannot read selected text.");
+        Platform::mainQueue().async([done = std::move(done)] { done({}); });
+        return;
+    }
+    const auto front = services.workspace ? services.workspace->frontmostApplication() : std::nullopt;
+    if (!sendKeys || (front && front->isTerminal)) return readSelectionWithoutKeys(std::move(done));
+    if (!hasAccessibilityPermission()) {
+        Logger::warning(
+            "Accessibility permission not granted — cannot read selected text. Run Vantrel in an X11 session "
+            "with the XTEST extension enabled.");
+        Platform::mainQueue().async([done = std::move(done)] { done({}); });
+        return;
+    }
     auto op = std::make_shared<Operation>();
     op->kind = Operation::Kind::readSelection;
     op->selectionDone = std::move(done);
-    const auto services = Platform::current();
-    auto* pasteboard = services.pasteboard.get();
-    if (!hasAccessibilityPermission() || !pasteboard) {
-        if (!pasteboard) Logger::warning("Clipboard unavailable — cannot read selected text.");
-        else
-            Logger::warning(
-                "Accessibility permission not granted — cannot read selected text. Run Vantrel in an X11 session "
-                "with the XTEST extension enabled.");
-        Platform::mainQueue().async([done = op->selectionDone] { done(std::nullopt); });
-        return;
-    }
     std::weak_ptr<ClipboardService> weak = weak_from_this();
     readReplaced(true, [weak, op](Replaced replaced) {
-        if (auto self = weak.lock()) self->startCopy(op, std::move(*replaced.original));
+        auto self = weak.lock();
+        if (!self) return;
+        if (!replaced.answered) {
+            // Copying would take the clipboard from an owner whose content could not be kept.
+            Logger::warning("The clipboard's owner does not answer; reading the selection without copying it");
+            return self->readSelectionWithoutKeys(std::move(op->selectionDone));
+        }
+        self->startCopy(op, std::move(*replaced.original));
     });
 }
 
+void ClipboardService::readSelectionWithoutKeys(std::function<void(SelectedText)> done) {
+    offMainThread<platform::TextRead>(
+        [](platform::Pasteboard& pasteboard) { return pasteboard.readSelection(); },
+        [done = std::move(done)](platform::TextRead read) {
+            SelectedText result{std::nullopt, !read.answered};
+            if (read.text && !read.text->empty()) result.text = std::move(read.text);
+            if (result.unreadable)
+                Logger::warning("The selection's owner does not answer; the selection could not be read");
+            else if (result.text)
+                Logger::info("Read selected text: " + std::to_string(text::characterCount(*result.text)) +
+                             " characters");
+            else
+                Logger::info("Nothing is selected");
+            done(std::move(result));
+        });
+}
+
 void ClipboardService::startCopy(std::shared_ptr<Operation> op, PasteboardContent original) {
-    const auto services = Platform::current();
-    auto* pasteboard = services.pasteboard.get();
+    auto* pasteboard = Platform::current().pasteboard.get();
     // This operation puts the user's content back itself.
     op->savedForSelection = std::move(original);
     pending_.reset();
     pasteboard->clear();
     op->changeCount = pasteboard->changeCount();
-    if (services.workspace)
-        if (const auto front = services.workspace->frontmostApplication()) op->terminal = front->isTerminal;
 
     std::weak_ptr<ClipboardService> weak = weak_from_this();
     waitForModifiers(op, Platform::clock().now(), [weak, op] {
@@ -348,9 +424,10 @@ void ClipboardService::waitForModifiers(std::shared_ptr<Operation> op, platform:
     const auto keyEvents = Platform::current().keyEvents;
     const double waited = Platform::clock().secondsSince(since);
     const bool shortcutHeld = op->holdKeys && op->holdKeys() && waited < kHeldShortcutWaitLimit.count();
-    const bool held = shortcutHeld || (keyEvents && (op->kind == Operation::Kind::readSelection
-                                                         ? keyEvents->anyKeyDown()
-                                                         : (keyEvents->heldModifiers() & platform::ModifierFlag::all) != 0));
+    const bool held =
+        shortcutHeld || (keyEvents && (op->kind == Operation::Kind::readSelection
+                                           ? keyEvents->anyKeyDown()
+                                           : (keyEvents->heldModifiers() & platform::ModifierFlag::all) != 0));
     if (!held) return then();
     if (!shortcutHeld && waited >= kModifierWaitLimit.count()) {
         Logger::warning("Modifier keys still held; sending the keystroke anyway");
@@ -364,45 +441,24 @@ void ClipboardService::waitForModifiers(std::shared_ptr<Operation> op, platform:
 
 void ClipboardService::postChord(std::shared_ptr<Operation> op, std::uint16_t keyCode) {
     const auto pasteboard = Platform::current().pasteboard;
-    // Terminal emulators keep Ctrl+V and Ctrl+C for the shell: their copy chord adds Shift, and
-    // each family pastes with its own keys.
-    const std::uint64_t modifiers =
-        platform::ModifierFlag::command | (op->terminal ? platform::ModifierFlag::shift : 0);
-    const auto chord =
-        keyCode == platform::VirtualKey::v ? pasteChord(op->pasteKeys) : PasteChord{keyCode, modifiers, {}};
+    // Each terminal family pastes with its own keys; a copy chord is never sent to a terminal.
+    const auto chord = keyCode == platform::VirtualKey::v ? pasteChord(op->pasteKeys)
+                                                          : PasteChord{keyCode, platform::ModifierFlag::command, {}};
     op->readBaseline = pasteboard->readCount();
     if (!simulateKeyPress(chord.keyCode, chord.modifiers)) {
         Logger::warning("Failed to simulate keyboard input");
-        if (op->kind == Operation::Kind::readSelection) return finishSelection(op, std::nullopt);
-        // The text stays on the clipboard for a manual paste, unless it is a secret.
-        if (op->kind == Operation::Kind::pasteRestoring || op->secret)
-            restoreNow(op.get());
-        else if (pending_ && pending_->owner == op.get())
-            pending_.reset();
+        if (op->kind == Operation::Kind::readSelection) return finishSelection(op, {});
+        leaveOrGiveBack(op);
         return complete(op, PasteResult::failed(PasteError::keySimulationFailed));
     }
     op->postedAt = Platform::clock().now();
+    if (op->kind == Operation::Kind::readSelection) return watchCopy(op);
     watchDelivery(op);
 }
 
 void ClipboardService::watchDelivery(std::shared_ptr<Operation> op) {
     auto pasteboard = Platform::current().pasteboard;
     const double elapsed = Platform::clock().secondsSince(op->postedAt);
-
-    if (op->kind == Operation::Kind::readSelection) {
-        // A change without text yet is not the end: an application may take the clipboard a moment
-        // before it can answer for it, and the change seen may be another one.
-        std::optional<std::string> copied;
-        if (pasteboard->changeCount() != op->changeCount) copied = pasteboard->string();
-        if ((!copied || copied->empty()) && elapsed < kCopyWaitLimit.count()) {
-            std::weak_ptr<ClipboardService> weak = weak_from_this();
-            Platform::mainQueue().asyncAfter(kPollInterval, [weak, op] {
-                if (auto self = weak.lock()) self->watchDelivery(op);
-            });
-            return;
-        }
-        return finishSelection(op, std::move(copied));
-    }
 
     if (pasteboard->changeCount() != op->changeCount) {
         // Someone replaced the text (a clipboard manager taking it over, a copy in another
@@ -411,7 +467,8 @@ void ClipboardService::watchDelivery(std::shared_ptr<Operation> op) {
             if (pending_->timer) pending_->timer->cancel();
             pending_.reset();
         }
-        return complete(op, PasteResult::ok());
+        complete(op, PasteResult::ok());
+        return scheduleSelectionGiveBack(op);
     }
     if (pasteboard->readCount() > op->readBaseline) return finishPaste(op, true);
     if (elapsed >= kDeliveryDeadline.count()) return finishPaste(op, op->editableTarget.value_or(false));
@@ -421,21 +478,49 @@ void ClipboardService::watchDelivery(std::shared_ptr<Operation> op) {
     });
 }
 
-void ClipboardService::finishSelection(std::shared_ptr<Operation> op, std::optional<std::string> copied) {
+void ClipboardService::watchCopy(std::shared_ptr<Operation> op) {
     auto pasteboard = Platform::current().pasteboard;
-    // One last read, with the whole read budget, of whatever changed meanwhile.
+    std::weak_ptr<ClipboardService> weak = weak_from_this();
+    auto later = [weak, op] {
+        Platform::mainQueue().asyncAfter(kPollInterval, [weak, op] {
+            if (auto self = weak.lock()) self->watchCopy(op);
+        });
+    };
+    const bool timeLeft = Platform::clock().secondsSince(op->postedAt) < kCopyWaitLimit.count();
+    if (pasteboard->changeCount() == op->changeCount) {
+        if (timeLeft) return later();
+        return finishSelection(op, {});
+    }
+    // A change without text yet is not the end: an application may take the clipboard a moment
+    // before it can answer for it, and the change seen may be another one. The new owner is asked
+    // off the main thread: it may be one that never answers.
+    offMainThread<platform::TextRead>(
+        [](platform::Pasteboard& p) { return p.readString(); },
+        [weak, op, later](platform::TextRead copied) {
+            auto self = weak.lock();
+            if (!self) return;
+            const bool empty = !copied.text || copied.text->empty();
+            if (empty && copied.answered && Platform::clock().secondsSince(op->postedAt) < kCopyWaitLimit.count())
+                return later();
+            self->finishSelection(op, std::move(copied));
+        });
+}
+
+void ClipboardService::finishSelection(std::shared_ptr<Operation> op, platform::TextRead copied) {
+    auto pasteboard = Platform::current().pasteboard;
     const bool changed = pasteboard->changeCount() != op->changeCount;
-    if ((!copied || copied->empty()) && changed) copied = pasteboard->string();
     if (op->savedForSelection.isEmpty())
         pasteboard->clear();
     else
         pasteboard->setContents(op->savedForSelection);
-    std::optional<std::string> result;
-    if (copied && !copied->empty()) {
+    SelectedText result{std::nullopt, !copied.answered};
+    if (copied.text && !copied.text->empty()) {
         // The log is published as it is written: it gets the size of the selection, never its words
         // (a selection may be a password or anything else private).
-        Logger::info("Read selected text: " + std::to_string(text::characterCount(*copied)) + " characters");
-        result = copied;
+        Logger::info("Read selected text: " + std::to_string(text::characterCount(*copied.text)) + " characters");
+        result.text = std::move(copied.text);
+    } else if (result.unreadable) {
+        Logger::warning("The application that took the copy does not answer; the selection could not be read");
     } else {
         Logger::info(changed ? "Copying the selection brought no text"
                              : "Copying the selection changed nothing (no selection)");
@@ -448,14 +533,31 @@ void ClipboardService::finishPaste(std::shared_ptr<Operation> op, bool delivered
         complete(op, PasteResult::ok());
         // Applications fetch several types in a row: give them a moment before the content changes.
         if (pending_ && pending_->owner == op.get()) scheduleRestore(op.get(), kRestoreGrace);
-        return;
+        return scheduleSelectionGiveBack(op);
     }
     Logger::warning("Paste was not received by any text field; the text is left on the clipboard");
-    if (op->kind == Operation::Kind::pasteRestoring || op->secret)
-        restoreNow(op.get());
-    else if (pending_ && pending_->owner == op.get())
-        pending_.reset();
+    leaveOrGiveBack(op);
     complete(op, PasteResult::failed(PasteError::pasteNotReceived));
+}
+
+void ClipboardService::leaveOrGiveBack(const std::shared_ptr<Operation>& op) {
+    // The text stays for a manual paste (the xterm family pastes it from the selection), unless it
+    // is a secret or the paste was one that always puts the previous content back.
+    if (op->kind == Operation::Kind::pasteRestoring || op->secret) {
+        restoreNow(op.get());
+        return giveBackSelection(op.get());
+    }
+    if (pending_ && pending_->owner == op.get()) pending_.reset();
+    if (pendingSelection_ && pendingSelection_->owner == op.get()) pendingSelection_.reset();
+}
+
+void ClipboardService::scheduleSelectionGiveBack(const std::shared_ptr<Operation>& op) {
+    if (!pendingSelection_ || pendingSelection_->owner != op.get()) return;
+    std::weak_ptr<ClipboardService> weak = weak_from_this();
+    // The operation is held until then: no later one can take its address and be mistaken for it.
+    Platform::mainQueue().asyncAfter(kRestoreGrace, [weak, op] {
+        if (auto self = weak.lock()) self->giveBackSelection(op.get());
+    });
 }
 
 void ClipboardService::scheduleRestore(const Operation* owner, Duration delay) {

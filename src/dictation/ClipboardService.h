@@ -2,6 +2,7 @@
 
 #include "app/SettingsEnumerations.h"
 #include "dictation/PasteError.h"
+#include "dictation/SelectedText.h"
 #include "platform/Clock.h"
 #include "platform/DispatchQueue.h"
 #include "platform/Pasteboard.h"
@@ -78,8 +79,12 @@ public:
     // Puts the text on the clipboard for the user to paste; a pending restore is dropped. The text
     // it replaces is read off the main thread first, so `done` runs once the write is made.
     void copyForManualPaste(const std::string& text, Completion done = {});
-    // Copies the frontmost application's selection and puts the previous content back.
-    void readSelectedText(std::function<void(std::optional<std::string>)> done);
+    // Reads the frontmost application's selection. An ordinary application is sent its copy chord
+    // and the clipboard's previous content is put back. A terminal is sent no key at all (its copy
+    // chord reaches some as ^C, an interrupt for the program running there): its selection is
+    // what X's PRIMARY holds. Neither is any key sent while `sendKeys` is false (a dictation
+    // records: its shortcut's keys are down) or when the clipboard's content could not be kept.
+    void readSelectedText(std::function<void(SelectedText)> done, bool sendKeys = true);
 
     // The clipboard text found just before the latest paste or copy (the user's, for overlapping
     // pastes).
@@ -95,6 +100,12 @@ private:
         const Operation* owner = nullptr;
         platform::CancellableRef timer;
     };
+    // The selection (X's PRIMARY) a paste into the xterm family took, and what it held before;
+    // given back once the paste is over, as the clipboard is. One at a time, like the clipboard's.
+    struct PendingSelection {
+        std::optional<std::string> original;  // nothing: the selection is given up
+        const Operation* owner = nullptr;
+    };
 
     // What a write is about to replace. A restore still pending from an earlier paste stands for
     // it (the clipboard holds that paste's text) and is taken over; otherwise the content is read
@@ -103,6 +114,7 @@ private:
     struct Replaced {
         std::optional<platform::PasteboardContent> original;  // set when whole or taken over
         std::optional<std::string> text;
+        bool answered = true;  // false: the owner did not answer, so the content is unknown
     };
     void readReplaced(bool whole, std::function<void(Replaced)> then);
     platform::PasteboardContent adoptPending();
@@ -113,22 +125,32 @@ private:
     // as previousClipboardContent, and no restore is owed any more.
     void copyOnly(const std::string& text, bool secret, std::function<void(bool copied)> then);
     void startCopy(std::shared_ptr<Operation> op, platform::PasteboardContent original);
+    void readSelectionWithoutKeys(std::function<void(SelectedText)> done);
+    // Runs `read` on the read queue and hands its result to `then` on the main queue.
+    template <typename Result>
+    void offMainThread(std::function<Result(platform::Pasteboard&)> read, std::function<void(Result)> then);
+    void takeSelectionFor(std::shared_ptr<Operation> op, const std::string& text, std::function<void()> then);
+    void giveBackSelection(const Operation* owner);
+    void scheduleSelectionGiveBack(const std::shared_ptr<Operation>& op);
+    void leaveOrGiveBack(const std::shared_ptr<Operation>& op);
+    void watchCopy(std::shared_ptr<Operation> op);
     bool withdrawn(const std::shared_ptr<Operation>& op);
     void sendPasteChord(std::shared_ptr<Operation> op, const std::string& text);
     void waitForModifiers(std::shared_ptr<Operation> op, platform::MonotonicTime since, std::function<void()> then);
     void pasteOver(const std::string& text, Completion done, std::optional<std::string> replacing,
                    std::shared_ptr<bool> selectionDeleted);
     void postChord(std::shared_ptr<Operation> op, std::uint16_t keyCode);
-    void deleteSelectionIfStillThere(const std::shared_ptr<Operation>& op);
+    void deleteSelectionIfStillThere(const std::shared_ptr<Operation>& op, const std::optional<std::string>& selected);
     void watchDelivery(std::shared_ptr<Operation> op);
     void finishPaste(std::shared_ptr<Operation> op, bool delivered);
-    void finishSelection(std::shared_ptr<Operation> op, std::optional<std::string> copied);
+    void finishSelection(std::shared_ptr<Operation> op, platform::TextRead copied);
     void scheduleRestore(const Operation* owner, platform::Duration delay);
     void restoreNow(const Operation* owner);
     void complete(const std::shared_ptr<Operation>& op, PasteResult result);
 
     std::optional<std::string> previousClipboardContent_;
     std::optional<PendingRestore> pending_;
+    std::optional<PendingSelection> pendingSelection_;
     platform::DispatchQueueRef readQueue_;
 };
 

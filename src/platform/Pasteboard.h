@@ -46,16 +46,28 @@ inline std::optional<std::string> PasteboardContent::text() const {
     return std::nullopt;
 }
 
-// The general (CLIPBOARD) pasteboard. Writes return promptly. Reading another application's
-// content waits for that application: each request is bounded, and an owner that leaves one
-// unanswered is taken for one that will not answer (its content reads as nothing until the
-// clipboard changes hands), but callers on the main thread still read off it.
+// A read of content another application holds. `answered` is false when its owner left a request
+// unanswered within the bound (a stopped or hung process): what came back is then incomplete, and
+// nothing read does not mean that nothing is there.
+struct ContentRead {
+    PasteboardContent content;
+    bool answered = true;
+};
+struct TextRead {
+    std::optional<std::string> text;
+    bool answered = true;
+};
+
+// The general (CLIPBOARD) pasteboard. Writes return promptly and never wait for another
+// application. Reading another application's content waits for that application, each request
+// bounded: callers on the main thread read off it.
 class Pasteboard {
 public:
     virtual ~Pasteboard() = default;
 
     // The plain text on the pasteboard, if any.
-    virtual std::optional<std::string> string() = 0;
+    virtual std::optional<std::string> string() { return readString().text; }
+    virtual TextRead readString() = 0;
     // The same, cut after `maxBytes` bytes (possibly inside a character): enough to tell a text
     // longer than a caller's bound without taking in all of it.
     virtual std::optional<std::string> stringPrefix(std::size_t maxBytes) {
@@ -65,7 +77,8 @@ public:
     }
     // Every representation of the current content (empty when the pasteboard is empty or its
     // owner did not answer in time).
-    virtual PasteboardContent contents() = 0;
+    virtual PasteboardContent contents() { return readContents().content; }
+    virtual ContentRead readContents() = 0;
     // Replace the content; false when the pasteboard could not be taken.
     virtual bool setString(const std::string& text) = 0;
     virtual bool setContents(const PasteboardContent& content) = 0;
@@ -79,13 +92,17 @@ public:
     // The text selected now in whichever application holds the selection (X's PRIMARY), read
     // without copying anything; nothing when no text is selected or the platform has no such
     // selection.
-    virtual std::optional<std::string> selectedText() { return std::nullopt; }
+    virtual std::optional<std::string> selectedText() { return readSelection().text; }
+    virtual TextRead readSelection() { return {}; }
     // Makes `text` the selection (X's PRIMARY), for applications that paste from it; their
     // fetches count in readCount like the clipboard's. False when the platform has no selection or
     // it could not be taken.
     virtual bool takeSelection(const std::string& /*text*/) { return false; }
     // Gives up a selection taken with takeSelection, if this process still holds it.
     virtual void releaseSelection() {}
+    // Puts `previous` back as the selection (gives it up when nothing), but only while this
+    // process still holds the selection it took: false when another application took it since.
+    virtual bool giveBackSelection(const std::optional<std::string>& /*previous*/) { return false; }
 };
 
 }  // namespace vantrel::platform

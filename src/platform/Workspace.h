@@ -24,11 +24,19 @@ struct RunningApplication {
     std::optional<std::string> bundleIdentifier;
     std::optional<std::string> localizedName;
     int processIdentifier = 0;
-    // A terminal emulator: its paste and copy chords carry Shift.
+    // A terminal emulator: Ctrl+V and Ctrl+C belong to the program running in it, so it pastes with
+    // other keys and is never sent a copy chord.
     bool isTerminal = false;
     PasteKeys pasteKeys = PasteKeys::controlV;
     friend bool operator==(const RunningApplication&, const RunningApplication&) = default;
 };
+
+// The keys that paste into the application: a terminal of no known family takes the chord most
+// terminals paste with.
+inline PasteKeys pasteKeysFor(const RunningApplication& application) {
+    if (application.isTerminal && application.pasteKeys == PasteKeys::controlV) return PasteKeys::controlShiftV;
+    return application.pasteKeys;
+}
 
 // One top-level window of the desktop (an X11 window id); stable for the window's life.
 using WindowId = std::uint64_t;

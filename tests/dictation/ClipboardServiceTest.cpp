@@ -23,7 +23,6 @@ PasteOptions pasteOptions(bool secret, std::optional<bool> editableTarget) {
     return options;
 }
 
-
 PasteboardContent textAndImage(const std::string& text) {
     PasteboardContent c = textContent(text);
     c.representations.push_back({"image/png", {0x89, 'P', 'N', 'G', 0, 1, 2, 3}, "image/png", 8});
@@ -134,25 +133,29 @@ TEST_F(ClipboardServiceTest, ModifierWaitIsBounded) {
 
 // Each family gets the keys it pastes with; the xterm family pastes PRIMARY, so it holds the text
 // too (and a secret is taken back from it once delivered).
+// Whatever the family, the user's own selection (PRIMARY, which the xterm family pastes from) is
+// theirs again once the paste is over, and a secret is left in neither.
 TEST_F(ClipboardServiceTest, EachTerminalFamilyGetsItsOwnPasteKeys) {
     struct Case {
         const char* name;
+        bool terminal;
         PasteKeys keys;
         std::uint16_t keyCode;
         std::uint64_t modifiers;
-        bool fromSelection;
     };
     const Case cases[] = {
-        {"an editor", PasteKeys::controlV, VirtualKey::v, ModifierFlag::command, false},
-        {"VTE, Konsole, kitty, alacritty", PasteKeys::controlShiftV, VirtualKey::v,
-         ModifierFlag::command | ModifierFlag::shift, false},
-        {"xterm, urxvt", PasteKeys::shiftInsert, VirtualKey::insert, ModifierFlag::shift, true},
+        {"an editor", false, PasteKeys::controlV, VirtualKey::v, ModifierFlag::command},
+        {"VTE, Konsole, kitty, alacritty", true, PasteKeys::controlShiftV, VirtualKey::v,
+         ModifierFlag::command | ModifierFlag::shift},
+        {"a terminal of no known family", true, PasteKeys::controlV, VirtualKey::v,
+         ModifierFlag::command | ModifierFlag::shift},
+        {"xterm, urxvt", true, PasteKeys::shiftInsert, VirtualKey::insert, ModifierFlag::shift},
     };
     for (const auto& c : cases) {
         for (const bool secret : {false, true}) {
             SCOPED_TRACE(std::string(c.name) + (secret ? " (secret)" : ""));
             pasteboard->setSelectedText(std::string("the user's own selection"));
-            RunningApplication front{"com.example.App", "App", 7, c.keys != PasteKeys::controlV};
+            RunningApplication front{"com.example.App", "App", 7, c.terminal};
             front.pasteKeys = c.keys;
             workspace->setFrontmost(front);
             keys->setOnPost([&](const RecordingKeyEvents::Posted& posted) {
@@ -171,13 +174,7 @@ TEST_F(ClipboardServiceTest, EachTerminalFamilyGetsItsOwnPasteKeys) {
             EXPECT_EQ(keys->posted().back().modifiers, c.modifiers);
             EXPECT_EQ(pastedTexts, (std::vector<std::optional<std::string>>{"ls -la"}));
             EXPECT_EQ(results, (std::vector<PasteResult>{PasteResult::ok()}));
-            const auto selection = pasteboard->selectedText();
-            if (!c.fromSelection)
-                EXPECT_EQ(selection, "the user's own selection");
-            else if (secret)
-                EXPECT_EQ(selection, std::nullopt);
-            else
-                EXPECT_EQ(selection, "ls -la");
+            EXPECT_EQ(pasteboard->selectedText(), "the user's own selection");
             platform.loop->advance(Duration{3});
         }
     }
@@ -421,10 +418,15 @@ TEST_F(ClipboardServiceTest, ReadSelectedTextCopiesAndRestores) {
     platform.loop->asyncAfter(Duration{0.2}, [this] { keys->setHeldModifiers(0); });
     keys->setOnPost([&](const RecordingKeyEvents::Posted& posted) {
         if (posted.keyCode == VirtualKey::c)
-            platform.loop->asyncAfter(Duration{0.05}, [&] { pasteboard->putContentFromAnotherApp(textContent(selection)); });
+            platform.loop->asyncAfter(Duration{0.05},
+                                      [&] { pasteboard->putContentFromAnotherApp(textContent(selection)); });
     });
     std::vector<std::optional<std::string>> read;
-    service->readSelectedText([&](std::optional<std::string> s) { read.push_back(s); });
+    const auto into = [&](SelectedText s) {
+        EXPECT_FALSE(s.unreadable);
+        read.push_back(s.text);
+    };
+    service->readSelectedText(into);
     platform.loop->advance(Duration{1});
     ASSERT_EQ(read.size(), 1u);
     EXPECT_EQ(read[0], selection);
@@ -438,7 +440,7 @@ TEST_F(ClipboardServiceTest, ReadSelectedTextCopiesAndRestores) {
     // hand the chord to the shortcut's owner).
     keys->setOtherKeyDown(true);
     platform.loop->asyncAfter(Duration{0.15}, [this] { keys->setOtherKeyDown(false); });
-    service->readSelectedText([&](std::optional<std::string> s) { read.push_back(s); });
+    service->readSelectedText(into);
     platform.loop->advance(Duration{0.14});
     EXPECT_EQ(keys->posted().size(), 1u);
     platform.loop->advance(Duration{1});
@@ -448,14 +450,14 @@ TEST_F(ClipboardServiceTest, ReadSelectedTextCopiesAndRestores) {
     read.pop_back();
 
     keys->setOnPost(nullptr);  // nothing selected: the copy never arrives
-    service->readSelectedText([&](std::optional<std::string> s) { read.push_back(s); });
+    service->readSelectedText(into);
     platform.loop->advance(Duration{1});
     ASSERT_EQ(read.size(), 2u);
     EXPECT_EQ(read[1], std::nullopt);
     EXPECT_EQ(pasteboard->contents(), textAndImage("A"));
 
     accessibility->setTrusted(false);
-    service->readSelectedText([&](std::optional<std::string> s) { read.push_back(s); });
+    service->readSelectedText(into);
     platform.loop->runUntilIdle();
     EXPECT_EQ(read.size(), 3u);
     EXPECT_EQ(logged("[WARNING] Accessibility permission not granted — cannot read selected text."), 1);
@@ -504,4 +506,118 @@ TEST_F(ClipboardServiceTest, AWithdrawnPasteSendsNothingAndPutsTheClipboardBack)
     platform.loop->advance(Duration{3});
     EXPECT_EQ(keys->posted().size(), 1u);
     EXPECT_EQ(asked, 1);
+}
+
+// A terminal passes its copy chord on to the program running there as ^C, and while a dictation
+// records the shortcut's keys are down: neither is sent a key. Its selection is read from PRIMARY,
+// the clipboard is left alone, and an owner of the selection that does not answer makes it
+// unreadable rather than empty.
+TEST_F(ClipboardServiceTest, ATerminalOrARecordingIsSentNoCopyKeys) {
+    struct Case {
+        const char* name;
+        bool terminal;
+        bool sendKeys;
+        bool silentSelection;
+        SelectedText expected;
+    };
+    const Case cases[] = {
+        {"a terminal", true, true, false, {"sleep 20", false}},
+        {"an editor while a dictation records", false, false, false, {"sleep 20", false}},
+        {"a terminal whose selection's owner stopped", true, true, true, {std::nullopt, true}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        pasteboard->putContentFromAnotherApp(textAndImage("A"));
+        if (c.silentSelection)
+            pasteboard->setSelectedTextFromSilentApp("sleep 20");
+        else
+            pasteboard->setSelectedText(std::string("sleep 20"));
+        workspace->setFrontmost(RunningApplication{"com.apple.Terminal", "Terminal", 9, c.terminal});
+        const auto changes = pasteboard->changeCount();
+        const int clipboardReads = pasteboard->contentReads();
+        std::vector<SelectedText> read;
+        service->readSelectedText([&](SelectedText s) { read.push_back(s); }, c.sendKeys);
+        platform.loop->advance(Duration{1});
+        EXPECT_TRUE(keys->posted().empty());
+        EXPECT_EQ(read, (std::vector<SelectedText>{c.expected}));
+        EXPECT_EQ(pasteboard->changeCount(), changes);
+        EXPECT_EQ(pasteboard->contentReads(), clipboardReads);
+    }
+}
+
+// What the clipboard holds cannot be kept when its owner does not answer: copying over it would
+// lose it, so the selection is read from PRIMARY instead. A copy taken by an application that then
+// does not answer leaves the selection unreadable, and the clipboard as it was.
+TEST_F(ClipboardServiceTest, OwnersThatDoNotAnswerAreNeitherCopiedOverNorWaitedFor) {
+    pasteboard->putContentFromSilentApp(textContent("A"));
+    pasteboard->setSelectedText(std::string("from the selection"));
+    const auto changes = pasteboard->changeCount();
+    std::vector<SelectedText> read;
+    service->readSelectedText([&](SelectedText s) { read.push_back(s); });
+    platform.loop->advance(Duration{1});
+    EXPECT_TRUE(keys->posted().empty());
+    EXPECT_EQ(read, (std::vector<SelectedText>{{"from the selection", false}}));
+    EXPECT_EQ(pasteboard->changeCount(), changes);
+
+    pasteboard->putContentFromAnotherApp(textAndImage("A"));
+    keys->setOnPost([&](const RecordingKeyEvents::Posted& posted) {
+        if (posted.keyCode == VirtualKey::c)
+            platform.loop->asyncAfter(Duration{0.05}, [&] { pasteboard->putContentFromSilentApp(textContent("x")); });
+    });
+    read.clear();
+    service->readSelectedText([&](SelectedText s) { read.push_back(s); });
+    platform.loop->advance(Duration{1});
+    EXPECT_EQ(keys->posted().size(), 1u);
+    EXPECT_EQ(read, (std::vector<SelectedText>{{std::nullopt, true}}));
+    EXPECT_EQ(pasteboard->contents(), textAndImage("A"));
+    EXPECT_EQ(logged("the selection could not be read"), 1);
+}
+
+// The xterm family pastes from PRIMARY, so a paste there takes the user's selection: it is given
+// back as the clipboard is, and only while nobody selected anything since. Overlapping pastes give
+// back the user's, not the first paste's text. A paste nobody took leaves the text where
+// Shift+Insert pastes it, except a secret.
+TEST_F(ClipboardServiceTest, TheSelectionAPasteIntoTheXtermFamilyTookIsGivenBack) {
+    RunningApplication xterm{"com.apple.Terminal", "XTerm", 7, true};
+    xterm.pasteKeys = PasteKeys::shiftInsert;
+    workspace->setFrontmost(xterm);
+    keys->setOnPost([&](const RecordingKeyEvents::Posted&) {
+        if (targetReadsAfter)
+            platform.loop->asyncAfter(Duration{*targetReadsAfter},
+                                      [&] { pastedTexts.push_back(pasteboard->selectionReadByAnotherApp()); });
+    });
+
+    pasteboard->setSelectedText(std::string("mine"));
+    service->paste("one", ClipboardHandling::dontModify, record());
+    platform.loop->advance(Duration{0.1});  // "one" was fetched, its selection not yet given back
+    service->paste("two", ClipboardHandling::dontModify, record());
+    platform.loop->advance(Duration{2});
+    EXPECT_EQ(pastedTexts, (std::vector<std::optional<std::string>>{"one", "two"}));
+    EXPECT_EQ(pasteboard->selectedText(), "mine");
+
+    pasteboard->setSelectedText(std::nullopt);  // nothing selected anywhere
+    service->paste("three", ClipboardHandling::preserveContent, record());
+    platform.loop->advance(Duration{2});
+    EXPECT_EQ(pasteboard->selectedText(), std::nullopt);
+    EXPECT_FALSE(pasteboard->selectionIsOurs());
+
+    pasteboard->setSelectedText(std::string("mine"));
+    keys->setOnPost([&](const RecordingKeyEvents::Posted&) {
+        platform.loop->asyncAfter(Duration{0.05}, [&] {
+            pasteboard->selectionReadByAnotherApp();
+            pasteboard->setSelectedText(std::string("selected since"));
+        });
+    });
+    service->paste("four", ClipboardHandling::dontModify, record());
+    platform.loop->advance(Duration{2});
+    EXPECT_EQ(pasteboard->selectedText(), "selected since");
+
+    keys->setOnPost(nullptr);  // nobody takes the paste
+    for (const bool secret : {false, true}) {
+        pasteboard->setSelectedText(std::string("mine"));
+        service->paste("five", ClipboardHandling::dontModify, record(), pasteOptions(secret, std::nullopt));
+        platform.loop->advance(Duration{3});
+        EXPECT_EQ(results.back(), PasteResult::failed(PasteError::pasteNotReceived));
+        EXPECT_EQ(pasteboard->selectedText(), secret ? "mine" : "five") << secret;
+    }
 }

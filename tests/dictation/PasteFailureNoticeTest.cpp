@@ -1,3 +1,4 @@
+#include "dictation/PasteChord.h"
 #include "dictation/PasteFailureNotice.h"
 
 #include <gtest/gtest.h>
@@ -32,4 +33,9 @@ TEST(PasteFailureNotice, SaysWhereTheTextIs) {
         EXPECT_NE(message.find(std::string("press ") + keys + " to paste it."), std::string::npos) << message;
         EXPECT_EQ(message.find("Ctrl+V"), std::string::npos) << message;
     }
+    // A terminal no table names pastes, and is told to paste, with the chord most terminals take.
+    platform::RunningApplication unknownTerminal{"Quietterm", "Quietterm", 5, true};
+    EXPECT_EQ(pasteChord(platform::pasteKeysFor(unknownTerminal)).keys, "Ctrl+Shift+V");
+    unknownTerminal.isTerminal = false;
+    EXPECT_EQ(pasteChord(platform::pasteKeysFor(unknownTerminal)).keys, "Ctrl+V");
 }

@@ -291,8 +291,11 @@ VantrelAppDelegate::Dependencies CompositionRoot::delegateDependencies() {
         const auto workspace = Platform::current().workspace;
         return workspace ? workspace->frontmostApplication() : std::nullopt;
     };
-    s.readSelectedText = [clip = clipboard](std::function<void(std::optional<std::string>)> done) {
-        clip->readSelectedText(std::move(done));
+    // While a dictation records its shortcut is held: a copy chord sent then reaches the
+    // application with the shortcut's modifiers, or a terminal's program as an interrupt.
+    s.readSelectedText = [clip = clipboard, session](std::function<void(SelectedText)> done) {
+        const auto dictation = session.lock();
+        clip->readSelectedText(std::move(done), !(dictation && dictation->isDictating()));
     };
     std::weak_ptr<session::RewriteMemory> memory = rewriteMemory;
     s.lastPolishedText = [memory] {

@@ -6,15 +6,20 @@ namespace vantrel {
 
 std::optional<RewritePaletteRequest> RewritePaletteRequest::decide(
     const std::optional<platform::RunningApplication>& front, const std::optional<std::string>& selection,
-    const std::string& lastPolishedText, const AppSettings& settings, std::string_view ownApplicationId) {
+    const std::string& lastPolishedText, const AppSettings& settings, std::string_view ownApplicationId,
+    bool selectionUnreadable) {
     std::optional<std::string> selected;
     if (selection) {
         auto text = text::trimmed(*selection);
         if (!text.empty()) selected = std::move(text);
     }
-    if (!selected && lastPolishedText.empty()) return std::nullopt;
-
     RewritePaletteRequest request;
+    request.selectionUnreadable = selectionUnreadable;
+    if (!selected && lastPolishedText.empty()) {
+        if (!selectionUnreadable) return std::nullopt;
+        return request;
+    }
+
     request.previewText = selected.value_or(lastPolishedText);
     request.selectedText = std::move(selected);
     for (const auto& mode : settings.rewriteModes)

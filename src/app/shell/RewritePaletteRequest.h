@@ -15,16 +15,21 @@ namespace vantrel {
 struct RewritePaletteRequest {
     std::optional<std::string> selectedText;  // trimmed, never empty
     std::string previewText;                  // the selection, else the last delivered text
-    std::vector<RewriteMode> modes;           // the enabled ones, in stored order
+    // The application holding the selection did not answer, so the selection is not known: the
+    // palette says so. With no last text either, there is nothing to rewrite (previewText empty)
+    // and that is all it does.
+    bool selectionUnreadable = false;
+    std::vector<RewriteMode> modes;  // the enabled ones, in stored order
     std::vector<std::string> hiddenActions;
     // The application to rewrite in; none when it was this application or there was none.
     std::optional<platform::RunningApplication> target;
 
-    // Nothing when there is no text at all (no selection, nothing dictated yet).
+    // Nothing when there is no text at all (no selection, nothing dictated yet) and nothing to say.
     static std::optional<RewritePaletteRequest> decide(const std::optional<platform::RunningApplication>& front,
                                                        const std::optional<std::string>& selection,
-                                                       const std::string& lastPolishedText,
-                                                       const AppSettings& settings, std::string_view ownApplicationId);
+                                                       const std::string& lastPolishedText, const AppSettings& settings,
+                                                       std::string_view ownApplicationId,
+                                                       bool selectionUnreadable = false);
 };
 
 }  // namespace vantrel

@@ -1,10 +1,11 @@
 #pragma once
 
+#include "app/Uuid.h"
 #include "app/shell/AISetupPrompt.h"
 #include "app/shell/RewritePaletteRequest.h"
 #include "app/shell/ShellWindowFactory.h"
-#include "app/Uuid.h"
 #include "app/shell/StartupDiagnostics.h"
+#include "dictation/SelectedText.h"
 #include "platform/DispatchQueue.h"
 #include "platform/HotKeys.h"
 #include "platform/NotificationCenter.h"
@@ -63,9 +64,9 @@ public:
         std::function<void()> sweepLeftoverRecordings;
         std::function<void()> shutdownAudio;
 
-        // Rewrite: the front application, its selection (copied through the clipboard; completes
-        // on the main queue), the last delivered text, and the palette itself.
-        std::function<void(std::function<void(std::optional<std::string>)>)> readSelectedText;
+        // Rewrite: the front application, its selection (read off the main thread; completes on
+        // the main queue), the last delivered text, and the palette itself.
+        std::function<void(std::function<void(SelectedText)>)> readSelectedText;
         std::function<std::optional<platform::RunningApplication>()> frontApplication;
         std::function<std::string()> lastPolishedText;
         std::function<void(const RewritePaletteRequest&)> openRewritePalette;

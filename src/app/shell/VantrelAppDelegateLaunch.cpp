@@ -281,11 +281,14 @@ void VantrelAppDelegate::registerShortcuts() {
 
 void VantrelAppDelegate::showRewritePalette() {
     auto front = services_.frontApplication ? services_.frontApplication() : std::nullopt;
-    auto open = [this, alive = std::weak_ptr<int>(lifetime_), front](std::optional<std::string> selection) {
+    auto open = [this, alive = std::weak_ptr<int>(lifetime_), front](SelectedText selection) {
         if (!alive.lock()) return;
         const std::string last = services_.lastPolishedText ? services_.lastPolishedText() : std::string();
         const auto settings = services_.appState ? services_.appState->settings() : AppSettings{};
-        const auto request = RewritePaletteRequest::decide(front, selection, last, settings, deps_.ownApplicationId);
+        const auto request = RewritePaletteRequest::decide(front, selection.text, last, settings,
+                                                           deps_.ownApplicationId, selection.unreadable);
+        // A selection that could not be read still reaches the palette, which says so.
+        if (selection.unreadable) Logger::warning("Rewrite palette: the selection could not be read");
         if (!request) {
             Logger::info("Rewrite palette: no text available");
             return;
@@ -297,12 +300,12 @@ void VantrelAppDelegate::showRewritePalette() {
         Logger::info("Rewrite palette requested (" + std::to_string(request->previewText.size()) +
                      " characters of text); no palette is installed");
     };
-    // The copy runs through the clipboard and completes on a later turn of the main loop, so
-    // the main thread never sleeps waiting for the front application.
+    // The selection is read off the main thread and completes on a later turn of the main loop,
+    // so the main thread never waits for the front application or a clipboard owner.
     if (services_.readSelectedText)
         services_.readSelectedText(std::move(open));
     else
-        open(std::nullopt);
+        open({});
 }
 
 void VantrelAppDelegate::promptForAISetup() {

@@ -179,7 +179,7 @@ DictationService::Dependencies dependencies(std::shared_ptr<TranscriptionService
     d.frontmostAppName = [] { return SmartContextService::shared()->frontmostAppName(); };
     d.frontmostPasteKeys = [] {
         const auto front = frontApplication();
-        return front ? front->pasteKeys : platform::PasteKeys::controlV;
+        return front ? platform::pasteKeysFor(*front) : platform::PasteKeys::controlV;
     };
     d.effectiveProviderId = [](const AppSettings& s) { return SmartContextService::shared()->effectiveProviderId(s); };
     d.effectiveTone = [](const AppSettings& s) { return SmartContextService::shared()->effectiveTone(s); };

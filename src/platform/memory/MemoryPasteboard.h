@@ -10,17 +10,17 @@ namespace vantrel::platform::memory {
 // copy made elsewhere, readByAnotherApp() a paste that fetched the content.
 class MemoryPasteboard : public Pasteboard {
 public:
-    std::optional<std::string> string() override {
+    TextRead readString() override {
         std::lock_guard lock(mutex_);
         ++contentReads_;
-        if (silentOwner()) return std::nullopt;
-        return content_.text();
+        if (silentOwner()) return {std::nullopt, false};
+        return {content_.text()};
     }
-    PasteboardContent contents() override {
+    ContentRead readContents() override {
         std::lock_guard lock(mutex_);
         ++contentReads_;
-        if (silentOwner()) return {};
-        return content_;
+        if (silentOwner()) return {{}, false};
+        return {content_};
     }
     bool setString(const std::string& text) override {
         return setContents({{{"UTF8_STRING", {text.begin(), text.end()}, "UTF8_STRING", 8}}});
@@ -50,9 +50,11 @@ public:
         return readCount_;
     }
 
-    std::optional<std::string> selectedText() override {
+    TextRead readSelection() override {
         std::lock_guard lock(mutex_);
-        return selected_;
+        ++selectionReads_;
+        if (selectionSilent_ && !selectionOurs_) return {std::nullopt, false};
+        return {selected_};
     }
     bool takeSelection(const std::string& text) override {
         std::lock_guard lock(mutex_);
@@ -65,6 +67,17 @@ public:
         if (selectionOurs_) selected_.reset();
         selectionOurs_ = false;
     }
+    bool giveBackSelection(const std::optional<std::string>& previous) override {
+        std::lock_guard lock(mutex_);
+        if (!selectionOurs_) return false;
+        selected_ = previous;
+        selectionOurs_ = previous.has_value();
+        return true;
+    }
+    bool selectionIsOurs() const {
+        std::lock_guard lock(mutex_);
+        return selectionOurs_;
+    }
     // Another application fetched the selection this process took.
     std::optional<std::string> selectionReadByAnotherApp() {
         std::lock_guard lock(mutex_);
@@ -76,6 +89,17 @@ public:
         std::lock_guard lock(mutex_);
         selected_ = std::move(text);
         selectionOurs_ = false;
+        selectionSilent_ = false;
+    }
+    // Text selected in an application that then stopped answering: reads of it give up.
+    void setSelectedTextFromSilentApp(std::string text) {
+        setSelectedText(std::move(text));
+        std::lock_guard lock(mutex_);
+        selectionSilent_ = true;
+    }
+    int selectionReads() const {
+        std::lock_guard lock(mutex_);
+        return selectionReads_;
     }
 
     // Another application copied something.
@@ -93,7 +117,8 @@ public:
         return content_;
     }
     // Another application took the clipboard and then stopped answering: reads give what the
-    // real pasteboard gives once its bound passed, nothing, until the clipboard changes hands.
+    // real pasteboard gives once its bound passed, nothing and unanswered, for as long as it holds
+    // the clipboard.
     void putContentFromSilentApp(PasteboardContent content) {
         putContentFromAnotherApp(std::move(content));
         std::lock_guard lock(mutex_);
@@ -122,6 +147,8 @@ private:
     bool failWrites_ = false;
     std::optional<std::string> selected_;
     bool selectionOurs_ = false;
+    bool selectionSilent_ = false;
+    int selectionReads_ = 0;
 };
 
 // Shorthands for tests.

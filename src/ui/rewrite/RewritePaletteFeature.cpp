@@ -15,13 +15,19 @@ RewritePaletteFeature::RewritePaletteFeature(Dependencies dependencies) : deps_(
 RewritePaletteFeature::~RewritePaletteFeature() = default;
 
 void RewritePaletteFeature::open(const RewritePaletteRequest& request) {
+    if (request.selectionUnreadable) {
+        if (!toast_) toast_ = std::make_unique<RewriteToast>(deps_.workspace);
+        toast_->showMessage(std::string(kSelectionUnreadable), false);
+    }
+    if (request.previewText.empty()) return;
     if (!window_) {
         window_ = std::make_unique<RewritePaletteWindow>(deps_.workspace, deps_.hotKeys);
         // The palette never takes the focus, so this application becoming active means the user
         // went to one of its windows: the palette goes at once, without a fade.
-        QObject::connect(qApp, &QGuiApplication::applicationStateChanged, window_.get(), [this](Qt::ApplicationState state) {
-            if (state == Qt::ApplicationActive) hide();
-        });
+        QObject::connect(qApp, &QGuiApplication::applicationStateChanged, window_.get(),
+                         [this](Qt::ApplicationState state) {
+                             if (state == Qt::ApplicationActive) hide();
+                         });
     }
     if (!toast_) toast_ = std::make_unique<RewriteToast>(deps_.workspace);
     auto report = [toast = toast_.get()](PaletteResult result) { toast->showMessage(result.message, result.success); };
@@ -50,7 +56,8 @@ std::function<void(const RewritePaletteRequest&)> makeRewritePaletteOpener(
     auto service = std::dynamic_pointer_cast<RewriteService>(lastTextStore);
     if (!service) service = StandardRewriteModels::makeRewriteService(settings, std::move(lastTextStore));
     auto workspace = platform::Platform::current().workspace;
-    auto rewriter = PaletteRewriter::make({service, makeRewriteClipboard(ClipboardService::shared()), workspace, nullptr});
+    auto rewriter =
+        PaletteRewriter::make({service, makeRewriteClipboard(ClipboardService::shared()), workspace, nullptr});
     auto feature = std::make_shared<RewritePaletteFeature>(RewritePaletteFeature::Dependencies{
         rewriter, workspace, platform::Platform::current().hotKeys, [settings] { return settings().fontSizeScale; }});
     return [feature](const RewritePaletteRequest& request) { feature->open(request); };

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <string_view>
 
 namespace vantrel::ui {
 
@@ -23,6 +24,11 @@ public:
         std::shared_ptr<platform::HotKeys> hotKeys;    // Escape while the palette is shown
         std::function<FontSizeScale()> fontSizeScale;  // null: standard
     };
+
+    // Shown beside the palette (or alone, with nothing else to rewrite) when the application
+    // holding the selection did not answer.
+    static constexpr std::string_view kSelectionUnreadable =
+        "Couldn't read the selection: the application holding it is not responding";
 
     explicit RewritePaletteFeature(Dependencies dependencies);
     ~RewritePaletteFeature();

@@ -19,7 +19,12 @@
 #include "dictation/session/DictationService.h"
 #include "history/HistoryService.h"
 #include "platform/memory/MemoryAudioEngine.h"
+#include "platform/memory/MemoryPasteboard.h"
 #include "platform/memory/MemoryPlatform.h"
+#include "platform/memory/RecordingKeyEvents.h"
+#include "platform/memory/ScriptedSpeechRecognizer.h"
+#include "platform/memory/SettableAccessibility.h"
+#include "platform/memory/SettableWorkspace.h"
 #include "polish/CorrectionMemoryService.h"
 #include "polish/RuleBasedPolisher.h"
 #include "speech/AudioFeedbackService.h"
@@ -206,8 +211,8 @@ TEST_F(CompositionRootTest, TheRecordingSweepKeepsHeldAndReferencedRecordings) {
 TEST_F(CompositionRootTest, AnHourOldRecordingGoesEvenWhenHistoryNamesItUnlessAProcessUsesIt) {
     namespace fs = std::filesystem;
     const fs::path folder = platform_->paths->temporary();
-    const auto anHourAndAMinuteAgo = std::chrono::file_clock::from_sys(
-        platform_->clock->wallNow() - std::chrono::minutes(61));
+    const auto anHourAndAMinuteAgo =
+        std::chrono::file_clock::from_sys(platform_->clock->wallNow() - std::chrono::minutes(61));
     const auto make = [&](const std::string& name) {
         std::ofstream(folder / name) << "audio";
         fs::last_write_time(folder / name, anHourAndAMinuteAgo);
@@ -236,6 +241,40 @@ TEST_F(CompositionRootTest, AnHourOldRecordingGoesEvenWhenHistoryNamesItUnlessAP
     EXPECT_FALSE(fs::exists(named));
     for (const auto& kept : {young, othersRecording, othersSlice}) EXPECT_TRUE(fs::exists(kept)) << kept;
     fs::remove(young);
+}
+
+// While a dictation records, its shortcut's keys are down: a copy chord sent then would reach the
+// application with them (a terminal's program as an interrupt). The rewrite shortcut's selection
+// read sends no key then; it reads the selection itself.
+TEST_F(CompositionRootTest, TheSelectionIsReadWithoutKeysWhileADictationRecords) {
+    auto keys = std::make_shared<RecordingKeyEvents>();
+    auto pasteboard = std::make_shared<MemoryPasteboard>();
+    auto workspace = std::make_shared<SettableWorkspace>(platform_->loop);
+    workspace->setFrontmost(platform::RunningApplication{"org.gnome.TextEditor", "Text Editor", 42, false});
+    platform::Platform::update([&](platform::Services& s) {
+        s.keyEvents = keys;
+        s.pasteboard = pasteboard;
+        s.workspace = workspace;
+        s.accessibility = std::make_shared<SettableAccessibility>();
+        s.speechRecognizer = std::make_shared<ScriptedSpeechRecognizer>();
+    });
+    pasteboard->setSelectedText(std::string("selected words"));
+    const auto services = root_->delegateDependencies().services;
+    services.startDictation();
+    platform_->loop->runUntilIdle();
+    ASSERT_TRUE(services.isDictating()) << [] {
+        std::string all;
+        for (const auto& l : platform_->log->lines()) all += l.line + "\n";
+        return all;
+    }();
+
+    std::optional<SelectedText> read;
+    services.readSelectedText([&](SelectedText s) { read = s; });
+    platform_->loop->advance(platform::Duration{1});
+    EXPECT_TRUE(keys->posted().empty());
+    EXPECT_EQ(read, (SelectedText{"selected words", false}));
+    services.cancelDictation();
+    platform_->loop->runUntilIdle();
 }
 
 TEST_F(CompositionRootTest, QuittingBuildsNoService) {

@@ -33,7 +33,8 @@ TEST(AISetupPromptTest, DecisionTable) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(AISetupPrompt::decide(c.prompted, {c.memory, c.lite, c.pro, c.provider}), c.expected)
-            << "memory=" << c.memory.value_or(0) << " lite=" << c.lite << " pro=" << c.pro << " provider=" << c.provider;
+            << "memory=" << c.memory.value_or(0) << " lite=" << c.lite << " pro=" << c.pro
+            << " provider=" << c.provider;
 
     const auto alert = AISetupPrompt::alert([] {});
     EXPECT_EQ(alert.primaryButton, "Set Up Now");
@@ -79,6 +80,18 @@ TEST(RewritePaletteRequestTest, SelectionPreviewAndTarget) {
     EXPECT_FALSE(RewritePaletteRequest::decide(self, std::nullopt, "x", settings, own)->target);
     EXPECT_FALSE(RewritePaletteRequest::decide(std::nullopt, std::nullopt, "x", settings, own)->target);
     EXPECT_EQ(RewritePaletteRequest::decide(anonymous, std::nullopt, "x", settings, own)->target, anonymous);
+
+    // A selection that could not be read (its owner does not answer): the palette says so, over
+    // the last dictation, or alone when there is nothing to rewrite.
+    r = RewritePaletteRequest::decide(editor, std::nullopt, "last words", settings, own, true);
+    ASSERT_TRUE(r);
+    EXPECT_TRUE(r->selectionUnreadable);
+    EXPECT_EQ(r->previewText, "last words");
+    r = RewritePaletteRequest::decide(editor, std::nullopt, "", settings, own, true);
+    ASSERT_TRUE(r);
+    EXPECT_TRUE(r->selectionUnreadable);
+    EXPECT_EQ(r->previewText, "");
+    EXPECT_FALSE(RewritePaletteRequest::decide(editor, std::nullopt, "", settings, own, false));
 }
 
 // The dialog is information, with a title short enough for a title bar, and says how this very
@@ -110,6 +123,7 @@ TEST(UpdateCheck, SaysHowThisCopyIsUpdated) {
         EXPECT_EQ(alert.primaryButton, "OK");
         EXPECT_FALSE(alert.primaryAction);
     }
-    EXPECT_NE(LoggingUpdateController::notice("", Origin::buildFolder, "/tmp/b/vantrel").message.find("version unknown"),
-              std::string::npos);
+    EXPECT_NE(
+        LoggingUpdateController::notice("", Origin::buildFolder, "/tmp/b/vantrel").message.find("version unknown"),
+        std::string::npos);
 }

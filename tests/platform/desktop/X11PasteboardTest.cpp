@@ -7,11 +7,13 @@
 #include "DesktopApp.h"
 #include "DesktopTestSupport.h"
 #include "dictation/ClipboardService.h"
+#include "platform/linux/core/ThreadDispatchQueue.h"
 
 #include <X11/keysym.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <thread>
 
 #include <signal.h>
@@ -55,8 +57,10 @@ TEST(X11Pasteboard, EveryTypeTravelsBetweenTwoClientsExactly) {
     PasteboardContent content;
     content.representations.push_back({"UTF8_STRING", {text.begin(), text.end()}, "UTF8_STRING", 8});
     // Larger than one property step: handed over incrementally.
-    content.representations.push_back({"image/png", pattern(X11Pasteboard::kIncrementalThreshold * 3 + 5), "image/png", 8});
-    content.representations.push_back({"application/x-vantrel-test", {1, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF}, "INTEGER", 32});
+    content.representations.push_back(
+        {"image/png", pattern(X11Pasteboard::kIncrementalThreshold * 3 + 5), "image/png", 8});
+    content.representations.push_back(
+        {"application/x-vantrel-test", {1, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF}, "INTEGER", 32});
 
     const auto before = reader->changeCount();
     ASSERT_TRUE(owner->setContents(content));
@@ -89,37 +93,86 @@ TEST(X11Pasteboard, EveryTypeTravelsBetweenTwoClientsExactly) {
     EXPECT_TRUE(reader->contents().isEmpty());
 }
 
-// xclip owning the clipboard, then stopped as a hung application would be: reads give up at the
-// bound, the same owner is not asked again, and a new owner is.
-TEST(X11Pasteboard, AnOwnerThatStoppedAnsweringIsGivenUpOnAtTheBound) {
+// xclip serving a selection until the object goes; stop() freezes it as a hung application would be.
+class XclipOwner {
+public:
+    XclipOwner(const std::string& selection, const std::string& file) {
+        const char* argv[] = {"/usr/bin/xclip", "-selection", selection.c_str(), "-quiet", file.c_str(), nullptr};
+        if (::posix_spawn(&pid_, argv[0], nullptr, nullptr, const_cast<char* const*>(argv), environ) != 0) pid_ = -1;
+    }
+    ~XclipOwner() {
+        if (pid_ <= 0) return;
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+    }
+    bool started() const { return pid_ > 0; }
+    void stop() { ::kill(pid_, SIGSTOP); }
+    void resume() { ::kill(pid_, SIGCONT); }
+
+private:
+    pid_t pid_ = -1;
+};
+
+struct ScratchFolder {
+    std::string path;
+    ScratchFolder() {
+        char folder[] = "/tmp/vantrel-pasteboard-XXXXXX";
+        if (::mkdtemp(folder)) path = folder;
+    }
+    ~ScratchFolder() { std::filesystem::remove_all(path); }
+    std::string file(const std::string& name, const std::string& content) const {
+        const auto file = path + "/" + name;
+        std::ofstream(file) << content;
+        return file;
+    }
+};
+
+template <typename Fn>
+std::chrono::steady_clock::duration timed(Fn&& fn) {
+    const auto started = std::chrono::steady_clock::now();
+    fn();
+    return std::chrono::steady_clock::now() - started;
+}
+
+// An owner of the clipboard or of the selection, stopped: each read gives up at the bound and says
+// it went unanswered (one request, not one per type), a write meanwhile never waits for it, and
+// once it answers again it is asked again: an owner slow once is not taken for silent for good.
+TEST(X11Pasteboard, AStoppedOwnerCostsOneBoundPerReadAndIsAskedAgain) {
     if (!hasDisplay()) GTEST_SKIP() << "needs the test X display";
-    char folder[] = "/tmp/vantrel-pasteboard-XXXXXX";
-    ASSERT_NE(::mkdtemp(folder), nullptr);
-    const std::string source = std::string(folder) + "/owned.txt";
-    std::ofstream(source) << std::string(1024 * 1024, 'a');  // handed over in steps
-    pid_t owner = -1;
-    const char* argv[] = {"/usr/bin/xclip", "-selection", "clipboard", "-quiet", source.c_str(), nullptr};
-    ASSERT_EQ(::posix_spawn(&owner, argv[0], nullptr, nullptr, const_cast<char* const*>(argv), environ), 0);
+    ScratchFolder folder;
+    XclipOwner owner("clipboard", folder.file("owned.txt", std::string(1024 * 1024, 'a')));  // handed over in steps
+    ASSERT_TRUE(owner.started());
     auto reader = X11Pasteboard::create();
     ASSERT_TRUE(reader);
     ASSERT_TRUE(waitUntil([&] { return reader->stringPrefix(4) == "aaaa"; })) << "xclip never took the clipboard";
     // One byte past a caller's bound is all that is taken in.
     EXPECT_EQ(reader->stringPrefix(65537).value_or("").size(), 65537u);
 
-    ::kill(owner, SIGSTOP);
-    auto started = std::chrono::steady_clock::now();
-    EXPECT_TRUE(reader->contents().isEmpty());
-    EXPECT_LT(std::chrono::steady_clock::now() - started, X11Pasteboard::kReplyTimeout + 150ms);
-    started = std::chrono::steady_clock::now();
-    EXPECT_EQ(reader->string(), std::nullopt);
-    EXPECT_LT(std::chrono::steady_clock::now() - started, 50ms) << "the silent owner was asked again";
+    const auto bound = X11Pasteboard::kReplyTimeout + 150ms;
+    owner.stop();
+    ContentRead contents;
+    EXPECT_LT(timed([&] { contents = reader->readContents(); }), bound);
+    EXPECT_FALSE(contents.answered);
+    EXPECT_TRUE(contents.content.isEmpty());
+    TextRead text;
+    EXPECT_LT(timed([&] { text = reader->readString(); }), bound);
+    EXPECT_FALSE(text.answered);
 
-    auto writer = X11Pasteboard::create();
-    ASSERT_TRUE(writer && writer->setString("fresh"));
-    EXPECT_TRUE(waitUntil([&] { return reader->string() == "fresh"; }));
-    ::kill(owner, SIGKILL);
-    ::waitpid(owner, nullptr, 0);
-    std::filesystem::remove_all(folder);
+    // A write from another thread while a read waits on the stopped owner.
+    std::thread waiting([&] { reader->readString(); });
+    std::this_thread::sleep_for(50ms);
+    EXPECT_LT(timed([&] { reader->setString("written meanwhile"); }), 50ms);
+    waiting.join();
+
+    XclipOwner selection("primary", folder.file("selected.txt", "ls -la"));
+    ASSERT_TRUE(waitUntil([&] { return reader->selectedText() == "ls -la"; })) << "xclip never took PRIMARY";
+    selection.stop();
+    TextRead selected;
+    EXPECT_LT(timed([&] { selected = reader->readSelection(); }), bound);
+    EXPECT_FALSE(selected.answered);
+    selection.resume();
+    EXPECT_TRUE(waitUntil([&] { return reader->selectedText() == "ls -la"; }))
+        << "an owner slow once was not asked again";
 }
 
 class PasteIntoAnotherApplication : public testing::Test {
@@ -192,4 +245,79 @@ TEST_F(PasteIntoAnotherApplication, APasteNoFieldTookFailsAndLeavesTheTextOnTheC
     const auto clipboard = app->waitFor("clipboard ");
     ASSERT_TRUE(clipboard);
     EXPECT_NE(clipboard->find("text=nowhere to go "), std::string::npos) << *clipboard;
+}
+
+namespace {
+
+// How long the calling thread waited of its own accord (on a lock, a reply, a poll) while `work`
+// ran: the wall time less what it ran on a processor and what it waited for one. A loaded
+// machine makes the thread wait for a processor, which is not the thread being held.
+std::chrono::nanoseconds blockedDuring(const std::function<void()>& work) {
+    const auto sample = [] {
+        std::ifstream in("/proc/thread-self/schedstat");
+        long long running = 0, runnable = 0;
+        in >> running >> runnable;
+        return std::pair{running, runnable};
+    };
+    const auto [run0, wait0] = sample();
+    const auto started = std::chrono::steady_clock::now();
+    work();
+    const auto wall = std::chrono::steady_clock::now() - started;
+    const auto [run1, wait1] = sample();
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(wall) - std::chrono::nanoseconds(run1 - run0) -
+           std::chrono::nanoseconds(wait1 - wait0);
+}
+
+}  // namespace
+
+// Stopped owners of both the clipboard and the selection, and the rewrite palette's two uses of the
+// clipboard service: reading the selection (it says it could not, sending no key, since the
+// clipboard could not be kept) and replacing it. Nothing the main thread runs waits on either
+// owner longer than a frame of a 60 Hz display.
+TEST_F(PasteIntoAnotherApplication, StoppedOwnersNeverHoldTheMainThread) {
+    Platform::update([](Services& s) { s.queues = std::make_shared<ThreadDispatchQueueFactory>(); });
+    ScratchFolder folder;
+    XclipOwner clipboard("clipboard", folder.file("clipboard.txt", "copied before"));
+    XclipOwner selection("primary", folder.file("primary.txt", "selected before"));
+    ASSERT_TRUE(clipboard.started() && selection.started());
+    auto probe = X11Pasteboard::create();
+    ASSERT_TRUE(
+        waitUntil([&] { return probe->string() == "copied before" && probe->selectedText() == "selected before"; }));
+    focus("text");
+    clipboard.stop();
+    selection.stop();
+
+    constexpr auto kFrame = std::chrono::microseconds(16667);
+    std::chrono::nanoseconds worst{0};
+    auto pump = [&](const std::function<bool()>& done) {
+        const auto end = std::chrono::steady_clock::now() + 10s;
+        auto last = std::chrono::steady_clock::now();
+        while (!done() && std::chrono::steady_clock::now() < end) {
+            worst = std::max(worst, blockedDuring([&] {
+                                 const auto now = std::chrono::steady_clock::now();
+                                 platform.loop->advance(now - last);
+                                 last = now;
+                             }));
+            std::this_thread::sleep_for(2ms);
+        }
+        return done();
+    };
+
+    std::optional<SelectedText> read;
+    worst = std::max(worst, blockedDuring([&] { service->readSelectedText([&](SelectedText s) { read = s; }); }));
+    ASSERT_TRUE(pump([&] { return read.has_value(); }));
+    EXPECT_EQ(*read, (SelectedText{std::nullopt, true}));
+
+    std::optional<bool> replaced;
+    worst = std::max(worst, blockedDuring([&] {
+                         service->replaceSelection("rewritten", "selected before", [&](PasteResult r, bool deleted) {
+                             results.push_back(r);
+                             replaced = deleted;
+                         });
+                     }));
+    ASSERT_TRUE(pump([&] { return replaced.has_value() && !service->hasPendingRestore(); }));
+    EXPECT_EQ(results, (std::vector<PasteResult>{PasteResult::ok()}));
+    EXPECT_FALSE(*replaced);  // the selection could not be seen in place: pasted at the cursor
+    EXPECT_TRUE(app->waitFor("text rewritten"));
+    EXPECT_LT(worst, kFrame) << "the main thread waited " << worst.count() / 1000 << " µs";
 }

@@ -88,9 +88,9 @@ TEST_F(RewritePaletteDesktopTest, ShortcutPaletteMakeItShorterReplacesTheSelecti
     ASSERT_TRUE(shortcut->isActive());
     shortcut->setKeyDownHandler([&] {
         const auto front = workspace->frontmostApplication();
-        clipboard->readSelectedText([&, front](std::optional<std::string> selection) {
-            if (auto request = RewritePaletteRequest::decide(front, selection, service->lastPolishedText(), AppSettings{},
-                                                             kVantrelBundleIdentifier))
+        clipboard->readSelectedText([&, front](SelectedText selection) {
+            if (auto request = RewritePaletteRequest::decide(front, selection.text, service->lastPolishedText(),
+                                                             AppSettings{}, kVantrelBundleIdentifier))
                 feature.open(*request);
         });
     });

@@ -11,8 +11,8 @@ namespace vantrel::platform::desktop {
 namespace {
 
 // Linux ids (lowercase) of applications the tone table knows under their Mac identifiers. Mail
-// clients count as Mail, terminals as Terminal, note applications as Notes, word processors as Word.
-constexpr std::array<std::pair<std::string_view, KnownApplication>, 68> kApplications{{
+// clients count as Mail, note applications as Notes, word processors as Word.
+constexpr std::array<std::pair<std::string_view, KnownApplication>, 52> kApplications{{
     {"slack", {"com.tinyspeck.slackmacgap", "Slack"}},
     {"com.slack.slack", {"com.tinyspeck.slackmacgap", "Slack"}},
     {"microsoft teams - preview", {"com.microsoft.teams2", "Microsoft Teams"}},
@@ -61,26 +61,70 @@ constexpr std::array<std::pair<std::string_view, KnownApplication>, 68> kApplica
     {"org.kde.kmail2", {"com.apple.mail", "KMail"}},
     {"mailspring", {"com.apple.mail", "Mailspring"}},
     {"claws-mail", {"com.apple.mail", "Claws Mail"}},
-    {"warp", {"dev.warp.Warp-Stable", "Warp", true}},
-    {"dev.warp.warp", {"dev.warp.Warp-Stable", "Warp", true}},
-    {"hyper", {"co.zeit.hyper", "Hyper", true}},
-    {"gnome-terminal-server", {"com.apple.Terminal", "Terminal", true}},
-    {"org.gnome.terminal", {"com.apple.Terminal", "Terminal", true}},
-    {"org.gnome.console", {"com.apple.Terminal", "Console", true}},
-    {"konsole", {"com.apple.Terminal", "Konsole", true}},
-    {"xfce4-terminal", {"com.apple.Terminal", "Terminal", true}},
-    {"xterm", {"com.apple.Terminal", "XTerm", true, true}},
-    {"uxterm", {"com.apple.Terminal", "UXTerm", true, true}},
-    {"urxvt", {"com.apple.Terminal", "URxvt", true, true}},
-    {"rxvt", {"com.apple.Terminal", "URxvt", true, true}},
-    {"alacritty", {"com.apple.Terminal", "Alacritty", true}},
-    {"kitty", {"com.apple.Terminal", "kitty", true}},
-    {"terminator", {"com.apple.Terminal", "Terminator", true}},
-    {"tilix", {"com.apple.Terminal", "Tilix", true}},
     {"org.gnome.notes", {"com.apple.Notes", "Notes"}},
     {"joplin", {"com.apple.Notes", "Joplin"}},
     {"libreoffice-writer", {"com.microsoft.Word", "LibreOffice Writer"}},
     {"gimp", {"com.adobe.photoshop", "GIMP"}},
+}};
+
+struct TerminalName {
+    std::string_view id;  // lowercase
+    std::string_view name;
+    bool pastesSelection = false;
+};
+
+// Terminal emulators by the names their windows carry, as each sets them on X11 (WM_CLASS instance
+// and class; the GTK application id where there is one). Each counts as Terminal. Instances that
+// say nothing alone are left out: Terminology's windows are ("main", "terminology"), and its class
+// is enough. foot speaks only Wayland: its application ids are here for an XWayland-free session
+// that reports them.
+constexpr std::array<TerminalName, 45> kTerminals{{
+    {"gnome-terminal-server", "Terminal"},  // ("gnome-terminal-server", "Gnome-terminal")
+    {"gnome-terminal", "Terminal"},
+    {"org.gnome.terminal", "Terminal"},  // its GTK application id
+    {"org.gnome.console", "Console"},
+    {"kgx", "Console"},
+    {"konsole", "Konsole"},  // ("konsole", "konsole")
+    {"org.kde.konsole", "Konsole"},
+    {"yakuake", "Yakuake"},                 // ("yakuake", "yakuake")
+    {"xfce4-terminal", "Terminal"},         // ("xfce4-terminal", "Xfce4-terminal")
+    {"mate-terminal", "MATE Terminal"},     // ("mate-terminal", "Mate-terminal")
+    {"lxterminal", "LXTerminal"},           // ("lxterminal", "Lxterminal")
+    {"qterminal", "QTerminal"},             // ("qterminal", "qterminal")
+    {"tilix", "Tilix"},                     // ("tilix", "Tilix")
+    {"com.gexperts.tilix", "Tilix"},        // its GTK application id
+    {"terminator", "Terminator"},           // ("terminator", "Terminator")
+    {"guake", "Guake"},                     // ("guake", "Guake")
+    {"tilda", "Tilda"},                     // ("tilda", "Tilda")
+    {"sakura", "Sakura"},                   // ("sakura", "Sakura")
+    {"terminology", "Terminology"},         // ("main", "terminology")
+    {"kitty", "kitty"},                     // ("kitty", "kitty")
+    {"alacritty", "Alacritty"},             // ("Alacritty", "Alacritty")
+    {"org.wezfurlong.wezterm", "WezTerm"},  // both halves of its WM_CLASS
+    {"wezterm", "WezTerm"},
+    {"foot", "foot"},
+    {"footclient", "foot"},
+    {"st-256color", "st"},  // ("st-256color", "st-256color"): st names its windows after its TERM
+    {"st", "st"},
+    {"stterm", "st"},
+    {"cool-retro-term", "cool-retro-term"},  // ("cool-retro-term", "cool-retro-term")
+    {"io.elementary.terminal", "Terminal"},
+    {"deepin-terminal", "Deepin Terminal"},
+    {"roxterm", "ROXTerm"},
+    {"termite", "Termite"},
+    {"pterm", "PuTTY Terminal"},
+    {"hyper", "Hyper"},
+    {"warp", "Warp"},
+    {"dev.warp.warp", "Warp"},
+    {"tabby", "Tabby"},
+    // The xterm family: Shift+Insert pastes PRIMARY; Ctrl+Shift+V is no paste there.
+    {"xterm", "XTerm", true},    // ("xterm", "XTerm")
+    {"uxterm", "UXTerm", true},  // ("xterm", "UXTerm")
+    {"urxvt", "URxvt", true},    // ("urxvt", "URxvt"), also for urxvtc
+    {"rxvt", "rxvt", true},
+    {"rxvt-unicode", "URxvt", true},
+    {"aterm", "aterm", true},
+    {"eterm", "Eterm", true},
 }};
 
 }  // namespace
@@ -89,6 +133,9 @@ std::optional<KnownApplication> LinuxApplicationIds::lookup(std::string_view lin
     const std::string id = asciiLowercased(linuxId);
     for (const auto& [key, app] : kApplications)
         if (key == id) return app;
+    for (const auto& terminal : kTerminals)
+        if (terminal.id == id)
+            return KnownApplication{"com.apple.Terminal", terminal.name, true, terminal.pastesSelection};
     return std::nullopt;
 }
 

@@ -25,8 +25,8 @@ constexpr milliseconds kTransferIdleLimit{5000};
 constexpr std::size_t kChunkBytes = 64 * 1024;
 
 // Targets that describe or act on the selection instead of holding its data.
-constexpr const char* kMetaTargets[] = {"TARGETS", "MULTIPLE", "TIMESTAMP", "SAVE_TARGETS", "DELETE",
-                                        "INSERT_SELECTION", "INSERT_PROPERTY", "LENGTH"};
+constexpr const char* kMetaTargets[] = {"TARGETS", "MULTIPLE",         "TIMESTAMP",       "SAVE_TARGETS",
+                                        "DELETE",  "INSERT_SELECTION", "INSERT_PROPERTY", "LENGTH"};
 
 bool isMetaTarget(const std::string& name) {
     return std::any_of(std::begin(kMetaTargets), std::end(kMetaTargets), [&](const char* m) { return name == m; });
@@ -69,7 +69,8 @@ void changeProperty(Display* d, Window w, Atom property, Atom type, int format, 
             std::memcpy(&v, bytes + i * 2, 2);
             shorts[static_cast<std::size_t>(i)] = static_cast<short>(v);
         }
-        XChangeProperty(d, w, property, type, 16, PropModeReplace, reinterpret_cast<unsigned char*>(shorts.data()), items);
+        XChangeProperty(d, w, property, type, 16, PropModeReplace, reinterpret_cast<unsigned char*>(shorts.data()),
+                        items);
     } else {
         std::vector<long> longs(static_cast<std::size_t>(items));
         for (int i = 0; i < items; ++i) {
@@ -77,7 +78,8 @@ void changeProperty(Display* d, Window w, Atom property, Atom type, int format, 
             std::memcpy(&v, bytes + i * 4, 4);
             longs[static_cast<std::size_t>(i)] = static_cast<long>(v);
         }
-        XChangeProperty(d, w, property, type, 32, PropModeReplace, reinterpret_cast<unsigned char*>(longs.data()), items);
+        XChangeProperty(d, w, property, type, 32, PropModeReplace, reinterpret_cast<unsigned char*>(longs.data()),
+                        items);
     }
 }
 
@@ -126,17 +128,22 @@ struct Transfer {
 }  // namespace
 
 struct X11Pasteboard::Core {
+    // The owner's connection: takes and serves the selections and sees every change of the clipboard.
     std::unique_ptr<XConnection> connection;
-    Window window = None;
+    // The reader's: asks other owners for their content. Its waits never hold up the owner's thread.
+    std::unique_ptr<XConnection> reader;
+    Window window = None;      // the owner's
+    Window readWindow = None;  // where other owners put what the reader asks for
     Atom clipboard = None, primary = XA_PRIMARY, targets = None, timestamp = None, incr = None, utf8 = None,
-         readProperty = None, timeProperty = None;
+         timeProperty = None;
+    std::vector<Atom> readProperties;  // one per request in turn, so a late answer is never taken for a later one
+    std::size_t nextReadProperty = 0;
     int xfixesEventBase = -1;
 
-    // Touched on the connection's thread only.
+    // The owner's thread only.
     bool owning = false;
     Time ownedSince = CurrentTime;
     Time lastClearTime = CurrentTime;
-    PasteboardContent owned;
     struct Served {
         Atom type;
         int format;
@@ -148,41 +155,58 @@ struct X11Pasteboard::Core {
     Time primarySince = CurrentTime;
     std::map<Atom, Served> primaryData;
     std::vector<Transfer> transfers;
-    std::map<Atom, std::string> atomNames;
+
+    // What the reader answers from when Vantrel is the owner; written by the owner's thread.
+    std::mutex ownedMutex;
+    PasteboardContent owned;
+    std::optional<std::string> primaryText;
+
+    std::map<Atom, std::string> atomNames;  // the reader's thread only
 
     std::atomic<std::uint64_t> changeCount{0};
     std::atomic<std::uint64_t> readCount{0};
-    // The ownership whose owner left a request unanswered: its window and the change it came with.
-    Window silentOwner = None;
-    std::uint64_t silentChange = 0;
 
     Atom atom(Display* d, const std::string& name) { return XInternAtom(d, name.c_str(), False); }
     std::string atomName(Display* d, Atom a);
     Time serverTime(Display* d);
-    // Reads one target of `selection` (the clipboard unless named), at most `limit` bytes of it.
-    std::optional<PasteboardRepresentation> convert(Display* d, Atom target, Clock::time_point deadline,
-                                                    Atom selection = None, std::size_t limit = SIZE_MAX);
-    // Whether the clipboard's owner is the one that already left a request unanswered.
-    bool ownerSilent(Display* d) {
-        return silentOwner != None && silentChange == changeCount && XGetSelectionOwner(d, clipboard) == silentOwner;
-    }
-    // The clipboard's text from another owner, up to `limit` bytes.
-    std::optional<std::string> text(Display* d, Atom selection, std::size_t limit);
+
+    // One read of another owner's content (the reader's thread). An owner that leaves one request
+    // unanswered is asked nothing more in the same read.
+    struct Read {
+        Clock::time_point deadline;
+        bool unanswered = false;
+    };
+    // Reads one target of `selection`, at most `limit` bytes of it.
+    std::optional<PasteboardRepresentation> convert(Display* d, Read& read, Atom selection, Atom target,
+                                                    std::size_t limit = SIZE_MAX);
+    // The selection's text from another owner, up to `limit` bytes.
+    std::optional<std::string> text(Display* d, Read& read, Atom selection, std::size_t limit);
+    ContentRead contents(Display* d);
+    // Nothing when Vantrel does not hold the selection; else what it holds there.
+    std::optional<TextRead> ownText(Display* d, Atom selection, std::size_t limit);
+    // The selection's text, whoever holds it.
+    TextRead readText(Display* d, Atom selection, std::size_t limit);
+
     void handle(Display* d, XEvent& event);
     void serve(Display* d, const XSelectionRequestEvent& request);
     void advance(Display* d, Transfer& transfer);
     void own(Display* d, PasteboardContent content, bool& ok);
+    void ownPrimary(Display* d, const std::string& text);
+    void dropPrimary() {
+        owningPrimary = false;
+        primaryData.clear();
+        std::lock_guard lock(ownedMutex);
+        primaryText.reset();
+    }
     void lostOwnership() {
         owning = false;
-        owned = {};
         ownedData.clear();
+        {
+            std::lock_guard lock(ownedMutex);
+            owned = {};
+        }
         readCount = 0;
         ++changeCount;
-    }
-    // The clear event may still be on its way: ask the server before answering from our own copy.
-    bool stillOwner(Display* d) {
-        if (owning && XGetSelectionOwner(d, clipboard) != window) lostOwnership();
-        return owning;
     }
 };
 
@@ -207,39 +231,37 @@ Time X11Pasteboard::Core::serverTime(Display* d) {
     return got ? event.xproperty.time : CurrentTime;
 }
 
-std::optional<PasteboardRepresentation> X11Pasteboard::Core::convert(Display* d, Atom target,
-                                                                     Clock::time_point deadline, Atom selection,
+std::optional<PasteboardRepresentation> X11Pasteboard::Core::convert(Display* d, Read& r, Atom selection, Atom target,
                                                                      std::size_t limit) {
-    if (selection == None) selection = clipboard;
-    XDeleteProperty(d, window, readProperty);
-    XConvertSelection(d, selection, target, readProperty, window, CurrentTime);
+    if (r.unanswered) return std::nullopt;
+    const Atom property = readProperties[nextReadProperty++ % readProperties.size()];
+    XDeleteProperty(d, readWindow, property);
+    XConvertSelection(d, selection, target, property, readWindow, CurrentTime);
     XEvent event;
-    const bool answered = connection->waitForEvent(
+    const bool answered = reader->waitForEvent(
         [&](const XEvent& e) {
-            return e.type == SelectionNotify && e.xselection.requestor == window &&
-                   e.xselection.selection == selection && e.xselection.target == target;
+            return e.type == SelectionNotify && e.xselection.requestor == readWindow &&
+                   e.xselection.selection == selection && e.xselection.target == target &&
+                   (e.xselection.property == property || e.xselection.property == None);
         },
-        event, std::min(deadline, Clock::now() + kReplyTimeout));
+        event, std::min(r.deadline, Clock::now() + kReplyTimeout));
     if (!answered) {
-        if (selection == clipboard) {
-            silentOwner = XGetSelectionOwner(d, clipboard);
-            silentChange = changeCount;
-        }
+        r.unanswered = true;
         return std::nullopt;
     }
     if (event.xselection.property == None) return std::nullopt;
 
     // Longs of four bytes as the protocol counts them; what is left past the limit is dropped
     // with the property.
-    const long maxLongs = limit >= static_cast<std::size_t>(LONG_MAX / 4) * 4 ? LONG_MAX / 4
-                                                                               : static_cast<long>(limit / 4 + 1);
-    auto read = [&](Atom& type, int& format, std::vector<std::uint8_t>& out) {
+    const long maxLongs =
+        limit >= static_cast<std::size_t>(LONG_MAX / 4) * 4 ? LONG_MAX / 4 : static_cast<long>(limit / 4 + 1);
+    auto take = [&](Atom& type, int& format, std::vector<std::uint8_t>& out) {
         unsigned long items = 0, after = 0;
         unsigned char* data = nullptr;
-        if (XGetWindowProperty(d, window, readProperty, 0, maxLongs, True, AnyPropertyType, &type, &format, &items,
+        if (XGetWindowProperty(d, readWindow, property, 0, maxLongs, True, AnyPropertyType, &type, &format, &items,
                                &after, &data) != Success)
             return false;
-        if (after > 0) XDeleteProperty(d, window, readProperty);
+        if (after > 0) XDeleteProperty(d, readWindow, property);
         if (data) {
             out = type == None ? std::vector<std::uint8_t>{} : packUnits(data, items, format);
             XFree(data);
@@ -249,22 +271,25 @@ std::optional<PasteboardRepresentation> X11Pasteboard::Core::convert(Display* d,
     Atom type = None;
     int format = 8;
     std::vector<std::uint8_t> bytes;
-    if (!read(type, format, bytes)) return std::nullopt;
+    if (!take(type, format, bytes)) return std::nullopt;
     if (type == incr) {
         // Deleting the INCR property (done by the read) asks for the first chunk; an empty chunk
         // ends the transfer. Chunks past the limit are still taken, and dropped: an owner left
         // halfway through a transfer waits for the rest to be taken and answers nobody else.
         bytes.clear();
         for (;;) {
-            const bool more = connection->waitForEvent(
+            const bool more = reader->waitForEvent(
                 [&](const XEvent& e) {
-                    return e.type == PropertyNotify && e.xproperty.window == window && e.xproperty.atom == readProperty &&
-                           e.xproperty.state == PropertyNewValue;
+                    return e.type == PropertyNotify && e.xproperty.window == readWindow &&
+                           e.xproperty.atom == property && e.xproperty.state == PropertyNewValue;
                 },
-                event, std::min(deadline, Clock::now() + kReplyTimeout));
-            if (!more) return std::nullopt;
+                event, std::min(r.deadline, Clock::now() + kReplyTimeout));
+            if (!more) {
+                r.unanswered = true;
+                return std::nullopt;
+            }
             std::vector<std::uint8_t> chunk;
-            if (!read(type, format, chunk)) return std::nullopt;
+            if (!take(type, format, chunk)) return std::nullopt;
             if (chunk.empty()) break;
             if (bytes.size() <= limit) bytes.insert(bytes.end(), chunk.begin(), chunk.end());
         }
@@ -273,19 +298,59 @@ std::optional<PasteboardRepresentation> X11Pasteboard::Core::convert(Display* d,
     return PasteboardRepresentation{atomName(d, target), std::move(bytes), atomName(d, type), format};
 }
 
-std::optional<std::string> X11Pasteboard::Core::text(Display* d, Atom selection, std::size_t limit) {
-    const auto deadline = Clock::now() + kReadBudget;
-    for (const char* name : {"UTF8_STRING", "text/plain;charset=utf-8"}) {
-        if (auto r = convert(d, atom(d, name), deadline, selection, limit))
-            return std::string(r->data.begin(), r->data.end());
-        if (selection == clipboard && ownerSilent(d)) return std::nullopt;
-    }
-    if (auto r = convert(d, XA_STRING, deadline, selection, limit)) {
-        auto out = utf8FromLatin1(r->data);
+std::optional<std::string> X11Pasteboard::Core::text(Display* d, Read& r, Atom selection, std::size_t limit) {
+    for (const char* name : {"UTF8_STRING", "text/plain;charset=utf-8"})
+        if (auto got = convert(d, r, selection, atom(d, name), limit))
+            return std::string(got->data.begin(), got->data.end());
+    if (auto got = convert(d, r, selection, XA_STRING, limit)) {
+        auto out = utf8FromLatin1(got->data);
         if (out.size() > limit) out.resize(limit);
         return out;
     }
     return std::nullopt;
+}
+
+std::optional<TextRead> X11Pasteboard::Core::ownText(Display* d, Atom selection, std::size_t limit) {
+    // The server's word on who owns it: a clear of ours may still be on its way to the owner's thread.
+    if (XGetSelectionOwner(d, selection) != window) return std::nullopt;
+    std::lock_guard lock(ownedMutex);
+    auto own = selection == primary ? primaryText : owned.text();
+    if (own && own->size() > limit) own->resize(limit);
+    return TextRead{std::move(own)};
+}
+
+TextRead X11Pasteboard::Core::readText(Display* d, Atom selection, std::size_t limit) {
+    if (auto own = ownText(d, selection, limit)) return *own;
+    if (XGetSelectionOwner(d, selection) == None) return {};
+    Read r{Clock::now() + kReadBudget};
+    auto got = text(d, r, selection, limit);
+    return {std::move(got), !r.unanswered};
+}
+
+ContentRead X11Pasteboard::Core::contents(Display* d) {
+    if (XGetSelectionOwner(d, clipboard) == window) {
+        std::lock_guard lock(ownedMutex);
+        return {owned};
+    }
+    if (XGetSelectionOwner(d, clipboard) == None) return {};
+    Read r{Clock::now() + kReadBudget};
+    PasteboardContent content;
+    const auto list = convert(d, r, clipboard, targets);
+    if (!list || list->unitBits != 32) {
+        // An owner that cannot list its types is still asked for text.
+        if (auto got = convert(d, r, clipboard, utf8)) content.representations.push_back(std::move(*got));
+        return {std::move(content), !r.unanswered};
+    }
+    for (std::size_t i = 0; i + 4 <= list->data.size() && !r.unanswered; i += 4) {
+        std::uint32_t value;
+        std::memcpy(&value, &list->data[i], 4);
+        const Atom target = value;
+        const std::string name = atomName(d, target);
+        if (name.empty() || isMetaTarget(name) || content.find(name)) continue;
+        // Stopped answering halfway: what was read is kept, nothing more is asked.
+        if (auto got = convert(d, r, clipboard, target)) content.representations.push_back(std::move(*got));
+    }
+    return {std::move(content), !r.unanswered};
 }
 
 void X11Pasteboard::Core::own(Display* d, PasteboardContent content, bool& ok) {
@@ -296,7 +361,8 @@ void X11Pasteboard::Core::own(Display* d, PasteboardContent content, bool& ok) {
             if (!content.find(name))
                 content.representations.push_back({name, bytes, std::string(name) == "TEXT" ? "UTF8_STRING" : name, 8});
         if (!content.find("STRING"))
-            if (const auto l1 = latin1(*text)) content.representations.push_back({"STRING", {l1->begin(), l1->end()}, "STRING", 8});
+            if (const auto l1 = latin1(*text))
+                content.representations.push_back({"STRING", {l1->begin(), l1->end()}, "STRING", 8});
     }
     const Time when = serverTime(d);
     XSetSelectionOwner(d, clipboard, window, when);
@@ -312,11 +378,31 @@ void X11Pasteboard::Core::own(Display* d, PasteboardContent content, bool& ok) {
         ownedData[atom(d, r.type)] = Served{atom(d, r.encoding.empty() ? r.type : r.encoding), format,
                                             std::make_shared<const std::vector<std::uint8_t>>(r.data)};
     }
-    owned = std::move(content);
+    {
+        std::lock_guard lock(ownedMutex);
+        owned = std::move(content);
+    }
     transfers.clear();
     readCount = 0;
     ++changeCount;
     ok = true;
+}
+
+void X11Pasteboard::Core::ownPrimary(Display* d, const std::string& text) {
+    const Time when = serverTime(d);
+    XSetSelectionOwner(d, primary, window, when);
+    if (XGetSelectionOwner(d, primary) != window) return dropPrimary();
+    owningPrimary = true;
+    primarySince = when;
+    primaryData.clear();
+    const auto bytes = std::make_shared<const std::vector<std::uint8_t>>(text.begin(), text.end());
+    for (const char* name : {"UTF8_STRING", "text/plain;charset=utf-8", "TEXT"})
+        primaryData[atom(d, name)] = Served{utf8, 8, bytes};
+    if (const auto l1 = latin1(text))
+        primaryData[XA_STRING] =
+            Served{XA_STRING, 8, std::make_shared<const std::vector<std::uint8_t>>(l1->begin(), l1->end())};
+    std::lock_guard lock(ownedMutex);
+    primaryText = text;
 }
 
 void X11Pasteboard::Core::serve(Display* d, const XSelectionRequestEvent& request) {
@@ -358,7 +444,8 @@ void X11Pasteboard::Core::serve(Display* d, const XSelectionRequestEvent& reques
             std::erase_if(transfers, [&](const Transfer& t) {
                 return t.requestor == request.requestor && t.property == property;
             });
-            transfers.push_back({request.requestor, property, served.type, served.format, served.data, 0, false, Clock::now()});
+            transfers.push_back(
+                {request.requestor, property, served.type, served.format, served.data, 0, false, Clock::now()});
         } else {
             changeProperty(d, request.requestor, property, served.type, served.format, served.data->data(),
                            served.data->size());
@@ -391,11 +478,10 @@ void X11Pasteboard::Core::handle(Display* d, XEvent& event) {
     if (event.type == SelectionClear) {
         const auto& clear = event.xselectionclear;
         // A clear stamped before the current ownership belongs to an earlier one of ours.
-        if (clear.selection == clipboard && clear.window == window && owning && clear.time >= ownedSince) lostOwnership();
-        if (clear.selection == primary && clear.window == window && clear.time >= primarySince) {
-            owningPrimary = false;
-            primaryData.clear();
-        }
+        if (clear.selection == clipboard && clear.window == window && owning && clear.time >= ownedSince)
+            lostOwnership();
+        if (clear.selection == primary && clear.window == window && owningPrimary && clear.time >= primarySince)
+            dropPrimary();
         return;
     }
     if (event.type == PropertyNotify && event.xproperty.state == PropertyDelete && event.xproperty.window != window) {
@@ -419,18 +505,20 @@ void X11Pasteboard::Core::handle(Display* d, XEvent& event) {
         const auto& notify = reinterpret_cast<const XFixesSelectionNotifyEvent&>(event);
         if (notify.selection != clipboard) return;
         // Vantrel's own changes were counted when they were made.
-        const bool ours = notify.owner == window ||
-                          (notify.subtype == XFixesSetSelectionOwnerNotify && notify.owner == None &&
-                           notify.selection_timestamp == lastClearTime);
+        const bool ours =
+            notify.owner == window || (notify.subtype == XFixesSetSelectionOwnerNotify && notify.owner == None &&
+                                       notify.selection_timestamp == lastClearTime);
         if (!ours) ++changeCount;
     }
 }
 
 std::shared_ptr<X11Pasteboard> X11Pasteboard::create() {
     auto connection = XConnection::open();
-    if (!connection) return nullptr;
+    auto reader = XConnection::open();
+    if (!connection || !reader) return nullptr;
     auto core = std::make_shared<Core>();
     core->connection = std::move(connection);
+    core->reader = std::move(reader);
     core->connection->run([&](Display* d) {
         Core& c = *core;
         c.window = XCreateSimpleWindow(d, DefaultRootWindow(d), -10, -10, 1, 1, 0, 0, 0);
@@ -440,8 +528,8 @@ std::shared_ptr<X11Pasteboard> X11Pasteboard::create() {
         c.timestamp = c.atom(d, "TIMESTAMP");
         c.incr = c.atom(d, "INCR");
         c.utf8 = c.atom(d, "UTF8_STRING");
-        c.readProperty = c.atom(d, "_VANTREL_CLIPBOARD");
         c.timeProperty = c.atom(d, "_VANTREL_TIME");
+        for (int i = 0; i < 4; ++i) c.readProperties.push_back(c.atom(d, "_VANTREL_CLIPBOARD_" + std::to_string(i)));
         int eventBase = 0, errorBase = 0, major = 5, minor = 0;
         if (XFixesQueryExtension(d, &eventBase, &errorBase) && XFixesQueryVersion(d, &major, &minor)) {
             c.xfixesEventBase = eventBase;
@@ -449,6 +537,10 @@ std::shared_ptr<X11Pasteboard> X11Pasteboard::create() {
                                        XFixesSetSelectionOwnerNotifyMask | XFixesSelectionWindowDestroyNotifyMask |
                                            XFixesSelectionClientCloseNotifyMask);
         }
+    });
+    core->reader->run([&](Display* d) {
+        core->readWindow = XCreateSimpleWindow(d, DefaultRootWindow(d), -10, -10, 1, 1, 0, 0, 0);
+        XSelectInput(d, core->readWindow, PropertyChangeMask);
     });
     std::weak_ptr<Core> weak = core;
     core->connection->setEventHandler([weak](Display* d, XEvent& event) {
@@ -458,69 +550,29 @@ std::shared_ptr<X11Pasteboard> X11Pasteboard::create() {
 }
 
 X11Pasteboard::~X11Pasteboard() {
+    core_->reader->run([&](Display* d) { XDestroyWindow(d, core_->readWindow); });
     core_->connection->run([&](Display* d) {
         if (core_->owning) XSetSelectionOwner(d, core_->clipboard, None, CurrentTime);
         XDestroyWindow(d, core_->window);
     });
 }
 
-std::optional<std::string> X11Pasteboard::string() { return stringPrefix(SIZE_MAX); }
+TextRead X11Pasteboard::readString() {
+    return core_->reader->call([&](Display* d) { return core_->readText(d, core_->clipboard, SIZE_MAX); });
+}
 
 std::optional<std::string> X11Pasteboard::stringPrefix(std::size_t maxBytes) {
-    return core_->connection->call([&](Display* d) -> std::optional<std::string> {
-        Core& c = *core_;
-        if (c.stillOwner(d)) {
-            auto own = c.owned.text();
-            if (own && own->size() > maxBytes) own->resize(maxBytes);
-            return own;
-        }
-        if (XGetSelectionOwner(d, c.clipboard) == None || c.ownerSilent(d)) return std::nullopt;
-        return c.text(d, c.clipboard, maxBytes);
-    });
+    return core_->reader->call([&](Display* d) { return core_->readText(d, core_->clipboard, maxBytes).text; });
 }
 
-std::optional<std::string> X11Pasteboard::selectedText() {
-    return core_->connection->call([&](Display* d) -> std::optional<std::string> {
-        Core& c = *core_;
-        // Vantrel takes PRIMARY only for a paste into the xterm family (taking it ends the selection
-        // in the application that has it).
-        const Window owner = XGetSelectionOwner(d, c.primary);
-        if (owner == None) return std::nullopt;
-        if (owner == c.window) {
-            const auto it = c.primaryData.find(c.utf8);
-            if (!c.owningPrimary || it == c.primaryData.end()) return std::nullopt;
-            return std::string(it->second.data->begin(), it->second.data->end());
-        }
-        return c.text(d, c.primary, SIZE_MAX);
-    });
+TextRead X11Pasteboard::readSelection() {
+    // Vantrel takes PRIMARY only for a paste into the xterm family (taking it ends the selection in
+    // the application that has it).
+    return core_->reader->call([&](Display* d) { return core_->readText(d, core_->primary, SIZE_MAX); });
 }
 
-PasteboardContent X11Pasteboard::contents() {
-    return core_->connection->call([&](Display* d) -> PasteboardContent {
-        Core& c = *core_;
-        if (c.stillOwner(d)) return c.owned;
-        if (XGetSelectionOwner(d, c.clipboard) == None || c.ownerSilent(d)) return {};
-        const auto deadline = Clock::now() + kReadBudget;
-        PasteboardContent content;
-        const auto list = c.convert(d, c.targets, deadline);
-        if (c.ownerSilent(d)) return {};
-        if (!list || list->unitBits != 32) {
-            // An owner that cannot list its types is still asked for text.
-            if (auto r = c.convert(d, c.utf8, deadline)) content.representations.push_back(std::move(*r));
-            return content;
-        }
-        for (std::size_t i = 0; i + 4 <= list->data.size(); i += 4) {
-            std::uint32_t value;
-            std::memcpy(&value, &list->data[i], 4);
-            const Atom target = value;
-            const std::string name = c.atomName(d, target);
-            if (name.empty() || isMetaTarget(name) || content.find(name)) continue;
-            if (auto r = c.convert(d, target, deadline)) content.representations.push_back(std::move(*r));
-            // Stopped answering halfway: what was read is kept, nothing more is asked.
-            else if (c.ownerSilent(d)) break;
-        }
-        return content;
-    });
+ContentRead X11Pasteboard::readContents() {
+    return core_->reader->call([&](Display* d) { return core_->contents(d); });
 }
 
 bool X11Pasteboard::setString(const std::string& text) {
@@ -541,8 +593,11 @@ void X11Pasteboard::clear() {
         XSetSelectionOwner(d, c.clipboard, None, when);
         XSync(d, False);  // cleared for everyone by the time the call returns
         c.owning = false;
-        c.owned = {};
         c.ownedData.clear();
+        {
+            std::lock_guard lock(c.ownedMutex);
+            c.owned = {};
+        }
         c.transfers.clear();
         c.readCount = 0;
         ++c.changeCount;
@@ -552,20 +607,8 @@ void X11Pasteboard::clear() {
 bool X11Pasteboard::takeSelection(const std::string& text) {
     bool ok = false;
     core_->connection->run([&](Display* d) {
-        Core& c = *core_;
-        const Time when = c.serverTime(d);
-        XSetSelectionOwner(d, c.primary, c.window, when);
-        if (XGetSelectionOwner(d, c.primary) != c.window) return;
-        c.owningPrimary = true;
-        c.primarySince = when;
-        c.primaryData.clear();
-        const auto bytes = std::make_shared<const std::vector<std::uint8_t>>(text.begin(), text.end());
-        for (const char* name : {"UTF8_STRING", "text/plain;charset=utf-8", "TEXT"})
-            c.primaryData[c.atom(d, name)] = Core::Served{c.utf8, 8, bytes};
-        if (const auto l1 = latin1(text))
-            c.primaryData[XA_STRING] =
-                Core::Served{XA_STRING, 8, std::make_shared<const std::vector<std::uint8_t>>(l1->begin(), l1->end())};
-        ok = true;
+        core_->ownPrimary(d, text);
+        ok = core_->owningPrimary;
     });
     return ok;
 }
@@ -575,9 +618,22 @@ void X11Pasteboard::releaseSelection() {
         Core& c = *core_;
         if (c.owningPrimary && XGetSelectionOwner(d, c.primary) == c.window)
             XSetSelectionOwner(d, c.primary, None, CurrentTime);
-        c.owningPrimary = false;
-        c.primaryData.clear();
+        c.dropPrimary();
     });
+}
+
+bool X11Pasteboard::giveBackSelection(const std::optional<std::string>& previous) {
+    bool ok = false;
+    core_->connection->run([&](Display* d) {
+        Core& c = *core_;
+        // Someone selected something since: that is newer than what would be put back.
+        if (!c.owningPrimary || XGetSelectionOwner(d, c.primary) != c.window) return c.dropPrimary();
+        ok = true;
+        if (previous) return c.ownPrimary(d, *previous);
+        XSetSelectionOwner(d, c.primary, None, CurrentTime);
+        c.dropPrimary();
+    });
+    return ok;
 }
 
 std::uint64_t X11Pasteboard::changeCount() { return core_->changeCount; }

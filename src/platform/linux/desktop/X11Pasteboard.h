@@ -7,36 +7,39 @@
 
 namespace vantrel::platform::desktop {
 
-// The X CLIPBOARD selection, owned and read directly on a connection of Vantrel's own whose thread
-// answers other applications' requests at once. Every type the owner offers is read (and served
-// back exactly, large content incrementally), fetches of Vantrel's content are counted, and
-// changes by any application are seen through XFixes. The PRIMARY selection is read, and taken
-// (text only) just for applications that paste from it.
+// The X CLIPBOARD selection, owned on a connection of Vantrel's own whose thread answers other
+// applications' requests at once, and read on a second connection: a read that waits for an owner
+// that does not answer never holds up a write, so a write from the main thread returns promptly.
+// Every type the owner offers is read (and served back exactly, large content incrementally),
+// fetches of Vantrel's content are counted, and changes by any application are seen through
+// XFixes. The PRIMARY selection is read, and taken (text only) just for applications that paste
+// from it.
 class X11Pasteboard final : public Pasteboard {
 public:
     // Content above this size is handed over in steps (the INCR protocol) rather than in one
     // property, which the server may refuse or other clients fail to read.
     static constexpr std::size_t kIncrementalThreshold = 256 * 1024;
     // An owner that leaves a request unanswered this long is taken for one that will not answer
-    // (a stopped or hung process): the read ends with what it has, and later reads of the same
-    // ownership ask it nothing.
+    // (a stopped or hung process): the read ends with what it has, unanswered. The next read asks
+    // again, since an owner may have been slow only once.
     static constexpr std::chrono::milliseconds kReplyTimeout{250};
 
     // Nothing when the display cannot be opened.
     static std::shared_ptr<X11Pasteboard> create();
     ~X11Pasteboard() override;
 
-    std::optional<std::string> string() override;
+    TextRead readString() override;
     std::optional<std::string> stringPrefix(std::size_t maxBytes) override;
-    PasteboardContent contents() override;
+    ContentRead readContents() override;
     bool setString(const std::string& text) override;
     bool setContents(const PasteboardContent& content) override;
     void clear() override;
     std::uint64_t changeCount() override;
     std::uint64_t readCount() override;
-    std::optional<std::string> selectedText() override;
+    TextRead readSelection() override;
     bool takeSelection(const std::string& text) override;
     void releaseSelection() override;
+    bool giveBackSelection(const std::optional<std::string>& previous) override;
 
     struct Core;
 

@@ -1,6 +1,7 @@
 #include "platform/linux/desktop/X11Workspace.h"
 
 #include "platform/linux/desktop/LinuxApplicationIds.h"
+#include "platform/linux/desktop/TerminalSession.h"
 #include "platform/linux/desktop/XConnection.h"
 #include "platform/linux/desktop/XErrorTrap.h"
 #include "platform/linux/desktop/XWindowInfo.h"
@@ -55,7 +56,8 @@ namespace {
 
 class ActivationToken final : public WorkspaceActivationObserver {
 public:
-    ActivationToken(std::weak_ptr<X11Workspace::Watch> watch, const void* handler) : watch_(std::move(watch)), handler_(handler) {}
+    ActivationToken(std::weak_ptr<X11Workspace::Watch> watch, const void* handler)
+        : watch_(std::move(watch)), handler_(handler) {}
     ~ActivationToken() override {
         auto watch = watch_.lock();
         if (!watch) return;
@@ -110,6 +112,11 @@ RunningApplication X11Workspace::describe(const XWindowInfo& window) {
         app.localizedName = window.className;
     else if (!window.instanceName.empty())
         app.localizedName = window.instanceName;
+    // A terminal no table names is known by what it does, never by its name.
+    if (runsTerminalSession(window.pid)) {
+        app.isTerminal = true;
+        app.pasteKeys = PasteKeys::controlShiftV;
+    }
     return app;
 }
 

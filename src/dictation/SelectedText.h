@@ -1,0 +1,17 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace vantrel {
+
+// What reading the front application's selection found.
+struct SelectedText {
+    std::optional<std::string> text;  // nothing: nothing was selected, or it could not be read
+    // The application holding the selection or the clipboard did not answer (a stopped or hung
+    // process): whether anything was selected is unknown.
+    bool unreadable = false;
+    friend bool operator==(const SelectedText&, const SelectedText&) = default;
+};
+
+}  // namespace vantrel

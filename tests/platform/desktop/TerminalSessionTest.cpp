@@ -1,0 +1,105 @@
+// GoogleTest before any X11 header: Xlib defines macros (None, Bool) that break its templates.
+#include <gtest/gtest.h>
+
+#include "platform/linux/desktop/TerminalSession.h"
+#include "platform/linux/desktop/X11Workspace.h"
+#include "platform/linux/desktop/XWindowInfo.h"
+
+#include <chrono>
+#include <csignal>
+#include <fstream>
+#include <thread>
+#include <vector>
+
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace vantrel::platform;
+using namespace vantrel::platform::desktop;
+
+namespace {
+
+std::vector<int> children(int pid) {
+    std::vector<int> out;
+    std::ifstream in("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
+    for (int child; in >> child;) out.push_back(child);
+    return out;
+}
+
+bool waitForChild(int pid) {
+    for (int i = 0; i < 500; ++i) {
+        if (!children(pid).empty()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+[[noreturn]] void runSleep() {
+    ::execl("/bin/sleep", "sleep", "30", static_cast<char*>(nullptr));
+    ::_exit(127);
+}
+
+// Kills the process and what it runs.
+void end(int pid) {
+    for (const int child : children(pid)) ::kill(child, SIGKILL);
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+}
+
+}  // namespace
+
+// A terminal emulator runs its shell as the leader of a session on a pseudo-terminal of its own;
+// the window's process is told to be a terminal by that child, whatever it is called. A program
+// started from a terminal that runs a command there, or one that runs a shell through pipes, is
+// none.
+TEST(TerminalSession, AProcessRunningAChildOnAPseudoTerminalOfItsOwnIsATerminal) {
+    // An emulator of no known name: it opens a pseudo-terminal and runs a program on it.
+    const pid_t emulator = ::fork();
+    ASSERT_GE(emulator, 0);
+    if (emulator == 0) {
+        int master = -1;
+        if (::forkpty(&master, nullptr, nullptr, nullptr) == 0) runSleep();
+        ::pause();
+        ::_exit(0);
+    }
+    ASSERT_TRUE(waitForChild(emulator));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));  // the child has made its session
+    EXPECT_TRUE(runsTerminalSession(emulator));
+    const auto app = X11Workspace::describe({None, "quietterm", "Quietterm", "", emulator});
+    EXPECT_TRUE(app.isTerminal);
+    EXPECT_EQ(app.pasteKeys, PasteKeys::controlShiftV);
+    EXPECT_EQ(app.bundleIdentifier, "Quietterm");
+
+    // A program started from a terminal (it leads the terminal's session, as a shell would) that
+    // runs a command: the command shares that terminal but leads no session of its own.
+    int master = -1;
+    const pid_t program = ::forkpty(&master, nullptr, nullptr, nullptr);
+    ASSERT_GE(program, 0);
+    if (program == 0) {
+        if (::fork() == 0) runSleep();
+        ::pause();
+        ::_exit(0);
+    }
+    ASSERT_TRUE(waitForChild(program));
+    EXPECT_FALSE(runsTerminalSession(program));
+    EXPECT_FALSE(X11Workspace::describe({None, "terminal-settings", "Terminal-settings", "", program}).isTerminal);
+
+    // A shell run through pipes, without a terminal.
+    const pid_t piped = ::fork();
+    ASSERT_GE(piped, 0);
+    if (piped == 0) {
+        ::setsid();  // no controlling terminal: like a program started from the desktop
+        ::execl("/bin/sh", "sh", "-c", "sleep 30; :", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ASSERT_TRUE(waitForChild(piped));
+    EXPECT_FALSE(runsTerminalSession(piped));
+
+    EXPECT_FALSE(runsTerminalSession(0));
+    EXPECT_FALSE(runsTerminalSession(999999999));
+    end(emulator);
+    end(program);
+    ::close(master);
+    end(piped);
+}
