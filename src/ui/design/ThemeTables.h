@@ -45,7 +45,7 @@ inline constexpr AdaptiveHex border{"48484a", "d1d1d6"};
 // A scroll bar's handle at rest and while dragged: a mark that holds 3:1 against every surface a
 // scroll area lies on, in the appearance's own greys (a light handle on a dark page stood out as a
 // foreign control).
-inline constexpr AdaptiveHex scrollHandle{"7c7c81", "8a8a8f"};
+inline constexpr AdaptiveHex scrollHandle{"7c7c81", "76767b"};
 inline constexpr AdaptiveHex scrollHandlePressed{"a0a0a5", "5e5e63"};
 inline constexpr AdaptiveHex sheetBackground{"1a1a1c", "f5f5f7"};
 

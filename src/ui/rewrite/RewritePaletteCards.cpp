@@ -158,8 +158,10 @@ QSize PaletteCard::sizeHint() const {
     // A mode's name takes two lines where one does not hold it.
     const QFontMetricsF body(Theme::scaledFont(14, scale_, QFont::DemiBold));
     const double caption = QFontMetricsF(Theme::scaledFont(11, scale_, QFont::Medium)).height();
+    const QString name = QString::fromStdString(model_.modes().at(modeIndex_).name);
+    const int lines = body.horizontalAdvance(name) > contentWidth() - 36 - 8 ? 2 : 1;
     return {palette_layout::kModeCardWidth,
-            static_cast<int>(std::ceil(std::max(36.0, 2 * body.lineSpacing() + 2 + caption) + 2 * kPadding + 5))};
+            static_cast<int>(std::ceil(std::max(36.0, lines * body.lineSpacing() + 2 + caption) + 2 * kPadding))};
 }
 
 QFont PaletteCard::nameFont() const {
