@@ -9,11 +9,9 @@
 #include "app/shell/LoggingUpdateController.h"
 #include "app/shell/StartupTiming.h"
 #include "app/shell/VantrelAppDelegate.h"
-#include "app/shell/qt/AlertDialogs.h"
 #include "app/shell/qt/DesktopAlertActions.h"
+#include "app/shell/qt/AlertDialogs.h"
 #include "app/shell/qt/QuitSignals.h"
-#include "dictation/SmartContextService.h"
-#include "dictation/session/DictationService.h"
 #include "platform/Platform.h"
 #include "platform/SystemLanguageModel.h"
 #include "platform/linux/audio/LinuxAudioServices.h"
@@ -26,6 +24,8 @@
 #include "platform/qt/QtMainQueue.h"
 #include "platform/qt/QtStatusItem.h"
 #include "platform/qt/QtWindowSystem.h"
+#include "dictation/SmartContextService.h"
+#include "dictation/session/DictationService.h"
 #include "snippets/service/SnippetService.h"
 #include "snippets/session/SnippetVoiceCues.h"
 #include "speech/AudioService.h"
@@ -34,14 +34,14 @@
 #include "ui/design/KeyboardActivation.h"
 #include "ui/design/Theme.h"
 #include "ui/design/ThemeStyle.h"
-#include "ui/library/SavedTextPage.h"
 #include "ui/main/ShellWindows.h"
+#include "ui/library/SavedTextPage.h"
 #include "ui/main/StandardMainPages.h"
+#include "ui/settings/ApplicationPreferences.h"
 #include "ui/menubar/QtMenuBar.h"
 #include "ui/panels/FloatingPanelsSurface.h"
 #include "ui/rewrite/RewriteModesPage.h"
 #include "ui/rewrite/RewritePaletteFeature.h"
-#include "ui/settings/ApplicationPreferences.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -74,14 +74,12 @@ void installPlatform(const std::shared_ptr<platform::QtMainQueue>& mainQueue,
         // AT-SPI's focused-element queries are the one desktop service that needs the session
         // bus; without a bus what else rides on it is gone too, and the application still dictates.
         if (missing == "accessibility")
-            Logger::warning(
-                "No D-Bus session bus: focused-field detection (AT-SPI), the tray's status notifier "
-                "and desktop notifications are unavailable");
+            Logger::warning("No D-Bus session bus: focused-field detection (AT-SPI), the tray's status notifier "
+                            "and desktop notifications are unavailable");
         else
             Logger::warning("Desktop service unavailable: " + missing, Logger::Category::shortcut);
     }
-    platform::Platform::update(
-        [](platform::Services& s) { s.updateController = std::make_shared<LoggingUpdateController>(); });
+    platform::Platform::update([](platform::Services& s) { s.updateController = std::make_shared<LoggingUpdateController>(); });
     AlertActionTarget::setShared(std::make_shared<DesktopAlertActions>());
 }
 
@@ -122,10 +120,10 @@ ui::MainWindowPages mainWindowPages() {
         return ui::makeApplicationRewriteModesPage(std::move(library), c.state.settingsSnapshot()->fontSizeScale);
     };
     // ---- Preferences (the Settings section's home) ----
-    pages.factories[ui::MainSection::settings] =
-        [preferences = std::make_shared<ui::settings::ApplicationPreferences>()](const ui::MainPageContext& c) {
-            return preferences->makeHome(c.state, c.settingsSection);
-        };
+    pages.factories[ui::MainSection::settings] = [preferences = std::make_shared<ui::settings::ApplicationPreferences>()](
+                                                     const ui::MainPageContext& c) {
+        return preferences->makeHome(c.state, c.settingsSection);
+    };
     // ---- end Preferences ----
     return pages;
 }
@@ -143,7 +141,8 @@ std::unique_ptr<platform::SingleInstance> claimInstance(int& exitStatus) {
     auto guard = std::make_unique<platform::SingleInstance>(platform::SingleInstance::folderFor(paths.temporary()),
                                                             platform::SingleInstance::nameFor(config));
     switch (guard->claim(kSecondLaunchWait)) {
-        case platform::SingleInstance::Outcome::primary: return guard;
+        case platform::SingleInstance::Outcome::primary:
+            return guard;
         case platform::SingleInstance::Outcome::unguarded:
             std::fprintf(stderr, "vantrel: cannot make the single-instance lock; starting without it\n");
             return guard;
@@ -164,8 +163,7 @@ constexpr std::chrono::milliseconds kQuitWorkerBound{3000};
 
 // The labels of the worker queues still busy when the bound passed (see waitUntilIdle).
 std::vector<std::string> quitWorkers() {
-    const auto queues =
-        std::dynamic_pointer_cast<platform::ThreadDispatchQueueFactory>(platform::Platform::current().queues);
+    const auto queues = std::dynamic_pointer_cast<platform::ThreadDispatchQueueFactory>(platform::Platform::current().queues);
     return queues ? queues->waitUntilIdle(kQuitWorkerBound) : std::vector<std::string>{};
 }
 
@@ -268,7 +266,8 @@ int main(int argc, char** argv) {
     AlertDialogs alertDialogs(*root.alerts, [shellWindows] { return shellWindows->alertHost(); });
     alertDialogs.setLook(ui::applyAlertLook);
     const auto alertToken = root.alerts->addObserver([&delegate, &launched, alerts = root.alerts] {
-        if (launched && delegate && alerts->current() && !delegate->mainWindow) delegate->showMainWindow();
+        if (launched && delegate && alerts->current() && !delegate->mainWindow)
+            delegate->showMainWindow();
     });
     QTimer::singleShot(0, [&delegate, &launched, &reopenPending, &root] {
         delegate->applicationDidFinishLaunching();

@@ -95,11 +95,7 @@ void paintSoftShadow(QPainter& painter, const QRectF& shape, double cornerRadius
     // The blur is the costly part and a panel repaints often (a meter, a clock): the same shadow
     // is blurred once and then reused from Qt's pixmap cache.
     const QString key = QStringLiteral("vantrel-shadow:%1x%2:%3:%4:%5:%6")
-                            .arg(shape.width())
-                            .arg(shape.height())
-                            .arg(cornerRadius)
-                            .arg(blurRadius)
-                            .arg(dpr)
+                            .arg(shape.width()).arg(shape.height()).arg(cornerRadius).arg(blurRadius).arg(dpr)
                             .arg(color.rgba(), 0, 16);
     QPixmap cached;
     if (QPixmapCache::find(key, &cached)) {
@@ -114,8 +110,7 @@ void paintSoftShadow(QPainter& painter, const QRectF& shape, double cornerRadius
         QPainter p(&image);
         p.setRenderHint(QPainter::Antialiasing);
         p.scale(dpr, dpr);
-        p.fillPath(continuousRoundedRect(QRectF(margin, margin, shape.width(), shape.height()), cornerRadius),
-                   Qt::black);
+        p.fillPath(continuousRoundedRect(QRectF(margin, margin, shape.width(), shape.height()), cornerRadius), Qt::black);
     }
     // A blur radius is about twice a gaussian's deviation; three box passes of radius r give a
     // deviation near r.
@@ -133,9 +128,8 @@ void paintSoftShadow(QPainter& painter, const QRectF& shape, double cornerRadius
 
 QColor brightened(const QColor& color, double delta) {
     auto channel = [delta](double v) { return std::clamp(v + delta, 0.0, 1.0); };
-    QColor out =
-        QColor::fromRgbF(static_cast<float>(channel(color.redF())), static_cast<float>(channel(color.greenF())),
-                         static_cast<float>(channel(color.blueF())), color.alphaF());
+    QColor out = QColor::fromRgbF(static_cast<float>(channel(color.redF())), static_cast<float>(channel(color.greenF())),
+                                  static_cast<float>(channel(color.blueF())), color.alphaF());
     return out;
 }
 

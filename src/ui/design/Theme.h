@@ -62,9 +62,9 @@ private:
 // Any of the above, or a plain colour, as a control's input: resolved when drawn.
 class ThemeColor {
 public:
-    ThemeColor(AdaptiveColor color, double opacity = 1.0) : adaptive_(color), opacity_(opacity) {}    // NOLINT
+    ThemeColor(AdaptiveColor color, double opacity = 1.0) : adaptive_(color), opacity_(opacity) {}  // NOLINT
     ThemeColor(FixedColor color, double opacity = 1.0) : fixed_(color.color()), opacity_(opacity) {}  // NOLINT
-    ThemeColor(QColor color) : fixed_(color) {}                                                       // NOLINT
+    ThemeColor(QColor color) : fixed_(color) {}  // NOLINT
     QColor on(const QWidget* widget) const;
     ThemeColor withOpacity(double opacity) const {
         ThemeColor c = *this;

@@ -73,7 +73,7 @@ struct Spring {
 
 namespace motion {
 
-inline constexpr Spring springQuick{0.25, 0.8, 0};    // pressed buttons and small state changes
+inline constexpr Spring springQuick{0.25, 0.8, 0};   // pressed buttons and small state changes
 inline constexpr Spring springSmooth{0.35, 0.75, 0};  // windows, popups, onboarding steps
 inline constexpr Spring springGentle{0.45, 0.8, 0};   // pulsing and breathing effects
 

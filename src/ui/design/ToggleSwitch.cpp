@@ -38,8 +38,9 @@ void ToggleSwitch::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF track = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    const double on = std::clamp(
-        knob_->state() == QAbstractAnimation::Running ? knob_->currentNumber() : (isChecked() ? 1.0 : 0.0), 0.0, 1.0);
+    const double on = std::clamp(knob_->state() == QAbstractAnimation::Running ? knob_->currentNumber()
+                                                                                : (isChecked() ? 1.0 : 0.0),
+                                 0.0, 1.0);
     QColor off = Theme::controlBackground.on(this);
     QColor fill = Theme::accent.color();
     fill.setRedF(off.redF() + (fill.redF() - off.redF()) * on);

@@ -130,19 +130,13 @@ void ToggleSwitch::paintEvent(QPaintEvent*) {
     p.setBrush(Theme::white.color());
     p.setPen(Qt::NoPen);
     p.drawEllipse(QRectF(x, track.top() + 2, d, d));
-    paintFocusRing(p, this, rect(), height() / 2.0,
-                   isChecked() ? std::optional<QColor>(Theme::accent.color()) : std::nullopt);
+    paintFocusRing(p, this, rect(), height() / 2.0, isChecked() ? std::optional<QColor>(Theme::accent.color()) : std::nullopt);
 }
 
 SymbolSquare::SymbolSquare(std::string symbol, double side, double symbolPoints, double radius, Theme::ThemeColor color,
                            std::optional<Theme::ThemeColor> fill, QWidget* parent)
-    : QWidget(parent),
-      symbol_(std::move(symbol)),
-      side_(side),
-      symbolPoints_(symbolPoints),
-      radius_(radius),
-      color_(color),
-      fill_(fill) {
+    : QWidget(parent), symbol_(std::move(symbol)), side_(side), symbolPoints_(symbolPoints), radius_(radius),
+      color_(color), fill_(fill) {
     setFixedSize(sizeHint());
 }
 

@@ -26,8 +26,7 @@ QPushButton* textButton(const QString& text, const QFont& font, Theme::ThemeColo
     b->setFlat(true);
     b->setCursor(Qt::PointingHandCursor);
     b->setFont(font);
-    b->setStyleSheet(
-        QStringLiteral("QPushButton { color: %1; border: none; padding: 2px 4px; }").arg(color.on(b).name()));
+    b->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; padding: 2px 4px; }").arg(color.on(b).name()));
     b->setAccessibleName(name);
     b->setAccessibleDescription(hint);
     return b;
@@ -61,8 +60,7 @@ void FilterChip::paintEvent(QPaintEvent*) {
     paintFocusRing(p, this, rect(), 6, isChecked() ? std::optional<QColor>(Theme::accent.color()) : std::nullopt);
 }
 
-ArchiveEntryRow::ArchiveEntryRow(const HistoryEntry& entry, ArchiveEntryStatus status, FontSizeScale scale,
-                                 QWidget* parent)
+ArchiveEntryRow::ArchiveEntryRow(const HistoryEntry& entry, ArchiveEntryStatus status, FontSizeScale scale, QWidget* parent)
     : QAbstractButton(parent), entry_(entry), status_(status), scale_(scale) {
     setCursor(Qt::PointingHandCursor);
     setAccessibleName(qs(ArchiveEntryText::accessibilityLabel(entry_, status_)));
@@ -89,9 +87,7 @@ void ArchiveEntryRow::paintEvent(QPaintEvent*) {
     const QColor badgeColor = themeColor(badge.color).on(this);
     const QFont badgeFont = Theme::scaledFont(11, scale_, QFont::Medium);
     const QFontMetricsF bm(badgeFont);
-    const double badgeWidth =
-        8 + 10 + 4 + bm.horizontalAdvance(QString::fromUtf8(badge.label.data(), static_cast<int>(badge.label.size()))) +
-        8;
+    const double badgeWidth = 8 + 10 + 4 + bm.horizontalAdvance(QString::fromUtf8(badge.label.data(), static_cast<int>(badge.label.size()))) + 8;
     const QFont titleFont = Theme::font(13, QFont::DemiBold);
     const QFontMetricsF tm(titleFont);
     const QString title = tm.elidedText(qs(ArchiveEntryText::title(entry_)), Qt::ElideRight, right - badgeWidth - 8);
@@ -99,13 +95,11 @@ void ArchiveEntryRow::paintEvent(QPaintEvent*) {
     p.setPen(primary);
     const double titleHeight = std::max(tm.height(), bm.height() + 8);
     p.drawText(QRectF(0, y, tm.horizontalAdvance(title) + 2, titleHeight), Qt::AlignVCenter | Qt::AlignLeft, title);
-    const QRectF badgeRect(tm.horizontalAdvance(title) + 6, y + (titleHeight - bm.height() - 8) / 2, badgeWidth,
-                           bm.height() + 8);
+    const QRectF badgeRect(tm.horizontalAdvance(title) + 6, y + (titleHeight - bm.height() - 8) / 2, badgeWidth, bm.height() + 8);
     p.setPen(Qt::NoPen);
     p.setBrush(Theme::withOpacity(badgeColor, 0.12));
     p.drawRoundedRect(badgeRect, badgeRect.height() / 2, badgeRect.height() / 2);
-    paintSymbol(p, std::string(badge.symbol), QRectF(badgeRect.left() + 8, badgeRect.center().y() - 5, 10, 10),
-                badgeColor);
+    paintSymbol(p, std::string(badge.symbol), QRectF(badgeRect.left() + 8, badgeRect.center().y() - 5, 10, 10), badgeColor);
     p.setPen(badgeColor);
     p.setFont(badgeFont);
     p.drawText(badgeRect.adjusted(22, 0, -8, 0), Qt::AlignVCenter | Qt::AlignLeft,
@@ -119,8 +113,7 @@ void ArchiveEntryRow::paintEvent(QPaintEvent*) {
     p.setPen(secondary);
     QString preview = qs(ArchiveEntryText::preview(entry_));
     preview.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    p.drawText(QRectF(0, y, right, sm.height()), Qt::AlignLeft | Qt::AlignVCenter,
-               sm.elidedText(preview, Qt::ElideRight, right));
+    p.drawText(QRectF(0, y, right, sm.height()), Qt::AlignLeft | Qt::AlignVCenter, sm.elidedText(preview, Qt::ElideRight, right));
     y += sm.height() + 4;
 
     // Metadata: words, rate, time.
@@ -135,8 +128,7 @@ void ArchiveEntryRow::paintEvent(QPaintEvent*) {
         x += sm.horizontalAdvance(text) + 16;
     };
     item(nullptr, QString::number(ArchiveEntryText::wordCount(entry_.displayText())) + QStringLiteral(" words"));
-    if (const auto rate = ArchiveEntryText::wordsPerMinute(entry_))
-        item("speedometer", QStringLiteral("~%1 WPM").arg(*rate));
+    if (const auto rate = ArchiveEntryText::wordsPerMinute(entry_)) item("speedometer", QStringLiteral("~%1 WPM").arg(*rate));
     item("clock", dateText(entry_));
 
     paintSymbol(p, "chevron.right", QRectF(contentWidth - 14, height() / 2.0 - 6, 12, 12), secondary);
@@ -146,11 +138,7 @@ void ArchiveEntryRow::paintEvent(QPaintEvent*) {
 
 ArchiveEntryDetailSheet::ArchiveEntryDetailSheet(HistoryEntry entry, FontSizeScale scale, std::function<void()> onCopy,
                                                  std::function<void(const std::string&)> onCorrect, QWidget* parent)
-    : QDialog(parent),
-      entry_(std::move(entry)),
-      scale_(scale),
-      onCopy_(std::move(onCopy)),
-      onCorrect_(std::move(onCorrect)) {
+    : QDialog(parent), entry_(std::move(entry)), scale_(scale), onCopy_(std::move(onCopy)), onCorrect_(std::move(onCorrect)) {
     setObjectName(QStringLiteral("ArchiveEntryDetailSheet"));
     setWindowTitle(QStringLiteral("History Entry"));
     setFixedWidth(560);
@@ -191,9 +179,7 @@ void ArchiveEntryDetailSheet::rebuild() {
     const QFont body = Theme::scaledFont(14, scale_);
     const QFont caption = Theme::scaledFont(11, scale_, QFont::Medium);
     const QFont captionBold = Theme::scaledFont(11, scale_, QFont::DemiBold);
-    auto label = [](const QString& text, const QFont& font, Theme::ThemeColor color) {
-        return makeLabel(text, font, color);
-    };
+    auto label = [](const QString& text, const QFont& font, Theme::ThemeColor color) { return makeLabel(text, font, color); };
 
     clearLayout(header_);
     auto* headerRow = new QHBoxLayout;
@@ -245,10 +231,9 @@ void ArchiveEntryDetailSheet::rebuild() {
         auto* v = new QVBoxLayout;
         v->setSpacing(4);
         v->addWidget(label(QStringLiteral("Correct Transcript"), captionBold, Theme::textSecondary));
-        auto* note =
-            makeLabel(QStringLiteral("Vantrel will remember names, acronyms, and product terms you correct here. "
-                                     "Everything stays on this computer."),
-                      11, QFont::Normal, Theme::textSecondary);
+        auto* note = makeLabel(QStringLiteral("Vantrel will remember names, acronyms, and product terms you correct here. "
+                                              "Everything stays on this computer."),
+                               11, QFont::Normal, Theme::textSecondary);
         note->setWordWrap(true);
         v->addWidget(note);
         editorField_ = new QTextEdit;
@@ -257,12 +242,10 @@ void ArchiveEntryDetailSheet::rebuild() {
         editorField_->setFont(body);
         editorField_->setPlainText(qs(editor_.correctedText()));
         editorField_->setMinimumHeight(120);
-        editorField_->setStyleSheet(
-            QStringLiteral("QTextEdit { background: %1; color: %2; border: none; border-radius: 8px; padding: 8px; }")
-                .arg(Theme::surfaceElevated.on(this).name(), Theme::textPrimary.on(this).name()));
+        editorField_->setStyleSheet(QStringLiteral("QTextEdit { background: %1; color: %2; border: none; border-radius: 8px; padding: 8px; }")
+                                        .arg(Theme::surfaceElevated.on(this).name(), Theme::textPrimary.on(this).name()));
         editorField_->setAccessibleName(QStringLiteral("Corrected transcript"));
-        editorField_->setAccessibleDescription(
-            QStringLiteral("Edit the transcript to teach Vantrel future corrections"));
+        editorField_->setAccessibleDescription(QStringLiteral("Edit the transcript to teach Vantrel future corrections"));
         connect(editorField_, &QTextEdit::textChanged, this,
                 [this] { editor_.setCorrectedText(editorField_->toPlainText().toStdString()); });
         v->addWidget(editorField_);
@@ -319,10 +302,8 @@ void ArchiveEntryDetailSheet::rebuild() {
     auto* done = new QPushButton(QStringLiteral("Done"));
     done->setFont(body);
     done->setCursor(Qt::PointingHandCursor);
-    done->setStyleSheet(
-        QStringLiteral(
-            "QPushButton { background: %1; color: %2; border: none; border-radius: 14px; padding: 8px 16px; }")
-            .arg(Theme::accent.color().name(), Theme::sheetBackground.on(this).name()));
+    done->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 14px; padding: 8px 16px; }")
+                            .arg(Theme::accent.color().name(), Theme::sheetBackground.on(this).name()));
     done->setAccessibleName(QStringLiteral("Done"));
     done->setAccessibleDescription(QStringLiteral("Closes the entry detail view"));
     connect(done, &QPushButton::clicked, this, &QDialog::accept);

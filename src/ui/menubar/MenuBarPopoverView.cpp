@@ -21,9 +21,9 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
+#include <QStyle>
 #include <QScrollArea>
 #include <QStackedLayout>
-#include <QStyle>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -100,8 +100,7 @@ protected:
             QLabel::mouseReleaseEvent(event);
     }
     void keyPressEvent(QKeyEvent* event) override {
-        const bool press =
-            event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space;
+        const bool press = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space;
         if (onActivate_ && press)
             onActivate_();
         else
@@ -150,18 +149,15 @@ void paintDisc(QPainter& p, const QPointF& centre, const QColor& from, const QCo
 class PreviewBox : public Card {
 public:
     PreviewBox() : Card(6, Theme::surface, std::nullopt) {
-        fade_ = new Canvas(
-            QSize(1, 20),
-            [](QPainter& p, const QRectF& r, const QWidget* w) {
-                QLinearGradient g(r.topLeft(), r.bottomLeft());
-                QColor end = Theme::panelBackground.on(w);
-                QColor start = end;
-                start.setAlpha(0);
-                g.setColorAt(0, start);
-                g.setColorAt(1, end);
-                p.fillRect(r, g);
-            },
-            this);
+        fade_ = new Canvas(QSize(1, 20), [](QPainter& p, const QRectF& r, const QWidget* w) {
+            QLinearGradient g(r.topLeft(), r.bottomLeft());
+            QColor end = Theme::panelBackground.on(w);
+            QColor start = end;
+            start.setAlpha(0);
+            g.setColorAt(0, start);
+            g.setColorAt(1, end);
+            p.fillRect(r, g);
+        }, this);
     }
 
 protected:
@@ -224,12 +220,10 @@ QWidget* MenuBarPopoverView::buildRestPage() {
     headerColumn->setSpacing(16);
     auto* logo = new Canvas(QSize(120, 120), [](QPainter& p, const QRectF& r, const QWidget*) {
         paintHalo(p, r, Theme::accent(0.2));
-        QIcon(QStringLiteral(":/vantrel/vantrel.svg"))
-            .paint(&p, QRectF(r.center().x() - 40, r.center().y() - 40, 80, 80).toRect());
+        QIcon(QStringLiteral(":/vantrel/vantrel.svg")).paint(&p, QRectF(r.center().x() - 40, r.center().y() - 40, 80, 80).toRect());
     });
     headerColumn->addWidget(logo, 0, Qt::AlignHCenter);
-    title_ =
-        styledLabel(QStringLiteral("Write with your voice"), {kPopoverTextSize, QFont::Normal, 0, Theme::textPrimary});
+    title_ = styledLabel(QStringLiteral("Write with your voice"), {kPopoverTextSize, QFont::Normal, 0, Theme::textPrimary});
     headerColumn->addWidget(title_, 0, Qt::AlignHCenter);
     hint_ = new CapsuleLabel;
     styled_.emplace_back(hint_, TextStyle{kPopoverSmallSize, QFont::Medium, 0, Theme::accent});
@@ -265,8 +259,7 @@ QWidget* MenuBarPopoverView::buildRestPage() {
     auto* footerColumn = new QVBoxLayout(footer);
     footerColumn->setContentsMargins(0, 0, 0, 24);
     footerColumn->setSpacing(4);
-    auto addAction = [&](const char* icon, const QString& title, bool destructive,
-                         void (MenuBarPopoverModel::*action)()) {
+    auto addAction = [&](const char* icon, const QString& title, bool destructive, void (MenuBarPopoverModel::*action)()) {
         auto* button = new PopoverActionButton(icon, title, destructive);
         connect(button, &QAbstractButton::clicked, this, [this, action] { (model_.*action)(); });
         footerColumn->addWidget(button);
@@ -299,11 +292,9 @@ QWidget* MenuBarPopoverView::buildRecordingPage() {
     auto* dot = new PulsingCircle(Theme::error, 12, indicator);
     dot->move((indicator->width() - dot->width()) / 2, (indicator->height() - dot->height()) / 2);
     cardColumn->addWidget(indicator, 0, Qt::AlignHCenter);
-    recordingTitle_ =
-        styledLabel(QStringLiteral("Recording"), {kPopoverTextSize, QFont::Normal, 0, Theme::textPrimary});
+    recordingTitle_ = styledLabel(QStringLiteral("Recording"), {kPopoverTextSize, QFont::Normal, 0, Theme::textPrimary});
     cardColumn->addWidget(recordingTitle_, 0, Qt::AlignHCenter);
-    elapsed_ = styledLabel(QStringLiteral("0s"),
-                           {kPopoverSmallSize, QFont::Medium, kPopoverCaptionTracking, Theme::textSecondary});
+    elapsed_ = styledLabel(QStringLiteral("0s"), {kPopoverSmallSize, QFont::Medium, kPopoverCaptionTracking, Theme::textSecondary});
     elapsed_->setAccessibleName(QStringLiteral("Elapsed time"));
     cardColumn->addWidget(elapsed_, 0, Qt::AlignHCenter);
     column->addWidget(card);
@@ -376,10 +367,8 @@ QWidget* MenuBarPopoverView::buildPolishingPage() {
     sectionColumn->setContentsMargins(24, 0, 24, 0);
     sectionColumn->setSpacing(8);
     auto* headings = new QHBoxLayout;
-    rawHeading_ = styledLabel(QStringLiteral("RAW TRANSCRIPT PREVIEW"),
-                              {kPopoverSmallSize, QFont::Medium, kPopoverCaptionTracking, Theme::textSecondary});
-    liveHeading_ = styledLabel(QStringLiteral("LIVE REFINEMENT"),
-                               {kPopoverSmallSize, QFont::Medium, kPopoverCaptionTracking, Theme::accent});
+    rawHeading_ = styledLabel(QStringLiteral("RAW TRANSCRIPT PREVIEW"), {kPopoverSmallSize, QFont::Medium, kPopoverCaptionTracking, Theme::textSecondary});
+    liveHeading_ = styledLabel(QStringLiteral("LIVE REFINEMENT"), {kPopoverSmallSize, QFont::Medium, kPopoverCaptionTracking, Theme::accent});
     headings->addWidget(rawHeading_);
     headings->addStretch(1);
     headings->addWidget(liveHeading_);
@@ -387,8 +376,7 @@ QWidget* MenuBarPopoverView::buildPolishingPage() {
     auto* box = new PreviewBox;
     auto* boxLayout = new QVBoxLayout(box);
     boxLayout->setContentsMargins(16, 16, 16, 16);
-    preview_ =
-        styledLabel(QString(), {kPopoverTextSize, QFont::Normal, 0, Theme::ThemeColor(Theme::textSecondary, 0.8)});
+    preview_ = styledLabel(QString(), {kPopoverTextSize, QFont::Normal, 0, Theme::ThemeColor(Theme::textSecondary, 0.8)});
     preview_->setWordWrap(true);
     preview_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     preview_->setAccessibleName(QStringLiteral("Transcript preview"));
@@ -397,8 +385,7 @@ QWidget* MenuBarPopoverView::buildPolishingPage() {
     column->addWidget(section);
     column->addStretch(1);
 
-    auto* cancel = new PopoverWideButton("xmark", QStringLiteral("Cancel Polishing"), Theme::controlBackground,
-                                         Theme::textPrimary, 4);
+    auto* cancel = new PopoverWideButton("xmark", QStringLiteral("Cancel Polishing"), Theme::controlBackground, Theme::textPrimary, 4);
     cancel->setAccessibleDescription(QStringLiteral("Cancels the current polishing and returns to idle"));
     connect(cancel, &QAbstractButton::clicked, this, [this] { model_.cancelDictation(); });
     column->addWidget(padded(cancel, 24, 0, 24, 0));
@@ -409,8 +396,7 @@ void MenuBarPopoverView::restyle() {
     const FontSizeScale scale = model_.fontSizeScale();
     styledScale_ = scale;
     for (auto& [label, style] : styled_) {
-        QFont font =
-            style.scaled ? Theme::scaledFont(style.base, scale, style.weight) : Theme::font(style.base, style.weight);
+        QFont font = style.scaled ? Theme::scaledFont(style.base, scale, style.weight) : Theme::font(style.base, style.weight);
         if (style.tracking > 0) font = Theme::tracked(font, style.tracking);
         label->setFont(font);
         QPalette p = label->palette();
@@ -451,19 +437,16 @@ bool MenuBarPopoverView::rebuildRecent() {
         auto* emptyColumn = new QVBoxLayout(empty);
         emptyColumn->setSpacing(16);
         emptyColumn->addWidget(new IconBadge("waveform", Theme::accent(0.6), 48, false), 0, Qt::AlignHCenter);
-        recentLabels_.push_back(styledLabel(QStringLiteral("No recent transcriptions"),
-                                            {kPopoverTextSize, QFont::Normal, 0, Theme::textSecondary}));
+        recentLabels_.push_back(styledLabel(QStringLiteral("No recent transcriptions"), {kPopoverTextSize, QFont::Normal, 0, Theme::textSecondary}));
         emptyColumn->addWidget(recentLabels_.back(), 0, Qt::AlignHCenter);
         recentLayout_->addWidget(empty);
     } else {
         recentBox_->setAccessibleName(QStringLiteral("Recent transcriptions"));
         recentLabels_.push_back(
-            styledLabel(QStringLiteral("RECENT TRANSCRIPTIONS"),
-                        {kPopoverSmallSize, QFont::Medium, kPopoverCaptionTracking, Theme::textSecondary}));
+            styledLabel(QStringLiteral("RECENT TRANSCRIPTIONS"), {kPopoverSmallSize, QFont::Medium, kPopoverCaptionTracking, Theme::textSecondary}));
         recentLayout_->addWidget(recentLabels_.back());
         for (const auto& entry : entries) {
-            auto* row = new RecentTranscriptionRow(qs(MenuBarPopoverModel::entryText(entry)),
-                                                   formattedTimestamp(entry.timestamp));
+            auto* row = new RecentTranscriptionRow(qs(MenuBarPopoverModel::entryText(entry)), formattedTimestamp(entry.timestamp));
             row->setCopied(copied && *copied == entry.id);
             connect(row, &QAbstractButton::clicked, this, [this, entry] { model_.copyEntry(entry); });
             recentLayout_->addWidget(row);
@@ -474,8 +457,7 @@ bool MenuBarPopoverView::rebuildRecent() {
     // As tall as its content, up to 180 pt; the rest scrolls.
     const int width = kWidth - 48;
     recentLayout_->activate();
-    const int content =
-        recentLayout_->hasHeightForWidth() ? recentLayout_->heightForWidth(width) : recentBox_->sizeHint().height();
+    const int content = recentLayout_->hasHeightForWidth() ? recentLayout_->heightForWidth(width) : recentBox_->sizeHint().height();
     recentScroll_->setFixedHeight(std::min(kRecentMaxHeight, content));
     return true;
 }
@@ -494,8 +476,7 @@ void MenuBarPopoverView::refresh() {
         hint_->setPalette(p);
         if (model_.shortcutHeld()) {
             static_cast<CapsuleLabel*>(hint_)->setActivation([this] { model_.openShortcutSettings(); });
-            hint_->setAccessibleDescription(
-                QStringLiteral("Opens Settings, Shortcuts, to choose another dictation shortcut"));
+            hint_->setAccessibleDescription(QStringLiteral("Opens Settings, Shortcuts, to choose another dictation shortcut"));
         } else {
             static_cast<CapsuleLabel*>(hint_)->setActivation(nullptr);
             hint_->setAccessibleDescription(QStringLiteral("Dictation shortcut"));
@@ -515,8 +496,7 @@ void MenuBarPopoverView::refresh() {
     }
     const std::string provider = polishingProviderName(model_.currentProvider(), model_.readiness());
     const bool named = provider.size() >= 9 && provider.compare(provider.size() - 9, 9, "polishing") == 0;
-    toggleRow_->setAccessibleDescription(
-        qs("Toggles " + provider + (named ? "" : " polishing") + " for your dictation"));
+    toggleRow_->setAccessibleDescription(qs("Toggles " + provider + (named ? "" : " polishing") + " for your dictation"));
     aiPolishSwitch_->setAccessibleDescription(toggleRow_->accessibleDescription());
     polishingTitle_->setText(qs(model_.polishingTitle()));
     // At most four lines; the fade covers the cut.
@@ -554,9 +534,9 @@ void MenuBarPopoverView::showProviderMenu() {
     const QScreen* screen = picker_->screen();
     const QRect area = screen ? screen->availableGeometry() : QRect(anchor.topLeft(), QSize(10000, 10000));
     const QSize size = menu->sizeHint();
-    const auto frame = providerMenuFrame(
-        {double(anchor.x()), double(anchor.y()), double(anchor.width()), double(anchor.height())}, size.width(),
-        size.height(), {double(area.x()), double(area.y()), double(area.width()), double(area.height())});
+    const auto frame = providerMenuFrame({double(anchor.x()), double(anchor.y()), double(anchor.width()), double(anchor.height())},
+                                         size.width(), size.height(),
+                                         {double(area.x()), double(area.y()), double(area.width()), double(area.height())});
     const QPoint at(static_cast<int>(frame.x), static_cast<int>(frame.y));
     model_.menuPresentedAt(at.x(), at.y(), readiness, current);
     menu->exec(at);

@@ -9,8 +9,8 @@ namespace {
 
 struct ProviderNames {
     std::string_view id;
-    std::string_view label;   // the pill's
-    std::string_view inLine;  // within a sentence
+    std::string_view label;    // the pill's
+    std::string_view inLine;   // within a sentence
 };
 constexpr std::array<ProviderNames, 4> kProviderNames{{
     {kSystemModelProviderId, "Apple Intelligence", "Apple Intelligence"},
@@ -35,8 +35,7 @@ std::string providerLabel(std::string_view current, ProviderReadiness r) {
 }
 
 bool providerNotReady(std::string_view current, ProviderReadiness r) {
-    return current == kLocalModelProviderId && !r.localModelReady &&
-           (!r.polishing || *r.polishing != kLocalModelProviderId);
+    return current == kLocalModelProviderId && !r.localModelReady && (!r.polishing || *r.polishing != kLocalModelProviderId);
 }
 
 std::string polishingProviderName(std::string_view current, ProviderReadiness r) {
@@ -76,9 +75,9 @@ std::string presentingMenuLogLine(double x, double y, ProviderReadiness r, std::
         if (s.find('.') == std::string::npos && s.find('e') == std::string::npos) s += ".0";
         return s;
     };
-    return "[TRAY PICKER] Presenting menu at (" + number(x) + ", " + number(y) +
-           "), ai=" + (r.systemModelAvailable ? "true" : "false") +
-           " vantrel=" + (r.localModelReady ? "true" : "false") + " current=" + std::string(current);
+    return "[TRAY PICKER] Presenting menu at (" + number(x) + ", " + number(y) + "), ai=" +
+           (r.systemModelAvailable ? "true" : "false") + " vantrel=" + (r.localModelReady ? "true" : "false") +
+           " current=" + std::string(current);
 }
 
 }  // namespace vantrel::ui

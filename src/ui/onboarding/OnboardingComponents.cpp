@@ -81,8 +81,8 @@ void WrappingLabel::resizeEvent(QResizeEvent* event) {
     if (needed > 0 && needed != minimumHeight()) setMinimumHeight(needed);
 }
 
-QLabel* makeLabel(const QString& text, double base, QFont::Weight weight, Theme::ThemeColor color, FontSizeScale scale,
-                  bool wrap) {
+QLabel* makeLabel(const QString& text, double base, QFont::Weight weight, Theme::ThemeColor color,
+                  FontSizeScale scale, bool wrap) {
     QLabel* label = wrap ? new WrappingLabel(text) : new QLabel(text);
     label->setFont(Theme::scaledFont(base, scale, weight));
     QPalette palette = label->palette();
@@ -166,13 +166,13 @@ QWidget* makeProgressPills(OnboardingStep current, FontSizeScale scale) {
         const PillStatus status = pillStatus(s, current);
         const QColor ink = status == PillStatus::notStarted ? Theme::textSecondary.on(nullptr) : QColor(Theme::accent);
         auto* pill = new OnboardingStepPill(status == PillStatus::current ? Theme::ThemeColor(Theme::accent, 0.12)
-                                                                          : Theme::ThemeColor(Theme::surface, 0.72),
-                                            FilledBox::kCapsule);
+                                                                : Theme::ThemeColor(Theme::surface, 0.72),
+                                  FilledBox::kCapsule);
         pill->setFocusPolicy(Qt::TabFocus);
         auto* pl = hbox(pill, 4, {16, 4, 16, 4});
         pl->addWidget(new SymbolView(status == PillStatus::complete ? "checkmark" : stepText(s).symbol, 10, ink));
-        pl->addWidget(makeLabel(qs(stepTitle(s)), 11, status == PillStatus::current ? QFont::DemiBold : QFont::Medium,
-                                ink, scale));
+        pl->addWidget(makeLabel(qs(stepTitle(s)), 11,
+                                status == PillStatus::current ? QFont::DemiBold : QFont::Medium, ink, scale));
         pill->setAccessibleName(QStringLiteral("Step %1, %2").arg(rawValue(s) + 1).arg(qs(stepTitle(s))));
         pill->setAccessibleDescription(qs(pillStatusValue(status)));
         l->addWidget(pill);
@@ -188,9 +188,9 @@ QStringList shortcutKeyCaps(std::string_view shortcut) {
 QWidget* makeHeroPanel(OnboardingStep step, FontSizeScale scale, std::string_view shortcutText, bool shortcutHeld) {
     const QStringList caps = shortcutKeyCaps(shortcutText);
     auto* panel = new FilledBox(Theme::ThemeColor(Theme::panelBackground, 0.74), 20);
-    panel->setAccessibleName(
-        qs(shortcutHeld ? "Vantrel private dictation. " + heldShortcutHeadline(shortcutText) + "."
-                        : "Vantrel private dictation. Hold " + shortcutDisplayText(shortcutText) + " to dictate."));
+    panel->setAccessibleName(qs(shortcutHeld ? "Vantrel private dictation. " + heldShortcutHeadline(shortcutText) + "."
+                                             : "Vantrel private dictation. Hold " + shortcutDisplayText(shortcutText) +
+                                                   " to dictate."));
     auto* l = vbox(panel, 32, {32, 32, 32, 32});
 
     auto* brand = new QWidget;
@@ -350,9 +350,7 @@ void AccentButton::paintEvent(QPaintEvent*) {
     const bool enabled = isEnabled();
     const QColor label = enabled ? QColor(Theme::textOnAccent) : Theme::textDisabled.on(this);
     p.setPen(Qt::NoPen);
-    p.setBrush(!enabled   ? Theme::controlBackground.on(this)
-               : isDown() ? brightened(Theme::accentFill, -0.1)
-                          : QColor(Theme::accentFill));
+    p.setBrush(!enabled ? Theme::controlBackground.on(this) : isDown() ? brightened(Theme::accentFill, -0.1) : QColor(Theme::accentFill));
     p.drawPath(continuousRoundedRect(rect(), shape_.cornerRadius));
     const QFontMetrics m(font());
     const double iconSide = icon_.empty() ? 0 : std::ceil(m.height() * 0.9);
@@ -361,8 +359,7 @@ void AccentButton::paintEvent(QPaintEvent*) {
     p.setPen(label);
     p.drawText(QRectF(x, 0, m.horizontalAdvance(text()) + 1, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
     if (!icon_.empty())
-        paintSymbol(p, icon_, QRectF(x + contentWidth - iconSide, (height() - iconSide) / 2, iconSide, iconSide),
-                    label);
+        paintSymbol(p, icon_, QRectF(x + contentWidth - iconSide, (height() - iconSide) / 2, iconSide, iconSide), label);
     paintFocusRing(p, this, QRectF(rect()), shape_.cornerRadius + 2,
                    enabled ? QColor(Theme::accentFill) : Theme::controlBackground.on(this));
 }

@@ -73,8 +73,7 @@ std::string_view toneDescription(RefinementTone tone) { return row(tone).descrip
 std::string smartContextSummary(bool enabled, RefinementTone tone, bool protectedField) {
     if (protectedField) return std::string(kProtectedFieldSummary);
     if (!enabled) return "Using your default polishing rules.";
-    return "Adapting to " + platform::asciiLowercased(toneDisplayName(tone)) + " tone \u2014 " +
-           std::string(toneDescription(tone)) + ".";
+    return "Adapting to " + platform::asciiLowercased(toneDisplayName(tone)) + " tone \u2014 " + std::string(toneDescription(tone)) + ".";
 }
 
 ToneChip toneChip(bool enabled, RefinementTone tone, const std::optional<std::string>& appName) {

@@ -238,27 +238,23 @@ void RecordingOverlayView::buildLayout() {
     t->addWidget(chevron);
     h->addWidget(toneChip_);
 
-    auto* cancel = new PaintedButton(
-        QSize(88, 40),
-        [](QPainter& p, const PaintedButton& b, bool) {
-            const QRectF r = QRectF(b.rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-            const auto path = continuousRoundedRect(r, r.height() / 2);
-            p.fillPath(path, Theme::surfaceSecondary.on(&b));
-            p.strokePath(path, QPen(Theme::withOpacity(Theme::border.on(&b), 0.45), 0.5));
-            p.strokePath(path, QPen(Theme::error(0.15), 0.5));
-            p.setFont(b.font());
-            const QColor ink = Theme::textPrimary.on(&b);
-            const QString label = QStringLiteral("Cancel");
-            const double textWidth = p.fontMetrics().horizontalAdvance(label);
-            const double x = (r.width() - (12 + 4 + textWidth)) / 2;
-            paintSymbol(p, "xmark", QRectF(x, r.center().y() - 6, 12, 12), QBrush(ink));
-            p.setPen(ink);
-            p.drawText(QRectF(x + 16, 0, textWidth + 2, r.height()), Qt::AlignVCenter | Qt::AlignLeft, label);
-        },
-        header);
-    actOn(cancel, QStringLiteral("Cancel recording"),
-          QStringLiteral("Cancels the current dictation without pasting text"), QStringLiteral("Cancel recording"),
-          sources_.cancel);
+    auto* cancel = new PaintedButton(QSize(88, 40), [](QPainter& p, const PaintedButton& b, bool) {
+        const QRectF r = QRectF(b.rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+        const auto path = continuousRoundedRect(r, r.height() / 2);
+        p.fillPath(path, Theme::surfaceSecondary.on(&b));
+        p.strokePath(path, QPen(Theme::withOpacity(Theme::border.on(&b), 0.45), 0.5));
+        p.strokePath(path, QPen(Theme::error(0.15), 0.5));
+        p.setFont(b.font());
+        const QColor ink = Theme::textPrimary.on(&b);
+        const QString label = QStringLiteral("Cancel");
+        const double textWidth = p.fontMetrics().horizontalAdvance(label);
+        const double x = (r.width() - (12 + 4 + textWidth)) / 2;
+        paintSymbol(p, "xmark", QRectF(x, r.center().y() - 6, 12, 12), QBrush(ink));
+        p.setPen(ink);
+        p.drawText(QRectF(x + 16, 0, textWidth + 2, r.height()), Qt::AlignVCenter | Qt::AlignLeft, label);
+    }, header);
+    actOn(cancel, QStringLiteral("Cancel recording"), QStringLiteral("Cancels the current dictation without pasting text"),
+          QStringLiteral("Cancel recording"), sources_.cancel);
     cancel_ = cancel;
     h->addWidget(cancel);
     column->addWidget(header);
@@ -296,21 +292,18 @@ void RecordingOverlayView::buildLayout() {
     meter_ = new LevelMeter(controls);
     cr->addWidget(meter_, 1);
     // 58 px across, with room around it for its soft accent shadow.
-    auto* stop = new PaintedButton(
-        QSize(64, 64),
-        [](QPainter& p, const PaintedButton& b, bool hovered) {
-            const QRectF r(3, 1, 58, 58);
-            paintSoftShadow(p, r, r.width() / 2, Theme::accent(0.16), 3, 2);
-            p.setPen(Qt::NoPen);
-            p.setBrush(Theme::panelBackground.on(&b));
-            p.drawEllipse(r);
-            p.setPen(QPen(Theme::accent(hovered ? 0.5 : 0.3), 1));
-            p.setBrush(Qt::NoBrush);
-            p.drawEllipse(r);
-            const QRectF square(r.center() - QPointF(9, 9), QSizeF(18, 18));
-            p.fillPath(continuousRoundedRect(square, 4), Theme::accent());
-        },
-        controls);
+    auto* stop = new PaintedButton(QSize(64, 64), [](QPainter& p, const PaintedButton& b, bool hovered) {
+        const QRectF r(3, 1, 58, 58);
+        paintSoftShadow(p, r, r.width() / 2, Theme::accent(0.16), 3, 2);
+        p.setPen(Qt::NoPen);
+        p.setBrush(Theme::panelBackground.on(&b));
+        p.drawEllipse(r);
+        p.setPen(QPen(Theme::accent(hovered ? 0.5 : 0.3), 1));
+        p.setBrush(Qt::NoBrush);
+        p.drawEllipse(r);
+        const QRectF square(r.center() - QPointF(9, 9), QSizeF(18, 18));
+        p.fillPath(continuousRoundedRect(square, 4), Theme::accent());
+    }, controls);
     actOn(stop, QStringLiteral("Stop recording"), QStringLiteral("Stops recording and begins transcription"),
           QStringLiteral("Stop and transcribe"), sources_.stop);
     stop_ = stop;

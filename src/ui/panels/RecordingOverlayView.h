@@ -20,7 +20,7 @@ class QVariantAnimation;
 namespace vantrel::ui {
 class LiquidGlassChip;
 class PolishedPanel;
-}  // namespace vantrel::ui
+}
 
 namespace vantrel::ui::panels {
 

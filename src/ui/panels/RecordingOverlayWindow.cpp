@@ -35,8 +35,7 @@ PanelPoint qtPointer() {
 RecordingOverlayWindow::RecordingOverlayWindow(OverlaySources sources, std::function<OverlayPosition()> position,
                                                Desktop desktop)
     : FloatingPanel(platform::PanelKind::recordingOverlay, "RecordingOverlayWindow"),
-      view_(new RecordingOverlayView(std::move(sources), this)),
-      position_(std::move(position)),
+      view_(new RecordingOverlayView(std::move(sources), this)), position_(std::move(position)),
       desktop_(std::move(desktop)) {
     if (!desktop_.screens) desktop_.screens = qtScreens;
     if (!desktop_.pointer) desktop_.pointer = qtPointer;
@@ -74,8 +73,7 @@ void RecordingOverlayWindow::present() {
 
 void RecordingOverlayWindow::clipToPanel() {
     const QMargins m = view_->shadowMargins();
-    clipToShapeUnlessComposited(
-        continuousRoundedRect(QRectF(QPointF(m.left(), m.top()), QSizeF(view_->panelSize())), 28));
+    clipToShapeUnlessComposited(continuousRoundedRect(QRectF(QPointF(m.left(), m.top()), QSizeF(view_->panelSize())), 28));
     view_->setClippedToShape(!mask().isEmpty());
 }
 

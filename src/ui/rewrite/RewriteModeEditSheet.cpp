@@ -1,5 +1,5 @@
-#include "ui/rewrite/RewriteModeEditSheet.h"
 #include "ui/rewrite/WidgetText.h"
+#include "ui/rewrite/RewriteModeEditSheet.h"
 
 #include "ui/design/Painting.h"
 #include "ui/design/SymbolIcons.h"
@@ -154,8 +154,7 @@ RewriteModeEditSheet::RewriteModeEditSheet(std::optional<RewriteMode> mode,
     prompt_->setAccessibleName(QStringLiteral("AI Prompt"));
     // Tab moves on to the icons, so a keyboard user is never held inside the editor.
     prompt_->setTabChangesFocus(true);
-    const QString promptHelp =
-        QStringLiteral("This prompt is sent to Vantrel AI (or the system language model) after dictation.");
+    const QString promptHelp = QStringLiteral("This prompt is sent to Vantrel AI (or the system language model) after dictation.");
     prompt_->setAccessibleDescription(promptHelp);
     prompt_->setFont(fieldFont);
     prompt_->setStyleSheet(QStringLiteral("QPlainTextEdit { border: 1px solid %1; border-radius: 6px; }"
@@ -177,8 +176,7 @@ RewriteModeEditSheet::RewriteModeEditSheet(std::optional<RewriteMode> mode,
     constexpr int kIconColumns = 8;
     for (std::size_t i = 0; i < RewriteModeEditModel::kIconOptions.size(); ++i) {
         const auto symbol = RewriteModeEditModel::kIconOptions[i];
-        auto* cell = new IconCell(
-            symbol, [this, symbol] { return model_.icon == symbol; }, body);
+        auto* cell = new IconCell(symbol, [this, symbol] { return model_.icon == symbol; }, body);
         connect(cell, &QAbstractButton::clicked, this, [this, symbol] {
             model_.icon = std::string(symbol);
             refresh();

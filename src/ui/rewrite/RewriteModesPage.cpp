@@ -1,5 +1,5 @@
-#include "ui/rewrite/RewriteModesPage.h"
 #include "ui/rewrite/WidgetText.h"
+#include "ui/rewrite/RewriteModesPage.h"
 
 #include "app/AlertPresenter.h"
 #include "app/NotificationNames.h"
@@ -41,11 +41,7 @@ QLabel* text(const QString& s, const QFont& font, const QColor& color, QWidget* 
 class SymbolTile : public QToolButton {
 public:
     SymbolTile(std::string symbol, int side, double symbolSize, QColor ink, QColor fill, double radius, QWidget* parent)
-        : QToolButton(parent),
-          symbol_(std::move(symbol)),
-          symbolSize_(symbolSize),
-          ink_(ink),
-          fill_(fill),
+        : QToolButton(parent), symbol_(std::move(symbol)), symbolSize_(symbolSize), ink_(ink), fill_(fill),
           radius_(radius) {
         setFixedSize(side, side);
         setAutoRaise(true);
@@ -113,7 +109,9 @@ public:
     }
 
 protected:
-    void resizeEvent(QResizeEvent*) override { setFixedHeight(lineCount(width()) * fontMetrics().lineSpacing() + 2); }
+    void resizeEvent(QResizeEvent*) override {
+        setFixedHeight(lineCount(width()) * fontMetrics().lineSpacing() + 2);
+    }
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setPen(Theme::textSecondary.on(this));
@@ -160,8 +158,7 @@ SymbolTile* focusable(SymbolTile* tile) {
     return tile;
 }
 
-SymbolTile* rowButton(const char* symbol, const char* tooltip, const std::string& name, bool destructive,
-                      QWidget* parent) {
+SymbolTile* rowButton(const char* symbol, const char* tooltip, const std::string& name, bool destructive, QWidget* parent) {
     const QColor ink = destructive ? Theme::destructiveInk.on(parent) : Theme::textSecondary.on(parent);
     const QColor fill = destructive ? Theme::destructive(0.08) : Theme::controlBackground.on(parent);
     auto* b = focusable(new SymbolTile(symbol, 28, 12, ink, fill, 6, parent));
@@ -185,20 +182,16 @@ QWidget* row(const RewriteMode& mode, bool isTemplate, QWidget* parent, QHBoxLay
     textColumn->setSpacing(2);
     auto* nameRow = new QHBoxLayout;
     nameRow->setSpacing(4);
-    nameRow->addWidget(
-        text(QString::fromStdString(mode.name), Theme::font(13, QFont::DemiBold), Theme::textPrimary.on(w), w));
-    nameRow->addWidget(
-        new StatusPill(isTemplate ? QStringLiteral("Template") : QStringLiteral("Custom"), std::nullopt,
-                       isTemplate ? Theme::ThemeColor(Theme::accent) : Theme::ThemeColor(Theme::accentLight), w));
+    nameRow->addWidget(text(QString::fromStdString(mode.name), Theme::font(13, QFont::DemiBold), Theme::textPrimary.on(w), w));
+    nameRow->addWidget(new StatusPill(isTemplate ? QStringLiteral("Template") : QStringLiteral("Custom"), std::nullopt,
+                                      isTemplate ? Theme::ThemeColor(Theme::accent) : Theme::ThemeColor(Theme::accentLight), w));
     nameRow->addStretch(1);
     textColumn->addLayout(nameRow);
-    const auto cue =
-        isTemplate ? RewriteModesPageModel::templateCueLine(mode) : RewriteModesPageModel::modeCueLine(mode);
+    const auto cue = isTemplate ? RewriteModesPageModel::templateCueLine(mode) : RewriteModesPageModel::modeCueLine(mode);
     if (cue) textColumn->addWidget(text(QString::fromStdString(*cue), Theme::font(11), Theme::textSecondary.on(w), w));
-    textColumn->addWidget(
-        new ExcerptLabel(QString::fromStdString(isTemplate ? RewriteModesPageModel::templateExcerpt(mode)
-                                                           : RewriteModesPageModel::modeExcerpt(mode)),
-                         w));
+    textColumn->addWidget(new ExcerptLabel(QString::fromStdString(isTemplate ? RewriteModesPageModel::templateExcerpt(mode)
+                                                                             : RewriteModesPageModel::modeExcerpt(mode)),
+                                           w));
     h->addLayout(textColumn, 1);
     h->addSpacing(8);
     controls = new QHBoxLayout;
@@ -228,8 +221,7 @@ RewriteModesPage::RewriteModesPage(std::shared_ptr<RewriteModesPageModel> model,
     column->setSpacing(20);
 
     auto* header = new QHBoxLayout;
-    header->addWidget(text(qs(RewriteModesPageModel::kTitle), Theme::font(22, QFont::DemiBold),
-                           Theme::textPrimary.on(this), content));
+    header->addWidget(text(qs(RewriteModesPageModel::kTitle), Theme::font(22, QFont::DemiBold), Theme::textPrimary.on(this), content));
     header->addStretch(1);
     newMode_ = focusable(new SymbolTile("plus", 32, 16, Theme::textPrimary.on(this), Qt::transparent, 6, content));
     newMode_->setToolTip(qs(RewriteModesPageModel::kNewModeTooltip));
@@ -242,8 +234,7 @@ RewriteModesPage::RewriteModesPage(std::shared_ptr<RewriteModesPageModel> model,
     auto* searchCard = new Card({}, content);
     auto* searchRow = new QHBoxLayout;
     searchRow->setSpacing(16);
-    searchRow->addWidget(
-        new SymbolTile("magnifyingglass", 16, 14, Theme::textSecondary.on(this), Qt::transparent, 0, searchCard));
+    searchRow->addWidget(new SymbolTile("magnifyingglass", 16, 14, Theme::textSecondary.on(this), Qt::transparent, 0, searchCard));
     search_ = new QLineEdit(searchCard);
     search_->setFrame(false);
     search_->setPlaceholderText(qs(RewriteModesPageModel::kSearchPlaceholder));
@@ -251,15 +242,13 @@ RewriteModesPage::RewriteModesPage(std::shared_ptr<RewriteModesPageModel> model,
     search_->setFont(Theme::font(13));
     search_->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; }"));
     searchRow->addWidget(search_, 1);
-    clear_ = focusable(
-        new SymbolTile("xmark.circle.fill", 16, 14, Theme::textSecondary.on(this), Qt::transparent, 0, searchCard));
+    clear_ = focusable(new SymbolTile("xmark.circle.fill", 16, 14, Theme::textSecondary.on(this), Qt::transparent, 0, searchCard));
     clear_->setAccessibleName(QStringLiteral("Clear search"));
     clear_->setVisible(false);
     searchRow->addWidget(clear_);
     searchCard->body()->addLayout(searchRow);
     column->addWidget(searchCard);
-    connect(search_, &QLineEdit::textChanged, this,
-            [this](const QString& t) { model_->setSearchText(t.toStdString()); });
+    connect(search_, &QLineEdit::textChanged, this, [this](const QString& t) { model_->setSearchText(t.toStdString()); });
     connect(clear_, &QToolButton::clicked, this, [this] { search_->clear(); });
 
     dynamic_ = new QVBoxLayout;
@@ -276,12 +265,13 @@ RewriteModesPage::RewriteModesPage(std::shared_ptr<RewriteModesPageModel> model,
 
     settingsObserver_ = platform::ObserverRegistration(
         platform::Platform::notifications(),
-        platform::Platform::notifications().addObserver(
-            std::string(NotificationName::appSettingsChanged), [this](const platform::Notification&) {
-                platform::Platform::mainQueue().async([alive = std::weak_ptr(model_), this] {
-                    if (alive.lock() && isVisible()) model_->loadModes();
-                });
-            }));
+        platform::Platform::notifications().addObserver(std::string(NotificationName::appSettingsChanged),
+                                                         [this](const platform::Notification&) {
+                                                             platform::Platform::mainQueue().async(
+                                                                 [alive = std::weak_ptr(model_), this] {
+                                                                     if (alive.lock() && isVisible()) model_->loadModes();
+                                                                 });
+                                                         }));
     model_->setChangeHandler([this] { rebuild(); });
     model_->loadModes();
 }
@@ -329,10 +319,8 @@ void RewriteModesPage::rebuild() {
         h->addWidget(new SymbolTile("sparkles", 36, 22, Theme::accent, Theme::accent(0.1), 8, card), 0, Qt::AlignTop);
         auto* words = new QVBoxLayout;
         words->setSpacing(4);
-        words->addWidget(text(qs(RewriteModesPageModel::kGetStartedTitle), Theme::font(13, QFont::DemiBold),
-                              Theme::textPrimary.on(this), card));
-        auto* body =
-            text(qs(RewriteModesPageModel::kGetStartedText), Theme::font(11), Theme::textSecondary.on(this), card);
+        words->addWidget(text(qs(RewriteModesPageModel::kGetStartedTitle), Theme::font(13, QFont::DemiBold), Theme::textPrimary.on(this), card));
+        auto* body = text(qs(RewriteModesPageModel::kGetStartedText), Theme::font(11), Theme::textSecondary.on(this), card);
         body->setWordWrap(true);
         words->addWidget(body);
         h->addLayout(words, 1);
@@ -351,10 +339,8 @@ void RewriteModesPage::rebuild() {
             add->setToolTip(QStringLiteral("Add this rewrite mode template"));
             add->setAccessibleName(QString::fromStdString(RewriteModesPageModel::addLabel(templates[i])));
             add->setFont(Theme::font(11, QFont::DemiBold));
-            add->setStyleSheet(
-                QStringLiteral("QPushButton { color: white; background: %1; border: none; border-radius: 10px;"
-                               " padding: 4px 16px; }")
-                    .arg(QColor(Theme::accent).name()));
+            add->setStyleSheet(QStringLiteral("QPushButton { color: white; background: %1; border: none; border-radius: 10px;"
+                                              " padding: 4px 16px; }").arg(QColor(Theme::accent).name()));
             connect(add, &QPushButton::clicked, this, [this, t = templates[i]] { model_->addTemplate(t); });
             controls->addWidget(add, 0, Qt::AlignTop);
             if (i + 1 < templates.size()) card->body()->addWidget(divider(card));
@@ -403,8 +389,7 @@ void RewriteModesPage::syncSheet() {
     const bool wanted = model_->showsNewModeSheet() || model_->editingMode().has_value();
     if (!wanted || sheet_) return;
     auto* sheet = new RewriteModeEditSheet(
-        model_->editingMode(), [this](const RewriteMode& m) { model_->saveMode(m); }, scale_, this,
-        model_->modes().size());
+        model_->editingMode(), [this](const RewriteMode& m) { model_->saveMode(m); }, scale_, this, model_->modes().size());
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     sheet_ = sheet;
     connect(sheet, &QDialog::finished, this, [this] {
@@ -419,13 +404,14 @@ QWidget* makeRewriteModesPage(RewriteModesPageModel::Dependencies dependencies, 
 }
 
 QWidget* makeApplicationRewriteModesPage(RewriteModeLibrary library, FontSizeScale scale, QWidget* parent) {
-    return makeRewriteModesPage({std::move(library),
-                                 [](const std::string& prompt, std::function<void(bool)> copied) {
-                                     ClipboardService::shared()->copyForManualPaste(
-                                         prompt, [copied = std::move(copied)](PasteResult r) { copied(r.success); });
-                                 },
-                                 [](AlertDescriptor alert) { AlertPresenter::shared().present(std::move(alert)); }},
-                                scale, parent);
+    return makeRewriteModesPage(
+        {std::move(library),
+         [](const std::string& prompt, std::function<void(bool)> copied) {
+             ClipboardService::shared()->copyForManualPaste(
+                 prompt, [copied = std::move(copied)](PasteResult r) { copied(r.success); });
+         },
+         [](AlertDescriptor alert) { AlertPresenter::shared().present(std::move(alert)); }},
+        scale, parent);
 }
 
 }  // namespace vantrel::ui

@@ -1,9 +1,9 @@
-#include "ui/rewrite/RewritePaletteContent.h"
 #include "ui/rewrite/WidgetText.h"
+#include "ui/rewrite/RewritePaletteContent.h"
 
-#include "ui/design/SymbolIcons.h"
 #include "ui/design/Theme.h"
 #include "ui/rewrite/RewritePaletteCards.h"
+#include "ui/design/SymbolIcons.h"
 #include "ui/rewrite/model/PaletteContentModel.h"
 #include "ui/rewrite/model/PalettePresentation.h"
 
@@ -74,7 +74,8 @@ protected:
         p.setBrush(Theme::surfaceElevated.on(this));
         p.setPen(QPen(Theme::withOpacity(Theme::border.on(this), 0.25), 0.5));
         p.drawEllipse(r);
-        paintSymbol(p, "xmark", QRectF(r.center().x() - 6, r.center().y() - 6, 12, 12), Theme::textPrimary.on(this));
+        paintSymbol(p, "xmark", QRectF(r.center().x() - 6, r.center().y() - 6, 12, 12),
+                           Theme::textPrimary.on(this));
     }
 };
 
@@ -93,13 +94,11 @@ RewritePaletteContent::RewritePaletteContent(std::shared_ptr<PaletteContentModel
     header->setSpacing(0);
     auto* titles = new QVBoxLayout;
     titles->setSpacing(8);
-    auto* sparkles = new SymbolView(
-        "sparkles", 34, [](const QRectF& r) { return QBrush(Theme::accentGradient(r)); }, this);
+    auto* sparkles = new SymbolView("sparkles", 34, [](const QRectF& r) { return QBrush(Theme::accentGradient(r)); }, this);
     titles->addWidget(sparkles, 0, Qt::AlignHCenter);
     auto* words = new QVBoxLayout;
     words->setSpacing(4);
-    auto* title = label(PaletteContentModel::kTitle, Theme::scaledFont(18, scale, QFont::Bold),
-                        Theme::textPrimary.on(this), this);
+    auto* title = label(PaletteContentModel::kTitle, Theme::scaledFont(18, scale, QFont::Bold), Theme::textPrimary.on(this), this);
     auto* subtitle = label(PaletteContentModel::kSubtitle, Theme::scaledFont(14, scale, QFont::Medium),
                            Theme::textSecondary.on(this), this);
     title->setAlignment(Qt::AlignHCenter);
@@ -148,8 +147,7 @@ RewritePaletteContent::RewritePaletteContent(std::shared_ptr<PaletteContentModel
     for (std::size_t i = 0; i < actions.size(); ++i) {
         auto* card = new PaletteCard(*model_, actions[i], cardText, body);
         card->setFontSizeScale(scale);
-        grid->addWidget(card, static_cast<int>(i / palette_layout::kColumns),
-                        static_cast<int>(i % palette_layout::kColumns));
+        grid->addWidget(card, static_cast<int>(i / palette_layout::kColumns), static_cast<int>(i % palette_layout::kColumns));
         cards_.push_back(card);
     }
     if (actions.empty()) grid->setRowMinimumHeight(0, palette_layout::kCardHeight);

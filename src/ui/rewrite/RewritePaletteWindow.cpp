@@ -108,8 +108,7 @@ private:
 
 RewritePaletteWindow::RewritePaletteWindow(std::shared_ptr<platform::Workspace> workspace,
                                            std::shared_ptr<platform::HotKeys> hotKeys)
-    : platform::FloatingPanel(platform::PanelKind::rewritePalette, "RewritePaletteWindow"),
-      hotKeys_(std::move(hotKeys)) {
+    : platform::FloatingPanel(platform::PanelKind::rewritePalette, "RewritePaletteWindow"), hotKeys_(std::move(hotKeys)) {
     setAttribute(Qt::WA_TranslucentBackground);
     setFocusPolicy(Qt::StrongFocus);
     setWindowTitle(QStringLiteral("Rewrite with Vantrel"));
@@ -124,7 +123,8 @@ RewritePaletteWindow::RewritePaletteWindow(std::shared_ptr<platform::Workspace> 
 RewritePaletteWindow::~RewritePaletteWindow() = default;
 
 void RewritePaletteWindow::show(const std::vector<std::string>& hiddenActionIds, std::vector<RewriteMode> modes,
-                                PaletteWindowController::Target target, PaletteWindowController::ActionHandler onAction,
+                                PaletteWindowController::Target target,
+                                PaletteWindowController::ActionHandler onAction,
                                 PaletteWindowController::ModeHandler onMode, FontSizeScale scale) {
     scale_ = scale;
     controller_->show(hiddenActionIds, std::move(modes), std::move(target), std::move(onAction), std::move(onMode));

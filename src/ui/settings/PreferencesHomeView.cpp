@@ -113,11 +113,10 @@ PreferencesHomeView::PreferencesHomeView(PreferencesServices services, Preferenc
 
     navigation_ = platform::ObserverRegistration(
         platform::Platform::notifications(),
-        platform::Platform::notifications().addObserver(std::string(NotificationName::navigateToPreferencesSection),
-                                                        [this](const platform::Notification& n) {
-                                                            if (const auto section = requestedSection(n))
-                                                                select(*section);
-                                                        }));
+        platform::Platform::notifications().addObserver(
+            std::string(NotificationName::navigateToPreferencesSection), [this](const platform::Notification& n) {
+                if (const auto section = requestedSection(n)) select(*section);
+            }));
     showPage();
 }
 
@@ -150,24 +149,23 @@ void PreferencesHomeView::showPage() {
 QWidget* PreferencesHomeView::makePage(PreferencesSection section) {
     AppState& state = *services_.appState;
     switch (section) {
-        case PreferencesSection::general: return new PreferencesGeneralView(state, this);
-        case PreferencesSection::aiAndModel:
-            return new PreferencesAIAndModelView(state, services_.modelDownloads, this);
-        case PreferencesSection::shortcuts: return new PreferencesShortcutsView(state, nullptr, this);
-        case PreferencesSection::smartContext: return new PreferencesSmartContextView(state, this);
-        case PreferencesSection::advanced: {
-            auto hooks = services_.advanced;
-            QPointer<PreferencesHomeView> self(this);
-            auto hostAfter = hooks.afterReset;
-            hooks.afterReset = [self, hostAfter](const AppSettings& before) {
-                if (hostAfter) hostAfter(before);
-                // Rebuilt once the confirmation has returned, so the page shows the defaults.
-                QTimer::singleShot(0, [self] {
-                    if (self) self->showPage();
-                });
-            };
-            return new PreferencesAdvancedView(state, std::move(hooks), this);
-        }
+    case PreferencesSection::general: return new PreferencesGeneralView(state, this);
+    case PreferencesSection::aiAndModel: return new PreferencesAIAndModelView(state, services_.modelDownloads, this);
+    case PreferencesSection::shortcuts: return new PreferencesShortcutsView(state, nullptr, this);
+    case PreferencesSection::smartContext: return new PreferencesSmartContextView(state, this);
+    case PreferencesSection::advanced: {
+        auto hooks = services_.advanced;
+        QPointer<PreferencesHomeView> self(this);
+        auto hostAfter = hooks.afterReset;
+        hooks.afterReset = [self, hostAfter](const AppSettings& before) {
+            if (hostAfter) hostAfter(before);
+            // Rebuilt once the confirmation has returned, so the page shows the defaults.
+            QTimer::singleShot(0, [self] {
+                if (self) self->showPage();
+            });
+        };
+        return new PreferencesAdvancedView(state, std::move(hooks), this);
+    }
     }
     return new QWidget(this);
 }

@@ -29,8 +29,8 @@ TEST(Contrast, RatiosOfKnownPairs) {
         {{255, 255, 255, 255}, {0, 0, 0, 255}, 21.0},  // the same either way round
         {{119, 119, 119, 255}, {255, 255, 255, 255}, 4.48},
         {{128, 128, 128, 255}, {128, 128, 128, 255}, 1.0},
-        {{0, 0, 0, 0}, {255, 255, 255, 255}, 1.0},    // transparent text does not show at all
-        {{0, 0, 0, 128}, {255, 255, 255, 255}, 4.0},  // half black over white is mid grey
+        {{0, 0, 0, 0}, {255, 255, 255, 255}, 1.0},        // transparent text does not show at all
+        {{0, 0, 0, 128}, {255, 255, 255, 255}, 4.0},      // half black over white is mid grey
     };
     for (const auto& c : cases) EXPECT_NEAR(contrastRatio(c.foreground, c.background), c.ratio, 0.01);
 }
@@ -40,12 +40,9 @@ TEST(Contrast, RatiosOfKnownPairs) {
 // dimmer than secondary text so it does not read as enabled.
 TEST(Contrast, ThemeTextOnEverySurfaceInBothAppearances) {
     const std::pair<const char*, AdaptiveHex> surfaces[] = {
-        {"background", palette::background},
-        {"panelBackground", palette::panelBackground},
-        {"surface", palette::surface},
-        {"surfaceSecondary", palette::surfaceSecondary},
-        {"surfaceElevated", palette::surfaceElevated},
-        {"controlBackground", palette::controlBackground},
+        {"background", palette::background},   {"panelBackground", palette::panelBackground},
+        {"surface", palette::surface},         {"surfaceSecondary", palette::surfaceSecondary},
+        {"surfaceElevated", palette::surfaceElevated}, {"controlBackground", palette::controlBackground},
         {"sheetBackground", palette::sheetBackground},
     };
     struct Text {
@@ -77,8 +74,7 @@ TEST(Contrast, ThemeTextOnEverySurfaceInBothAppearances) {
     }
     // White text on the deep accent (a selection) and on an accent-filled button.
     for (const auto fill : {palette::accentDeep, palette::accentFill})
-        EXPECT_GE(contrastRatio(opaqueColorFromHex(palette::textOnAccent), opaqueColorFromHex(fill)), kTextContrast)
-            << fill;
+        EXPECT_GE(contrastRatio(opaqueColorFromHex(palette::textOnAccent), opaqueColorFromHex(fill)), kTextContrast) << fill;
 }
 
 // Symbols are graphics (3:1): each ink on every surface and on its own faint fill over each
@@ -151,7 +147,7 @@ TEST(Contrast, FocusRingsHoldThreeToOneAgainstTheirSurroundingsInBothAppearances
                                     palette::surfaceElevated, palette::sheetBackground};
     struct Control {
         const char* name;
-        std::optional<AdaptiveHex> neutralFill;      // the control's own fill where the ring meets it
+        std::optional<AdaptiveHex> neutralFill;  // the control's own fill where the ring meets it
         std::optional<std::string_view> colourFill;  // or an accent fill the ring runs inside
     };
     const Control controls[] = {
@@ -176,12 +172,9 @@ TEST(Contrast, FocusRingsHoldThreeToOneAgainstTheirSurroundingsInBothAppearances
                 }
             }
             for (const auto& neighbours : sides) {
-                const Rgba ink = focusRingInk(
-                    dark, control.colourFill
-                              ? neighbours
-                              : std::vector<Rgba>{pick(palette::background), pick(palette::surface),
-                                                  pick(palette::panelBackground), pick(palette::surfaceElevated),
-                                                  pick(palette::controlBackground)});
+                const Rgba ink = focusRingInk(dark, control.colourFill ? neighbours : std::vector<Rgba>{
+                    pick(palette::background), pick(palette::surface), pick(palette::panelBackground),
+                    pick(palette::surfaceElevated), pick(palette::controlBackground)});
                 for (const Rgba& n : neighbours) {
                     SCOPED_TRACE(std::string(dark ? "dark " : "light ") + control.name);
                     EXPECT_GE(contrastRatio(ink, n), kGraphicContrast);
@@ -194,7 +187,7 @@ TEST(Contrast, FocusRingsHoldThreeToOneAgainstTheirSurroundingsInBothAppearances
 // Scroll bar handles, at rest and dragged, against every surface a scroll area lies on: 3:1 in
 // both appearances, in the appearance's own greys (dark handles on a dark page).
 TEST(Contrast, ScrollBarHandlesHoldThreeToOneOnEverySurfaceInBothAppearances) {
-    const AdaptiveHex surfaces[] = {palette::background,       palette::panelBackground, palette::surface,
+    const AdaptiveHex surfaces[] = {palette::background,      palette::panelBackground, palette::surface,
                                     palette::surfaceSecondary, palette::surfaceElevated, palette::sheetBackground};
     for (const bool dark : {true, false}) {
         auto pick = [dark](AdaptiveHex c) { return opaqueColorFromHex(dark ? c.dark : c.light); };
@@ -205,9 +198,7 @@ TEST(Contrast, ScrollBarHandlesHoldThreeToOneOnEverySurfaceInBothAppearances) {
                 EXPECT_GE(contrastRatio(pick(handle), pick(surface)), kGraphicContrast);
             }
             // A dark page's handle is a grey darker than its light text, not a light control.
-            if (dark)
-                EXPECT_LT(relativeLuminance(pick(palette::scrollHandle)),
-                          relativeLuminance(pick(palette::textSecondary)));
+            if (dark) EXPECT_LT(relativeLuminance(pick(palette::scrollHandle)), relativeLuminance(pick(palette::textSecondary)));
         }
     }
 }
@@ -223,12 +214,12 @@ TEST(HexColor, ReadsTheThreeSixAndEightDigitForms) {
         {"  7c5cff \n", {124, 92, 255, 255}},
         {"fff", {255, 255, 255, 255}},
         {"f0a", {255, 0, 170, 255}},
-        {"80ff0000", {255, 0, 0, 128}},   // alpha first
-        {"0x7c5cff", {124, 92, 255, 0}},  // eight characters: read as AARRGGBB, alpha 0
-        {"12345", {1, 1, 0, 1}},          // unknown length: practically transparent
+        {"80ff0000", {255, 0, 0, 128}},           // alpha first
+        {"0x7c5cff", {124, 92, 255, 0}},          // eight characters: read as AARRGGBB, alpha 0
+        {"12345", {1, 1, 0, 1}},                  // unknown length: practically transparent
         {"", {1, 1, 0, 1}},
-        {"zzzzzz", {0, 0, 0, 255}},        // six characters, no digit read: black
-        {"7c5czz", {0, 0x7c, 0x5c, 255}},  // the scan stops at the first non-digit
+        {"zzzzzz", {0, 0, 0, 255}},               // six characters, no digit read: black
+        {"7c5czz", {0, 0x7c, 0x5c, 255}},         // the scan stops at the first non-digit
     };
     for (const auto& c : cases) EXPECT_EQ(colorFromHex(c.text), c.expected) << '"' << c.text << '"';
 }

@@ -41,8 +41,8 @@ TEST(MenuBarStatus, StatusMapsToMarkAndLayout) {
 }
 
 TEST(MenuBarStatus, ElapsedTime) {
-    const std::pair<std::int64_t, std::string> elapsed[] = {{0, "0s"},      {59, "59s"},    {60, "1m 0s"},
-                                                            {75, "1m 15s"}, {125, "2m 5s"}, {3605, "60m 5s"}};
+    const std::pair<std::int64_t, std::string> elapsed[] = {
+        {0, "0s"}, {59, "59s"}, {60, "1m 0s"}, {75, "1m 15s"}, {125, "2m 5s"}, {3605, "60m 5s"}};
     for (const auto& [s, text] : elapsed) EXPECT_EQ(formatElapsed(s), text);
 }
 
@@ -60,8 +60,7 @@ TEST(ProviderPicker, LabelsColoursAndMenuItems) {
         return ProviderReadiness{system, local, std::move(polishing)};
     };
     const Case cases[] = {
-        {"apple_intelligence", planned(true, false, "apple_intelligence"), "Apple Intelligence", false,
-         "Apple Intelligence"},
+        {"apple_intelligence", planned(true, false, "apple_intelligence"), "Apple Intelligence", false, "Apple Intelligence"},
         // A system model this machine lacks is never shown "Off" in the warning colour: the pill
         // names what polishes instead.
         {"apple_intelligence", planned(false, true, "mlx_tamrin"), "Vantrel AI", false, "Vantrel AI"},
@@ -74,8 +73,7 @@ TEST(ProviderPicker, LabelsColoursAndMenuItems) {
         // A per-application provider for the application in front.
         {"rule_based", planned(false, true, "mlx_tamrin"), "Vantrel AI", false, "Vantrel AI"},
         // Chosen and missing its model: the user's own choice, and one they can set up.
-        {"mlx_tamrin", planned(true, false, "apple_intelligence"), "Vantrel AI Setup Needed", true,
-         "Apple Intelligence"},
+        {"mlx_tamrin", planned(true, false, "apple_intelligence"), "Vantrel AI Setup Needed", true, "Apple Intelligence"},
         {"mlx_tamrin", planned(false, false, "rule_based"), "Vantrel AI Setup Needed", true, "built-in polishing"},
         {"rule_based", planned(true, true, "rule_based"), "Built-in polishing", false, "built-in polishing"},
         {"local_llm", planned(false, false, "rule_based"), "Built-in polishing", false, "built-in polishing"},
@@ -168,8 +166,7 @@ struct FakePopover final : MenuBarPopover {
 };
 
 struct MenuBarTest : ::testing::Test, testing::AppStateHarness {
-    std::shared_ptr<platform::memory::MemoryPasteboard> pasteboard =
-        std::make_shared<platform::memory::MemoryPasteboard>();
+    std::shared_ptr<platform::memory::MemoryPasteboard> pasteboard = std::make_shared<platform::memory::MemoryPasteboard>();
     std::unique_ptr<AppState> state;
     std::vector<BrandMarkStatus> marks;
     int buttonsMade = 0;
@@ -201,9 +198,7 @@ struct MenuBarTest : ::testing::Test, testing::AppStateHarness {
             fakePopover = p.get();
             return p;
         };
-        d.readiness = [this] {
-            return ProviderReadiness{systemModel->available, localModel->available.size() > 0, std::nullopt};
-        };
+        d.readiness = [this] { return ProviderReadiness{systemModel->available, localModel->available.size() > 0, std::nullopt}; };
         d.cancelDictation = [this] { events.push_back("cancel"); };
         if (polishing) d.polishingProvider = [this] { return *polishing; };
         controller = std::make_unique<MenuBarController>(std::move(d));
@@ -212,9 +207,7 @@ struct MenuBarTest : ::testing::Test, testing::AppStateHarness {
             state->updateSetting(&AppSettings::postProcessProviderId, id);
         };
         controller->onOpenSettings = [this] { events.push_back(popoverShown ? "settings open" : "settings closed"); };
-        controller->onOpenShortcutSettings = [this] {
-            events.push_back(popoverShown ? "shortcuts open" : "shortcuts closed");
-        };
+        controller->onOpenShortcutSettings = [this] { events.push_back(popoverShown ? "shortcuts open" : "shortcuts closed"); };
     }
     void setStatus(const std::string& s) {
         state->updateStatus(s);

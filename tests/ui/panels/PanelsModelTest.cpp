@@ -46,10 +46,10 @@ TEST(PanelGeometry, PreviewLiesWhollyInsideTheFreeArea) {
         double width, height;
         PanelPoint origin;
     } cases[] = {
-        {{0, 0, 1440, 875}, 660, 420, {390, 120}},        // room to spare: the designed place
-        {{0, 27, 1366, 741}, 660, 420, {353, 147}},       // 1366x768 under a top bar: still fits
-        {{0, 0, 1366, 500}, 660, 420, {353, 80}},         // too short for the inset: moved up
-        {{1366, 0, 500, 400}, 660, 420, {1366, 0}},       // smaller than the popup: top-left inside
+        {{0, 0, 1440, 875}, 660, 420, {390, 120}},      // room to spare: the designed place
+        {{0, 27, 1366, 741}, 660, 420, {353, 147}},     // 1366x768 under a top bar: still fits
+        {{0, 0, 1366, 500}, 660, 420, {353, 80}},       // too short for the inset: moved up
+        {{1366, 0, 500, 400}, 660, 420, {1366, 0}},     // smaller than the popup: top-left inside
         {{1920, 24, 1280, 1000}, 660, 420, {2230, 144}},  // a second screen's own coordinates
     };
     for (const auto& c : cases) EXPECT_EQ(previewOrigin(c.available, c.width, c.height), c.origin) << c.available.y;
@@ -183,13 +183,7 @@ TEST(RecordingOverlayModel, LevelPollingRunsOnlyWhileShown) {
     platform::memory::MemoryPlatform platform;
     int reads = 0;
     std::vector<float> shown;
-    LevelPoller poller(
-        *platform.loop,
-        [&] {
-            ++reads;
-            return 0.5f;
-        },
-        [&](float l) { shown.push_back(l); });
+    LevelPoller poller(*platform.loop, [&] { ++reads; return 0.5f; }, [&](float l) { shown.push_back(l); });
     poller.start();
     poller.start();  // a second show replaces the timer
     platform.loop->advance(platform::Duration(0.5));
@@ -204,10 +198,9 @@ TEST(RecordingOverlayModel, LevelPollingRunsOnlyWhileShown) {
 struct ResolverLog {
     std::vector<std::string> events;
     PreviewChoices choices(const std::string& tag) {
-        return {
-            [this, tag] { events.push_back(tag + ":paste"); },
-            [this, tag](const std::string& t, const std::string& b) { events.push_back(tag + ":edit:" + t + "/" + b); },
-            [this, tag] { events.push_back(tag + ":discard"); }};
+        return {[this, tag] { events.push_back(tag + ":paste"); },
+                [this, tag](const std::string& t, const std::string& b) { events.push_back(tag + ":edit:" + t + "/" + b); },
+                [this, tag] { events.push_back(tag + ":discard"); }};
     }
     std::function<void()> hide() {
         return [this] { events.push_back("hide"); };
@@ -265,12 +258,12 @@ TEST(PanelGeometry, PreviewGoesOnTheScreenOfTheWindowDictatedInto) {
         PanelRect window;
         double screenX;
     };
-    for (const auto& row :
-         std::vector<Row>{{{1700, 100, 800, 600}, 1600},   // wholly on the second screen
-                          {{1300, 100, 800, 600}, 1600},   // centre on the second, straddling the edge
-                          {{100, 100, 800, 600}, 0},       // on the primary screen
-                          {{-900, 100, 1000, 600}, 0},     // centre off every screen: the one it overlaps most
-                          {{5000, 5000, 100, 100}, 0}}) {  // off every screen: the primary one
+    for (const auto& row : std::vector<Row>{
+             {{1700, 100, 800, 600}, 1600},   // wholly on the second screen
+             {{1300, 100, 800, 600}, 1600},   // centre on the second, straddling the edge
+             {{100, 100, 800, 600}, 0},       // on the primary screen
+             {{-900, 100, 1000, 600}, 0},     // centre off every screen: the one it overlaps most
+             {{5000, 5000, 100, 100}, 0}}) {  // off every screen: the primary one
         const auto screen = screenForWindow(screens, row.window);
         ASSERT_TRUE(screen);
         EXPECT_EQ(screen->frame.x, row.screenX) << row.window.x;

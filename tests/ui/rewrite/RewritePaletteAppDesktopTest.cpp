@@ -189,8 +189,8 @@ Screen grabScreen(const std::string& name) {
 
 // Seven rewrite modes of the user's, as a settings document holds them.
 nlohmann::json sevenModes() {
-    const char* names[] = {"Professional Email", "Slack Update", "Plain English",         "Meeting Recap",
-                           "Executive Summary",  "Bug Ticket",   "Customer Support Reply"};
+    const char* names[] = {"Professional Email", "Slack Update",     "Plain English",         "Meeting Recap",
+                           "Executive Summary",  "Bug Ticket",       "Customer Support Reply"};
     nlohmann::json modes = nlohmann::json::array();
     int i = 0;
     for (const char* name : names)
@@ -307,8 +307,8 @@ TEST(RewritePaletteAppDesktop, FixWritingFromTheKeyboardReplacesTheSelectionInTk
         std::function<void()> shortcut;
     };
     const std::vector<Row> rows = {
-        {"Tk entry, shortcut pressed as a person does",
-         [](const fs::path& f) { return std::make_unique<TkEntryTarget>(f); }, pressShortcutAsAPerson},
+        {"Tk entry, shortcut pressed as a person does", [](const fs::path& f) { return std::make_unique<TkEntryTarget>(f); },
+         pressShortcutAsAPerson},
         {"Tk entry, xdotool key", [](const fs::path& f) { return std::make_unique<TkEntryTarget>(f); },
          [] { DesktopSession::pressKeys("alt+shift+space"); }},
         {"zenity entry, shortcut pressed as a person does",

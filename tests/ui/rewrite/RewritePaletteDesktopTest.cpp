@@ -54,13 +54,10 @@ protected:
 
     // Pumps both loops (the services' main queue and Qt's) until `done`.
     bool pump(const std::function<bool()>& done, std::chrono::milliseconds timeout = 10s) {
-        return pumpUntil(
-            platform,
-            [&] {
-                QApplication::processEvents();
-                return done();
-            },
-            timeout);
+        return pumpUntil(platform, [&] {
+            QApplication::processEvents();
+            return done();
+        }, timeout);
     }
 
     memory::MemoryPlatform platform;
@@ -123,12 +120,11 @@ TEST_F(RewritePaletteDesktopTest, ShortcutPaletteMakeItShorterReplacesTheSelecti
     ASSERT_TRUE(pump([&] {
         if (auto line = app->waitFor("text ", 20ms)) last = line->substr(5);
         return !last.empty() && last != kDictated;
-    })) << "last line: "
-        << last << " rewrite: " << service->lastPolishedText() << [&] {
-               std::string all;
-               for (const auto& l : platform.log->lines()) all += l.line + "\n";
-               return all;
-           }();
+    })) << "last line: " << last << " rewrite: " << service->lastPolishedText() << [&] {
+        std::string all;
+        for (const auto& l : platform.log->lines()) all += l.line + "\n";
+        return all;
+    }();
     EXPECT_EQ(last, service->lastPolishedText()) << "the selection was replaced by the rewrite";
     EXPECT_EQ(last.find("um so"), std::string::npos) << last;
     EXPECT_NE(last.find("ship the release"), std::string::npos) << last;

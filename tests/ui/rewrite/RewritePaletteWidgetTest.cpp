@@ -1,16 +1,16 @@
 #include "ui/design/Theme.h"
 #include "ui/design/ThemeStyle.h"
+#include "ui/rewrite/model/PalettePresentation.h"
 #include "ui/rewrite/RewritePaletteCards.h"
 #include "ui/rewrite/RewritePaletteContent.h"
 #include "ui/rewrite/RewritePaletteWindow.h"
 #include "ui/rewrite/RewriteToast.h"
 #include "ui/rewrite/model/PaletteContentModel.h"
-#include "ui/rewrite/model/PalettePresentation.h"
 
 #include "platform/memory/MemoryPlatform.h"
 #include "platform/memory/SettableWorkspace.h"
-#include "support/QtTestApplication.h"
 #include "support/Screenshots.h"
+#include "support/QtTestApplication.h"
 
 #include <QKeyEvent>
 #include <QLabel>
@@ -27,10 +27,9 @@ using namespace vantrel::ui;
 namespace {
 
 std::vector<RewriteMode> twoModes() {
-    return {
-        {"m1", "Legal Brief", "Rewrite this as a concise legal brief with numbered points and no filler at all.",
-         "legal mode", true, "briefcase"},
-        {"m2", "Slack Update", "Write a quick Slack update.", std::nullopt, true, "bubble.left.and.bubble.right.fill"}};
+    return {{"m1", "Legal Brief", "Rewrite this as a concise legal brief with numbered points and no filler at all.",
+             "legal mode", true, "briefcase"},
+            {"m2", "Slack Update", "Write a quick Slack update.", std::nullopt, true, "bubble.left.and.bubble.right.fill"}};
 }
 
 class RewritePaletteWidgetTest : public ::testing::Test {
@@ -47,8 +46,7 @@ TEST_F(RewritePaletteWidgetTest, RendersAtItsSizeWithAccessibleCards) {
     RewritePaletteWindow window(workspace);
     window.setMonitors([] { return oneMonitor({0, 0, 1920, 1080}, {0, 0, 1920, 1080}); });
     std::vector<std::string> chosen;
-    window.show(
-        {}, twoModes(), std::nullopt, [&](RewriteAction a) { chosen.emplace_back(rawValue(a)); }, nullptr);
+    window.show({}, twoModes(), std::nullopt, [&](RewriteAction a) { chosen.emplace_back(rawValue(a)); }, nullptr);
     ASSERT_TRUE(window.content());
     // The design's 540 x 788, taller by what the titles that wrap at their one size take.
     EXPECT_EQ(window.content()->panelRect().width(), 540);
@@ -74,9 +72,9 @@ TEST_F(RewritePaletteWidgetTest, RendersAtItsSizeWithAccessibleCards) {
 
 TEST_F(RewritePaletteWidgetTest, FewActionsExtraLargeTextAndEscape) {
     RewritePaletteWindow window(workspace);
-    window.show(
-        {"make_longer", "sound_professional", "sound_friendly", "sound_confident", "bullet_points", "key_takeaways"},
-        {}, std::nullopt, nullptr, nullptr, FontSizeScale::extraLarge);
+    window.show({"make_longer", "sound_professional", "sound_friendly", "sound_confident", "bullet_points",
+                 "key_takeaways"},
+                {}, std::nullopt, nullptr, nullptr, FontSizeScale::extraLarge);
     EXPECT_EQ(window.content()->panelRect().width(), 540);
     EXPECT_GT(window.content()->panelRect().height(), 340) << "grown for the large text, not clipped";
     EXPECT_TRUE(window.grab().save(vantrel::testing::screenshotPath("rewrite-palette-extra-large.png")));
@@ -166,9 +164,8 @@ TEST_F(RewritePaletteWidgetTest, FitsTheFreeAreaOfTheActiveWindowsMonitor) {
             window.setMonitors([&] { return c.monitors; });
             window.show({}, manyModes(12), std::nullopt, nullptr, nullptr, FontSizeScale::extraLarge);
             ASSERT_TRUE(vantrel::testing::processEventsUntil([&] { return window.isVisible(); }));
-            EXPECT_TRUE(c.expectedArea
-                            .marginsRemoved({palette_layout::kScreenMargin, palette_layout::kScreenMargin,
-                                             palette_layout::kScreenMargin, palette_layout::kScreenMargin})
+            EXPECT_TRUE(c.expectedArea.marginsRemoved({palette_layout::kScreenMargin, palette_layout::kScreenMargin,
+                                                       palette_layout::kScreenMargin, palette_layout::kScreenMargin})
                             .contains(window.frameGeometry()))
                 << c.name << " " << composited << ": inside the free area, clear of its edges";
             const auto scrollers = window.findChildren<QScrollArea*>();
@@ -188,18 +185,14 @@ TEST_F(RewritePaletteWidgetTest, FitsTheFreeAreaOfTheActiveWindowsMonitor) {
 TEST_F(RewritePaletteWidgetTest, OnALaptopScreenSevenModesAreReadableAndTitlesShareOneSize) {
     QApplication::setStyle(new ThemeStyle);
     const std::vector<std::pair<std::string, std::string>> named = {
-        {"Professional Email", "envelope.fill"},
-        {"Slack Update", "bubble.left.and.bubble.right.fill"},
-        {"Plain English", "textformat.abc"},
-        {"Meeting Recap", "list.clipboard.fill"},
-        {"Executive Summary", "chart.line.uptrend.xyaxis"},
-        {"Bug Ticket", "ladybug.fill"},
+        {"Professional Email", "envelope.fill"},  {"Slack Update", "bubble.left.and.bubble.right.fill"},
+        {"Plain English", "textformat.abc"},      {"Meeting Recap", "list.clipboard.fill"},
+        {"Executive Summary", "chart.line.uptrend.xyaxis"}, {"Bug Ticket", "ladybug.fill"},
         {"Customer Support Reply", "lifepreserver.fill"}};
     std::vector<RewriteMode> modes;
     for (const auto& [name, icon] : named)
-        modes.push_back({"id-" + name, name,
-                         "Rewrite the text as a clear, well structured " + name + " for its reader.", std::nullopt,
-                         true, icon});
+        modes.push_back({"id-" + name, name, "Rewrite the text as a clear, well structured " + name + " for its reader.",
+                         std::nullopt, true, icon});
     const QRect screen(0, 0, 1366, 768);
     const QPalette before = QApplication::palette();
     for (const auto appearance : {Theme::Appearance::light, Theme::Appearance::dark}) {
@@ -236,8 +229,7 @@ TEST_F(RewritePaletteWidgetTest, OnALaptopScreenSevenModesAreReadableAndTitlesSh
             option.maximum = bar->maximum();
             option.pageStep = bar->pageStep();
             option.sliderPosition = bar->sliderPosition();
-            EXPECT_TRUE(
-                bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarAddLine, bar).isEmpty())
+            EXPECT_TRUE(bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarAddLine, bar).isEmpty())
                 << "no arrow buttons";
 
             const std::string file = "rewrite-palette-laptop-seven-modes-" +

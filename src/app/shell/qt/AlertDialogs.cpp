@@ -84,12 +84,11 @@ std::string AlertDialogs::keepPathsWhole(const std::string& message) {
 }
 
 void AlertDialogs::present(const AlertDescriptor& alert, QWidget* host) {
-    const auto icon =
-        alert.kind == AlertDescriptor::Kind::information ? QMessageBox::Information : QMessageBox::Warning;
+    const auto icon = alert.kind == AlertDescriptor::Kind::information ? QMessageBox::Information : QMessageBox::Warning;
     // The title is also the first line, as the window manager may not show window titles.
-    auto* box =
-        new QMessageBox(look_ ? QMessageBox::NoIcon : icon, QString::fromStdString(alert.title),
-                        QString::fromStdString(alert.title), QMessageBox::NoButton, host ? host->window() : nullptr);
+    auto* box = new QMessageBox(look_ ? QMessageBox::NoIcon : icon, QString::fromStdString(alert.title),
+                                QString::fromStdString(alert.title), QMessageBox::NoButton,
+                                host ? host->window() : nullptr);
     box->setInformativeText(QString::fromStdString(keepPathsWhole(alert.message)));
     // Drawn opaque in a window with an alpha channel: on a bare X server (no compositing manager)
     // a plain dialog mapped over the main window stayed black, never showing its content.
@@ -102,10 +101,9 @@ void AlertDialogs::present(const AlertDescriptor& alert, QWidget* host) {
         std::optional<AlertAction> action;
     };
     // An alert without buttons still needs a way out.
-    const Button buttons[] = {
-        {alert.primaryButton ? alert.primaryButton : std::optional<std::string>("OK"), alert.primaryAction},
-        {alert.secondaryButton, alert.secondaryAction},
-        {alert.tertiaryButton, alert.tertiaryAction}};
+    const Button buttons[] = {{alert.primaryButton ? alert.primaryButton : std::optional<std::string>("OK"), alert.primaryAction},
+                              {alert.secondaryButton, alert.secondaryAction},
+                              {alert.tertiaryButton, alert.tertiaryAction}};
     bool first = true;
     QPushButton* defaultButton = nullptr;
     for (const auto& b : buttons) {
@@ -116,10 +114,11 @@ void AlertDialogs::present(const AlertDescriptor& alert, QWidget* host) {
         // Return must never confirm a destruction: the first safe button answers it instead.
         if (!defaultButton && !(first && alert.isDestructive)) defaultButton = button;
         first = false;
-        QObject::connect(button, &QAbstractButton::clicked, box, [this, id = alert.id, action = b.action] {
-            presenter_.dismiss(id);
-            if (action) action->perform();
-        });
+        QObject::connect(button, &QAbstractButton::clicked, box,
+                         [this, id = alert.id, action = b.action] {
+                             presenter_.dismiss(id);
+                             if (action) action->perform();
+                         });
     }
     if (defaultButton) {
         box->setDefaultButton(defaultButton);

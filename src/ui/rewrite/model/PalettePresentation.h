@@ -39,10 +39,10 @@ inline constexpr int kWidth = 540;
 inline constexpr int kColumns = 3;
 inline constexpr int kCardHeight = 150;
 inline constexpr int kGridSpacing = 8;
-inline constexpr int kChrome = 142;         // header, paddings and privacy note
-inline constexpr int kModesSection = 132;   // "Your Modes" and its first row
-inline constexpr int kModeColumns = 2;      // mode cards wrap two to a row
-inline constexpr int kModeRowStep = 80;     // each further row of mode cards
+inline constexpr int kChrome = 142;        // header, paddings and privacy note
+inline constexpr int kModesSection = 132;  // "Your Modes" and its first row
+inline constexpr int kModeColumns = 2;     // mode cards wrap two to a row
+inline constexpr int kModeRowStep = 80;    // each further row of mode cards
 inline constexpr int kVisibleModeRows = 2;  // more rows scroll
 inline constexpr int kBottomInset = 48;
 // Room kept free between the palette and the edges of the free area: a laptop screen is shorter

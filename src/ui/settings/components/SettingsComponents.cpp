@@ -22,8 +22,7 @@ QLabel* settingsLabel(const QString& text, const QFont& font, Theme::ThemeColor 
     return label;
 }
 
-SettingsRow::SettingsRow(const QString& label, const std::optional<QString>& subtitle, QWidget* control,
-                         QWidget* parent)
+SettingsRow::SettingsRow(const QString& label, const std::optional<QString>& subtitle, QWidget* control, QWidget* parent)
     : QWidget(parent), control_(control) {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 8, 0, 8);
@@ -186,19 +185,9 @@ QComboBox* settingsPicker(int width, QWidget* parent) {
 
 bool drawsInOwnColors(std::string_view symbol) {
     // Built on each call: the list is tiny and this keeps no table of its own alive.
-    constexpr std::array<std::string_view, 13> names{"lock.shield.fill",
-                                                     "lock.shield",
-                                                     "wifi",
-                                                     "wifi.router.fill",
-                                                     "battery.100",
-                                                     "battery.75",
-                                                     "battery.50",
-                                                     "battery.25",
-                                                     "battery.0",
-                                                     "bell.badge.fill",
-                                                     "bell.fill",
-                                                     "waveform",
-                                                     "person.crop.circle.badge.checkmark"};
+    constexpr std::array<std::string_view, 13> names{
+        "lock.shield.fill", "lock.shield", "wifi", "wifi.router.fill", "battery.100", "battery.75", "battery.50",
+        "battery.25", "battery.0", "bell.badge.fill", "bell.fill", "waveform", "person.crop.circle.badge.checkmark"};
     for (auto name : names)
         if (name == symbol) return true;
     return false;
