@@ -34,8 +34,9 @@ QPixmap alertMark(const QWidget& dialog, bool warning) {
 }
 
 QString buttonSheet(const QColor& fill, const QColor& ink, const QColor& edge) {
-    return QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3; border-radius: 4px;"
-                          " padding: 7px 16px; min-width: 64px; }")
+    return QStringLiteral(
+               "QPushButton { background: %1; color: %2; border: 1px solid %3; border-radius: 4px;"
+               " padding: 7px 16px; min-width: 64px; }")
         .arg(fill.name(QColor::HexArgb), ink.name(QColor::HexArgb), edge.name(QColor::HexArgb));
 }
 
@@ -63,8 +64,8 @@ void applyAlertLook(QMessageBox& dialog, const AlertDescriptor& alert) {
         auto* push = qobject_cast<QPushButton*>(button);
         if (!push) continue;
         const bool isPrimary = button == primary;
-        const QColor fill = ThemeButton::faceColor(&dialog, isPrimary ? ThemeButton::Kind::primary
-                                                                      : ThemeButton::Kind::secondary);
+        const QColor fill =
+            ThemeButton::faceColor(&dialog, isPrimary ? ThemeButton::Kind::primary : ThemeButton::Kind::secondary);
         const QColor ink = isPrimary ? Theme::textOnAccent.color() : Theme::textPrimary.on(&dialog);
         const QColor edge = isPrimary ? fill : Theme::withOpacity(Theme::textSecondary.on(&dialog), 0.35);
         push->setStyleSheet(buttonSheet(fill, ink, edge));

@@ -19,8 +19,8 @@ std::pair<int, int> handleSpan(const QStyleOptionSlider& s, int length) {
         const double share = static_cast<double>(s.pageStep) / (range + s.pageStep);
         handle = std::clamp(static_cast<int>(length * share), std::min(ThemeStyle::kMinimumHandle, length), length);
     }
-    const int start = QStyle::sliderPositionFromValue(s.minimum, s.maximum, s.sliderPosition, length - handle,
-                                                      s.upsideDown);
+    const int start =
+        QStyle::sliderPositionFromValue(s.minimum, s.maximum, s.sliderPosition, length - handle, s.upsideDown);
     return {start, handle};
 }
 

@@ -130,7 +130,8 @@ void ToggleSwitch::paintEvent(QPaintEvent*) {
     p.setBrush(Theme::white.color());
     p.setPen(Qt::NoPen);
     p.drawEllipse(QRectF(x, track.top() + 2, d, d));
-    paintFocusRing(p, this, rect(), height() / 2.0, isChecked() ? std::optional<QColor>(Theme::accent.color()) : std::nullopt);
+    paintFocusRing(p, this, rect(), height() / 2.0,
+                   isChecked() ? std::optional<QColor>(Theme::accent.color()) : std::nullopt);
 }
 
 SymbolSquare::SymbolSquare(std::string symbol, double side, double symbolPoints, double radius, Theme::ThemeColor color,

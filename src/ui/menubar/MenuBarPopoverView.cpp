@@ -21,9 +21,9 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
-#include <QStyle>
 #include <QScrollArea>
 #include <QStackedLayout>
+#include <QStyle>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -534,9 +534,9 @@ void MenuBarPopoverView::showProviderMenu() {
     const QScreen* screen = picker_->screen();
     const QRect area = screen ? screen->availableGeometry() : QRect(anchor.topLeft(), QSize(10000, 10000));
     const QSize size = menu->sizeHint();
-    const auto frame = providerMenuFrame({double(anchor.x()), double(anchor.y()), double(anchor.width()), double(anchor.height())},
-                                         size.width(), size.height(),
-                                         {double(area.x()), double(area.y()), double(area.width()), double(area.height())});
+    const auto frame = providerMenuFrame(
+        {double(anchor.x()), double(anchor.y()), double(anchor.width()), double(anchor.height())}, size.width(),
+        size.height(), {double(area.x()), double(area.y()), double(area.width()), double(area.height())});
     const QPoint at(static_cast<int>(frame.x), static_cast<int>(frame.y));
     model_.menuPresentedAt(at.x(), at.y(), readiness, current);
     menu->exec(at);

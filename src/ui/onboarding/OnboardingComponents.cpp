@@ -166,8 +166,8 @@ QWidget* makeProgressPills(OnboardingStep current, FontSizeScale scale) {
         const PillStatus status = pillStatus(s, current);
         const QColor ink = status == PillStatus::notStarted ? Theme::textSecondary.on(nullptr) : QColor(Theme::accent);
         auto* pill = new OnboardingStepPill(status == PillStatus::current ? Theme::ThemeColor(Theme::accent, 0.12)
-                                                                : Theme::ThemeColor(Theme::surface, 0.72),
-                                  FilledBox::kCapsule);
+                                                                          : Theme::ThemeColor(Theme::surface, 0.72),
+                                            FilledBox::kCapsule);
         pill->setFocusPolicy(Qt::TabFocus);
         auto* pl = hbox(pill, 4, {16, 4, 16, 4});
         pl->addWidget(new SymbolView(status == PillStatus::complete ? "checkmark" : stepText(s).symbol, 10, ink));

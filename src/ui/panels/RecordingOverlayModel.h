@@ -86,7 +86,8 @@ private:
 // the next tick, past 1.9 s into the recording); a late tick shows the second it is in.
 class ElapsedClock {
 public:
-    ElapsedClock(platform::MainQueue& queue, const platform::Clock& clock, std::function<void(const std::string&)> onText);
+    ElapsedClock(platform::MainQueue& queue, const platform::Clock& clock,
+                 std::function<void(const std::string&)> onText);
     ~ElapsedClock();
     ElapsedClock(const ElapsedClock&) = delete;
     ElapsedClock& operator=(const ElapsedClock&) = delete;

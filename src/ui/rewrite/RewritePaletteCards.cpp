@@ -90,9 +90,9 @@ const PaletteCardText::Fonts& PaletteCardText::forWidth(double width) {
     fonts_.name = sharedSize(Theme::scaledFont(14, scale_, QFont::Bold), names, width, 2);
     fonts_.description = sharedSize(Theme::scaledFont(11, scale_, QFont::DemiBold), descriptions, width, 2);
     const QFontMetricsF m(fonts_.name);
-    fonts_.nameLines = std::any_of(names.begin(), names.end(), [&](const QString& n) { return m.horizontalAdvance(n) > width; })
-                           ? 2
-                           : 1;
+    fonts_.nameLines =
+        std::any_of(names.begin(), names.end(), [&](const QString& n) { return m.horizontalAdvance(n) > width; }) ? 2
+                                                                                                                  : 1;
     return fonts_;
 }
 
@@ -183,10 +183,11 @@ bool PaletteCard::showsWholeName() const {
 
 double PaletteCard::contentWidth() const {
     // Three columns share the grid's width; before the layout has placed the card, the design's.
-    const double width = this->width() > 0 && testAttribute(Qt::WA_Resized)
-                             ? this->width()
-                             : (palette_layout::kWidth - 2 * 28 - (palette_layout::kColumns - 1) * palette_layout::kGridSpacing) /
-                                   double(palette_layout::kColumns);
+    const double width =
+        this->width() > 0 && testAttribute(Qt::WA_Resized)
+            ? this->width()
+            : (palette_layout::kWidth - 2 * 28 - (palette_layout::kColumns - 1) * palette_layout::kGridSpacing) /
+                  double(palette_layout::kColumns);
     return width - 4 - 2 * kPadding;
 }
 
@@ -265,8 +266,8 @@ void PaletteCard::paintModeContent(QPainter& p, const QRectF& r) {
     p.setPen(Theme::textSecondary.on(this));
     p.setFont(excerptFont);
     p.drawText(QRectF(x, y + 2, width, excerptMetrics.height()), Qt::AlignLeft | Qt::AlignTop,
-               excerptMetrics.elidedText(QString::fromStdString(PaletteContentModel::modeExcerpt(mode)),
-                                         Qt::ElideRight, width));
+               excerptMetrics.elidedText(QString::fromStdString(PaletteContentModel::modeExcerpt(mode)), Qt::ElideRight,
+                                         width));
 }
 
 void PaletteCard::paintEvent(QPaintEvent*) {

@@ -5,10 +5,10 @@
 #include "support/QtTestApplication.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QPushButton>
-#include <QApplication>
 #include <QTextLayout>
 
 #include <algorithm>
@@ -62,7 +62,8 @@ TEST_F(AlertDialogsTest, APathInTheMessageIsNeverBrokenInside) {
         EXPECT_EQ(holding, 1) << width << " px: " << lines.join(QStringLiteral(" | ")).toStdString();
         EXPECT_GT(lines.size(), 2) << "the rest still wraps";
     }
-    EXPECT_EQ(AlertDialogs::keepPathsWhole("A well-known key."), "A well-known key.") << "words without a slash are left";
+    EXPECT_EQ(AlertDialogs::keepPathsWhole("A well-known key."), "A well-known key.")
+        << "words without a slash are left";
 }
 
 TEST_F(AlertDialogsTest, APressDismissesAndThenPerformsTheButtonsAction) {

@@ -147,7 +147,7 @@ TEST(Contrast, FocusRingsHoldThreeToOneAgainstTheirSurroundingsInBothAppearances
                                     palette::surfaceElevated, palette::sheetBackground};
     struct Control {
         const char* name;
-        std::optional<AdaptiveHex> neutralFill;  // the control's own fill where the ring meets it
+        std::optional<AdaptiveHex> neutralFill;      // the control's own fill where the ring meets it
         std::optional<std::string_view> colourFill;  // or an accent fill the ring runs inside
     };
     const Control controls[] = {
@@ -172,9 +172,12 @@ TEST(Contrast, FocusRingsHoldThreeToOneAgainstTheirSurroundingsInBothAppearances
                 }
             }
             for (const auto& neighbours : sides) {
-                const Rgba ink = focusRingInk(dark, control.colourFill ? neighbours : std::vector<Rgba>{
-                    pick(palette::background), pick(palette::surface), pick(palette::panelBackground),
-                    pick(palette::surfaceElevated), pick(palette::controlBackground)});
+                const Rgba ink = focusRingInk(
+                    dark, control.colourFill
+                              ? neighbours
+                              : std::vector<Rgba>{pick(palette::background), pick(palette::surface),
+                                                  pick(palette::panelBackground), pick(palette::surfaceElevated),
+                                                  pick(palette::controlBackground)});
                 for (const Rgba& n : neighbours) {
                     SCOPED_TRACE(std::string(dark ? "dark " : "light ") + control.name);
                     EXPECT_GE(contrastRatio(ink, n), kGraphicContrast);
@@ -187,7 +190,7 @@ TEST(Contrast, FocusRingsHoldThreeToOneAgainstTheirSurroundingsInBothAppearances
 // Scroll bar handles, at rest and dragged, against every surface a scroll area lies on: 3:1 in
 // both appearances, in the appearance's own greys (dark handles on a dark page).
 TEST(Contrast, ScrollBarHandlesHoldThreeToOneOnEverySurfaceInBothAppearances) {
-    const AdaptiveHex surfaces[] = {palette::background,      palette::panelBackground, palette::surface,
+    const AdaptiveHex surfaces[] = {palette::background,       palette::panelBackground, palette::surface,
                                     palette::surfaceSecondary, palette::surfaceElevated, palette::sheetBackground};
     for (const bool dark : {true, false}) {
         auto pick = [dark](AdaptiveHex c) { return opaqueColorFromHex(dark ? c.dark : c.light); };
@@ -198,7 +201,9 @@ TEST(Contrast, ScrollBarHandlesHoldThreeToOneOnEverySurfaceInBothAppearances) {
                 EXPECT_GE(contrastRatio(pick(handle), pick(surface)), kGraphicContrast);
             }
             // A dark page's handle is a grey darker than its light text, not a light control.
-            if (dark) EXPECT_LT(relativeLuminance(pick(palette::scrollHandle)), relativeLuminance(pick(palette::textSecondary)));
+            if (dark)
+                EXPECT_LT(relativeLuminance(pick(palette::scrollHandle)),
+                          relativeLuminance(pick(palette::textSecondary)));
         }
     }
 }

@@ -189,8 +189,8 @@ Screen grabScreen(const std::string& name) {
 
 // Seven rewrite modes of the user's, as a settings document holds them.
 nlohmann::json sevenModes() {
-    const char* names[] = {"Professional Email", "Slack Update",     "Plain English",         "Meeting Recap",
-                           "Executive Summary",  "Bug Ticket",       "Customer Support Reply"};
+    const char* names[] = {"Professional Email", "Slack Update", "Plain English",         "Meeting Recap",
+                           "Executive Summary",  "Bug Ticket",   "Customer Support Reply"};
     nlohmann::json modes = nlohmann::json::array();
     int i = 0;
     for (const char* name : names)

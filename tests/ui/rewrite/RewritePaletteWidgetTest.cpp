@@ -1,11 +1,11 @@
 #include "ui/design/Theme.h"
 #include "ui/design/ThemeStyle.h"
-#include "ui/rewrite/model/PalettePresentation.h"
 #include "ui/rewrite/RewritePaletteCards.h"
 #include "ui/rewrite/RewritePaletteContent.h"
 #include "ui/rewrite/RewritePaletteWindow.h"
 #include "ui/rewrite/RewriteToast.h"
 #include "ui/rewrite/model/PaletteContentModel.h"
+#include "ui/rewrite/model/PalettePresentation.h"
 
 #include "platform/memory/MemoryPlatform.h"
 #include "platform/memory/SettableWorkspace.h"
@@ -164,8 +164,9 @@ TEST_F(RewritePaletteWidgetTest, FitsTheFreeAreaOfTheActiveWindowsMonitor) {
             window.setMonitors([&] { return c.monitors; });
             window.show({}, manyModes(12), std::nullopt, nullptr, nullptr, FontSizeScale::extraLarge);
             ASSERT_TRUE(vantrel::testing::processEventsUntil([&] { return window.isVisible(); }));
-            EXPECT_TRUE(c.expectedArea.marginsRemoved({palette_layout::kScreenMargin, palette_layout::kScreenMargin,
-                                                       palette_layout::kScreenMargin, palette_layout::kScreenMargin})
+            EXPECT_TRUE(c.expectedArea
+                            .marginsRemoved({palette_layout::kScreenMargin, palette_layout::kScreenMargin,
+                                             palette_layout::kScreenMargin, palette_layout::kScreenMargin})
                             .contains(window.frameGeometry()))
                 << c.name << " " << composited << ": inside the free area, clear of its edges";
             const auto scrollers = window.findChildren<QScrollArea*>();
@@ -185,14 +186,18 @@ TEST_F(RewritePaletteWidgetTest, FitsTheFreeAreaOfTheActiveWindowsMonitor) {
 TEST_F(RewritePaletteWidgetTest, OnALaptopScreenSevenModesAreReadableAndTitlesShareOneSize) {
     QApplication::setStyle(new ThemeStyle);
     const std::vector<std::pair<std::string, std::string>> named = {
-        {"Professional Email", "envelope.fill"},  {"Slack Update", "bubble.left.and.bubble.right.fill"},
-        {"Plain English", "textformat.abc"},      {"Meeting Recap", "list.clipboard.fill"},
-        {"Executive Summary", "chart.line.uptrend.xyaxis"}, {"Bug Ticket", "ladybug.fill"},
+        {"Professional Email", "envelope.fill"},
+        {"Slack Update", "bubble.left.and.bubble.right.fill"},
+        {"Plain English", "textformat.abc"},
+        {"Meeting Recap", "list.clipboard.fill"},
+        {"Executive Summary", "chart.line.uptrend.xyaxis"},
+        {"Bug Ticket", "ladybug.fill"},
         {"Customer Support Reply", "lifepreserver.fill"}};
     std::vector<RewriteMode> modes;
     for (const auto& [name, icon] : named)
-        modes.push_back({"id-" + name, name, "Rewrite the text as a clear, well structured " + name + " for its reader.",
-                         std::nullopt, true, icon});
+        modes.push_back({"id-" + name, name,
+                         "Rewrite the text as a clear, well structured " + name + " for its reader.", std::nullopt,
+                         true, icon});
     const QRect screen(0, 0, 1366, 768);
     const QPalette before = QApplication::palette();
     for (const auto appearance : {Theme::Appearance::light, Theme::Appearance::dark}) {
@@ -229,7 +234,8 @@ TEST_F(RewritePaletteWidgetTest, OnALaptopScreenSevenModesAreReadableAndTitlesSh
             option.maximum = bar->maximum();
             option.pageStep = bar->pageStep();
             option.sliderPosition = bar->sliderPosition();
-            EXPECT_TRUE(bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarAddLine, bar).isEmpty())
+            EXPECT_TRUE(
+                bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarAddLine, bar).isEmpty())
                 << "no arrow buttons";
 
             const std::string file = "rewrite-palette-laptop-seven-modes-" +

@@ -86,9 +86,9 @@ std::string AlertDialogs::keepPathsWhole(const std::string& message) {
 void AlertDialogs::present(const AlertDescriptor& alert, QWidget* host) {
     const auto icon = alert.kind == AlertDescriptor::Kind::information ? QMessageBox::Information : QMessageBox::Warning;
     // The title is also the first line, as the window manager may not show window titles.
-    auto* box = new QMessageBox(look_ ? QMessageBox::NoIcon : icon, QString::fromStdString(alert.title),
-                                QString::fromStdString(alert.title), QMessageBox::NoButton,
-                                host ? host->window() : nullptr);
+    auto* box =
+        new QMessageBox(look_ ? QMessageBox::NoIcon : icon, QString::fromStdString(alert.title),
+                        QString::fromStdString(alert.title), QMessageBox::NoButton, host ? host->window() : nullptr);
     box->setInformativeText(QString::fromStdString(keepPathsWhole(alert.message)));
     // Drawn opaque in a window with an alpha channel: on a bare X server (no compositing manager)
     // a plain dialog mapped over the main window stayed black, never showing its content.
