@@ -1,9 +1,12 @@
 // The rule-based polisher on dictations of 10, 100 and 1,000 words: time per polish (median of the
-// repetitions) and the stage that took longest on average.
+// repetitions) and the stage that took longest on average; the number, date and question rules of
+// the sentence stage on their own.
 #include "PolishCorpus.h"
 
 #include "platform/memory/MemoryPlatform.h"
 #include "polish/RuleBasedPolisher.h"
+#include "polish/SentenceFinishing.h"
+#include "polish/SpokenNumbers.h"
 
 #include <benchmark/benchmark.h>
 
@@ -65,6 +68,21 @@ BENCHMARK(BM_RuleBasedPolish)
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
+
+// The end of the sentence stage on sentences the number, date and time rules look at: spoken
+// numbers written, the question found, names capitalised. Time per sentence.
+void BM_NumbersDatesAndQuestions(benchmark::State& state) {
+    const auto& sentences = bench::numbersAndDatesSentences();
+    auto finish = [](const std::string& text) {
+        return capitalizeSentence(detectQuestion(convertSpokenNumbers(Sentence{"", text, "", "", false})));
+    };
+    for (const auto& s : sentences) benchmark::DoNotOptimize(finish(s));  // patterns compiled before timing
+    for (auto _ : state)
+        for (const auto& s : sentences) benchmark::DoNotOptimize(finish(s));
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(sentences.size()));
+}
+
+BENCHMARK(BM_NumbersDatesAndQuestions)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 // A filler said over and over: the cost per word must not grow with the length of the dictation.
 void BM_RuleBasedPolishRepeatedFiller(benchmark::State& state) {

@@ -34,7 +34,31 @@ constexpr std::array<std::string_view, 24> kFragments{
     "i guess we can kind of live with it for now",
 };
 
+constexpr std::array<std::string_view, 16> kNumbersAndDates{
+    "the price went up by two thousand ten and then fell",
+    "we had to march two miles before the band will march three blocks",
+    "i live at two fifty oak avenue and work in room five sixteen",
+    "on friday five twenty people came to the meeting",
+    "from two thirty to three fifteen we reviewed the budget",
+    "in the year two thousand ten thousand people came",
+    "is may fifth a holiday or is friday okay",
+    "sales grew from two thousand ten to two thousand twenty",
+    "the dentist appointment is tuesday three thirty",
+    "it dropped from two thousand forty to nineteen hundred",
+    "an august institution opened in august",
+    "call me at five five five one two one two tomorrow",
+    "we spent three to five thousand dollars in march",
+    "flight twenty two forty leaves at nine oh five pm",
+    "are twenty people enough for the launch on march third",
+    "it is open from nine to five thirty on weekdays",
+};
+
 }  // namespace
+
+const std::vector<std::string>& numbersAndDatesSentences() {
+    static const std::vector<std::string> sentences(kNumbersAndDates.begin(), kNumbersAndDates.end());
+    return sentences;
+}
 
 std::string dictationCorpus(int words) {
     std::ostringstream out;

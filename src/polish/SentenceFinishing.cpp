@@ -1,7 +1,9 @@
 #include "polish/SentenceFinishing.h"
 
+#include "polish/CalendarWords.h"
 #include "polish/Capitalization.h"
 #include "polish/PolishUtilities.h"
+#include "polish/SpokenNumbers.h"
 #include "polish/WordContext.h"
 #include "text/Unicode.h"
 #include "text/Whitespace.h"
@@ -112,6 +114,18 @@ bool isNamedSubject(const std::string& original, std::size_t wordIndex) {
     return (w[0] >= 'A' && w[0] <= 'Z') || containsPlaceholder(w);
 }
 
+// A number, a day or a month after an auxiliary is what it asks about ("Is 3:30 ok", "are twenty
+// people enough", "is may fifth free", "will monday work"); the question test runs before names
+// are capitalised, so their capital cannot tell.
+bool isNumberOrDateSubject(const std::vector<std::string>& w, std::size_t k) {
+    const std::string& word = w[k];
+    if (word.empty()) return false;
+    if ((word[0] >= '0' && word[0] <= '9') || word[0] == '$' || isSpokenNumberWord(word)) return true;
+    if (calendar::isDayName(word)) return true;
+    auto at = [&](std::size_t j) { return j < w.size() ? std::string_view(w[j]) : std::string_view(); };
+    return calendar::isMonthName(word) && calendar::namesMonth(word, at(k - 1), at(k + 1), at(k + 2));
+}
+
 bool opensWhQuestion(const std::vector<std::string>& w) {
     const std::string& first = w[0];
     if (isInterrogativeContraction(first)) return true;
@@ -157,7 +171,7 @@ bool opensAuxiliaryQuestion(const std::vector<std::string>& w, const std::string
     if (isOneOf(first, kImperativeAuxiliaries)) return isOneOf(second, kPersonalSubjects);
     if (isOneOf(second, kSubjects)) return true;
     if (isOneOf(second, kArticles)) return true;
-    return isNamedSubject(original, 1);
+    return isNamedSubject(original, 1) || isNumberOrDateSubject(w, 1);
 }
 
 // "know what", "find out where", ...: every verb with every question word, built once.
@@ -224,44 +238,23 @@ Sentence detectQuestion(const Sentence& sentence) {
 namespace {
 
 // Names of days and months written in lower case ("friday", "mondays", "june's"); a word already
-// written otherwise is left as it is. "may" and "march" are mostly a verb or a noun and are left to
-// the words around them.
+// written otherwise is left as it is. "may", "march" and "august" are ordinary words as often as
+// names and are left to the words around them.
 constexpr std::string_view kCalendarNamePattern =
     R"(\b(?:monday|tuesday|wednesday|thursday|friday|saturday|sunday|january|february|april|june|july|august|september|october|november|december|may|march)(?:s|'s)?\b)";
-
-// Words before "may" or "march" that make it the month: "in may", "the first of march", "by may".
-constexpr std::array<std::string_view, 15> kMonthLeadIns{
-    "in", "of", "since", "until", "till", "by", "during", "early", "late", "mid", "next", "last", "from", "through",
-    "before",
-};
-
-// Words before "may" or "march" that make it the verb, whatever follows: "you may 5 times".
-constexpr std::array<std::string_view, 12> kVerbSubjects{
-    "i", "you", "we", "they", "he", "she", "it", "this", "that", "there", "who", "which",
-};
-
-// A day of the month or a year after the word: "may 5", "march 21st", "may 2024".
-bool isDateNumber(std::string_view word) {
-    std::size_t digits = 0;
-    while (digits < word.size() && word[digits] >= '0' && word[digits] <= '9') ++digits;
-    if (digits == 0) return false;
-    const std::string_view rest = word.substr(digits);
-    if (digits == 4) return rest.empty();
-    if (digits > 2) return false;
-    const int day = std::stoi(std::string(word.substr(0, digits)));
-    return day >= 1 && day <= 31 && (rest.empty() || rest == "st" || rest == "nd" || rest == "rd" || rest == "th");
-}
 
 icu::UnicodeString capitalizingCalendarNames(const icu::UnicodeString& text) {
     static const Regex names = Regex::constant(kCalendarNamePattern);
     return names.replacingAll(text, [&](const RegexMatch& m) {
         const icu::UnicodeString word = m.group(text, 0);
-        if (word.startsWith(u"may") || word.startsWith(u"march")) {
-            const bool plainForm = word == u"may" || word == u"march";
-            const std::string previous = WordContext::previousWord(text, m.start);
-            const bool month = plainForm && !isOneOf(previous, kVerbSubjects) &&
-                               (isOneOf(previous, kMonthLeadIns) || isDateNumber(WordContext::nextWord(text, m.end)));
+        const bool ordinaryWordToo = word == u"may" || word == u"march" || word == u"august";
+        if (ordinaryWordToo) {
+            const bool month =
+                calendar::namesMonth(text::toUtf8(word), WordContext::previousWord(text, m.start),
+                                     WordContext::nextWord(text, m.end), WordContext::secondNextWord(text, m.end));
             if (!month) return word;
+        } else if (word.startsWith(u"may") || word.startsWith(u"march")) {
+            return word;  // "mays", "march's": never the month
         }
         return text::uppercasedFirstCharacter(word);
     });

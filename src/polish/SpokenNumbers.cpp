@@ -1,5 +1,7 @@
 #include "polish/SpokenNumbers.h"
 
+#include "polish/CalendarWords.h"
+#include "polish/MeasureWords.h"
 #include "polish/PatternRule.h"
 #include "polish/PolishUtilities.h"
 #include "polish/WordContext.h"
@@ -49,11 +51,11 @@ constexpr std::array<NumberRule, 10> kMoneyPhrases{{
 
 // The number words, in the order of their values.
 constexpr std::array<std::pair<std::string_view, int>, 28> kNumberWords{{
-    {"zero", 0},      {"one", 1},        {"two", 2},       {"three", 3},    {"four", 4},      {"five", 5},
-    {"six", 6},       {"seven", 7},      {"eight", 8},     {"nine", 9},     {"ten", 10},      {"eleven", 11},
-    {"twelve", 12},   {"thirteen", 13},  {"fourteen", 14}, {"fifteen", 15}, {"sixteen", 16},  {"seventeen", 17},
-    {"eighteen", 18}, {"nineteen", 19},  {"twenty", 20},   {"thirty", 30},  {"forty", 40},    {"fifty", 50},
-    {"sixty", 60},    {"seventy", 70},   {"eighty", 80},   {"ninety", 90},
+    {"zero", 0},      {"one", 1},       {"two", 2},       {"three", 3},    {"four", 4},     {"five", 5},
+    {"six", 6},       {"seven", 7},     {"eight", 8},     {"nine", 9},     {"ten", 10},     {"eleven", 11},
+    {"twelve", 12},   {"thirteen", 13}, {"fourteen", 14}, {"fifteen", 15}, {"sixteen", 16}, {"seventeen", 17},
+    {"eighteen", 18}, {"nineteen", 19}, {"twenty", 20},   {"thirty", 30},  {"forty", 40},   {"fifty", 50},
+    {"sixty", 60},    {"seventy", 70},  {"eighty", 80},   {"ninety", 90},
 }};
 
 constexpr std::string_view kNumberWordPattern =
@@ -61,13 +63,13 @@ constexpr std::string_view kNumberWordPattern =
 
 // "one" counts something when one of these follows it or precedes it.
 constexpr std::array<std::string_view, 17> kOneNumericFollowers{
-    "hundred", "thousand", "million", "billion", "point", "half", "quarter", "third", "percent",
+    "hundred", "thousand", "million", "billion", "point", "half", "quarter", "third",  "percent",
     "dollar",  "dollars",  "buck",    "bucks",   "am",    "pm",   "o'clock", "thirty",
 };
 constexpr std::array<std::string_view, 29> kOneNumericLeadIns{
-    "page",  "number", "step",  "version", "chapter", "room",  "level",  "grade",   "minus", "plus",
-    "times", "gate",   "floor", "platform", "track",  "season", "episode", "phase", "part",  "day",
-    "week",  "option", "item",  "line",     "row",    "column", "slide",  "figure", "section",
+    "page",  "number", "step",  "version",  "chapter", "room",   "level",   "grade",  "minus",   "plus",
+    "times", "gate",   "floor", "platform", "track",   "season", "episode", "phase",  "part",    "day",
+    "week",  "option", "item",  "line",     "row",     "column", "slide",   "figure", "section",
 };
 
 constexpr std::array<NumberRule, 3> kMagnitudes{{
@@ -175,13 +177,25 @@ std::vector<Token> letterTokens(const icu::UnicodeString& text) {
     return tokens;
 }
 
-// Words after which two numbers name a year.
-constexpr std::array<std::string_view, 28> kYearLeadIns{
-    "in",      "since",    "of",       "year",    "until",    "till",    "from",     "before",
-    "after",   "circa",    "during",   "back",    "summer",   "winter",  "spring",   "autumn",
-    "january", "february", "march",    "april",   "may",      "june",    "july",     "august",
-    "september", "october", "november", "december",
+// Words after which two numbers name a year (a month's name does too, see `monthBefore`).
+constexpr std::array<std::string_view, 16> kYearLeadIns{
+    "in",    "since", "of",     "year", "until",  "till",   "from",   "before",
+    "after", "circa", "during", "back", "summer", "winter", "spring", "autumn",
 };
+
+// Words of change: "by" or "from" a few words after one ("went up by", "dropped from", "increase
+// the budget by") is followed by a difference or a starting amount, not a date or a time.
+constexpr std::array<std::string_view, 44> kChangeWords{
+    "up",     "down",  "increase", "increased", "increases", "decrease", "decreased",  "decreases", "rise",
+    "rose",   "risen", "rises",    "grow",      "grew",      "grown",    "grows",      "fall",      "fell",
+    "fallen", "falls", "drop",     "dropped",   "drops",     "climbed",  "jumped",     "cut",       "raise",
+    "raised", "lower", "lowered",  "reduce",    "reduced",   "multiply", "multiplied", "divide",    "divided",
+    "more",   "less",  "fewer",    "higher",    "ahead",     "behind",   "exceeded",   "shrank",
+};
+constexpr std::size_t kChangeReach = 3;
+
+// Scale words a number below a thousand may carry after it.
+constexpr std::array<std::string_view, 3> kLargeScales{"thousand", "million", "billion"};
 
 class CompoundParser {
 public:
@@ -216,8 +230,11 @@ public:
             p.end += 1;
             std::size_t next = p.end;
             if (joined(next, false) && word(next) == "and" && joined(next + 1, false)) ++next;
+            // "two thousand ten thousand people": a number with a scale of its own starts after
+            // the first one ("in the year two thousand, ten thousand people came").
             if (joined(next, false))
-                if (auto rest = belowThousand(next)) {
+                if (auto rest = belowThousand(next);
+                    rest && !(joined(rest->end, false) && WordContext::isOneOf(word(rest->end), kLargeScales))) {
                     p.value += rest->value;
                     p.words += rest->words + (next - p.end);
                     p.end = rest->end;
@@ -258,12 +275,34 @@ public:
         return p;
     }
 
+    // Token k names a month before a year: "in March nineteen ninety", "may twenty twenty four".
+    // "may" and "march" in lower case are the month where the calendar's words say so, given
+    // what follows as `year` (empty when the words do not yet say it is one); "we may" and "they
+    // march" are verbs.
+    bool monthBefore(std::size_t k, std::string_view year) const {
+        const std::string& name = tokens_[k].lower;
+        if (!calendar::isMonthName(name)) return false;
+        if (text_.charAt(tokens_[k].start) < u'a') return true;  // written with its capital
+        const std::string_view previous = k > 0 && joined(k, false) ? std::string_view(tokens_[k - 1].lower) : "";
+        return calendar::namesMonth(name, previous, year, {});
+    }
+
+    // A word of change a few words before token k, with only blanks between.
+    bool followsChange(std::size_t k) const {
+        for (std::size_t back = 1; back <= kChangeReach && back <= k; ++back) {
+            if (!joined(k - back + 1, false)) return false;
+            if (WordContext::isOneOf(tokens_[k - back].lower, kChangeWords)) return true;
+        }
+        return false;
+    }
+
 private:
     // A word before the pair that introduces a year ("in", "since", a month), or a pair that can
     // hardly be anything else: a century word before a two-word number ("nineteen ninety nine")
     // or before a last number that ends the clause ("born nineteen ninety.").
     bool saysYear(std::size_t i, long long century, const Part& rest) const {
         if (i > 0 && joined(i, false) && WordContext::isOneOf(tokens_[i - 1].lower, kYearLeadIns)) return true;
+        if (i > 0 && joined(i, false) && monthBefore(i - 1, std::to_string(century * 100 + rest.value))) return true;
         if (century != 19 && century != 20) return false;
         // "done by twenty thirty we hope": a deadline; "by" before other pairs may multiply.
         if (i > 0 && joined(i, false) && tokens_[i - 1].lower == "by") return true;
@@ -327,19 +366,13 @@ constexpr std::array<std::string_view, 9> kClockLeadIns{
     "at", "by", "around", "until", "till", "from", "before", "after", "about",
 };
 constexpr std::array<std::string_view, 3> kNearDays{"today", "tomorrow", "tonight"};
-constexpr std::array<std::string_view, 7> kDayNames{
-    "monday", "tuesday", "wednesday", "thursday", "friday", "saturday", "sunday",
-};
 constexpr std::array<std::string_view, 4> kDayParts{"morning", "afternoon", "evening", "night"};
-
-// Nouns a number measures. Before one of them, two numbers in a row are a count and a size
-// ("three fifteen minute laps", "eleven twenty dollar bills"), not one number said in groups.
-constexpr std::array<std::string_view, 40> kMeasureWords{
-    "minute", "minutes", "hour",   "hours",   "day",    "days",   "week",    "weeks",  "month",  "months",
-    "year",   "years",   "second", "seconds", "dollar", "dollars", "cent",   "cents",  "buck",   "bucks",
-    "pound",  "pounds",  "euro",   "euros",   "mile",   "miles",  "meter",   "meters", "foot",   "feet",
-    "inch",   "inches",  "page",   "pages",   "percent", "degree", "degrees", "piece",  "pieces", "point",
+// Words that make a day the object of a phrase of its own: "on friday", "by monday".
+constexpr std::array<std::string_view, 9> kDayPrepositions{
+    "on", "by", "until", "till", "from", "before", "after", "since", "for",
 };
+// Words between the two ends of a span of times: "from two thirty to three fifteen".
+constexpr std::array<std::string_view, 4> kTimeSpanLinks{"to", "till", "until", "through"};
 
 bool isUnitOrTeenHour(std::string_view word) {
     for (const auto& [name, value] : kNumberWords)
@@ -362,38 +395,106 @@ std::optional<int> singleDigit(std::string_view word) {
 // A spoken zero inside a run of digits ("four oh four") or minutes ("nine oh five").
 constexpr std::string_view kSpokenZero = "oh";
 
-// An hour word and a minutes number said one after the other are a time where the words around
-// show it: "at three thirty" -> "at 3:30", "three forty five pm" -> "3:45 pm" (not "3 45"), "at
-// nine oh five" -> "at 9:05".
-Replacement clockTimeAt(const icu::UnicodeString&, const std::vector<Token>& tokens, const CompoundParser& parser,
-                        std::size_t i) {
+// Words that end a street's name: a number said in groups a few words before one is a house
+// number ("two fifty oak avenue").
+constexpr std::array<std::string_view, 15> kStreetWords{
+    "street",  "avenue",  "road",   "lane",   "drive",    "boulevard", "place", "court",
+    "terrace", "parkway", "circle", "square", "crescent", "highway",   "alley",
+};
+constexpr std::size_t kStreetNameWords = 3;
+
+// The words after token `end` name a street: "two fifty oak avenue", "five twenty north main
+// street".
+bool streetNameFollows(const std::vector<Token>& tokens, const CompoundParser& parser, std::size_t end) {
+    if (!parser.joined(end, false)) return false;
+    for (std::size_t k = end + 1; k <= end + kStreetNameWords && parser.joined(k, false); ++k)
+        if (isOneOf(tokens[k].lower, kStreetWords)) return true;
+    return false;
+}
+
+// An hour word and its minutes said one after the other ("three thirty", "nine oh five", "two
+// forty five"), whatever the words around them: the minutes as written and one past their last
+// token.
+struct ClockWords {
+    std::string minutes;
+    std::size_t end;
+};
+
+std::optional<ClockWords> clockWordsAt(const std::vector<Token>& tokens, const CompoundParser& parser, std::size_t i) {
     if (i + 1 >= tokens.size() || !isUnitOrTeenHour(tokens[i].lower) || !parser.joined(i + 1, false))
         return std::nullopt;
-    std::string minutesText;
-    std::size_t end = 0;
     if (tokens[i + 1].lower == kSpokenZero && parser.joined(i + 2, false)) {
         const auto digit = i + 2 < tokens.size() ? singleDigit(tokens[i + 2].lower) : std::nullopt;
         if (!digit || *digit == 0) return std::nullopt;
-        minutesText = "0" + std::to_string(*digit);
-        end = i + 3;
-    } else {
-        const auto minutes = parser.parseAt(i + 1);
-        if (!minutes || minutes->isYear || minutes->value < 10 || minutes->value > 59) return std::nullopt;
-        minutesText = std::to_string(minutes->value);
-        end = minutes->end;
+        return ClockWords{"0" + std::to_string(*digit), i + 3};
     }
+    const auto minutes = parser.parseAt(i + 1);
+    if (!minutes || minutes->isYear || minutes->value < 10 || minutes->value > 59) return std::nullopt;
+    return ClockWords{std::to_string(minutes->value), minutes->end};
+}
+
+// Token k leads in a time: "at", "until", ...; not "by" or "from" after a word of change ("went up
+// by two fifty", "rose from one twenty"), which bring a difference or an amount.
+bool leadsInTime(const std::vector<Token>& tokens, const CompoundParser& parser, std::size_t k) {
+    const std::string_view word = tokens[k].lower;
+    return isOneOf(word, kClockLeadIns) && !((word == "by" || word == "from") && parser.followsChange(k));
+}
+
+enum class SpanEnds { ask, ignore };
+
+// Whether the words around the hour and minutes at [i, end) say they are a time: a word before
+// that leads in times, "am" or "pm" after, a day beside them, or the other end of a span of times
+// ("from two thirty to three fifteen"). A measure after them makes them a count and a size ("at
+// three fifteen minute intervals"), a street's name a house number ("at two fifty oak avenue").
+bool saysClockTime(const icu::UnicodeString& text, const std::vector<Token>& tokens, const CompoundParser& parser,
+                   std::size_t i, std::size_t end, SpanEnds spanEnds) {
     auto after = [&](std::size_t k) { return parser.joined(k, false) ? wordAt(tokens, k) : std::string_view(); };
-    if (isOneOf(after(end), kMeasureWords)) return std::nullopt;  // "at three fifteen minute intervals"
+    if (isMeasureWord(after(end)) || streetNameFollows(tokens, parser, end)) return false;
     const std::string_view before = i > 0 ? std::string_view(tokens[i - 1].lower) : std::string_view();
-    const bool ledIn = isOneOf(before, kClockLeadIns) || isOneOf(before, kDayNames) || isOneOf(before, kNearDays);
-    const bool meridiem = after(end) == "am" || after(end) == "pm";
-    const bool placed = isOneOf(after(end), kNearDays) ||
-                        (after(end) == "on" && isOneOf(after(end + 1), kDayNames)) ||
-                        (after(end) == "this" && isOneOf(after(end + 1), kDayParts)) ||
-                        (after(end) == "in" && after(end + 1) == "the" && isOneOf(after(end + 2), kDayParts));
-    if (!ledIn && !meridiem && !placed) return std::nullopt;
+    if (i > 0 && leadsInTime(tokens, parser, i - 1)) return true;
+    if (after(end) == "am" || after(end) == "pm") return true;
+    if (isOneOf(after(end), kNearDays) || (after(end) == "on" && calendar::isDayName(after(end + 1))) ||
+        (after(end) == "this" && isOneOf(after(end + 1), kDayParts)) ||
+        (after(end) == "in" && after(end + 1) == "the" && isOneOf(after(end + 2), kDayParts)))
+        return true;
+    if (calendar::isDayName(before) || isOneOf(before, kNearDays)) {
+        // "tuesday three thirty" is one phrase; in "on friday five twenty people came" the day
+        // closes "on friday" and the numbers count what follows them.
+        const bool dayHasItsPhrase =
+            i >= 2 && parser.joined(i - 1, false) && isOneOf(tokens[i - 2].lower, kDayPrepositions);
+        if (!dayHasItsPhrase || WordContext::closesClause(text, tokens[end - 1].end) ||
+            !countsNounAfterNumber(after(end)))
+            return true;
+    }
+    if (spanEnds == SpanEnds::ignore) return false;
+    // The end before the link: hour and minutes, or an hour alone after a word that leads in
+    // times ("from nine to five thirty").
+    if (i >= 2 && parser.joined(i, false) && isOneOf(before, kTimeSpanLinks)) {
+        const std::size_t link = i - 1;
+        for (std::size_t start = link >= 3 ? link - 3 : 0; start + 2 <= link; ++start)
+            if (const auto words = clockWordsAt(tokens, parser, start);
+                words && words->end == link && saysClockTime(text, tokens, parser, start, link, SpanEnds::ignore))
+                return true;
+        if (link >= 2 && isUnitOrTeenHour(tokens[link - 1].lower) && parser.joined(link, false) &&
+            parser.joined(link - 1, false) && leadsInTime(tokens, parser, link - 2))
+            return true;
+    }
+    // The end after the link.
+    if (isOneOf(after(end), kTimeSpanLinks))
+        if (const auto words = clockWordsAt(tokens, parser, end + 1); words && parser.joined(end + 1, false))
+            return saysClockTime(text, tokens, parser, end + 1, words->end, SpanEnds::ignore);
+    return false;
+}
+
+// An hour word and a minutes number said one after the other are a time where the words around
+// show it: "at three thirty" -> "at 3:30", "three forty five pm" -> "3:45 pm" (not "3 45"), "at
+// nine oh five" -> "at 9:05".
+Replacement clockTimeAt(const icu::UnicodeString& text, const std::vector<Token>& tokens, const CompoundParser& parser,
+                        std::size_t i) {
+    const auto words = clockWordsAt(tokens, parser, i);
+    if (!words || !saysClockTime(text, tokens, parser, i, words->end, SpanEnds::ask)) return std::nullopt;
     const auto hour = numberWordValue(icu::UnicodeString::fromUTF8(tokens[i].lower));
-    return std::pair{std::to_string(*hour) + ":" + minutesText, end};
+    return std::pair{std::to_string(*hour) + ":" + words->minutes, words->end};
 }
 
 // Words that make the digit before them a count of hundreds or thousands, not a digit of a code.
@@ -452,18 +553,10 @@ Replacement digitRunAt(const icu::UnicodeString&, const std::vector<Token>& toke
 // number is often said in groups ("room five sixteen" is room 516, "flight twenty two forty" is
 // flight 2240).
 constexpr std::array<std::string_view, 16> kIdentifierLeadIns{
-    "room", "suite", "flight", "apartment", "apt",     "unit",      "gate",     "bus",
-    "route", "highway", "exit", "channel", "extension", "platform", "page",     "train",
+    "room",  "suite",   "flight", "apartment", "apt",       "unit",     "gate", "bus",
+    "route", "highway", "exit",   "channel",   "extension", "platform", "page", "train",
 };
 constexpr std::array<std::string_view, 3> kIdentifierLinks{"number", "is", "was"};
-// Words that end a street's name: a number said in groups a few words before one is a house
-// number ("two fifty oak avenue").
-constexpr std::array<std::string_view, 15> kStreetWords{
-    "street", "avenue", "road",    "lane",   "drive",  "boulevard", "place",   "court",
-    "terrace", "parkway", "circle", "square", "crescent", "highway", "alley",
-};
-constexpr std::size_t kStreetNameWords = 3;
-
 // A number said in groups, a number below a hundred and then a two-digit one: "two fifty", "five
 // sixteen", "twenty two forty". Where the words around name a room, a flight, a house on a street
 // it is one number ("room 516", "250 oak avenue"); before a measure they are a count and a size
@@ -478,17 +571,17 @@ Replacement groupedNumberAt(const icu::UnicodeString& text, const std::vector<To
     if (!tail || tail->value < 10) return std::nullopt;
     auto after = [&](std::size_t k) { return parser.joined(k, false) ? wordAt(tokens, k) : std::string_view(); };
     const std::string_view next = after(tail->end);
-    if (isOneOf(next, kScaleWords) || isOneOf(next, kMeasureWords) || next == kSpokenZero ||
+    if (isOneOf(next, kScaleWords) || isMeasureWord(next) || next == kSpokenZero ||
         numberWordValue(icu::UnicodeString::fromUTF8(std::string(next))))
         return std::nullopt;
     // "room five sixteen", "room number five sixteen", "our suite is fourteen fifty".
-    auto namesPlace = [&](std::size_t k) { return parser.joined(k + 1, false) && isOneOf(tokens[k].lower, kIdentifierLeadIns); };
-    const bool linked = i > 1 && parser.joined(i, false) && isOneOf(tokens[i - 1].lower, kIdentifierLinks) && namesPlace(i - 2);
+    auto namesPlace = [&](std::size_t k) {
+        return parser.joined(k + 1, false) && isOneOf(tokens[k].lower, kIdentifierLeadIns);
+    };
+    const bool linked =
+        i > 1 && parser.joined(i, false) && isOneOf(tokens[i - 1].lower, kIdentifierLinks) && namesPlace(i - 2);
     const bool identifier = i > 0 && (namesPlace(i - 1) || linked);
-    bool street = false;
-    for (std::size_t k = tail->end + 1; k <= tail->end + kStreetNameWords && parser.joined(k, false) && !street; ++k)
-        street = isOneOf(tokens[k].lower, kStreetWords);
-    if (identifier || (street && parser.joined(tail->end, false)))
+    if (identifier || streetNameFollows(tokens, parser, tail->end))
         return std::pair{std::to_string(head->value) + std::to_string(tail->value), tail->end};
     if (head->words > 1 || head->value > 9) return std::nullopt;
     const std::int32_t from = tokens[i].start;
@@ -634,34 +727,46 @@ Replacement rangeAt(const icu::UnicodeString& text, const std::vector<Token>& to
 // something ("since two thousand five hundred users"), so they keep their separator, unless the
 // word after them starts a clause of its own or links them to another year ("until two thousand
 // twenty five when we stop", "from two thousand ten to ..."). A round thousand after a word that
-// also leads in amounts stays one ("increase it by two thousand").
+// also leads in amounts stays one ("increase it by two thousand"), and so does a difference or a
+// starting amount after a word of change ("went up by two thousand ten").
 constexpr std::array<std::string_view, 10> kPlainYearLeadIns{
     "in", "since", "until", "till", "circa", "during", "by", "from", "before", "after",
-};
-constexpr std::array<std::string_view, 12> kMonths{
-    "january", "february", "march",     "april",   "may",      "june",
-    "july",    "august",   "september", "october", "november", "december",
 };
 constexpr std::array<std::string_view, 4> kAmountLeadIns{"by", "from", "before", "after"};
 // Words that cannot be what a number counts: after a year they begin what comes next.
 constexpr std::array<std::string_view, 30> kAfterYear{
-    "to",  "and",  "or",   "through", "until", "till", "when", "we",   "i",    "you",
-    "they", "he",  "she",  "it",      "the",   "a",    "was",  "is",   "were", "will",
-    "because", "but", "so", "then",   "on",    "at",   "for",  "with", "onward", "onwards",
+    "to",      "and", "or",  "through", "until", "till", "when", "we",   "i",      "you",
+    "they",    "he",  "she", "it",      "the",   "a",    "was",  "is",   "were",   "will",
+    "because", "but", "so",  "then",    "on",    "at",   "for",  "with", "onward", "onwards",
 };
-// Words between two years of one span: "from 2010 to two thousand twenty".
+// Words between two years: "from 2010 to two thousand twenty", "in 2010 and two thousand twelve".
+// The years of a span run forward; those of a list need not.
 constexpr std::array<std::string_view, 5> kYearLinks{"to", "through", "until", "till", "and"};
+constexpr std::array<std::string_view, 4> kYearSpanLinks{"to", "through", "until", "till"};
+constexpr long long kLatestYear = 2099;
+
+// The value at the other end of a span that starts with `number` ("from two thousand forty to
+// nineteen hundred"), when one follows.
+std::optional<long long> spanEndAfter(const std::vector<Token>& tokens, const CompoundParser& parser,
+                                      const CompoundParser::Parsed& number) {
+    if (!parser.joined(number.end, false) || !isOneOf(tokens[number.end].lower, kYearSpanLinks) ||
+        !parser.joined(number.end + 1, false))
+        return std::nullopt;
+    const auto other = parser.parseAt(number.end + 1);
+    if (!other) return std::nullopt;
+    return other->value;
+}
 
 bool saysYearInThousands(const icu::UnicodeString& text, const std::vector<Token>& tokens, const CompoundParser& parser,
                          std::size_t i, const CompoundParser::Parsed& number, bool afterYearLink) {
-    if (number.value < 1100 || number.value > 2099 || i == 0 || !parser.joined(i, false)) return false;
+    if (number.value < 1100 || number.value > kLatestYear || i == 0 || !parser.joined(i, false)) return false;
     const std::string& before = tokens[i - 1].lower;
-    // "they march two thousand soldiers": the two months that are also verbs count when capitalised.
-    const bool verbLike = before == "may" || before == "march";
-    if (WordContext::isOneOf(before, kMonths) && (!verbLike || text.charAt(tokens[i - 1].start) < u'a')) return true;
-    if (before == "year" || afterYearLink) return true;
+    if (parser.monthBefore(i - 1, {}) || before == "year" || afterYearLink) return true;
     if (!WordContext::isOneOf(before, kPlainYearLeadIns)) return false;
     if (number.value % 1000 == 0 && WordContext::isOneOf(before, kAmountLeadIns)) return false;
+    // Years of one span run forward: "from 2010 to 2020", but "dropped from 2,040 to 1,900".
+    if (const auto other = spanEndAfter(tokens, parser, number)) return *other > number.value && *other <= kLatestYear;
+    if ((before == "by" || before == "from") && parser.followsChange(i - 1)) return false;
     if (WordContext::closesClause(text, tokens[number.end - 1].end)) return true;
     return parser.joined(number.end, false) && WordContext::isOneOf(tokens[number.end].lower, kAfterYear);
 }
@@ -678,7 +783,11 @@ icu::UnicodeString joinCompoundNumbers(const icu::UnicodeString& text) {
         out.append(text::fromUtf8(by));
         copied = tokens[end - 1].end;
     };
-    std::optional<std::size_t> lastYearEnd;  // one past the last year written
+    struct WrittenYear {
+        long long value;
+        std::size_t end;  // one past its last token
+    };
+    std::optional<WrittenYear> lastYear;
     for (std::size_t i = 0; i < tokens.size();) {
         // Digits after a "point" that no number stands before ("the point five") are not a number of
         // their own, nor a code.
@@ -693,7 +802,7 @@ icu::UnicodeString joinCompoundNumbers(const icu::UnicodeString& text) {
         // oh"), a code like a number said in groups ("five one six"), and that like a range.
         using Finder =
             Replacement (*)(const icu::UnicodeString&, const std::vector<Token>&, const CompoundParser&, std::size_t);
-        static constexpr std::array<Finder, 6> kFinders{&clockTimeAt,    &decimalAt, &digitRunAt,
+        static constexpr std::array<Finder, 6> kFinders{&clockTimeAt,     &decimalAt, &digitRunAt,
                                                         &groupedNumberAt, &ordinalAt, &rangeAt};
         bool found = false;
         for (const Finder find : kFinders) {
@@ -710,11 +819,12 @@ icu::UnicodeString joinCompoundNumbers(const icu::UnicodeString& text) {
             ++i;
             continue;
         }
-        const bool linked = lastYearEnd && *lastYearEnd + 1 == i && parser.joined(i, false) &&
-                            parser.joined(*lastYearEnd, false) && isOneOf(tokens[*lastYearEnd].lower, kYearLinks);
+        const bool linked = lastYear && lastYear->end + 1 == i && parser.joined(i, false) &&
+                            parser.joined(lastYear->end, false) && isOneOf(tokens[lastYear->end].lower, kYearLinks) &&
+                            (parsed->value > lastYear->value || !isOneOf(tokens[lastYear->end].lower, kYearSpanLinks));
         const bool year = parsed->isYear || saysYearInThousands(text, tokens, parser, i, *parsed, linked);
         replace(i, year ? std::to_string(parsed->value) : written(parsed->value), parsed->end);
-        if (year) lastYearEnd = parsed->end;
+        if (year) lastYear = WrittenYear{parsed->value, parsed->end};
         i = parsed->end;
     }
     if (copied == 0) return text;
@@ -790,7 +900,8 @@ icu::UnicodeString convertQuarterTo(const icu::UnicodeString& text) {
 icu::UnicodeString writeMarkers(icu::UnicodeString text) {
     for (const UChar mark : {kMoneyOpen, kMoneyClose, kWordsOpen, kWordsClose}) {
         if (text.indexOf(mark) < 0) continue;
-        text.findAndReplace(icu::UnicodeString(mark), mark == kMoneyOpen ? icu::UnicodeString(u'$') : icu::UnicodeString());
+        text.findAndReplace(icu::UnicodeString(mark),
+                            mark == kMoneyOpen ? icu::UnicodeString(u'$') : icu::UnicodeString());
     }
     return text;
 }
@@ -813,6 +924,12 @@ Sentence convertSpokenNumbers(const Sentence& sentence) {
     Sentence out = sentence;
     out.text = text::toUtf8(text::trimmedSpacesAndTabs(t));
     return out;
+}
+
+bool isSpokenNumberWord(std::string_view word) {
+    for (const auto& entry : kNumberWords)
+        if (entry.first == word) return true;
+    return false;
 }
 
 }  // namespace vantrel

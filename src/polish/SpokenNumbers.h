@@ -2,6 +2,8 @@
 
 #include "polish/Sentence.h"
 
+#include <string_view>
+
 namespace vantrel {
 
 // Spoken amounts of money, number words, percentages, clock times, one date form, simple fractions
@@ -13,5 +15,8 @@ namespace vantrel {
 // it is a pronoun ("no one came", "the one I want") and becomes a digit where it counts ("one
 // percent", "page one", "one or two"). Only `text` changes.
 Sentence convertSpokenNumbers(const Sentence& sentence);
+
+// "zero" to "ninety", the words a number is said in; lower case.
+bool isSpokenNumberWord(std::string_view word);
 
 }  // namespace vantrel

@@ -62,6 +62,9 @@ std::vector<std::string> adversarialTexts() {
         repeated("a - b -- c ... ", 75),
         repeated("\n\n\n ", 200),
         repeated("$1 \\1 ", 150),
+        repeated("from two thirty to three fifteen to ", 40),
+        repeated("went up by two thousand ten thousand ", 50),
+        repeated("on friday may march ", 75),
     };
 }
 
@@ -76,7 +79,7 @@ const std::vector<std::string>& pieces() {
         "Please", "could you", "Hi Sam,", "thanks", "he don't", "an hour", "real quick", "right", "isn't it",
         ",", ".", "?", "!", "...", "—", "-", "(", ")", "\n", "\t", "https://example.com/a?b=1", "bob@example.com",
         "Acme", "C++", "kubectl", "NASA", "iPhone", "\"quoted\"", "'", "¤", "\uE000", "\xFF", "e\u0301", "中文",
-        "$1", "\\",
+        "$1", "\\", "march", "may", "august", "friday", "by", "from", "at", "avenue", "fifth",
     };
     return all;
 }

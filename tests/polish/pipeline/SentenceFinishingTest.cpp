@@ -64,7 +64,9 @@ INSTANTIATE_TEST_SUITE_P(StatementsKept, QuestionCases, ::testing::Values(
     QuestionCase{"Do your homework", ".", ".", false},
     QuestionCase{"Have everyone sign the form", ".", ".", false},
     QuestionCase{"What the team did there was wrong", ".", ".", false},
-    QuestionCase{"What kind of car I drive is my business", ".", ".", false}));
+    QuestionCase{"What kind of car I drive is my business", ".", ".", false},
+    QuestionCase{"Do 2 things first", ".", ".", false},
+    QuestionCase{"Have 3 copies ready", ".", ".", false}));
 
 INSTANTIATE_TEST_SUITE_P(QuestionsFound, QuestionCases, ::testing::Values(
     QuestionCase{"What do you think", ".", "?", true},
@@ -87,7 +89,16 @@ INSTANTIATE_TEST_SUITE_P(QuestionsFound, QuestionCases, ::testing::Values(
     QuestionCase{"Which one of them did she pick", ".", "?", true},
     QuestionCase{"Where you going", ".", "?", true},
     QuestionCase{"what we doing tonight", "", "?", true},
-    QuestionCase{"Do you have it", ".", "?", true}));
+    QuestionCase{"Do you have it", ".", "?", true},
+    // A number, a day or a month is what the auxiliary asks about.
+    QuestionCase{"Is 3:30 ok", ".", "?", true},
+    QuestionCase{"is three thirty ok", "", "?", true},
+    QuestionCase{"are 20 people enough", "", "?", true},
+    QuestionCase{"Would 2,010 be better", ".", "?", true},
+    QuestionCase{"is friday okay", "", "?", true},
+    QuestionCase{"will monday work", "", "?", true},
+    QuestionCase{"is may fifth a holiday", "", "?", true},
+    QuestionCase{"is march 3 free", "", "?", true}));
 
 TEST(DetectQuestion, AQuestionMarkInTheTextMovesToTheDelimiter) {
     const Sentence out = detectQuestion(Sentence{" ", "  is it ready?", "", "", false});
@@ -137,6 +148,23 @@ TEST(CapitalizeSentence, NamesOfDaysAndMonths) {
         {"a FRIDAY release", "A FRIDAY release"},
         {"mayday and marching orders", "Mayday and marching orders"},
         {"sundays", "Sundays"},
+        // A verb before a number that counts what follows, an adjective: words.
+        {"we had to march 2 miles", "We had to march 2 miles"},
+        {"we had to march 1 mile", "We had to march 1 mile"},
+        {"they may march 2 miles", "They may march 2 miles"},
+        {"the band will march 3 blocks", "The band will march 3 blocks"},
+        {"the soldiers march 20 miles a day", "The soldiers march 20 miles a day"},
+        {"let us march 2 blocks", "Let us march 2 blocks"},
+        {"you may first check the logs", "You may first check the logs"},
+        {"an august institution", "An august institution"},
+        {"the most august body", "The most august body"},
+        // The month, by a date or by the words before it.
+        {"is may fifth", "Is May fifth"},
+        {"the deadline is march first", "The deadline is March first"},
+        {"push it to may 5", "Push it to May 5"},
+        {"we met in august", "We met in August"},
+        {"the august numbers", "The August numbers"},
+        {"an august 5 launch", "An August 5 launch"},
     };
     for (const auto& [in, expected] : cases) {
         Sentence s{"", in, ".", "", false};

@@ -229,6 +229,53 @@ INSTANTIATE_TEST_SUITE_P(ClockWithoutAt, NumberCases, ::testing::Values(
     Case{"at three fifteen minute intervals", "at 3 15 minute intervals"},
     Case{"three thirty people came on friday", "three thirty people came on friday"}));
 
+// After a word of change, "by" and "from" bring a difference or a starting amount, not a year
+// or a time; a span of years runs forward. Years and times the words do say are kept.
+INSTANTIATE_TEST_SUITE_P(AmountsAfterByAndFrom, NumberCases, ::testing::Values(
+    Case{"the price went up by two thousand ten", "the price went up by 2,010"},
+    Case{"sales went up by two thousand fifty and then fell", "sales went up by 2,050 and then fell"},
+    Case{"increase the budget by two thousand ten", "increase the budget by 2,010"},
+    Case{"it fell from two thousand forty.", "it fell from 2,040."},
+    Case{"it dropped from two thousand forty to nineteen hundred", "it dropped from 2,040 to 1,900"},
+    Case{"from two thousand forty to two thousand ten", "from 2,040 to 2,010"},
+    Case{"it went up by two fifty", "it went up by two fifty"},
+    Case{"the price rose from one twenty to two fifty", "the price rose from one twenty to two fifty"},
+    // Years and times all the same.
+    Case{"sales grew from two thousand ten to two thousand twenty", "sales grew from 2010 to 2020"},
+    Case{"we finish by two thousand ten.", "we finish by 2010."},
+    Case{"in two thousand ten and two thousand five", "in 2010 and 2005"},
+    Case{"meet me by two fifty", "meet me by 2:50"},
+    Case{"we met in may two thousand ten", "we met in may 2010"},
+    Case{"in may nineteen ninety", "in may 1990"},
+    Case{"the troops march two thousand miles", "the troops march 2,000 miles"}));
+
+// A scale word after a number with a scale of its own starts the next number.
+INSTANTIATE_TEST_SUITE_P(ScaleOfItsOwn, NumberCases, ::testing::Values(
+    Case{"in the year two thousand ten thousand people came", "in the year 2000 10,000 people came"},
+    Case{"two thousand ten thousand", "2,000 10,000"},
+    Case{"two thousand ten", "2,010"},
+    Case{"two hundred ten thousand", "210,000"},
+    Case{"three thousand two hundred people", "3,200 people"}));
+
+// An hour and its minutes are a time only where nothing else claims them: a street's name makes
+// them a house number, and after "on friday" a noun they count makes them the count that opens the
+// next phrase. A span of times is written whole when one of its ends says time.
+INSTANTIATE_TEST_SUITE_P(TimesAndWhatElseNumbersName, NumberCases, ::testing::Values(
+    Case{"i live at two fifty oak avenue", "i live at 250 oak avenue"},
+    Case{"at five twenty north main street", "at 520 north main street"},
+    Case{"meet at two fifty", "meet at 2:50"},
+    Case{"on friday five twenty people came", "on friday five twenty people came"},
+    Case{"on friday three thirty works for me", "on friday 3:30 works for me"},
+    Case{"on friday three thirty we meet", "on friday 3:30 we meet"},
+    Case{"see you on friday three thirty", "see you on friday 3:30"},
+    Case{"friday three thirty works for me", "friday 3:30 works for me"},
+    Case{"from two thirty to three fifteen", "from 2:30 to 3:15"},
+    Case{"from two thirty until three fifteen", "from 2:30 until 3:15"},
+    Case{"from nine to five thirty", "from 9 to 5:30"},
+    Case{"two thirty to three fifteen pm", "2:30 to 3:15 pm"},
+    Case{"nine oh five to ten oh five tomorrow", "9:05 to 10:05 tomorrow"},
+    Case{"two thirty to three fifteen", "two thirty to three fifteen"}));
+
 TEST(SpokenNumbers, DigitsOfOtherScriptsAreLeftAsTheyAre) {
     // ICU's \d also matches these; no conversion may take them for ASCII digits or throw.
     EXPECT_EQ(converted("meet me at quarter to \u0663 please"), "meet me at quarter to \u0663 please");

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <string_view>
+
+namespace vantrel::calendar {
+
+// Words are lower-cased; an empty neighbour means the start or the end of the clause.
+
+// "monday" to "sunday".
+bool isDayName(std::string_view word);
+
+// "january" to "december".
+bool isMonthName(std::string_view word);
+
+// A day of the month or a year as it follows a month: "5", "21st", "fifth", "2024".
+bool isDateNumber(std::string_view word);
+
+// "may" and "march" after these words are a verb, never the month: "we may", "to march", "they
+// will march".
+bool takesVerb(std::string_view previous);
+
+// Whether a month's name, said in lower case, names the month where it stands. "may" and
+// "march" are the month only where the words around make them one ("in may", "march 3rd", not
+// "we had to march 2 miles", where the number counts the word after it); "august" is the month
+// but where it qualifies what follows ("an august institution"); the other months always are.
+bool namesMonth(std::string_view month, std::string_view previous, std::string_view next, std::string_view afterNext);
+
+}  // namespace vantrel::calendar
