@@ -117,7 +117,12 @@ PaletteCard::PaletteCard(PaletteContentModel& model, std::size_t modeIndex, QWid
     setToolTip(QString::fromStdString(mode.prompt));
     // The two columns share the palette's width; a card is never narrower than the design's.
     setMinimumWidth(palette_layout::kModeCardWidth);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    // Never shorter than its text at the width the layout gives it: the scroll area sizes its
+    // content from that, so a card that could shrink would be squeezed instead of scrolled to, and
+    // one whose name wraps only at its final width would end below the scroll range.
+    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
     setFocusPolicy(Qt::NoFocus);
     connect(this, &QAbstractButton::clicked, this, [this] { model_.clickMode(modeIndex_); });
     refresh();
@@ -155,13 +160,19 @@ QSize PaletteCard::sizeHint() const {
         const double content = 48 + 8 + name + 8 + desc + 2 * kPadding + 5;
         return {150, std::max(palette_layout::kCardHeight, static_cast<int>(std::ceil(content)))};
     }
+    return {palette_layout::kModeCardWidth, heightForWidth(static_cast<int>(std::lround(cardWidth())))};
+}
+
+bool PaletteCard::hasHeightForWidth() const { return isMode(); }
+
+int PaletteCard::heightForWidth(int width) const {
+    if (!isMode()) return QAbstractButton::heightForWidth(width);
     // A mode's name takes two lines where one does not hold it.
     const QFontMetricsF body(Theme::scaledFont(14, scale_, QFont::DemiBold));
     const double caption = QFontMetricsF(Theme::scaledFont(11, scale_, QFont::Medium)).height();
     const QString name = QString::fromStdString(model_.modes().at(modeIndex_).name);
-    const int lines = body.horizontalAdvance(name) > contentWidth() - 36 - 8 ? 2 : 1;
-    return {palette_layout::kModeCardWidth,
-            static_cast<int>(std::ceil(std::max(36.0, lines * body.lineSpacing() + 2 + caption) + 2 * kPadding))};
+    const int lines = body.horizontalAdvance(name) > textWidth(width) - 36 - 8 ? 2 : 1;
+    return static_cast<int>(std::ceil(std::max(36.0, lines * body.lineSpacing() + 2 + caption) + 2 * kPadding));
 }
 
 QFont PaletteCard::nameFont() const {
@@ -181,15 +192,19 @@ bool PaletteCard::showsWholeName() const {
     return complete;
 }
 
-double PaletteCard::contentWidth() const {
-    // Three columns share the grid's width; before the layout has placed the card, the design's.
-    const double width =
-        this->width() > 0 && testAttribute(Qt::WA_Resized)
-            ? this->width()
-            : (palette_layout::kWidth - 2 * 28 - (palette_layout::kColumns - 1) * palette_layout::kGridSpacing) /
-                  double(palette_layout::kColumns);
-    return width - 4 - 2 * kPadding;
+double PaletteCard::cardWidth() const {
+    // Before the layout has placed the card, the design's share of the grid: three action
+    // columns, or two mode columns.
+    using namespace palette_layout;
+    const int columns = isMode() ? kModeColumns : kColumns;
+    const int spacing = isMode() ? kModeSpacing : kGridSpacing;
+    return width() > 0 && testAttribute(Qt::WA_Resized) ? width()
+                                                         : (kWidth - 2 * kSideInset - (columns - 1) * spacing) / double(columns);
 }
+
+double PaletteCard::textWidth(double cardWidth) { return cardWidth - 4 - 2 * kPadding; }
+
+double PaletteCard::contentWidth() const { return textWidth(cardWidth()); }
 
 void PaletteCard::enterEvent(QEnterEvent* event) {
     QAbstractButton::enterEvent(event);

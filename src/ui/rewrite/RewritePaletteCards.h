@@ -52,6 +52,8 @@ public:
     // Re-reads hover and processing from the model (its accessible value included).
     void refresh();
     QSize sizeHint() const override;
+    bool hasHeightForWidth() const override;
+    int heightForWidth(int width) const override;
     // The font the card's name is drawn in, and whether the name shows whole at the card's width
     // (wrapped onto its lines, nothing cut off).
     QFont nameFont() const;
@@ -67,6 +69,8 @@ private:
     bool hovered() const;
     bool focused() const;
     bool spinning() const;
+    double cardWidth() const;
+    static double textWidth(double cardWidth);
     double contentWidth() const;
     void paintActionContent(QPainter& p, const QRectF& r);
     void paintModeContent(QPainter& p, const QRectF& r);

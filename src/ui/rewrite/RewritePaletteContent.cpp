@@ -139,7 +139,7 @@ RewritePaletteContent::RewritePaletteContent(std::shared_ptr<PaletteContentModel
     bodyColumn->setSpacing(0);
 
     auto* grid = new QGridLayout;
-    grid->setContentsMargins(28, 0, 28, model_->modes().empty() ? 24 : 16);
+    grid->setContentsMargins(palette_layout::kSideInset, 0, palette_layout::kSideInset, model_->modes().empty() ? 24 : 16);
     grid->setSpacing(palette_layout::kGridSpacing);
     for (int c = 0; c < palette_layout::kColumns; ++c) grid->setColumnStretch(c, 1);
     const auto& actions = model_->visibleActions();
@@ -161,11 +161,11 @@ RewritePaletteContent::RewritePaletteContent(std::shared_ptr<PaletteContentModel
         auto* modesLabel =
             label(PaletteContentModel::kModesLabel, Theme::tracked(Theme::scaledFont(11, scale, QFont::DemiBold), 0.05),
                   Theme::textSecondary.on(this), body);
-        modesLabel->setContentsMargins(28, 0, 28, 0);
+        modesLabel->setContentsMargins(palette_layout::kSideInset, 0, palette_layout::kSideInset, 0);
         section->addWidget(modesLabel);
         auto* rows = new QGridLayout;
-        rows->setContentsMargins(28, 0, 28, 0);
-        rows->setSpacing(8);
+        rows->setContentsMargins(palette_layout::kSideInset, 0, palette_layout::kSideInset, 0);
+        rows->setSpacing(palette_layout::kModeSpacing);
         int rowHeight = 0;
         for (std::size_t i = 0; i < model_->modes().size(); ++i) {
             auto* card = new PaletteCard(*model_, i, body);
