@@ -198,8 +198,9 @@ double PaletteCard::cardWidth() const {
     using namespace palette_layout;
     const int columns = isMode() ? kModeColumns : kColumns;
     const int spacing = isMode() ? kModeSpacing : kGridSpacing;
-    return width() > 0 && testAttribute(Qt::WA_Resized) ? width()
-                                                         : (kWidth - 2 * kSideInset - (columns - 1) * spacing) / double(columns);
+    return width() > 0 && testAttribute(Qt::WA_Resized)
+               ? width()
+               : (kWidth - 2 * kSideInset - (columns - 1) * spacing) / double(columns);
 }
 
 double PaletteCard::textWidth(double cardWidth) { return cardWidth - 4 - 2 * kPadding; }

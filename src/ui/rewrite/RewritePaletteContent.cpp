@@ -139,7 +139,8 @@ RewritePaletteContent::RewritePaletteContent(std::shared_ptr<PaletteContentModel
     bodyColumn->setSpacing(0);
 
     auto* grid = new QGridLayout;
-    grid->setContentsMargins(palette_layout::kSideInset, 0, palette_layout::kSideInset, model_->modes().empty() ? 24 : 16);
+    grid->setContentsMargins(palette_layout::kSideInset, 0, palette_layout::kSideInset,
+                             model_->modes().empty() ? 24 : 16);
     grid->setSpacing(palette_layout::kGridSpacing);
     for (int c = 0; c < palette_layout::kColumns; ++c) grid->setColumnStretch(c, 1);
     const auto& actions = model_->visibleActions();
