@@ -210,7 +210,7 @@ TEST(RewritePaletteAppDesktop, OnALaptopScreenWithoutACompositorThePaletteFitsAn
     options.settings = {{"rewriteModes", sevenModes()}};
     DesktopSession app(options);
     StockOpenboxDisplay display(app.home(), "1366x768");
-    ASSERT_TRUE(output("xprop -root | grep _NET_WM_CM_S0").empty()) << "no compositing manager";
+    ASSERT_FALSE(compositingManagerRuns()) << "no compositing manager";
     app.start();
     TkEntryTarget field(app.home());
     std::this_thread::sleep_for(500ms);
