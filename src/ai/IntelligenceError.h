@@ -7,7 +7,7 @@ namespace vantrel {
 struct IntelligenceErrorCases {
     enum class Code { notAvailable, guardrailTriggered, invalidContext, validationFailed };
     static constexpr platform::CodedErrorText<Code> kTexts[] = {
-        {Code::notAvailable, "notAvailable", "Apple Intelligence is not available"},
+        {Code::notAvailable, "notAvailable", "The system language model is not available"},
         {Code::guardrailTriggered, "guardrailTriggered", "AI guardrail was triggered"},
         {Code::invalidContext, "invalidContext", "Invalid intelligence context"},
         {Code::validationFailed, "validationFailed", "Output failed validation"},

@@ -4,7 +4,19 @@
 #include "app/MainThread.h"
 #include "platform/Platform.h"
 
+#include <algorithm>
+
 namespace vantrel {
+namespace {
+
+// Two alerts with different ids that would look and act alike to the user.
+bool sameContent(const AlertDescriptor& a, const AlertDescriptor& b) {
+    return a.title == b.title && a.message == b.message && a.primaryButton == b.primaryButton &&
+           a.secondaryButton == b.secondaryButton && a.tertiaryButton == b.tertiaryButton &&
+           a.isDestructive == b.isDestructive && a.kind == b.kind;
+}
+
+}  // namespace
 
 AlertPresenter& AlertPresenter::shared() {
     return *leakedSlot<AlertPresenter>("AlertPresenter").get([] { return create(); });
@@ -29,31 +41,48 @@ void AlertPresenter::onMain(std::function<void(AlertPresenter&)> work) {
     });
 }
 
+void AlertPresenter::show(std::optional<AlertDescriptor> alert) {
+    if (!alert && !waiting_.empty()) {
+        alert = std::move(waiting_.front());
+        waiting_.pop_front();
+    }
+    const bool changed = !(current_ == alert);
+    current_ = std::move(alert);
+    if (changed) observers_.notify();
+}
+
+bool AlertPresenter::saysTheSameAsOneHeld(const AlertDescriptor& alert) const {
+    if (current_ && (current_->id == alert.id || sameContent(*current_, alert))) return true;
+    return std::any_of(waiting_.begin(), waiting_.end(),
+                       [&](const AlertDescriptor& w) { return w.id == alert.id || sameContent(w, alert); });
+}
+
 void AlertPresenter::setCurrent(std::optional<AlertDescriptor> alert) {
-    onMain([alert = std::move(alert)](AlertPresenter& self) {
-        if (self.current_ == alert) {
-            self.current_ = alert;
-            return;
-        }
-        self.current_ = alert;
-        self.notify();
+    onMain([alert = std::move(alert)](AlertPresenter& self) mutable { self.show(std::move(alert)); });
+}
+
+void AlertPresenter::present(AlertDescriptor alert) {
+    onMain([alert = std::move(alert)](AlertPresenter& self) mutable {
+        if (self.saysTheSameAsOneHeld(alert)) return;
+        if (self.current_)
+            self.waiting_.push_back(std::move(alert));
+        else
+            self.show(std::move(alert));
     });
 }
 
-void AlertPresenter::present(AlertDescriptor alert) { setCurrent(std::move(alert)); }
-
 void AlertPresenter::dismiss(const Uuid& id) {
     onMain([id](AlertPresenter& self) {
-        if (!self.current_ || self.current_->id != id) return;
-        self.current_.reset();
-        self.notify();
+        if (self.current_ && self.current_->id == id) {
+            self.show(std::nullopt);
+            return;
+        }
+        std::erase_if(self.waiting_, [&](const AlertDescriptor& w) { return w.id == id; });
     });
 }
 
 AlertPresenter::ObserverToken AlertPresenter::addObserver(Observer observer) { return observers_.add(std::move(observer)); }
 
 void AlertPresenter::removeObserver(ObserverToken token) { observers_.remove(token); }
-
-void AlertPresenter::notify() { observers_.notify(); }
 
 }  // namespace vantrel

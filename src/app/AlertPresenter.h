@@ -3,16 +3,21 @@
 #include "app/AlertDescriptor.h"
 #include "platform/ObserverList.h"
 
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
 
 namespace vantrel {
 
-// Holds the one alert to show (or none). Raised from anywhere; the main window observes it and
-// shows `current` as a modal alert. There is no queue: presenting while an alert is up replaces it.
+// Holds the alert to show (or none) and the alerts waiting their turn. Raised from anywhere; the
+// main window observes it and shows `current` as a modal alert. An alert presented while another
+// is up waits behind it and comes up once that one is answered, so a notice raised at launch (a
+// damaged file kept aside) is never lost to a prompt raised a moment later. An alert that says what
+// one already up or waiting says (same title, message and buttons) is not queued again: a
+// permission alert raised at every press must not have to be answered once per press.
 // An alert presented before any window exists simply stays current until one shows it.
-// `current` lives on the main thread; present and dismiss called elsewhere hop to the main loop
+// The alerts live on the main thread; present and dismiss called elsewhere hop to the main loop
 // and take effect there in the order they were made.
 class AlertPresenter : public std::enable_shared_from_this<AlertPresenter> {
 public:
@@ -25,11 +30,16 @@ public:
 
     // Main thread.
     const std::optional<AlertDescriptor>& current() const { return current_; }
-    // Stores the value; observers hear of it unless it equals the present one (none equals none).
+    // The alerts waiting behind the current one, in the order they come up.
+    const std::deque<AlertDescriptor>& waiting() const { return waiting_; }
+    // Replaces the alert shown now (none: it goes, and the next waiting one comes up); observers
+    // hear of it unless the alert shown stays the same (none equals none).
     void setCurrent(std::optional<AlertDescriptor> alert);
 
+    // Shows the alert now when none is up, else queues it behind the others.
     void present(AlertDescriptor alert);
-    // Removes the current alert only if it has this id, so a late dismiss never closes a newer alert.
+    // Removes the alert with this id, shown or waiting; the next waiting one comes up in place of
+    // a shown one. A late dismiss never closes another alert.
     void dismiss(const Uuid& id);
 
     ObserverToken addObserver(Observer observer);
@@ -38,9 +48,11 @@ public:
 private:
     AlertPresenter() = default;
     void onMain(std::function<void(AlertPresenter&)> work);
-    void notify();
+    void show(std::optional<AlertDescriptor> alert);
+    bool saysTheSameAsOneHeld(const AlertDescriptor& alert) const;
 
     std::optional<AlertDescriptor> current_;
+    std::deque<AlertDescriptor> waiting_;
     platform::ObserverList<> observers_;
 };
 

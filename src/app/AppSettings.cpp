@@ -161,8 +161,7 @@ void keepOversizedAside(const platform::Bytes& bytes, const std::vector<std::str
 
 // The defaults in place of a document that could not be read, but never a retention the user did not
 // choose: the lost document may have said "Forever".
-AppSettings unreadableDocumentFallback() {
-    AppSettings s;
+AppSettings unreadableDocumentFallback(AppSettings s) {
     s.historyRetentionDays = kRetentionKeepEverything;
     return s;
 }
@@ -250,7 +249,14 @@ std::string AppSettings::encode() const {
     return toJson().dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 
-AppSettings AppSettings::decode(std::string_view bytes, std::vector<std::string>* rejected) {
+AppSettings AppSettings::firstRun(bool systemLanguageModelAvailable) {
+    AppSettings settings;
+    if (!systemLanguageModelAvailable) settings.postProcessProviderId = kRuleBasedProviderId;
+    return settings;
+}
+
+AppSettings AppSettings::decode(std::string_view bytes, std::vector<std::string>* rejected,
+                                const AppSettings& fallbacks) {
     std::string parseError;
     auto parsed = platform::parseBoundedJson(bytes, parseError);
     if (!parsed) throw JsonDecodeError("", parseError);
@@ -260,7 +266,7 @@ AppSettings AppSettings::decode(std::string_view bytes, std::vector<std::string>
     const DocumentReader in(document, rejected);
     const auto readSnippets = recordListReader<Snippet>(rejected);
     const auto readRewriteModes = recordListReader<RewriteMode>(rejected);
-    AppSettings s;
+    AppSettings s = fallbacks;
     // Read in a fixed order: audioFeedbackStyle's fallback depends on the
     // already decoded audioFeedbackEnabled.
     in.read(SettingsKey::transcribeShortcut, s.transcribeShortcut);
@@ -290,7 +296,7 @@ AppSettings AppSettings::decode(std::string_view bytes, std::vector<std::string>
             [](const Json& v, const std::string& p) { return readMap<bool>(v, p, readBool); });
     in.read(SettingsKey::previewBeforePaste, s.previewBeforePaste);
     in.read(SettingsKey::audioFeedbackEnabled, s.audioFeedbackEnabled);
-    s.audioFeedbackStyle = s.audioFeedbackEnabled ? AudioFeedbackStyle::classic : AudioFeedbackStyle::off;
+    if (!s.audioFeedbackEnabled) s.audioFeedbackStyle = AudioFeedbackStyle::off;
     in.read(SettingsKey::audioFeedbackStyle, s.audioFeedbackStyle);
     in.read(SettingsKey::rewriteShortcut, s.rewriteShortcut);
     in.read(SettingsKey::refinementTone, s.refinementTone);
@@ -302,7 +308,8 @@ AppSettings AppSettings::decode(std::string_view bytes, std::vector<std::string>
     std::optional<std::string> storedActionId;
     in.read(SettingsKey::defaultPolishRewriteActionId, storedActionId,
             [](const Json& v, const std::string& p) { return std::optional<std::string>(readString(v, p)); });
-    s.defaultPolishRewriteActionId = normalizeRewriteActionId(storedActionId).value_or("fix_writing");
+    if (storedActionId)
+        s.defaultPolishRewriteActionId = normalizeRewriteActionId(storedActionId).value_or("fix_writing");
     in.read(SettingsKey::protectedWords, s.protectedWords);
     in.read(SettingsKey::customKeywords, s.customKeywords);
     in.read(SettingsKey::customReplacements, s.customReplacements);
@@ -336,12 +343,24 @@ AppSettings AppSettings::decode(std::string_view bytes, std::vector<std::string>
     return s;
 }
 
-AppSettings AppSettings::load() {
-    bool readFromStore = false;
-    return load(readFromStore);
+AppSettings AppSettings::decode(std::string_view bytes, std::vector<std::string>* rejected) {
+    return decode(bytes, rejected, AppSettings{});
 }
 
-AppSettings AppSettings::load(bool& readFromStore) {
+bool AppSettings::holdsValue(std::string_view bytes, std::string_view key) {
+    std::string error;
+    const auto parsed = platform::parseBoundedJson(bytes, error);
+    return parsed && parsed->is_object() && present(*parsed, key) != nullptr;
+}
+
+AppSettings AppSettings::load() { return load(AppSettings{}); }
+
+AppSettings AppSettings::load(const AppSettings& fallbacks) {
+    bool readFromStore = false;
+    return load(readFromStore, fallbacks);
+}
+
+AppSettings AppSettings::load(bool& readFromStore, const AppSettings& fallbacks) {
     readFromStore = false;
     auto& defaults = platform::Platform::defaults();
     const std::string key(SettingsKey::document);
@@ -352,17 +371,18 @@ AppSettings AppSettings::load(bool& readFromStore) {
         // before a save replaces it.
         if (auto other = defaults.storedText(key)) {
             keepUnreadableAside(platform::Bytes(other->begin(), other->end()), "the stored value is not readable data");
-            return unreadableDocumentFallback();
+            return unreadableDocumentFallback(fallbacks);
         }
-        return AppSettings{};
+        return fallbacks;
     }
     AppSettings settings;
     std::vector<std::string> rejected;
     try {
-        settings = decode(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()), &rejected);
+        settings =
+            decode(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()), &rejected, fallbacks);
     } catch (const JsonDecodeError& error) {
         keepUnreadableAside(*bytes, error.what());
-        return unreadableDocumentFallback();
+        return unreadableDocumentFallback(fallbacks);
     }
     if (!rejected.empty()) keepRejectedAside(*bytes, rejected);
     if (const auto bounded = SettingsLimits::apply(settings); !bounded.empty()) keepOversizedAside(*bytes, bounded);

@@ -88,22 +88,34 @@ struct AppSettings {
     // Compact UTF-8 JSON, the bytes `save` stores. Never throws: text that is not valid UTF-8 is
     // written with U+FFFD in place of the bad bytes rather than losing the whole document.
     std::string encode() const;
+    // What a new document holds on a machine with or without a system language model: without one
+    // the provider is the built-in polishing, the one that always runs there; naming the system
+    // model would announce a fallback at every dictation.
+    static AppSettings firstRun(bool systemLanguageModelAvailable);
+
     // Throws JsonDecodeError (naming the key, never the value) when the bytes are not JSON, nest
     // deeper than any stored value does, or the top level is not an object; and when any present
     // value has the wrong shape, unless `rejected` is given: then such a field keeps its fallback (a
-    // bad saved text or mode is left out alone) and its error is added there. Collecting, a retention
-    // that is missing, null or unreadable reads as "Forever": history is never deleted on a value the
-    // user did not choose.
+    // bad saved text or mode is left out alone) and its error is added there. A field whose key is
+    // missing or null takes its value in `fallbacks` (pass this machine's firstRun). Collecting, a
+    // retention that is missing, null or unreadable reads as "Forever": history is never deleted on
+    // a value the user did not choose.
+    static AppSettings decode(std::string_view bytes, std::vector<std::string>* rejected, const AppSettings& fallbacks);
+    // The same over the defaults of the type.
     static AppSettings decode(std::string_view bytes, std::vector<std::string>* rejected = nullptr);
+    // Whether the document in `bytes` holds a value (not null) under `key`; false when it cannot
+    // be read.
+    static bool holdsValue(std::string_view bytes, std::string_view key);
 
-    // The stored document, or the defaults when there is none or it cannot be read at all; a value
-    // that cannot be read takes its own default. An unreadable document, or one with such values, is
+    // The stored document, or `fallbacks` when there is none or it cannot be read at all; a value
+    // that cannot be read takes its own fallback. An unreadable document, or one with such values, is
     // first kept aside (see UnreadableSettingsArchive) so the user loses nothing; so is
     // one holding values beyond SettingsLimits, which then loads within the limits.
+    static AppSettings load(const AppSettings& fallbacks);
     static AppSettings load();
-    // The same, saying whether a stored document was read (false: these are the defaults of a new
+    // The same, saying whether a stored document was read (false: these are the fallbacks of a new
     // document, including one that replaces an unreadable document kept aside).
-    static AppSettings load(bool& readFromStore);
+    static AppSettings load(bool& readFromStore, const AppSettings& fallbacks);
     // Replaces the stored document with this value.
     void save() const;
 };

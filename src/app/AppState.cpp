@@ -1,10 +1,12 @@
 #include "app/AppState.h"
 
+#include "app/KeptAsideNotice.h"
 #include "app/Logger.h"
 #include "app/MainThread.h"
 #include "app/NotificationNames.h"
 #include "app/ProviderIds.h"
 #include "app/ServiceWiring.h"
+#include "app/SettingsFileNotice.h"
 #include "app/SettingsKeys.h"
 #include "app/SettingsLimits.h"
 #include "app/SettingsMigrations.h"
@@ -35,19 +37,22 @@ void AppState::installShared(std::shared_ptr<AppState> state) { sharedSlot().ins
 AppState::AppState(Dependencies dependencies) : dependencies_(std::move(dependencies)) {
     knownStoredSettings_ = storedSettingsBytes();
     bool readFromStore = false;
-    AppSettings settings = AppSettings::load(readFromStore);
-    // Without a system language model a new document starts on the one provider that always runs
-    // here; defaulting to the system model would announce a fallback at every dictation. A stored
-    // document keeps whatever it holds. The rule-based provider of a new document is this version's
-    // choice, not an earlier version's default: the one-time move away from such defaults is
-    // marked done for it, so a later launch never switches providers behind the user's back.
-    if (!readFromStore && !dependencies_.systemLanguageModel->isAvailable()) {
-        settings.postProcessProviderId = firstRunSettings().postProcessProviderId;
+    // A key the stored document lacks takes what a new document holds on this machine.
+    AppSettings settings = AppSettings::load(readFromStore, firstRunSettings());
+    // The rule-based provider of a new document (or of one that names none) is this version's
+    // choice, not an earlier version's default: the one-time move away from such defaults is marked
+    // done for it, so a later launch never switches providers behind the user's back.
+    const bool providerStored =
+        readFromStore && knownStoredSettings_ &&
+        AppSettings::holdsValue(
+            std::string_view(reinterpret_cast<const char*>(knownStoredSettings_->data()), knownStoredSettings_->size()),
+            SettingsKey::postProcessProviderId);
+    if (!providerStored && !dependencies_.systemLanguageModel->isAvailable())
         Platform::defaults().setBool(std::string(SettingsMigrations::kProviderFromRuleBasedFlag), true);
-    }
     publishSettings(std::make_shared<const AppSettings>(std::move(settings)));
-    // Nobody else can see the state yet, so the migrations' writes apply at once on this thread.
+    // Nobody else can see the state yet, so the writes below apply at once on this thread.
     constructing_ = true;
+    if (!readFromStore) startedAfresh();
     SettingsMigrations(*this, dependencies_).runAll();
     constructing_ = false;
     recentTranscriptions_ = dependencies_.history->fetchRecent(kRecentTranscriptionLimit);
@@ -55,10 +60,27 @@ AppState::AppState(Dependencies dependencies) : dependencies_(std::move(dependen
 
 AppState::AppState() : AppState(Dependencies{}) {}
 
+void AppState::startedAfresh() {
+    const auto file = Platform::defaults().takeUnreadableFile();
+    // A document that was there but could not be read under its key was kept aside and told about
+    // by the load, which also kept every history entry.
+    if (!file && Platform::defaults().storedText(std::string(SettingsKey::document))) return;
+    // Retention deletes history only on a value the user chose and Vantrel read. Beside an archive
+    // that holds entries, the document lost (a damaged file, a deleted folder) may have said
+    // "Forever": nothing is deleted until the user chooses. Stored at once, so the next launch reads
+    // that choice and the user is told once. A new user, with no history, keeps 90 days.
+    const bool historyKept = dependencies_.history->holdsEntries();
+    if (historyKept)
+        updateSetting(&AppSettings::historyRetentionDays, std::optional<std::int64_t>(kRetentionKeepEverything));
+    if (!file && !historyKept) return;
+    const std::string detail = SettingsFileNotice::startedAfresh(file, historyKept);
+    Logger::warning("Settings started afresh: " + detail, Logger::Category::settings);
+    KeptAsideNotice::shared().report(
+        file ? KeptAsideNotice::Kind::settingsDocument : KeptAsideNotice::Kind::settingsMissing, detail);
+}
+
 AppSettings AppState::firstRunSettings() const {
-    AppSettings settings;
-    if (!dependencies_.systemLanguageModel->isAvailable()) settings.postProcessProviderId = kRuleBasedProviderId;
-    return settings;
+    return AppSettings::firstRun(dependencies_.systemLanguageModel->isAvailable());
 }
 
 AppState::~AppState() {
@@ -134,10 +156,31 @@ void AppState::clearPasteError() {
 }
 
 void AppState::setRecentTranscriptions(std::vector<RecentTranscription> entries) {
-    onMain([this, entries = std::move(entries)] {
-        recentTranscriptions_ = entries;
-        notify(Property::recentTranscriptions);
+    onMain([this, entries = std::move(entries)]() mutable {
+        showRecentTranscriptions(++recentTickets_, std::move(entries));
     });
+}
+
+void AppState::refreshRecentTranscriptions() {
+    const std::uint64_t ticket = ++recentTickets_;
+    std::weak_ptr<int> alive = lifetime_;
+    dependencies_.history->fetchRecentLater(
+        kRecentTranscriptionLimit, [this, alive, ticket](std::vector<RecentTranscription> entries) {
+            auto show = [this, alive, ticket, entries = std::move(entries)]() mutable {
+                if (alive.lock()) showRecentTranscriptions(ticket, std::move(entries));
+            };
+            if (MainThread::isCurrent())
+                show();
+            else
+                Platform::mainQueue().async(std::move(show));
+        });
+}
+
+void AppState::showRecentTranscriptions(std::uint64_t ticket, std::vector<RecentTranscription> entries) {
+    if (ticket <= shownRecentTicket_) return;
+    shownRecentTicket_ = ticket;
+    recentTranscriptions_ = std::move(entries);
+    notify(Property::recentTranscriptions);
 }
 
 void AppState::setSettings(AppSettings settings) {
@@ -160,9 +203,16 @@ void AppState::announceSettings() {
 
 bool AppState::reloadStoredSettingsIfChanged() {
     auto stored = storedSettingsBytes();
+    // Reading the file is what finds it damaged or emptied by another program; the store has then
+    // written back what it held, and the user hears of it.
+    if (auto damaged = Platform::defaults().takeUnreadableFile()) {
+        const std::string detail = SettingsFileNotice::damagedWhileRunning(*damaged);
+        Logger::warning(detail, Logger::Category::settings);
+        KeptAsideNotice::shared().report(KeptAsideNotice::Kind::settingsRestored, detail);
+    }
     if (stored == knownStoredSettings_) return false;
     knownStoredSettings_ = std::move(stored);
-    publishSettings(std::make_shared<const AppSettings>(AppSettings::load()));
+    publishSettings(std::make_shared<const AppSettings>(AppSettings::load(firstRunSettings())));
     Logger::log("Settings document changed by another process; reloaded", Logger::Category::settings);
     announceSettings();
     return true;
@@ -182,8 +232,9 @@ void AppState::changeSettings(std::function<void(AppSettings&)> change) {
                 if (stored && stored != knownStoredSettings_) {
                     std::vector<std::string> rejected;
                     try {
-                        base = AppSettings::decode(std::string_view(reinterpret_cast<const char*>(stored->data()), stored->size()),
-                                                   &rejected);
+                        base = AppSettings::decode(
+                            std::string_view(reinterpret_cast<const char*>(stored->data()), stored->size()), &rejected,
+                            firstRunSettings());
                         SettingsLimits::apply(base);
                     } catch (const JsonDecodeError&) {
                         // Not a document at all: this process's copy is the best there is.

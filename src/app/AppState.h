@@ -100,6 +100,10 @@ public:
 
     const std::vector<RecentTranscription>& recentTranscriptions() const { return recentTranscriptions_; }
     void setRecentTranscriptions(std::vector<RecentTranscription> entries);
+    // Reads the newest entries again without the main thread waiting on the history store (a
+    // locked file's retries, maintenance run there): the list shown stays until the answer comes,
+    // and an answer older than a list set since is dropped. Main thread.
+    void refreshRecentTranscriptions();
 
     // Settings. settings() is a copy for the main thread; settingsSnapshot() may be read from any
     // thread and never changes under its reader.
@@ -121,8 +125,8 @@ public:
     // lock, saves it and posts "appSettingsChanged": a change that edits a few records of a list
     // leaves every other record as stored, not as this process last saw it.
     void updateSettings(std::function<void(AppSettings&)> change) { changeSettings(std::move(change)); }
-    // What a new document holds on this machine: without a system language model the provider is
-    // the built-in polishing, the one that always runs here.
+    // What a new document holds on this machine (AppSettings::firstRun), and what a key missing from
+    // a stored one reads as.
     AppSettings firstRunSettings() const;
 
     // Flags kept in the user defaults; a missing key reads false.
@@ -155,6 +159,8 @@ public:
     const Dependencies& dependencies() const { return dependencies_; }
 
 private:
+    // The launch found no document to read: keeps every history entry there is, and says so.
+    void startedAfresh();
     void changeSettings(std::function<void(AppSettings&)> change);
     void publishSettings(std::shared_ptr<const AppSettings> settings);
     void announceSettings();
@@ -164,6 +170,7 @@ private:
     void notify(Property property);
     // Runs `work` now on the main thread, or later on the main loop when called elsewhere.
     void onMain(std::function<void()> work);
+    void showRecentTranscriptions(std::uint64_t ticket, std::vector<RecentTranscription> entries);
     template <typename T>
     void assign(T& member, T value, Property property) {
         if (member == value) return;
@@ -185,6 +192,9 @@ private:
     mutable std::mutex settingsMutex_;
     std::shared_ptr<const AppSettings> settings_;
     std::vector<RecentTranscription> recentTranscriptions_;
+    // Each list set or asked for takes the next number; a list older than the one shown is dropped.
+    std::uint64_t recentTickets_ = 0;
+    std::uint64_t shownRecentTicket_ = 0;
     platform::CancellableRef idleUnloadTimer_;
     platform::CancellableRef storedSettingsTimer_;
     // The stored document as this process last read or wrote it (main thread).

@@ -31,6 +31,8 @@ AlertDescriptor KeptAsideNotice::alertFor(Kind kind, const std::string& detail) 
     switch (kind) {
     case Kind::settingsValues: alert.title = "Some settings were reset"; break;
     case Kind::settingsDocument: alert.title = "Settings could not be read"; break;
+    case Kind::settingsMissing: alert.title = "Settings were not found"; break;
+    case Kind::settingsRestored: alert.title = "Settings file was damaged"; break;
     case Kind::history: alert.title = "History was damaged"; break;
     case Kind::beyondLimits: alert.title = "Some entries were not kept"; break;
     }

@@ -16,7 +16,9 @@ namespace vantrel {
 // logged by its writer.
 class KeptAsideNotice {
 public:
-    enum class Kind { settingsValues, settingsDocument, history, beyondLimits };
+    // settingsMissing: no settings were found beside the user's history; settingsRestored: the
+    // settings file was damaged or emptied while Vantrel ran and what it held was written back.
+    enum class Kind { settingsValues, settingsDocument, settingsMissing, settingsRestored, history, beyondLimits };
 
     // The process's notice: the one the composition root installed, or one over the shared alert
     // presenter made on first use (tests, tools).

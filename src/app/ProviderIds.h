@@ -8,6 +8,11 @@ namespace vantrel {
 // history record store them; documents already on disk carry these spellings, so they never change.
 // Character arrays, so each converts to a string, a string view or a C string where it is used.
 inline constexpr char kSystemModelProviderId[] = "apple_intelligence";
+// What the views call that provider: the operating system's own language model, which a Linux
+// desktop does not have; the stored id keeps the spelling documents already carry.
+inline constexpr char kSystemModelDisplayName[] = "System language model";
+// Its name where this machine has none: shown so a stored choice still reads, never offered.
+inline constexpr char kSystemModelUnavailableName[] = "System language model (not available here)";
 // The legacy local server's provider.
 inline constexpr char kLegacyServerProviderId[] = "local_llm";
 inline constexpr char kLocalModelProviderId[] = "mlx_tamrin";

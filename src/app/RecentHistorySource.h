@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -34,8 +35,15 @@ public:
     virtual ~RecentHistorySource() = default;
     // The newest entries, newest first, at most `limit` of them (every provider, any date).
     virtual std::vector<RecentTranscription> fetchRecent(std::size_t limit) = 0;
+    // The same read without waiting for it: `done` gets the entries later, on any thread. A source
+    // that has nothing to wait for answers before it returns.
+    virtual void fetchRecentLater(std::size_t limit, std::function<void(std::vector<RecentTranscription>)> done) {
+        done(fetchRecent(limit));
+    }
     // Deletes entries older than `days` calendar days; none, 0 or a negative value keeps everything.
     virtual void enforceRetention(std::optional<std::int64_t> days) = 0;
+    // Whether the archive may hold entries of the user's; yes when it cannot tell.
+    virtual bool holdsEntries() { return !fetchRecent(1).empty(); }
 };
 
 class NoRecentHistory final : public RecentHistorySource {

@@ -14,6 +14,8 @@ inline constexpr char onboardingComplete[] = "isOnboardingComplete";
 inline constexpr char dismissedSystemModelBanner[] = "dismissedAppleIntelligenceBanner";
 inline constexpr char dismissedOSUpgradeBanner[] = "dismissedOSUpgradeBanner";
 inline constexpr char dismissedVantrelAIBanner[] = "dismissedVantrelAIBanner";
+// What the local-model setup prompt saw when the user answered "Later" (AISetupPrompt::situation).
+inline constexpr char setupPromptLaterSituation[] = "vantrelAISetupLaterSituation";
 
 // The settings document's fields, in the order the document is written.
 inline constexpr char transcribeShortcut[] = "transcribeShortcut";

@@ -3,7 +3,6 @@
 #include "platform/Ascii.h"
 
 #include <array>
-#include <cctype>
 #include <utility>
 
 namespace vantrel {
@@ -44,7 +43,7 @@ std::string keyLabel(const std::string& lower) {
         if (name == lower) return std::string(text);
     // Letters, digits and F-keys: upper case reads as the key cap.
     std::string upper = lower;
-    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    for (char& c : upper) c = platform::asciiUpper(c);
     return upper;
 }
 

@@ -42,6 +42,12 @@ AlertDescriptor StorageFailureNotice::alertFor(Store store, const std::string& r
         alert.message = "Vantrel could not save a dictation to your history because another program kept the history "
                         "file locked (" + reason + "). Dictation still works. Close the program using the history "
                         "file (another Vantrel, vantrel-cli or a database browser) so new entries are kept.";
+    } else if (store == Store::historyReadOnly) {
+        alert.title = "History cannot be saved";
+        alert.message = "Vantrel can show your history but cannot add to it: the history file or its folder (" +
+                        reason +
+                        ") is read-only. Dictation still works, but new entries are not kept. Make the folder "
+                        "writable, then restart Vantrel.";
     } else {
         alert.title = "History cannot be saved";
         alert.message = "Vantrel could not save a dictation to your history (" + reason +

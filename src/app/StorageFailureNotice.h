@@ -16,7 +16,9 @@ namespace vantrel {
 class StorageFailureNotice {
 public:
     // historyLocked: the history file stayed locked by another program through every try.
-    enum class Store { settings, history, historyLocked };
+    // historyReadOnly: the history can be read but not written here (a read-only file or folder);
+    // told when it is opened, before any dictation is lost from it.
+    enum class Store { settings, history, historyLocked, historyReadOnly };
 
     // The process's notice: the one the composition root installed, or one over the shared alert
     // presenter made on first use (tests, tools).

@@ -6,9 +6,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <fstream>
 #include <iterator>
@@ -29,27 +26,6 @@ std::optional<std::pair<fs::path, std::uint64_t>> fileReference(const platform::
         !v->contains(kSizeField) || !(*v)[kSizeField].is_number_unsigned())
         return std::nullopt;
     return std::make_pair(fs::path((*v)[kFileField].get<std::string>()), (*v)[kSizeField].get<std::uint64_t>());
-}
-
-// A new private file holding exactly `bytes`; false leaves nothing behind.
-bool writeNewFile(const fs::path& file, const platform::Bytes& bytes) {
-    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0) return false;
-    const auto* p = reinterpret_cast<const char*>(bytes.data());
-    std::size_t left = bytes.size();
-    bool ok = true;
-    while (ok && left > 0) {
-        const ssize_t n = ::write(fd, p, left);
-        ok = n > 0;
-        if (ok) {
-            p += n;
-            left -= static_cast<std::size_t>(n);
-        }
-    }
-    ok = ok && ::fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
-    if (!ok) ::unlink(file.c_str());
-    return ok;
 }
 
 }  // namespace
@@ -93,7 +69,7 @@ UnreadableSettingsArchive::KeptCopy UnreadableSettingsArchive::keepAside(
     KeptCopy kept{key, false, std::nullopt};
     std::error_code ec;
     if (bytes.size() > kLargestCopyInDefaults && fileFolder && platform::createPrivateFolders(*fileFolder, ec) &&
-        writeNewFile(*fileFolder / (key + ".json"), bytes)) {
+        platform::writeNewPrivateFile(*fileFolder / (key + ".json"), bytes)) {
         kept.file = *fileFolder / (key + ".json");
         defaults.setValue(key, nlohmann::json{{kFileField, kept.file->string()}, {kSizeField, bytes.size()}});
     } else {

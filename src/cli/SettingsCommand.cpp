@@ -2,10 +2,15 @@
 // any JSON document as the document so that old or damaged documents can be run through the real load path.
 #include "app/AppSettings.h"
 #include "app/AppState.h"
+#include "app/SettingsDrops.h"
 #include "app/SettingsKeys.h"
 #include "app/SettingsLimits.h"
+#include "app/ShortcutDisplay.h"
+#include "dictation/ShortcutService.h"
+#include "dictation/ShortcutValidation.h"
 #include "platform/Platform.h"
 #include "platform/PrivateFolders.h"
+#include "platform/UtcStamp.h"
 #include "platform/linux/core/EventLoopMainQueue.h"
 #include "platform/linux/core/JsonFileUserDefaults.h"
 #include "platform/linux/core/LinuxPlatform.h"
@@ -18,9 +23,10 @@
 
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <mutex>
@@ -44,8 +50,10 @@ constexpr const char* kUsage =
     "        error.\n"
     "import  stores FILE's bytes, unchanged, as the settings document \"appSettings\", once they\n"
     "        are known to be one: a regular file (not a link) of JSON holding an object, within the\n"
-    "        document's size. Values that will take their defaults, and entries beyond the limits a\n"
-    "        load keeps, are named; anything else is refused and nothing is stored.\n\n"
+    "        document's size. The document it replaces is kept in a file beside the defaults, and\n"
+    "        the saved texts, rewrite modes and vocabulary the new one lacks are named. Values that\n"
+    "        will take their defaults, entries beyond the limits a load keeps and shortcuts Vantrel\n"
+    "        refuses are named; anything else is refused and nothing is stored.\n\n"
     "Without --defaults-file the defaults are $XDG_CONFIG_HOME/Vantrel/defaults.json.\n";
 
 int usageError(const std::string& message) {
@@ -220,6 +228,34 @@ std::optional<platform::Bytes> readImportFile(const fs::path& file, std::string&
     return bytes;
 }
 
+const char* shortcutKey(std::string_view action) {
+    if (action == ShortcutService::kCancel) return SettingsKey::cancelShortcut;
+    if (action == ShortcutService::kRewrite) return SettingsKey::rewriteShortcut;
+    return SettingsKey::transcribeShortcut;
+}
+
+// Where the document an import replaces is kept, beside the defaults file: a name no file has.
+fs::path keptAsidePath(const fs::path& defaultsFile) {
+    const std::string base = "appSettings-before-import-" + platform::utcStamp(std::chrono::system_clock::now());
+    fs::path candidate = defaultsFile.parent_path() / (base + ".json");
+    for (int n = 2; fs::exists(fs::symlink_status(candidate)); ++n)
+        candidate = defaultsFile.parent_path() / (base + "-" + std::to_string(n) + ".json");
+    return candidate;
+}
+
+// What the document replaced held that the imported one leaves out, one line each.
+void printDrops(const platform::Bytes& replaced, const AppSettings& imported, const AppSettings& fallbacks) {
+    std::vector<std::string> ignored;
+    try {
+        const AppSettings before = AppSettings::decode(
+            std::string_view(reinterpret_cast<const char*>(replaced.data()), replaced.size()), &ignored, fallbacks);
+        for (const auto& line : SettingsDrops::between(before, imported).lines())
+            std::printf("drops %s\n", line.c_str());
+    } catch (const JsonDecodeError&) {
+        std::printf("the settings replaced could not be read, so what this document leaves out cannot be named\n");
+    }
+}
+
 int runImport(const Options& options) {
     if (options.positional.size() != 1) return usageError("import takes exactly one FILE");
     const fs::path file = options.positional[0];
@@ -230,11 +266,15 @@ int runImport(const Options& options) {
         return 1;
     }
     // Checked as the application will load it: what is not a document at all is refused; what holds
-    // values that will fall back, or more than the limits keep, is stored and named.
-    std::vector<std::string> fallbacks;
+    // values that will fall back, or more than the limits keep, is stored and named. A key the
+    // document lacks reads as on a new document of this machine, which has no system model.
+    const AppSettings fallbacks = AppSettings::firstRun(false);
+    AppSettings loaded;
+    std::vector<std::string> valueFallbacks;
     std::vector<std::string> bounded;
     try {
-        AppSettings loaded = AppSettings::decode(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()), &fallbacks);
+        loaded = AppSettings::decode(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()),
+                                     &valueFallbacks, fallbacks);
         bounded = SettingsLimits::apply(loaded);
     } catch (const JsonDecodeError& decodeError) {
         std::fprintf(stderr, "vantrel-cli settings: '%s' is not a settings document (%s); nothing stored\n", file.c_str(),
@@ -243,17 +283,55 @@ int runImport(const Options& options) {
     }
     auto services = linuxServices(options, platform::JsonFileUserDefaults::Access::readWrite);
     platform::Platform::install(services);
+    const auto* store = dynamic_cast<const platform::JsonFileUserDefaults*>(services.defaults.get());
+    if (!store) return 1;
     const std::string key(SettingsKey::document);
-    services.defaults->setData(key, *bytes);
+    // The document in use is kept whole before the import replaces it, under the writers' lock so no
+    // other writer's document slips in between: an import is a replacement, not a merge.
+    const auto otherValue = services.defaults->storedText(key);
+    std::optional<platform::Bytes> replaced;
+    std::optional<fs::path> keptAs;
+    std::string keepError;
+    services.defaults->updateData(
+        key, [&](const std::optional<platform::Bytes>& current) -> std::optional<platform::Bytes> {
+            replaced = current;
+            if (!replaced && otherValue) replaced = platform::Bytes(otherValue->begin(), otherValue->end());
+            if (replaced && *replaced != *bytes) {
+                keptAs = keptAsidePath(store->file());
+                if (!platform::writeNewPrivateFile(*keptAs, *replaced)) {
+                    keepError = "cannot write " + keptAs->string() + ": " + std::strerror(errno);
+                    return std::nullopt;
+                }
+            }
+            return *bytes;
+        });
+    if (!keepError.empty()) {
+        std::fprintf(stderr, "vantrel-cli settings: the settings in use could not be kept aside (%s); nothing stored\n",
+                     keepError.c_str());
+        return 1;
+    }
     // Read back through a fresh instance: only what reached the file counts.
-    const auto* stored = dynamic_cast<const platform::JsonFileUserDefaults*>(services.defaults.get());
-    if (!stored || platform::JsonFileUserDefaults(stored->file()).data(key) != *bytes) {
+    if (platform::JsonFileUserDefaults(store->file()).data(key) != *bytes) {
         std::fprintf(stderr, "vantrel-cli settings: the defaults file could not be written\n");
         return 1;
     }
-    std::printf("stored %zu bytes as \"appSettings\" in %s\n", bytes->size(), stored->file().c_str());
-    for (const auto& phrase : fallbacks) std::printf("takes its default: %s\n", phrase.c_str());
+    std::printf("stored %zu bytes as \"appSettings\" in %s\n", bytes->size(), store->file().c_str());
+    if (keptAs) {
+        std::printf("the settings it replaces are kept in %s\n", keptAs->c_str());
+        printDrops(*replaced, loaded, fallbacks);
+    }
+    for (const auto& phrase : valueFallbacks) std::printf("takes its default: %s\n", phrase.c_str());
     for (const auto& phrase : bounded) std::printf("not kept: %s\n", phrase.c_str());
+    // A shortcut Vantrel would refuse is never registered: said now, where the user runs the import.
+    std::vector<StoredShortcutRefusal> refusals;
+    usableShortcuts({loaded.transcribeShortcut, loaded.cancelShortcut, loaded.rewriteShortcut},
+                    {fallbacks.transcribeShortcut, fallbacks.cancelShortcut, fallbacks.rewriteShortcut}, &refusals);
+    for (const auto& refused : refusals) {
+        const std::string inForce = refused.inForce.empty() ? "no shortcut" : "\"" + refused.inForce + "\"";
+        std::printf("refused: %s \"%s\": %s Vantrel uses %s instead\n", shortcutKey(refused.action),
+                    refused.stored.c_str(), refusalText(refused.refusal, shortcutDisplayText(refused.stored)).c_str(),
+                    inForce.c_str());
+    }
     return 0;
 }
 

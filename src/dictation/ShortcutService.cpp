@@ -5,6 +5,7 @@
 #include "app/AppSettings.h"
 #include "app/Logger.h"
 #include "app/ServiceWiring.h"
+#include "app/ShortcutDisplay.h"
 #include "dictation/ShortcutParser.h"
 #include "platform/Platform.h"
 
@@ -98,11 +99,30 @@ std::optional<std::string> ShortcutService::heldElsewhere(std::string_view actio
     return it->second;
 }
 
-void ShortcutService::registerAll(std::string_view transcribeShortcut, std::string_view cancelShortcut,
-                                  std::string_view rewriteShortcut) {
-    wanted_ = {{std::string(kDictate), std::string(transcribeShortcut)},
-               {std::string(kCancel), std::string(cancelShortcut)},
-               {std::string(kRewrite), std::string(rewriteShortcut)}};
+void ShortcutService::refusedStored(const StoredShortcutRefusal& refused) {
+    Logger::warning(
+        "Shortcut " + refused.stored + " stored for " + std::string(refused.action) +
+            " is not used: " + refusalText(refused.refusal, shortcutDisplayText(refused.stored)) +
+            (refused.inForce.empty() ? " No shortcut is in its place." : " Using " + refused.inForce + " instead."),
+        Logger::Category::shortcut);
+    if (onStoredRefused) onStoredRefused(refused);
+}
+
+void ShortcutService::registerAll(std::string_view storedTranscribe, std::string_view storedCancel,
+                                  std::string_view storedRewrite) {
+    wanted_ = {{std::string(kDictate), std::string(storedTranscribe)},
+               {std::string(kCancel), std::string(storedCancel)},
+               {std::string(kRewrite), std::string(storedRewrite)}};
+    // What Settings would refuse is refused here too: a bare letter would take that key from every
+    // program. The default of a new document stands in for it.
+    const AppSettings fresh;
+    std::vector<StoredShortcutRefusal> refusals;
+    const ShortcutSet usable =
+        usableShortcuts({std::string(storedTranscribe), std::string(storedCancel), std::string(storedRewrite)},
+                        {fresh.transcribeShortcut, fresh.cancelShortcut, fresh.rewriteShortcut}, &refusals);
+    const std::string_view transcribeShortcut = usable.dictate;
+    const std::string_view cancelShortcut = usable.cancel;
+    const std::string_view rewriteShortcut = usable.rewrite;
     // A refused combination is not a registered shortcut: say so instead of counting it, and keep
     // it as held so the views can tell the user.
     auto refused = [this](std::string_view action, std::string_view shortcut) {
@@ -131,6 +151,8 @@ void ShortcutService::registerAll(std::string_view transcribeShortcut, std::stri
     // The cancel shortcut waits inactive for a dictation: only what is taken now is counted.
     const auto held = std::count_if(hotKeys_.begin(), hotKeys_.end(), [](const auto& entry) { return entry.second->isActive(); });
     Logger::info("Registered " + std::to_string(held) + " global shortcuts", Logger::Category::shortcut);
+    // Said once what stands in their place is registered, so a listener may store it.
+    for (const auto& refused : refusals) refusedStored(refused);
 }
 
 ShortcutRefusal ShortcutService::change(std::string_view action, std::string_view candidate, const ShortcutSet& current) {
@@ -197,9 +219,9 @@ void ShortcutService::followStored(const AppSettings& settings) {
             if (action != kCancel) setHeld(action, candidate);
             continue;
         }
-        Logger::warning("Shortcut " + candidate + " stored for " + std::string(action) +
-                            " is not used: " + refusalText(refusal, candidate),
-                        Logger::Category::shortcut);
+        // The shortcut in use before stays: the last one that worked.
+        const auto inUse = strings_.find(action);
+        refusedStored({action, candidate, refusal, inUse == strings_.end() ? std::string() : inUse->second});
     }
 }
 

@@ -38,8 +38,13 @@ public:
     std::function<void()> onRewrite;
     // Called on the main thread whenever the set of shortcuts the desktop holds changes.
     std::function<void()> onHeldChanged;
+    // Called on the main thread for a stored shortcut Settings would refuse (imported or written by
+    // hand), at every registration: it is not registered, and `inForce` (the default at launch, the
+    // one in use before while running; empty: none), registered already, stays in its place.
+    std::function<void(const StoredShortcutRefusal&)> onStoredRefused;
 
-    // Registers what parses of the three shortcut strings and logs how many are held. A shortcut
+    // Registers the three shortcut strings and logs how many are held. One Settings would refuse
+    // is not registered: the default takes its place and onStoredRefused hears of it. A shortcut
     // the system refuses (another program holds it) is logged as such and not counted.
     void registerAll(const AppSettings& settings);
     void registerAll(std::string_view transcribeShortcut, std::string_view cancelShortcut,
@@ -82,6 +87,7 @@ private:
                std::function<void()> ShortcutService::*down, std::function<void()> ShortcutService::*up);
 
     void setHeld(std::string_view action, std::optional<std::string> shortcut);
+    void refusedStored(const StoredShortcutRefusal& refused);
     void bind(std::string_view action, platform::HotKeyRegistrationRef registration);
 
     std::shared_ptr<platform::HotKeys> hotKeysOverride_;

@@ -4,6 +4,7 @@
 #include "dictation/ShortcutService.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace vantrel {
 namespace {
@@ -28,6 +29,10 @@ const std::string& ShortcutSet::forAction(std::string_view action) const {
     return dictate;
 }
 
+std::string& ShortcutSet::forAction(std::string_view action) {
+    return const_cast<std::string&>(std::as_const(*this).forAction(action));
+}
+
 ShortcutRefusal validateShortcut(std::string_view action, std::string_view candidate, const ShortcutSet& current) {
     const auto combination = ShortcutParser::parse(candidate).combination;
     if (!combination) return ShortcutRefusal::unreadable;
@@ -44,6 +49,23 @@ ShortcutRefusal validateShortcut(std::string_view action, std::string_view candi
             return ShortcutRefusal::sameAsOther;
     }
     return ShortcutRefusal::none;
+}
+
+ShortcutSet usableShortcuts(const ShortcutSet& stored, const ShortcutSet& fallbacks,
+                            std::vector<StoredShortcutRefusal>* refused) {
+    ShortcutSet usable = stored;
+    for (const auto action : {ShortcutService::kDictate, ShortcutService::kRewrite, ShortcutService::kCancel}) {
+        const std::string& candidate = stored.forAction(action);
+        const auto parsed = ShortcutParser::parse(candidate);
+        if (!parsed.combination && parsed.failure == ShortcutParser::Failure::empty) continue;
+        const auto refusal = validateShortcut(action, candidate, usable);
+        if (refusal == ShortcutRefusal::none) continue;
+        std::string& slot = usable.forAction(action);
+        slot = fallbacks.forAction(action);
+        if (validateShortcut(action, slot, usable) != ShortcutRefusal::none) slot.clear();
+        if (refused) refused->push_back({action, candidate, refusal, slot});
+    }
+    return usable;
 }
 
 std::string refusalText(ShortcutRefusal refusal, std::string_view displayedCandidate) {

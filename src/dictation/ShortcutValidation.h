@@ -3,6 +3,7 @@
 #include <array>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vantrel {
 
@@ -22,6 +23,7 @@ struct ShortcutSet {
     std::string cancel;
     std::string rewrite;
     const std::string& forAction(std::string_view action) const;
+    std::string& forAction(std::string_view action);
 };
 
 // Decides whether `candidate` (a string in the settings' shortcut format) may become the shortcut of
@@ -31,5 +33,20 @@ ShortcutRefusal validateShortcut(std::string_view action, std::string_view candi
 
 // The reason as the row under the recorder shows it; empty for none.
 std::string refusalText(ShortcutRefusal refusal, std::string_view displayedCandidate);
+
+// A stored shortcut that Settings would refuse, and what is used in its place (empty: nothing).
+struct StoredShortcutRefusal {
+    std::string_view action;
+    std::string stored;
+    ShortcutRefusal refusal = ShortcutRefusal::none;
+    std::string inForce;
+};
+
+// The stored strings as they may be registered: one Settings would refuse (a bare letter imported
+// or written by hand would take that key from every program) gives way to the one in `fallbacks`
+// when that one may be used, else to nothing, and is listed in `refused`. A string without any
+// token (empty, or only plus signs) names no shortcut and is left as it is.
+ShortcutSet usableShortcuts(const ShortcutSet& stored, const ShortcutSet& fallbacks,
+                            std::vector<StoredShortcutRefusal>* refused);
 
 }  // namespace vantrel

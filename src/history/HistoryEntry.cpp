@@ -16,7 +16,7 @@ const std::string& HistoryEntry::displayText() const {
 
 std::optional<std::string> HistoryEntry::providerDisplayName() const {
     constexpr std::array<std::pair<std::string_view, std::string_view>, 5> kLabels{{
-        {kSystemModelProviderId, "Apple Intelligence"},
+        {kSystemModelProviderId, kSystemModelDisplayName},
         {kLegacyServerProviderId, "Local LLM"},
         {kLocalModelProviderId, "Vantrel AI"},
         {kRuleBasedProviderId, "Built-in fallback"},

@@ -71,14 +71,25 @@ std::optional<std::int64_t> HistoryService::insertOrRetry(const HistoryEntry& en
         return std::nullopt;
     }
     // The dictation was pasted, so nothing else tells the user it will be missing from history.
-    StorageFailureNotice::shared().report(
-        store_->lastInsertWasLocked() ? StorageFailureNotice::Store::historyLocked : StorageFailureNotice::Store::history,
-        store_->lastInsertFailure());
+    using Store = StorageFailureNotice::Store;
+    // An archive opened read-only was told as such when it opened: the same cause, not a new alert.
+    const Store store = store_->isReadOnly()            ? Store::historyReadOnly
+                        : store_->lastInsertWasLocked() ? Store::historyLocked
+                                                        : Store::history;
+    StorageFailureNotice::shared().report(store, store_->lastInsertFailure());
     return std::nullopt;
 }
 
 std::vector<HistoryEntry> HistoryService::fetchEntries(const HistoryFilter& filter, int limit) {
     return dbQueue_->syncResult([&] { return store_->fetch(filter, limit, platform::Platform::clock().wallNow()); });
+}
+
+void HistoryService::fetchEntriesInBackground(const HistoryFilter& filter, int limit,
+                                              std::function<void(std::vector<HistoryEntry>)> done) {
+    std::weak_ptr<int> alive = lifetime_;
+    dbQueue_->async([this, alive, filter, limit, done = std::move(done)] {
+        if (alive.lock()) done(store_->fetch(filter, limit, platform::Platform::clock().wallNow()));
+    });
 }
 
 bool HistoryService::updateProcessedText(std::int64_t entryId, const std::string& text) {

@@ -47,7 +47,9 @@ public:
     // process holds locked (a write transaction of vantrel-cli, a second Vantrel, an SQLite browser)
     // is tried again on the history queue, every kLockedRetryInterval up to kLockedRetryAttempts
     // times, and the row is written with its first time once the lock is gone; the caller and the
-    // main thread never wait for that. Only a row that could not be written at all is told.
+    // main thread never wait for that. A try waits only a moment for the lock itself, since views
+    // that read history run behind it on the same queue. Only a row that could not be written at
+    // all is told.
     std::optional<std::int64_t> saveEntry(const std::string& originalText,
                                           const std::optional<std::string>& processedText = std::nullopt,
                                           std::optional<double> duration = std::nullopt,
@@ -55,7 +57,7 @@ public:
                                           const std::optional<std::string>& audioPath = std::nullopt,
                                           const std::optional<std::string>& polishProvider = std::nullopt);
 
-    static constexpr double kLockedRetryInterval = 1.0;  // seconds, beside SQLite's own wait per try
+    static constexpr double kLockedRetryInterval = 1.0;  // seconds between tries
     static constexpr int kLockedRetryAttempts = 20;
     // Called on the history queue when a row is written on a later try, once its caller has moved
     // on: whoever shows the newest entries reads them again. Set once, before the first save.
@@ -63,6 +65,10 @@ public:
 
     // The newest entries matching `filter`, newest first, at most `limit` (none for a limit below 1).
     std::vector<HistoryEntry> fetchEntries(const HistoryFilter& filter, int limit);
+    // The same read queued behind whatever the history queue runs; `done` gets the entries on that
+    // queue. Returns at once: for the main thread, which must never wait on the queue's work.
+    void fetchEntriesInBackground(const HistoryFilter& filter, int limit,
+                                  std::function<void(std::vector<HistoryEntry>)> done);
 
     // Corrections from the History page. True when the entry exists and was changed, so the page
     // can tell the user the truth.

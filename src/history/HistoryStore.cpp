@@ -2,6 +2,7 @@
 
 #include "app/KeptAsideNotice.h"
 #include "app/Logger.h"
+#include "app/StorageFailureNotice.h"
 #include "history/HistoryRecovery.h"
 #include "history/HistorySearchIndex.h"
 #include "history/HistorySearchPattern.h"
@@ -55,6 +56,9 @@ constexpr const char* kAudioPathUsed = "SELECT 1 FROM history_entries WHERE audi
 // Another process (vantrel-cli, a second instance) may hold the write lock for a moment; waiting
 // briefly beats dropping a dictation with "database is locked".
 constexpr int kBusyTimeoutMs = 2000;
+// A save waits far less: HistoryService tries a locked save again later on its own, and while
+// SQLite waits the history queue waits with it, and every view that reads history behind it.
+constexpr int kSaveBusyTimeoutMs = 100;
 constexpr auto kReadRetryInterval = std::chrono::seconds(30);
 
 // A row the store's own statements could not have written (another program edited the file).
@@ -127,6 +131,20 @@ void checkDatabaseHeader(const fs::path& file) {
         throw SqliteError(SQLITE_NOTADB, sqlite3_errstr(SQLITE_NOTADB));
 }
 
+// Sets the connection's wait for another program's lock for one statement, then puts it back.
+class BusyWait {
+public:
+    BusyWait(const SqliteDatabase& db, int ms) : db_(db) { sqlite3_busy_timeout(db_.handle(), ms); }
+    ~BusyWait() {
+        if (db_) sqlite3_busy_timeout(db_.handle(), kBusyTimeoutMs);
+    }
+    BusyWait(const BusyWait&) = delete;
+    BusyWait& operator=(const BusyWait&) = delete;
+
+private:
+    const SqliteDatabase& db_;
+};
+
 std::string asideSuffix() {
     const std::time_t t = std::chrono::system_clock::to_time_t(platform::Platform::clock().wallNow());
     std::tm tm{};
@@ -195,7 +213,14 @@ HistoryStore::HistoryStore(std::optional<fs::path> databaseFile) : file_(std::mo
 }
 
 bool HistoryStore::ensureOpen(Use use) {
-    if (db_) return true;
+    if (db_) {
+        if (!fileReplaced()) return true;
+        // The connection still writes to the file it opened, which the path no longer leads to:
+        // what it saved now would be gone at the next launch.
+        Logger::warning("The history file was replaced while Vantrel ran; using the file now in its place");
+        releaseReplacedFile();
+        lastSetupAttempt_.reset();
+    }
     if (!file_) return false;
     const auto now = platform::Platform::clock().now();
     if (use == Use::read && lastSetupAttempt_ && now - *lastSetupAttempt_ < kReadRetryInterval) return false;
@@ -210,6 +235,32 @@ bool HistoryStore::ensureOpen(Use use) {
     lastSetupFailure_ = failure;
     // A damaged file makes way for a fresh one holding what could still be read from it.
     return outcome == SetupOutcome::damaged && recover(failure);
+}
+
+void HistoryStore::releaseReplacedFile() {
+    // The write-ahead log is named after the path, not the file: left as it is, it would be read as
+    // the new file's own log and its pages laid over that file. Its entries go into the file they
+    // belong to (which another name may still lead to, if it was only moved) and the log is
+    // emptied; SQLite's own close does neither for a file that was replaced.
+    try {
+        auto checkpoint = db_.prepare("PRAGMA wal_checkpoint(TRUNCATE)");
+        if (checkpoint.step() && checkpoint.int64At(0) != 0)
+            Logger::warning("The replaced history file's log could not be emptied: another program is reading it");
+    } catch (const SqliteError& e) {
+        if (!readOnly_)
+            Logger::warning(std::string("The replaced history file's log could not be emptied: ") + e.what());
+    }
+    db_.close();
+    openedFile_.reset();
+}
+
+bool HistoryStore::fileReplaced() const {
+    if (!openedFile_) return false;
+    struct stat st {};
+    // Only a name that leads nowhere counts as gone; a folder that cannot be searched for a
+    // moment says nothing about the file.
+    if (::lstat(file_->c_str(), &st) != 0) return errno == ENOENT || errno == ENOTDIR;
+    return st.st_dev != openedFile_->first || st.st_ino != openedFile_->second;
 }
 
 HistoryStore::SetupOutcome HistoryStore::setUp(const fs::path& file, std::string& failure) {
@@ -231,10 +282,17 @@ HistoryStore::SetupOutcome HistoryStore::setUp(const fs::path& file, std::string
                     searchIndexed_ = HistorySearchIndex::isReady(db_) || (isEmpty(db_) && HistorySearchIndex::ensure(db_));
                     Logger::info("History database initialized");
                 } else {
+                    // Opening reads nothing: a folder that refuses the journal files a read needs
+                    // shows only at the first read, which must happen here to reach the next mode.
+                    db_.execute("SELECT 1 FROM sqlite_master LIMIT 1");
                     searchIndexed_ = HistorySearchIndex::isReady(db_);
                     Logger::warning("History database opened read-only: new entries cannot be saved");
+                    StorageFailureNotice::shared().report(StorageFailureNotice::Store::historyReadOnly,
+                                                          file.parent_path().string());
                 }
                 readOnly_ = mode != Mode::readWrite;
+                struct stat st {};
+                if (::lstat(file.c_str(), &st) == 0) openedFile_ = std::pair{st.st_dev, st.st_ino};
                 return SetupOutcome::ready;
             } catch (const SqliteError& e) {
                 db_.close();
@@ -375,6 +433,7 @@ std::optional<std::int64_t> HistoryStore::insert(const HistoryEntry& entry) {
         return std::nullopt;
     }
     try {
+        const BusyWait wait(db_, kSaveBusyTimeoutMs);
         return recovering([&] { return insertRow(entry); });
     } catch (const SqliteError& e) {
         Logger::error(std::string("Failed to save history entry: ") + e.what());

@@ -7,11 +7,14 @@
 #include "platform/Clock.h"
 #include "platform/Paths.h"
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <filesystem>
 #include <optional>
-#include <variant>
 #include <string>
+#include <utility>
+#include <variant>
 #include <vector>
 
 namespace vantrel {
@@ -33,6 +36,8 @@ struct HistoryQuery {
 // verifyIntegrity, which the application runs after launch), is renamed aside, never written over; a fresh one takes its
 // place with every row that could still be read from the damaged one. A symbolic link in the
 // database's place is refused. A database the user may read but not write is opened read-only.
+// A file moved, deleted or written over in the database's place while the store runs is noticed at
+// the next call, which opens (or makes, or keeps aside) the file now at the path before it runs.
 class HistoryStore {
 public:
     static constexpr const char* kFolderName = platform::kVantrelFolderName;
@@ -100,6 +105,10 @@ private:
     // another program's lock would hold up every view that lists the history.
     enum class Use { read, write };
     bool ensureOpen(Use use);
+    // Whether the path now names another file than the one the connection opened, or none; one
+    // lstat, so every use can afford it.
+    bool fileReplaced() const;
+    void releaseReplacedFile();
     SetupOutcome setUp(const std::filesystem::path& file, std::string& failure);
     // Keeps the damaged file aside and starts a fresh one with the rows that can still be read.
     bool recover(const std::string& reason);
@@ -122,6 +131,8 @@ private:
     bool readOnly_ = false;
     std::string lastSetupFailure_;  // a retry that fails the same way is not logged again
     std::optional<platform::MonotonicTime> lastSetupAttempt_;
+    // Device and inode of the file the connection opened, to notice another file put in its place.
+    std::optional<std::pair<dev_t, ino_t>> openedFile_;
 };
 
 }  // namespace vantrel

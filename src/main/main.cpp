@@ -144,7 +144,7 @@ std::unique_ptr<platform::SingleInstance> claimInstance(int& exitStatus) {
         case platform::SingleInstance::Outcome::primary:
             return guard;
         case platform::SingleInstance::Outcome::unguarded:
-            std::fprintf(stderr, "vantrel: cannot make the single-instance lock; starting without it\n");
+            std::fprintf(stderr, "vantrel: cannot make or trust the single-instance lock; starting without it\n");
             return guard;
         case platform::SingleInstance::Outcome::forwarded:
             std::fprintf(stderr, "vantrel: Vantrel is already running; its window was brought to the front\n");

@@ -9,6 +9,8 @@ namespace vantrel::platform {
 // names. Unlike std::tolower these ignore the process's locale (Qt sets it from the environment)
 // and leave every byte outside A-Z as it is, so UTF-8 passes through unchanged.
 constexpr char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+// Under tr_TR, std::toupper leaves 'i' as it is (its upper case is the dotted capital).
+constexpr char asciiUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 inline std::string asciiLowercased(std::string_view s) {
     std::string out(s);

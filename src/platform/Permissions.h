@@ -31,6 +31,9 @@ public:
     virtual PermissionStatus speechRecognitionStatus() const = 0;
     virtual void requestSpeechRecognition(std::function<void(PermissionStatus)> done) = 0;
     virtual bool isAccessibilityTrusted(bool prompt) const = 0;
+    // Whether a granted microphone would capture anything now: where no consent is asked, the
+    // sound server and an input device are what can be missing. Quick enough for the main thread.
+    virtual bool hasAudioInput() const { return true; }
 };
 
 }  // namespace vantrel::platform

@@ -45,6 +45,19 @@ public:
     // that was stored. A store in memory never fails.
     virtual std::optional<std::string> writeFailure() const { return std::nullopt; }
 
+    // A store kept in a file that was found unreadable (damaged, emptied by another program), and
+    // what was done about it. Found at the first read, the store starts empty; found later, it
+    // writes back every value it holds, so nothing is lost to a damage made while it runs.
+    struct UnreadableFile {
+        std::string file;
+        std::string reason;                 // "not valid JSON", "the file is empty"...
+        bool empty = false;                 // it held nothing at all, so nothing was kept aside
+        std::optional<std::string> keptAs;  // where its bytes were kept
+        bool wroteBack = false;             // the values held were stored over it
+    };
+    // The last such finding not yet taken; none until the next one. A store in memory has none.
+    virtual std::optional<UnreadableFile> takeUnreadableFile() { return std::nullopt; }
+
     bool boolForKey(const std::string& key) const;  // missing reads false
     void setBool(const std::string& key, bool v);
     std::optional<std::string> stringForKey(const std::string& key) const;

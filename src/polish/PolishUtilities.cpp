@@ -46,6 +46,46 @@ Sentence makeSentence(const icu::UnicodeString& chunk, const icu::UnicodeString&
     return s;
 }
 
+// A line break ends a sentence as a full stop does: the words after a new line or paragraph start a
+// sentence of their own, and a question's mark goes before the break, not after it. White space
+// before the first words of `chunk` is kept with the sentence before, or as the next one's lead.
+void appendLines(std::vector<Sentence>& sentences, const icu::UnicodeString& chunk, const icu::UnicodeString& delimiter,
+                 const icu::UnicodeString& trailing) {
+    icu::UnicodeString lead;
+    auto keepBlank = [&](const icu::UnicodeString& blank) {
+        if (sentences.empty())
+            lead += blank;
+        else
+            sentences.back().trailingWhitespace += text::toUtf8(blank);
+    };
+    auto append = [&](const icu::UnicodeString& piece, const icu::UnicodeString& mark,
+                      const icu::UnicodeString& after) {
+        if (text::trimmedHorizontalWhitespace(piece).isEmpty()) return keepBlank(piece + mark + after);
+        Sentence s = makeSentence(piece, mark, after);
+        s.leadingWhitespace = text::toUtf8(lead) + s.leadingWhitespace;
+        lead.remove();
+        sentences.push_back(std::move(s));
+    };
+    int32_t start = 0;
+    int32_t i = 0;
+    while (i < chunk.length()) {
+        if (!text::isLineBreak(chunk.char32At(i))) {
+            i = chunk.moveIndex32(i, 1);
+            continue;
+        }
+        int32_t breakStart = i;
+        while (breakStart > start && text::isHorizontalWhitespace(chunk.charAt(breakStart - 1))) --breakStart;
+        int32_t end = i;
+        while (end < chunk.length() && text::isWhitespaceOrNewline(chunk.char32At(end)))
+            end = chunk.moveIndex32(end, 1);
+        append(icu::UnicodeString(chunk, start, breakStart - start), {},
+               icu::UnicodeString(chunk, breakStart, end - breakStart));
+        start = i = end;
+    }
+    append(icu::UnicodeString(chunk, start), delimiter, trailing);
+    if (!lead.isEmpty()) sentences.push_back(Sentence{.leadingWhitespace = text::toUtf8(lead)});
+}
+
 }  // namespace
 
 icu::UnicodeString placeholderTokenUnicode(int kindCode, int index) {
@@ -143,11 +183,11 @@ std::vector<Sentence> splitSentences(std::string_view input) {
         const icu::UnicodeString trailing(text, m.end, after - m.end);
         cursor = after;
         if (text::trimmedHorizontalWhitespace(chunk).isEmpty()) continue;
-        sentences.push_back(makeSentence(chunk, m.group(text, 0), trailing));
+        appendLines(sentences, chunk, m.group(text, 0), trailing);
     }
     if (cursor < text.length()) {
         const icu::UnicodeString rest(text, cursor);
-        if (!text::trimmedHorizontalWhitespace(rest).isEmpty()) sentences.push_back(makeSentence(rest, {}, {}));
+        if (!text::trimmedHorizontalWhitespace(rest).isEmpty()) appendLines(sentences, rest, {}, {});
     }
     if (sentences.empty()) {
         Sentence whole;

@@ -30,9 +30,9 @@ inline constexpr std::string_view kCopied = "Rewrote text copied";
 inline constexpr std::string_view kFailed = "Rewrite failed";
 // A rewrite mode is a prompt for a language model; without one it cannot run, and the text and
 // the clipboard stay as they were.
-inline constexpr std::string_view kModeNeedsModel = "This mode needs an AI model -- nothing was changed";
+inline constexpr std::string_view kModeNeedsModel = "This mode needs an AI model \u2014 nothing was changed";
 inline constexpr std::string_view kModeNeedsModelSafeMode =
-    "This mode needs Vantrel AI, which Safe Mode turns off -- nothing was changed";
+    "This mode needs Vantrel AI, which Safe Mode turns off \u2014 nothing was changed";
 }  // namespace palette_messages
 
 // Runs a palette choice on the selection it was opened over (or, with none, on the last polished

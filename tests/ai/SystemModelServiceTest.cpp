@@ -80,7 +80,7 @@ TEST_F(SystemModelServiceTest, AnUnavailableModelFailsBeforeAnythingIsCounted) {
         FAIL();
     } catch (const IntelligenceError& e) {
         EXPECT_EQ(e.code(), IntelligenceError::Code::notAvailable);
-        EXPECT_STREQ(e.what(), "Apple Intelligence is not available");
+        EXPECT_STREQ(e.what(), "The system language model is not available");
     }
     EXPECT_THROW(service.rewrite("hello", "Fix it.", 2.0, 0.5), IntelligenceError);
     EXPECT_TRUE(platform.log->contains("[WARNING] Apple Intelligence not available"));

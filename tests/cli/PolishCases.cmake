@@ -1,5 +1,5 @@
-# Runs `vantrel-cli polish` on each row of CASES ("said<TAB>pasted"; "#" starts a comment) and
-# reports every row whose output differs.
+# Runs `vantrel-cli polish` on each row of CASES ("said<TAB>pasted"; "#" starts a comment; "\n"
+# stands for a line break) and reports every row whose output differs.
 file(STRINGS "${CASES}" rows ENCODING UTF-8)
 set(failures 0)
 set(input_file "${WORK}/polish-input.txt")
@@ -11,6 +11,8 @@ foreach(row IN LISTS rows)
   string(SUBSTRING "${row}" 0 ${tab} said)
   math(EXPR from "${tab} + 1")
   string(SUBSTRING "${row}" ${from} -1 expected)
+  string(REPLACE "\\n" "\n" said "${said}")
+  string(REPLACE "\\n" "\n" expected "${expected}")
   file(WRITE "${input_file}" "${said}")
   execute_process(COMMAND "${CLI}" polish INPUT_FILE "${input_file}" OUTPUT_VARIABLE pasted
                   RESULT_VARIABLE status OUTPUT_STRIP_TRAILING_WHITESPACE)

@@ -274,12 +274,20 @@ void DesktopSession::writeDefaults() const {
 }
 
 void DesktopSession::start() {
+    // A relaunch appends to the log of the run before: only this run's lines count.
+    const auto earlier = log().size();
     process_ = std::make_unique<BackgroundProcess>(std::vector<std::string>{(binaryDir() / "vantrel").string()},
                                                    environment(), home_ / "stderr.txt");
-    if (!waitForLog("Vantrel started", Seconds{30}))
+    auto logged = [&](std::string_view text) {
+        return waitUntil(Seconds{30}, [&] {
+            const auto now = log();
+            return now.find(text, now.size() >= earlier ? earlier : 0) != std::string::npos;  // 0: rotated
+        });
+    };
+    if (!logged("Vantrel started"))
         throw std::runtime_error("Vantrel did not start:\n" + readFile(home_ / "stderr.txt.err") + log());
     // The first dictation must find the recognizer warm, as a user's does seconds after login.
-    waitForLog("Speech recognizer pre-warmed", Seconds{30});
+    logged("Speech recognizer pre-warmed");
 }
 
 std::unique_ptr<BackgroundProcess> DesktopSession::launchAgain(const std::string& name) const {

@@ -1,12 +1,18 @@
 // What the user keeps survives on build/vantrel as a user runs it: a reset of the settings, a
-// settings document with a value this version does not know, and a settings import made while
-// the application runs.
+// settings document with a value this version does not know, a settings import made while the
+// application runs, a settings file damaged before a launch or emptied while it runs, and an
+// imported shortcut Vantrel must refuse.
 #include "AccessibleTree.h"
 #include "DesktopSession.h"
+#include "support/ReadOnlyPath.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <fstream>
+#include <optional>
+#include <sstream>
 
 using namespace vantrel::desktop;
 using namespace vantrel::desktop::accessible;
@@ -32,6 +38,25 @@ protected:
             activate(vantrel, "Later", ATSPI_ROLE_PUSH_BUTTON);
         waitFor([&] { return !find(vantrel, "Later", ATSPI_ROLE_PUSH_BUTTON); }, Seconds{5});
         return vantrel;
+    }
+
+    // Where the first visible window whose title matches `title` (and at least `minWidth` wide)
+    // stands in the window manager's stacking order, bottom first; nothing when none is shown.
+    static std::optional<std::size_t> stackingPosition(const std::string& title, int minWidth = 0) {
+        std::istringstream ids(shellOutput("xdotool search --onlyvisible --name '" + title + "'"));
+        std::istringstream stacking(shellOutput("xprop -root _NET_CLIENT_LIST_STACKING"));
+        std::vector<unsigned long> order;
+        for (std::string word; stacking >> word;)
+            if (word.starts_with("0x")) order.push_back(std::stoul(word, nullptr, 16));
+        for (std::string id; std::getline(ids, id);) {
+            if (id.empty()) continue;
+            const auto geometry = shellOutput("xdotool getwindowgeometry " + id);
+            const auto at = geometry.find("Geometry: ");
+            if (at == std::string::npos || std::atoi(geometry.c_str() + at + 10) < minWidth) continue;
+            const auto found = std::find(order.begin(), order.end(), std::stoul(id));
+            if (found != order.end()) return static_cast<std::size_t>(found - order.begin());
+        }
+        return std::nullopt;
     }
 
     // A saved text and a rewrite mode of the user's own, in the stored document's shape.
@@ -148,4 +173,146 @@ TEST_F(SettingsStoreDesktop, AnImportWhileRunningSurvivesADictation) {
     Node vantrel = application(app);
     EXPECT_TRUE(waitFor([&] { return showsText(vantrel, "Casual"); }, Seconds{10})) << dump(vantrel);
     EXPECT_FALSE(showsText(vantrel, "Professional")) << dump(vantrel);
+}
+
+namespace {
+
+fs::path defaultsFile(const DesktopSession& app) { return app.home() / "config" / "Vantrel" / "defaults.json"; }
+
+// The application on the accessibility bus; with built-in polishing chosen there is no setup prompt
+// to answer first.
+Node onTheBus(const DesktopSession& app) {
+    Node vantrel;
+    EXPECT_TRUE(waitFor([&] { return bool(vantrel = vantrelApplication()); })) << app.log();
+    return vantrel;
+}
+
+// Through onboarding as a user who has been through it before: each step's way on, then the last
+// step's button.
+bool finishOnboarding(const Node& vantrel) {
+    auto press = [&](const char* name) {
+        return find(vantrel, name, ATSPI_ROLE_PUSH_BUTTON) && activate(vantrel, name, ATSPI_ROLE_PUSH_BUTTON);
+    };
+    for (int step = 0; step < 20; ++step) {
+        if (press("Start Dictating")) return true;
+        for (const char* next : {"Set Up Vantrel", "Use Built-in Polishing", "Use", "Continue"})
+            if (press(next)) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    }
+    return false;
+}
+
+}  // namespace
+
+// defaults.json cut in half (a crash mid-write elsewhere, a full disk) beside history kept
+// "Forever": the launch keeps the damaged file aside, deletes nothing and says so. The onboarding
+// the lost file no longer marks as done comes first; the notice waits for the main window.
+TEST_F(SettingsStoreDesktop, ASettingsFileCutInHalfDeletesNoHistory) {
+    DesktopSession::Options options;
+    options.settings = {{"historyRetentionDays", -1}};
+    DesktopSession app(options);
+    app.addHistoryRow("a dictation from two hundred days ago", 200);
+    fs::resize_file(defaultsFile(app), fs::file_size(defaultsFile(app)) / 2);
+    app.start();
+    ASSERT_TRUE(app.waitForLog("Settings started afresh: Vantrel could not read its settings file", Seconds{10}))
+        << app.log();
+    EXPECT_NE(app.log().find("The damaged file is kept as " + defaultsFile(app).string() + ".corrupt-"),
+              std::string::npos)
+        << app.log();
+
+    Node vantrel = onTheBus(app);
+    ASSERT_TRUE(waitFor([&] { return showsText(vantrel, "Welcome to Vantrel"); }, Seconds{20})) << dump(vantrel);
+    ASSERT_TRUE(finishOnboarding(vantrel)) << dump(vantrel);
+    EXPECT_TRUE(waitFor([&] { return showsText(vantrel, "Settings could not be read"); }, Seconds{10}))
+        << dump(vantrel);
+
+    std::this_thread::sleep_for(std::chrono::seconds(2));  // the launch's retention runs on the history queue
+    EXPECT_EQ(app.historyCount(), 1) << app.log();
+    EXPECT_EQ(app.storedSettings()["historyRetentionDays"], -1);
+}
+
+// ": > defaults.json" while Vantrel runs with a saved text: Vantrel writes back what it holds and
+// says so; quit and relaunch find the saved text, the settings and the finished onboarding.
+TEST_F(SettingsStoreDesktop, ASettingsFileEmptiedWhileRunningLosesNothing) {
+    DesktopSession::Options options;
+    options.settings = usersLibrary();
+    options.settings["clipboardHandling"] = "Preserve content";
+    options.settings["historyRetentionDays"] = 30;
+    DesktopSession app(options);
+    app.start();
+    Node vantrel = onTheBus(app);
+    std::ofstream(defaultsFile(app), std::ios::trunc).close();
+    ASSERT_TRUE(
+        app.waitForLog("was emptied while Vantrel was running. Vantrel wrote back the settings it holds", Seconds{10}))
+        << app.log();
+    EXPECT_TRUE(waitFor([&] { return showsText(vantrel, "Settings file was damaged"); }, Seconds{10})) << dump(vantrel);
+    EXPECT_EQ(app.quit(), 0);
+
+    app.start();
+    const auto stored = app.storedSettings();
+    EXPECT_EQ(stored["snippets"][0]["title"], "Project Alpha sign-off");
+    EXPECT_EQ(stored["clipboardHandling"], "Preserve content");
+    EXPECT_EQ(stored["historyRetentionDays"], 30);
+    vantrel = onTheBus(app);
+    ASSERT_TRUE(click(vantrel, "Saved Text")) << "the main window, not onboarding\n" << dump(vantrel);
+    EXPECT_TRUE(waitFor([&] { return showsText(vantrel, "Project Alpha sign-off"); }, Seconds{10})) << dump(vantrel);
+}
+
+// `vantrel-cli settings import` of a bare "q" as the dictation shortcut, then a launch: q keeps
+// typing q in other programs, Alt+Space stays the shortcut (the settings name it again), and the
+// app says the stored one was refused.
+TEST_F(SettingsStoreDesktop, AnImportedBareLetterIsNeverAGlobalShortcut) {
+    DesktopSession::Options options;
+    options.settings = {{"transcribeShortcut", "q"}};
+    DesktopSession app(options);
+    app.start();
+    EXPECT_NE(app.log().find("Shortcut q stored for dictate is not used"), std::string::npos) << app.log();
+    Node vantrel = onTheBus(app);
+    EXPECT_TRUE(waitFor([&] { return showsText(vantrel, "Shortcut Refused"); }, Seconds{10})) << dump(vantrel);
+    EXPECT_TRUE(waitFor([&] { return app.storedSettings()["transcribeShortcut"] == "option+space"; }, Seconds{10}));
+
+    TargetField field(app.home());
+    DesktopSession::pressKeys("q");
+    EXPECT_EQ(field.waitForText(Seconds{10}), "q");
+    EXPECT_EQ(app.log().find("startDictation called"), std::string::npos) << app.log();
+}
+
+// A data folder that refuses new files (for root, who ignores file modes, it is made immutable):
+// the History page lists the entries it holds, and a notice over the main window says that new
+// ones cannot be kept.
+TEST_F(SettingsStoreDesktop, AReadOnlyDataFolderShowsItsHistoryAndSaysNewEntriesCannotBeSaved) {
+    DesktopSession app;
+    app.addHistoryRow("a dictation from yesterday", 1);
+    app.addHistoryRow("a dictation from last week", 7);
+    const vantrel::testing::ReadOnlyPath readOnly(app.dataFolder());
+    if (!readOnly) GTEST_SKIP() << readOnly.why();
+    app.start();
+
+    Node vantrel;
+    ASSERT_TRUE(waitFor([&] { return bool(vantrel = vantrelApplication()); })) << app.log();
+    ASSERT_TRUE(waitFor([&] { return showsText(vantrel, "History cannot be saved"); }, Seconds{15})) << dump(vantrel);
+    // Over the main window, not hidden behind it: the launch's alert waits for the first window.
+    const auto notice = stackingPosition("^History cannot be saved$");
+    const auto mainWindow = stackingPosition("^Vantrel$", 300);
+    ASSERT_TRUE(notice && mainWindow) << shellOutput("xprop -root _NET_CLIENT_LIST_STACKING");
+    EXPECT_GT(*notice, *mainWindow) << "the notice opened behind the main window";
+    ASSERT_TRUE(activate(vantrel, "OK", ATSPI_ROLE_PUSH_BUTTON)) << dump(vantrel);
+
+    ASSERT_TRUE(click(vantrel, "History")) << dump(vantrel);
+    std::vector<Node> rows;
+    EXPECT_TRUE(waitFor(
+        [&] {
+            rows.clear();
+            collect(
+                vantrel,
+                [](const Node& n) {
+                    return n.has(ATSPI_STATE_SHOWING) && n.name().find(" entry from ") != std::string::npos;
+                },
+                rows);
+            return rows.size() == 2;
+        },
+        Seconds{10}))
+        << dump(vantrel);
+    EXPECT_FALSE(showsText(vantrel, "No transcriptions yet")) << dump(vantrel);
+    EXPECT_EQ(app.quit(), 0);
 }

@@ -113,13 +113,25 @@ TEST_F(ShortcutServiceTest, CancelKeyIsTakenOnlyWhileArmed) {
     EXPECT_EQ(logged("[WARNING] Shortcut escape is in use by another application"), 1);
 }
 
+// A combination the desktop holds is said and not counted; a stored string Settings would refuse
+// (no key at all, a bare letter) is said, never registered, and the default takes its place.
 TEST_F(ShortcutServiceTest, FailuresAreReportedNotCounted) {
     keys->holdElsewhere({49, kOpt}, true);
-    service->registerAll("option+space", "escape", "option");
+    std::vector<StoredShortcutRefusal> refused;
+    service->onStoredRefused = [&](const StoredShortcutRefusal& r) { refused.push_back(r); };
+    service->registerAll("option+space", "q", "option");
     EXPECT_EQ(logged("[WARNING] Shortcut option+space is in use by another application"), 1);
-    EXPECT_EQ(logged("[WARNING] Could not parse shortcut: option"), 1);
-    EXPECT_EQ(logged("[INFO] Registered 0 global shortcuts"), 1);
-    EXPECT_EQ(service->hotKeys().count("cancel"), 1u);
+    EXPECT_EQ(logged("[WARNING] Shortcut option stored for rewrite is not used: That key cannot be used"), 1);
+    EXPECT_EQ(logged("[WARNING] Shortcut q stored for cancel is not used: Q needs Ctrl, Alt or Super"), 1);
+    EXPECT_EQ(logged("[INFO] Registered 1 global shortcuts"), 1);
+    ASSERT_EQ(refused.size(), 2u);
+    EXPECT_EQ(refused[0].action, ShortcutService::kRewrite);
+    EXPECT_EQ(refused[0].refusal, ShortcutRefusal::unreadable);
+    EXPECT_EQ(refused[0].inForce, "option+shift+space");
+    EXPECT_EQ(refused[1].action, ShortcutService::kCancel);
+    EXPECT_EQ(refused[1].refusal, ShortcutRefusal::noModifier);
+    EXPECT_EQ(refused[1].inForce, "escape");
+    EXPECT_EQ(service->hotKeys().at("cancel")->combination(), (KeyCombination{53, 0}));
     EXPECT_EQ(service->hotKeys().count("dictate"), 0u);
 }
 

@@ -1,5 +1,6 @@
 // vantrel-cli history, run as a separate process the way a script would.
 #include "platform/memory/MemoryServices.h"
+#include "support/ReadOnlyPath.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -103,6 +104,20 @@ TEST_F(HistoryCommand, DefaultArchiveIsInXdgDataHome) {
     ASSERT_EQ(cli({"add", "--original", "to the default archive"}).exitCode, 0);
     EXPECT_TRUE(fs::exists(temp.root() / "data" / "Vantrel" / "history.sqlite"));
     EXPECT_EQ(cli({"list"}).lines.size(), 1u);
+}
+
+// A data folder that refuses new files: the entries are listed all the same, and adding one fails.
+TEST_F(HistoryCommand, ArchiveInAReadOnlyFolderIsListed) {
+    ASSERT_EQ(cli({"add", "--original", "first", "--db", db.string()}).exitCode, 0);
+    ASSERT_EQ(cli({"add", "--original", "second", "--db", db.string()}).exitCode, 0);
+    const vantrel::testing::ReadOnlyPath readOnly(db.parent_path());
+    if (!readOnly) GTEST_SKIP() << readOnly.why();
+    const auto listed = cli({"list", "--db", db.string()});
+    EXPECT_EQ(listed.exitCode, 0);
+    ASSERT_EQ(listed.lines.size(), 2u);
+    EXPECT_EQ(listed.lines[0]["originalText"], "second");
+    EXPECT_EQ(listed.lines[1]["originalText"], "first");
+    EXPECT_EQ(cli({"add", "--original", "third", "--db", db.string()}).exitCode, 1);
 }
 
 TEST_F(HistoryCommand, MistakesAreUsageErrorsAndAnUnusableArchiveFails) {

@@ -15,7 +15,7 @@ namespace {
 TEST(HistoryEntry, ProviderDisplayNames) {
     const std::pair<std::optional<std::string>, std::optional<std::string>> cases[] = {
         {std::nullopt, std::nullopt},
-        {"apple_intelligence", "Apple Intelligence"},
+        {"apple_intelligence", "System language model"},
         {"local_llm", "Local LLM"},
         {"mlx_tamrin", "Vantrel AI"},
         {"rule_based", "Built-in fallback"},

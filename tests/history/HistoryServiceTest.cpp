@@ -2,6 +2,7 @@
 
 #include "HistoryTestSupport.h"
 #include "app/StorageFailureNotice.h"
+#include "support/ReadOnlyPath.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -165,7 +166,7 @@ TEST_F(HistoryServiceTest, ARowMeetingALockedFileIsWrittenOnceTheLockIsReleased)
     ASSERT_EQ(sqlite3_open((p.paths->root() / "history.sqlite").c_str(), &other), SQLITE_OK);
     ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
 
-    EXPECT_FALSE(service.saveEntry("while locked"));  // SQLite waited its two seconds
+    EXPECT_FALSE(service.saveEntry("while locked"));  // SQLite waited a moment, not the queue's whole turn
     p.loop->advance(platform::Duration{HistoryService::kLockedRetryInterval});  // one more try, still locked
     EXPECT_TRUE(p.log->contains("database is locked"));
     ASSERT_EQ(sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
@@ -182,5 +183,37 @@ TEST_F(HistoryServiceTest, ARowMeetingALockedFileIsWrittenOnceTheLockIsReleased)
     EXPECT_NE(locked.message.find("another program kept the history file locked (database is locked)"), std::string::npos);
     EXPECT_EQ(locked.message.find("disk space"), std::string::npos);
     sqlite3_close(other);
+    StorageFailureNotice::installShared(std::make_shared<StorageFailureNotice>(nullptr));  // `alerts` ends here
+}
+
+// A data folder that refuses new files (the write-ahead journal included): the entries are listed,
+// the user is told once, when the archive opens, that new ones cannot be kept, and a dictation's
+// save that then fails is not told again as a new problem.
+TEST(HistoryServiceReadOnly, EntriesAreListedAndTheUserIsToldOnceThatNewOnesCannotBeSaved) {
+    ScopedTimeZone zone{"UTC0"};
+    MemoryPlatform p;
+    const fs::path folder = p.paths->root() / "data" / "Vantrel";
+    {
+        HistoryService writer(folder / "history.sqlite");
+        ASSERT_TRUE(writer.saveEntry("first"));
+        ASSERT_TRUE(writer.saveEntry("second"));
+    }
+    std::vector<AlertDescriptor> alerts;
+    StorageFailureNotice::installShared(
+        std::make_shared<StorageFailureNotice>([&](AlertDescriptor a) { alerts.push_back(std::move(a)); }));
+    {
+        const ReadOnlyPath readOnly(folder);
+        if (!readOnly) GTEST_SKIP() << readOnly.why();
+        HistoryService service(folder / "history.sqlite");
+        const auto rows = service.fetchEntries({}, 5);
+        ASSERT_EQ(rows.size(), 2u);
+        EXPECT_EQ(rows[0].originalText, "second");
+        EXPECT_FALSE(service.saveEntry("a dictation"));
+        EXPECT_EQ(service.fetchEntries({}, 5).size(), 2u);
+    }
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0].title, "History cannot be saved");
+    EXPECT_NE(alerts[0].message.find(folder.string() + ") is read-only"), std::string::npos) << alerts[0].message;
+    EXPECT_NE(alerts[0].message.find("Dictation still works"), std::string::npos);
     StorageFailureNotice::installShared(std::make_shared<StorageFailureNotice>(nullptr));  // `alerts` ends here
 }

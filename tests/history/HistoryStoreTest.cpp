@@ -2,6 +2,7 @@
 
 #include "HistoryTestSupport.h"
 #include "app/KeptAsideNotice.h"
+#include "support/ReadOnlyPath.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -9,6 +10,8 @@
 #include <sys/stat.h>
 
 #include <fstream>
+#include <functional>
+#include <optional>
 #include <set>
 
 using namespace vantrel;
@@ -252,44 +255,117 @@ TEST_F(HistoryStoreSetup, DamagedDatabaseBehindAValidHeaderIsKeptAsideToo) {
 }
 
 // A read-only file, or a writable file in a folder that refuses the journal files: the history
-// can still be listed; saving fails and says so each time; nothing is changed.
+// can still be listed; saving fails and says so each time; nothing is changed. The folder is the
+// case where opening read-only succeeds and only the first read finds that the journal files a
+// write-ahead database needs cannot be made.
 TEST_F(HistoryStoreSetup, ArchiveThatCannotBeWrittenIsOpenedForReading) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root writes to read-only files";
     struct Case {
         const char* name;
-        fs::perms filePerms, folderPerms;
+        bool file, folder;
     };
-    const auto rw = fs::perms::owner_read | fs::perms::owner_write;
-    const Case cases[] = {
-        {"read-only file", fs::perms::owner_read, fs::perms::owner_all},
-        {"read-only folder", rw, fs::perms::owner_read | fs::perms::owner_exec},
-        {"both", fs::perms::owner_read, fs::perms::owner_read | fs::perms::owner_exec},
-    };
+    const Case cases[] = {{"read-only file", true, false}, {"read-only folder", false, true}, {"both", true, true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         fs::remove_all(file.parent_path());
-        { HistoryStore(file).insert(draft("kept", utc(2026, 3, 14))); }
+        {
+            HistoryStore writer(file);
+            writer.insert(draft("kept", utc(2026, 3, 14)));
+            writer.insert(draft("kept too", utc(2026, 3, 14, 1)));
+        }
         const auto before = fs::file_size(file);
-        fs::permissions(file, c.filePerms);
-        fs::permissions(file.parent_path(), c.folderPerms);
+        std::optional<ReadOnlyPath> fileGuard, folderGuard;
+        if (c.file && !fileGuard.emplace(file)) GTEST_SKIP() << fileGuard->why();
+        if (c.folder && !folderGuard.emplace(file.parent_path())) GTEST_SKIP() << folderGuard->why();
         p.log->clear();
         {
             HistoryStore store(file);
             EXPECT_TRUE(store.isReadOnly());
-            const auto rows = store.fetch({}, 5, utc(2026, 3, 14));
-            ASSERT_EQ(rows.size(), 1u);
-            EXPECT_EQ(rows[0].originalText, "kept");
-            EXPECT_FALSE(store.insert(draft("new", utc(2026, 3, 14))));
+            const auto rows = store.fetch({}, 5, utc(2026, 3, 14, 2));
+            ASSERT_EQ(rows.size(), 2u) << ::testing::PrintToString(loggedMessages(p));
+            EXPECT_EQ(rows[0].originalText, "kept too");
+            EXPECT_EQ(rows[1].originalText, "kept");
+            EXPECT_FALSE(store.insert(draft("new", utc(2026, 3, 14, 2))));
             const auto lines = loggedMessages(p);
-            ASSERT_EQ(lines.size(), 2u);
+            ASSERT_EQ(lines.size(), 2u) << ::testing::PrintToString(lines);
             EXPECT_EQ(lines[0], "[WARNING] History database opened read-only: new entries cannot be saved");
             EXPECT_TRUE(lines[1].starts_with("[ERROR] Failed to save history entry: ")) << lines[1];
         }
-        fs::permissions(file.parent_path(), fs::perms::owner_all);
-        fs::permissions(file, rw);
+        folderGuard.reset();
+        fileGuard.reset();
         EXPECT_EQ(fs::file_size(file), before);
         EXPECT_FALSE(fs::exists(file.string() + ".unreadable-20260314-090000"));
     }
+}
+
+// Another file put in the archive's place while the store has it open (moved over it, the file
+// moved away, an older copy restored): the next save goes to the file now at the path, never to
+// the one the path no longer leads to, and a file there that is no database is kept aside as at a
+// launch. The entries the open file held stay with it, wherever it went.
+TEST_F(HistoryStoreSetup, FileReplacedWhileOpenIsReopenedBeforeTheNextSave) {
+    const fs::path older = p.paths->root() / "older-copy.sqlite";
+    const fs::path moved = p.paths->root() / "moved-away.sqlite";
+    auto texts = [](HistoryStore& store) {
+        std::vector<std::string> out;
+        for (const auto& row : store.fetch({}, 10, utc(2026, 3, 14, 11))) out.push_back(row.originalText);
+        return out;
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> replace;
+        std::vector<std::string> rowsAfter;  // newest first
+        bool keptAside;
+    };
+    const Case cases[] = {
+        {"other bytes moved over it",
+         [&] {
+             const fs::path other = p.paths->root() / "other.bin";
+             std::ofstream(other, std::ios::binary) << std::string(8192, '\x42');
+             fs::rename(other, file);
+         },
+         {"after"},
+         true},
+        {"an older copy restored", [&] { fs::rename(older, file); }, {"after", "first"}, false},
+        {"moved away", [&] { fs::rename(file, moved); }, {"after"}, false},  // last: `moved` is read after the loop
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(file.parent_path());
+        fs::remove(older);
+        fs::remove(moved);
+        {
+            HistoryStore writer(file);
+            writer.insert(draft("first", utc(2026, 3, 14, 8)));
+        }
+        fs::copy_file(file, older);
+        HistoryStore store(file);
+        ASSERT_TRUE(store.insert(draft("second", utc(2026, 3, 14, 9))));
+        c.replace();
+        p.log->clear();
+
+        ASSERT_TRUE(store.insert(draft("after", utc(2026, 3, 14, 10))));
+        const auto lines = loggedMessages(p);
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines[0],
+                  "[WARNING] The history file was replaced while Vantrel ran; using the file now in its place");
+        EXPECT_EQ(store.keptAsideFile().has_value(), c.keptAside);
+        EXPECT_EQ(texts(store), c.rowsAfter);
+
+        // What the next launch finds at the path is what was saved: nothing to keep aside.
+        HistoryStore nextLaunch(file);
+        EXPECT_FALSE(nextLaunch.keptAsideFile());
+        EXPECT_EQ(texts(nextLaunch), c.rowsAfter);
+        if (c.keptAside) {
+            EXPECT_EQ(fs::file_size(*store.keptAsideFile()), 8192u) << "the other bytes are kept as they were";
+        }
+    }
+    HistoryStore movedFile(moved);
+    EXPECT_EQ(texts(movedFile), (std::vector<std::string>{"second", "first"}));
+
+    // Nothing changes while the file stays: no reopening, no line.
+    HistoryStore store(file);
+    p.log->clear();
+    store.insert(draft("one more", utc(2026, 3, 14, 12)));
+    EXPECT_FALSE(p.log->contains("replaced"));
 }
 
 // A database with every page readable but one: opening does not read every page (it must cost the

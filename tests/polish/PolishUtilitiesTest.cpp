@@ -76,11 +76,23 @@ TEST(SplitSentences, PiecesDelimitersAndWhitespace) {
 TEST(SplitSentences, NewlineOpensTheNextPieceAndComesBackOnce) {
     const auto s = splitSentences("First.\nSecond one.  Third");
     ASSERT_EQ(s.size(), 3u);
-    EXPECT_EQ(s[0].trailingWhitespace, "");
-    EXPECT_EQ(s[1].text, "\nSecond one");
+    EXPECT_EQ(s[0].trailingWhitespace, "\n");
+    EXPECT_EQ(s[1].text, "Second one");
     EXPECT_EQ(s[1].trailingWhitespace, "  ");
     EXPECT_EQ(s[2], (Sentence{"", "Third", "", "", false}));
     EXPECT_EQ(joinSentences(s), "First.\nSecond one.  Third");
+}
+
+// A spoken "new line" or "new paragraph" ends what was said before it, mark or no mark: the words
+// after it are a sentence of their own, and the break stays after the sentence it ends.
+TEST(SplitSentences, ALineBreakEndsASentenceWithoutAMark) {
+    const auto s = splitSentences("we ship today \n\n is it ready\n");
+    ASSERT_EQ(s.size(), 2u);
+    EXPECT_EQ(s[0], (Sentence{"", "we ship today", "", " \n\n ", false}));
+    EXPECT_EQ(s[1], (Sentence{"", "is it ready", "", "\n", false}));
+    for (const char* text :
+         {"we ship today \n\n is it ready\n", "\n\nhello", "hello.\n\n. world", "a\n", "\n", "one\r\ntwo?\n three"})
+        EXPECT_EQ(joinSentences(splitSentences(text)), text) << text;
 }
 
 TEST(SplitSentences, EdgeCases) {

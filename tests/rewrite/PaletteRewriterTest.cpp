@@ -200,7 +200,7 @@ TEST_F(PaletteRewriterTest, MessageMatrix) {
          PasteResult::ok(),
          PasteResult::ok(),
          false,
-         {"This mode needs an AI model -- nothing was changed", false},
+         {"This mode needs an AI model \u2014 nothing was changed", false},
          {}},
         {"mode without AI on the last text",
          true,
@@ -210,7 +210,7 @@ TEST_F(PaletteRewriterTest, MessageMatrix) {
          PasteResult::ok(),
          PasteResult::ok(),
          false,
-         {"This mode needs an AI model -- nothing was changed", false},
+         {"This mode needs an AI model \u2014 nothing was changed", false},
          {}},
         {"mode paste and copy failed",
          true,
@@ -274,8 +274,9 @@ TEST_F(PaletteRewriterTest, TheLogSaysWhetherTheSelectionWasReplaced) {
 
 TEST_F(PaletteRewriterTest, UnderSafeModeAModeSaysWhyAndTouchesNothing) {
     settings.safeModeEnabled = true;  // the local model is on disk and would answer
-    EXPECT_EQ(modeRun(kSelection),
-              (PaletteResult{"This mode needs Vantrel AI, which Safe Mode turns off -- nothing was changed", false}));
+    EXPECT_EQ(
+        modeRun(kSelection),
+        (PaletteResult{"This mode needs Vantrel AI, which Safe Mode turns off \u2014 nothing was changed", false}));
     EXPECT_TRUE(clipboard->calls.empty());
     EXPECT_TRUE(workspace->activations.empty());
     action(kSelection);

@@ -57,8 +57,9 @@ constexpr std::array kFolders = {
     FolderRule{"platform/linux/net", "platform"},
     FolderRule{"platform/qt", "platform platform/linux/core"},
     // The shell: launch, alerts, the composition root.
-    FolderRule{"app/shell", "ai app dictation dictation/session dictation/session/providers history platform "
-                            "platform/linux/core polish rewrite/providers speech text"},
+    FolderRule{"app/shell",
+               "ai app dictation dictation/session dictation/session/providers history platform "
+               "platform/linux/core polish rewrite/providers speech text"},
     FolderRule{"app/shell/qt", "app app/shell platform"},
     // Views: each model folder is plain C++, the view beside it draws it.
     FolderRule{"ui/design", "app"},
@@ -67,24 +68,29 @@ constexpr std::array kFolders = {
     FolderRule{"ui/main/model", "app dictation history platform text"},
     FolderRule{"ui/onboarding/model", "ai app platform"},
     FolderRule{"ui/onboarding", "ai app platform ui/design ui/onboarding/model"},
-    FolderRule{"ui/main", "ai app app/shell dictation history platform platform/qt polish ui/design "
-                          "ui/main/model ui/onboarding"},
+    FolderRule{"ui/main",
+               "ai app app/shell dictation history platform platform/qt polish ui/design "
+               "ui/main/model ui/onboarding"},
     FolderRule{"ui/menubar", "app platform platform/qt ui/design"},
     FolderRule{"ui/panels", "app dictation/session platform platform/qt rewrite/actions text ui/design"},
     FolderRule{"ui/rewrite/model", "app platform rewrite/actions snippets text"},
-    FolderRule{"ui/rewrite", "app app/shell dictation platform platform/qt rewrite rewrite/actions "
-                             "rewrite/providers snippets ui/design ui/rewrite/model"},
+    FolderRule{"ui/rewrite",
+               "app app/shell dictation platform platform/qt rewrite rewrite/actions "
+               "rewrite/providers snippets ui/design ui/rewrite/model"},
     FolderRule{"ui/settings/components", "ui/design"},
-    FolderRule{"ui/settings/model", "app platform polish ui/main/model"},
-    FolderRule{"ui/settings", "ai app dictation history platform polish rewrite/actions text ui/design "
-                              "ui/settings/components ui/settings/model"},
+    FolderRule{"ui/settings/model", "app platform polish speech ui/main/model"},
+    FolderRule{"ui/settings",
+               "ai app dictation history platform polish rewrite/actions text ui/design "
+               "ui/settings/components ui/settings/model"},
     // Entry points.
-    FolderRule{"cli", "ai app dictation dictation/session dictation/session/providers history platform "
-                      "platform/linux/audio platform/linux/core platform/linux/net platform/memory polish "
-                      "rewrite/actions snippets/service snippets/session speech"},
-    FolderRule{"main", "app app/shell app/shell/qt dictation dictation/session platform platform/linux/audio "
-                       "platform/linux/core platform/linux/desktop platform/linux/net platform/qt snippets/service "
-                       "snippets/session speech ui/design ui/library ui/main ui/menubar ui/panels ui/rewrite ui/settings"},
+    FolderRule{"cli",
+               "ai app dictation dictation/session dictation/session/providers history platform "
+               "platform/linux/audio platform/linux/core platform/linux/net platform/memory polish "
+               "rewrite/actions snippets/service snippets/session speech"},
+    FolderRule{"main",
+               "app app/shell app/shell/qt dictation dictation/session platform platform/linux/audio "
+               "platform/linux/core platform/linux/desktop platform/linux/net platform/qt snippets/service "
+               "snippets/session speech ui/design ui/library ui/main ui/menubar ui/panels ui/rewrite ui/settings"},
 };
 
 // Third-party headers that belong to one layer: a folder outside `folders` including one is a leak.

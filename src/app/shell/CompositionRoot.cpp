@@ -135,8 +135,7 @@ void CompositionRoot::build() {
     // A row written once another program let go of the file: the recent list shows it too.
     history->setLateSaveObserver([state = std::weak_ptr<AppState>(appState)] {
         Platform::mainQueue().async([state] {
-            auto s = state.lock();
-            if (s) s->setRecentTranscriptions(s->dependencies().history->fetchRecent(AppState::kRecentTranscriptionLimit));
+            if (auto s = state.lock()) s->refreshRecentTranscriptions();
         });
     });
     modelSettings_->bind(*appState);

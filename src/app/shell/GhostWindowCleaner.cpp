@@ -1,12 +1,12 @@
 #include "app/shell/GhostWindowCleaner.h"
 
-#include "app/ServiceWiring.h"
 #include "app/Logger.h"
+#include "app/ServiceWiring.h"
 #include "platform/Platform.h"
+#include "text/Format.h"
 
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 
 namespace vantrel {
 namespace {
@@ -18,20 +18,13 @@ using platform::WindowRef;
 // Doubles as the log has always shown them: a whole number keeps one decimal ("80.0"),
 // anything else its shortest exact form ("80.5").
 std::string formatCoordinate(double v) {
+    if (std::isfinite(v) && v == std::floor(v) && std::fabs(v) < 1e15) return text::fixed(v, 1);
     char buf[64];
-    if (std::isfinite(v) && v == std::floor(v) && std::fabs(v) < 1e15) {
-        std::snprintf(buf, sizeof buf, "%.1f", v);
-        return buf;
-    }
     auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
     return ec == std::errc{} ? std::string(buf, end) : std::string("nan");
 }
 
-std::string twoDecimals(double v) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%.2f", v);
-    return buf;
-}
+std::string twoDecimals(double v) { return text::fixed(v, 2); }
 
 std::string boolText(bool b) { return b ? "true" : "false"; }
 

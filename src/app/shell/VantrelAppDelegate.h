@@ -152,7 +152,7 @@ private:
     void stopFollowingDictation();
     void armCancelWhileDictateHeld(bool armed);
     static bool cancelShortcutWanted(const std::string& status);
-    void presentSetupPrompt();
+    void presentSetupPrompt(const AISetupPrompt::Facts& facts);
 
     Dependencies deps_;
     Services& services_;

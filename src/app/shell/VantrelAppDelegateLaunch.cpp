@@ -10,6 +10,8 @@
 #include "app/SystemLanguageModelAvailability.h"
 #include "app/shell/GhostWindowCleaner.h"
 #include "app/shell/HeldShortcutNotice.h"
+#include "app/shell/RefusedShortcutNotice.h"
+#include "dictation/ShortcutChange.h"
 #include "dictation/ShortcutParser.h"
 #include "dictation/ShortcutService.h"
 #include "platform/Accessibility.h"
@@ -268,6 +270,21 @@ void VantrelAppDelegate::registerShortcuts() {
             heldShortcutAlert_.reset();
         }
     };
+    // A stored shortcut Vantrel refuses (an import, a hand edit) is told, and the settings then
+    // name the one in force, so every view shows keys that work. Stored on a later turn: the
+    // registration that refused it is still under way.
+    services_.shortcuts->onStoredRefused =
+        [this, alive = std::weak_ptr<int>(lifetime_)](const StoredShortcutRefusal& refused) {
+            if (!alive.lock()) return;
+            AlertPresenter::shared().present(RefusedShortcutNotice::alert(refused, [this, alive] {
+                if (alive.lock()) showShortcutSettings();
+            }));
+            if (refused.inForce.empty()) return;
+            Platform::mainQueue().async([this, alive, action = std::string(refused.action), inForce = refused.inForce] {
+                if (alive.lock() && services_.appState && services_.shortcuts)
+                    changeStoredShortcut(*services_.appState, *services_.shortcuts, action, inForce);
+            });
+        };
     services_.shortcuts->registerAll(settings);
     // A combination the desktop holds (many bind Alt+Space to the window menu) would otherwise
     // do nothing at all when pressed: tell the user at every launch, with the way out.
@@ -309,32 +326,42 @@ void VantrelAppDelegate::showRewritePalette() {
 }
 
 void VantrelAppDelegate::promptForAISetup() {
-    const AISetupPrompt::Facts facts = services_.setupPromptFacts ? services_.setupPromptFacts() : AISetupPrompt::Facts{};
-    if (AISetupPrompt::decide(didPromptForVantrelAISetup, facts) != AISetupPrompt::Decision::askSystemModel) return;
+    const AISetupPrompt::Facts facts =
+        services_.setupPromptFacts ? services_.setupPromptFacts() : AISetupPrompt::Facts{};
+    const auto later = Platform::defaults().stringForKey(SettingsKey::setupPromptLaterSituation);
+    if (AISetupPrompt::decide(didPromptForVantrelAISetup, facts, later) != AISetupPrompt::Decision::askSystemModel)
+        return;
     const auto ask = services_.systemModelAvailable;
     if (!ask || !modelQueue_) {
-        presentSetupPrompt();
+        presentSetupPrompt(facts);
         return;
     }
-    modelQueue_->async([this, alive = std::weak_ptr<int>(lifetime_), ask] {
+    modelQueue_->async([this, alive = std::weak_ptr<int>(lifetime_), ask, facts] {
         if (ask()) return;
-        Platform::mainQueue().async([this, alive] {
-            if (alive.lock()) presentSetupPrompt();
+        Platform::mainQueue().async([this, alive, facts] {
+            if (alive.lock()) presentSetupPrompt(facts);
         });
     });
 }
 
-void VantrelAppDelegate::presentSetupPrompt() {
+void VantrelAppDelegate::presentSetupPrompt(const AISetupPrompt::Facts& facts) {
     if (didPromptForVantrelAISetup) return;
     didPromptForVantrelAISetup = true;
-    auto alert = AISetupPrompt::alert([this, alive = std::weak_ptr<int>(lifetime_)] {
+    auto setUpNow = [this, alive = std::weak_ptr<int>(lifetime_)] {
         if (!alive.lock()) return;
-        if (services_.appState) services_.appState->updateSetting(&AppSettings::localModelTier, std::string(kProTierName));
+        Platform::defaults().remove(SettingsKey::setupPromptLaterSituation);
+        if (services_.appState)
+            services_.appState->updateSetting(&AppSettings::localModelTier, std::string(kProTierName));
         showMainWindow();
         Platform::notifications().post(std::string(NotificationName::navigateToSettings));
         Platform::notifications().post(platform::Notification{
             std::string(NotificationName::navigateToPreferencesSection), PreferencesSection::aiAndModel, {}});
-    });
+    };
+    // "Later" holds across launches for as long as nothing the offer depends on changes.
+    auto later = [situation = AISetupPrompt::situation(facts)] {
+        Platform::defaults().setString(SettingsKey::setupPromptLaterSituation, situation);
+    };
+    auto alert = AISetupPrompt::alert(std::move(setUpNow), std::move(later));
     Platform::mainQueue().asyncAfter(platform::Duration{kSetupPromptDelay},
                                      [alive = std::weak_ptr<int>(lifetime_), alert = std::move(alert)] {
                                          if (alive.lock()) AlertPresenter::shared().present(alert);

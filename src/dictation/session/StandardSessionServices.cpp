@@ -115,13 +115,9 @@ public:
     void save(const session::HistoryRecord& r) override {
         store_.saveEntry(r.originalText, r.processedText, r.duration, r.model, r.audioPath, r.polishProvider);
     }
-    void refreshRecent() override {
-        std::vector<RecentTranscription> recent;
-        for (const auto& e : store_.fetchEntries(HistoryFilter{}, 5))
-            recent.push_back({e.id, e.originalText, e.processedText, e.timestamp, e.duration, e.model, e.audioPath,
-                              e.isSaved, e.polishProvider, e.confidence});
-        state_.setRecentTranscriptions(std::move(recent));
-    }
+    // The main thread asks and moves on: the read waits its turn on the history queue (behind a
+    // locked file's retries) and the list follows once it is read.
+    void refreshRecent() override { state_.refreshRecentTranscriptions(); }
 
 private:
     HistoryService& store_;

@@ -105,10 +105,12 @@ public:
         if (prompt) ++accessibilityPrompts;
         return accessibilityTrusted;
     }
+    bool hasAudioInput() const override { return audioInput; }
 
     std::atomic<PermissionStatus> microphone{PermissionStatus::Authorized};
     std::atomic<PermissionStatus> speech{PermissionStatus::Authorized};
     std::atomic<bool> accessibilityTrusted{true};
+    std::atomic<bool> audioInput{true};
     std::atomic<bool> grantOnRequest{true};
     std::atomic<int> microphoneRequests{0};
     std::atomic<int> speechRequests{0};

@@ -25,25 +25,61 @@ auto findId(std::vector<T>& list, const std::string& id) {
     return std::find_if(list.begin(), list.end(), [&](const T& item) { return item.id == id; });
 }
 
-template <typename T>
-bool containsId(const std::vector<T>& list, const std::string& id) {
-    return std::any_of(list.begin(), list.end(), [&](const T& item) { return item.id == id; });
-}
-
 // What a load would leave out is refused now, while the user can still shorten it: stored, it
 // would vanish at the next launch.
 template <typename T>
-bool refusedBeyondLimits(const T& item, std::size_t storedCount, std::size_t maxCount, bool adding, const char* what) {
-    if (!SettingsLimits::fits(item)) {
-        Logger::warning("Did not save the " + std::string(what) + " '" + item.id + "': " + SettingsLimits::tooLargeMessage(what));
-        return true;
+bool tooLarge(const T& item, const char* what) {
+    if (SettingsLimits::fits(item)) return false;
+    Logger::warning("Did not save the " + std::string(what) + " '" + item.id +
+                    "': " + SettingsLimits::tooLargeMessage(what));
+    return true;
+}
+
+void refuseOneTooMany(const std::string& id, std::size_t maxCount, const char* what) {
+    Logger::warning("Did not save the " + std::string(what) + " '" + id + "': at most " + std::to_string(maxCount) +
+                    " are kept");
+}
+
+// Switches off the first other enabled saved text with `snippet`'s cue, in the list as stored; its
+// title, or none. A switched-off saved text fires nothing, so it takes the cue from nobody: editing
+// it must not silence the enabled one the user relies on. Empty cues never fire: no conflict.
+std::optional<std::string> takeSnippetCue(std::vector<Snippet>& list, const Snippet& snippet, bool isUpdate) {
+    if (!snippet.isEnabled) return std::nullopt;
+    const std::string key = cues::cueKey(snippet.cue);
+    if (key.empty()) return std::nullopt;
+    for (auto& other : list) {
+        if ((isUpdate && other.id == snippet.id) || !other.isEnabled || other.cue != key) continue;
+        other.isEnabled = false;
+        return other.title;
     }
-    if (adding && storedCount >= maxCount) {
-        Logger::warning("Did not save the " + std::string(what) + " '" + item.id + "': at most " +
-                        std::to_string(maxCount) + " are kept");
-        return true;
+    return std::nullopt;
+}
+
+void logSnippetCueTaken(const Snippet& snippet, const std::optional<std::string>& from, bool isUpdate) {
+    if (!from) return;
+    Logger::warning(std::string(isUpdate ? "Updated snippet cue '" : "Snippet cue '") + cues::cueKey(snippet.cue) +
+                    (isUpdate ? "' conflicts with '" : "' conflicts with existing '") + *from +
+                    "' — disabling the old one");
+}
+
+// As for saved texts, but every other enabled mode with the cue is switched off; their names.
+std::vector<std::string> takeModeCue(std::vector<RewriteMode>& list, const RewriteMode& mode) {
+    std::vector<std::string> from;
+    if (!mode.isEnabled || !mode.voiceCue) return from;
+    const std::string key = cues::cueKey(*mode.voiceCue);
+    if (key.empty()) return from;
+    for (auto& other : list) {
+        if (other.id == mode.id || !other.isEnabled || !other.voiceCue || *other.voiceCue != key) continue;
+        other.isEnabled = false;
+        from.push_back(other.name);
     }
-    return false;
+    return from;
+}
+
+void logModeCueTaken(const RewriteMode& mode, const std::vector<std::string>& from) {
+    for (const auto& name : from)
+        Logger::warning("Rewrite mode cue '" + cues::cueKey(*mode.voiceCue) + "' conflicts with '" + name +
+                        "' — disabling the old one");
 }
 
 }  // namespace
@@ -107,50 +143,44 @@ std::optional<RewriteMode> SnippetService::matchRewriteMode(std::string_view tra
 }
 
 // ---- Saved texts ----------------------------------------------------------------------------
-
-void SnippetService::applySnippetCueConflict(const Snippet& snippet, bool isUpdate) {
-    // A switched-off saved text fires nothing, so it takes the cue from nobody: editing it must not
-    // silence the enabled one the user relies on.
-    if (!snippet.isEnabled) return;
-    const std::string key = cues::cueKey(snippet.cue);
-    // Empty cues never fire, so two of them are no conflict: neither saved text is switched off.
-    if (key.empty()) return;
-    const auto list = deps_.store->snippets();
-    for (const auto& other : *list) {
-        if (isUpdate && other.id == snippet.id) continue;
-        if (!other.isEnabled || other.cue != key) continue;
-        Logger::warning(std::string(isUpdate ? "Updated snippet cue '" : "Snippet cue '") + key +
-                        (isUpdate ? "' conflicts with '" : "' conflicts with existing '") + other.title +
-                        "' — disabling the old one");
-        toggleSnippetNow(other.id);
-        return;
-    }
-}
+// Every change is one edit of the list as stored when it is written (under the file's lock): the
+// limit and the cue conflicts are judged on that list, not on this process's copy, which another
+// process (an import) may have changed since. An edit may run more than once; what it reports is
+// the run that was written.
 
 void SnippetService::addSnippet(Snippet snippet) {
     onMain([this, snippet = std::move(snippet)] {
-        if (refusedBeyondLimits(snippet, deps_.store->snippets()->size(), SettingsLimits::kMaxSnippets, true, "saved text"))
-            return;
-        applySnippetCueConflict(snippet, false);
-        deps_.store->editSnippets([snippet](std::vector<Snippet>& list) {
+        if (tooLarge(snippet, "saved text")) return;
+        bool full = false;
+        std::optional<std::string> cueFrom;
+        deps_.store->editSnippets([&snippet, &full, &cueFrom](std::vector<Snippet>& list) {
+            full = list.size() >= SettingsLimits::kMaxSnippets;
+            cueFrom.reset();
+            if (full) return false;
+            cueFrom = takeSnippetCue(list, snippet, false);
             list.push_back(snippet);
             return true;
         });
+        if (full) return refuseOneTooMany(snippet.id, SettingsLimits::kMaxSnippets, "saved text");
+        logSnippetCueTaken(snippet, cueFrom, false);
     });
 }
 
 void SnippetService::updateSnippet(Snippet snippet) {
     onMain([this, snippet = std::move(snippet)] {
-        // A late update (a last-use stamp after a delete) must not switch another saved text off.
-        if (!containsId(*deps_.store->snippets(), snippet.id)) return;
-        if (refusedBeyondLimits(snippet, 0, SettingsLimits::kMaxSnippets, false, "saved text")) return;
-        applySnippetCueConflict(snippet, true);
-        deps_.store->editSnippets([snippet](std::vector<Snippet>& list) {
+        if (tooLarge(snippet, "saved text")) return;
+        std::optional<std::string> cueFrom;
+        deps_.store->editSnippets([&snippet, &cueFrom](std::vector<Snippet>& list) {
+            cueFrom.reset();
+            // A late update (a last-use stamp after a delete) must not switch another saved text off.
             auto it = findId(list, snippet.id);
             if (it == list.end()) return false;
-            *it = snippet;
+            const auto index = it - list.begin();
+            cueFrom = takeSnippetCue(list, snippet, true);
+            list[index] = snippet;
             return true;
         });
+        logSnippetCueTaken(snippet, cueFrom, true);
     });
 }
 
@@ -192,49 +222,45 @@ void SnippetService::markSnippetUsed(const std::string& id, platform::WallTime w
 // ---- Rewrite modes --------------------------------------------------------------------------
 
 void SnippetService::resolveRewriteModeCueConflicts(const RewriteMode& mode) {
-    // As for saved texts: only an enabled mode can take a cue from another.
-    if (!mode.isEnabled || !mode.voiceCue) return;
-    const std::string key = cues::cueKey(*mode.voiceCue);
-    if (key.empty()) return;
-    const auto stored = deps_.store->rewriteModes();
-    for (const auto& other : *stored)
-        if (other.id != mode.id && other.isEnabled && other.voiceCue && *other.voiceCue == key)
-            Logger::warning("Rewrite mode cue '" + key + "' conflicts with '" + other.name + "' — disabling the old one");
-    deps_.store->editRewriteModes([id = mode.id, key](std::vector<RewriteMode>& list) {
-        bool changed = false;
-        for (auto& other : list) {
-            if (other.id == id || !other.isEnabled || !other.voiceCue || *other.voiceCue != key) continue;
-            other.isEnabled = false;
-            changed = true;
-        }
-        return changed;
+    std::vector<std::string> from;
+    deps_.store->editRewriteModes([&mode, &from](std::vector<RewriteMode>& list) {
+        from = takeModeCue(list, mode);
+        return !from.empty();
     });
+    logModeCueTaken(mode, from);
 }
 
 void SnippetService::addRewriteMode(RewriteMode mode) {
     onMain([this, mode = std::move(mode)] {
-        if (refusedBeyondLimits(mode, deps_.store->rewriteModes()->size(), SettingsLimits::kMaxRewriteModes, true,
-                                "rewrite mode"))
-            return;
-        resolveRewriteModeCueConflicts(mode);
-        deps_.store->editRewriteModes([mode](std::vector<RewriteMode>& list) {
+        if (tooLarge(mode, "rewrite mode")) return;
+        bool full = false;
+        std::vector<std::string> cueFrom;
+        deps_.store->editRewriteModes([&mode, &full, &cueFrom](std::vector<RewriteMode>& list) {
+            full = list.size() >= SettingsLimits::kMaxRewriteModes;
+            cueFrom.clear();
+            if (full) return false;
+            cueFrom = takeModeCue(list, mode);
             list.push_back(mode);
             return true;
         });
+        if (full) return refuseOneTooMany(mode.id, SettingsLimits::kMaxRewriteModes, "rewrite mode");
+        logModeCueTaken(mode, cueFrom);
     });
 }
 
 void SnippetService::updateRewriteMode(RewriteMode mode) {
     onMain([this, mode = std::move(mode)] {
-        if (!containsId(*deps_.store->rewriteModes(), mode.id)) return;
-        if (refusedBeyondLimits(mode, 0, SettingsLimits::kMaxRewriteModes, false, "rewrite mode")) return;
-        resolveRewriteModeCueConflicts(mode);
-        deps_.store->editRewriteModes([mode](std::vector<RewriteMode>& list) {
+        if (tooLarge(mode, "rewrite mode")) return;
+        std::vector<std::string> cueFrom;
+        deps_.store->editRewriteModes([&mode, &cueFrom](std::vector<RewriteMode>& list) {
+            cueFrom.clear();
             auto it = findId(list, mode.id);
             if (it == list.end()) return false;
             *it = mode;
+            cueFrom = takeModeCue(list, mode);
             return true;
         });
+        logModeCueTaken(mode, cueFrom);
     });
 }
 
@@ -275,32 +301,38 @@ void SnippetService::installDefaultSnippets() {
         const std::string versionKey(kSnippetLibraryVersionKey);
         // Only a library upgrade installs: a user who deleted every saved text keeps an empty list.
         if (deps_.store->libraryVersion(versionKey) >= kSnippetLibraryVersion) return;
-        auto defaults = makeDefaultSnippets(deps_.makeId);
-        auto list = *deps_.store->snippets();
-        if (list.empty()) {
-            const auto count = defaults.size();
-            deps_.store->setSnippets(std::move(defaults));
-            deps_.store->setLibraryVersion(versionKey, kSnippetLibraryVersion);
-            Logger::info("Installed " + std::to_string(count) + " default snippets");
+        const auto defaults = makeDefaultSnippets(deps_.makeId);
+        bool wasEmpty = false;
+        int disabled = 0;
+        int added = 0;
+        deps_.store->editSnippets([&defaults, &wasEmpty, &disabled, &added](std::vector<Snippet>& list) {
+            disabled = added = 0;
+            wasEmpty = list.empty();
+            if (wasEmpty) {
+                list = defaults;
+                added = static_cast<int>(defaults.size());
+                return true;
+            }
+            for (auto& s : list) {
+                if (s.isEnabled && isLegacyDefaultCue(s.cue)) {
+                    s.isEnabled = false;
+                    ++disabled;
+                }
+            }
+            std::set<std::string> cuesInUse;
+            for (const auto& s : list) cuesInUse.insert(s.cue);
+            for (const auto& d : defaults) {
+                if (cuesInUse.count(d.cue)) continue;
+                list.push_back(d);
+                ++added;
+            }
+            return true;  // an upgrade writes the list even when nothing changed
+        });
+        deps_.store->setLibraryVersion(versionKey, kSnippetLibraryVersion);
+        if (wasEmpty) {
+            Logger::info("Installed " + std::to_string(added) + " default snippets");
             return;
         }
-        int disabled = 0;
-        for (auto& s : list) {
-            if (s.isEnabled && isLegacyDefaultCue(s.cue)) {
-                s.isEnabled = false;
-                ++disabled;
-            }
-        }
-        std::set<std::string> cuesInUse;
-        for (const auto& s : list) cuesInUse.insert(s.cue);
-        int added = 0;
-        for (auto& d : defaults) {
-            if (cuesInUse.count(d.cue)) continue;
-            list.push_back(std::move(d));
-            ++added;
-        }
-        deps_.store->setSnippets(std::move(list));
-        deps_.store->setLibraryVersion(versionKey, kSnippetLibraryVersion);
         if (disabled > 0)
             Logger::info("Disabled " + std::to_string(disabled) + " legacy default snippets on v" +
                          std::to_string(kSnippetLibraryVersion) + " install");
@@ -313,21 +345,25 @@ void SnippetService::installDefaultRewriteModes() {
     onMain([this] {
         const std::string versionKey(kRewriteModeLibraryVersionKey);
         if (deps_.store->libraryVersion(versionKey) > 0) return;
-        auto list = *deps_.store->rewriteModes();
-        std::set<std::string> ids, names;
-        for (const auto& m : list) {
-            ids.insert(m.id);
-            names.insert(text::lowercasedComposed(m.name));
-        }
         int added = 0;
-        for (auto id : kDefaultRewriteModeIds) {
+        deps_.store->editRewriteModes([&added](std::vector<RewriteMode>& list) {
+            added = 0;
+            std::set<std::string> ids, names;
+            for (const auto& m : list) {
+                ids.insert(m.id);
+                names.insert(text::lowercasedComposed(m.name));
+            }
             const auto& templates = rewriteModeTemplates();
-            auto t = std::find_if(templates.begin(), templates.end(), [&](const RewriteMode& m) { return m.id == id; });
-            if (t == templates.end() || ids.count(t->id) || names.count(text::lowercasedComposed(t->name))) continue;
-            list.push_back(*t);
-            ++added;
-        }
-        if (added > 0) deps_.store->setRewriteModes(std::move(list));
+            for (auto id : kDefaultRewriteModeIds) {
+                auto t =
+                    std::find_if(templates.begin(), templates.end(), [&](const RewriteMode& m) { return m.id == id; });
+                if (t == templates.end() || ids.count(t->id) || names.count(text::lowercasedComposed(t->name)))
+                    continue;
+                list.push_back(*t);
+                ++added;
+            }
+            return added > 0;
+        });
         deps_.store->setLibraryVersion(versionKey, kRewriteModeLibraryVersion);
         if (added > 0) Logger::info("Installed " + std::to_string(added) + " default rewrite modes");
     });

@@ -17,7 +17,7 @@ namespace vantrel {
 
 // The one place that decides when a spoken phrase fires a saved text or a rewrite mode, and the one
 // place through which both lists change. It keeps no copy of them: every operation reads the
-// store afresh and every change writes a whole list back.
+// store afresh, and every change is one edit of the list as stored when it is written.
 //
 // Threads: matching reads a snapshot and may run on any thread. Changes are serialised on the main
 // loop: called there they run at once; called elsewhere they are carried over and run in order,
@@ -74,7 +74,6 @@ public:
 private:
     void onMain(std::function<void()> work);
     std::optional<Snippet> match(std::string_view transcript, const std::optional<std::string>* bundleID) const;
-    void applySnippetCueConflict(const Snippet& snippet, bool isUpdate);
     void toggleSnippetNow(const std::string& id);
 
     Dependencies deps_;

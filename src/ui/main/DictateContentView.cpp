@@ -5,6 +5,7 @@
 #include "app/NotificationNames.h"
 #include "app/ProviderIds.h"
 #include "app/ShortcutDisplay.h"
+#include "platform/Accessibility.h"
 #include "platform/Permissions.h"
 #include "platform/Platform.h"
 #include "ui/design/SymbolIcons.h"
@@ -188,11 +189,13 @@ void DictateContentView::showEvent(QShowEvent*) {
             refresh();
             if (available || state_.dismissedSystemModelBanner()) return;
             AlertDescriptor alert;
-            alert.title = "Enable Apple Intelligence";
-            alert.message = "Vantrel uses Apple Intelligence to polish your dictation with natural, professional text.\n\n"
-                            "Enable it in System Settings to unlock:\n\u2022 Smart filler-word removal\n"
-                            "\u2022 Tone-aware rewriting\n\u2022 Natural punctuation and flow";
-            alert.primaryButton = "Open System Settings";
+            alert.title = "Enable the System Language Model";
+            alert.message =
+                "Vantrel uses the system language model to polish your dictation with natural, "
+                "professional text.\n\n"
+                "Enable it in your system's settings to unlock:\n\u2022 Smart filler-word removal\n"
+                "\u2022 Tone-aware rewriting\n\u2022 Natural punctuation and flow";
+            alert.primaryButton = "Open Settings";
             alert.primaryAction = AlertAction::custom([open = sources_.openPane] {
                 if (open) open(RowAction::openSystemModelSettings);
             });
@@ -204,18 +207,16 @@ void DictateContentView::showEvent(QShowEvent*) {
 }
 
 void DictateContentView::refreshPermissions() {
-    auto& permissions = platform::Platform::permissions();
-    microphoneGranted_ = permissions.microphoneStatus() == platform::PermissionStatus::Authorized;
-    speechGranted_ = permissions.speechRecognitionStatus() == platform::PermissionStatus::Authorized;
-    accessibilityGranted_ = permissions.isAccessibilityTrusted(false);
+    permissions_ =
+        DesktopPermissions::read(platform::Platform::permissions(), platform::Platform::current().accessibility.get());
 }
 
 DictateFacts DictateContentView::gatherFacts() const {
     const AppSettings settings = state_.settings();
     DictateFacts f;
-    f.microphoneGranted = microphoneGranted_;
-    f.speechGranted = speechGranted_;
-    f.accessibilityGranted = accessibilityGranted_;
+    f.permissions = permissions_;
+    f.dictationShortcut = settings.transcribeShortcut;
+    f.heldShortcut = state_.heldDictationShortcut();
     f.systemModel = sources_.systemModel;
     f.systemModelAvailable = systemModelAvailable_;
     if (const auto bytes = platform::Platform::systemInfo().physicalMemoryBytes(); bytes > 0) f.physicalMemoryBytes = bytes;
@@ -235,14 +236,14 @@ DictateFacts DictateContentView::gatherFacts() const {
 
 void DictateContentView::refresh() {
     facts_ = gatherFacts();
-    if (const auto& held = state_.heldDictationShortcut()) {
+    if (const auto& held = facts_.heldShortcut) {
         hero_->setText(QString::fromStdString(heldShortcutHeadline(*held)));
         heroDetail_->setText(QString::fromStdString(heldShortcutReason(*held)));
     } else {
-        hero_->setText(QString::fromStdString("Hold " + shortcutDisplayText(state_.settings().transcribeShortcut)));
+        hero_->setText(QString::fromStdString("Hold " + shortcutDisplayText(facts_.dictationShortcut)));
         heroDetail_->setText(QStringLiteral("Speak to start dictation."));
     }
-    chooseShortcut_->setVisible(state_.heldDictationShortcut().has_value());
+    chooseShortcut_->setVisible(facts_.heldShortcut.has_value());
     buildStatusRows();
     buildBanners();
     buildSmartContext();
@@ -260,13 +261,29 @@ void DictateContentView::runRowAction(RowAction action) {
     };
     switch (action) {
         case RowAction::grantMicrophone:
-            permissions.requestMicrophone([this, onMain](bool granted) { onMain([this, granted] { microphoneGranted_ = granted; }); });
+            permissions.requestMicrophone([this, onMain](bool granted) {
+                onMain([this, granted] {
+                    permissions_.microphoneGranted = granted;
+                    permissions_.audioInput = granted && platform::Platform::permissions().hasAudioInput();
+                });
+            });
+            break;
+        case RowAction::checkMicrophone:
+            refreshPermissions();
+            refresh();
             break;
         case RowAction::grantSpeech:
             permissions.requestSpeechRecognition([this, onMain](platform::PermissionStatus s) {
-                onMain([this, s] { speechGranted_ = s == platform::PermissionStatus::Authorized; });
+                onMain([this, s] { permissions_.speechGranted = s == platform::PermissionStatus::Authorized; });
             });
             break;
+        case RowAction::turnOnAccessibility:
+            if (const auto accessibility = platform::Platform::current().accessibility)
+                turnOnDesktopAccessibility(*accessibility);
+            refreshPermissions();
+            refresh();
+            break;
+        case RowAction::chooseShortcut: postOpenSettings(PreferencesSection::shortcuts); break;
         case RowAction::openAIModelSettings:
             postOpenSettings(PreferencesSection::aiAndModel);
             break;
@@ -399,7 +416,8 @@ void DictateContentView::buildSmartContext() {
 
 void DictateContentView::buildFooter() {
     clearLayout(footer_);
-    const auto status = DictateReadiness::footerStatus(state_.isRecording(), state_.isTranscribing(), state_.isProcessing());
+    const auto status = DictateReadiness::footerStatus(state_.isRecording(), state_.isTranscribing(),
+                                                       state_.isProcessing(), DictateReadiness::canDictate(facts_));
     auto* row = new QHBoxLayout;
     row->setSpacing(16);
     auto* indicator = new QHBoxLayout;

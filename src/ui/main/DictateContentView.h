@@ -74,9 +74,7 @@ private:
     DictateSources sources_;
     DictateFacts facts_;
     bool permissionsRead_ = false;
-    bool microphoneGranted_ = false;
-    bool speechGranted_ = false;
-    bool accessibilityGranted_ = false;
+    DesktopPermissions permissions_;
     bool systemModelAvailable_ = false;
 
     QLabel* hero_ = nullptr;

@@ -19,12 +19,15 @@ platform::WindowRef ShellWindows::makeMainWindow(const platform::WindowDescripto
     auto* window = new platform::StandardWindow(descriptor, "MainWindow");
     window->setContentWidget(new MainContentView(AppState::shared(), pages_));
     mainWindow_ = window;
+    windowMade_ = true;
     return windowSystem_->adopt(window);
 }
 
 std::optional<QWidget*> ShellWindows::alertHost() const {
     if (mainWindow_ && mainWindow_->isVisible()) return mainWindow_.data();
     if (onboardingWindow_ && onboardingWindow_->isVisible()) return std::nullopt;
+    // At launch the first window is still to come: a dialog of its own now would open behind it.
+    if (!windowMade_) return std::nullopt;
     return nullptr;
 }
 
@@ -39,6 +42,7 @@ platform::WindowRef ShellWindows::makeOnboardingWindow(const platform::WindowDes
     };
     window->setContentWidget(new SimplifiedOnboardingView(std::move(services)));
     onboardingWindow_ = window;
+    windowMade_ = true;
     return windowSystem_->adopt(window);
 }
 

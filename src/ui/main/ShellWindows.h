@@ -24,7 +24,8 @@ public:
     platform::WindowRef makeOnboardingWindow(const platform::WindowDescriptor& descriptor) override;
 
     // Where an alert goes now: the main window when it is on screen; not yet while only the
-    // onboarding is (it says what needs saying in its own steps); otherwise a dialog of its own.
+    // onboarding is (it says what needs saying in its own steps) or while the launch has not made
+    // its first window; otherwise a dialog of its own.
     std::optional<QWidget*> alertHost() const;
 
 private:
@@ -32,6 +33,7 @@ private:
     MainWindowPages pages_;
     QPointer<QWidget> mainWindow_;
     QPointer<QWidget> onboardingWindow_;
+    bool windowMade_ = false;
 };
 
 }  // namespace vantrel::ui

@@ -48,7 +48,9 @@ void MenuBarPopoverModel::notifyChanged() {
 }
 
 void MenuBarPopoverModel::appeared() {
-    if (auto history = state_.dependencies().history) state_.setRecentTranscriptions(history->fetchRecent(kRecentLimit));
+    // The popover opens with the list the state holds; a newer one replaces it once the history
+    // queue gets to the read, so a locked or busy history file never holds up the opening.
+    state_.refreshRecentTranscriptions();
     if (clock_) clock_->cancel();
     clock_ = platform::Platform::mainQueue().scheduleRepeating(platform::Duration(kClockInterval),
                                                                [this] { refreshElapsedTime(); });
@@ -113,7 +115,10 @@ std::string MenuBarPopoverModel::polishingTitle() const {
 
 std::string MenuBarPopoverModel::accessibilityLabel() const {
     switch (layout()) {
-        case PopoverLayout::rest: return "Vantrel menu - ready to dictate";
+        // Not "ready" while a press of the shortcut never reaches Vantrel.
+        case PopoverLayout::rest:
+            return shortcutHeld() ? "Vantrel menu - " + heldShortcutHeadline(*state_.heldDictationShortcut())
+                                  : "Vantrel menu - ready to dictate";
         case PopoverLayout::recording: return "Vantrel menu - recording in progress";
         case PopoverLayout::polishing: return "Vantrel menu - polishing with " + polishingProviderName(currentProvider(), readiness());
     }

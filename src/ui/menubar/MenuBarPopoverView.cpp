@@ -487,7 +487,8 @@ void MenuBarPopoverView::refresh() {
         const std::string label = model_.providerLabel();
         picker_->setProvider(qs(label), model_.providerNotReady());
         // What the pill shows, for those who hear it rather than see it.
-        picker_->setAccessibleDescription(qs(label + ". Choose Apple Intelligence, Vantrel AI or built-in polishing"));
+        picker_->setAccessibleDescription(
+            qs(label + ". Choose the system language model, Vantrel AI or built-in polishing"));
     }
     elapsed_->setText(qs(model_.elapsedTime()));
     {

@@ -1,6 +1,7 @@
 #include "ui/menubar/ProviderPicker.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 
 namespace vantrel::ui {
@@ -13,7 +14,7 @@ struct ProviderNames {
     std::string_view inLine;   // within a sentence
 };
 constexpr std::array<ProviderNames, 4> kProviderNames{{
-    {kSystemModelProviderId, "Apple Intelligence", "Apple Intelligence"},
+    {kSystemModelProviderId, kSystemModelDisplayName, "the system language model"},
     {kLocalModelProviderId, "Vantrel AI", "Vantrel AI"},
     {kRuleBasedProviderId, "Built-in polishing", "built-in polishing"},
     {"", "No polishing", "no polishing"},
@@ -45,7 +46,7 @@ std::string polishingProviderName(std::string_view current, ProviderReadiness r)
 
 std::array<ProviderMenuItem, 3> providerMenuItems(std::string_view current, ProviderReadiness r) {
     return {{
-        {r.systemModelAvailable ? "Apple Intelligence" : "Apple Intelligence (not on this computer)",
+        {r.systemModelAvailable ? std::string(kSystemModelDisplayName) : std::string(kSystemModelUnavailableName),
          std::string(kSystemModelProviderId), current == kSystemModelProviderId, r.systemModelAvailable,
          "[TRAY PICKER] Apple Intelligence selected"},
         {"Vantrel AI", std::string(kLocalModelProviderId), current == kLocalModelProviderId, r.localModelReady,
@@ -68,10 +69,11 @@ platform::Rect providerMenuFrame(platform::Rect anchor, double menuWidth, double
 }
 
 std::string presentingMenuLogLine(double x, double y, ProviderReadiness r, std::string_view current) {
+    // As printf's %g would write it, but never with the locale's decimal comma.
     auto number = [](double v) {
         char buf[32];
-        std::snprintf(buf, sizeof buf, "%g", v);
-        std::string s(buf);
+        const auto [end, error] = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, 6);
+        std::string s(buf, error == std::errc() ? end : buf);
         if (s.find('.') == std::string::npos && s.find('e') == std::string::npos) s += ".0";
         return s;
     };

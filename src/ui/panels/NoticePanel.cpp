@@ -2,6 +2,8 @@
 
 #include "platform/qt/WorkArea.h"
 #include "ui/design/ReadingTime.h"
+#include "ui/panels/PanelGeometry.h"
+#include "ui/panels/PreviewPopupView.h"
 
 #include <QLabel>
 #include <QTimer>
@@ -13,7 +15,6 @@ namespace vantrel::ui::panels {
 
 namespace {
 constexpr int kWidth = 380;
-constexpr int kTopInset = 40;
 }  // namespace
 
 NoticePanel::NoticePanel(std::shared_ptr<platform::Workspace> workspace)
@@ -47,13 +48,24 @@ NoticePanel::NoticePanel(std::shared_ptr<platform::Workspace> workspace)
 void NoticePanel::showNotice(const std::string& title, const std::string& message) {
     title_->setText(QString::fromStdString(title));
     message_->setText(QString::fromStdString(message));
-    // On the monitor of the window the user works in, wholly inside its free area.
+    // On the monitor of the window the user works in, wholly inside its free area, and clear of
+    // where a preview of the same dictation opens.
     const QRect area = platform::workAreaOfActiveWindow(workspace_.get());
-    setFixedWidth(area.isEmpty() ? kWidth : std::min(kWidth, area.width()));
-    adjustSize();
-    if (!area.isEmpty()) {
-        const QRect wanted(QPoint(area.center().x() - width() / 2, area.y() + kTopInset), size());
-        setGeometry(platform::fitInside(wanted, area));
+    if (area.isEmpty()) {
+        setFixedWidth(kWidth);
+        adjustSize();
+    } else {
+        const PanelRect free{double(area.x()), double(area.y()), double(area.width()), double(area.height())};
+        const auto heightAt = [this](double width) {
+            setFixedWidth(static_cast<int>(width));
+            adjustSize();
+            return static_cast<double>(height());
+        };
+        const PanelRect frame =
+            noticeFrame(free, kWidth, heightAt, PreviewPopupView::kWidth, PreviewPopupView::kHeight);
+        setFixedWidth(static_cast<int>(frame.width));
+        adjustSize();
+        setGeometry(platform::fitInside(QRect(QPoint(int(frame.x), int(frame.y)), size()), area));
     }
     setAlphaValue(0);
     fadeIn(0.2);

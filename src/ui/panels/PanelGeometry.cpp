@@ -45,4 +45,26 @@ PanelPoint previewOrigin(const PanelRect& v, double width, double height) {
     return {x, y};
 }
 
+PanelRect noticeFrame(const PanelRect& v, double width, const std::function<double(double)>& heightFor,
+                      double previewWidth, double previewHeight) {
+    width = std::min(width, v.width);
+    const double height = heightFor(width);
+    const double x = std::clamp(v.midX() - width / 2, v.x, std::max(v.x, v.maxX() - width));
+    const PanelPoint p = previewOrigin(v, previewWidth, previewHeight);
+    const PanelRect preview{p.x, p.y, previewWidth, previewHeight};
+    const double top = v.y + kNoticeTopInset;
+    if (top + height + kNoticeGap <= preview.y) return {x, top, width, height};
+    if (preview.y - kNoticeGap - height >= v.y) return {x, preview.y - kNoticeGap - height, width, height};
+    // Beside it, on the wider side, at the designed height.
+    const double left = preview.x - v.x - kNoticeGap - kNoticeEdgeInset;
+    const double right = v.maxX() - preview.maxX() - kNoticeGap - kNoticeEdgeInset;
+    if (const double room = std::min(width, std::max(left, right)); room >= kNoticeMinimumWidth) {
+        const double h = std::min(heightFor(room), v.height);
+        const double at = left >= right ? preview.x - kNoticeGap - room : preview.maxX() + kNoticeGap;
+        return {at, std::clamp(top, v.y, v.maxY() - h), room, h};
+    }
+    if (preview.maxY() + kNoticeGap + height <= v.maxY()) return {x, preview.maxY() + kNoticeGap, width, height};
+    return {x, std::max(v.y, v.maxY() - height), width, height};
+}
+
 }  // namespace vantrel::ui::panels

@@ -2,6 +2,7 @@
 
 #include "app/SettingsEnumerations.h"
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -48,5 +49,22 @@ PanelPoint overlayOrigin(OverlayPosition position, const PanelRect& available, d
 // moved up or in as far as it takes to lie wholly inside the free area (a 768 px screen with a
 // panel has no room for 120 px above a tall popup); the top-left stays inside when nothing fits.
 PanelPoint previewOrigin(const PanelRect& available, double width, double height);
+
+// Distance between the top of the free area and a notice; between a notice and the edge of the free
+// area beside the preview; and between a notice and the preview's card, whose shadow reaches
+// about this far (drawn black where no compositor runs).
+inline constexpr double kNoticeTopInset = 40;
+inline constexpr double kNoticeEdgeInset = 12;
+inline constexpr double kNoticeGap = 36;
+// Narrower than this, a notice beside the preview would be a column of single words.
+inline constexpr double kNoticeMinimumWidth = 280;
+
+// Where a notice goes: centred, 40 px below the top of the free area, unless the preview (of
+// `previewWidth` by `previewHeight`, placed by previewOrigin) would cover it there. A notice often
+// comes with the preview (a microphone lost mid-dictation), and the preview takes the front: the
+// notice then sits just above the preview, else beside it (narrowed to the room there), else just
+// below it, else at the bottom of the free area. `heightFor` gives the notice's height at a width.
+PanelRect noticeFrame(const PanelRect& available, double width, const std::function<double(double)>& heightFor,
+                      double previewWidth, double previewHeight);
 
 }  // namespace vantrel::ui::panels

@@ -237,7 +237,8 @@ void PreferencesAIAndModelView::buildPolishOptions() {
     };
     protection->addRow(new SettingsRow(QStringLiteral("Protected words"), QStringLiteral("Comma-separated words to preserve verbatim"),
                                        wordField(&AppSettings::protectedWords, QStringLiteral("e.g. AcmeCorp, Jira"))));
-    protection->addRow(new SettingsRow(QStringLiteral("Custom keywords"), QStringLiteral("Comma-added terms to protect from changes"),
+    protection->addRow(new SettingsRow(QStringLiteral("Custom keywords"),
+                                       QStringLiteral("Comma-separated terms to listen for and keep as written"),
                                        wordField(&AppSettings::customKeywords, QStringLiteral("e.g. PRD, OKR"))));
     add(protection);
 

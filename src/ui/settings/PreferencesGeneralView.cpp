@@ -2,7 +2,9 @@
 
 #include "app/NotificationNames.h"
 #include "platform/Platform.h"
+#include "platform/SpeechRecognizer.h"
 #include "ui/design/ThemeButton.h"
+#include "ui/settings/model/LanguageChoices.h"
 #include "ui/settings/model/PageVisibility.h"
 #include "ui/settings/model/SettingsChoices.h"
 
@@ -10,6 +12,7 @@
 #include <QDesktopServices>
 #include <QHBoxLayout>
 #include <QPushButton>
+#include <QStandardItemModel>
 #include <QUrl>
 
 namespace vantrel::ui::settings {
@@ -25,10 +28,7 @@ PreferencesGeneralView::PreferencesGeneralView(AppState& appState, QWidget* pare
                                                                enumPicker(&AppSettings::audioFeedbackStyle, 160)));
     recording->addRow(new SettingsRow(QStringLiteral("Auto-correct hesitations"), QStringLiteral("Remove um, uh, false starts"),
                                       toggle(&AppSettings::autoCorrectHesitations)));
-    recording->addRow(new SettingsRow(
-        QStringLiteral("Transcription language"), QStringLiteral("Language used for speech recognition"),
-        choicePicker(kLanguageChoices, choiceIndex(kLanguageChoices, settings_.selectedLanguage), 160,
-                     [this](std::string_view code) { store(&AppSettings::selectedLanguage, std::string(code)); })));
+    recording->addRow(languageRow());
     add(recording);
 
     add(new SettingsGroupHeader(QStringLiteral("Output")));
@@ -57,6 +57,29 @@ PreferencesGeneralView::PreferencesGeneralView(AppState& appState, QWidget* pare
     add(new SettingsGroupHeader(QStringLiteral("About")));
     add(aboutCard());
     refresh();
+}
+
+// Only the languages recognition follows here are offered; a stored one it would not follow still
+// shows, greyed, saying what it is recognised as.
+SettingsRow* PreferencesGeneralView::languageRow() {
+    const auto recognizer = platform::Platform::current().speechRecognizer;
+    const auto choices = languageChoices(
+        settings_.selectedLanguage,
+        [recognizer](const std::string& locale) { return recognizer && recognizer->recognizer(locale) != nullptr; },
+        recognizer ? recognizer->systemLocaleIdentifier() : std::string());
+    std::vector<Choice<std::string>> items;
+    std::optional<std::size_t> current;
+    for (const auto& choice : choices) {
+        if (choice.value == settings_.selectedLanguage) current = items.size();
+        items.push_back({choice.label, choice.value});
+    }
+    auto* picker = choicePicker(items, current, 240,
+                                [this](const std::string& code) { store(&AppSettings::selectedLanguage, code); });
+    if (auto* model = qobject_cast<QStandardItemModel*>(picker->model()))
+        for (std::size_t i = 0; i < choices.size(); ++i)
+            if (auto* item = model->item(static_cast<int>(i))) item->setEnabled(choices[i].offered);
+    return new SettingsRow(QStringLiteral("Transcription language"),
+                           QString::fromStdString(languageRowSubtitle(choices)), picker);
 }
 
 void PreferencesGeneralView::refresh() {

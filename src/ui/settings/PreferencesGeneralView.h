@@ -16,6 +16,7 @@ protected:
 
 private:
     QWidget* aboutCard();
+    SettingsRow* languageRow();
 
     QWidget* feedbackStyle_ = nullptr;    // the row and its divider
     QWidget* overlayPosition_ = nullptr;

@@ -45,18 +45,43 @@ struct RecordingTarget final : AlertActionTarget {
 
 }  // namespace
 
-TEST_F(AlertPresenterTest, NewestAlertWinsAndOnlyItsOwnIdDismissesIt) {
+// Two alerts at one launch (a damaged file kept aside, then the model setup prompt): the second
+// waits for the first to be answered instead of replacing it, and a dismiss reaches only its own.
+TEST_F(AlertPresenterTest, AlertsWaitTheirTurnAndOnlyTheirOwnIdDismissesThem) {
     const auto a = alert("A");
     const auto b = alert("B");
+    const auto c = alert("C");
     presenter->dismiss(a.id);  // nothing up: nothing happens
     presenter->present(a);
     presenter->present(b);
+    presenter->present(c);
+    EXPECT_EQ(presenter->current()->title, "A");
+    ASSERT_EQ(presenter->waiting().size(), 2u);
+    presenter->dismiss(c.id);  // a waiting alert withdrawn by its raiser never comes up
+    presenter->dismiss(Uuid::random());
+    EXPECT_EQ(presenter->current()->title, "A");
+    presenter->dismiss(a.id);
     EXPECT_EQ(presenter->current()->title, "B");
-    presenter->dismiss(a.id);  // late dismiss of the replaced alert
+    presenter->dismiss(a.id);  // late dismiss of the answered alert
     EXPECT_EQ(presenter->current()->title, "B");
     presenter->dismiss(b.id);
     EXPECT_FALSE(presenter->current());
+    EXPECT_TRUE(presenter->waiting().empty());
     EXPECT_EQ(seen, (std::vector<std::optional<std::string>>{"A", "B", std::nullopt}));
+}
+
+// The same alert raised again (a permission missing at every press) is answered once, whether it
+// is up or still waiting.
+TEST_F(AlertPresenterTest, AnAlertSayingTheSameAsOneHeldIsNotQueuedAgain) {
+    presenter->present(alert("Up"));
+    presenter->present(alert("Microphone Permission Required"));
+    presenter->present(alert("Microphone Permission Required"));
+    presenter->present(alert("Up"));
+    EXPECT_EQ(presenter->waiting().size(), 1u);
+    auto other = alert("Microphone Permission Required");
+    other.message = "another reason";
+    presenter->present(other);
+    EXPECT_EQ(presenter->waiting().size(), 2u);
 }
 
 TEST_F(AlertPresenterTest, PresentingTheSameDescriptorTwiceNotifiesOnce) {
@@ -85,29 +110,30 @@ TEST_F(AlertPresenterTest, CallsFromOtherThreadsTakeEffectOnTheMainLoopInTheirOr
                 auto a = alert(std::to_string(t) + ":" + std::to_string(i));
                 const auto id = a.id;
                 presenter->present(std::move(a));
+                // Each thread withdraws its last alert right after raising it.
                 if (i == kPerThread - 1) presenter->dismiss(id);
             }
         });
     // Drain on the main (test) thread while the workers are still posting.
-    while (seen.size() < kThreads * kPerThread / 2) platform.loop->runUntilIdle();
+    for (int spins = 0; spins < 1000 && presenter->waiting().size() < 10; ++spins) platform.loop->runUntilIdle();
     for (auto& th : threads) th.join();
-    EXPECT_TRUE(presenter->current() == std::nullopt || !seen.empty());
     platform.loop->runUntilIdle();
 
-    // Every alert was current once, each thread's alerts in the order that thread raised them.
+    // Answering them one by one brings up every alert that was not withdrawn, each thread's in the
+    // order that thread raised them.
+    while (presenter->current()) presenter->dismiss(presenter->current()->id);
     std::map<int, int> next;
-    int presents = 0;
+    int shown = 0;
     for (const auto& title : seen) {
         if (!title) continue;
-        ++presents;
+        ++shown;
         const int t = std::stoi(title->substr(0, title->find(':')));
         const int i = std::stoi(title->substr(title->find(':') + 1));
         EXPECT_EQ(i, next[t]) << "thread " << t;
         next[t] = i + 1;
     }
-    EXPECT_EQ(presents, kThreads * kPerThread);
-    // The last alert raised anywhere was dismissed by its own thread afterwards, so none is left.
-    EXPECT_FALSE(presenter->current());
+    EXPECT_EQ(shown, kThreads * (kPerThread - 1));
+    for (int t = 0; t < kThreads; ++t) EXPECT_EQ(next[t], kPerThread - 1) << "thread " << t;
 }
 
 TEST_F(AlertPresenterTest, PresenterGoneBeforeTheHopRunsMeansNothingHappens) {

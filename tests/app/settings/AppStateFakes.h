@@ -45,7 +45,21 @@ public:
         fetchLimits.push_back(limit);
         return std::vector<RecentTranscription>(entries.begin(), entries.begin() + std::min(limit, entries.size()));
     }
-    void enforceRetention(std::optional<std::int64_t> days) override { retentionCalls.push_back(days); }
+    // Deletes as the archive does: entries older than `days` days by the platform's clock.
+    void enforceRetention(std::optional<std::int64_t> days) override {
+        retentionCalls.push_back(days);
+        if (!days || *days <= 0) return;
+        const auto cutoff = platform::Platform::clock().wallNow() - std::chrono::hours(24 * *days);
+        std::erase_if(entries, [&](const RecentTranscription& e) { return e.timestamp < cutoff; });
+    }
+    // An entry saved `days` days ago.
+    void addEntry(int days) {
+        RecentTranscription entry;
+        entry.id = static_cast<std::int64_t>(entries.size()) + 1;
+        entry.originalText = "saved " + std::to_string(days) + " days ago";
+        entry.timestamp = platform::Platform::clock().wallNow() - std::chrono::hours(24 * days);
+        entries.push_back(entry);
+    }
 
     std::vector<RecentTranscription> entries;
     std::vector<std::size_t> fetchLimits;

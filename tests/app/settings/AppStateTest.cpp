@@ -39,7 +39,7 @@ TEST_F(AppStateTest, InitialValuesAndTheFiveNewestEntries) {
     EXPECT_EQ(state->liveTranscriptionText(), "");
     EXPECT_FALSE(state->lastPasteError());
     EXPECT_FALSE(state->hasIdleUnloadTimer());
-    EXPECT_EQ(history->fetchLimits, std::vector<std::size_t>{5});
+    EXPECT_EQ(history->fetchLimits.back(), 5u);
     ASSERT_EQ(state->recentTranscriptions().size(), 5u);
     EXPECT_EQ(state->recentTranscriptions().front().id, 7);
 }
@@ -262,5 +262,37 @@ TEST(AppStateRetention, OnlyARetentionTheUserChoseAndVantrelCouldReadDeletesHist
             EXPECT_EQ(alerts.size(), c.told ? 1u : 0u);
         }
         KeptAsideNotice::installShared(std::make_shared<KeptAsideNotice>(nullptr));  // `alerts` ends here
+    }
+}
+
+// A key a stored document lacks (an import, a hand-written file) reads as it would on a new
+// document of this machine: without a system language model, naming it would announce a fallback
+// at every dictation. A key that is present keeps what it holds.
+TEST(AppStateMissingKeys, AMissingKeyGetsThisMachinesFirstRunValue) {
+    struct Case {
+        const char* document;
+        bool systemModel;
+        const char* provider;
+    } cases[] = {
+        {R"({"showOverlay":false})", false, "rule_based"},
+        {R"({"showOverlay":false,"postProcessProviderId":null})", false, "rule_based"},
+        {R"({"showOverlay":false})", true, "apple_intelligence"},
+        {R"({"showOverlay":false,"postProcessProviderId":"apple_intelligence"})", false, "apple_intelligence"},
+        {R"({"showOverlay":false,"postProcessProviderId":"mlx_tamrin"})", false, "mlx_tamrin"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.document) + (c.systemModel ? " with" : " without") + " a system model");
+        AppStateHarness harness;
+        harness.systemModel->available = c.systemModel;
+        harness.storeDocument(c.document);
+        AppState state(harness.dependencies());
+        EXPECT_EQ(state.settings().postProcessProviderId, c.provider);
+        EXPECT_FALSE(state.settings().showOverlay);
+
+        // The same when the document changes under the running state (an import).
+        harness.storeDocument(R"({"showTrayIcon":false})");
+        state.reloadStoredSettingsIfChanged();
+        EXPECT_EQ(state.settings().postProcessProviderId, c.systemModel ? "apple_intelligence" : "rule_based");
+        EXPECT_FALSE(state.settings().showTrayIcon);
     }
 }

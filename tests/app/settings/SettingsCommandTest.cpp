@@ -131,7 +131,8 @@ TEST_F(SettingsCommand, DamagedDocumentShowsDefaultsAndSaysWhereItWouldBeKept) {
     ASSERT_EQ(run("import " + quoted(damaged.string()) + " --defaults-file " + quoted(defaultsFile.string())).status, 0);
     const auto shown = run("show --defaults-file " + quoted(defaultsFile.string()));
     ASSERT_EQ(shown.status, 0) << shown.err;
-    vantrel::AppSettings expected;  // defaults, after the tier migration on a machine without a model
+    // A new document of this machine, after the tier migration on a machine without a model.
+    vantrel::AppSettings expected = vantrel::AppSettings::firstRun(false);
     expected.historyRetentionDays = -1;  // not in the document: nothing is deleted until the user chooses
     EXPECT_EQ(shown.out, expected.encode() + "\n");
     EXPECT_NE(shown.err.find("[WARNING] Settings document has values that could not be read (pasteMethod: not a "
@@ -246,4 +247,45 @@ TEST_F(SettingsCommand, ImportChecksTheFileFirstAndNamesWhatWillFallBack) {
     EXPECT_NE(r.out.find("takes its default: showOverlay: expected a Boolean"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("not kept: snippets: only the first 1000 of 1200 kept"), std::string::npos) << r.out;
     EXPECT_EQ(storedDocument(defaultsFile), many);
+}
+
+// An import replaces the whole document: the one it replaces is kept, and what the new one lacks of
+// the user's saved texts, modes and vocabulary is named. A key it lacks reads as on a new document
+// of this machine; a shortcut Vantrel would refuse is named with what is used instead.
+TEST_F(SettingsCommand, ImportKeepsWhatItReplacesAndNamesWhatItDropsOrRefuses) {
+    const std::string before =
+        R"({"snippets":[{"id":"S1","title":"My signature","cue":"my signature","content":"Best"},)"
+        R"({"id":"S2","title":"Standup","cue":"standup","content":"Yesterday"}],)"
+        R"("rewriteModes":[{"id":"M1","name":"Pirate voice","prompt":"Arr"}],)"
+        R"("customKeywords":["Kubernetes"],"customReplacements":{"jay son":"JSON"},"protectedWords":["Vantrel"]})";
+    const auto original = writeDocument("before.json", before);
+    const auto first = run("import " + quoted(original.string()) + " --defaults-file " + quoted(defaultsFile.string()));
+    ASSERT_EQ(first.status, 0) << first.err;
+    EXPECT_EQ(first.out.find("kept in"), std::string::npos) << "nothing was replaced";
+
+    const auto partial = writeDocument(
+        "partial.json", R"({"showOverlay":false,"transcribeShortcut":"q",)"
+                        R"("snippets":[{"id":"S2","title":"Standup, edited","cue":"standup","content":"x"}]})");
+    const auto r = run("import " + quoted(partial.string()) + " --defaults-file " + quoted(defaultsFile.string()));
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string keptLine = "the settings it replaces are kept in ";
+    const auto at = r.out.find(keptLine);
+    ASSERT_NE(at, std::string::npos) << r.out;
+    const fs::path kept = r.out.substr(at + keptLine.size(), r.out.find('\n', at) - at - keptLine.size());
+    EXPECT_EQ(kept.parent_path(), defaultsFile.parent_path());
+    EXPECT_EQ(readFile(kept), before);
+    for (const char* line :
+         {"drops 1 saved text: \"My signature\"\n", "drops 1 rewrite mode: \"Pirate voice\"\n",
+          "drops 1 protected word: \"Vantrel\"\n", "drops 1 custom keyword: \"Kubernetes\"\n",
+          "drops 1 replacement: \"jay son\"\n",
+          "refused: transcribeShortcut \"q\": Q needs Ctrl, Alt or Super: on its own it would take over "
+          "ordinary typing. Vantrel uses \"option+space\" instead\n"})
+        EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
+    EXPECT_EQ(r.out.find("Standup"), std::string::npos) << "an edited record is not dropped";
+    EXPECT_EQ(storedDocument(defaultsFile), readFile(partial));
+
+    const auto shown = run("show --defaults-file " + quoted(defaultsFile.string()));
+    ASSERT_EQ(shown.status, 0) << shown.err;
+    EXPECT_EQ(nlohmann::json::parse(shown.out)["postProcessProviderId"], vantrel::kRuleBasedProviderId)
+        << "a missing key reads as on a new document of this machine";
 }

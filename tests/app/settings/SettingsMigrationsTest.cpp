@@ -145,8 +145,10 @@ TEST_F(SettingsMigrationsTest, Table) {
          .flagsAfter = {SettingsMigrations::kProviderToSystemModelFlag, SettingsMigrations::kTo15BModelFlag,
                         SettingsMigrations::kLocalModelTierByMemoryFlag},
          .logged = {"[INFO] Polish provider migration deferred: no AI provider available yet"}},
+        // A document that names no provider reads as a new one on this machine, and keeps it later.
         {.name = "old size 1B resets the download state and stays as stored",
          .document = R"({"mlTamrinModelSize":"1B","mlTamrinDownloaded":true})",
+         .provider = "rule_based",
          .size = "1B",
          .logged = {kReset, kNotCached},
          .notLogged = {"Migrating Vantrel AI selected model"}},
@@ -161,6 +163,7 @@ TEST_F(SettingsMigrationsTest, Table) {
          .document = R"({"mlTamrinModelSize":"lite","mlTamrinDownloaded":true})",
          .memory = 8 * kGiB - 1,
          .cachedTiers = {LocalModelTier::lite},
+         .provider = "rule_based",
          .size = "lite",
          .notLogged = {"Vantrel AI", kNotCached}},
         {.name = "unreadable memory size counts as large",
@@ -171,6 +174,7 @@ TEST_F(SettingsMigrationsTest, Table) {
          .notLogged = {kNotCached}},
         {.name = "lite selected with nothing on disk moves to pro",
          .document = R"({"mlTamrinModelSize":"lite","mlTamrinDownloaded":true})",
+         .provider = "rule_based",
          .logged = {"[INFO] Migrating Vantrel AI selected model to pro", kNotCached}},
         {.name = "flags already set: nothing runs",
          .document = R"({"postProcessProviderId":"rule_based","mlTamrinModelSize":"3B","mlTamrinDownloaded":true})",
@@ -227,6 +231,7 @@ TEST_F(SettingsMigrationsTest, OldModelCacheIsRemovedOnlyFromVantrelsOwnFolder) 
     run({.name = "old cache present",
          .document = R"({"mlTamrinDownloaded":true})",
          .oldCache = true,
+         .provider = "rule_based",
          .logged = {"[INFO] Removed old Qwen 0.5B model cache: " + ownCache().string(), kReset}});
     EXPECT_FALSE(fs::exists(ownCache()));
     EXPECT_TRUE(fs::exists(foreignHub));

@@ -95,7 +95,8 @@ TEST_F(AlertDialogsTest, APressDismissesAndThenPerformsTheButtonsAction) {
     EXPECT_EQ(dialogs.dialog(), nullptr);
 }
 
-TEST_F(AlertDialogsTest, ANewerAlertReplacesTheDialogAndDismissingClosesIt) {
+// A second alert waits behind the one on screen and comes up once that one is answered.
+TEST_F(AlertDialogsTest, ANewerAlertWaitsForTheOneOnScreenAndDismissingClosesIt) {
     AlertDialogs dialogs(*presenter);
     AlertDescriptor first;
     first.title = "First";
@@ -107,6 +108,10 @@ TEST_F(AlertDialogsTest, ANewerAlertReplacesTheDialogAndDismissingClosesIt) {
     AlertDescriptor second;
     second.title = "Second";
     presenter->present(second);
+    ASSERT_NE(dialogs.dialog(), nullptr);
+    EXPECT_EQ(dialogs.dialog()->windowTitle(), "First");
+    buttonTitled(dialogs.dialog(), "OK")->click();
+    QCoreApplication::processEvents();
     ASSERT_NE(dialogs.dialog(), nullptr);
     EXPECT_EQ(dialogs.dialog()->windowTitle(), "Second");
 
@@ -170,6 +175,7 @@ TEST_F(AlertDialogsTest, TheHostIsAskedForEachAlertAndNoWindowMeansADialogOfItsO
     ASSERT_TRUE(vantrel::testing::processEventsUntil([&] { return dialogs.dialog() != nullptr; }));
     EXPECT_EQ(dialogs.dialog()->parentWidget(), nullptr);
     EXPECT_EQ(dialogs.dialog()->icon(), QMessageBox::Warning);
+    presenter->dismiss(alert.id);
 
     QWidget window;
     window.show();

@@ -18,6 +18,8 @@ TEST(AISetupPromptTest, DecisionTable) {
         bool lite, pro;
         Decision expected;
         std::string provider = kSystemModelProviderId;
+        // What "Later" answered, as the provider it was answered under (none: never).
+        std::optional<std::string> laterUnder = std::nullopt;
     } cases[] = {
         {false, 16 * GiB, false, false, Decision::askSystemModel},
         {false, 8 * GiB, false, false, Decision::askSystemModel},
@@ -30,16 +32,21 @@ TEST(AISetupPromptTest, DecisionTable) {
         {false, 16 * GiB, false, false, Decision::builtInChosen, kRuleBasedProviderId},
         {false, 8 * GiB - 1, false, false, Decision::builtInChosen, kRuleBasedProviderId},
         {false, 16 * GiB, false, false, Decision::askSystemModel, kLocalModelProviderId},
+        // "Later" holds while nothing changed, and only then.
+        {false, 16 * GiB, false, false, Decision::answeredLater, kSystemModelProviderId, kSystemModelProviderId},
+        {false, 16 * GiB, false, false, Decision::askSystemModel, kLocalModelProviderId, kSystemModelProviderId},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(AISetupPrompt::decide(c.prompted, {c.memory, c.lite, c.pro, c.provider}), c.expected)
+    for (const auto& c : cases) {
+        std::optional<std::string> later;
+        if (c.laterUnder) later = AISetupPrompt::situation({c.memory, c.lite, c.pro, *c.laterUnder});
+        EXPECT_EQ(AISetupPrompt::decide(c.prompted, {c.memory, c.lite, c.pro, c.provider}, later), c.expected)
             << "memory=" << c.memory.value_or(0) << " lite=" << c.lite << " pro=" << c.pro
             << " provider=" << c.provider;
+    }
 
     const auto alert = AISetupPrompt::alert([] {});
     EXPECT_EQ(alert.primaryButton, "Set Up Now");
     EXPECT_EQ(alert.secondaryButton, "Later");
-    EXPECT_FALSE(alert.secondaryAction.has_value());
     EXPECT_EQ(alert.message.find("Apple"), std::string::npos);
 }
 

@@ -2,7 +2,9 @@
 #include "ShellTestFakes.h"
 #include "app/AlertPresenter.h"
 #include "app/AppState.h"
+#include "app/KeptAsideNotice.h"
 #include "app/PreferencesSection.h"
+#include "app/ProviderIds.h"
 #include "app/shell/VantrelAppDelegate.h"
 #include "dictation/ShortcutParser.h"
 #include "dictation/ShortcutService.h"
@@ -50,11 +52,14 @@ struct LaunchFixture : ::testing::Test {
             s.hotKeys = hotKeys;
         });
     }
-    // The presenter is the process's: no alert outlives its test.
+    // The presenter is the process's: no alert, shown or waiting, outlives its test.
     ~LaunchFixture() override {
         delegate.reset();
-        AlertPresenter::shared().setCurrent(std::nullopt);
+        auto& alerts = AlertPresenter::shared();
+        while (alerts.current()) alerts.dismiss(alerts.current()->id);
     }
+    // What the setup prompt is told about the machine; empty: nothing known.
+    std::function<AISetupPrompt::Facts()> setupFacts;
 
     VantrelAppDelegate& launch(bool onboardingComplete) {
         p.defaults->setBool("isOnboardingComplete", onboardingComplete);
@@ -80,6 +85,7 @@ struct LaunchFixture : ::testing::Test {
         s.unloadLocalModel = record("unloadLocalModel");
         s.stopLocalServer = record("stopLocalServer");
         s.sweepLeftoverRecordings = record("sweepLeftoverRecordings");
+        s.setupPromptFacts = setupFacts;
         s.shutdownAudio = record("shutdownAudio");
         s.systemModelAvailable = [this] {
             calls.push_back("systemModelAvailable");
@@ -183,6 +189,95 @@ TEST_F(LaunchFixture, TheSetupPromptFollowsTheMainWindowHalfASecondAfterTheSyste
     d.promptForAISetup();
     p.loop->advance(Duration{1.0});
     EXPECT_FALSE(AlertPresenter::shared().current().has_value());
+}
+
+// Two alerts at one launch: a notice raised while the launch runs (the history found damaged) and
+// the model setup prompt half a second later. The prompt waits its turn instead of replacing the
+// notice; "Later" holds at the next launch, and until what it answered changes.
+TEST_F(LaunchFixture, TwoAlertsAtOneLaunchWaitTheirTurnAndLaterHolds) {
+    setupFacts = [] {
+        AISetupPrompt::Facts facts;
+        facts.providerId = std::string(kSystemModelProviderId);
+        return facts;
+    };
+    launch(true);
+    auto& alerts = AlertPresenter::shared();
+    alerts.present(KeptAsideNotice::alertFor(KeptAsideNotice::Kind::history, "The history file was damaged."));
+    p.loop->advance(Duration{1.0});
+    ASSERT_TRUE(alerts.current());
+    EXPECT_EQ(alerts.current()->title, "History was damaged");
+    ASSERT_EQ(alerts.waiting().size(), 1u);
+    alerts.dismiss(alerts.current()->id);
+    ASSERT_TRUE(alerts.current());
+    const auto prompt = *alerts.current();
+    EXPECT_EQ(prompt.title, "Download Vantrel AI");
+
+    // "Later", as the dialog presses it.
+    alerts.dismiss(prompt.id);
+    ASSERT_TRUE(prompt.secondaryAction);
+    prompt.secondaryAction->perform();
+    EXPECT_FALSE(alerts.current());
+
+    auto relaunch = [&] {
+        delegate.reset();
+        shortcuts->unregisterAll();
+        launch(true);
+        p.loop->advance(Duration{1.0});
+    };
+    relaunch();
+    EXPECT_FALSE(alerts.current()) << "Later holds at the next launch";
+
+    // The user picks Vantrel AI as the provider: the offer is made again.
+    setupFacts = [] {
+        AISetupPrompt::Facts facts;
+        facts.providerId = std::string(kLocalModelProviderId);
+        return facts;
+    };
+    relaunch();
+    ASSERT_TRUE(alerts.current());
+    EXPECT_EQ(alerts.current()->title, "Download Vantrel AI");
+    // "Set Up Now" forgets the earlier "Later".
+    alerts.current()->primaryAction->perform();
+    EXPECT_FALSE(p.defaults->stringForKey("vantrelAISetupLaterSituation"));
+}
+
+// A bare letter in the stored settings (an import, a hand edit) never becomes a global shortcut: at
+// launch the default stays in force, and while running the shortcut in use stays; each time the user
+// is told in the app, and the settings then name the shortcut in force, which every view shows.
+TEST_F(LaunchFixture, AStoredShortcutSettingsWouldRefuseIsNeverRegistered) {
+    AppSettings imported;
+    imported.transcribeShortcut = "q";
+    imported.save();
+    launch(true);
+    p.loop->runUntilIdle();
+    const auto active = hotKeys->activeCombinations();
+    EXPECT_NE(std::find(active.begin(), active.end(), combination("option+space")), active.end());
+    EXPECT_EQ(std::find(active.begin(), active.end(), combination("q")), active.end());
+    hotKeys->press(combination("q"));
+    p.loop->runUntilIdle();
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "startDictation"), 0);
+    EXPECT_TRUE(p.log->contains("Shortcut q stored for dictate is not used: Q needs Ctrl, Alt or Super"));
+    auto& alerts = AlertPresenter::shared();
+    ASSERT_TRUE(alerts.current());
+    EXPECT_EQ(alerts.current()->title, "Shortcut Refused");
+    EXPECT_NE(alerts.current()->message.find("Vantrel keeps Alt + Space instead"), std::string::npos)
+        << alerts.current()->message;
+    EXPECT_EQ(state->settings().transcribeShortcut, "option+space");
+    alerts.dismiss(alerts.current()->id);
+
+    // While running: a change to another shortcut that works is taken, a refused one is told and the
+    // one in use stays.
+    state->updateSetting(&AppSettings::transcribeShortcut, std::string("control+option+d"));
+    p.loop->runUntilIdle();
+    state->updateSetting(&AppSettings::transcribeShortcut, std::string("w"));
+    p.loop->runUntilIdle();
+    const auto after = hotKeys->activeCombinations();
+    EXPECT_NE(std::find(after.begin(), after.end(), combination("control+option+d")), after.end());
+    EXPECT_EQ(std::find(after.begin(), after.end(), combination("w")), after.end());
+    ASSERT_TRUE(alerts.current());
+    EXPECT_NE(alerts.current()->message.find("Vantrel keeps Ctrl + Alt + D instead"), std::string::npos)
+        << alerts.current()->message;
+    EXPECT_EQ(state->settings().transcribeShortcut, "control+option+d");
 }
 
 TEST_F(LaunchFixture, ShortcutsDriveTheSessionAndEscapeIsHeldOnlyWhileDictating) {

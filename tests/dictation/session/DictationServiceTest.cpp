@@ -55,6 +55,12 @@ struct DictationSession : ::testing::Test {
     std::shared_ptr<DictationService> service;
     int warmUps = 0;
 
+    // The presenter is the process's: alerts wait their turn there, so none outlives its test.
+    ~DictationSession() override {
+        auto& alerts = AlertPresenter::shared();
+        while (alerts.current()) alerts.dismiss(alerts.current()->id);
+    }
+
     void SetUp() override {
         AppSettings s = state->settings();
         s.postProcessProviderId = "rule_based";
@@ -336,6 +342,7 @@ TEST_F(DictationSession, MissingPermissionStartsNothing) {
         ASSERT_TRUE(AlertPresenter::shared().current());
         EXPECT_EQ(AlertPresenter::shared().current()->title, c.alert);
         EXPECT_EQ(AlertPresenter::shared().current()->primaryButton, "Open Settings");
+        AlertPresenter::shared().dismiss(AlertPresenter::shared().current()->id);  // answered
     }
 }
 
@@ -1212,13 +1219,38 @@ TEST_F(DictationSession, AnEmptyRewriteCueResultPastesNothingAndSaysWhy) {
     EXPECT_FALSE(reports[0].pasted);
 }
 
-TEST(StandardHistorySink, SavedRowReachesTheRecentList) {
+// The state's view of the same archive, as the application wires it: its reads wait their turn
+// on the history queue.
+class ArchiveRecent final : public RecentHistorySource {
+public:
+    explicit ArchiveRecent(HistoryService& store) : store_(store) {}
+    std::vector<RecentTranscription> fetchRecent(std::size_t) override { return {}; }
+    void fetchRecentLater(std::size_t limit, std::function<void(std::vector<RecentTranscription>)> done) override {
+        store_.fetchEntriesInBackground({}, static_cast<int>(limit), [done](std::vector<HistoryEntry> entries) {
+            std::vector<RecentTranscription> recent;
+            for (const auto& e : entries)
+                recent.push_back({e.id, e.originalText, e.processedText, e.timestamp, e.duration, e.model, e.audioPath,
+                                  e.isSaved, e.polishProvider, e.confidence});
+            done(recent);
+        });
+    }
+    void enforceRetention(std::optional<std::int64_t>) override {}
+
+private:
+    HistoryService& store_;
+};
+
+TEST(StandardHistorySink, SavedRowReachesTheRecentListWithoutTheMainThreadWaitingForIt) {
     platform::memory::MemoryPlatform platform;
-    AppState state;
     HistoryService store(platform.paths->temporary() / "history.sqlite");
+    AppState::Dependencies deps;
+    deps.history = std::make_shared<ArchiveRecent>(store);
+    AppState state(deps);
     auto sink = StandardSessionServices::history(store, state);
     sink->save({"send the report", "Send the report.", 2.0, "streaming_final", std::nullopt, "rule_based"});
     sink->refreshRecent();
+    EXPECT_TRUE(state.recentTranscriptions().empty()) << "the read is queued, not waited for";
+    platform.loop->runUntilIdle();
     ASSERT_EQ(state.recentTranscriptions().size(), 1u);
     EXPECT_EQ(state.recentTranscriptions()[0].processedText, "Send the report.");
     EXPECT_EQ(state.recentTranscriptions()[0].polishProvider, "rule_based");

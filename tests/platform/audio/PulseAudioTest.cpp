@@ -6,6 +6,7 @@
 #include "platform/linux/audio/PulseCaptureEngine.h"
 #include "platform/linux/audio/PulseSoundPlayer.h"
 #include "platform/linux/audio/SndAudioFile.h"
+#include "platform/linux/core/LinuxPermissions.h"
 
 #include "SpeechFixtures.h"
 #include "support/TestMicrophone.h"
@@ -81,6 +82,18 @@ protected:
     }
     memory::MemoryPlatform p;
 };
+
+// The readiness views ask this from the main thread: it finds the server's input, and quickly.
+TEST_F(PulseAudioTest, ThePermissionsProbeFindsTheServersInput) {
+    Platform::update([](Services& s) { s.audioEngine = std::make_shared<linux_audio::LinuxAudioEngine>(); });
+    const char* file = std::getenv(linux_audio::LinuxAudioEngine::inputFileVariable);
+    ASSERT_FALSE(file && *file) << "the test speaks to the server, not to a file";
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(LinuxPermissions().hasAudioInput());
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    std::printf("audio input probe: %lld ms\n", static_cast<long long>(took.count()));
+    EXPECT_LT(took, 1000ms);
+}
 
 TEST_F(PulseAudioTest, CapturesTheMicrophoneDownmixedAndStopsSynchronously) {
     linux_audio::PulseCaptureEngine engine;

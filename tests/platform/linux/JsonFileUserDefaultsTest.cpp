@@ -214,24 +214,77 @@ TEST_F(DefaultsFixture, Base64RoundTripsEveryLengthAndRejectsGarbage) {
         EXPECT_FALSE(JsonFileUserDefaults::decodeBase64(bad)) << bad;
 }
 
+// Found at the first read: the store starts empty and the file's bytes, if it had any, are kept.
 TEST_F(DefaultsFixture, UnreadableFileIsKeptAsideNeverOverwritten) {
     fs::create_directories(folder);
-    for (const std::string& broken : {std::string("{\"isOnboardingComplete\": tru"), std::string("[1, 2]"), std::string()}) {
+    for (const std::string& broken :
+         {std::string("{\"isOnboardingComplete\": tru"), std::string("[1, 2]"), std::string()}) {
+        SCOPED_TRACE(broken);
         writeText(file, broken);
         warnings.clear();
         auto d = open();
         EXPECT_FALSE(d->boolForKey("isOnboardingComplete"));
-        ASSERT_EQ(warnings.size(), 1u) << broken;
-        EXPECT_NE(warnings[0].find("kept as"), std::string::npos);
+        ASSERT_EQ(warnings.size(), 1u);
+        const auto finding = d->takeUnreadableFile();
+        ASSERT_TRUE(finding);
+        EXPECT_FALSE(d->takeUnreadableFile()) << "taken once";
+        EXPECT_EQ(finding->file, file.string());
+        EXPECT_FALSE(finding->wroteBack);
         d->setBool("isOnboardingComplete", true);  // a fresh document beside the kept one
 
         fs::path aside;
         for (const auto& e : fs::directory_iterator(folder))
             if (e.path().filename().string().rfind("defaults.json.corrupt-", 0) == 0) aside = e.path();
-        ASSERT_FALSE(aside.empty());
-        EXPECT_EQ(readAll(aside), broken);
-        fs::remove(aside);
+        if (broken.empty()) {
+            // Nothing to keep: no empty copy beside the file.
+            EXPECT_TRUE(aside.empty());
+            EXPECT_TRUE(finding->empty);
+            EXPECT_NE(warnings[0].find("is empty"), std::string::npos) << warnings[0];
+        } else {
+            ASSERT_FALSE(aside.empty());
+            EXPECT_EQ(finding->keptAs, aside.string());
+            EXPECT_NE(warnings[0].find("kept as"), std::string::npos);
+            EXPECT_EQ(readAll(aside), broken);
+            fs::remove(aside);
+        }
         EXPECT_TRUE(open()->boolForKey("isOnboardingComplete"));
+    }
+}
+
+// Found once values are held (another program emptied or damaged the file while this one ran):
+// everything held goes back to the file at the next read, the damaged bytes kept aside if any.
+TEST_F(DefaultsFixture, DamageWhileValuesAreHeldIsWrittenBack) {
+    auto d = open();
+    d->setBool("isOnboardingComplete", true);
+    d->setData("appSettings", Bytes{'{', '}'});
+    for (const std::string& damage : {std::string(), std::string("{\"appSettings\": {\"$data\": \"e30")}) {
+        SCOPED_TRACE(damage);
+        writeText(file, damage);
+        warnings.clear();
+        EXPECT_TRUE(d->boolForKey("isOnboardingComplete"));
+        const auto finding = d->takeUnreadableFile();
+        ASSERT_TRUE(finding);
+        EXPECT_TRUE(finding->wroteBack);
+        ASSERT_EQ(warnings.size(), 1u);
+        EXPECT_NE(warnings[0].find("written back"), std::string::npos) << warnings[0];
+
+        // Another process reads everything back from the file.
+        JsonFileUserDefaults other(file, [](const std::string& w) { ADD_FAILURE() << w; });
+        EXPECT_TRUE(other.boolForKey("isOnboardingComplete"));
+        EXPECT_EQ(other.data("appSettings"), (Bytes{'{', '}'}));
+        std::vector<fs::path> aside;
+        for (const auto& e : fs::directory_iterator(folder))
+            if (e.path().filename().string().rfind("defaults.json.corrupt-", 0) == 0) aside.push_back(e.path());
+        if (damage.empty()) {
+            EXPECT_TRUE(aside.empty()) << "an empty file has nothing to keep";
+            EXPECT_FALSE(finding->keptAs);
+        } else {
+            ASSERT_EQ(aside.size(), 1u);
+            EXPECT_EQ(finding->keptAs, aside[0].string());
+            EXPECT_EQ(readAll(aside[0]), damage);
+        }
+        EXPECT_FALSE(d->takeUnreadableFile()) << "a restored file is not found damaged again";
+        EXPECT_TRUE(d->boolForKey("isOnboardingComplete"));
     }
 }
 

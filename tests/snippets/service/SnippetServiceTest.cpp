@@ -72,8 +72,9 @@ TEST_F(SnippetServiceTest, AddSwitchesOffOnlyTheFirstEnabledSameCue) {
     service.addSnippet(snippet("new", "  StandUp "));
     EXPECT_EQ(enabled(), (std::vector<bool>{false, false, true, true}));
     EXPECT_EQ(store->snippetList.back().cue, "  StandUp ");  // appended as given
-    EXPECT_EQ(store->snippetWrites, 2);                       // the switch-off, then the add
-    EXPECT_TRUE(platform.log->contains("[WARNING] Snippet cue 'standup' conflicts with existing 'T-a' — disabling the old one"));
+    EXPECT_EQ(store->snippetWrites, 1);                      // the switch-off and the add in one write
+    EXPECT_TRUE(platform.log->contains(
+        "[WARNING] Snippet cue 'standup' conflicts with existing 'T-a' — disabling the old one"));
 }
 
 TEST_F(SnippetServiceTest, UpdatePassesOverItselfAndReplacesInPlace) {
@@ -184,7 +185,7 @@ TEST_F(SnippetServiceTest, ModeConflictsSwitchEveryOtherOffInOneWrite) {
                        mode("d", std::nullopt), mode("e", std::string())};
     service.addRewriteMode(mode("new", "Email Style "));
     EXPECT_EQ(modesEnabled(), (std::vector<bool>{false, false, false, true, true, true}));
-    EXPECT_EQ(store->modeWrites, 2);
+    EXPECT_EQ(store->modeWrites, 1) << "the conflict and the addition in one write";
     EXPECT_TRUE(platform.log->contains("Rewrite mode cue 'email style' conflicts with 'N-b' — disabling the old one"));
 
     // Cue-less and empty-cue modes take no part in conflicts.
@@ -265,6 +266,33 @@ TEST(SnippetServiceOverAppState, AListEditRightAfterAnImportKeepsTheImportedReco
     EXPECT_EQ(stored.rewriteModes[0].voiceCue, "pirate talk");
     EXPECT_EQ(stored.rewriteModes[1].id, "n");
     EXPECT_EQ(state.settings().snippets, stored.snippets);
+}
+
+// Another process (an import) changed the stored lists since this one read them: the limit is judged,
+// and the default library installed, on the lists as stored when they are written.
+TEST(SnippetServiceOverAppState, ListWritesWorkOnTheListsAsStored) {
+    platform::memory::MemoryPlatform platform;
+    AppState state;
+    AppSettings imported = AppSettings::load();
+    imported.snippets = {snippet("users", "my own cue")};
+    imported.save();
+    SnippetService service({std::make_shared<AppStateLibraryStore>(state), nullptr, {}});
+    service.installDefaultLibrary();
+    auto stored = AppSettings::load();
+    ASSERT_EQ(stored.snippets.size(), 9u);
+    EXPECT_EQ(stored.snippets[0].id, "users");
+
+    imported = stored;
+    while (imported.snippets.size() < SettingsLimits::kMaxSnippets)
+        imported.snippets.push_back(
+            snippet("i" + std::to_string(imported.snippets.size()), "cue " + std::to_string(imported.snippets.size())));
+    imported.save();
+    ASSERT_EQ(state.settings().snippets.size(), 9u) << "not re-read yet";
+    service.addSnippet(snippet("one-too-many", "late"));
+    stored = AppSettings::load();
+    EXPECT_EQ(stored.snippets.size(), SettingsLimits::kMaxSnippets);
+    EXPECT_EQ(stored.snippets.back().id, "i999");
+    EXPECT_TRUE(platform.log->contains("Did not save the saved text 'one-too-many': at most 1000 are kept"));
 }
 
 }  // namespace

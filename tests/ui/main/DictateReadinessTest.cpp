@@ -15,13 +15,45 @@ using Status = DictateFacts::ModelStatus;
 // Everything granted, a supported and available system model, 16 GiB, no tier.
 DictateFacts ready() {
     DictateFacts f;
-    f.microphoneGranted = f.speechGranted = f.accessibilityGranted = true;
+    f.permissions.microphoneGranted = f.permissions.audioInput = true;
+    f.permissions.speechGranted = f.permissions.accessibilityTrusted = true;
     f.systemModel = S::supported;
     f.systemModelAvailable = true;
     f.physicalMemoryBytes = 16 * GiB;
     f.postProcessProviderId = "apple_intelligence";
     f.localModelTier = "pro";
     return f;
+}
+
+// The summary, the footer and the rows say one thing: a count in the summary is the count of rows
+// asking for it, and "ready" only where no row stops dictation.
+void expectSummaryCountsTheRows(const DictateFacts& f) {
+    int stopping = 0;
+    int attention = 0;
+    for (const auto& row : DictateReadiness::statusRows(f)) {
+        stopping += row.state.need == RowNeed::permission || row.state.need == RowNeed::blocker;
+        attention += row.state.need == RowNeed::attention;
+        // A row in the warning or error colour always says what it wants.
+        if (row.state.color == PaletteRole::destructive || row.state.color == PaletteRole::warning) {
+            EXPECT_NE(row.state.need, RowNeed::none) << row.label;
+        }
+    }
+    const std::string summary = DictateReadiness::readinessSummary(f);
+    const std::string footer =
+        DictateReadiness::footerStatus(false, false, false, DictateReadiness::canDictate(f)).text;
+    EXPECT_EQ(DictateReadiness::canDictate(f), stopping == 0) << summary;
+    if (stopping > 0) {
+        EXPECT_TRUE(summary.starts_with(std::to_string(stopping) + " ")) << summary;
+        EXPECT_EQ(summary.find("ready"), std::string::npos) << summary;
+        EXPECT_EQ(footer, "Cannot dictate");
+    } else {
+        EXPECT_EQ(footer, "Ready");
+        if (attention > 0) {
+            EXPECT_TRUE(summary.starts_with(std::to_string(attention) + " ")) << summary;
+        } else {
+            EXPECT_EQ(summary, "Everything is set up and ready to dictate.");
+        }
+    }
 }
 
 TEST(DictateReadiness, SummaryCountsMissingPermissionsFirstThenItemsNeedingAttention) {
@@ -36,37 +68,107 @@ TEST(DictateReadiness, SummaryCountsMissingPermissionsFirstThenItemsNeedingAtten
         {"Vantrel AI chosen, no tier", [](auto& f) { f.postProcessProviderId = "mlx_tamrin"; },
          "1 item needs your attention."},
         {"old system, Vantrel AI chosen, no tier",
-         [](auto& f) { f.systemModel = S::needsUpgrade; f.postProcessProviderId = "mlx_tamrin"; },
+         [](auto& f) {
+             f.systemModel = S::needsUpgrade;
+             f.postProcessProviderId = "mlx_tamrin";
+         },
          "2 items need your attention."},
         {"below the gate, no tier", [](auto& f) { f.physicalMemoryBytes = 8 * GiB - 1; },
          "Everything is set up and ready to dictate."},
-        {"memory query failed", [](auto& f) { f.physicalMemoryBytes.reset(); f.postProcessProviderId = "mlx_tamrin"; },
+        {"memory query failed",
+         [](auto& f) {
+             f.physicalMemoryBytes.reset();
+             f.postProcessProviderId = "mlx_tamrin";
+         },
          "1 item needs your attention."},
-        {"one permission", [](auto& f) { f.microphoneGranted = false; f.systemModel = S::needsUpgrade; },
+        {"one permission",
+         [](auto& f) {
+             f.permissions.microphoneGranted = false;
+             f.systemModel = S::needsUpgrade;
+         },
          "1 permission required to dictate."},
-        {"three permissions", [](auto& f) { f.microphoneGranted = f.speechGranted = f.accessibilityGranted = false; },
+        {"three permissions",
+         [](auto& f) {
+             f.permissions.microphoneGranted = f.permissions.speechGranted = f.permissions.accessibilityTrusted = false;
+         },
          "3 permissions required to dictate."},
         // Linux: no system model can exist, so it is nothing to attend to.
-        {"no system model here", [](auto& f) { f.systemModel = S::unsupported; f.systemModelAvailable = false; f.litePresent = true; },
+        {"no system model here",
+         [](auto& f) {
+             f.systemModel = S::unsupported;
+             f.systemModelAvailable = false;
+             f.litePresent = true;
+         },
          "Everything is set up and ready to dictate."},
-        {"system model off", [](auto& f) { f.systemModelAvailable = false; f.litePresent = true; },
+        {"system model off",
+         [](auto& f) {
+             f.systemModelAvailable = false;
+             f.litePresent = true;
+         },
          "1 item needs your attention."},
     };
     for (const auto& c : cases) {
         auto f = ready();
         c.change(f);
         EXPECT_EQ(DictateReadiness::readinessSummary(f), c.summary) << c.name;
-        // The count is the count of rows the card marks, never an item the user cannot find.
-        int permissions = 0;
-        int marked = 0;
+        expectSummaryCountsTheRows(f);
+    }
+}
+
+// What the desktop really does, row by row: a held shortcut, an accessibility switch that is off,
+// no sound server. Each row, the summary and the footer read the same facts.
+TEST(DictateReadiness, RowsSummaryAndFooterTellTheSameTruth) {
+    const struct {
+        const char* name;
+        std::function<void(DictateFacts&)> change;
+        const char* row;      // the row that changes
+        const char* rowText;  // what it says
+        const char* action;   // its button, "" for none
+        const char* summary;
+    } cases[] = {
+        {"shortcut held", [](auto& f) { f.heldShortcut = "option+space"; }, "Dictation Shortcut",
+         "Taken by your desktop", "Change", "1 item stops dictation."},
+        {"accessibility switch off", [](auto& f) { f.permissions.assistiveTechnologies = false; }, "Accessibility",
+         "Off", "Grant", "1 item needs your attention."},
+        {"no sound server", [](auto& f) { f.permissions.audioInput = false; }, "Microphone", "No audio input",
+         "Check Again", "1 item stops dictation."},
+        {"all three",
+         [](auto& f) {
+             f.heldShortcut = "option+space";
+             f.permissions.assistiveTechnologies = false;
+             f.permissions.audioInput = false;
+         },
+         "Accessibility", "Off", "Grant", "2 items stop dictation."},
+        {"held shortcut and a missing permission",
+         [](auto& f) {
+             f.heldShortcut = "option+space";
+             f.permissions.speechGranted = false;
+         },
+         "Speech Recognition", "Required", "Grant", "2 items stop dictation."},
+        {"switch on", [](auto& f) { f.permissions.assistiveTechnologies = true; }, "Accessibility", "Granted", "",
+         "Everything is set up and ready to dictate."},
+        {"a desktop without the switch", [](auto& f) { f.permissions.assistiveTechnologies.reset(); }, "Accessibility",
+         "Granted", "", "Everything is set up and ready to dictate."},
+        {"shortcut free", [](auto& f) { f.dictationShortcut = "control+shift+d"; }, "Dictation Shortcut",
+         "Ctrl + Shift + D", "", "Everything is set up and ready to dictate."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto f = ready();
+        f.systemModel = S::unsupported;
+        f.systemModelAvailable = false;
+        f.proPresent = true;
+        c.change(f);
+        EXPECT_EQ(DictateReadiness::readinessSummary(f), c.summary);
+        expectSummaryCountsTheRows(f);
+        bool found = false;
         for (const auto& row : DictateReadiness::statusRows(f)) {
-            permissions += row.state.color == PaletteRole::destructive;
-            marked += row.state.color == PaletteRole::warning;
+            if (std::string_view(row.label) != c.row) continue;
+            found = true;
+            EXPECT_EQ(row.state.statusText, c.rowText);
+            EXPECT_EQ(row.state.actionTitle.value_or(""), c.action);
         }
-        const std::string_view summary = c.summary;
-        if (summary.starts_with("Everything")) EXPECT_EQ(permissions + marked, 0) << c.name;
-        else
-            EXPECT_TRUE(summary.starts_with(std::to_string(permissions ? permissions : marked) + " ")) << c.name;
+        EXPECT_TRUE(found);
     }
 }
 
@@ -79,16 +181,48 @@ TEST(DictateReadiness, BannersFollowSystemMemoryTiersProviderAndDismissals) {
     } cases[] = {
         {"all set", [](auto& f) { f.proPresent = true; }, "", ""},
         {"available, no tier", [](auto&) {}, "", ""},
-        {"old system, no tier", [](auto& f) { f.systemModel = S::needsUpgrade; }, "Your Mac Supports Apple Intelligence",
+        {"old system, no tier", [](auto& f) { f.systemModel = S::needsUpgrade; },
+         "Your Computer Supports a System Language Model",
          "Download Vantrel AI Pro (8 GB RAM minimum) for private local polishing on your computer."},
-        {"old system dismissed", [](auto& f) { f.systemModel = S::needsUpgrade; f.dismissedOSUpgradeBanner = true; f.dismissedVantrelAIBanner = true; }, "", ""},
-        {"not enabled", [](auto& f) { f.systemModelAvailable = false; f.litePresent = true; }, "Enable Apple Intelligence", ""},
-        {"not enabled, dismissed", [](auto& f) { f.systemModelAvailable = false; f.dismissedSystemModelBanner = true; f.dismissedVantrelAIBanner = true; }, "", ""},
-        {"local model chosen, dismissed, missing", [](auto& f) { f.postProcessProviderId = "mlx_tamrin"; f.dismissedVantrelAIBanner = true; }, "",
-         "Vantrel AI is selected, but its model is missing. Download it once to enable AI polishing."},
-        {"below the gate", [](auto& f) { f.physicalMemoryBytes = 4 * GiB; f.postProcessProviderId = "mlx_tamrin"; f.systemModel = S::unsupported; }, "", ""},
-        {"linux, no tier", [](auto& f) { f.systemModel = S::unsupported; f.systemModelAvailable = false; }, "",
-         "Download Vantrel AI Pro (8 GB RAM minimum) for private local polishing on your computer."},
+        {"old system dismissed",
+         [](auto& f) {
+             f.systemModel = S::needsUpgrade;
+             f.dismissedOSUpgradeBanner = true;
+             f.dismissedVantrelAIBanner = true;
+         },
+         "", ""},
+        {"not enabled",
+         [](auto& f) {
+             f.systemModelAvailable = false;
+             f.litePresent = true;
+         },
+         "Enable the System Language Model", ""},
+        {"not enabled, dismissed",
+         [](auto& f) {
+             f.systemModelAvailable = false;
+             f.dismissedSystemModelBanner = true;
+             f.dismissedVantrelAIBanner = true;
+         },
+         "", ""},
+        {"local model chosen, dismissed, missing",
+         [](auto& f) {
+             f.postProcessProviderId = "mlx_tamrin";
+             f.dismissedVantrelAIBanner = true;
+         },
+         "", "Vantrel AI is selected, but its model is missing. Download it once to enable AI polishing."},
+        {"below the gate",
+         [](auto& f) {
+             f.physicalMemoryBytes = 4 * GiB;
+             f.postProcessProviderId = "mlx_tamrin";
+             f.systemModel = S::unsupported;
+         },
+         "", ""},
+        {"linux, no tier",
+         [](auto& f) {
+             f.systemModel = S::unsupported;
+             f.systemModelAvailable = false;
+         },
+         "", "Download Vantrel AI Pro (8 GB RAM minimum) for private local polishing on your computer."},
     };
     for (const auto& c : cases) {
         auto f = ready();
@@ -135,10 +269,10 @@ TEST(DictateReadiness, ProviderRowsNameTheShownTierAndTheirFix) {
     f.systemModelAvailable = false;
     EXPECT_EQ(DictateReadiness::systemModelRow(f).actionTitle, "Enable");
     f.systemModel = S::needsUpgrade;
-    EXPECT_EQ(DictateReadiness::systemModelRow(f).statusText, "macOS 26 required");
+    EXPECT_EQ(DictateReadiness::systemModelRow(f).statusText, "System update required");
     f.systemModel = S::unsupported;
     const auto here = DictateReadiness::systemModelRow(f);
-    EXPECT_EQ(here.statusText, "Not available on this system");
+    EXPECT_EQ(here.statusText, "Not available here");
     EXPECT_FALSE(here.actionTitle);
 
     const auto granted = DictateReadiness::permissionRow(true, RowAction::grantMicrophone);
@@ -150,7 +284,7 @@ TEST(DictateReadiness, ProviderRowsNameTheShownTierAndTheirFix) {
 // The row names what the routing picked for the next dictation, not the choice in the settings.
 TEST(DictateReadiness, PolishingRowNamesTheProviderThatPolishes) {
     const std::pair<const char*, const char*> cases[] = {
-        {"apple_intelligence", "Apple Intelligence"},
+        {"apple_intelligence", "System language model"},
         {"mlx_tamrin", "Vantrel AI"},
         {"rule_based", "Built-in polishing"},
         {"", "Clean-up only"},
@@ -172,11 +306,12 @@ TEST(DictateReadiness, PolishingRowNamesTheProviderThatPolishes) {
 }
 
 TEST(DictateReadiness, FooterPutsRecordingBeforeTranscribingBeforeProcessing) {
-    EXPECT_EQ(DictateReadiness::footerStatus(true, true, true).text, "Recording");
-    EXPECT_EQ(DictateReadiness::footerStatus(false, true, true).text, "Transcribing");
-    EXPECT_EQ(DictateReadiness::footerStatus(false, false, true).text, "AI Polish");
-    EXPECT_EQ(DictateReadiness::footerStatus(false, false, true).color, PaletteRole::accentLight);
-    EXPECT_EQ(DictateReadiness::footerStatus(false, false, false).text, "Ready");
+    EXPECT_EQ(DictateReadiness::footerStatus(true, true, true, false).text, "Recording");
+    EXPECT_EQ(DictateReadiness::footerStatus(false, true, true, false).text, "Transcribing");
+    EXPECT_EQ(DictateReadiness::footerStatus(false, false, true, false).text, "AI Polish");
+    EXPECT_EQ(DictateReadiness::footerStatus(false, false, true, true).color, PaletteRole::accentLight);
+    EXPECT_EQ(DictateReadiness::footerStatus(false, false, false, true).text, "Ready");
+    EXPECT_EQ(DictateReadiness::footerStatus(false, false, false, false).text, "Cannot dictate");
 }
 
 }  // namespace

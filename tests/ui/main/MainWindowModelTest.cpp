@@ -73,7 +73,7 @@ TEST_F(MainWindowModelFixture, SameReasonIsSuppressedFor60SecondsFromWhenItWasSh
     // A, B, A within a minute: three banners; only the last reason is remembered.
     model.dismissFallbackBanner();
     fallback("apple_intelligence_failed");
-    EXPECT_EQ(bannerText(), "Apple Intelligence failed. Using built-in polishing as a fallback.");
+    EXPECT_EQ(bannerText(), "The system language model failed. Using built-in polishing as a fallback.");
     fallback("vantrel_ai_failed");
     EXPECT_EQ(bannerText(), "Vantrel AI failed. Using built-in polishing as a fallback.");
 }
@@ -82,7 +82,7 @@ TEST_F(MainWindowModelFixture, EachBannerStaysItsOwnSixSeconds) {
     fallback("vantrel_ai_failed");
     advance(3);
     fallback("safe_mode_rerouting");
-    EXPECT_EQ(bannerText(), "Safe Mode is on \u2014 using Apple Intelligence instead of Vantrel AI.");
+    EXPECT_EQ(bannerText(), "Safe Mode is on \u2014 using the system language model instead of Vantrel AI.");
     advance(3.5);  // the first banner's dismissal was cancelled
     EXPECT_NE(bannerText(), "");
     advance(2.5);
@@ -105,19 +105,26 @@ TEST_F(MainWindowModelFixture, BannerSaysWhichProviderActuallyPolished) {
         std::string_view text;
     };
     const Case cases[] = {
-        {R::systemModelUnavailable, "rule_based", "Apple Intelligence is unavailable. Using built-in polishing as a fallback."},
-        {R::systemModelUnavailable, "mlx_tamrin", "Apple Intelligence is unavailable. Using Vantrel AI instead."},
-        {R::systemModelFailed, "mlx_tamrin", "Apple Intelligence failed. Using Vantrel AI instead."},
-        {R::systemModelFailed, "rule_based", "Apple Intelligence failed. Using built-in polishing as a fallback."},
-        {R::vantrelAIUnavailable, "apple_intelligence", "Vantrel AI is not downloaded. Using Apple Intelligence instead."},
-        {R::vantrelAIUnavailable, "rule_based", "Vantrel AI is not downloaded. Using built-in polishing as a fallback."},
-        {R::vantrelAIFailed, "apple_intelligence", "Vantrel AI failed. Using Apple Intelligence instead."},
+        {R::systemModelUnavailable, "rule_based",
+         "The system language model is unavailable. Using built-in polishing as a fallback."},
+        {R::systemModelUnavailable, "mlx_tamrin",
+         "The system language model is unavailable. Using Vantrel AI instead."},
+        {R::systemModelFailed, "mlx_tamrin", "The system language model failed. Using Vantrel AI instead."},
+        {R::systemModelFailed, "rule_based",
+         "The system language model failed. Using built-in polishing as a fallback."},
+        {R::vantrelAIUnavailable, "apple_intelligence",
+         "Vantrel AI is not downloaded. Using the system language model instead."},
+        {R::vantrelAIUnavailable, "rule_based",
+         "Vantrel AI is not downloaded. Using built-in polishing as a fallback."},
+        {R::vantrelAIFailed, "apple_intelligence", "Vantrel AI failed. Using the system language model instead."},
         {R::vantrelAIFailed, "rule_based", "Vantrel AI failed. Using built-in polishing as a fallback."},
         // An older poster without the used provider, or one this version does not know: the
         // reason's own text.
-        {R::systemModelUnavailable, std::nullopt, "Apple Intelligence is unavailable. Using Vantrel AI instead."},
+        {R::systemModelUnavailable, std::nullopt,
+         "The system language model is unavailable. Using Vantrel AI instead."},
         {R::vantrelAIFailed, "someday_provider", "Vantrel AI failed. Using built-in polishing as a fallback."},
-        {R::safeModeRerouting, "apple_intelligence", "Safe Mode is on \u2014 using Apple Intelligence instead of Vantrel AI."},
+        {R::safeModeRerouting, "apple_intelligence",
+         "Safe Mode is on \u2014 using the system language model instead of Vantrel AI."},
         {R::safeModeRerouting, "rule_based", "Safe Mode is on \u2014 using built-in polishing instead of Vantrel AI."},
     };
     for (const auto& c : cases)
@@ -125,7 +132,7 @@ TEST_F(MainWindowModelFixture, BannerSaysWhichProviderActuallyPolished) {
 
     fallback("apple_intelligence_unavailable",
              {{"requestedProviderId", "apple_intelligence"}, {"usedProviderId", "rule_based"}});
-    EXPECT_EQ(bannerText(), "Apple Intelligence is unavailable. Using built-in polishing as a fallback.");
+    EXPECT_EQ(bannerText(), "The system language model is unavailable. Using built-in polishing as a fallback.");
 }
 
 TEST_F(MainWindowModelFixture, NoBannerWhenTheChosenProviderRan) {

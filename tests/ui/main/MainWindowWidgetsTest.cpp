@@ -2,6 +2,7 @@
 #include "app/NotificationNames.h"
 #include "history/HistoryService.h"
 #include "platform/memory/MemoryPlatform.h"
+#include "platform/memory/SettableAccessibility.h"
 #include "support/KeyboardFocus.h"
 #include "support/QtTestApplication.h"
 #include "ui/design/Theme.h"
@@ -154,7 +155,7 @@ TEST_F(MainWindowWidgets, FiveSectionsAndEachPageAtTheWindowSize) {
     EXPECT_TRUE(dictate.contains("Everything is set up and ready to dictate.") ||
                 dictate.contains("1 item needs your attention."));
     EXPECT_TRUE(dictate.contains("Vantrel AI Pro not downloaded"));
-    EXPECT_TRUE(dictate.contains("Not available on this system"));
+    EXPECT_TRUE(dictate.contains("Not available here"));
     saveShot(&view, "main-dictate.png");
     {
         // The desktop holds the dictation shortcut: the hero says so, and how to choose another.
@@ -163,6 +164,16 @@ TEST_F(MainWindowWidgets, FiveSectionsAndEachPageAtTheWindowSize) {
         const QStringList held = texts(view.currentPage());
         EXPECT_TRUE(held.contains("Alt + Space is not working")) << held.join("|").toStdString();
         EXPECT_FALSE(held.contains("Hold Alt + Space"));
+        // The summary, the row and the footer say what the headline says.
+        EXPECT_TRUE(held.contains("1 item stops dictation.")) << held.join("|").toStdString();
+        EXPECT_TRUE(held.contains("Taken by your desktop"));
+        EXPECT_TRUE(held.contains("Cannot dictate"));
+        // ("Paste-ready" is what the smart context makes of the output, not a readiness.)
+        for (const QString& text : held) {
+            if (text != "Paste-ready") {
+                EXPECT_FALSE(text.contains("ready", Qt::CaseInsensitive)) << text.toStdString();
+            }
+        }
         auto* choose = view.currentPage()->findChild<QPushButton*>(QStringLiteral("ChooseShortcutButton"));
         ASSERT_TRUE(choose && choose->isVisibleTo(view.currentPage()));
         saveShot(&view, "main-dictate-shortcut-held.png");
@@ -224,6 +235,45 @@ TEST_F(MainWindowWidgets, BannerOverThePageAndItsClickLandsOnAIAndModel) {
     EXPECT_TRUE(texts(view.currentPage()).join("|").contains("Requested page: AI & Model"));
 }
 
+// The desktop's accessibility switch off and no sound server: the rows say so where the
+// onboarding would, Grant turns the switch on, and Check Again reads the microphone anew.
+TEST_F(MainWindowWidgets, DictatePageTellsTheDesktopsTruth) {
+    auto accessibility = std::make_shared<platform::memory::SettableAccessibility>();
+    accessibility->setAssistiveTechnologies(false);
+    platform::Platform::update([&](platform::Services& s) { s.accessibility = accessibility; });
+    p.permissions->audioInput = false;
+    DictateContentView page(state, sources());
+    page.waveform()->setFixedTime(1.2);
+    page.resize(900, 1300);
+    page.show();
+    settle();
+    QStringList shown = texts(&page);
+    EXPECT_TRUE(shown.contains("Off")) << shown.join("|").toStdString();
+    EXPECT_TRUE(shown.contains("No audio input"));
+    EXPECT_TRUE(shown.contains("1 item stops dictation."));
+    EXPECT_TRUE(shown.contains("Cannot dictate"));
+    EXPECT_EQ(shown.count("Granted"), 1) << "only speech recognition is granted";
+    saveShot(&page, "dictate-accessibility-off-no-audio.png");
+
+    // Each press redraws the rows: a button is looked up anew every time.
+    auto press = [&](const QString& name) {
+        for (auto* b : page.findChildren<QAbstractButton*>())
+            if (b->accessibleName() == name && b->isVisible()) return b->click(), true;
+        return false;
+    };
+    ASSERT_TRUE(press("Grant Accessibility"));
+    settle();
+    EXPECT_EQ(accessibility->assistiveTechnologiesEnabled(), true);
+    p.permissions->audioInput = true;
+    ASSERT_TRUE(press("Check Again Microphone"));
+    settle();
+    shown = texts(&page);
+    EXPECT_EQ(shown.count("Granted"), 3) << shown.join("|").toStdString();
+    EXPECT_TRUE(shown.contains("Ready"));
+    EXPECT_FALSE(shown.contains("Cannot dictate"));
+    platform::Platform::update([](platform::Services& s) { s.accessibility = nullptr; });
+}
+
 TEST_F(MainWindowWidgets, DictatePageWithBothAIBanners) {
     systemModel = SystemModelSupport::supported;
     p.permissions->microphone = platform::PermissionStatus::Denied;
@@ -234,7 +284,7 @@ TEST_F(MainWindowWidgets, DictatePageWithBothAIBanners) {
     settle();
     const QStringList shown = texts(&page);
     EXPECT_TRUE(shown.contains("1 permission required to dictate."));
-    EXPECT_TRUE(shown.contains("Enable Apple Intelligence"));
+    EXPECT_TRUE(shown.contains("Enable the System Language Model"));
     EXPECT_TRUE(shown.contains("Vantrel AI"));
     EXPECT_TRUE(shown.contains("Paste-ready"));
     EXPECT_TRUE(shown.contains("Text Editor"));

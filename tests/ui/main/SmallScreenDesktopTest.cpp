@@ -1,7 +1,9 @@
-// build/vantrel on a 1366x768 screen (a display of its own, with a window manager), its main
-// window at the smallest size it allows: every Settings page and the History page scroll to their
-// end, and the last control there lies inside the window and is pressed through the accessibility
-// interface, as a screen-reader user would. Screenshots go to <build>/screenshots/.
+// build/vantrel on a 1366x768 screen (a display of its own, with stock openbox), its main window
+// at the smallest size it allows: every Settings page and the History page scroll to their end,
+// and the last control there lies inside the window and is pressed through the accessibility
+// interface, as a screen-reader user would. And the Dictate page where openbox keeps Alt+Space,
+// no sound server answers and the desktop's accessibility is off: nothing on it claims readiness.
+// Screenshots go to <build>/screenshots/.
 #include "AccessibleTree.h"
 #include "DesktopSession.h"
 
@@ -14,11 +16,12 @@
 #include <X11/Xutil.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cctype>
-#include <cstdlib>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <thread>
@@ -192,6 +195,99 @@ protected:
     static inline std::unique_ptr<BackgroundProcess> xvfb_;
     static inline std::unique_ptr<BackgroundProcess> openbox_;
 };
+
+// The desktop's accessibility switch on the session's bus, as its settings change it.
+std::string accessibilitySwitchCommand(const std::string& method, const std::string& value = {}) {
+    return "dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.freedesktop.DBus.Properties." +
+           method + " string:org.a11y.Status string:IsEnabled" + (value.empty() ? "" : " variant:boolean:" + value);
+}
+
+// Every shown label text in the main window.
+std::vector<std::string> shownTexts(const Node& window) {
+    std::vector<Node> labels;
+    collect(
+        window, [](const Node& n) { return n.role() == ATSPI_ROLE_LABEL && n.has(ATSPI_STATE_SHOWING); }, labels);
+    std::vector<std::string> out;
+    for (const auto& l : labels) out.push_back(l.name());
+    return out;
+}
+
+std::size_t countOf(const std::vector<std::string>& texts, const std::string& text) {
+    return static_cast<std::size_t>(std::count(texts.begin(), texts.end(), text));
+}
+
+std::string joined(const std::vector<std::string>& texts) {
+    std::string out;
+    for (const auto& t : texts) out += "[" + t + "] ";
+    return out;
+}
+
+// Stock openbox keeps Alt+Space, no sound server answers and the desktop's accessibility is off:
+// the headline, every row, the summary and the footer say so, and none says "ready" or "Granted"
+// where it is not. Granting the switch from its row turns it on and the row says so.
+TEST_F(SmallScreen, TheDictatePageClaimsNoReadinessItDoesNotHave) {
+    const bool switchWasOn = shell(accessibilitySwitchCommand("Get")).find("boolean true") != std::string::npos;
+    shell(accessibilitySwitchCommand("Set", "false"));
+    const char* pulse = std::getenv("PULSE_SERVER");
+    const std::string previousPulse = pulse ? pulse : "";
+    struct Restore {
+        bool on;
+        std::string pulse;
+        ~Restore() {
+            shell(accessibilitySwitchCommand("Set", on ? "true" : "false"));
+            if (pulse.empty())
+                ::unsetenv("PULSE_SERVER");
+            else
+                ::setenv("PULSE_SERVER", pulse.c_str(), 1);
+        }
+    } restore{switchWasOn, previousPulse};
+
+    DesktopSession app;
+    ::setenv("PULSE_SERVER", ("unix:" + (app.home() / "no-sound-server").string()).c_str(), 1);
+    app.start();
+    Node vantrel;
+    ASSERT_TRUE(waitFor([&] { return bool(vantrel = accessible::vantrelApplication()); })) << app.log();
+    // The launch says the shortcut is taken; OK closes that alert.
+    EXPECT_TRUE(accessible::activate(vantrel, "OK", ATSPI_ROLE_PUSH_BUTTON)) << accessible::dump(vantrel);
+    Node window;
+    ASSERT_TRUE(waitFor([&] { return bool(window = mainWindow()); })) << app.log();
+    ASSERT_TRUE(waitFor([&] { return accessible::showsText(window, "Alt + Space is not working"); }))
+        << accessible::dump(window);
+
+    const auto texts = shownTexts(window);
+    EXPECT_EQ(countOf(texts, "2 items stop dictation."), 1u) << joined(texts);
+    EXPECT_EQ(countOf(texts, "Taken by your desktop"), 1u) << joined(texts);
+    EXPECT_EQ(countOf(texts, "No audio input"), 1u) << joined(texts);
+    EXPECT_EQ(countOf(texts, "Off"), 1u) << "the accessibility row\n" << joined(texts);
+    EXPECT_EQ(countOf(texts, "Granted"), 1u) << "speech recognition alone is granted\n" << joined(texts);
+    EXPECT_EQ(countOf(texts, "Cannot dictate"), 1u) << joined(texts);
+    // ("Paste-ready" names what the smart context makes of the output, not a readiness.)
+    for (const auto& text : texts) {
+        std::string lower = text;
+        for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (text != "Paste-ready") {
+            EXPECT_EQ(lower.find("ready"), std::string::npos) << text;
+        }
+    }
+    // The status card, scrolled to, as the user reads it.
+    const std::string id = mainWindowId();
+    const Extents frame = window.extents();
+    shell("xdotool mousemove --window " + id + " " + std::to_string(frame.width * 2 / 3) + " " +
+          std::to_string(frame.height / 2) + " click --repeat 3 --delay 30 5");
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    screenshot("small-screen-dictate-not-ready.png");
+
+    ASSERT_TRUE(accessible::activate(window, "Grant Accessibility", ATSPI_ROLE_PUSH_BUTTON))
+        << accessible::dump(window);
+    EXPECT_TRUE(
+        waitFor([&] { return shell(accessibilitySwitchCommand("Get")).find("boolean true") != std::string::npos; },
+                std::chrono::seconds{10}));
+    EXPECT_TRUE(waitFor([&] { return countOf(shownTexts(window), "Granted") == 2; }, std::chrono::seconds{10}))
+        << joined(shownTexts(window));
+    EXPECT_EQ(countOf(shownTexts(window), "Off"), 0u);
+    EXPECT_TRUE(app.running()) << app.log();
+    EXPECT_EQ(app.quit(), 0);
+}
 
 TEST_F(SmallScreen, EveryPageReachesItsLastControlAtTheSmallestWindow) {
     // Stock openbox keeps Alt+Space, and the alert that says so would sit over the pages: this user

@@ -60,7 +60,8 @@ TEST(ProviderPicker, LabelsColoursAndMenuItems) {
         return ProviderReadiness{system, local, std::move(polishing)};
     };
     const Case cases[] = {
-        {"apple_intelligence", planned(true, false, "apple_intelligence"), "Apple Intelligence", false, "Apple Intelligence"},
+        {"apple_intelligence", planned(true, false, "apple_intelligence"), "System language model", false,
+         "the system language model"},
         // A system model this machine lacks is never shown "Off" in the warning colour: the pill
         // names what polishes instead.
         {"apple_intelligence", planned(false, true, "mlx_tamrin"), "Vantrel AI", false, "Vantrel AI"},
@@ -73,7 +74,8 @@ TEST(ProviderPicker, LabelsColoursAndMenuItems) {
         // A per-application provider for the application in front.
         {"rule_based", planned(false, true, "mlx_tamrin"), "Vantrel AI", false, "Vantrel AI"},
         // Chosen and missing its model: the user's own choice, and one they can set up.
-        {"mlx_tamrin", planned(true, false, "apple_intelligence"), "Vantrel AI Setup Needed", true, "Apple Intelligence"},
+        {"mlx_tamrin", planned(true, false, "apple_intelligence"), "Vantrel AI Setup Needed", true,
+         "the system language model"},
         {"mlx_tamrin", planned(false, false, "rule_based"), "Vantrel AI Setup Needed", true, "built-in polishing"},
         {"rule_based", planned(true, true, "rule_based"), "Built-in polishing", false, "built-in polishing"},
         {"local_llm", planned(false, false, "rule_based"), "Built-in polishing", false, "built-in polishing"},
@@ -87,7 +89,7 @@ TEST(ProviderPicker, LabelsColoursAndMenuItems) {
         EXPECT_EQ(polishingProviderName(c.current, c.readiness), c.polishing) << c.current;
     }
     const auto items = providerMenuItems("mlx_tamrin", {true, false, std::nullopt});
-    EXPECT_EQ(items[0].title, "Apple Intelligence");
+    EXPECT_EQ(items[0].title, "System language model");
     EXPECT_FALSE(items[0].checked);
     EXPECT_TRUE(items[0].enabled);
     EXPECT_EQ(items[1].identifier, "mlx_tamrin");
@@ -97,7 +99,7 @@ TEST(ProviderPicker, LabelsColoursAndMenuItems) {
     EXPECT_FALSE(items[2].checked);
     EXPECT_TRUE(items[2].enabled);
     const auto builtIn = providerMenuItems("rule_based", {false, false, std::nullopt});
-    EXPECT_EQ(builtIn[0].title, "Apple Intelligence (not on this computer)");
+    EXPECT_EQ(builtIn[0].title, "System language model (not available here)");
     EXPECT_FALSE(builtIn[0].enabled);
     EXPECT_TRUE(builtIn[2].checked);
     EXPECT_TRUE(builtIn[2].enabled);
@@ -366,6 +368,7 @@ TEST_F(MenuBarTest, AHeldDictationShortcutIsSaidInTheTitleAndChip) {
     EXPECT_TRUE(model.shortcutHeld());
     EXPECT_EQ(model.title(), "Alt + Space is not working");
     EXPECT_EQ(model.shortcutHint(), "Taken by your desktop");
+    EXPECT_EQ(model.accessibilityLabel(), "Vantrel menu - Alt + Space is not working");
     // The chip is the way out while the shortcut is held: it closes the popover and opens
     // Settings on the Shortcuts page.
     controller->showPopover();
@@ -373,6 +376,7 @@ TEST_F(MenuBarTest, AHeldDictationShortcutIsSaidInTheTitleAndChip) {
     EXPECT_EQ(events, (std::vector<std::string>{"shortcuts closed"}));
     state->setHeldDictationShortcut(std::nullopt);
     EXPECT_EQ(model.shortcutHint(), "Alt + Space");
+    EXPECT_EQ(model.accessibilityLabel(), "Vantrel menu - ready to dictate");
     model.openShortcutSettings();  // a plain hint again: it opens nothing
     EXPECT_EQ(events.size(), 1u);
 }

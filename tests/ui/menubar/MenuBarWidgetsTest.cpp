@@ -295,7 +295,7 @@ TEST_F(PopoverWidgets, PickerStoresTheProviderAfterClosing) {
     EXPECT_EQ(actions[2]->text(), QStringLiteral("Built-in polishing"));
     EXPECT_TRUE(actions[2]->isEnabled());
     EXPECT_FALSE(actions[2]->isChecked());
-    EXPECT_EQ(actions[0]->text(), QStringLiteral("Apple Intelligence"));
+    EXPECT_EQ(actions[0]->text(), QStringLiteral("System language model"));
     EXPECT_TRUE(actions[0]->isChecked());  // the default provider
     EXPECT_TRUE(actions[0]->isEnabled());
     EXPECT_FALSE(actions[1]->isEnabled());  // no local model on disk

@@ -71,8 +71,16 @@ TEST(OnboardingSteps, RawValuesPillsAndTitles) {
     EXPECT_EQ(pillStatusValue(PillStatus::notStarted), "Not started");
 }
 
+DesktopPermissions granted(bool microphone, bool speech, bool accessibility) {
+    DesktopPermissions p;
+    p.microphoneGranted = p.audioInput = microphone;
+    p.speechGranted = speech;
+    p.accessibilityTrusted = accessibility;
+    return p;
+}
+
 TEST(OnboardingRows, PermissionStatusTable) {
-    const auto none = permissionRows(false, false, false, {.canOpenAccessibilitySettings = true});
+    const auto none = permissionRows(granted(false, false, false), {.canOpenAccessibilitySettings = true});
     ASSERT_EQ(none.size(), 3u);
     EXPECT_EQ(none[0].stateTitle, "Required");
     EXPECT_EQ(none[0].actionTitle, "Grant");
@@ -90,17 +98,30 @@ TEST(OnboardingRows, PermissionStatusTable) {
     EXPECT_EQ(none[2].accessibilityValue, "Required");
     EXPECT_EQ(none[2].state, SetupState::required);
     // Where no accessibility settings program is known, no "Open" that would do nothing.
-    const auto bare = permissionRows(true, true, false, {.canOpenAccessibilitySettings = false});
+    const auto bare = permissionRows(granted(true, true, false), {.canOpenAccessibilitySettings = false});
     EXPECT_FALSE(bare[2].actionTitle);
     EXPECT_EQ(bare[2].action, RowAction::none);
     EXPECT_NE(bare[2].detail.find("XTest"), std::string::npos) << bare[2].detail;
-    EXPECT_EQ(permissionRows(true, true, true)[1].detail, "Use on-device speech recognition to transcribe audio.");
-    for (const auto& row : permissionRows(true, true, true)) {
+    const auto all = permissionRows(granted(true, true, true));
+    EXPECT_EQ(all[1].detail, "Use on-device speech recognition to transcribe audio.");
+    // Pasting needs keystrokes only: what accessibility does here is recognise password fields.
+    EXPECT_EQ(all[2].detail.find("paste"), std::string::npos) << all[2].detail;
+    EXPECT_TRUE(all[2].detail.starts_with("Optional: lets Vantrel recognise password fields")) << all[2].detail;
+    for (const auto& row : all) {
         EXPECT_EQ(row.stateTitle, "Allowed");
         EXPECT_FALSE(row.actionTitle);
         EXPECT_EQ(row.state, SetupState::complete);
         EXPECT_EQ(row.accessibilityValue, "Allowed");
     }
+    // Granted but deaf: no sound server or no input device. Nothing to grant; the row says what is
+    // missing and the poll sees it arrive.
+    auto deaf = granted(true, true, true);
+    deaf.audioInput = false;
+    const auto microphone = permissionRows(deaf)[0];
+    EXPECT_EQ(microphone.stateTitle, "No Input");
+    EXPECT_EQ(microphone.state, SetupState::required);
+    EXPECT_FALSE(microphone.actionTitle);
+    EXPECT_NE(microphone.detail.find("sound server"), std::string::npos) << microphone.detail;
 }
 
 TEST(OnboardingRows, ProgressTexts) {
@@ -305,6 +326,7 @@ TEST_F(OnboardingFlowTest, TheDesktopAccessibilitySwitchIsShownAndGranted) {
     EXPECT_EQ(row.actionAccessibilityLabel(), "Grant Accessibility");
     EXPECT_NE(row.detail.find("password fields"), std::string::npos);
     EXPECT_NE(row.detail.find("must be restarted"), std::string::npos);
+    EXPECT_TRUE(row.detail.starts_with("Optional.")) << row.detail;
     EXPECT_EQ(switched.footer().title, "Continue");
     switched.perform(row.action);
     EXPECT_EQ(accessibility->assistiveTechnologiesEnabled(), true);
@@ -330,6 +352,21 @@ TEST_F(OnboardingFlowTest, DeniedRequestStaysRequiredUntilTheDesktopGrantsIt) {
     platform.permissions->speech = PermissionStatus::Authorized;
     platform.loop->advance(platform::Duration(1.0));
     EXPECT_TRUE(flow->speechGranted());
+}
+
+// No sound server: the microphone is granted yet captures nothing, so the step does not call the
+// requirements ready; the poll sees a server that comes up.
+TEST_F(OnboardingFlowTest, AMicrophoneWithoutAudioInputIsNotReady) {
+    platform.permissions->audioInput = false;
+    flow->appeared();
+    walkTo(OnboardingStep::permissions);
+    EXPECT_FALSE(flow->allPermissionsGranted());
+    EXPECT_EQ(flow->permissionRows()[0].stateTitle, "No Input");
+    EXPECT_EQ(flow->footer().title, "Continue Anyway");
+    platform.permissions->audioInput = true;
+    platform.loop->advance(platform::Duration(1.0));
+    EXPECT_EQ(flow->permissionRows()[0].stateTitle, "Allowed");
+    EXPECT_EQ(flow->footer().title, "Continue");
 }
 
 TEST_F(OnboardingFlowTest, SystemModelCheckTimesOutAfterTwelveSeconds) {
@@ -372,6 +409,54 @@ TEST_F(OnboardingFlowTest, BuiltInPolishingIsAlwaysAWayOn) {
     EXPECT_EQ(state.settings().postProcessProviderId, "rule_based");
     // A choice made here is final: no later launch moves it to a downloaded model on its own.
     EXPECT_TRUE(platform.defaults->boolForKey(std::string(SettingsMigrations::kProviderFromRuleBasedFlag)));
+}
+
+// Built-in polishing chosen and a download tried as well: the user's last choice polishes, and a
+// download that fails takes nothing away.
+TEST_F(OnboardingFlowTest, ADownloadNeverUndoesTheBuiltInChoice) {
+    const struct {
+        const char* name;
+        bool useBeforeDownload;
+        bool useDuringDownload;
+        bool succeeds;
+        const char* provider;
+        bool builtInReady;
+    } cases[] = {
+        {"use, then a failed download", true, false, false, "rule_based", true},
+        {"use, then a download that succeeds", true, false, true, "mlx_tamrin", false},
+        {"download, use meanwhile, success", false, true, true, "rule_based", true},
+        {"download, use meanwhile, failure", false, true, false, "rule_based", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        state.updateSetting(&AppSettings::postProcessProviderId, std::string("apple_intelligence"));
+        model->proPresent = false;
+        OnboardingFlow f(services, {});
+        f.appeared();
+        answerCheck(false);
+        while (f.step() != OnboardingStep::intelligence) f.advanceStep();
+        if (c.useBeforeDownload) f.perform(RowAction::useBuiltIn);
+        f.perform(RowAction::downloadModel);
+        if (c.useDuringDownload) f.perform(RowAction::useBuiltIn);
+        EXPECT_FALSE(f.footer().disabled) << "a way on is chosen while the download runs";
+        if (c.succeeds)
+            model->succeed();
+        else
+            model->fail(std::make_exception_ptr(LocalModelError(Code::downloadFailed)));
+        platform.loop->runUntilIdle();
+        EXPECT_EQ(state.settings().postProcessProviderId, c.provider);
+        EXPECT_EQ(f.builtInChosen(), c.builtInReady);
+        const auto content = f.intelligenceContent();
+        if (c.succeeds) {
+            EXPECT_EQ(content.providerRow.stateTitle, "Ready");
+        } else {
+            ASSERT_TRUE(content.builtInRow);
+            EXPECT_EQ(content.builtInRow->stateTitle, "Ready");
+            EXPECT_TRUE(content.errorNotice);
+        }
+        EXPECT_EQ(f.footer().title, "Continue");
+        EXPECT_FALSE(f.footer().disabled);
+    }
 }
 
 TEST_F(OnboardingFlowTest, DownloadSuccessSelectsTheLocalModel) {

@@ -175,6 +175,43 @@ TEST_F(OnboardingWidgetsTest, DownloadProgressAndFailureStates) {
     EXPECT_NE(button(QStringLiteral("Retry Vantrel AI Pro")), nullptr);
 }
 
+// Space on "Use" turns that button into a chip: the focus goes on to Continue, the step's next
+// control, not back to the start of the step. A download tried after that and failed leaves
+// built-in polishing chosen and Continue enabled, with the focus on it again.
+TEST_F(OnboardingWidgetsTest, UseMovesTheFocusOnAndAFailedDownloadKeepsTheChoice) {
+    press(QStringLiteral("Set Up Vantrel"));
+    press(QStringLiteral("Continue"));
+    vantrel::testing::activate(host);
+    settle();
+    auto* use = button(QStringLiteral("Use Built-in Polishing"));
+    ASSERT_NE(use, nullptr);
+    use->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(use, Qt::Key_Space);
+    settle();
+    ASSERT_EQ(button(QStringLiteral("Use Built-in Polishing")), nullptr);
+    EXPECT_EQ(vantrel::testing::spokenName(QApplication::focusWidget()), QStringLiteral("Continue"));
+    EXPECT_EQ(QApplication::focusWidget(), view->primaryButton());
+
+    auto* download = button(QStringLiteral("Download Vantrel AI Pro"));
+    ASSERT_NE(download, nullptr);
+    download->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(download, Qt::Key_Return);
+    settle();
+    ASSERT_EQ(model->runs.size(), 1u);
+    model->fail(std::make_exception_ptr(LocalModelError(LocalModelError::Code::downloadFailed)));
+    settle();
+    shot(QStringLiteral("onboarding-intelligence-built-in-after-failed-download.png"));
+    EXPECT_EQ(state.settings().postProcessProviderId, "rule_based");
+    EXPECT_EQ(button(QStringLiteral("Use Built-in Polishing")), nullptr) << "the choice was undone";
+    EXPECT_EQ(view->primaryButton()->accessibleName(), QStringLiteral("Continue"));
+    EXPECT_TRUE(view->primaryButton()->isEnabled());
+    EXPECT_NE(button(QStringLiteral("Retry Vantrel AI Pro")), nullptr);
+    EXPECT_EQ(QApplication::focusWidget(), view->primaryButton());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    settle();
+    EXPECT_EQ(view->flow().step(), OnboardingStep::tryIt);
+}
+
 // Return and Space on the focused primary button move on, as a press does.
 TEST_F(OnboardingWidgetsTest, ReturnAndSpacePressTheFocusedButton) {
     vantrel::testing::activate(host);

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <vector>
 
 namespace vantrel::ui::panels {
@@ -53,6 +55,45 @@ TEST(PanelGeometry, PreviewLiesWhollyInsideTheFreeArea) {
         {{1920, 24, 1280, 1000}, 660, 420, {2230, 144}},  // a second screen's own coordinates
     };
     for (const auto& c : cases) EXPECT_EQ(previewOrigin(c.available, c.width, c.height), c.origin) << c.available.y;
+}
+
+// A notice that comes with the preview (the microphone lost mid-dictation) is never under it: the
+// preview takes the front and the keyboard, and would hide half of it. Where neither above nor
+// beside has the room, it goes below; only a screen too short for both shares it.
+TEST(PanelGeometry, NoticeStaysClearOfThePreview) {
+    const struct {
+        const char* name;
+        PanelRect available;
+        double height;  // at the designed width of 380
+        PanelRect frame;
+        bool clear;
+    } cases[] = {
+        {"1366x768 under a top bar: beside the preview", {0, 27, 1366, 741}, 96, {12, 67, 305, 120}, true},
+        {"1366x768 without a bar", {0, 0, 1366, 768}, 96, {12, 40, 305, 120}, true},
+        {"a tall notice, narrowed beside it", {0, 0, 1366, 768}, 130, {12, 40, 305, 162}, true},
+        {"a short screen", {0, 0, 1366, 500}, 96, {12, 40, 305, 120}, true},
+        {"a large screen: at its width, beside", {0, 0, 2560, 1415}, 96, {534, 40, 380, 96}, true},
+        {"1024 wide: no room beside, below", {0, 0, 1024, 768}, 96, {322, 576, 380, 96}, true},
+        {"1024x600: nowhere clear, at the bottom", {0, 0, 1024, 600}, 96, {322, 504, 380, 96}, false},
+        {"a second screen's own coordinates", {1920, 24, 1280, 1000}, 96, {2370, 600, 380, 96}, true},
+        {"room above the preview", {0, 0, 1440, 875}, 40, {530, 40, 380, 40}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto heightFor = [&](double width) { return std::ceil(c.height * 380 / width); };
+        const PanelRect notice = noticeFrame(c.available, 380, heightFor, 660, 420);
+        EXPECT_EQ(notice, c.frame);
+        // The preview's card and the shadow its window draws around it.
+        const PanelPoint p = previewOrigin(c.available, 660, 420);
+        const PanelRect preview{p.x - 24, p.y - 24, 660 + 48, 420 + 48};
+        const bool overlaps = notice.x < preview.maxX() && preview.x < notice.maxX() && notice.y < preview.maxY() &&
+                              preview.y < notice.maxY();
+        EXPECT_EQ(overlaps, !c.clear);
+        EXPECT_GE(notice.y, c.available.y);
+        EXPECT_LE(notice.maxY(), c.available.maxY());
+        EXPECT_GE(notice.x, c.available.x);
+        EXPECT_LE(notice.maxX(), c.available.maxX());
+    }
 }
 
 TEST(RecordingOverlayModel, TranscriptLine) {

@@ -298,7 +298,7 @@ TEST_F(RewritePaletteWidgetTest, DrawsOpaqueWithoutACompositorAndFollowsOne) {
 // A rewrite that could not run says why in full, wrapped, for as long as it takes to read.
 TEST_F(RewritePaletteWidgetTest, ProblemToastShowsItsWholeTextLongEnough) {
     RewriteToast toast;
-    const std::string text = "This mode needs an AI model -- nothing was changed";
+    const std::string text = "This mode needs an AI model \u2014 nothing was changed";
     toast.showMessage("Rewrote: Fix Writing");  // the toast is reused after a short message
     toast.showMessage(text, false);
     EXPECT_EQ(toast.message().toStdString(), text);
@@ -337,7 +337,7 @@ TEST_F(RewritePaletteWidgetTest, DarkAppearanceScreenshots) {
         toast.setCompositionProbe([composited] { return composited; });
         toast.showMessage("Rewrote: Make It Shorter");
         EXPECT_TRUE(toast.grab().save(vantrel::testing::screenshotPath(QStringLiteral("rewrite-toast") + suffix)));
-        toast.showMessage("This mode needs an AI model -- nothing was changed", false);
+        toast.showMessage("This mode needs an AI model \u2014 nothing was changed", false);
         EXPECT_TRUE(
             toast.grab().save(vantrel::testing::screenshotPath(QStringLiteral("rewrite-toast-problem") + suffix)));
     }

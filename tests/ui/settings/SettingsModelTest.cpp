@@ -1,6 +1,7 @@
 #include "app/AppState.h"
 #include "app/NotificationNames.h"
 #include "platform/memory/MemoryPlatform.h"
+#include "ui/settings/model/LanguageChoices.h"
 #include "ui/settings/model/LearnedCorrectionsModel.h"
 #include "ui/settings/model/LocalModelCard.h"
 #include "ui/settings/model/LocalModelDownloads.h"
@@ -74,6 +75,61 @@ TEST(SettingsChoices, RetentionAndWordLists) {
         EXPECT_EQ(parseWordList(c.text), c.words) << c.text;
     }
     EXPECT_EQ(wordListText({"Acme", "Jira", "PRD"}), "Acme, Jira, PRD");
+}
+
+// Only a language whose choice recognition follows is offered; the others, stored, still read
+// (greyed, saying what they become) and nothing breaks on them.
+TEST(LanguageChoices, OfferOnlyWhatRecognitionFollows) {
+    const auto onlyUS = [](const std::string& locale) { return locale == "en-US"; };
+    const struct {
+        const char* name;
+        std::string stored;
+        std::function<bool(const std::string&)> recognizes;
+        std::vector<std::string> listed;  // values, in order
+        std::vector<bool> offered;
+        std::string subtitle;
+    } cases[] = {
+        {"US English only, auto",
+         "auto",
+         onlyUS,
+         {"auto", "en-US"},
+         {true, true},
+         "Language used for speech recognition. Only English (US) can be recognised here."},
+        {"a stored UK choice still reads",
+         "en-GB",
+         onlyUS,
+         {"auto", "en-US", "en-GB"},
+         {true, true, false},
+         "Language used for speech recognition. Only English (US) can be recognised here."},
+        // A recogniser for en-GB changes nothing: recognition maps the setting "en-GB" to US English.
+        {"en-GB recogniser",
+         "en-US",
+         [](const std::string& l) { return l == "en-US" || l == "en-GB"; },
+         {"auto", "en-US"},
+         {true, true},
+         "Language used for speech recognition. Only English (US) can be recognised here."},
+        {"no recogniser",
+         "en-CA",
+         nullptr,
+         {"auto", "en-US", "en-CA"},
+         {true, true, false},
+         "Language used for speech recognition. Only English (US) can be recognised here."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto choices = languageChoices(c.stored, c.recognizes, "de-DE");
+        std::vector<std::string> values;
+        std::vector<bool> offered;
+        for (const auto& choice : choices) {
+            values.push_back(choice.value);
+            offered.push_back(choice.offered);
+        }
+        EXPECT_EQ(values, c.listed);
+        EXPECT_EQ(offered, c.offered);
+        EXPECT_EQ(languageRowSubtitle(choices), c.subtitle);
+    }
+    EXPECT_EQ(languageChoices("en-GB", onlyUS, "en-GB").back().label, "English (UK) (recognised as English (US))");
+    EXPECT_EQ(languageChoices("auto", onlyUS, "en-US").front().label, "Auto-detect");
 }
 
 TEST(LocalModelCard, DiskStateByStoredTier) {

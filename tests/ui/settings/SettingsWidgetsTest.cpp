@@ -27,8 +27,9 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QProgressBar>
-#include <QScrollArea>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QStandardItemModel>
 #include <QTest>
 #include <QWheelEvent>
 
@@ -138,11 +139,15 @@ TEST_F(Preferences, GeneralStoresEachChangeOnceAndHidesDependentRows) {
     emit position->activated(0);
     EXPECT_EQ(state.settings().overlayPosition, OverlayPosition::top);
     EXPECT_EQ(announced, 2);
+    // Recognition here has US English only: that and Auto-detect are the choices, and the row says
+    // why there are no others.
     auto* language = control<QComboBox>(page, "Transcription language");
     ASSERT_TRUE(language);
-    EXPECT_EQ(language->count(), 6);
-    emit language->activated(2);
-    EXPECT_EQ(state.settings().selectedLanguage, "en-GB");
+    EXPECT_EQ(language->count(), 2);
+    EXPECT_EQ(language->accessibleDescription(),
+              "Language used for speech recognition. Only English (US) can be recognised here.");
+    emit language->activated(1);
+    EXPECT_EQ(state.settings().selectedLanguage, "en-US");
 
     // Check for Updates is the kit's secondary button and asks for the check.
     auto* updates = page.findChild<ThemeButton*>("checkForUpdates");
@@ -155,6 +160,24 @@ TEST_F(Preferences, GeneralStoresEachChangeOnceAndHidesDependentRows) {
                                                         [&](const platform::Notification&) { ++checks; })};
     updates->click();
     EXPECT_EQ(checks, 1);
+}
+
+// A document from before (or from another computer) holding UK English: the picker shows it,
+// greyed and saying what recognition makes of it, and the page works as ever.
+TEST_F(Preferences, AStoredLanguageRecognitionDoesNotFollowStillReads) {
+    state.updateSetting(&AppSettings::selectedLanguage, std::string("en-GB"));
+    PreferencesGeneralView page(state);
+    auto* language = control<QComboBox>(page, "Transcription language");
+    ASSERT_TRUE(language);
+    ASSERT_EQ(language->count(), 3);
+    EXPECT_EQ(language->currentText(), "English (UK) (recognised as English (US))");
+    auto* items = qobject_cast<QStandardItemModel*>(language->model());
+    ASSERT_TRUE(items);
+    EXPECT_FALSE(items->item(2)->isEnabled());
+    EXPECT_TRUE(items->item(1)->isEnabled());
+    render(page, "preferences-general-stored-language.png");
+    emit language->activated(0);
+    EXPECT_EQ(state.settings().selectedLanguage, "auto");
 }
 
 // Tab walks the page's controls from the top, the page itself never among them; every control

@@ -1,5 +1,7 @@
 #include "platform/linux/audio/FlitePronouncer.h"
 
+#include "platform/Ascii.h"
+
 #include <flite/flite.h>
 
 #include <cctype>
@@ -31,7 +33,7 @@ std::string toRecognizerPhone(std::string phone) {
     while (!phone.empty() && std::isdigit(static_cast<unsigned char>(phone.back()))) phone.pop_back();
     if (phone == "pau" || phone.empty()) return {};
     if (phone == "ax") phone = "ah";
-    for (auto& c : phone) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    for (auto& c : phone) c = asciiUpper(c);
     return phone;
 }
 
@@ -68,7 +70,7 @@ std::optional<std::string> FlitePronouncer::spell(const std::string& word) {
     std::string out;
     for (char c : word) {
         // As nouns, letters are their names: "a" is EY, not the article's AH.
-        auto letter = lookup(std::string(1, static_cast<char>(std::tolower(static_cast<unsigned char>(c)))), "n");
+        auto letter = lookup(std::string(1, asciiLower(c)), "n");
         if (!letter) return std::nullopt;
         if (!out.empty()) out += ' ';
         out += *letter;
@@ -85,8 +87,7 @@ std::optional<std::string> FlitePronouncer::phones(const std::string& word) {
     for (std::string part; std::getline(parts, part, '-');) {
         std::string letters;
         for (char c : part)
-            if (std::isalnum(static_cast<unsigned char>(c)) || c == '\'')
-                letters += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            if (std::isalnum(static_cast<unsigned char>(c)) || c == '\'') letters += asciiLower(c);
         if (letters.empty()) continue;
         auto p = lookup(letters, nullptr);
         if (!p) continue;

@@ -9,17 +9,17 @@
 #include <sphinxbase/logmath.h>
 #include <sphinxbase/ngram_model.h>
 
+#include <sys/mman.h>
+#include <unistd.h>
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <mutex>
 #include <optional>
 #include <set>
 #include <sstream>
 #include <stdexcept>
-#include <sys/mman.h>
-#include <unistd.h>
 
 namespace vantrel::platform::linux_audio {
 namespace {
@@ -55,10 +55,12 @@ std::string trimPunctuation(const std::string& word) {
     return word.substr(begin, end - begin);
 }
 
+// The decoder reads ARPA numbers with a decimal point whatever the locale, so they are written
+// without the locale too (printf would write "-1,2041" under de_DE).
 std::string log10Text(double p) {
     char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%.4f", std::log10(p));
-    return buffer;
+    const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, std::log10(p), std::chars_format::fixed, 4);
+    return std::string(buffer, error == std::errc() ? end : buffer);
 }
 
 // The hint model in ARPA form: the hint words equally likely, and the words of each phrase

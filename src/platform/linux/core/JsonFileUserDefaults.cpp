@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 namespace vantrel::platform {
 namespace fs = std::filesystem;
@@ -24,6 +25,7 @@ constexpr std::string_view kDataMarker = "$data";
 constexpr std::string_view kJsonMarker = "$json";
 constexpr std::string_view kBase64Alphabet =
     "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+constexpr char kEmptyFileReason[] = "the file is empty";
 // Temporary files of writers that crashed are removed once they are clearly abandoned; a younger
 // one may belong to another process writing right now.
 constexpr auto kAbandonedTempAge = std::chrono::hours(1);
@@ -144,25 +146,28 @@ std::optional<JsonFileUserDefaults::FileStamp> JsonFileUserDefaults::stampOf(con
     return FileStamp{true, st.st_dev, st.st_ino, st.st_size, st.st_mtim.tv_sec, st.st_mtim.tv_nsec};
 }
 
-void JsonFileUserDefaults::loadLocked(Warnings& warnings) const {
+bool JsonFileUserDefaults::loadLocked(Warnings& warnings, bool fileLocked) const {
     // Another process (vantrel-cli, a second instance) may have replaced the file since it was read:
     // a rename gives a new inode, so a changed stamp means the document on disk is another one.
     const auto seen = stampOf(file_);
-    if (loaded_ && (!seen || *seen == stamp_)) return;
+    if (loaded_ && (!seen || *seen == stamp_)) return true;
     const FileStamp now = seen.value_or(FileStamp{});
     const bool firstLoad = !loaded_;
-    loaded_ = true;
     if (firstLoad && !readOnly_) removeAbandonedTemps(file_);
-    stamp_ = now;
     if (!now.exists && !firstLoad) {
+        stamp_ = now;
         stored_ = nlohmann::json::object();  // removed by another process
-        return;
+        return true;
     }
 
     std::string reason;
     std::FILE* in = std::fopen(file_.c_str(), "rbe");
     if (!in) {
-        if (errno == ENOENT) return;  // first launch
+        if (errno == ENOENT) {  // first launch
+            loaded_ = true;
+            stamp_ = now;
+            return true;
+        }
         reason = errnoText(errno);
     } else {
         std::string text;
@@ -173,22 +178,61 @@ void JsonFileUserDefaults::loadLocked(Warnings& warnings) const {
         std::fclose(in);
         if (readError) {
             reason = "read error";
+        } else if (text.find_first_not_of(" \t\r\n") == std::string::npos) {
+            reason = kEmptyFileReason;
         } else {
             auto parsed = parseBoundedJson(text, reason);
             if (parsed && parsed->is_object()) {
+                loaded_ = true;
+                stamp_ = now;
                 stored_ = std::move(*parsed);
-                return;
+                return true;
             }
             if (parsed) reason = "not a JSON object";
         }
     }
 
+    // Values held already (read earlier, or written by this process) are the user's: the damage
+    // happened meanwhile, and what is held goes back to the file under the writers' lock.
+    if (!firstLoad && !readOnly_ && !fileLocked) return false;
+    loaded_ = true;
+    stamp_ = now;
+
     if (readOnly_) {
         warnings.push_back("User defaults file " + file_.string() + " could not be read (" + reason +
-                           "); left in place, defaults start empty");
-        return;
+                           "); left in place, " +
+                           (firstLoad ? "defaults start empty" : "the values read before are kept"));
+        unreadable_ = UnreadableFile{file_.string(), reason, reason == kEmptyFileReason, std::nullopt, false};
+        return true;
     }
+    const bool empty = reason == kEmptyFileReason;
+    std::optional<fs::path> aside;
+    if (!empty) {
+        aside = moveAsideLocked(reason, warnings);
+        if (!aside) return true;  // left in place and read-only: said by moveAsideLocked
+    }
+    if (firstLoad) {
+        if (aside)
+            warnings.push_back("User defaults file " + file_.string() + " could not be read (" + reason +
+                               "); it was kept as " + aside->string() + " and defaults start empty");
+        else
+            warnings.push_back("User defaults file " + file_.string() + " is empty; defaults start empty");
+        unreadable_ =
+            UnreadableFile{file_.string(), reason, empty, aside ? std::optional(aside->string()) : std::nullopt, false};
+        return true;
+    }
+    persistLocked(warnings);
+    const bool restored = !writeFailure_;
+    warnings.push_back(
+        "User defaults file " + file_.string() + " became unreadable (" + reason + ")" +
+        (aside ? "; it was kept as " + aside->string() : std::string()) +
+        (restored ? "; the values held were written back" : "; the values held could not be written back"));
+    unreadable_ =
+        UnreadableFile{file_.string(), reason, empty, aside ? std::optional(aside->string()) : std::nullopt, restored};
+    return true;
+}
 
+std::optional<fs::path> JsonFileUserDefaults::moveAsideLocked(const std::string& reason, Warnings& warnings) const {
     fs::path aside = file_;
     aside += ".corrupt-" + utcStamp(std::chrono::system_clock::now());
     for (int i = 2; fs::exists(aside); ++i) {
@@ -198,17 +242,17 @@ void JsonFileUserDefaults::loadLocked(Warnings& warnings) const {
     if (::rename(file_.c_str(), aside.c_str()) == 0) {
         syncFolder(file_.parent_path());
         stamp_ = FileStamp{};
-        warnings.push_back("User defaults file " + file_.string() + " could not be read (" + reason +
-                           "); it was kept as " + aside.string() + " and defaults start empty");
-    } else {
-        readOnly_ = true;
-        warnings.push_back("User defaults file " + file_.string() + " could not be read (" + reason +
-                           ") nor moved aside (" + errnoText(errno) +
-                           "); changes to the defaults will not be saved this run");
+        return aside;
     }
+    readOnly_ = true;
+    warnings.push_back("User defaults file " + file_.string() + " could not be read (" + reason +
+                       ") nor moved aside (" + errnoText(errno) +
+                       "); changes to the defaults will not be saved this run");
+    unreadable_ = UnreadableFile{file_.string(), reason, false, std::nullopt, false};
+    return std::nullopt;
 }
 
-void JsonFileUserDefaults::persistLocked(Warnings& warnings) {
+void JsonFileUserDefaults::persistLocked(Warnings& warnings) const {
     if (readOnly_) return;
     // Collected here and handed to the caller's list, so fail() needs no list of its own passed in.
     struct Hand {
@@ -247,7 +291,7 @@ void JsonFileUserDefaults::persistLocked(Warnings& warnings) {
     fail("User defaults not saved to " + file_.string() + ": " + errnoText(err));
 }
 
-void JsonFileUserDefaults::fail(std::string message) {
+void JsonFileUserDefaults::fail(std::string message) const {
     pendingWarnings_.push_back(message);
     writeFailure_ = std::move(message);
 }
@@ -267,7 +311,10 @@ std::optional<T> JsonFileUserDefaults::readStored(const std::string& key, Read r
     std::optional<T> out;
     {
         std::lock_guard lock(mutex_);
-        loadLocked(warnings);
+        if (!loadLocked(warnings, false)) {
+            const FileLock fileLock(file_, readOnly_);
+            loadLocked(warnings, true);
+        }
         if (auto it = stored_.find(key); it != stored_.end()) out = read(*it);
     }
     report(warnings);
@@ -310,7 +357,7 @@ JsonFileUserDefaults::FileLock::~FileLock() {
 
 void JsonFileUserDefaults::storeLocked(const std::string& key, nlohmann::json stored, Warnings& warnings) {
     const FileLock lock(file_, readOnly_);
-    loadLocked(warnings);
+    loadLocked(warnings, true);
     stored_[key] = std::move(stored);
     persistLocked(warnings);
 }
@@ -321,7 +368,7 @@ void JsonFileUserDefaults::updateData(const std::string& key,
     {
         std::lock_guard lock(mutex_);
         const FileLock fileLock(file_, readOnly_);
-        loadLocked(warnings);
+        loadLocked(warnings, true);
         std::optional<Bytes> current;
         if (auto it = stored_.find(key); it != stored_.end()) current = storedBytes(*it);
         if (auto next = change(current)) {
@@ -335,6 +382,11 @@ void JsonFileUserDefaults::updateData(const std::string& key,
 std::optional<std::string> JsonFileUserDefaults::writeFailure() const {
     std::lock_guard lock(mutex_);
     return writeFailure_;
+}
+
+std::optional<UserDefaults::UnreadableFile> JsonFileUserDefaults::takeUnreadableFile() {
+    std::lock_guard lock(mutex_);
+    return std::exchange(unreadable_, std::nullopt);
 }
 
 void JsonFileUserDefaults::setValue(const std::string& key, const nlohmann::json& v) {
@@ -361,7 +413,7 @@ void JsonFileUserDefaults::remove(const std::string& key) {
     {
         std::lock_guard lock(mutex_);
         const FileLock fileLock(file_, readOnly_);
-        loadLocked(warnings);
+        loadLocked(warnings, true);
         if (stored_.erase(key) > 0) persistLocked(warnings);
     }
     report(warnings);
@@ -372,7 +424,7 @@ void JsonFileUserDefaults::removeDomain() {
     {
         std::lock_guard lock(mutex_);
         const FileLock fileLock(file_, readOnly_);
-        loadLocked(warnings);
+        loadLocked(warnings, true);
         stored_ = nlohmann::json::object();
         if (!readOnly_ && ::unlink(file_.c_str()) == 0) syncFolder(file_.parent_path());
         stamp_ = FileStamp{};

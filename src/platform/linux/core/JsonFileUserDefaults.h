@@ -28,7 +28,10 @@ namespace vantrel::platform {
 //
 // A file that cannot be read or parsed (nested deeper than any stored value, see BoundedJson.h,
 // counts as unparsable) is renamed aside to "<name>.corrupt-<UTC timestamp>" and reported, never
-// overwritten; the application then starts from empty defaults. Opened read-only, the file is
+// overwritten; an empty one has nothing to keep and is only replaced by the next write. Found at
+// the first read, the application then starts from empty defaults; found once this object holds
+// values (another program damaged or emptied the file meanwhile), every value it holds is written
+// back at once. Either finding is also kept for takeUnreadableFile(). Opened read-only, the file is
 // never renamed nor written: changes stay in memory.
 class JsonFileUserDefaults final : public UserDefaults {
 public:
@@ -48,6 +51,7 @@ public:
     void updateData(const std::string& key,
                     const std::function<std::optional<Bytes>(const std::optional<Bytes>&)>& change) override;
     std::optional<std::string> writeFailure() const override;
+    std::optional<UnreadableFile> takeUnreadableFile() override;
 
     const std::filesystem::path& file() const { return file_; }
 
@@ -79,13 +83,17 @@ private:
     };
     // Nothing when the file's state cannot be read (other than its absence).
     static std::optional<FileStamp> stampOf(const std::filesystem::path& file);
-    void fail(std::string message);
+    void fail(std::string message) const;
 
     // The file is read on first use, so a warning about it reaches a logger that is set up after
-    // this object was made.
-    void loadLocked(Warnings& warnings) const;
+    // this object was made. False, having changed nothing, when the file turned unreadable and the
+    // values held must be written back, which needs the writers' lock: the caller takes it and
+    // calls again with `fileLocked`.
+    bool loadLocked(Warnings& warnings, bool fileLocked) const;
+    // Moves the unreadable file aside (when it holds anything); its new name, or none.
+    std::optional<std::filesystem::path> moveAsideLocked(const std::string& reason, Warnings& warnings) const;
     void storeLocked(const std::string& key, nlohmann::json stored, Warnings& warnings);
-    void persistLocked(Warnings& warnings);
+    void persistLocked(Warnings& warnings) const;
     void report(const Warnings& warnings) const;
     // The stored value under `key` through `read`, loading the file first.
     template <typename T, typename Read>
@@ -100,8 +108,9 @@ private:
     mutable bool readOnly_ = false;
     mutable nlohmann::json stored_ = nlohmann::json::object();  // values as they are on disk
     mutable FileStamp stamp_;                                   // of the file stored_ was read from
-    Warnings pendingWarnings_;
-    std::optional<std::string> writeFailure_;                   // the last write's, cleared by a good one
+    mutable Warnings pendingWarnings_;
+    mutable std::optional<std::string> writeFailure_;   // the last write's, cleared by a good one
+    mutable std::optional<UnreadableFile> unreadable_;  // not yet taken
 };
 
 }  // namespace vantrel::platform

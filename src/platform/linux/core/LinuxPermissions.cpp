@@ -1,5 +1,6 @@
 #include "platform/linux/core/LinuxPermissions.h"
 
+#include "platform/AudioEngine.h"
 #include "platform/Platform.h"
 #include "platform/SpeechRecognizer.h"
 
@@ -8,8 +9,10 @@
 
 namespace vantrel::platform {
 
-LinuxPermissions::LinuxPermissions(Probe speechModelInstalled, Probe accessibilityProbe)
-    : speechModelInstalled_(std::move(speechModelInstalled)), accessibilityProbe_(std::move(accessibilityProbe)) {}
+LinuxPermissions::LinuxPermissions(Probe speechModelInstalled, Probe accessibilityProbe, Probe audioInputProbe)
+    : speechModelInstalled_(std::move(speechModelInstalled)),
+      accessibilityProbe_(std::move(accessibilityProbe)),
+      audioInputProbe_(std::move(audioInputProbe)) {}
 
 PermissionStatus LinuxPermissions::speechRecognitionStatus() const {
     return speechModelInstalled_ && speechModelInstalled_() ? PermissionStatus::Authorized : PermissionStatus::Denied;
@@ -27,6 +30,15 @@ bool LinuxPermissions::installedRecognizerHasModel() {
     auto locale = recognizer->recognizer(recognizer->systemLocaleIdentifier());
     if (!locale) locale = recognizer->recognizer("en-US");
     return locale && locale->isAvailable();
+}
+
+bool LinuxPermissions::installedAudioEngineHasInput() {
+    const auto audio = Platform::current().audioEngine;
+    const auto engine = audio ? audio->makeCaptureEngine() : nullptr;
+    const auto node = engine ? engine->inputNode() : nullptr;
+    if (!node) return false;
+    const AudioFormat format = node->outputFormat();
+    return format.sampleRate > 0 && format.channelCount > 0;
 }
 
 bool LinuxPermissions::hasX11InputSynthesis() {

@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -66,12 +67,6 @@ bool sendAll(int fd, std::string_view text) {
     return true;
 }
 
-bool sameUser(int fd) {
-    ucred peer{};
-    socklen_t size = sizeof peer;
-    return ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 && peer.uid == ::getuid();
-}
-
 }  // namespace
 
 void SingleInstance::Peer::read() {
@@ -116,8 +111,19 @@ SingleInstance::~SingleInstance() {
 
 fs::path SingleInstance::folderFor(const fs::path& fallback) {
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    if (runtime && runtime[0] == '/') return fs::path(runtime);
+    if (runtime && runtime[0] == '/' && isPrivateFolder(runtime, ::getuid())) return fs::path(runtime);
     return fallback;
+}
+
+bool SingleInstance::isPrivateFolder(const fs::path& folder, uid_t uid) {
+    struct stat st {};
+    return ::lstat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == uid && (st.st_mode & 077) == 0;
+}
+
+bool SingleInstance::peerIsUser(int fd, uid_t uid) {
+    ucred peer{};
+    socklen_t size = sizeof peer;
+    return ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 && size == sizeof peer && peer.uid == uid;
 }
 
 std::string SingleInstance::nameFor(const fs::path& configFolder) {
@@ -132,7 +138,7 @@ fs::path SingleInstance::socketPath() const { return folder_ / (name_ + ".socket
 
 SingleInstance::Outcome SingleInstance::claim(std::chrono::milliseconds wait) {
     std::error_code error;
-    if (!createPrivateFolders(folder_, error)) return Outcome::unguarded;
+    if (!createPrivateFolders(folder_, error) || !isPrivateFolder(folder_, ::getuid())) return Outcome::unguarded;
     lockFd_ = ::open((folder_ / (name_ + ".lock")).c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (lockFd_ < 0) return Outcome::unguarded;
     if (::flock(lockFd_, LOCK_EX | LOCK_NB) == 0) {
@@ -154,23 +160,33 @@ SingleInstance::Outcome SingleInstance::claim(std::chrono::milliseconds wait) {
     ::close(lockFd_);
     lockFd_ = -1;
     if (!taken) return Outcome::unguarded;
-    return ask(SteadyClock::now() + wait) ? Outcome::forwarded : Outcome::unanswered;
+    switch (ask(SteadyClock::now() + wait)) {
+        case Reply::answered: return Outcome::forwarded;
+        case Reply::silent: return Outcome::unanswered;
+        case Reply::foreign: return Outcome::unguarded;
+    }
+    return Outcome::unanswered;
 }
 
-bool SingleInstance::ask(SteadyClock::time_point deadline) const {
+SingleInstance::Reply SingleInstance::ask(SteadyClock::time_point deadline) const {
     sockaddr_un address;
-    if (!socketAddress(socketPath(), address)) return false;
+    if (!socketAddress(socketPath(), address)) return Reply::silent;
     while (true) {
         const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        if (fd < 0) return false;
+        if (fd < 0) return Reply::silent;
         if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+            // Whatever another user's process says, it is not this user's Vantrel.
+            if (!peerIsUser(fd, ::getuid())) {
+                ::close(fd);
+                return Reply::foreign;
+            }
             const bool answered = sendAll(fd, kRequest) && readLine(fd, remainingMs(deadline)) == kAnswer;
             ::close(fd);
-            return answered;
+            return answered ? Reply::answered : Reply::silent;
         }
         ::close(fd);
         // The first instance holds the lock but does not listen yet: it is still starting.
-        if (remainingMs(deadline) <= 0) return false;
+        if (remainingMs(deadline) <= 0) return Reply::silent;
         std::this_thread::sleep_for(kRetry);
     }
 }
@@ -217,7 +233,7 @@ void SingleInstance::acceptPeers(std::vector<Peer>& peers) const {
     while (true) {
         const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
         if (fd < 0) return;
-        if (!sameUser(fd)) {
+        if (!peerIsUser(fd, ::getuid())) {
             ::close(fd);
             continue;
         }

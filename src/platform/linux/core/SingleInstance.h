@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -16,14 +18,17 @@ namespace vantrel::platform {
 // listens on a local socket beside it; a later launch finds the lock taken, asks the first
 // process over the socket to show itself, and ends before it touches any settings, recordings or
 // shortcuts. Both files live in a private folder of the user's; the listener answers only
-// connections from the same user.
+// connections from the same user, and a later launch believes only an answer from the same user.
+// The socket's name is predictable, so a folder anyone else can write to (a shared runtime folder,
+// sticky and open to all) is never used: whoever made files there first could otherwise tell every
+// launch that Vantrel already runs.
 class SingleInstance {
 public:
     enum class Outcome {
         primary,     // this process is the instance
         forwarded,   // another one holds the lock and answered
         unanswered,  // another one holds the lock and did not answer in time
-        unguarded,   // no lock could be made (no private folder): run without the guard
+        unguarded,   // no lock could be made (no private folder), or another user answered: run without the guard
     };
 
     // `folder` holds the lock and the socket, `name` tells instances of different settings apart.
@@ -40,13 +45,20 @@ public:
     // once per launch.
     void listen(std::function<void()> activate);
 
-    // $XDG_RUNTIME_DIR when set (or `fallback`), and a name that follows the settings folder.
+    // $XDG_RUNTIME_DIR when it is set and private to this user, else `fallback` (which must be);
+    // and a name that follows the settings folder.
     static std::filesystem::path folderFor(const std::filesystem::path& fallback);
     static std::string nameFor(const std::filesystem::path& configFolder);
 
     std::filesystem::path socketPath() const;
 
+    // A folder, not a link, owned by `uid` and closed to everyone else (no group or other bits).
+    static bool isPrivateFolder(const std::filesystem::path& folder, uid_t uid);
+    // Whether the process at the other end of the local socket `fd` runs as `uid`.
+    static bool peerIsUser(int fd, uid_t uid);
+
 private:
+    enum class Reply { answered, silent, foreign };
     // A connected later launch while its request comes in.
     struct Peer {
         int fd = -1;
@@ -58,7 +70,7 @@ private:
         bool finished() const;
     };
 
-    bool ask(std::chrono::steady_clock::time_point deadline) const;
+    Reply ask(std::chrono::steady_clock::time_point deadline) const;
     void serve();
     void acceptPeers(std::vector<Peer>& peers) const;
 

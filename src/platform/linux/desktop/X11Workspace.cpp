@@ -1,5 +1,6 @@
 #include "platform/linux/desktop/X11Workspace.h"
 
+#include "platform/Ascii.h"
 #include "platform/linux/desktop/LinuxApplicationIds.h"
 #include "platform/linux/desktop/TerminalSession.h"
 #include "platform/linux/desktop/XConnection.h"
@@ -11,7 +12,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <vector>
 
 namespace vantrel::platform::desktop {
@@ -19,7 +19,7 @@ namespace {
 
 bool equalsIgnoringCase(std::string_view a, std::string_view b) {
     return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return std::tolower(x) == std::tolower(y); });
+           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return asciiLower(x) == asciiLower(y); });
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "ui/main/model/ArchiveEntryText.h"
 
 #include "history/HistoryDateFormatter.h"
+#include "text/Format.h"
 #include "text/Unicode.h"
 #include "text/Whitespace.h"
 #include "text/Words.h"
@@ -9,7 +10,6 @@
 #include <unicode/utf8.h>
 
 #include <array>
-#include <charconv>
 #include <cmath>
 
 namespace vantrel::ui {
@@ -26,13 +26,6 @@ std::string cut(const std::string& text, int count) {
     const auto u = text::fromUtf8(text);
     if (text::graphemeCount(u) <= count) return text;
     return text::toUtf8(u.tempSubString(0, text::offsetAfterGraphemes(u, count))) + "...";
-}
-
-// Fixed decimals without the user's locale: 12.0s and 87% everywhere.
-std::string fixed(double value, int decimals) {
-    std::array<char, 64> buf{};
-    const auto r = std::to_chars(buf.data(), buf.data() + buf.size(), value, std::chars_format::fixed, decimals);
-    return std::string(buf.data(), r.ptr);
 }
 
 }  // namespace
@@ -92,8 +85,9 @@ std::vector<ArchiveEntryText::Section> ArchiveEntryText::sections(const HistoryE
 std::vector<ArchiveEntryText::Row> ArchiveEntryText::diagnostics(const HistoryEntry& entry) {
     std::vector<Row> rows;
     if (auto provider = entry.providerDisplayName()) rows.push_back({"Provider", std::move(*provider)});
-    if (entry.duration) rows.push_back({"Duration", fixed(*entry.duration, 1) + "s"});
-    if (entry.confidence) rows.push_back({"Confidence", fixed(*entry.confidence * 100, 0) + "%"});
+    // Fixed decimals without the user's locale: 12.0s and 87% everywhere.
+    if (entry.duration) rows.push_back({"Duration", text::fixed(*entry.duration, 1) + "s"});
+    if (entry.confidence) rows.push_back({"Confidence", text::fixed(*entry.confidence * 100, 0) + "%"});
     if (const int words = wordCount(entry.displayText()); words > 0) rows.push_back({"Words", std::to_string(words)});
     rows.push_back({"Recorded", HistoryEntry::dateFormatter().string(entry.timestamp)});
     return rows;

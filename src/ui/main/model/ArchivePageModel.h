@@ -35,7 +35,7 @@ struct ProviderChip {
 inline constexpr std::array<ProviderChip, 4> kProviderChips{{
     {"Any provider", std::nullopt},
     {"Vantrel AI", kLocalModelProviderId},
-    {"Apple Intelligence", kSystemModelProviderId},
+    {kSystemModelDisplayName, kSystemModelProviderId},
     {"Built-in fallback", kRuleBasedProviderId},
 }};
 inline constexpr std::array<HistoryDateRange, 4> kDateChips{

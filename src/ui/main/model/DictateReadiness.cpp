@@ -1,6 +1,7 @@
 #include "ui/main/model/DictateReadiness.h"
 
 #include "app/ProviderIds.h"
+#include "app/ShortcutDisplay.h"
 
 namespace vantrel::ui {
 namespace {
@@ -37,27 +38,37 @@ bool DictateReadiness::systemModelActive(const DictateFacts& f) {
     return f.systemModel == SystemModelSupport::supported && f.systemModelAvailable;
 }
 
-std::array<DictateReadiness::StatusRow, 6> DictateReadiness::statusRows(const DictateFacts& f) {
+std::array<DictateReadiness::StatusRow, 7> DictateReadiness::statusRows(const DictateFacts& f) {
     return {{
-        {"lock.shield.fill", "Accessibility", permissionRow(f.accessibilityGranted, RowAction::grantAccessibility)},
-        {"mic.fill", "Microphone", permissionRow(f.microphoneGranted, RowAction::grantMicrophone)},
-        {"waveform", "Speech Recognition", permissionRow(f.speechGranted, RowAction::grantSpeech)},
-        {"sparkles", "Apple Intelligence", systemModelRow(f)},
+        {"keyboard", "Dictation Shortcut", shortcutRow(f)},
+        {"lock.shield.fill", "Accessibility", accessibilityRow(f)},
+        {"mic.fill", "Microphone", microphoneRow(f)},
+        {"waveform", "Speech Recognition", permissionRow(f.permissions.speechGranted, RowAction::grantSpeech)},
+        {"sparkles", kSystemModelDisplayName, systemModelRow(f)},
         {"cpu", "Vantrel AI", vantrelAIRow(f)},
         {"textformat.abc", "Polishing", polishingRow(f)},
     }};
 }
 
 std::string DictateReadiness::readinessSummary(const DictateFacts& f) {
-    int missing = 0;
+    int permissions = 0;
+    int blockers = 0;
     int attention = 0;
     for (const auto& row : statusRows(f)) {
-        missing += row.state.color == PaletteRole::destructive;
-        attention += row.state.color == PaletteRole::warning;
+        permissions += row.state.need == RowNeed::permission;
+        blockers += row.state.need == RowNeed::blocker;
+        attention += row.state.need == RowNeed::attention;
     }
-    if (missing > 0) return counted(missing, "permission", "permissions") + " required to dictate.";
+    if (blockers > 0) return counted(blockers + permissions, "item stops", "items stop") + " dictation.";
+    if (permissions > 0) return counted(permissions, "permission", "permissions") + " required to dictate.";
     if (attention > 0) return counted(attention, "item needs", "items need") + " your attention.";
     return "Everything is set up and ready to dictate.";
+}
+
+bool DictateReadiness::canDictate(const DictateFacts& f) {
+    for (const auto& row : statusRows(f))
+        if (row.state.need == RowNeed::permission || row.state.need == RowNeed::blocker) return false;
+    return true;
 }
 
 std::optional<BannerState> DictateReadiness::systemModelBanner(const DictateFacts& f) {
@@ -67,13 +78,17 @@ std::optional<BannerState> DictateReadiness::systemModelBanner(const DictateFact
             return std::nullopt;
         case SystemModelSupport::needsUpgrade:
             if (f.dismissedOSUpgradeBanner) return std::nullopt;
-            return B{"sparkles", "Your Mac Supports Apple Intelligence",
-                     "Upgrade to macOS 26 to unlock AI-powered text polishing.", "Check for Updates",
-                     B::Primary::openSoftwareUpdate, B::Dismissal::osUpgrade};
+            return B{"sparkles",
+                     "Your Computer Supports a System Language Model",
+                     "Update your system to unlock AI-powered text polishing.",
+                     "Check for Updates",
+                     B::Primary::openSoftwareUpdate,
+                     B::Dismissal::osUpgrade};
         case SystemModelSupport::supported:
             if (f.systemModelAvailable || f.dismissedSystemModelBanner) return std::nullopt;
-            return B{"sparkles", "Enable Apple Intelligence", "Unlock AI-powered text polishing for natural output",
-                     "Enable", B::Primary::openSystemModelSettings, B::Dismissal::systemModel};
+            return B{
+                "sparkles", "Enable the System Language Model",  "Unlock AI-powered text polishing for natural output",
+                "Enable",   B::Primary::openSystemModelSettings, B::Dismissal::systemModel};
     }
     return std::nullopt;
 }
@@ -89,20 +104,49 @@ std::optional<BannerState> DictateReadiness::vantrelAIBanner(const DictateFacts&
                        BannerState::Dismissal::vantrelAI};
 }
 
+StatusRowState DictateReadiness::shortcutRow(const DictateFacts& f) {
+    if (f.heldShortcut)
+        return {heldShortcutChip(), PaletteRole::destructive, "Change", RowAction::chooseShortcut, RowNeed::blocker};
+    return {shortcutDisplayText(f.dictationShortcut), PaletteRole::success, std::nullopt, RowAction::none};
+}
+
 StatusRowState DictateReadiness::permissionRow(bool granted, RowAction grant) {
     if (granted) return {"Granted", PaletteRole::success, std::nullopt, grant};
-    return {"Required", PaletteRole::destructive, "Grant", grant};
+    return {"Required", PaletteRole::destructive, "Grant", grant, RowNeed::permission};
+}
+
+StatusRowState DictateReadiness::accessibilityRow(const DictateFacts& f) {
+    switch (f.permissions.accessibility()) {
+        case AccessibilityReadiness::granted: break;
+        // Dictation works; only password fields go unrecognised, so it asks for attention.
+        case AccessibilityReadiness::switchOff:
+            return {"Off", PaletteRole::warning, "Grant", RowAction::turnOnAccessibility, RowNeed::attention};
+        case AccessibilityReadiness::missing: return permissionRow(false, RowAction::grantAccessibility);
+    }
+    return permissionRow(true, RowAction::grantAccessibility);
+}
+
+StatusRowState DictateReadiness::microphoneRow(const DictateFacts& f) {
+    const DesktopPermissions& p = f.permissions;
+    // Granted and still deaf: no sound server, or one without an input. Nothing to grant; the
+    // button asks again once the user has fixed it.
+    if (p.microphoneGranted && !p.audioInput)
+        return {"No audio input", PaletteRole::destructive, "Check Again", RowAction::checkMicrophone,
+                RowNeed::blocker};
+    return permissionRow(p.microphoneGranted, RowAction::grantMicrophone);
 }
 
 StatusRowState DictateReadiness::systemModelRow(const DictateFacts& f) {
     switch (f.systemModel) {
         case SystemModelSupport::unsupported:
-            return {"Not available on this system", PaletteRole::textSecondary, std::nullopt, RowAction::none};
+            return {"Not available here", PaletteRole::textSecondary, std::nullopt, RowAction::none};
         case SystemModelSupport::needsUpgrade:
-            return {"macOS 26 required", PaletteRole::warning, "Update", RowAction::openSoftwareUpdate};
+            return {"System update required", PaletteRole::warning, "Update", RowAction::openSoftwareUpdate,
+                    RowNeed::attention};
         case SystemModelSupport::supported:
             if (f.systemModelAvailable) return {"Active", PaletteRole::success, std::nullopt, RowAction::none};
-            return {"Not enabled", PaletteRole::warning, "Enable", RowAction::openSystemModelSettings};
+            return {"Not enabled", PaletteRole::warning, "Enable", RowAction::openSystemModelSettings,
+                    RowNeed::attention};
     }
     return {};
 }
@@ -113,7 +157,9 @@ StatusRowState DictateReadiness::vantrelAIRow(const DictateFacts& f) {
         const std::string name(tierDisplayName(*tier));
         switch (f.modelStatus) {
             case S::loaded: return {name + " \u2022 Loaded", PaletteRole::success, std::nullopt, RowAction::none};
-            case S::loading: return {name + " \u2022 Loading\u2026", PaletteRole::warning, std::nullopt, RowAction::none};
+            case S::loading:
+                return {name + " \u2022 Loading\u2026", PaletteRole::warning, std::nullopt, RowAction::none,
+                        RowNeed::attention};
             case S::sleeping:
             case S::notDownloaded: return {name + " \u2022 Sleeping", PaletteRole::textSecondary, std::nullopt, RowAction::none};
         }
@@ -122,7 +168,8 @@ StatusRowState DictateReadiness::vantrelAIRow(const DictateFacts& f) {
     // Missing while chosen, it needs the user; otherwise it is an offer.
     const bool chosen = f.postProcessProviderId == kLocalModelProviderId;
     return {std::string(tierDisplayName(*recommendedTier(f))) + " not downloaded",
-            chosen ? PaletteRole::warning : PaletteRole::textSecondary, "Download", RowAction::openAIModelSettings};
+            chosen ? PaletteRole::warning : PaletteRole::textSecondary, "Download", RowAction::openAIModelSettings,
+            chosen ? RowNeed::attention : RowNeed::none};
 }
 
 StatusRowState DictateReadiness::polishingRow(const DictateFacts& f) {
@@ -130,16 +177,17 @@ StatusRowState DictateReadiness::polishingRow(const DictateFacts& f) {
     const std::string_view id = f.polishingProviderId;
     std::string name = "AI polishing";
     if (id.empty()) name = "Clean-up only";
-    if (id == kSystemModelProviderId) name = "Apple Intelligence";
+    if (id == kSystemModelProviderId) name = kSystemModelDisplayName;
     if (id == kLocalModelProviderId) name = "Vantrel AI";
     if (id == kRuleBasedProviderId) name = "Built-in polishing";
     return {std::move(name), PaletteRole::success, std::nullopt, RowAction::none};
 }
 
-FooterStatus DictateReadiness::footerStatus(bool isRecording, bool isTranscribing, bool isProcessing) {
+FooterStatus DictateReadiness::footerStatus(bool isRecording, bool isTranscribing, bool isProcessing, bool canDictate) {
     if (isRecording) return {"Recording", PaletteRole::error};
     if (isTranscribing) return {"Transcribing", PaletteRole::warning};
     if (isProcessing) return {"AI Polish", PaletteRole::accentLight};
+    if (!canDictate) return {"Cannot dictate", PaletteRole::error};
     return {"Ready", PaletteRole::accent};
 }
 

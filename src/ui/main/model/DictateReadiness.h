@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/DesktopPermissions.h"
 #include "app/LocalModelControl.h"
 #include "ui/main/model/PaletteRole.h"
 
@@ -19,9 +20,10 @@ enum class SystemModelSupport {
 
 // Everything the Dictate page's decisions read, gathered by the page each time it redraws.
 struct DictateFacts {
-    bool microphoneGranted = false;
-    bool speechGranted = false;
-    bool accessibilityGranted = false;
+    DesktopPermissions permissions;
+    // The stored dictation shortcut, and the one the desktop keeps from Vantrel (nothing: none).
+    std::string dictationShortcut = "option+space";
+    std::optional<std::string> heldShortcut;
     SystemModelSupport systemModel = SystemModelSupport::unsupported;
     bool systemModelAvailable = false;
     std::optional<std::uint64_t> physicalMemoryBytes;  // nothing when the query failed
@@ -40,14 +42,29 @@ struct DictateFacts {
 };
 
 // A status row's state and its fix.
-enum class RowAction { none, grantAccessibility, grantMicrophone, grantSpeech, openSystemModelSettings,
-                       openSoftwareUpdate, openAIModelSettings };
+enum class RowAction {
+    none,
+    chooseShortcut,
+    grantAccessibility,
+    turnOnAccessibility,
+    grantMicrophone,
+    checkMicrophone,
+    grantSpeech,
+    openSystemModelSettings,
+    openSoftwareUpdate,
+    openAIModelSettings
+};
+
+// What a row asks of the user, which the readiness summary counts: a permission or another fault
+// that stops dictation, or an item that only needs attention.
+enum class RowNeed { none, permission, blocker, attention };
 
 struct StatusRowState {
     std::string statusText;
     PaletteRole color;
     std::optional<std::string> actionTitle;
     RowAction action = RowAction::none;
+    RowNeed need = RowNeed::none;
 };
 
 struct BannerState {
@@ -76,24 +93,32 @@ struct DictateReadiness {
     static bool anyTierPresent(const DictateFacts& f) { return f.litePresent || f.proPresent; }
     static bool systemModelActive(const DictateFacts& f);
 
-    // The status card's rows in order: the three permissions, the system model, Vantrel AI and the
-    // polishing provider.
+    // The status card's rows in order: the dictation shortcut, the three permissions, the system
+    // model, Vantrel AI and the polishing provider. The summary, the footer and the headline all
+    // read their states here, so none of them tells the user something another denies.
     struct StatusRow {
         const char* icon;
         const char* label;
         StatusRowState state;
     };
-    static std::array<StatusRow, 6> statusRows(const DictateFacts& f);
-    // Counts what the rows mark: missing permissions first, then the rows in the warning colour.
+    static std::array<StatusRow, 7> statusRows(const DictateFacts& f);
+    // Counts what the rows ask: anything that stops dictation first (missing permissions alone
+    // named as such), then the items that need attention.
     static std::string readinessSummary(const DictateFacts& f);
+    // No row stops dictation.
+    static bool canDictate(const DictateFacts& f);
     static std::optional<BannerState> systemModelBanner(const DictateFacts& f);
     static std::optional<BannerState> vantrelAIBanner(const DictateFacts& f);
+    static StatusRowState shortcutRow(const DictateFacts& f);
     static StatusRowState permissionRow(bool granted, RowAction grant);
+    static StatusRowState accessibilityRow(const DictateFacts& f);
+    static StatusRowState microphoneRow(const DictateFacts& f);
     static StatusRowState systemModelRow(const DictateFacts& f);
     static StatusRowState vantrelAIRow(const DictateFacts& f);
     // Names the provider that polishes a dictation now: the chosen one, or what it falls back to.
     static StatusRowState polishingRow(const DictateFacts& f);
-    static FooterStatus footerStatus(bool isRecording, bool isTranscribing, bool isProcessing);
+    // At rest, "Ready" only where a press would dictate.
+    static FooterStatus footerStatus(bool isRecording, bool isTranscribing, bool isProcessing, bool canDictate);
 };
 
 }  // namespace vantrel::ui

@@ -13,28 +13,28 @@ namespace {
 using Reason = AIProviderFallbackReason;
 
 constexpr std::array<std::pair<Reason, std::string_view>, 5> kBannerMessages{{
-    {Reason::systemModelUnavailable, "Apple Intelligence is unavailable. Using Vantrel AI instead."},
-    {Reason::systemModelFailed, "Apple Intelligence failed. Using built-in polishing as a fallback."},
+    {Reason::systemModelUnavailable, "The system language model is unavailable. Using Vantrel AI instead."},
+    {Reason::systemModelFailed, "The system language model failed. Using built-in polishing as a fallback."},
     {Reason::vantrelAIUnavailable, "Vantrel AI is not downloaded. Using built-in polishing as a fallback."},
     {Reason::vantrelAIFailed, "Vantrel AI failed. Using built-in polishing as a fallback."},
-    {Reason::safeModeRerouting, "Safe Mode is on \u2014 using Apple Intelligence instead of Vantrel AI."},
+    {Reason::safeModeRerouting, "Safe Mode is on \u2014 using the system language model instead of Vantrel AI."},
 }};
 // A banner says what went wrong, then what polished instead. Each reason's whole text above is
 // what a notice without the used provider gets; with it, the second sentence names that provider.
 constexpr std::array<std::pair<Reason, std::string_view>, 4> kBannerCauses{{
-    {Reason::systemModelUnavailable, "Apple Intelligence is unavailable."},
-    {Reason::systemModelFailed, "Apple Intelligence failed."},
+    {Reason::systemModelUnavailable, "The system language model is unavailable."},
+    {Reason::systemModelFailed, "The system language model failed."},
     {Reason::vantrelAIUnavailable, "Vantrel AI is not downloaded."},
     {Reason::vantrelAIFailed, "Vantrel AI failed."},
 }};
 constexpr std::array<std::pair<std::string_view, std::string_view>, 3> kBannerConsequences{{
-    {kSystemModelProviderId, "Using Apple Intelligence instead."},
+    {kSystemModelProviderId, "Using the system language model instead."},
     {kLocalModelProviderId, "Using Vantrel AI instead."},
     {kRuleBasedProviderId, "Using built-in polishing as a fallback."},
 }};
 
 constexpr std::array<std::pair<std::string_view, std::string_view>, 2> kProviderNames{{
-    {kSystemModelProviderId, "Apple Intelligence"},
+    {kSystemModelProviderId, "the system language model"},
     {kLocalModelProviderId, "Vantrel AI"},
 }};
 

@@ -98,9 +98,8 @@ FooterModel OnboardingFlow::footer() const {
 }
 
 std::vector<SetupRowModel> OnboardingFlow::permissionRows() const {
-    return onboarding::permissionRows(microphoneGranted_, speechGranted_, accessibilityGranted_,
-                                      {.canOpenAccessibilitySettings = bool(services_.openAccessibilitySettings)},
-                                      assistiveTechnologies_);
+    return onboarding::permissionRows(permissions_,
+                                      {.canOpenAccessibilitySettings = bool(services_.openAccessibilitySettings)});
 }
 
 IntelligenceContent OnboardingFlow::intelligenceContent() const {
@@ -144,12 +143,7 @@ void OnboardingFlow::perform(RowAction action) {
 
 void OnboardingFlow::refreshPermissionStatuses() {
     if (!services_.permissions) return;
-    bool any = store(microphoneGranted_, authorized(services_.permissions->microphoneStatus()));
-    any = store(speechGranted_, authorized(services_.permissions->speechRecognitionStatus())) || any;
-    any = store(accessibilityGranted_, services_.permissions->isAccessibilityTrusted(false)) || any;
-    if (services_.accessibility)
-        any = store(assistiveTechnologies_, services_.accessibility->assistiveTechnologiesEnabled()) || any;
-    if (any) changed();
+    if (store(permissions_, DesktopPermissions::read(*services_.permissions, services_.accessibility.get()))) changed();
 }
 
 // All three are polled, not only Accessibility: a permission granted in the desktop's settings
@@ -160,36 +154,39 @@ void OnboardingFlow::requestMicrophoneAccess() {
     if (!services_.permissions) return;
     services_.permissions->requestMicrophone([post = mainPoster()](bool granted) {
         post([granted](OnboardingFlow& flow) {
-            if (store(flow.microphoneGranted_, granted)) flow.changed();
+            // Granted, it still captures nothing without a sound server and a device.
+            DesktopPermissions p = flow.permissions_;
+            p.microphoneGranted = granted;
+            p.audioInput = granted && flow.services_.permissions && flow.services_.permissions->hasAudioInput();
+            if (store(flow.permissions_, p)) flow.changed();
         });
     });
 }
 
 void OnboardingFlow::requestSpeechRecognition() {
     if (!services_.permissions) return;
-    services_.permissions->requestSpeechRecognition(
-        [post = mainPoster()](platform::PermissionStatus status) {
-            post([granted = authorized(status)](OnboardingFlow& flow) {
-                if (store(flow.speechGranted_, granted)) flow.changed();
-            });
+    services_.permissions->requestSpeechRecognition([post = mainPoster()](platform::PermissionStatus status) {
+        post([granted = authorized(status)](OnboardingFlow& flow) {
+            DesktopPermissions p = flow.permissions_;
+            p.speechGranted = granted;
+            if (store(flow.permissions_, p)) flow.changed();
         });
+    });
 }
 
 void OnboardingFlow::requestAccessibility() {
     Logger::log("Requesting accessibility permission...");
     if (services_.permissions) (void)services_.permissions->isAccessibilityTrusted(true);
     // Keystrokes are there and only the desktop's switch is off: that is what Grant turns on.
-    if (accessibilityGranted_ && assistiveTechnologies_ == false && services_.accessibility) {
-        if (services_.accessibility->enableAssistiveTechnologies())
-            Logger::info("Desktop accessibility turned on: applications started from now on show their password fields");
-        else
-            Logger::warning("Desktop accessibility could not be turned on");
+    if (permissions_.accessibility() == AccessibilityReadiness::switchOff && services_.accessibility) {
+        turnOnDesktopAccessibility(*services_.accessibility);
         return refreshPermissionStatuses();
     }
     if (services_.openAccessibilitySettings) services_.openAccessibilitySettings();
 }
 
 void OnboardingFlow::useBuiltInPolishing() {
+    ++choices_;
     builtInChosen_ = true;
     if (services_.appState) {
         services_.appState->updateSetting(&AppSettings::postProcessProviderId, std::string(kRuleBasedProviderId));
@@ -210,7 +207,9 @@ void OnboardingFlow::startVantrelAIDownload() {
     downloading_ = true;
     progress_ = 0;
     error_.reset();
-    builtInChosen_ = false;
+    // Built-in polishing stays chosen while the model downloads: a download that fails must not
+    // take away the way on that the user already picked.
+    const std::uint64_t choice = ++choices_;
     std::string providerAtStart;
     if (services_.appState) {
         services_.appState->updateSetting(&AppSettings::localModelTier, std::string(kProTierName));
@@ -233,26 +232,30 @@ void OnboardingFlow::startVantrelAIDownload() {
                 if (shownChanges) flow.changed();
             });
         },
-        [weak, queue, run, appState, providerAtStart, systemModelAvailable](std::exception_ptr error) {
-            queue->async([weak, run, appState, providerAtStart, systemModelAvailable, error] {
+        [weak, queue, run, choice, appState, providerAtStart, systemModelAvailable](std::exception_ptr error) {
+            queue->async([weak, run, choice, appState, providerAtStart, systemModelAvailable, error] {
                 auto self = weak.lock();
                 OnboardingFlow* flow = self ? *self : nullptr;
                 if (flow && flow->downloadRun_ != run) return;  // a newer run owns the row
                 // The settings are written even when the window has closed since: the model is
-                // there and the user asked for it. The provider only when nobody chose one since.
+                // there and the user asked for it. The provider only when nobody chose one since
+                // the download began.
+                const bool choseSince = flow && flow->choices_ != choice;
                 if (!error && appState) {
                     appState->updateSetting(&AppSettings::localModelTier, std::string(kProTierName));
-                    const bool choseBuiltIn = flow && flow->builtInChosen_;
                     const bool providerUnchanged = appState->settings().postProcessProviderId == providerAtStart;
-                    if (!systemModelAvailable && providerUnchanged && !choseBuiltIn)
+                    if (!systemModelAvailable && providerUnchanged && !choseSince)
                         appState->updateSetting(&AppSettings::postProcessProviderId, std::string(kLocalModelProviderId));
                 }
                 if (!flow) return;
                 flow->downloading_ = false;
-                if (error)
+                if (error) {
                     flow->error_ = downloadErrorText(error);
-                else
+                } else {
                     flow->progress_ = 1.0;
+                    // The model the user asked for last is what polishes now.
+                    if (!choseSince) flow->builtInChosen_ = false;
+                }
                 flow->changed();
             });
         });

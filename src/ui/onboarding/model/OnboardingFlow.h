@@ -72,13 +72,13 @@ public:
     void appeared();
 
     OnboardingStep step() const { return step_; }
-    bool microphoneGranted() const { return microphoneGranted_; }
-    bool speechGranted() const { return speechGranted_; }
-    bool accessibilityGranted() const { return accessibilityGranted_; }
-    // The desktop's accessibility switch as last read; nothing where the desktop has none. Its row
-    // asks for it, but dictation works without it: it is no requirement of the step.
-    std::optional<bool> assistiveTechnologies() const { return assistiveTechnologies_; }
-    bool allPermissionsGranted() const { return microphoneGranted_ && speechGranted_ && accessibilityGranted_; }
+    // The permissions as last read. The desktop's accessibility switch is among them: its row asks
+    // for it, but dictation works without it, so it is no requirement of the step.
+    const DesktopPermissions& permissions() const { return permissions_; }
+    bool microphoneGranted() const { return permissions_.microphoneReady(); }
+    bool speechGranted() const { return permissions_.speechGranted; }
+    bool accessibilityGranted() const { return permissions_.accessibilityTrusted; }
+    bool allPermissionsGranted() const { return microphoneGranted() && speechGranted() && accessibilityGranted(); }
     bool systemModelCheckFinished() const { return checkFinished_; }
     bool systemModelAvailable() const { return systemModelAvailable_; }
     bool downloading() const { return downloading_; }
@@ -115,10 +115,7 @@ private:
     OnboardingServices services_;
     Callbacks callbacks_;
     OnboardingStep step_ = OnboardingStep::welcome;
-    bool microphoneGranted_ = false;
-    bool speechGranted_ = false;
-    bool accessibilityGranted_ = false;
-    std::optional<bool> assistiveTechnologies_;
+    DesktopPermissions permissions_;
     bool checkStarted_ = false;
     bool checkFinished_ = false;
     bool systemModelAvailable_ = false;
@@ -127,6 +124,9 @@ private:
     std::optional<std::string> error_;
     bool builtInChosen_ = false;
     std::uint64_t downloadRun_ = 0;
+    // Counts the user's polishing choices (a download started, built-in chosen), so a download's
+    // end can tell whether the user chose again meanwhile.
+    std::uint64_t choices_ = 0;
     platform::CancellableRef pollTimer_;
     platform::CancellableRef checkTimeout_;
     std::shared_ptr<OnboardingFlow*> self_;

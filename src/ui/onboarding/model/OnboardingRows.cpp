@@ -28,6 +28,16 @@ const std::string kSpeechMissingDetail = std::string("The speech model is not in
 
 constexpr PermissionRowText kMicrophoneRow{
     "mic.fill", "Microphone", "Capture your voice for dictation.", "Required", "Grant", RowAction::requestMicrophone, {}};
+// Nothing to grant here: the sound server or the device is missing, and the poll sees it come.
+constexpr PermissionRowText kMicrophoneWithoutInput{
+    "mic.fill",
+    "Microphone",
+    "Capture your voice for dictation.",
+    "No Input",
+    {},
+    RowAction::none,
+    "No sound server or microphone answers. Start PulseAudio (or PipeWire's PulseAudio service) and connect a "
+    "microphone; this step sees it at once."};
 // A Linux desktop grants speech recognition by having the model installed: no button can do that.
 const PermissionRowText kSpeechRow{"waveform.and.magnifyingglass",
                                    "Speech Recognition",
@@ -36,23 +46,39 @@ const PermissionRowText kSpeechRow{"waveform.and.magnifyingglass",
                                    {},
                                    RowAction::none,
                                    kSpeechMissingDetail};
+// Without keystrokes nothing can be pasted: that part is required.
+constexpr std::string_view kKeystrokesDetail = "Listen for the shortcut and paste polished text at your cursor.";
+// Here pasting needs no accessibility: the desktop's switch only lets applications say which of
+// their fields take passwords, so dictation works without it.
+constexpr std::string_view kPasswordFieldsDetail =
+    "Optional: lets Vantrel recognise password fields in Qt, Chromium and Firefox apps, so what you dictate "
+    "there is never polished or kept.";
 constexpr PermissionRowText kAccessibilityWithSettings{
-    "accessibility", "Accessibility", "Listen for the shortcut and paste polished text at your cursor.",
-    "Open Settings", "Open", RowAction::requestAccessibility, {}};
+    "accessibility", "Accessibility", kKeystrokesDetail, "Open Settings", "Open", RowAction::requestAccessibility, {}};
 constexpr PermissionRowText kAccessibilityWithoutSettings{
-    "accessibility", "Accessibility", "Listen for the shortcut and paste polished text at your cursor.",
-    "Unavailable", {}, RowAction::none,
+    "accessibility",
+    "Accessibility",
+    kKeystrokesDetail,
+    "Unavailable",
+    {},
+    RowAction::none,
     "Vantrel cannot send keystrokes on this display. It needs an X11 session whose server offers the XTest "
     "extension."};
+constexpr PermissionRowText kAccessibilityGranted{
+    "accessibility", "Accessibility", kPasswordFieldsDetail, {}, {}, RowAction::none, {}};
 
 // Keystrokes can be sent, but the desktop's accessibility is off: applications publish no fields,
 // so a password dictated into one would be polished and kept like any other text. Grant turns the
 // switch on; applications started before it publish nothing until they are started again.
 constexpr PermissionRowText kAccessibilitySwitchOff{
-    "accessibility", "Accessibility", "Listen for the shortcut and paste polished text at your cursor.",
-    "Off", "Grant", RowAction::requestAccessibility,
-    "Desktop accessibility is off: password fields go unrecognised. Grant turns it on; open apps must be "
-    "restarted."};
+    "accessibility",
+    "Accessibility",
+    kPasswordFieldsDetail,
+    "Off",
+    "Grant",
+    RowAction::requestAccessibility,
+    "Optional. Desktop accessibility is off, so password fields in Qt, Chromium and Firefox apps go "
+    "unrecognised. Grant turns it on; apps already open must be restarted."};
 
 SetupRowModel permissionRow(const PermissionRowText& t, bool granted) {
     SetupRowModel row;
@@ -127,15 +153,20 @@ SetupRowModel builtInChoiceRow(bool chosen) {
 
 }  // namespace
 
-std::vector<SetupRowModel> permissionRows(bool microphoneGranted, bool speechGranted, bool accessibilityGranted,
-                                          PermissionRemedies remedies, std::optional<bool> assistiveTechnologies) {
-    if (accessibilityGranted && assistiveTechnologies == false)
-        return {permissionRow(kMicrophoneRow, microphoneGranted), permissionRow(kSpeechRow, speechGranted),
-                permissionRow(kAccessibilitySwitchOff, false)};
-    const auto& accessibility =
-        remedies.canOpenAccessibilitySettings ? kAccessibilityWithSettings : kAccessibilityWithoutSettings;
-    return {permissionRow(kMicrophoneRow, microphoneGranted), permissionRow(kSpeechRow, speechGranted),
-            permissionRow(accessibility, accessibilityGranted)};
+std::vector<SetupRowModel> permissionRows(const DesktopPermissions& p, PermissionRemedies remedies) {
+    const auto& microphone = p.microphoneGranted && !p.audioInput ? kMicrophoneWithoutInput : kMicrophoneRow;
+    std::vector<SetupRowModel> rows{permissionRow(microphone, p.microphoneReady()),
+                                    permissionRow(kSpeechRow, p.speechGranted)};
+    switch (p.accessibility()) {
+        case AccessibilityReadiness::granted: rows.push_back(permissionRow(kAccessibilityGranted, true)); break;
+        case AccessibilityReadiness::switchOff: rows.push_back(permissionRow(kAccessibilitySwitchOff, false)); break;
+        case AccessibilityReadiness::missing:
+            rows.push_back(permissionRow(
+                remedies.canOpenAccessibilitySettings ? kAccessibilityWithSettings : kAccessibilityWithoutSettings,
+                false));
+            break;
+    }
+    return rows;
 }
 
 int wholePercent(double fraction) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/DesktopPermissions.h"
+
 #include <exception>
 #include <optional>
 #include <string>
@@ -44,12 +46,9 @@ struct PermissionRemedies {
     bool canOpenAccessibilitySettings = false;
 };
 
-// The three permission rows, microphone first. `assistiveTechnologies` is the desktop's
-// accessibility switch (nothing: the desktop has none): while it is off, the Accessibility row asks
-// for it, since password fields cannot be recognised without it.
-std::vector<SetupRowModel> permissionRows(bool microphoneGranted, bool speechGranted, bool accessibilityGranted,
-                                          PermissionRemedies remedies = {},
-                                          std::optional<bool> assistiveTechnologies = std::nullopt);
+// The three permission rows, microphone first. While the desktop's accessibility switch is off,
+// the Accessibility row asks for it, since password fields cannot be recognised without it.
+std::vector<SetupRowModel> permissionRows(const DesktopPermissions& permissions, PermissionRemedies remedies = {});
 
 // A fraction as a whole percentage, truncated: 0.427 is 42. Out-of-range values are clamped.
 int wholePercent(double fraction);

@@ -29,9 +29,9 @@ struct StepText {
 inline constexpr std::array<StepText, 4> kStepTexts = {{
     {"Welcome", "mic.and.signal.meter.fill", "PRIVATE DICTATION", "Speak once. Land polished text anywhere.",
      "Vantrel turns your voice into clean, context-aware text without sending audio to any cloud service."},
-    {"Permissions", "switch.2", "DESKTOP SETUP", "Give Vantrel the three things it needs.",
-     "Microphone captures your voice, Speech Recognition transcribes it on-device, and Accessibility lets "
-     "Vantrel paste at your cursor."},
+    {"Permissions", "switch.2", "DESKTOP SETUP", "Give Vantrel what it needs.",
+     "Microphone captures your voice and Speech Recognition transcribes it on-device. Accessibility is "
+     "optional: it lets Vantrel recognise password fields in Qt, Chromium and Firefox apps."},
     {"Intelligence", "sparkles", "LOCAL POLISHING", "Choose the best on-device polish path.",
      "A system language model is preferred when available. Vantrel AI is the private local fallback when it "
      "is not."},

@@ -31,13 +31,13 @@ inline constexpr std::array<Choice<std::string_view>, 6> kLanguageChoices{{
 
 // Built-in polishing is a provider of its own: the one that always runs, with nothing to download.
 inline constexpr std::array<Choice<std::string_view>, 3> kProviderChoices{{
-    {"Apple Intelligence", kSystemModelProviderId},
+    {kSystemModelDisplayName, kSystemModelProviderId},
     {"Vantrel AI", kLocalModelProviderId},
     {"Built-in polishing", kRuleBasedProviderId},
 }};
 // The system model's choice where this machine has none: shown so the stored choice of an older
 // document still reads, but not offered, and saying why.
-inline constexpr std::string_view kSystemModelUnavailableLabel = "Apple Intelligence (not on this computer)";
+inline constexpr std::string_view kSystemModelUnavailableLabel = kSystemModelUnavailableName;
 
 inline constexpr std::array<Choice<std::string_view>, 2> kTierChoices{{
     {tierDisplayName(LocalModelTier::lite), kLiteTierName},

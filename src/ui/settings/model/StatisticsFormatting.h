@@ -22,7 +22,7 @@ struct ProviderRow {
     std::array<int, 3> rgb;
 };
 inline constexpr std::array<ProviderRow, 4> kProviderRows{{
-    {kSystemModelProviderId, "Apple Intelligence", {0, 122, 255}},
+    {kSystemModelProviderId, kSystemModelDisplayName, {0, 122, 255}},
     {kLocalModelProviderId, "Vantrel AI", {-1, -1, -1}},  // the accent
     {kRuleBasedProviderId, "Built-in fallback", {52, 199, 89}},
     {kSnippetProviderId, "Snippet", {255, 149, 0}},
