@@ -304,6 +304,8 @@ void ArchiveEntryDetailSheet::rebuild() {
     done->setCursor(Qt::PointingHandCursor);
     done->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 14px; padding: 8px 16px; }")
                             .arg(Theme::accent.color().name(), Theme::sheetBackground.on(this).name()));
+    // Filled with the accent, the button needs a ring that reads on it, not the accent's own.
+    done->setProperty("focusRingFill", QColor(Theme::accent));
     done->setAccessibleName(QStringLiteral("Done"));
     done->setAccessibleDescription(QStringLiteral("Closes the entry detail view"));
     connect(done, &QPushButton::clicked, this, &QDialog::accept);
