@@ -10,6 +10,7 @@
 #include "text/Unicode.h"
 
 #include <cstdlib>
+#include <utility>
 
 namespace vantrel {
 namespace {
@@ -53,7 +54,10 @@ struct ClipboardService::Operation {
     std::optional<std::string> replacing;
     std::shared_ptr<bool> selectionDeleted;
     std::function<bool()> proceed;
-    std::function<bool()> holdKeys;
+    std::optional<platform::WindowId> targetWindow;
+    // Since when the chord waits for the user's keys, and whether that wait gave up.
+    std::optional<platform::MonotonicTime> keysWaitSince;
+    bool keysWaitGaveUp = false;
     bool completed = false;
 };
 
@@ -141,7 +145,7 @@ void ClipboardService::readReplaced(bool whole, std::function<void(Replaced)> th
 }
 
 bool ClipboardService::withdrawn(const std::shared_ptr<Operation>& op) {
-    if (!op->proceed || op->proceed()) return false;
+    if (!relinquished_ && (!op->proceed || op->proceed())) return false;
     Logger::info("Paste withdrawn before its keys were sent");
     restoreNow(op.get());  // what this paste replaced, if it saved anything
     giveBackSelection(op.get());
@@ -156,7 +160,7 @@ void ClipboardService::paste(const std::string& text, ClipboardHandling handling
     op->secret = options.secret;
     op->editableTarget = options.editableTarget;
     op->proceed = std::move(options.proceed);
-    op->holdKeys = std::move(options.holdKeys);
+    op->targetWindow = options.targetWindow;
     const auto services = Platform::current();
     auto* pasteboard = services.pasteboard.get();
 
@@ -176,9 +180,15 @@ void ClipboardService::paste(const std::string& text, ClipboardHandling handling
         return complete(op, PasteResult::failed(PasteError::clipboardCopyFailed));
     }
     std::weak_ptr<ClipboardService> weak = weak_from_this();
+    // Nothing is written while the user's keys are still down: a quit or a withdrawal meanwhile
+    // leaves the clipboard with its owner instead of taking it away.
     readReplaced(handling == ClipboardHandling::preserveContent || options.secret,
                  [weak, op, text, handling](Replaced replaced) {
-                     if (auto self = weak.lock()) self->writeAndPaste(op, text, handling, std::move(replaced));
+                     auto self = weak.lock();
+                     if (!self) return;
+                     self->waitForModifiers(op, [weak, op, text, handling, replaced = std::move(replaced)]() mutable {
+                         if (auto s = weak.lock()) s->writeAndPaste(op, text, handling, std::move(replaced));
+                     });
                  });
 }
 
@@ -186,11 +196,14 @@ void ClipboardService::writeAndPaste(std::shared_ptr<Operation> op, const std::s
                                      Replaced replaced) {
     auto* pasteboard = Platform::current().pasteboard.get();
     if (!pasteboard) return complete(op, PasteResult::failed(PasteError::clipboardCopyFailed));
+    if (relinquished_) return complete(op, PasteResult::failed(PasteError::cancelled));
     const auto& original = replaced.original;
     previousClipboardContent_ = replaced.text;
 
     if (handling == ClipboardHandling::clearBeforePaste) pasteboard->clear();
-    if (!pasteboard->setContents(textContent(text, op->secret))) {
+    const bool written = pasteboard->setContents(textContent(text, op->secret));
+    noteOwnChange(*pasteboard);
+    if (!written) {
         Logger::warning("Clipboard copy failed");
         // An earlier paste's restore is still owed: the clipboard still holds that paste's text.
         if (pending_) {
@@ -211,38 +224,56 @@ void ClipboardService::writeAndPaste(std::shared_ptr<Operation> op, const std::s
 }
 
 void ClipboardService::sendPasteChord(std::shared_ptr<Operation> op, const std::string& text) {
-    const auto services = Platform::current();
-    if (services.workspace)
-        if (const auto front = services.workspace->frontmostApplication()) {
-            op->terminal = front->isTerminal;
-            op->pasteKeys = platform::pasteKeysFor(*front);
-        }
     std::weak_ptr<ClipboardService> weak = weak_from_this();
-    auto settleThenPaste = [weak, op] {
-        // A moment for the clipboard change to settle before the target is told to read it.
-        Platform::mainQueue().asyncAfter(kSettleDelay, [weak, op] {
+    // A moment for the clipboard change to settle before the target is told to read it.
+    Platform::mainQueue().asyncAfter(kSettleDelay, [weak, op, text] {
+        auto self = weak.lock();
+        if (!self) return;
+        self->waitForModifiers(op, [weak, op, text] {
             auto self = weak.lock();
             if (!self) return;
-            self->waitForModifiers(op, Platform::clock().now(), [weak, op] {
+            if (!self->targetInFront(op)) return self->leaveForManualPaste(op);
+            // Chosen as the keys go out, for the application that gets them.
+            const auto services = Platform::current();
+            if (services.workspace)
+                if (const auto front = services.workspace->frontmostApplication()) {
+                    op->terminal = front->isTerminal;
+                    op->pasteKeys = platform::pasteKeysFor(*front);
+                }
+            auto send = [weak, op](std::optional<std::string> selected) {
+                auto s = weak.lock();
+                if (!s || s->withdrawn(op)) return;
+                if (!s->targetInFront(op)) return s->leaveForManualPaste(op);
+                s->deleteSelectionIfStillThere(op, selected);
+                s->postChord(op, platform::VirtualKey::v);
+            };
+            auto paste = [weak, op, send] {
                 auto s = weak.lock();
                 if (!s) return;
-                auto send = [weak, op](std::optional<std::string> selected) {
-                    auto s = weak.lock();
-                    if (!s || s->withdrawn(op)) return;
-                    s->deleteSelectionIfStillThere(op, selected);
-                    s->postChord(op, platform::VirtualKey::v);
-                };
                 // A terminal's selection is not text the paste could replace, and its delete key
                 // goes to the shell.
                 if (!op->replacing || op->terminal) return send(std::nullopt);
                 s->offMainThread<std::optional<std::string>>(
-                    [](platform::Pasteboard& pasteboard) { return pasteboard.selectedText(); }, std::move(send));
-            });
+                    [](platform::Pasteboard& pasteboard) { return pasteboard.selectedText(); }, send);
+            };
+            if (op->pasteKeys == platform::PasteKeys::shiftInsert && services.pasteboard)
+                return self->takeSelectionFor(op, text, std::move(paste));
+            paste();
         });
-    };
-    if (op->pasteKeys == platform::PasteKeys::shiftInsert && services.pasteboard)
-        return takeSelectionFor(op, text, std::move(settleThenPaste));
-    settleThenPaste();
+    });
+}
+
+bool ClipboardService::targetInFront(const std::shared_ptr<Operation>& op) const {
+    const auto workspace = Platform::current().workspace;
+    return !op->targetWindow || !workspace || workspace->activeWindow() == op->targetWindow;
+}
+
+void ClipboardService::leaveForManualPaste(const std::shared_ptr<Operation>& op) {
+    Logger::warning(op->secret || op->kind == Operation::Kind::pasteRestoring
+                        ? "The window the paste was for is no longer in front; nothing was pasted"
+                        : "The window the paste was for is no longer in front; the text is left on the clipboard");
+    leaveOrGiveBack(op);
+    complete(op, PasteResult::failed(PasteError::targetWindowChanged));
 }
 
 void ClipboardService::takeSelectionFor(std::shared_ptr<Operation> op, const std::string& text,
@@ -292,8 +323,10 @@ void ClipboardService::pasteOver(const std::string& text, Completion done, std::
 }
 
 void ClipboardService::overwrite(std::shared_ptr<Operation> op, const std::string& text, PasteboardContent original) {
+    if (relinquished_) return complete(op, PasteResult::failed(PasteError::cancelled));
     auto* pasteboard = Platform::current().pasteboard.get();
     pasteboard->setContents(textContent(text, false));
+    noteOwnChange(*pasteboard);
     op->changeCount = pasteboard->changeCount();
     // Always put back what was there, even nothing.
     pending_ = PendingRestore{std::move(original), op->changeCount, op.get(), nullptr};
@@ -340,7 +373,7 @@ void ClipboardService::copyOnly(const std::string& text, bool secret, std::funct
     std::weak_ptr<ClipboardService> weak = weak_from_this();
     readReplaced(false, [weak, text, secret, then = std::move(then)](Replaced replaced) {
         auto self = weak.lock();
-        if (!self) return;
+        if (!self || self->relinquished_) return then(false);
         // The user is to paste this text: no earlier restore may take it away.
         if (self->pending_ && self->pending_->timer) self->pending_->timer->cancel();
         self->pending_.reset();
@@ -348,7 +381,9 @@ void ClipboardService::copyOnly(const std::string& text, bool secret, std::funct
         auto* pasteboard = Platform::current().pasteboard.get();
         if (!pasteboard) return then(false);
         pasteboard->clear();
-        then(pasteboard->setContents(textContent(text, secret)));
+        const bool copied = pasteboard->setContents(textContent(text, secret));
+        self->noteOwnChange(*pasteboard);
+        then(copied);
     });
 }
 
@@ -403,39 +438,41 @@ void ClipboardService::readSelectionWithoutKeys(std::function<void(SelectedText)
 
 void ClipboardService::startCopy(std::shared_ptr<Operation> op, PasteboardContent original) {
     auto* pasteboard = Platform::current().pasteboard.get();
+    if (relinquished_) return Platform::mainQueue().async([done = op->selectionDone] { done({}); });
     // This operation puts the user's content back itself.
     op->savedForSelection = std::move(original);
+    copying_ = op;
     pending_.reset();
     pasteboard->clear();
+    noteOwnChange(*pasteboard);
     op->changeCount = pasteboard->changeCount();
 
     std::weak_ptr<ClipboardService> weak = weak_from_this();
-    waitForModifiers(op, Platform::clock().now(), [weak, op] {
-        if (auto s = weak.lock()) s->postChord(op, platform::VirtualKey::c);
+    waitForModifiers(op, [weak, op] {
+        auto s = weak.lock();
+        if (!s || op->completed) return;  // given back at quit meanwhile
+        s->postChord(op, platform::VirtualKey::c);
     });
 }
 
-void ClipboardService::waitForModifiers(std::shared_ptr<Operation> op, platform::MonotonicTime since,
-                                        std::function<void()> then) {
+void ClipboardService::waitForModifiers(std::shared_ptr<Operation> op, std::function<void()> then) {
     // A chord sent while the user still holds Alt (the dictation shortcut, say) arrives as
-    // Ctrl+Alt+V, which no application takes for a paste.
-    // A copy is asked for by a shortcut that may still be down: until its key comes up too, the
-    // desktop gives the chord to the shortcut's owner rather than to the application.
+    // Ctrl+Alt+V, which no application takes for a paste. And while a shortcut's own key is down
+    // (the rewrite chord pressed as a dictation's paste waits), the desktop gives every key to the
+    // shortcut's owner rather than to the application.
     const auto keyEvents = Platform::current().keyEvents;
-    const double waited = Platform::clock().secondsSince(since);
-    const bool shortcutHeld = op->holdKeys && op->holdKeys() && waited < kHeldShortcutWaitLimit.count();
+    if (!op->keysWaitSince) op->keysWaitSince = Platform::clock().now();
     const bool held =
-        shortcutHeld || (keyEvents && (op->kind == Operation::Kind::readSelection
-                                           ? keyEvents->anyKeyDown()
-                                           : (keyEvents->heldModifiers() & platform::ModifierFlag::all) != 0));
+        keyEvents && (keyEvents->anyKeyDown() || (keyEvents->heldModifiers() & platform::ModifierFlag::all) != 0);
     if (!held) return then();
-    if (!shortcutHeld && waited >= kModifierWaitLimit.count()) {
-        Logger::warning("Modifier keys still held; sending the keystroke anyway");
+    if (op->keysWaitGaveUp || Platform::clock().secondsSince(*op->keysWaitSince) >= kModifierWaitLimit.count()) {
+        if (!std::exchange(op->keysWaitGaveUp, true))
+            Logger::warning("Modifier keys still held; sending the keystroke anyway");
         return then();
     }
     std::weak_ptr<ClipboardService> weak = weak_from_this();
-    Platform::mainQueue().asyncAfter(kPollInterval, [weak, op, since, then = std::move(then)]() mutable {
-        if (auto self = weak.lock()) self->waitForModifiers(op, since, std::move(then));
+    Platform::mainQueue().asyncAfter(kPollInterval, [weak, op, then = std::move(then)]() mutable {
+        if (auto self = weak.lock()) self->waitForModifiers(op, std::move(then));
     });
 }
 
@@ -460,14 +497,21 @@ void ClipboardService::watchDelivery(std::shared_ptr<Operation> op) {
     auto pasteboard = Platform::current().pasteboard;
     const double elapsed = Platform::clock().secondsSince(op->postedAt);
 
-    if (pasteboard->changeCount() != op->changeCount) {
+    if (const auto now = pasteboard->changeCount(); now != op->changeCount) {
         // Someone replaced the text (a clipboard manager taking it over, a copy in another
         // application): whatever is there now is newer than what this paste would put back.
         if (pending_ && pending_->owner == op.get()) {
             if (pending_->timer) pending_->timer->cancel();
             pending_.reset();
         }
-        complete(op, PasteResult::ok());
+        // Vantrel's own write (a copy made in its windows meanwhile) took the text away before the
+        // application fetched it: no sign of a paste at all.
+        if (now == ownChangeCount_) {
+            Logger::warning("The clipboard took another text of Vantrel's before the paste was fetched");
+            complete(op, PasteResult::failed(PasteError::pasteNotReceived));
+        } else {
+            complete(op, PasteResult::ok());
+        }
         return scheduleSelectionGiveBack(op);
     }
     if (pasteboard->readCount() > op->readBaseline) return finishPaste(op, true);
@@ -479,6 +523,7 @@ void ClipboardService::watchDelivery(std::shared_ptr<Operation> op) {
 }
 
 void ClipboardService::watchCopy(std::shared_ptr<Operation> op) {
+    if (op->completed) return;  // given back at quit
     auto pasteboard = Platform::current().pasteboard;
     std::weak_ptr<ClipboardService> weak = weak_from_this();
     auto later = [weak, op] {
@@ -507,12 +552,15 @@ void ClipboardService::watchCopy(std::shared_ptr<Operation> op) {
 }
 
 void ClipboardService::finishSelection(std::shared_ptr<Operation> op, platform::TextRead copied) {
+    if (op->completed) return;
+    op->completed = true;
     auto pasteboard = Platform::current().pasteboard;
     const bool changed = pasteboard->changeCount() != op->changeCount;
     if (op->savedForSelection.isEmpty())
         pasteboard->clear();
     else
         pasteboard->setContents(op->savedForSelection);
+    noteOwnChange(*pasteboard);
     SelectedText result{std::nullopt, !copied.answered};
     if (copied.text && !copied.text->empty()) {
         // The log is published as it is written: it gets the size of the selection, never its words
@@ -580,6 +628,15 @@ void ClipboardService::restoreNow(const Operation* owner) {
         pasteboard->clear();
     else
         pasteboard->setContents(restore.original);
+    noteOwnChange(*pasteboard);
+}
+
+void ClipboardService::relinquish() {
+    if (relinquished_) return;
+    relinquished_ = true;
+    if (const auto op = copying_.lock()) finishSelection(op, {});
+    if (pending_) restoreNow(pending_->owner);
+    if (pendingSelection_) giveBackSelection(pendingSelection_->owner);
 }
 
 }  // namespace vantrel

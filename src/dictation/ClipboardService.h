@@ -6,6 +6,7 @@
 #include "platform/Clock.h"
 #include "platform/DispatchQueue.h"
 #include "platform/Pasteboard.h"
+#include "platform/Workspace.h"
 
 #include <cstdint>
 #include <functional>
@@ -26,9 +27,10 @@ struct PasteOptions {
     // paste: nothing is sent and the clipboard gets back what it held. A cancel is honoured up to
     // that moment, and a yes is final.
     std::function<bool()> proceed;
-    // While this answers true the keys wait (up to kHeldShortcutWaitLimit): a shortcut is held
-    // whose grab would take them from the application.
-    std::function<bool()> holdKeys;
+    // The window the text is for. The keys go out only while it is the active window; otherwise
+    // the paste fails with PasteError::targetWindowChanged, nothing is sent, and the text stays on
+    // the clipboard (a secret does not: the clipboard gets back what it held).
+    std::optional<platform::WindowId> targetWindow;
 };
 
 // How text leaves Vantrel and how selected text comes in: the clipboard plus a synthetic paste or
@@ -39,11 +41,13 @@ struct PasteOptions {
 // pasteboard: an application that holds the clipboard and never answers costs a paste its restore,
 // never a frozen window.
 //
-// A paste waits (briefly) for the user's own modifier keys to be up, so the target sees a plain
-// paste chord, and then for the target to fetch the text. Content saved before a paste (every type
-// of it, not only text) comes back once the target has fetched the text or a deadline passed, and
-// never over newer content someone else put on the clipboard. Pastes that overlap keep one pending
-// restore: the user's original content.
+// A paste waits (briefly) for the user's own keys to be up, so the target sees a plain paste chord
+// (and no shortcut's grab takes it), and then for the target to fetch the text. The keys, and the
+// PRIMARY selection for the applications that paste from it, are chosen for the application in
+// front when they go out. Content saved before a paste (every type of it, not only text) comes
+// back once the target has fetched the text or a deadline passed, and never over newer content
+// someone else put on the clipboard; Vantrel's own later writes are no sign that the target
+// fetched anything. Pastes that overlap keep one pending restore: the user's original content.
 class ClipboardService : public std::enable_shared_from_this<ClipboardService> {
 public:
     using Completion = std::function<void(PasteResult)>;
@@ -51,7 +55,6 @@ public:
     static constexpr platform::Duration kSettleDelay{0.03};
     static constexpr platform::Duration kPollInterval{0.02};
     static constexpr platform::Duration kModifierWaitLimit{1.0};
-    static constexpr platform::Duration kHeldShortcutWaitLimit{120.0};
     static constexpr platform::Duration kDeliveryDeadline{1.5};
     static constexpr platform::Duration kRestoreGrace{0.2};
     static constexpr platform::Duration kCopyWaitLimit{0.5};
@@ -85,6 +88,10 @@ public:
     // what X's PRIMARY holds. Neither is any key sent while `sendKeys` is false (a dictation
     // records: its shortcut's keys are down) or when the clipboard's content could not be kept.
     void readSelectedText(std::function<void(SelectedText)> done, bool sendKeys = true);
+    // At quit: every operation under way stops before its keys, and the clipboard gets back now
+    // what pastes and copies took from it (the user's own content, not a dictated text, is what
+    // outlives the process). Nothing is written or sent afterwards.
+    void relinquish();
 
     // The clipboard text found just before the latest paste or copy (the user's, for overlapping
     // pastes).
@@ -136,7 +143,8 @@ private:
     void watchCopy(std::shared_ptr<Operation> op);
     bool withdrawn(const std::shared_ptr<Operation>& op);
     void sendPasteChord(std::shared_ptr<Operation> op, const std::string& text);
-    void waitForModifiers(std::shared_ptr<Operation> op, platform::MonotonicTime since, std::function<void()> then);
+    // The user's keys up (a bounded wait: one wait for each operation, however often asked).
+    void waitForModifiers(std::shared_ptr<Operation> op, std::function<void()> then);
     void pasteOver(const std::string& text, Completion done, std::optional<std::string> replacing,
                    std::shared_ptr<bool> selectionDeleted);
     void postChord(std::shared_ptr<Operation> op, std::uint16_t keyCode);
@@ -147,11 +155,19 @@ private:
     void scheduleRestore(const Operation* owner, platform::Duration delay);
     void restoreNow(const Operation* owner);
     void complete(const std::shared_ptr<Operation>& op, PasteResult result);
+    // The paste's window is no longer in front: no keys, the text stays for a manual paste.
+    bool targetInFront(const std::shared_ptr<Operation>& op) const;
+    void leaveForManualPaste(const std::shared_ptr<Operation>& op);
+    void noteOwnChange(platform::Pasteboard& pasteboard) { ownChangeCount_ = pasteboard.changeCount(); }
 
     std::optional<std::string> previousClipboardContent_;
     std::optional<PendingRestore> pending_;
     std::optional<PendingSelection> pendingSelection_;
     platform::DispatchQueueRef readQueue_;
+    // The clipboard's change count right after Vantrel's own latest write or clear.
+    std::optional<std::uint64_t> ownChangeCount_;
+    std::weak_ptr<Operation> copying_;  // the selection read under way, which saved the content
+    bool relinquished_ = false;
 };
 
 }  // namespace vantrel

@@ -15,6 +15,9 @@ enum class PasteError {
     // The window dictated into did not take the keyboard back (closed, or the window manager
     // refused): nothing was sent, so nothing lands in another window. The text is on the clipboard.
     targetWindowUnavailable,
+    // The window dictated into was no longer in front (or gone) when the keys were to go out:
+    // nothing was sent, so nothing lands elsewhere. The text is on the clipboard.
+    targetWindowChanged,
     // The dictation was cancelled before the paste keys went out: nothing was sent, and the
     // clipboard holds what it held before.
     cancelled,
@@ -28,6 +31,8 @@ constexpr std::string_view description(PasteError error) {
         case PasteError::pasteNotReceived: return "No text field took the paste; the text is on the clipboard";
         case PasteError::targetWindowUnavailable:
             return "The window you dictated into could not be brought back; the text is on the clipboard";
+        case PasteError::targetWindowChanged:
+            return "The window you dictated into is no longer in front; the text is on the clipboard";
         case PasteError::cancelled: return "The paste was cancelled before it was sent";
     }
     return {};

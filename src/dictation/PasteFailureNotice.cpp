@@ -12,6 +12,7 @@ const char* reason(PasteError error) {
         case PasteError::keySimulationFailed: return "The paste keystroke could not be sent.";
         case PasteError::pasteNotReceived: return "No text field took the paste.";
         case PasteError::targetWindowUnavailable: return "The window you dictated into could not be brought back.";
+        case PasteError::targetWindowChanged: return "The window you dictated into was no longer in front.";
         case PasteError::cancelled: return "The dictation was cancelled.";
     }
     return "";
@@ -20,7 +21,7 @@ const char* reason(PasteError error) {
 // The clipboard service leaves an ordinary text on the clipboard once it was written there.
 bool leftOnClipboard(PasteError error) {
     return error == PasteError::keySimulationFailed || error == PasteError::pasteNotReceived ||
-           error == PasteError::targetWindowUnavailable;
+           error == PasteError::targetWindowUnavailable || error == PasteError::targetWindowChanged;
 }
 
 }  // namespace

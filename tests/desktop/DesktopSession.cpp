@@ -72,6 +72,16 @@ std::string shellOutput(const std::string& command) {
     return text;
 }
 
+bool saveScreenshot(const std::string& name, const std::string& window) {
+    const fs::path folder = DesktopSession::binaryDir() / "screenshots";
+    fs::create_directories(folder);
+    const fs::path file = folder / (name + ".png");
+    const std::string source = window.empty() ? std::string("-root") : "-name '" + window + "'";
+    const std::string command =
+        "xwd " + source + " -silent | xwdtopnm 2>/dev/null | pnmtopng > '" + file.string() + "'";
+    return std::system(command.c_str()) == 0;
+}
+
 // ---- StockOpenboxDisplay ------------------------------------------------------------------
 
 namespace {
@@ -358,7 +368,7 @@ void DesktopSession::holdKeysWhilePlaying(const std::string& keys, const fs::pat
     run({program("xdotool"), "keydown", keys}, {}, scratch);
     // The key grab and the capture start take a moment; speech that starts at once is still
     // recorded because the WAV begins with silence.
-    run({program("paplay"), "--device=" + testsupport::microphoneSink(), wav.string()}, {}, scratch);
+    speak(wav);
     if (during) during();
     // One xdotool for both: starting a second one would take longer than a short dictation.
     std::vector<std::string> release{program("xdotool"), "keyup", keys};
@@ -368,6 +378,10 @@ void DesktopSession::holdKeysWhilePlaying(const std::string& keys, const fs::pat
 
 void DesktopSession::pressKeys(const std::string& keys) {
     run({program("xdotool"), "key", keys}, {}, fs::temp_directory_path());
+}
+
+void DesktopSession::speak(const fs::path& wav) {
+    run({program("paplay"), "--device=" + testsupport::microphoneSink(), wav.string()}, {}, wav.parent_path());
 }
 
 // ---- TargetField --------------------------------------------------------------------------
@@ -410,7 +424,18 @@ void TargetField::focus() const {
 }
 
 void activateWindow(const std::string& title, const fs::path& scratch) {
-    run({program("xdotool"), "search", "--sync", "--name", "^" + title + "$", "windowactivate", "--sync"}, {}, scratch);
+    // xdotool's search walks the window tree and gives up with BadWindow when a window closes
+    // during the walk (a panel or another test window going): that is worth another try.
+    const std::vector<std::string> activate{program("xdotool"), "search",         "--sync", "--name",
+                                            "^" + title + "$",  "windowactivate", "--sync"};
+    for (int attempt = 1;; ++attempt) {
+        try {
+            run(activate, {}, scratch);
+            return;
+        } catch (const std::runtime_error&) {
+            if (attempt == 3) throw;
+        }
+    }
 }
 
 std::string TargetField::text() const { return readFile(file_); }
@@ -447,13 +472,14 @@ focus -force .e
 )";
 }  // namespace
 
-TkEntry::TkEntry(const fs::path& folder)
-    : file_(folder / "tk-entry.txt"), windowTitle_("Vantrel Tk Target " + std::to_string(::getpid())) {
+TkEntry::TkEntry(const fs::path& folder, const std::string& name)
+    : file_(folder / ("tk-entry" + name + ".txt")),
+      windowTitle_("Vantrel Tk Target " + (name.empty() ? "" : name + " ") + std::to_string(::getpid())) {
     const auto script = folder / "tk-entry.tcl";
     writeFile(script, kTkEntryScript);
     process_ = std::make_unique<BackgroundProcess>(
         std::vector<std::string>{program("wish"), script.string(), windowTitle_, file_.string()},
-        std::vector<std::string>{}, folder / "tk-output.txt");
+        std::vector<std::string>{}, folder / ("tk-output" + name + ".txt"));
     focus();
 }
 

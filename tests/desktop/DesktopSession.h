@@ -103,6 +103,8 @@ public:
                                      const std::function<void()>& during = {},
                                      const std::string& pressAfterRelease = {});
     static void pressKeys(const std::string& keys);
+    // Plays the WAV into the virtual microphone and returns once it has played.
+    static void speak(const fs::path& wav);
     static fs::path binaryDir();
 
 private:
@@ -116,6 +118,10 @@ private:
 
 // A shell command's standard output (xprop, xdotool); empty when it failed.
 std::string shellOutput(const std::string& command);
+
+// The whole screen as the user sees it (or the one window with that title) as
+// build/screenshots/<name>.png; false when it could not be taken.
+bool saveScreenshot(const std::string& name, const std::string& window = {});
 
 // Openbox's rc.xml as Debian ships it (it binds Alt+Space and Alt+F4).
 inline constexpr const char* kStockOpenboxConfig = "/etc/xdg/openbox/rc.xml";
@@ -181,10 +187,12 @@ private:
 // is one nothing can be learned about.
 class TkEntry {
 public:
-    explicit TkEntry(const fs::path& folder);
+    // `name` tells apart several entries of one test (their titles and files).
+    explicit TkEntry(const fs::path& folder, const std::string& name = "");
     ~TkEntry();
     std::string text() const;
     void focus() const;
+    const std::string& title() const { return windowTitle_; }
 
 private:
     fs::path file_;

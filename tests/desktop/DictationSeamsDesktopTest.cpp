@@ -45,7 +45,8 @@ public:
         writeAll(script, "wm withdraw .\nclipboard clear\nclipboard append -- [lindex $argv 0]\n");
         process_ = std::make_unique<BackgroundProcess>(std::vector<std::string>{"/usr/bin/wish", script.string(), text},
                                                        std::vector<std::string>{}, folder / "clipboard-owner.txt");
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        // wish takes its time to start on a loaded machine: the owner is there once it answers.
+        waitFor(Seconds{20}, [&] { return read(folder) == text; });
     }
     ~ClipboardOwner() { process_->stop(SIGTERM, Seconds{5}); }
 
@@ -85,6 +86,12 @@ private:
 };
 
 std::string lower(const std::string& s) { return vantrel::platform::asciiLowercased(s); }
+
+// While the shortcut is still held: waits until the recognizer has heard the `n`th dictation's
+// first words, so that a release right after it has words to deliver even on a loaded machine.
+bool heard(const DesktopSession& app, std::size_t n) {
+    return waitFor(Seconds{30}, [&] { return count(app.log(), "First non-empty partial received") >= n; });
+}
 
 }  // namespace
 
@@ -154,4 +161,124 @@ TEST(DictationSeamsDesktop, ADictationIntoXtermLandsAsText) {
     for (const char c : text) EXPECT_FALSE(static_cast<unsigned char>(c) < 0x20) << "control byte " << int(c);
     EXPECT_EQ(app.log().find("[ERROR] Paste failed"), std::string::npos) << app.log();
     EXPECT_EQ(app.quit(), 0);
+}
+
+// Dictated into one Tk entry, released, and at once the user activates a second entry and
+// dictates again. The first text goes only into the first entry; when it was still on its way as
+// the second press came, it waited for that key and, its window no longer in front then, stayed on
+// the clipboard, kept in history, and the user was told. Never into the second entry.
+TEST(DictationSeamsDesktop, ATextGoesOnlyIntoTheWindowItWasSpokenFor) {
+    DesktopSession app;
+    app.start();
+    TkEntry first(app.home(), "first");
+    TkEntry second(app.home(), "second");
+    first.focus();
+    const auto one = DesktopSession::speech(app.home() / "one.wav", "the quarterly numbers were strong");
+    const auto two = DesktopSession::speech(app.home() / "two.wav", "please send the report to the finance team");
+    // Found ahead: a search of the window tree just after the release fails with BadWindow when a
+    // window closes during the walk (the recording overlay's), which ends the xdotool chain before
+    // the next press.
+    auto secondWindow = shellOutput("xdotool search --name '^" + second.title() + "$' | head -n1");
+    secondWindow.erase(secondWindow.find_last_not_of(" \n") + 1);
+    ASSERT_FALSE(secondWindow.empty());
+    shellOutput("xdotool keydown alt+space");
+    DesktopSession::speak(one);
+    EXPECT_TRUE(heard(app, 1)) << app.log();
+    // The release, the other window and the next press in one breath.
+    shellOutput("xdotool keyup alt+space windowactivate --sync " + secondWindow + " keydown alt+space");
+    DesktopSession::speak(two);
+    EXPECT_TRUE(heard(app, 2)) << app.log();
+    shellOutput("xdotool keyup alt+space");
+
+    ASSERT_TRUE(waitFor(Seconds{40}, [&] { return count(app.log(), "Dictation session complete") >= 2; })) << app.log();
+    ASSERT_TRUE(waitFor(Seconds{10}, [&] { return app.historyCount() == 2; })) << app.log();
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    const auto log = app.log();
+    const auto inFirst = lower(first.text()), inSecond = lower(second.text());
+    EXPECT_EQ(inSecond.find("quarterly"), std::string::npos) << inSecond;
+    EXPECT_NE(inSecond.find("finance"), std::string::npos) << inSecond << "\n" << log;
+    EXPECT_EQ(inFirst.find("finance"), std::string::npos) << inFirst;
+    const bool kept = inFirst.find("quarterly") == std::string::npos;
+    if (kept) {
+        EXPECT_NE(log.find("[ERROR] Paste failed: The window you dictated into is no longer in front"),
+                  std::string::npos)
+            << log;
+        EXPECT_EQ(inFirst, "");
+        saveScreenshot("seams-text-kept-and-told");
+    }
+    std::printf("the first text was %s\n", kept ? "kept and told" : "pasted into the first entry");
+    EXPECT_EQ(app.quit(), 0);
+}
+
+// The rewrite chord pressed 0.5 s after the dictation shortcut's key came up, Alt still held: the
+// selection is read only once the dictation is out, so its text lands (or, when no field took
+// it, is kept and told) and no dictation is reported complete with its text lost.
+TEST(DictationSeamsDesktop, TheRewriteChordJustAfterTheReleaseLosesNoText) {
+    DesktopSession app;
+    app.start();
+    TkEntry entry(app.home());
+    const auto wav = DesktopSession::speech(app.home() / "draft.wav", "please review the quarterly draft");
+    shellOutput("xdotool keydown alt+space");
+    DesktopSession::speak(wav);
+    EXPECT_TRUE(heard(app, 1)) << app.log();
+    shellOutput("xdotool keyup space sleep 0.5 keydown shift+space sleep 0.1 keyup shift+space sleep 0.3 keyup alt");
+
+    ASSERT_TRUE(app.waitForLog("Dictation session complete", Seconds{30})) << app.log();
+    ASSERT_TRUE(waitFor(Seconds{10}, [&] {
+        const auto log = app.log();
+        return log.find("Copying the selection") != std::string::npos ||
+               log.find("Read selected text") != std::string::npos;
+    })) << app.log();
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    const auto log = app.log();
+    const auto text = lower(entry.text());
+    if (text.find("quarterly") == std::string::npos) {
+        EXPECT_NE(log.find("[ERROR] Paste failed"), std::string::npos) << text << "\n" << log;
+        EXPECT_LT(log.find("[ERROR] Paste failed"), log.find("Dictation session complete")) << log;
+    }
+    // The copy came after the paste was over, never in the middle of it.
+    const auto copy = std::min(log.find("Copying the selection"), log.find("Read selected text"));
+    ASSERT_NE(copy, std::string::npos) << log;
+    EXPECT_LT(log.find("Dictation session complete"), copy) << log;
+    std::printf("the dictation was %s\n", text.find("quarterly") == std::string::npos ? "kept and told" : "pasted");
+    EXPECT_EQ(app.quit(), 0);
+}
+
+// Escape while recording cancels; then a logout (SIGTERM): no recording of the cancelled
+// dictation is left in the temporary folder once the process has ended.
+TEST(DictationSeamsDesktop, ACancelledRecordingIsGoneAfterAQuit) {
+    DesktopSession app;
+    app.start();
+    TkEntry entry(app.home());
+    const auto wav = DesktopSession::speech(app.home() / "cancelled.wav", "please send the quarterly report today");
+    DesktopSession::holdKeysWhilePlaying("alt+space", wav, [] { DesktopSession::pressKeys("Escape"); });
+    ASSERT_TRUE(app.waitForLog("Dictation cancelled", Seconds{10})) << app.log();
+    EXPECT_EQ(app.quit(), 0);
+    std::vector<fs::path> left;
+    for (const auto& file : fs::directory_iterator(app.temporaryFolder()))
+        if (file.path().filename().string().rfind("recording_", 0) == 0) left.push_back(file.path());
+    EXPECT_TRUE(left.empty()) << left.front() << "\n" << app.log();
+    EXPECT_EQ(app.historyCount(), 0);
+}
+
+// A logout just after the release, the user's Alt still down: the paste had not sent its keys
+// yet. The other application's clipboard content is still there once Vantrel has ended, the text
+// is kept in history, and nothing reached the entry.
+TEST(DictationSeamsDesktop, SigtermBeforeThePasteKeysLeavesTheClipboardAndKeepsTheText) {
+    DesktopSession app;
+    app.start();
+    TkEntry entry(app.home());
+    ClipboardOwner owner(app.home(), "what the user copied");
+    const auto wav = DesktopSession::speech(app.home() / "logout.wav", "please send the quarterly report today");
+    shellOutput("xdotool keydown alt+space");
+    DesktopSession::speak(wav);
+    EXPECT_TRUE(heard(app, 1)) << app.log();
+    shellOutput("xdotool keyup space sleep 0.3");
+    EXPECT_EQ(app.quit(), 0) << app.log();
+    shellOutput("xdotool keyup alt");
+    const auto log = app.log();
+    EXPECT_NE(log.find("what was heard is kept in history"), std::string::npos) << log;
+    EXPECT_EQ(app.historyCount(), 1) << log;
+    EXPECT_EQ(ClipboardOwner::read(app.home()), "what the user copied");
+    EXPECT_EQ(entry.text().find_first_not_of(' '), std::string::npos) << entry.text();
 }

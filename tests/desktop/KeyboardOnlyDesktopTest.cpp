@@ -32,15 +32,8 @@ void type(const std::string& text) {
 // back black from the root window.
 constexpr const char* kEditor = "New Saved Text";
 
-// The whole screen as the user sees it (or the one window named), into build/screenshots.
 void screenshot(const std::string& name, const std::string& window = {}) {
-    const fs::path folder = DesktopSession::binaryDir() / "screenshots";
-    fs::create_directories(folder);
-    const fs::path file = folder / ("keyboard-only-" + name + ".png");
-    const std::string source = window.empty() ? std::string("-root") : "-name '" + window + "'";
-    const std::string command =
-        "xwd " + source + " -silent | xwdtopnm 2>/dev/null | pnmtopng > '" + file.string() + "'";
-    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    EXPECT_TRUE(saveScreenshot("keyboard-only-" + name, window));
 }
 
 // The name of the shown object holding the keyboard focus, "" when none does.

@@ -508,6 +508,105 @@ TEST_F(ClipboardServiceTest, AWithdrawnPasteSendsNothingAndPutsTheClipboardBack)
     EXPECT_EQ(asked, 1);
 }
 
+// The keys go only into the window the text is for, and they are those of the application in front
+// as they go out: the user clicked elsewhere (here an xterm) while the keys waited for the Alt.
+// Nothing is sent then; an ordinary text stays on the clipboard, a secret does not.
+TEST_F(ClipboardServiceTest, TheKeysGoOnlyIntoTheWindowTheTextIsForAndSuitTheApplicationThen) {
+    constexpr WindowId editor = 0x100, terminal = 0x200;
+    workspace->addWindow(editor, {0, 0, 100, 100});
+    workspace->addWindow(terminal, {100, 0, 100, 100});
+    RunningApplication xterm{"xterm", "XTerm", 9, true};
+    xterm.pasteKeys = PasteKeys::shiftInsert;
+    struct Case {
+        const char* name;
+        std::optional<WindowId> target;
+        bool secret;
+        std::optional<std::string> clipboardAfter;
+        std::vector<PasteResult> results;
+    };
+    const Case cases[] = {
+        {"switched away", editor, false, "B", {PasteResult::failed(PasteError::targetWindowChanged)}},
+        {"switched away, secret", editor, true, "A", {PasteResult::failed(PasteError::targetWindowChanged)}},
+        {"into the terminal it was for", terminal, false, "B", {PasteResult::ok()}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        workspace->setActiveWindow(editor);
+        workspace->setFrontmost(RunningApplication{"com.apple.TextEdit", "TextEdit", 42, false});
+        pasteboard->putContentFromAnotherApp(textContent("A"));
+        pasteboard->setSelectedText(std::nullopt);
+        keys->setHeldModifiers(ModifierFlag::option);
+        keys->setOnPost([&](const RecordingKeyEvents::Posted&) { pasteboard->selectionReadByAnotherApp(); });
+        results.clear();
+        const auto before = keys->posted().size();
+        auto options = pasteOptions(c.secret, true);
+        options.targetWindow = c.target;
+        service->paste("B", ClipboardHandling::preserveContent, record(), options);
+        platform.loop->advance(Duration{0.2});
+        workspace->setActiveWindow(terminal);
+        workspace->setFrontmost(xterm);
+        keys->setHeldModifiers(0);
+        platform.loop->advance(Duration{0.1});
+        EXPECT_EQ(results, c.results);
+        EXPECT_EQ(pasteboard->string(), c.clipboardAfter);
+        if (c.results[0].success) {
+            ASSERT_EQ(keys->posted().size(), before + 1);
+            EXPECT_EQ(keys->posted().back().keyCode, VirtualKey::insert);
+            EXPECT_EQ(pasteboard->selectedText(), "B");
+        } else {
+            EXPECT_EQ(keys->posted().size(), before);
+            EXPECT_EQ(pasteboard->selectedText(), std::nullopt);
+        }
+        platform.loop->advance(Duration{3});
+    }
+}
+
+// A paste nobody fetched yet, and meanwhile Vantrel itself puts another text on the clipboard (a
+// copy from its own window): that change is no sign that the paste arrived.
+TEST_F(ClipboardServiceTest, VantrelsOwnWriteNeverCountsAsTheDelivery) {
+    targetReadsAfter.reset();
+    service->paste("B", ClipboardHandling::preserveContent, record(), pasteOptions(false, true));
+    platform.loop->advance(Duration{0.1});
+    ASSERT_EQ(keys->posted().size(), 1u);
+    service->copyForManualPaste("C");
+    platform.loop->advance(Duration{3});
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_EQ(results[0], PasteResult::failed(PasteError::pasteNotReceived));
+    EXPECT_EQ(pasteboard->string(), "C");
+}
+
+// At quit every operation under way stops before its keys and the clipboard gets back at once
+// what they took: a paste sent but not fetched yet, a paste waiting for the user's Alt (which
+// has taken nothing yet), a copy of the selection.
+TEST_F(ClipboardServiceTest, RelinquishingGivesTheClipboardBackAndSendsNothingMore) {
+    enum class Under { pasteNotFetched, pasteWaitingForAlt, selectionCopy };
+    for (const auto under : {Under::pasteNotFetched, Under::pasteWaitingForAlt, Under::selectionCopy}) {
+        SCOPED_TRACE(static_cast<int>(under));
+        auto clipboard = ClipboardService::make();
+        pasteboard->putContentFromAnotherApp(textAndImage("A"));
+        targetReadsAfter.reset();
+        keys->setHeldModifiers(under == Under::pasteNotFetched ? 0 : ModifierFlag::option);
+        std::vector<SelectedText> read;
+        if (under == Under::selectionCopy)
+            clipboard->readSelectedText([&](SelectedText s) { read.push_back(s); });
+        else
+            clipboard->paste("B", ClipboardHandling::preserveContent, record(), pasteOptions(false, true));
+        platform.loop->advance(Duration{0.1});
+        EXPECT_EQ(pasteboard->contents() == textAndImage("A"), under == Under::pasteWaitingForAlt);
+        const auto posted = keys->posted().size();
+        clipboard->relinquish();
+        EXPECT_EQ(pasteboard->contents(), textAndImage("A"));
+        keys->setHeldModifiers(0);
+        platform.loop->advance(Duration{3});
+        EXPECT_EQ(keys->posted().size(), posted);
+        EXPECT_EQ(pasteboard->contents(), textAndImage("A"));
+        clipboard->copyForManualPaste("C");
+        platform.loop->advance(Duration{1});
+        EXPECT_EQ(pasteboard->contents(), textAndImage("A")) << "nothing is written after the quit";
+        if (under == Under::selectionCopy) EXPECT_EQ(read, std::vector<SelectedText>{SelectedText{}});
+    }
+}
+
 // A terminal passes its copy chord on to the program running there as ^C, and while a dictation
 // records the shortcut's keys are down: neither is sent a key. Its selection is read from PRIMARY,
 // the clipboard is left alone, and an owner of the selection that does not answer makes it

@@ -290,11 +290,24 @@ VantrelAppDelegate::Dependencies CompositionRoot::delegateDependencies() {
         const auto workspace = Platform::current().workspace;
         return workspace ? workspace->frontmostApplication() : std::nullopt;
     };
-    // While a dictation records its shortcut is held: a copy chord sent then reaches the
-    // application with the shortcut's modifiers, or a terminal's program as an interrupt.
+    // The copy takes its turn after the dictations already pressed: their pastes use the same
+    // clipboard and keys, and a selection read in the middle of one would lose its text. While a
+    // dictation records its shortcut is held: a copy chord sent then reaches the application with
+    // the shortcut's modifiers, or a terminal's program as an interrupt.
     s.readSelectedText = [clip = clipboard, session](std::function<void(SelectedText)> done) {
-        const auto dictation = session.lock();
-        clip->readSelectedText(std::move(done), !(dictation && dictation->isDictating()));
+        auto read = [clip, session, done](std::function<void()> finished) {
+            const auto dictation = session.lock();
+            clip->readSelectedText(
+                [done, finished](SelectedText selection) {
+                    finished();
+                    done(std::move(selection));
+                },
+                !(dictation && dictation->isDictating()));
+        };
+        if (auto d = session.lock())
+            d->whenDeliveriesDone(std::move(read));
+        else
+            read([] {});
     };
     std::weak_ptr<session::RewriteMemory> memory = rewriteMemory;
     s.lastPolishedText = [memory] {

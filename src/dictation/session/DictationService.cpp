@@ -55,11 +55,6 @@ std::string quoted100(const std::string& text) {
 // level meter's gain): the press ends at once instead of decoding silence.
 constexpr float kSpeechPeakLevel = 0.05f;
 
-// How long a dictation's paste waits at most for an earlier, superseded one to be delivered first:
-// longer than that one's file recovery and rule-based polish take.
-constexpr platform::Duration kEarlierDeliveryWait{15.0};
-constexpr platform::Duration kHeldShortcutPoll{0.1};
-
 std::mutex& sharedMutex() {
     static std::mutex m;
     return m;
@@ -85,6 +80,7 @@ AlertDescriptor permissionAlert(std::string title, std::string message, AlertAct
 // stale flag is the only field other threads read.
 struct DictationService::Session {
     std::uint64_t id = 0;
+    DeliveryQueue::Turn turn = 0;  // its place among the deliveries, taken at the press
     DictationLatencyTrace trace;
     std::shared_ptr<std::atomic<bool>> stale = std::make_shared<std::atomic<bool>>(false);
     bool cancelledFlag() const { return stale->load(); }
@@ -126,6 +122,9 @@ struct DictationService::Session {
     bool finalWaitTimedOut = false;
     std::optional<double> duration;
     std::optional<std::filesystem::path> recording;
+    // Held from the release until the dictation is over, whatever recordings come after it: its
+    // file pass may still read it.
+    std::shared_ptr<void> recordingHold;
     std::optional<float> peak;  // of this recording, read before a newer press starts another
     RecognitionDiagnostics diagnostics;
     std::string streaming;
@@ -145,6 +144,10 @@ struct DictationService::Session {
     // late for a cancel, except while a paste's keys are still to be sent.
     bool settled = false;
     bool pasteKeysPending = false;
+    // The keys were withdrawn for a newer press, whose shortcut's grab would have taken them.
+    bool heldBack = false;
+    bool restyle = false;    // a rewrite-mode cue: a restyle of earlier text, never a row of its own
+    bool handedOff = false;  // its history row (or none) is decided
     // The user threw the dictation away (the preview's discard, or a cancel while it waited):
     // nothing is kept.
     bool abandoned = false;
@@ -247,10 +250,14 @@ void DictationService::startDictation() {
         forceReset();
     }
     if (appState().currentStatus() == "previewing") {
-        // The open preview belongs to the previous dictation: its trace stays as it is.
+        // The open preview belongs to the previous dictation: its trace stays as it is. The key is
+        // down all the same, and its grab takes every key until it is up.
+        deliveries_.setShortcutHeld(true);
         info("Preview popup is waiting for a Paste/Edit/Discard choice; ignoring new dictation start");
         return;
     }
+    // Until this key is up its grab takes every key: no earlier text may go out meanwhile.
+    deliveries_.setShortcutHeld(true);
     if (current_ && !current_->cancelledFlag() && !current_->ended) {
         supersede(current_);
     } else if (appState().currentStatus() == "processing") {
@@ -260,11 +267,13 @@ void DictationService::startDictation() {
     if (current_) current_->stale->store(true);
     idleTrace_ = trace;
     current_.reset();
+    deliveries_.setShortcutHeld(true);  // again, after a reset of a stuck state
     if (!checkPermissions()) return;
     deps_.warmUpModels();
 
     auto s = std::make_shared<Session>();
     s->id = ++dictationID_;
+    s->turn = deliveries_.take();
     s->trace = trace;
     current_ = s;
     startRecording(s);
@@ -407,6 +416,7 @@ void DictationService::askFieldAgain(const SessionRef& s) {
 void DictationService::failStart(const SessionRef& s, const std::string& message) {
     Logger::log("[ERROR] Failed to start dictation: " + message, Category::transcription, Type::Error);
     s->stale->store(true);
+    endTurn(s);
     s->privateTextHold.reset();
     deps_.speech->cancel();
     deps_.capture->stop();
@@ -467,12 +477,19 @@ void DictationService::inputLost(const SessionRef& s, const std::string& reason)
     deps_.surface->showNotice("Microphone Lost",
                               "The microphone stopped while you were dictating. What was heard until then is being "
                               "delivered; check the input device in your sound settings before dictating again.");
-    stopDictation();
+    // The key itself is still down: its paste waits for the release like any other.
+    endRecording();
 }
 
 // ---- Release ------------------------------------------------------------------------------
 
 void DictationService::stopDictation() {
+    endRecording();
+    // Last: a text that waited for this key goes out once this dictation's capture has ended.
+    deliveries_.setShortcutHeld(false);
+}
+
+void DictationService::endRecording() {
     if (!isDictating_ || !current_) return;
     auto s = current_;
     info("🔥 HOTKEY RELEASED — stopping dictation");
@@ -540,6 +557,7 @@ void DictationService::finishWait(const SessionRef& s, bool timedOut) {
 
     hideOverlayLater(false);
     s->recording = deps_.capture->recordingFile();
+    if (s->recording) s->recordingHold = deps_.capture->holdRecording(*s->recording);
     s->peak = deps_.capture->peakLevel();
     s->diagnostics = deps_.speech->diagnostics();
     if (s->fieldDecided) {
@@ -595,10 +613,11 @@ void DictationService::selectTranscript(const SessionRef& s) {
              ", words=" + std::to_string(s->streamingStats.words) +
              ") — using streaming immediately, file cross-check in background");
         if (!s->isProtectedField()) {
-            // Only a log line comes of it; it shares nothing with the session.
+            // Only a log line comes of it; it shares nothing with the session but the recording,
+            // held until it is read.
             deps_.speech->transcribeFile(*s->recording, std::nullopt,
-                                         [streaming = s->streaming, score = s->streamingStats.score](
-                                             session::SpeechSession::FileText f) {
+                                         [streaming = s->streaming, score = s->streamingStats.score,
+                                          hold = s->recordingHold](session::SpeechSession::FileText f) {
                                              if (!f.text) return;
                                              const auto file = text::normalizedWhitespace(*f.text);
                                              const auto stats = TranscriptScoring::transcriptStats(file);
@@ -669,6 +688,7 @@ void DictationService::transcriptChosen(const SessionRef& s, SelectedTranscript 
         // Nothing is transcribed from it again: the recording of a secret goes at once.
         deps_.capture->discardRecording(*s->recording);
         s->recording.reset();
+        s->recordingHold.reset();
     }
     if (s->transcript.empty()) {
         endEarly(s, "No transcription text produced (streaming and file-based both failed)", source);
@@ -828,21 +848,6 @@ void DictationService::safetyChecked(const SessionRef& s, SafetyNet::Output out)
 void DictationService::pasteText(const SessionRef& s, const std::string& text, std::function<void()> done,
                                  bool intoTarget) {
     if (s->settled) return;  // a second choice in the preview
-    std::weak_ptr<DictationService> weak = weak_from_this();
-    auto again = [weak, s, text, done, intoTarget] {
-        if (auto self = weak.lock()) self->pasteText(s, text, done, intoTarget);
-    };
-    if (s->isSuperseded() && isDictating_) {
-        // The press that superseded it still holds its shortcut, whose grab takes every key, the
-        // paste chord included: the text goes in once that key is up.
-        Platform::mainQueue().asyncAfter(kHeldShortcutPoll, std::move(again));
-        return;
-    }
-    if (!s->isSuperseded() && !superseded_.empty()) {
-        // An earlier dictation is still finishing: its words were spoken first, so they go first.
-        holdUntilEarlierDelivered(std::move(again));
-        return;
-    }
     s->settled = true;
     if (s->cancelledFlag() || s->abandoned) {
         // A cancel came while the preview was still open: its choice pastes nothing, and the
@@ -854,24 +859,34 @@ void DictationService::pasteText(const SessionRef& s, const std::string& text, s
     if (ownsStatus(s)) appState().updateStatus("pasting");
     mark(s, Mark::pasteStarted);
     s->pasteKeysPending = true;
-    // The last moment a cancel can take effect: the keys go out once this answers yes.
-    auto proceed = [s] {
-        s->pasteKeysPending = false;
-        return !s->cancelledFlag();
-    };
-    // A press that came after this paste began supersedes it while its keys are still to go.
-    auto holdKeys = [weak, s] {
+    s->heldBack = false;
+    std::weak_ptr<DictationService> weak = weak_from_this();
+    // The last moment a cancel can take effect: the keys go out once this answers yes. A press
+    // that came after this paste began holds its shortcut, whose grab would take the keys: they
+    // are withdrawn and sent again once that key is up, before anything after them.
+    auto proceed = [weak, s] {
         auto self = weak.lock();
-        return self && s->isSuperseded() && self->isDictating_;
+        s->pasteKeysPending = false;
+        if (!self || s->cancelledFlag()) return false;
+        s->heldBack = self->deliveries_.shortcutHeld();
+        return !s->heldBack;
     };
-    const session::PasteTarget target{s->isProtectedField(), s->fieldEditable, proceed, holdKeys};
-    auto finished = [weak, s, done, secret = target.secret](PasteResult r) {
+    session::PasteTarget target{s->isProtectedField(), s->fieldEditable, proceed, s->targetWindow};
+    auto finished = [weak, s, done, text, intoTarget, secret = target.secret](PasteResult r) {
         auto self = weak.lock();
         if (!self) return;
         s->pasteKeysPending = false;
+        if (std::exchange(s->heldBack, false) && !s->cancelledFlag()) {
+            info("A newer press holds its shortcut; the paste goes once its key is up");
+            s->settled = false;
+            s->pasteKeysPending = true;  // a cancel still counts until the keys go out
+            self->deliveries_.whenDue(s->turn, [weak, s, text, done, intoTarget] {
+                if (auto again = weak.lock()) again->pasteText(s, text, done, intoTarget);
+            });
+            return;
+        }
         self->mark(s, Mark::pasteCompleted);
         s->pasted = r.success;
-        self->earlierDelivered(s);
         if (!r.success && !s->cancelledFlag()) {
             const auto error = r.error.value_or(PasteError::clipboardCopyFailed);
             Logger::log("[ERROR] Paste failed: " + std::string(description(error)), Category::general, Type::Error);
@@ -888,6 +903,22 @@ void DictationService::pasteText(const SessionRef& s, const std::string& text, s
 }
 
 void DictationService::deliver(const SessionRef& s, const std::string& text, bool preview, std::function<void()> done) {
+    std::weak_ptr<DictationService> weak = weak_from_this();
+    // The turn ends once the text is out (or kept, or thrown away), not when its row is saved.
+    auto over = [weak, s, done = std::move(done)] {
+        done();
+        if (auto self = weak.lock()) self->endTurn(s);
+    };
+    deliveries_.whenDue(s->turn, [weak, s, text, preview, over = std::move(over)] {
+        auto self = weak.lock();
+        if (!self) return;
+        if (!self->isLive(s)) return over();
+        self->deliverNow(s, text, preview, over);
+    });
+}
+
+void DictationService::deliverNow(const SessionRef& s, const std::string& text, bool preview,
+                                  std::function<void()> done) {
     // A popup would take the keyboard from the recording that superseded this dictation.
     if (!preview || s->isSuperseded()) {
         pasteText(s, text, std::move(done));
@@ -943,6 +974,7 @@ void DictationService::complete(const SessionRef& s) {
         // Nothing will ever point at the recording of a dictation the user threw away.
         deps_.capture->discardRecording(*s->recording);
         s->recording.reset();
+        s->recordingHold.reset();
     }
     std::optional<std::string> path;
     if (s->recording) path = s->recording->string();
@@ -980,6 +1012,7 @@ void DictationService::snippetSession(const SessionRef& s, const session::Snippe
     if (s->isProtectedField() && s->recording) {
         deps_.capture->discardRecording(*s->recording);
         s->recording.reset();
+        s->recordingHold.reset();
     }
     deps_.playChime(false, s->settings.audioFeedbackEnabled ? s->settings.audioFeedbackStyle : AudioFeedbackStyle::off);
     if (deps_.rewrite && !s->isProtectedField()) deps_.rewrite->setLastPolishedText(snippet.content);
@@ -1022,6 +1055,7 @@ bool DictationService::tryRewriteModeCue(const SessionRef& s, const std::string&
 void DictationService::applyRewriteModeCue(const SessionRef& s, const session::RewriteModeMatch& mode,
                                            const std::string& label) {
     info("🎨 Rewrite mode cue matched: '" + mode.name + "' — applying to last polished text", Category::general);
+    s->restyle = true;
     if (ownsStatus(s)) appState().updateStatus("processing");
     mark(s, Mark::polishStarted);
     const std::string input = deps_.rewrite->lastPolishedText();
@@ -1078,6 +1112,7 @@ void DictationService::endEarly(const SessionRef& s, const std::string& warning,
 
 void DictationService::handOffToHistory(const SessionRef& s, std::optional<session::HistoryRecord> record,
                                         std::string label, int words, std::optional<double> confidence) {
+    s->handedOff = true;
     std::weak_ptr<DictationService> weak = weak_from_this();
     auto history = deps_.history;
     const auto trace = s->trace;  // later marks of a new dictation never leak into these figures
@@ -1105,8 +1140,10 @@ void DictationService::logLatency(const SessionRef& s, const DictationLatencyTra
     const auto line = LatencySummary::line(trace, f);
     Logger::log(line, Category::transcription, Type::Info);
     s->ended = true;
-    earlierDelivered(s);
+    endTurn(s);  // whatever way it ended, it holds up no later text
+    std::erase(superseded_, s);
     s->privateTextHold.reset();
+    s->recordingHold.reset();
     deps_.recordTelemetry(
         LatencySummary::record(trace, f, std::string(rawValue(s->provider)), Platform::clock().wallNow()));
     if (observer_)
@@ -1126,67 +1163,60 @@ void DictationService::supersede(SessionRef s) {
     if (s->waiting) finishWait(s, false);
 }
 
-void DictationService::holdUntilEarlierDelivered(std::function<void()> paste) {
-    heldPastes_.push_back(std::move(paste));
-    if (heldPastesTimer_) return;
-    // A finish flow that never ends must not keep the next text from the user for good.
+void DictationService::endTurn(const SessionRef& s) {
+    if (s) deliveries_.finish(s->turn);
+}
+
+void DictationService::whenDeliveriesDone(std::function<void(std::function<void()> done)> use) {
+    const auto turn = deliveries_.take();
     std::weak_ptr<DictationService> weak = weak_from_this();
-    heldPastesTimer_ = Platform::mainQueue().asyncAfter(kEarlierDeliveryWait, [weak] {
-        auto self = weak.lock();
-        if (!self || self->heldPastes_.empty()) return;
-        warn("An earlier dictation is still finishing; pasting the newer one first");
-        self->superseded_.clear();
-        self->releaseHeldPastes();
+    deliveries_.whenDue(turn, [weak, turn, use = std::move(use)] {
+        use([weak, turn] {
+            if (auto self = weak.lock()) self->deliveries_.finish(turn);
+        });
     });
-}
-
-void DictationService::earlierDelivered(const SessionRef& s) {
-    const auto it = std::find(superseded_.begin(), superseded_.end(), s);
-    if (it == superseded_.end()) return;
-    superseded_.erase(it);
-    if (superseded_.empty()) releaseHeldPastes();
-}
-
-void DictationService::releaseHeldPastes() {
-    if (heldPastesTimer_) heldPastesTimer_->cancel();
-    heldPastesTimer_.reset();
-    for (auto& paste : std::exchange(heldPastes_, {})) paste();
 }
 
 // ---- Quit ------------------------------------------------------------------------------------
 
-// A desktop logging out ends the process with SIGTERM, maybe mid-dictation. Nothing is pasted
-// any more (the target may be going too), but what was heard is kept as a history row; then the
-// panels go while the toolkit still runs.
+// A desktop logging out ends the process with SIGTERM, maybe while dictations finish or wait for
+// their turn. Nothing is pasted any more (the target may be going too): first the clipboard gets
+// back what a paste took from it, then every text not yet out is kept as a history row (never a
+// protected one), and the panels go while the toolkit still runs.
 void DictationService::terminate() {
+    deps_.paster->relinquish();
     auto open = std::exchange(superseded_, {});
     if (current_) open.push_back(current_);
-    heldPastes_.clear();
-    if (heldPastesTimer_) heldPastesTimer_->cancel();
-    for (const auto& s : open) {
-        if (s->cancelledFlag() || s->ended || s->settled) continue;
-        std::string heard;
-        for (const auto* text : {&s->delivered, &s->transcript, &s->heard, &s->finalText, &s->best, &s->lastPartial})
-            if (heard.empty() && !text::trimmed(*text).empty()) heard = text::normalizedWhitespace(*text);
-        if (s->recordingStart) s->duration = Platform::clock().secondsSince(*s->recordingStart);
-        abandon(s);
-        if (heard.empty() || s->isProtectedField()) {
-            warn("Quit during a dictation: dictation abandoned, nothing pasted");
-            continue;
-        }
-        warn("Quit during a dictation: dictation abandoned, nothing pasted; what was heard is kept in history");
-        if (!deps_.history) continue;
-        // As heard: nothing was polished, and the recording went with the abandoned dictation.
-        session::HistoryRecord record;
-        record.originalText = heard;
-        record.duration = s->duration;
-        record.model = std::string(toString(s->source));
-        historyQueue_->async([history = deps_.history, record] { history->save(record); });
-    }
+    for (const auto& s : open)
+        if (!s->cancelledFlag() && !s->ended && !s->handedOff && !s->abandoned) keepAtQuit(s);
     current_.reset();
     appState().updateStatus("idle");
     appState().setLiveTranscriptionText("");
     deps_.surface->close();
+}
+
+void DictationService::keepAtQuit(const SessionRef& s) {
+    std::string heard;
+    for (const auto* text : {&s->original, &s->transcript, &s->heard, &s->finalText, &s->best, &s->lastPartial})
+        if (heard.empty() && !text::trimmed(*text).empty()) heard = text::normalizedWhitespace(*text);
+    if (s->recordingStart) s->duration = Platform::clock().secondsSince(*s->recordingStart);
+    abandon(s);
+    if ((heard.empty() && s->delivered.empty()) || s->isProtectedField() || s->restyle) {
+        warn("Quit during a dictation: dictation abandoned, nothing pasted");
+        return;
+    }
+    warn("Quit during a dictation: dictation abandoned, nothing pasted; what was heard is kept in history");
+    if (!deps_.history) return;
+    // As far as it got: the text as heard, and the polished one when it was ready. The recording
+    // went with the abandoned dictation.
+    session::HistoryRecord record;
+    record.originalText = heard.empty() ? s->delivered : heard;
+    if (!s->delivered.empty() && s->delivered != record.originalText && s->delivered != s->transcript)
+        record.processedText = s->delivered;
+    record.duration = s->duration;
+    record.model = std::string(toString(s->source));
+    if (!s->providerId.empty()) record.polishProvider = s->providerId;
+    historyQueue_->async([history = deps_.history, record] { history->save(record); });
 }
 
 // ---- Cancel and reset ---------------------------------------------------------------------
@@ -1248,6 +1278,8 @@ void DictationService::abandon(const SessionRef& s) {
     if (auto recording = s->recording ? s->recording : deps_.capture->recordingFile())
         deps_.capture->discardRecording(*recording);
     s->recording.reset();
+    s->recordingHold.reset();
+    endTurn(s);
 }
 
 void DictationService::forceReset() {
@@ -1265,7 +1297,10 @@ void DictationService::forceReset() {
         if (current_->waitTimer) current_->waitTimer->cancel();
         if (current_->race) current_->race->cancel();
         // The hold goes with the session itself: work still in flight for it may yet log its text.
+        endTurn(current_);
     }
+    // The way out of a stuck state: no key counts as held until the next press.
+    deliveries_.setShortcutHeld(false);
     deps_.speech->cancel();
     deps_.capture->stop();
     hideOverlayLater(true);

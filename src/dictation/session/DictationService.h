@@ -6,6 +6,7 @@
 #include "dictation/FocusedFieldKind.h"
 #include "dictation/PostProcessProvider.h"
 #include "dictation/PreviewRisk.h"
+#include "dictation/session/DeliveryQueue.h"
 #include "dictation/session/PolishRouter.h"
 #include "dictation/session/SafetyNet.h"
 #include "dictation/session/SessionPorts.h"
@@ -33,8 +34,13 @@ class PolishRace;
 // Recognizer callbacks, file transcription and polishing may finish on other threads; they hop
 // back to the main loop carrying their session, and a session that was cancelled or reset
 // meanwhile is dropped there: it touches no shared state and pastes nothing. A session that a new
-// press superseded while it was finishing is still delivered (rule-based, before the new one's
-// text, with its own history row) but leaves the status and the live text to the new one.
+// press superseded while it was finishing is still delivered (rule-based, with its own history row)
+// but leaves the status and the live text to the new one.
+//
+// Deliveries take turns (DeliveryQueue): in the order of the presses, one at a time, never while a
+// dictation shortcut is held, and only into the window each was spoken for. A text whose window is
+// gone or no longer in front is left on the clipboard (a protected one is not), kept in history and
+// told; a paste whose keys were still to go when a newer press came waits for that press's release.
 class DictationService : public std::enable_shared_from_this<DictationService> {
 public:
     struct Dependencies {
@@ -91,9 +97,15 @@ public:
     // Cancel shortcut, overlay and menu: abandons the dictation at any stage before its paste.
     void cancelDictation();
     void forceReset();       // recovery of a stuck session
-    // At quit, while the toolkit still runs: abandons the dictation under way (what it heard is
-    // kept in history) and closes the session's panels.
+    // At quit, while the toolkit still runs: abandons every dictation not yet delivered (each
+    // text is kept in history, unless protected), gives the clipboard back and closes the
+    // session's panels.
     void terminate();
+    // Runs `use` in its turn among the deliveries: once every dictation pressed before now has
+    // gone out (pasted, or kept and told) and no dictation shortcut is held. `use` has the
+    // clipboard and the keys until it calls the `done` it is given. For anything else that reads
+    // or writes the clipboard for the user, such as the rewrite palette's selection read.
+    void whenDeliveriesDone(std::function<void(std::function<void()> done)> use);
 
     bool isDictating() const { return isDictating_; }
     DictationLatencyTrace currentLatencyTrace() const;
@@ -132,14 +144,15 @@ private:
     void failStart(const SessionRef& s, const std::string& message);
     void abandon(const SessionRef& s);
     void supersede(SessionRef s);  // by value: it takes the session out of current_
-    void holdUntilEarlierDelivered(std::function<void()> paste);
-    void earlierDelivered(const SessionRef& s);
-    void releaseHeldPastes();
+    // Its turn among the deliveries is over: the next one may go.
+    void endTurn(const SessionRef& s);
+    void keepAtQuit(const SessionRef& s);
 
     void handlePartial(const SessionRef& s, const std::string& text);
     void handleFinal(const SessionRef& s, const std::string& text);
     void handleStreamingError(const SessionRef& s, const std::string& error);
     void inputLost(const SessionRef& s, const std::string& reason);
+    void endRecording();  // the capture ends (key up, microphone lost): the finish flow starts
     void finishWait(const SessionRef& s, bool timedOut);
     void afterHeard(const SessionRef& s);
     bool wasSilent() const;
@@ -150,7 +163,10 @@ private:
     void polish(const SessionRef& s);
     void polished(const SessionRef& s, PolishOutcome outcome, bool timedOut);
     void safetyChecked(const SessionRef& s, SafetyNet::Output out);
+    // Waits for the session's turn, then pastes or previews; `done` once the text went out, was
+    // kept for the user, or was thrown away.
     void deliver(const SessionRef& s, const std::string& text, bool preview, std::function<void()> done);
+    void deliverNow(const SessionRef& s, const std::string& text, bool preview, std::function<void()> done);
     // `intoTarget`: the keyboard went elsewhere meanwhile (a preview), so it is given back to the
     // window of the press before anything is pasted.
     void pasteText(const SessionRef& s, const std::string& text, std::function<void()> done, bool intoTarget = false);
@@ -174,11 +190,9 @@ private:
     bool isDictating_ = false;
     std::uint64_t dictationID_ = 0;
     SessionRef current_;
-    // Superseded dictations still finishing, oldest first, and the pastes of newer ones that wait
-    // for them.
+    // Superseded dictations still finishing, oldest first.
     std::vector<SessionRef> superseded_;
-    std::vector<std::function<void()>> heldPastes_;
-    platform::CancellableRef heldPastesTimer_;
+    DeliveryQueue deliveries_;
     DictationLatencyTrace idleTrace_;  // the trace of the latest press when no session was made
     std::optional<double> lastTranscriptConfidence_;
     std::function<void(const Report&)> observer_;

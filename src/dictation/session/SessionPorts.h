@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -159,6 +160,10 @@ public:
         std::error_code ignored;
         std::filesystem::remove(file, ignored);
     }
+    // A claim on a finished recording for as long as the result is kept: a sweep (of this process
+    // or another) leaves the file alone meanwhile, whatever recordings come after it. Nothing when
+    // it cannot be held.
+    virtual std::shared_ptr<void> holdRecording(const std::filesystem::path& /*file*/) { return nullptr; }
 };
 
 // What the session learned at the press about where the text goes.
@@ -167,11 +172,13 @@ struct PasteTarget {
     // Whether the focused field takes text; nothing when that was not learned.
     std::optional<bool> editable;
     // Asked on the main queue just before the paste keys go out; false withdraws the paste (a
-    // cancel that came meanwhile) and it completes with PasteError::cancelled.
+    // cancel, or a newer press whose shortcut's grab would take the keys) and it completes with
+    // PasteError::cancelled, the clipboard given back.
     std::function<bool()> proceed;
-    // While this answers true the paste keys wait: a newer press holds its shortcut, whose grab
-    // would take them.
-    std::function<bool()> holdKeys;
+    // The window dictated into: the keys go out only while it is in front, else the paste fails
+    // with PasteError::targetWindowChanged and the text is left on the clipboard (a secret never
+    // is). Nothing: whatever window has the keyboard.
+    std::optional<platform::WindowId> window;
 };
 
 // The pasteboard and Ctrl-V. `done` runs on the main queue. Asks no accessibility question itself:
@@ -186,6 +193,9 @@ public:
                            std::function<void(PasteResult)> done) {
         paste(text, target, std::move(done));
     }
+    // At quit: no paste sends its keys any more, and the clipboard gets back at once what a paste
+    // took from it.
+    virtual void relinquish() {}
 };
 
 // The history archive, the recent list and the recent-terms memory.

@@ -6,8 +6,8 @@
 #include "dictation/FieldDetectionService.h"
 #include "dictation/SmartContextService.h"
 #include "dictation/WindowFocusReturn.h"
-#include "platform/Platform.h"
 #include "history/HistoryService.h"
+#include "platform/FileHold.h"
 #include "platform/Platform.h"
 #include "platform/Workspace.h"
 #include "polish/CorrectionMemoryService.h"
@@ -77,6 +77,10 @@ public:
     std::optional<std::filesystem::path> recordingFile() override { return a_->audioFileURL(); }
     std::optional<float> peakLevel() override { return a_->peakLevel(); }
     void discardRecording(const std::filesystem::path& file) override { a_->discardRecording(file); }
+    std::shared_ptr<void> holdRecording(const std::filesystem::path& file) override {
+        auto hold = std::make_shared<platform::FileHold>(file);
+        return hold->held() ? hold : nullptr;
+    }
 
 private:
     std::shared_ptr<AudioService> a_;
@@ -84,15 +88,17 @@ private:
 
 class ClipboardPaster final : public session::Paster, public std::enable_shared_from_this<ClipboardPaster> {
 public:
+    ClipboardPaster(std::shared_ptr<ClipboardService> clipboard, std::function<ClipboardHandling()> handling)
+        : clipboard_(std::move(clipboard)), handling_(std::move(handling)) {}
     void paste(const std::string& text, const session::PasteTarget& target,
                std::function<void(PasteResult)> done) override {
-        auto clipboard = ClipboardService::shared();
         PasteOptions options;
         options.secret = target.secret;
         options.editableTarget = target.editable;
         options.proceed = target.proceed;
-        options.holdKeys = target.holdKeys;
-        clipboard->paste(text, AppState::shared().settings().clipboardHandling, std::move(done), options);
+        options.targetWindow = target.window;
+        clipboard()->paste(text, handling_ ? handling_() : AppState::shared().settings().clipboardHandling,
+                           std::move(done), options);
     }
     void pasteInto(platform::WindowId window, const std::string& text, const session::PasteTarget& target,
                    std::function<void(PasteResult)> done) override {
@@ -102,10 +108,17 @@ public:
                 if (active) return self->paste(text, target, std::move(done));
                 Logger::warning("The window dictated into did not take the keyboard back; nothing was pasted");
                 // Left for the user to paste by hand, except a secret, which never stays behind.
-                if (!target.secret) ClipboardService::shared()->copyForManualPaste(text);
+                if (!target.secret) self->clipboard()->copyForManualPaste(text);
                 done(PasteResult::failed(PasteError::targetWindowUnavailable));
             });
     }
+    void relinquish() override { clipboard()->relinquish(); }
+
+private:
+    std::shared_ptr<ClipboardService> clipboard() const { return clipboard_ ? clipboard_ : ClipboardService::shared(); }
+
+    std::shared_ptr<ClipboardService> clipboard_;
+    std::function<ClipboardHandling()> handling_;
 };
 
 class ArchiveSink final : public session::HistorySink {
@@ -146,7 +159,10 @@ std::shared_ptr<session::SpeechSession> speech(std::shared_ptr<TranscriptionServ
     return std::make_shared<TranscriptionSpeech>(std::move(t));
 }
 std::shared_ptr<session::Capture> capture(std::shared_ptr<AudioService> a) { return std::make_shared<AudioCapture>(std::move(a)); }
-std::shared_ptr<session::Paster> clipboardPaster() { return std::make_shared<ClipboardPaster>(); }
+std::shared_ptr<session::Paster> clipboardPaster(std::shared_ptr<ClipboardService> clipboard,
+                                                 std::function<ClipboardHandling()> handling) {
+    return std::make_shared<ClipboardPaster>(std::move(clipboard), std::move(handling));
+}
 std::shared_ptr<session::HistorySink> history(HistoryService& store, AppState& state) {
     return std::make_shared<ArchiveSink>(store, state);
 }

@@ -2,12 +2,14 @@
 
 #include "dictation/session/DictationService.h"
 
+#include <functional>
 #include <memory>
 
 namespace vantrel {
 
 class AppState;
 class AudioService;
+class ClipboardService;
 class HistoryService;
 class TranscriptionService;
 
@@ -18,7 +20,10 @@ namespace StandardSessionServices {
 
 std::shared_ptr<session::SpeechSession> speech(std::shared_ptr<TranscriptionService> transcription);
 std::shared_ptr<session::Capture> capture(std::shared_ptr<AudioService> audio);
-std::shared_ptr<session::Paster> clipboardPaster();
+// Pastes through `clipboard` (the process's service when none) with the clipboard handling that
+// `handling` reads (the application state's setting when none).
+std::shared_ptr<session::Paster> clipboardPaster(std::shared_ptr<ClipboardService> clipboard = nullptr,
+                                                 std::function<ClipboardHandling()> handling = nullptr);
 std::shared_ptr<session::HistorySink> history(HistoryService& store, AppState& state);
 std::shared_ptr<session::RewriteMemory> rewriteMemory();
 

@@ -244,9 +244,10 @@ TEST_F(CompositionRootTest, AnHourOldRecordingGoesEvenWhenHistoryNamesItUnlessAP
 }
 
 // While a dictation records, its shortcut's keys are down: a copy chord sent then would reach the
-// application with them (a terminal's program as an interrupt). The rewrite shortcut's selection
-// read sends no key then; it reads the selection itself.
-TEST_F(CompositionRootTest, TheSelectionIsReadWithoutKeysWhileADictationRecords) {
+// application with them (a terminal's program as an interrupt), and the dictation's paste is still
+// to use the clipboard. The rewrite shortcut's selection read waits until the dictation is over and
+// the keys are up; only then is the copy chord sent.
+TEST_F(CompositionRootTest, TheSelectionIsReadOnceTheRecordingDictationIsOver) {
     auto keys = std::make_shared<RecordingKeyEvents>();
     auto pasteboard = std::make_shared<MemoryPasteboard>();
     auto workspace = std::make_shared<SettableWorkspace>(platform_->loop);
@@ -258,7 +259,11 @@ TEST_F(CompositionRootTest, TheSelectionIsReadWithoutKeysWhileADictationRecords)
         s.accessibility = std::make_shared<SettableAccessibility>();
         s.speechRecognizer = std::make_shared<ScriptedSpeechRecognizer>();
     });
-    pasteboard->setSelectedText(std::string("selected words"));
+    // The editor answers the copy chord with its selection.
+    keys->setOnPost([&](const RecordingKeyEvents::Posted& posted) {
+        if (posted.keyCode == platform::VirtualKey::c)
+            pasteboard->putContentFromAnotherApp(textContent("selected words"));
+    });
     const auto services = root_->delegateDependencies().services;
     services.startDictation();
     platform_->loop->runUntilIdle();
@@ -272,9 +277,14 @@ TEST_F(CompositionRootTest, TheSelectionIsReadWithoutKeysWhileADictationRecords)
     services.readSelectedText([&](SelectedText s) { read = s; });
     platform_->loop->advance(platform::Duration{1});
     EXPECT_TRUE(keys->posted().empty());
+    EXPECT_EQ(read, std::nullopt);
+    services.cancelDictation();  // Escape, the shortcut still down
+    platform_->loop->advance(platform::Duration{1});
+    EXPECT_TRUE(keys->posted().empty());
+    services.stopDictation();  // its key comes up
+    platform_->loop->advance(platform::Duration{2});
+    ASSERT_EQ(keys->posted().size(), 1u);
     EXPECT_EQ(read, (SelectedText{"selected words", false}));
-    services.cancelDictation();
-    platform_->loop->runUntilIdle();
 }
 
 TEST_F(CompositionRootTest, QuittingBuildsNoService) {

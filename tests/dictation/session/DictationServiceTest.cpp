@@ -1,15 +1,17 @@
-#include "SessionFakes.h"
+#include "SessionFixture.h"
 #include "app/AlertPresenter.h"
 #include "app/AppState.h"
 #include "app/Logger.h"
-#include "dictation/session/DictationService.h"
 #include "dictation/ClipboardService.h"
+#include "dictation/session/DictationService.h"
 #include "dictation/session/StandardSessionServices.h"
 #include "history/HistoryService.h"
 #include "platform/memory/MemoryPasteboard.h"
 #include "platform/memory/MemoryPlatform.h"
 #include "platform/memory/RecordingKeyEvents.h"
 #include "platform/memory/SettableAccessibility.h"
+#include "speech/AudioService.h"
+#include "speech/TemporaryAudioFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -23,109 +25,6 @@ namespace {
 
 using namespace vantrel::testing;
 using Mark = DictationLatencyTrace::Mark;
-
-struct DictationSession : ::testing::Test {
-    platform::memory::MemoryPlatform platform;
-    std::unique_ptr<AppState> state = std::make_unique<AppState>();
-    std::shared_ptr<FakeSpeech> speech = std::make_shared<FakeSpeech>();
-    std::shared_ptr<FakeCapture> capture = std::make_shared<FakeCapture>();
-    std::shared_ptr<FakePaster> paster = std::make_shared<FakePaster>();
-    std::shared_ptr<FakeHistory> history = std::make_shared<FakeHistory>();
-    std::shared_ptr<FakeSurface> surface = std::make_shared<FakeSurface>();
-    std::shared_ptr<FakeCues> cues = std::make_shared<FakeCues>();
-    std::shared_ptr<FakeRewrite> rewrite = std::make_shared<FakeRewrite>();
-    std::shared_ptr<ScriptedSystemModel> system = std::make_shared<ScriptedSystemModel>();
-    std::shared_ptr<ScriptedLocalModel> local = std::make_shared<ScriptedLocalModel>();
-    FocusedFieldKind field = FocusedFieldKind::standard;
-    std::optional<bool> fieldEditable = true;
-    int frontProcess = 4242;
-    int detectedProcess = -1;
-    std::function<void()> onDetect;
-    std::string appProvider;  // the provider chosen for the frontmost application, if any
-    std::vector<DictationService::Report> reports;
-    std::vector<LatencyTelemetryService::LatencyTraceSummary> telemetry;
-    struct LearnedEdit {
-        std::string before, after;
-        std::optional<std::string> app;
-    };
-    std::vector<LearnedEdit> learnedEdits;
-    std::optional<std::string> frontApp = std::string("com.example.editor");
-    std::optional<platform::WindowId> frontWindow = platform::WindowId{0x2a00007};
-    platform::PasteKeys frontPasteKeys = platform::PasteKeys::controlV;
-    std::shared_ptr<DictationService> service;
-    int warmUps = 0;
-
-    // The presenter is the process's: alerts wait their turn there, so none outlives its test.
-    ~DictationSession() override {
-        auto& alerts = AlertPresenter::shared();
-        while (alerts.current()) alerts.dismiss(alerts.current()->id);
-    }
-
-    void SetUp() override {
-        AppSettings s = state->settings();
-        s.postProcessProviderId = "rule_based";
-        state->setSettings(s);
-        system->available = false;
-        system->clock = platform.clock;
-        local->clock = platform.clock;
-        DictationService::Dependencies d;
-        d.speech = speech;
-        d.capture = capture;
-        d.paster = paster;
-        d.history = history;
-        d.rewrite = rewrite;
-        d.surface = surface;
-        d.cues = cues;
-        d.systemModel = system;
-        d.localModel = local;
-        d.appState = state.get();
-        d.focusedField = [this](int processId) {
-            detectedProcess = processId;
-            if (onDetect) onDetect();
-            return FieldDetection{field, fieldEditable};
-        };
-        d.frontmostProcessId = [this] { return frontProcess; };
-        d.effectiveProviderId = [this](const AppSettings& s) { return appProvider.empty() ? s.postProcessProviderId : appProvider; };
-        d.warmUpModels = [this] { ++warmUps; };
-        d.recordTelemetry = [this](LatencyTelemetryService::LatencyTraceSummary r) { telemetry.push_back(r); };
-        d.learnFromPreviewEdit = [this](const std::string& a, const std::string& b, const std::optional<std::string>& app) {
-            learnedEdits.push_back({a, b, app});
-        };
-        d.frontmostBundleID = [this] { return frontApp; };
-        d.frontmostWindow = [this] { return frontWindow; };
-        d.frontmostPasteKeys = [this] { return frontPasteKeys; };
-        service = DictationService::make(std::move(d));
-        service->setCompletionObserver([this](const DictationService::Report& r) { reports.push_back(r); });
-    }
-    void settings(const std::function<void(AppSettings&)>& change) {
-        AppSettings s = state->settings();
-        change(s);
-        state->setSettings(s);
-    }
-    void run() { platform.loop->runUntilIdle(); }
-    void press() {
-        service->startDictation();
-        run();
-    }
-    void partial(const std::string& t) {
-        speech->handlers.partial(t);
-        run();
-    }
-    void final(const std::string& t) {
-        speech->handlers.final(t);
-        run();
-    }
-    void release() {
-        service->stopDictation();
-        run();
-    }
-    void dictate(const std::string& words) {
-        press();
-        partial(words);
-        final(words);
-        release();
-    }
-};
 
 TEST_F(DictationSession, PressSpeakReleasePastesPolishedTextAndArchivesIt) {
     dictate("so i think we should meet tomorrow at the office");
@@ -491,18 +390,6 @@ TEST_F(DictationSession, CancelAbandonsTheDictationAtEveryStageBeforeThePaste) {
 // The paste through the clipboard service itself, whose keys wait for the user's Alt to come up
 // (0.2 s after the key-up here): a cancel at any moment before that is honoured.
 TEST_F(DictationSession, CancelBeforeThePasteKeysAreSentIsHonoured) {
-    struct ClipboardPaster final : session::Paster {
-        std::shared_ptr<ClipboardService> clipboard = ClipboardService::make();
-        void paste(const std::string& text, const session::PasteTarget& target,
-                   std::function<void(PasteResult)> done) override {
-            PasteOptions options;
-            options.secret = target.secret;
-            options.editableTarget = target.editable;
-            options.proceed = target.proceed;
-            options.holdKeys = target.holdKeys;
-            clipboard->paste(text, ClipboardHandling::preserveContent, std::move(done), options);
-        }
-    };
     auto pasteboard = std::make_shared<platform::memory::MemoryPasteboard>();
     auto keys = std::make_shared<platform::memory::RecordingKeyEvents>();
     auto accessibility = std::make_shared<platform::memory::SettableAccessibility>();
@@ -515,7 +402,8 @@ TEST_F(DictationSession, CancelBeforeThePasteKeysAreSentIsHonoured) {
     DictationService::Dependencies d;
     d.speech = speech;
     d.capture = capture;
-    d.paster = std::make_shared<ClipboardPaster>();
+    d.paster = StandardSessionServices::clipboardPaster(ClipboardService::make(),
+                                                        [] { return ClipboardHandling::preserveContent; });
     d.history = history;
     d.appState = state.get();
     d.focusedField = [](int) { return FieldDetection{FocusedFieldKind::standard, true}; };
@@ -683,7 +571,8 @@ TEST_F(DictationSession, APressWhileTheLastDictationFinishesDeliversBothInOrder)
     }
 }
 
-// The newer text waits for the older one's paste, so the field reads in the order spoken.
+// The newer text waits for the older one's paste, so the field reads in the order spoken. The
+// older one holds its recording all the while: its file pass still reads it.
 TEST_F(DictationSession, TheNewerPasteWaitsForTheSupersededOne) {
     // The older dictation's file pass is held up (the model is not ready at first); the newer one,
     // with no recording to check, is ready to paste long before.
@@ -699,15 +588,51 @@ TEST_F(DictationSession, TheNewerPasteWaitsForTheSupersededOne) {
     final("second words");
     release();
     EXPECT_TRUE(paster->pastes.empty());
+    ASSERT_EQ(capture->holds.size(), 1u);
+    EXPECT_EQ(capture->holds[0].first, "/recordings/older.wav");
+    EXPECT_FALSE(capture->holds[0].second.expired());
     platform.loop->advance(platform::Duration(30));
     ASSERT_EQ(paster->pastes.size(), 2u);
     EXPECT_NE(paster->pastes[0].text.find("irst words spoken"), std::string::npos);
     EXPECT_NE(paster->pastes[1].text.find("econd words"), std::string::npos);
     EXPECT_EQ(history->saved.size(), 2u);
+    EXPECT_TRUE(capture->holds[0].second.expired()) << "let go once the dictation is over";
+}
+
+// A dictation delivered at once still holds its recording while the background cross-check reads
+// it, after the dictation is over.
+TEST_F(DictationSession, ARecordingIsHeldWhileTheBackgroundCheckReadsIt) {
+    capture->file = "/recordings/solid.wav";
+    speech->keepBackgroundCheck = true;
+    dictate("please send the quarterly report to the finance team before noon today.");
+    platform.loop->advance(platform::Duration(5));
+    ASSERT_EQ(paster->pastes.size(), 1u);
+    ASSERT_EQ(capture->holds.size(), 1u);
+    ASSERT_TRUE(speech->backgroundCheck);
+    EXPECT_FALSE(capture->holds[0].second.expired());
+    std::exchange(speech->backgroundCheck, nullptr)({"please send the quarterly report", "", false});
+    EXPECT_TRUE(capture->holds[0].second.expired());
+}
+
+// The real capture's claim is a lock on the file: a sweep of leftovers (this process's at quit, or
+// another Vantrel's at its launch) leaves a held recording alone.
+TEST(StandardCapture, AHeldRecordingIsLeftAloneBySweeps) {
+    platform::memory::MemoryPlatform platform;
+    const auto file = TemporaryAudioFiles::folder() / "recording_held.caf";
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream(file) << "audio";
+    auto capture = StandardSessionServices::capture(std::make_shared<AudioService>(nullptr));
+    auto hold = capture->holdRecording(file);
+    ASSERT_TRUE(hold);
+    EXPECT_EQ(TemporaryAudioFiles::removeUnowned({file}, nullptr), 0);
+    EXPECT_TRUE(std::filesystem::exists(file));
+    hold.reset();
+    EXPECT_EQ(TemporaryAudioFiles::removeUnowned({file}, nullptr), 1);
 }
 
 // An unplugged microphone ends the dictation with what was heard, says so, and the next press
-// starts a new one.
+// starts a new one. The key is still down, and its grab would take the paste keys: the text goes
+// once it is up.
 TEST_F(DictationSession, AMicrophoneLostMidRecordingEndsTheDictationWithWhatWasHeard) {
     press();
     partial("we should ship the release on friday");
@@ -718,13 +643,14 @@ TEST_F(DictationSession, AMicrophoneLostMidRecordingEndsTheDictationWithWhatWasH
     ASSERT_EQ(surface->notices.size(), 1u);
     EXPECT_EQ(surface->notices[0].title, "Microphone Lost");
     platform.loop->advance(platform::Duration(10));
+    EXPECT_TRUE(paster->pastes.empty());
+    release();
     ASSERT_EQ(paster->pastes.size(), 1u);
     EXPECT_NE(paster->pastes[0].text.find("ship the release on Friday"), std::string::npos);
     EXPECT_EQ(history->saved.size(), 1u);
     EXPECT_EQ(state->currentStatus(), "idle");
     EXPECT_FALSE(surface->overlayVisible);
 
-    release();  // the key comes up afterwards: nothing more happens
     capture->onLost("late");
     run();
     EXPECT_EQ(paster->pastes.size(), 1u);

@@ -67,6 +67,8 @@ struct FakeSpeech : session::SpeechSession {
     std::deque<FileText> fileResults;  // answered at once, in order; empty: failure
     bool holdFile = false;               // the answer waits in heldFile until the test gives it
     std::function<void(FileText)> heldFile;
+    bool keepBackgroundCheck = false;  // the cross-check's answer waits in backgroundCheck
+    std::function<void(FileText)> backgroundCheck;
     std::vector<std::optional<double>> fileTimeouts;
     std::string localeText;
     int localeCalls = 0;
@@ -80,7 +82,10 @@ struct FakeSpeech : session::SpeechSession {
     RecognitionDiagnostics diagnostics() override { return diag; }
     void transcribeFile(const std::filesystem::path&, std::optional<double> timeout, std::function<void(FileText)> done) override {
         fileTimeouts.push_back(timeout);
-        if (!timeout) return;  // the background cross-check only logs
+        if (!timeout) {  // the background cross-check only logs
+            if (keepBackgroundCheck) backgroundCheck = std::move(done);
+            return;
+        }
         if (holdFile) {
             heldFile = std::move(done);
             return;
@@ -118,6 +123,13 @@ struct FakeCapture : session::Capture {
     std::optional<std::filesystem::path> recordingFile() override { return file; }
     std::function<void(const std::string&)> onLost;
     void setOnInputLost(std::function<void(const std::string&)> handler) override { onLost = std::move(handler); }
+    // Each claim handed out, as long as someone keeps it.
+    std::vector<std::pair<std::filesystem::path, std::weak_ptr<void>>> holds;
+    std::shared_ptr<void> holdRecording(const std::filesystem::path& f) override {
+        auto hold = std::make_shared<std::filesystem::path>(f);
+        holds.emplace_back(f, hold);
+        return hold;
+    }
 };
 
 struct FakePaster : session::Paster {

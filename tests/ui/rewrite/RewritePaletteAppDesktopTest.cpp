@@ -51,8 +51,12 @@ int occurrences(const std::string& text, const std::string& needle) {
     return n;
 }
 
+// Tried again while it fails: xdotool's search gives up with BadWindow when a window closes during
+// its walk of the tree (the previous row's field or toast going), and the field then never gets
+// the keys meant for it.
 void activateWindow(const std::string& title) {
-    output("timeout 10 xdotool search --sync --name '" + title + "' windowactivate --sync >/dev/null 2>&1");
+    output("timeout 10 sh -c \"until xdotool search --sync --name '" + title +
+           "' windowactivate --sync >/dev/null 2>&1; do sleep 0.1; done\"");
 }
 
 // The text field of another toolkit, with `kSelected` in it and selected by the keys a user of that

@@ -1,0 +1,291 @@
+// Dictations in flight as the desktop meets them: the session with the real clipboard service on
+// the fake clock, pasting into simulated windows. A paste chord reaches the window in front only
+// while no shortcut's key is down (its grab takes every key) and no modifier is held.
+#include "SessionFixture.h"
+#include "dictation/ClipboardService.h"
+#include "dictation/session/StandardSessionServices.h"
+#include "platform/Ascii.h"
+#include "platform/memory/MemoryPasteboard.h"
+#include "platform/memory/RecordingKeyEvents.h"
+#include "platform/memory/SettableAccessibility.h"
+#include "platform/memory/SettableWorkspace.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace vantrel {
+namespace {
+
+using namespace vantrel::testing;
+using platform::WindowId;
+using platform::memory::MemoryPasteboard;
+using platform::memory::RecordingKeyEvents;
+using platform::memory::textContent;
+
+constexpr WindowId kEditor = 0x2a00007;
+constexpr WindowId kChat = 0x3c00009;
+
+struct Delivery : DictationSession {
+    std::shared_ptr<MemoryPasteboard> pasteboard = std::make_shared<MemoryPasteboard>();
+    std::shared_ptr<RecordingKeyEvents> keys = std::make_shared<RecordingKeyEvents>();
+    std::shared_ptr<platform::memory::SettableWorkspace> workspace =
+        std::make_shared<platform::memory::SettableWorkspace>(platform.loop);
+    std::shared_ptr<platform::memory::SettableAccessibility> accessibility =
+        std::make_shared<platform::memory::SettableAccessibility>();
+    std::shared_ptr<ClipboardService> clipboard;
+    // What each window's field received, paste by paste.
+    std::map<WindowId, std::vector<std::string>> fields;
+    int grabbed = 0;  // chords the shortcut's grab took
+    bool shortcutKeyDown = false;
+    bool targetFetches = true;  // false: the window in front takes the chord but fetches nothing yet
+
+    void SetUp() override {
+        DictationSession::SetUp();
+        clipboard = ClipboardService::make();
+        history->saved.clear();
+        platform::Platform::update([&](platform::Services& s) {
+            s.pasteboard = pasteboard;
+            s.keyEvents = keys;
+            s.workspace = workspace;
+            s.accessibility = accessibility;
+        });
+        for (const auto window : {kEditor, kChat}) workspace->addWindow(window, {0, 0, 400, 300});
+        workspace->setActiveWindow(kEditor);
+        keys->setOnPost([this](const RecordingKeyEvents::Posted& posted) {
+            if (shortcutKeyDown) {
+                ++grabbed;
+                return;
+            }
+            const auto front = workspace->activeWindow();
+            if (posted.keyCode != platform::VirtualKey::v || posted.heldWhenPosted != 0 || !front || !targetFetches)
+                return;
+            if (const auto text = pasteboard->readByAnotherApp().text()) fields[*front].push_back(*text);
+        });
+        pasteboard->putContentFromAnotherApp(textContent("the user's own"));
+        auto d = dependencies();
+        d.paster =
+            StandardSessionServices::clipboardPaster(clipboard, [] { return ClipboardHandling::preserveContent; });
+        d.frontmostWindow = [this] { return workspace->activeWindow(); };
+        service = DictationService::make(std::move(d));
+        service->setCompletionObserver([this](const DictationService::Report& r) { reports.push_back(r); });
+    }
+
+    void down() {
+        shortcutKeyDown = true;
+        keys->setHeldModifiers(platform::ModifierFlag::option);
+        press();
+    }
+    void up() {
+        shortcutKeyDown = false;
+        keys->setHeldModifiers(0);
+        release();
+    }
+    // A phrase whose recognizer final result comes at once.
+    void say(const std::string& words) {
+        partial(words);
+        final(words);
+    }
+    // A take the streaming recognizer gets only the start of: its words come from the recording,
+    // and that file pass is held until the test gives its result (a busy machine, a long take).
+    void sayWithSlowFilePass(const std::string& start) {
+        capture->file = "/recordings/slow.caf";
+        speech->holdFile = true;
+        partial(start);
+    }
+    void fileAnswers(const std::string& words) {
+        ASSERT_TRUE(speech->heldFile);
+        auto answer = std::exchange(speech->heldFile, nullptr);
+        speech->holdFile = false;
+        answer({words, "", false});
+    }
+    void advance(double seconds) { platform.loop->advance(platform::Duration(seconds)); }
+    std::vector<std::string> archived() const {
+        std::vector<std::string> texts;
+        for (const auto& r : history->saved) texts.push_back(r.originalText);
+        return texts;
+    }
+};
+
+// Each pasted text as the first word of what was said (the polisher capitalises and punctuates).
+std::vector<std::string> firstWords(const std::vector<std::string>& pasted) {
+    std::vector<std::string> out;
+    for (const auto& t : pasted) out.push_back(platform::asciiLowercased(t.substr(0, t.find(' '))));
+    return out;
+}
+
+// A slow first dictation, then quick ones pressed while the earlier ones still wait: each lands
+// once, in the order spoken, however long the first one takes (here past 15 s).
+TEST_F(Delivery, QuickDictationsAfterASlowOneEachLandOnceInTheOrderSpoken) {
+    const std::vector<std::string> words{"alpha", "bravo", "charlie", "delta"};
+    for (const std::size_t presses : {3u, 4u}) {
+        SCOPED_TRACE(presses);
+        fields.clear();
+        history->saved.clear();
+        down();
+        sayWithSlowFilePass("alpha");
+        up();
+        for (std::size_t i = 1; i < presses; ++i) {
+            down();
+            capture->file.reset();
+            say(words[i] + " is phrase number " + std::to_string(i + 1));
+            up();
+            advance(0.3);
+        }
+        advance(20);
+        EXPECT_TRUE(fields.empty()) << "nothing goes before the first, still finishing";
+        fileAnswers("alpha is phrase number 1");
+        advance(10);
+        EXPECT_EQ(firstWords(fields[kEditor]), std::vector<std::string>(words.begin(), words.begin() + presses));
+        EXPECT_EQ(fields.size(), 1u);
+        EXPECT_EQ(history->saved.size(), presses);
+        EXPECT_EQ(pasteboard->string(), "the user's own");
+        EXPECT_FALSE(platform.log->contains("Paste failed"));
+        EXPECT_EQ(state->currentStatus(), "idle");
+    }
+}
+
+// The user dictated into the editor, clicked into the chat and pressed again before the first
+// text went out: it never lands in the chat. An ordinary text is left on the clipboard and kept
+// in history; a password is neither; the user is told either way.
+TEST_F(Delivery, AHeldTextWhoseWindowIsNoLongerInFrontIsKeptAndToldNeverPastedElsewhere) {
+    for (const bool secret : {false, true}) {
+        SCOPED_TRACE(secret ? "password" : "ordinary");
+        fields.clear();
+        history->saved.clear();
+        surface->notices.clear();
+        workspace->setActiveWindow(kEditor);
+        field = secret ? FocusedFieldKind::secure : FocusedFieldKind::standard;
+        down();
+        sayWithSlowFilePass("orange");
+        up();
+        workspace->setActiveWindow(kChat);
+        field = FocusedFieldKind::standard;
+        down();
+        capture->file.reset();
+        say("see you at noon");
+        up();
+        fileAnswers("orange kettle lamp");
+        advance(10);
+
+        EXPECT_TRUE(fields[kEditor].empty());
+        ASSERT_EQ(fields[kChat].size(), 1u);
+        EXPECT_EQ(firstWords(fields[kChat]), std::vector<std::string>{"see"});
+        ASSERT_EQ(surface->notices.size(), 1u);
+        EXPECT_NE(surface->notices[0].message.find("no longer in front"), std::string::npos);
+        if (secret) {
+            EXPECT_EQ(archived(), std::vector<std::string>{"see you at noon"});
+            EXPECT_EQ(pasteboard->string(), "the user's own");
+            EXPECT_NE(surface->notices[0].message.find("Nothing was kept"), std::string::npos);
+        } else {
+            EXPECT_EQ(archived(), (std::vector<std::string>{"orange kettle lamp", "see you at noon"}));
+            EXPECT_EQ(platform::asciiLowercased(pasteboard->string().value_or("")), "orange kettle lamp.");
+            EXPECT_NE(surface->notices[0].message.find("on the clipboard"), std::string::npos);
+        }
+        pasteboard->putContentFromAnotherApp(textContent("the user's own"));
+    }
+}
+
+// Its paste had begun (the keys waiting for the user's Alt) when the next press came, and that
+// press is held for minutes: the older keys never go into the shortcut's grab; both land in
+// order once the key is up.
+TEST_F(Delivery, ANewerPressHeldForMinutesHoldsTheOlderKeysBack) {
+    down();
+    say("the first phrase");
+    shortcutKeyDown = false;  // Space up, Alt still down: the paste waits for the Alt
+    release();
+    advance(0.1);
+    down();
+    advance(200);
+    EXPECT_EQ(grabbed, 0);
+    EXPECT_TRUE(fields.empty());
+    EXPECT_EQ(pasteboard->string(), "the user's own") << "the withdrawn paste gave the clipboard back";
+    say("the second phrase");
+    up();
+    advance(10);
+    EXPECT_EQ(firstWords(fields[kEditor]), (std::vector<std::string>{"the", "the"}));
+    ASSERT_EQ(fields[kEditor].size(), 2u);
+    EXPECT_NE(fields[kEditor][0].find("irst"), std::string::npos);
+    EXPECT_NE(fields[kEditor][1].find("econd"), std::string::npos);
+    EXPECT_EQ(grabbed, 0);
+    EXPECT_FALSE(platform.log->contains("Paste failed"));
+}
+
+// SIGTERM with a paste under way (its keys waiting for the user's Alt, or sent and the text not yet
+// fetched) and with one waiting for a newer press's key: the clipboard is the user's again at
+// once, nothing is pasted afterwards, and every text that did not go out is in history.
+TEST_F(Delivery, QuitGivesTheClipboardBackAndKeepsEveryUnpastedText) {
+    enum class At { keysWaitForAlt, textNotYetFetched, pasteHeld };
+    for (const auto at : {At::keysWaitForAlt, At::textNotYetFetched, At::pasteHeld}) {
+        SCOPED_TRACE(static_cast<int>(at));
+        SetUp();
+        targetFetches = at != At::textNotYetFetched;
+        down();
+        say("the phrase before the logout");
+        shortcutKeyDown = false;
+        if (at == At::textNotYetFetched) keys->setHeldModifiers(0);
+        release();
+        if (at == At::pasteHeld) {
+            advance(0.1);
+            down();
+            say("the phrase being spoken");
+        }
+        advance(0.1);
+        if (at == At::textNotYetFetched) {
+            ASSERT_EQ(keys->posted().size(), 1u);
+            EXPECT_NE(pasteboard->string(), "the user's own");
+        } else {
+            EXPECT_EQ(pasteboard->string(), "the user's own") << "nothing is written while a key is down";
+        }
+        service->terminate();
+        EXPECT_EQ(pasteboard->string(), "the user's own");
+        const auto posted = keys->posted().size();
+        keys->setHeldModifiers(0);
+        shortcutKeyDown = false;
+        targetFetches = true;
+        advance(10);
+        EXPECT_EQ(keys->posted().size(), posted) << "nothing is pasted after the quit";
+        EXPECT_EQ(pasteboard->string(), "the user's own");
+        auto expected = std::vector<std::string>{"the phrase before the logout"};
+        if (at == At::pasteHeld) expected.push_back("the phrase being spoken");
+        EXPECT_EQ(archived(), expected);
+        ASSERT_FALSE(history->saved.empty());
+        EXPECT_EQ(history->saved[0].processedText, "The phrase before the logout.");
+    }
+}
+
+// The rewrite chord 0.5 s after the release, Alt still held, while the dictation's paste waits:
+// the selection is read only once the dictation has landed, and the read's own clipboard change
+// never passes for the paste's delivery.
+TEST_F(Delivery, TheRewriteChordWaitsForTheDictationInFlight) {
+    struct Read {
+        bool done = false;
+        std::optional<std::string> selection;
+    } read;
+    down();
+    say("please review the draft");
+    shortcutKeyDown = false;
+    release();
+    advance(0.5);
+    service->whenDeliveriesDone([&](std::function<void()> finished) {
+        clipboard->readSelectedText([&, finished](SelectedText selection) {
+            finished();
+            read = {true, selection.text};
+        });
+    });
+    advance(0.3);
+    EXPECT_FALSE(read.done) << "the copy waits for the paste";
+    keys->setHeldModifiers(0);
+    advance(5);
+    ASSERT_EQ(fields[kEditor].size(), 1u);
+    EXPECT_NE(fields[kEditor][0].find("review the draft"), std::string::npos);
+    EXPECT_TRUE(read.done);
+    EXPECT_EQ(read.selection, std::nullopt);  // nothing selected in the editor
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_TRUE(reports[0].pasted);
+    EXPECT_EQ(pasteboard->string(), "the user's own");
+    EXPECT_FALSE(platform.log->contains("Paste failed"));
+}
+
+}  // namespace
+}  // namespace vantrel
