@@ -29,9 +29,11 @@
 #include "snippets/service/SnippetService.h"
 #include "snippets/session/SnippetVoiceCues.h"
 #include "speech/AudioService.h"
+#include "ui/design/AlertLook.h"
 #include "ui/design/FocusRings.h"
 #include "ui/design/KeyboardActivation.h"
 #include "ui/design/Theme.h"
+#include "ui/design/ThemeStyle.h"
 #include "ui/main/ShellWindows.h"
 #include "ui/library/SavedTextPage.h"
 #include "ui/main/StandardMainPages.h"
@@ -184,6 +186,7 @@ int main(int argc, char** argv) {
     // Qt draws field text, placeholders, selections and disabled controls from the application's
     // palette: the theme's, for the appearance the desktop's palette asks for.
     QApplication::setPalette(ui::Theme::qtPalette(ui::Theme::appearanceOf(QApplication::palette())));
+    QApplication::setStyle(new ui::ThemeStyle);
     ui::KeyboardActivation::install(app);
     ui::FocusRings::install(app);
 
@@ -261,6 +264,7 @@ int main(int argc, char** argv) {
     // waiting unseen; one raised during the launch waits for the window the launch shows, and one
     // that finds no window at all (the onboarding closed unfinished) stands alone.
     AlertDialogs alertDialogs(*root.alerts, [shellWindows] { return shellWindows->alertHost(); });
+    alertDialogs.setLook(ui::applyAlertLook);
     const auto alertToken = root.alerts->addObserver([&delegate, &launched, alerts = root.alerts] {
         if (launched && delegate && alerts->current() && !delegate->mainWindow)
             delegate->showMainWindow();

@@ -151,6 +151,10 @@ private:
     std::unique_ptr<BackgroundProcess> openbox_;
 };
 
+// Whether a compositing manager runs on this process's display ($DISPLAY): one owns the screen's
+// _NET_WM_CM_Sn selection, which is not a property of the root window.
+bool compositingManagerRuns();
+
 // Starts Xvfb (`options` after the display name) on the first free display from `first` on and
 // sets `display` to it. Another test run may take the same number at the same moment: a display is
 // this one's only once its lock file names this server.

@@ -1,5 +1,7 @@
 #include "ui/design/Contrast.h"
 
+#include "ui/design/ThemeTables.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -37,6 +39,22 @@ Rgba fillUnderLightInk(Rgba fill, Rgba ink, double least) {
         fill = {static_cast<std::uint8_t>(fill.red * 0.95), static_cast<std::uint8_t>(fill.green * 0.95),
                 static_cast<std::uint8_t>(fill.blue * 0.95), 255};
     return fill;
+}
+
+Rgba focusRingInk(bool dark, const std::vector<Rgba>& neighbours) {
+    const Rgba candidates[] = {opaqueColorFromHex(palette::accent), opaqueColorFromHex(palette::textOnAccent),
+                               opaqueColorFromHex(dark ? palette::textPrimary.dark : palette::textPrimary.light)};
+    const auto weakest = [&](Rgba ink) {
+        double least = 21;
+        for (const Rgba& n : neighbours) least = std::min(least, contrastRatio(ink, n));
+        return least;
+    };
+    for (const Rgba& ink : candidates)
+        if (weakest(ink) >= kGraphicContrast) return ink;
+    const Rgba* best = &candidates[0];
+    for (const Rgba& ink : candidates)
+        if (weakest(ink) > weakest(*best)) best = &ink;
+    return *best;
 }
 
 }  // namespace vantrel::ui

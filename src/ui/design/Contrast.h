@@ -5,6 +5,8 @@
 
 #include "ui/design/HexColor.h"
 
+#include <vector>
+
 namespace vantrel::ui {
 
 // The least ratio for text, placeholder text included, against what it is drawn on.
@@ -20,5 +22,10 @@ double contrastRatio(Rgba foreground, Rgba background);
 // `fill` darkened as little as it takes for light `ink` drawn on it to reach `least` (a status
 // colour as the fill of a white-labelled button).
 Rgba fillUnderLightInk(Rgba fill, Rgba ink, double least);
+
+// The ink of a keyboard focus ring drawn between `neighbours` (the control's fill under the ring,
+// the surface around it): the accent where it holds 3:1 against all of them, else the white of
+// text on the accent (a ring on an accent fill), else the appearance's primary text colour.
+Rgba focusRingInk(bool dark, const std::vector<Rgba>& neighbours);
 
 }  // namespace vantrel::ui

@@ -34,7 +34,10 @@ bool FocusRings::eventFilter(QObject* watched, QEvent* event) {
     watched->event(event);
     painting_ = nullptr;
     QPainter painter(widget);
-    paintFocusRing(painter, widget, QRectF(widget->rect()), 6);
+    // A control filled with a colour of its own names it (see paintFocusRing).
+    const QVariant fill = widget->property("focusRingFill");
+    paintFocusRing(painter, widget, QRectF(widget->rect()), 6,
+                   fill.isValid() ? std::optional<QColor>(fill.value<QColor>()) : std::nullopt);
     return true;
 }
 

@@ -133,17 +133,17 @@ QColor brightened(const QColor& color, double delta) {
     return out;
 }
 
-void paintFocusRing(QPainter& painter, const QWidget* widget, const QRectF& rect, double radius) {
+void paintFocusRing(QPainter& painter, const QWidget* widget, const QRectF& rect, double radius,
+                    std::optional<QColor> fill) {
     if (!widget || !widget->hasFocus()) return;
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setBrush(Qt::NoBrush);
-    const QRectF outer = rect.adjusted(1, 1, -1, -1);
-    painter.setPen(QPen(Theme::accent.color(), 2));
-    painter.drawRoundedRect(outer, std::max(0.0, radius - 1), std::max(0.0, radius - 1));
-    const QRectF inner = rect.adjusted(2.5, 2.5, -2.5, -2.5);
-    painter.setPen(QPen(Theme::background.on(widget), 1));
-    painter.drawRoundedRect(inner, std::max(0.0, radius - 2.5), std::max(0.0, radius - 2.5));
+    const double inset = fill ? 2.5 : 1;
+    const QColor ink = fill ? Theme::focusRingColor(widget, {*fill}) : Theme::focusRingColor(widget);
+    painter.setPen(QPen(ink, 2));
+    const double r = std::max(0.0, radius - inset);
+    painter.drawRoundedRect(rect.adjusted(inset, inset, -inset, -inset), r, r);
     painter.restore();
 }
 

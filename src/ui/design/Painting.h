@@ -4,6 +4,8 @@
 #include <QPainterPath>
 #include <QRectF>
 
+#include <optional>
+
 class QPainter;
 class QWidget;
 
@@ -32,8 +34,11 @@ ShadowExtent shadowExtent(double blurRadius, double offsetY);
 QColor brightened(const QColor& color, double delta);
 
 // The keyboard focus ring of a control that paints itself, drawn only while `widget` has the
-// focus: a 2 pt accent line along `rect` with a hairline of the window background inside it, so
-// it shows on the accent fill of a checked switch or chip as well as on a plain surface.
-void paintFocusRing(QPainter& painter, const QWidget* widget, const QRectF& rect, double radius);
+// focus: a 2 pt line along the edge of `rect` in a colour that holds 3:1 against the surfaces
+// around it. A control filled up to its edge with a colour of its own (an accent button, a
+// checked switch or chip) names that `fill`: the ring then runs inside it, in a colour that holds
+// 3:1 against the fill.
+void paintFocusRing(QPainter& painter, const QWidget* widget, const QRectF& rect, double radius,
+                    std::optional<QColor> fill = std::nullopt);
 
 }  // namespace vantrel::ui

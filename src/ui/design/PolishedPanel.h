@@ -30,6 +30,10 @@ public:
     // draws black. The panel then fills its whole widget, square and without the shadow margin.
     void setComposited(bool composited);
     bool composited() const { return composited_; }
+    // The window keeps the shadow's room but is cut to the panel's shape (a window mask, without a
+    // compositor): the shape is then filled opaque to its cut edge.
+    void setClippedToShape(bool clipped);
+    bool clippedToShape() const { return clipped_; }
     // The panel's shape inside the widget.
     QRectF panelRect() const;
 
@@ -43,6 +47,7 @@ private:
 
     Style style_;
     bool composited_ = true;
+    bool clipped_ = false;
 };
 
 }  // namespace vantrel::ui

@@ -1,10 +1,13 @@
 #include "ui/design/Theme.h"
 
+#include "ui/design/Contrast.h"
+
 #include <QApplication>
 #include <QPalette>
 #include <QWidget>
 
 #include <algorithm>
+#include <vector>
 
 namespace vantrel::ui::Theme {
 namespace {
@@ -49,6 +52,20 @@ QColor AdaptiveColor::resolve(Appearance appearance) const {
 
 QColor ThemeColor::on(const QWidget* widget) const {
     return Theme::withOpacity(adaptive_ ? adaptive_->on(widget) : fixed_, opacity_);
+}
+
+QColor focusRingColor(const QWidget* widget, std::initializer_list<QColor> neighbours) {
+    const Appearance a = appearanceOf(widget);
+    const auto rgba = [](const QColor& c) {
+        return Rgba{static_cast<std::uint8_t>(c.red()), static_cast<std::uint8_t>(c.green()),
+                    static_cast<std::uint8_t>(c.blue()), 255};
+    };
+    std::vector<Rgba> around;
+    for (const QColor& c : neighbours) around.push_back(rgba(c));
+    if (around.empty())
+        for (const AdaptiveColor& c : {background, surface, panelBackground, surfaceElevated, controlBackground})
+            around.push_back(rgba(c.resolve(a)));
+    return toQColor(focusRingInk(a == Appearance::dark, around));
 }
 
 QPalette qtPalette(Appearance a) {

@@ -12,6 +12,7 @@
 #include <QLinearGradient>
 #include <QRadialGradient>
 
+#include <initializer_list>
 #include <optional>
 
 class QPalette;
@@ -92,6 +93,8 @@ inline constexpr AdaptiveColor destructiveInk{palette::destructiveInk};
 inline constexpr AdaptiveColor successInk{palette::successInk};
 inline constexpr AdaptiveColor warningInk{palette::warningInk};
 inline constexpr AdaptiveColor sheetBackground{palette::sheetBackground};
+inline constexpr AdaptiveColor scrollHandle{palette::scrollHandle};
+inline constexpr AdaptiveColor scrollHandlePressed{palette::scrollHandlePressed};
 
 inline constexpr FixedColor accent{palette::accent};
 inline constexpr FixedColor accentLight{palette::accentLight};
@@ -104,6 +107,10 @@ inline constexpr FixedColor destructive{palette::destructive};
 inline constexpr FixedColor error{palette::error};
 inline constexpr FixedColor warning{palette::warning};
 inline constexpr FixedColor success{palette::success};
+
+// The keyboard focus ring's colour on `widget` between `neighbours` (see focusRingInk): with
+// none, between the surfaces a control lies on.
+QColor focusRingColor(const QWidget* widget, std::initializer_list<QColor> neighbours = {});
 
 // The toolkit's palette for `appearance`, from these colours: what Qt draws itself (text in
 // fields, their placeholder, selections, disabled controls) reads as the views do.

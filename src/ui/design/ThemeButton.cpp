@@ -49,11 +49,12 @@ QSize ThemeButton::sizeHint() const { return faceSize(font(), text()); }
 void ThemeButton::paintEvent(QPaintEvent*) {
     QPainter p(this);
     paintFace(p, this, kind_, pressAmount());
-    if (hasFocus()) {
-        p.setPen(QPen(Theme::accentLight.color(), 1.5));
-        p.setBrush(Qt::NoBrush);
-        p.drawPath(continuousRoundedRect(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75), kCornerRadius));
-    }
+    p.resetTransform();
+    paintFocusRing(p, this, QRectF(rect()), kCornerRadius + 2, faceColor(this, kind_));
+}
+
+QColor ThemeButton::faceColor(const QWidget* button, Kind kind) {
+    return kind == Kind::primary ? Theme::accentFill.color() : Theme::controlBackground.on(button);
 }
 
 QSize ThemeButton::faceSize(const QFont& font, const QString& text) {
@@ -66,7 +67,7 @@ void ThemeButton::paintFace(QPainter& p, const QWidget* button, Kind kind, doubl
     const bool primary = kind == Kind::primary;
     const double scale = 1.0 + (pressedScale(kind) - 1.0) * pressed;
     const double brightness = pressedBrightness(kind) * pressed;
-    const QColor fill = primary ? Theme::accentFill.color() : Theme::controlBackground.on(button);
+    const QColor fill = faceColor(button, kind);
     const QColor ink = primary ? Theme::textOnAccent.color() : Theme::textPrimary.on(button);
 
     p.setRenderHint(QPainter::Antialiasing);

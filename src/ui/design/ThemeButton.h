@@ -36,6 +36,8 @@ public:
     // shortcut recorder).
     static void paintFace(QPainter& painter, const QWidget* button, Kind kind, double pressed);
     static QSize faceSize(const QFont& font, const QString& text);
+    // The fill of a button of `kind` at rest (the focus ring runs inside it).
+    static QColor faceColor(const QWidget* button, Kind kind);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }

@@ -42,6 +42,11 @@ inline constexpr AdaptiveHex destructiveInk{"fa8a8a", "9f1f15"};
 inline constexpr AdaptiveHex successInk{"4ade80", "15602f"};
 inline constexpr AdaptiveHex warningInk{"fbbf24", "854010"};
 inline constexpr AdaptiveHex border{"48484a", "d1d1d6"};
+// A scroll bar's handle at rest and while dragged: a mark that holds 3:1 against every surface a
+// scroll area lies on, in the appearance's own greys (a light handle on a dark page stood out as a
+// foreign control).
+inline constexpr AdaptiveHex scrollHandle{"7c7c81", "76767b"};
+inline constexpr AdaptiveHex scrollHandlePressed{"a0a0a5", "5e5e63"};
 inline constexpr AdaptiveHex sheetBackground{"1a1a1c", "f5f5f7"};
 
 inline constexpr std::string_view accent = "7c5cff";

@@ -55,7 +55,7 @@ void ToggleSwitch::paintEvent(QPaintEvent*) {
     p.setPen(Qt::NoPen);
     p.setBrush(Theme::white.color());
     p.drawEllipse(QRectF(x, track.top() + 1.5, d, d));
-    paintFocusRing(p, this, rect(), height() / 2.0);
+    paintFocusRing(p, this, rect(), height() / 2.0, fill);
 }
 
 }  // namespace vantrel::ui

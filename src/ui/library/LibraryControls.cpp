@@ -73,7 +73,7 @@ void ChipButton::paintEvent(QPaintEvent*) {
     p.setPen(ink);
     p.setFont(font());
     p.drawText(QRectF(x, 0, width() - x - 16, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
-    paintFocusRing(p, this, rect(), 6);
+    paintFocusRing(p, this, rect(), 6, selected ? std::optional<QColor>(Theme::accentFill.color()) : std::nullopt);
 }
 
 SymbolButton::SymbolButton(Look look, QWidget* parent) : QAbstractButton(parent), look_(std::move(look)) {
@@ -103,7 +103,8 @@ void SymbolButton::paintEvent(QPaintEvent*) {
     if (look_.fill) fillRounded(p, rect(), look_.radius, look_.fill->on(this));
     const QColor ink = look_.symbolColor.on(this);
     const double s = look_.symbolPoints;
-    paintFocusRing(p, this, rect(), std::max(look_.radius, 4.0));
+    paintFocusRing(p, this, rect(), std::max(look_.radius, 4.0),
+                   look_.fill ? std::optional<QColor>(look_.fill->on(this)) : std::nullopt);
     if (label_.isEmpty()) {
         paintSymbol(p, look_.symbol, QRectF((width() - s) / 2, (height() - s) / 2, s, s), ink);
         return;
@@ -129,7 +130,8 @@ void ToggleSwitch::paintEvent(QPaintEvent*) {
     p.setBrush(Theme::white.color());
     p.setPen(Qt::NoPen);
     p.drawEllipse(QRectF(x, track.top() + 2, d, d));
-    paintFocusRing(p, this, rect(), height() / 2.0);
+    paintFocusRing(p, this, rect(), height() / 2.0,
+                   isChecked() ? std::optional<QColor>(Theme::accent.color()) : std::nullopt);
 }
 
 SymbolSquare::SymbolSquare(std::string symbol, double side, double symbolPoints, double radius, Theme::ThemeColor color,

@@ -57,7 +57,7 @@ void FilterChip::paintEvent(QPaintEvent*) {
     p.setPen(isChecked() ? QColor(Qt::white) : Theme::textPrimary.on(this));
     p.setFont(font());
     p.drawText(rect(), Qt::AlignCenter, text());
-    paintFocusRing(p, this, rect(), 6);
+    paintFocusRing(p, this, rect(), 6, isChecked() ? std::optional<QColor>(Theme::accent.color()) : std::nullopt);
 }
 
 ArchiveEntryRow::ArchiveEntryRow(const HistoryEntry& entry, ArchiveEntryStatus status, FontSizeScale scale, QWidget* parent)
@@ -304,6 +304,8 @@ void ArchiveEntryDetailSheet::rebuild() {
     done->setCursor(Qt::PointingHandCursor);
     done->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 14px; padding: 8px 16px; }")
                             .arg(Theme::accent.color().name(), Theme::sheetBackground.on(this).name()));
+    // Filled with the accent, the button needs a ring that reads on it, not the accent's own.
+    done->setProperty("focusRingFill", QColor(Theme::accent));
     done->setAccessibleName(QStringLiteral("Done"));
     done->setAccessibleDescription(QStringLiteral("Closes the entry detail view"));
     connect(done, &QPushButton::clicked, this, &QDialog::accept);

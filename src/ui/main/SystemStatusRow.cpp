@@ -82,7 +82,7 @@ protected:
         p.setPen(Qt::white);
         p.setFont(font());
         p.drawText(rect(), Qt::AlignCenter, text());
-        paintFocusRing(p, this, rect(), 5);
+        paintFocusRing(p, this, rect(), 5, shown);
     }
 
 private:

@@ -20,8 +20,10 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScreen>
 #include <QScrollArea>
 #include <QStackedLayout>
+#include <QStyle>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -509,10 +511,15 @@ void MenuBarPopoverView::refresh() {
 
 QMenu* MenuBarPopoverView::makeProviderMenu(QWidget* parent) {
     auto* menu = new QMenu(parent);
+    // The chosen provider carries a check mark, as a menu of choices does; a checkable action would
+    // draw a check box on every line. The others keep the mark's room, so the names line up.
+    const int side = menu->style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, menu);
+    QPixmap blank(side, side);
+    blank.fill(Qt::transparent);
+    const QIcon mark(symbolPixmap("checkmark", side, QBrush(Theme::accentText.on(this)), devicePixelRatioF()));
     for (const ProviderMenuItem& item : model_.providerMenu()) {
-        QAction* action = menu->addAction(qs(item.title));
-        action->setCheckable(true);
-        action->setChecked(item.checked);
+        QAction* action = menu->addAction(item.checked ? mark : QIcon(blank), qs(item.title));
+        action->setIconVisibleInMenu(true);
         action->setEnabled(item.enabled);
         connect(action, &QAction::triggered, this, [this, item] { model_.selectProvider(item); });
     }
@@ -524,7 +531,14 @@ void MenuBarPopoverView::showProviderMenu() {
     const std::string current = model_.currentProvider();
     model_.pickerTapped();
     std::unique_ptr<QMenu> menu(makeProviderMenu(nullptr));
-    const QPoint at = QCursor::pos();
+    const QRect anchor(picker_->mapToGlobal(QPoint(0, 0)), picker_->size());
+    const QScreen* screen = picker_->screen();
+    const QRect area = screen ? screen->availableGeometry() : QRect(anchor.topLeft(), QSize(10000, 10000));
+    const QSize size = menu->sizeHint();
+    const auto frame = providerMenuFrame(
+        {double(anchor.x()), double(anchor.y()), double(anchor.width()), double(anchor.height())}, size.width(),
+        size.height(), {double(area.x()), double(area.y()), double(area.width()), double(area.height())});
+    const QPoint at(static_cast<int>(frame.x), static_cast<int>(frame.y));
     model_.menuPresentedAt(at.x(), at.y(), readiness, current);
     menu->exec(at);
 }

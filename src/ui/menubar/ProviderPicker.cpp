@@ -1,5 +1,6 @@
 #include "ui/menubar/ProviderPicker.h"
 
+#include <algorithm>
 #include <charconv>
 
 namespace vantrel::ui {
@@ -52,6 +53,18 @@ std::array<ProviderMenuItem, 3> providerMenuItems(std::string_view current, Prov
         {"Built-in polishing", std::string(kRuleBasedProviderId), current == kRuleBasedProviderId, true,
          "[TRAY PICKER] Built-in polishing selected"},
     }};
+}
+
+platform::Rect providerMenuFrame(platform::Rect anchor, double menuWidth, double menuHeight, platform::Rect area,
+                                 double margin) {
+    constexpr double gap = 4;
+    platform::Rect frame{anchor.x, anchor.y + anchor.height + gap, menuWidth, menuHeight};
+    const double bottom = area.y + area.height - margin;
+    if (frame.y + frame.height > bottom && anchor.y - gap - menuHeight >= area.y + margin)
+        frame.y = anchor.y - gap - menuHeight;
+    frame.x = std::max(area.x + margin, std::min(frame.x, area.x + area.width - margin - menuWidth));
+    frame.y = std::max(area.y + margin, std::min(frame.y, bottom - menuHeight));
+    return frame;
 }
 
 std::string presentingMenuLogLine(double x, double y, ProviderReadiness r, std::string_view current) {

@@ -4,6 +4,7 @@
 // items.
 
 #include "app/ProviderIds.h"
+#include "platform/WindowSystem.h"
 
 #include <array>
 #include <optional>
@@ -43,6 +44,12 @@ struct ProviderMenuItem {
 // The system model, Vantrel AI and built-in polishing, in that order. Built-in polishing can
 // always be chosen; the system model's item says so where this machine has none.
 std::array<ProviderMenuItem, 3> providerMenuItems(std::string_view current, ProviderReadiness readiness);
+
+// Where the provider menu opens: just below the picker (`anchor`), its left edge on the picker's,
+// so the picker stays in sight; above it where the free `area` has no room below; never nearer an
+// edge of the area than `margin`.
+platform::Rect providerMenuFrame(platform::Rect anchor, double menuWidth, double menuHeight, platform::Rect area,
+                                 double margin = 8);
 
 // The log line written as the menu opens at a screen point.
 std::string presentingMenuLogLine(double x, double y, ProviderReadiness readiness, std::string_view current);

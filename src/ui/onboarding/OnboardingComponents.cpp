@@ -141,15 +141,34 @@ void paintOnboardingBackground(QPainter& p, const QRectF& r, const QWidget* widg
     glow(Theme::accentLightGlow(r), 1.8, {280, 190});
 }
 
+namespace {
+
+// A progress pill: it does nothing when pressed, but a keyboard user reaches it with Tab (and an
+// assistive technology reads its step and status) and sees where the focus is.
+class OnboardingStepPill final : public FilledBox {
+public:
+    using FilledBox::FilledBox;
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        FilledBox::paintEvent(event);
+        QPainter p(this);
+        paintFocusRing(p, this, QRectF(rect()), height() / 2.0);
+    }
+};
+
+}  // namespace
+
 QWidget* makeProgressPills(OnboardingStep current, FontSizeScale scale) {
     auto* row = new QWidget;
     auto* l = hbox(row, 8);
     for (OnboardingStep s : kAllSteps) {
         const PillStatus status = pillStatus(s, current);
         const QColor ink = status == PillStatus::notStarted ? Theme::textSecondary.on(nullptr) : QColor(Theme::accent);
-        auto* pill = new FilledBox(status == PillStatus::current ? Theme::ThemeColor(Theme::accent, 0.12)
-                                                                 : Theme::ThemeColor(Theme::surface, 0.72),
-                                   FilledBox::kCapsule);
+        auto* pill = new OnboardingStepPill(status == PillStatus::current ? Theme::ThemeColor(Theme::accent, 0.12)
+                                                                          : Theme::ThemeColor(Theme::surface, 0.72),
+                                            FilledBox::kCapsule);
+        pill->setFocusPolicy(Qt::TabFocus);
         auto* pl = hbox(pill, 4, {16, 4, 16, 4});
         pl->addWidget(new SymbolView(status == PillStatus::complete ? "checkmark" : stepText(s).symbol, 10, ink));
         pl->addWidget(makeLabel(qs(stepTitle(s)), 11,
@@ -341,11 +360,8 @@ void AccentButton::paintEvent(QPaintEvent*) {
     p.drawText(QRectF(x, 0, m.horizontalAdvance(text()) + 1, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
     if (!icon_.empty())
         paintSymbol(p, icon_, QRectF(x + contentWidth - iconSide, (height() - iconSide) / 2, iconSide, iconSide), label);
-    if (hasFocus()) {
-        p.setPen(QPen(Theme::accentLight.color(), 1.5));
-        p.setBrush(Qt::NoBrush);
-        p.drawPath(continuousRoundedRect(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75), shape_.cornerRadius));
-    }
+    paintFocusRing(p, this, QRectF(rect()), shape_.cornerRadius + 2,
+                   enabled ? QColor(Theme::accentFill) : Theme::controlBackground.on(this));
 }
 
 PaintLayer::PaintLayer(std::function<void(QPainter&)> paint, QWidget* parent)

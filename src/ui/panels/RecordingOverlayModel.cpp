@@ -110,4 +110,32 @@ void LevelPoller::stop() {
     timer_.reset();
 }
 
+ElapsedClock::ElapsedClock(platform::MainQueue& queue, const platform::Clock& clock,
+                           std::function<void(const std::string&)> onText)
+    : queue_(queue), clock_(clock), onText_(std::move(onText)), start_(clock.now()) {}
+
+ElapsedClock::~ElapsedClock() { stop(); }
+
+void ElapsedClock::start() {
+    stop();
+    start_ = clock_.now();
+    shown_ = 0;
+    onText_(elapsedText(0));
+    scheduleNext();
+}
+
+void ElapsedClock::stop() {
+    if (timer_) timer_->cancel();
+    timer_.reset();
+}
+
+void ElapsedClock::scheduleNext() {
+    const double due = static_cast<double>(shown_ + 1) - elapsedSeconds();
+    timer_ = queue_.asyncAfter(platform::Duration(std::max(0.0, due)), [this] {
+        shown_ = std::max(shown_ + 1, static_cast<long>(std::floor(elapsedSeconds())));
+        onText_(elapsedText(static_cast<double>(shown_)));
+        scheduleNext();
+    });
+}
+
 }  // namespace vantrel::ui::panels

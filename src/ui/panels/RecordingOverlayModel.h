@@ -80,4 +80,33 @@ private:
     platform::CancellableRef timer_;
 };
 
+// The elapsed-time display: "0:00" at the start, then each whole second since it, on the main
+// loop. A tick comes due at each whole second and shows that second even when the timer fires a
+// moment early (a coarse timer may fire up to 5 % early: truncating 0.95 s showed "0:00" until
+// the next tick, past 1.9 s into the recording); a late tick shows the second it is in.
+class ElapsedClock {
+public:
+    ElapsedClock(platform::MainQueue& queue, const platform::Clock& clock,
+                 std::function<void(const std::string&)> onText);
+    ~ElapsedClock();
+    ElapsedClock(const ElapsedClock&) = delete;
+    ElapsedClock& operator=(const ElapsedClock&) = delete;
+
+    // Restarts at 0:00.
+    void start();
+    void stop();
+    double elapsedSeconds() const { return clock_.secondsSince(start_); }
+    bool isRunning() const { return timer_ != nullptr; }
+
+private:
+    void scheduleNext();
+
+    platform::MainQueue& queue_;
+    const platform::Clock& clock_;
+    std::function<void(const std::string&)> onText_;
+    platform::MonotonicTime start_{};
+    long shown_ = 0;
+    platform::CancellableRef timer_;
+};
+
 }  // namespace vantrel::ui::panels

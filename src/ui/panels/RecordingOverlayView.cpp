@@ -173,9 +173,8 @@ RecordingOverlayView::RecordingOverlayView(OverlaySources sources, QWidget* pare
         });
     buildLayout();
 
-    elapsedTimer_ = new QTimer(this);
-    elapsedTimer_->setInterval(1000);
-    connect(elapsedTimer_, &QTimer::timeout, this, [this] { updateElapsed(); });
+    elapsedClock_ = std::make_unique<ElapsedClock>(platform::Platform::mainQueue(), platform::Platform::clock(),
+                                                   [this](const std::string& text) { elapsed_->setText(qs(text)); });
 
     pulse_ = new QVariantAnimation(this);
     pulse_->setStartValue(0.0);
@@ -387,6 +386,8 @@ void RecordingOverlayView::fitHeight() {
     panel_->setGeometry(rect());
 }
 
+void RecordingOverlayView::setClippedToShape(bool clipped) { panel_->setClippedToShape(clipped); }
+
 void RecordingOverlayView::setProtectedField(bool on) {
     if (on == protected_) return;
     protected_ = on;
@@ -394,10 +395,8 @@ void RecordingOverlayView::setProtectedField(bool on) {
 }
 
 void RecordingOverlayView::resetForShow() {
-    start_ = std::chrono::steady_clock::now();
     variations_ = drawVariations(random_);
-    updateElapsed();
-    elapsedTimer_->start();
+    elapsedClock_->start();
     poller_->start();
     if (pulse_->state() != QAbstractAnimation::Running) pulse_->start();
     refresh();
@@ -405,21 +404,19 @@ void RecordingOverlayView::resetForShow() {
 
 void RecordingOverlayView::stopActivity() {
     poller_->stop();
-    elapsedTimer_->stop();
+    elapsedClock_->stop();
     pulse_->stop();
 }
 
 bool RecordingOverlayView::isPolling() const { return poller_->isRunning(); }
 
-double RecordingOverlayView::elapsedSeconds() const {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
-}
+double RecordingOverlayView::elapsedSeconds() const { return elapsedClock_->elapsedSeconds(); }
+
+QString RecordingOverlayView::elapsedShown() const { return elapsed_->text(); }
 
 void RecordingOverlayView::setLevelForTesting(float level) {
     level_ = level;
     meter_->setHeights(meterHeights(level_, variations_));
 }
-
-void RecordingOverlayView::updateElapsed() { elapsed_->setText(qs(elapsedText(elapsedSeconds()))); }
 
 }  // namespace vantrel::ui::panels

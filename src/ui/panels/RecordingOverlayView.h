@@ -19,6 +19,7 @@ class QVariantAnimation;
 
 namespace vantrel::ui {
 class LiquidGlassChip;
+class PolishedPanel;
 }
 
 namespace vantrel::ui::panels {
@@ -62,19 +63,22 @@ public:
     // A dictation into a protected field: no words and no tone, until it is set off again.
     void setProtectedField(bool on);
     bool protectedField() const { return protected_; }
+    // The window is cut to the panel's shape (no compositor): the panel fills it opaque.
+    void setClippedToShape(bool clipped);
 
     QMargins shadowMargins() const { return shadowMargins_; }
     // The panel's own size: 660 x 268, taller when large text needs it.
     QSize panelSize() const { return size().shrunkBy(shadowMargins_); }
     bool isPolling() const;
     double elapsedSeconds() const;
+    // The elapsed time as shown ("0:01").
+    QString elapsedShown() const;
     const MeterVariations& variations() const { return variations_; }
     float level() const { return level_; }
     void setLevelForTesting(float level);
 
 private:
     void buildLayout();
-    void updateElapsed();
     void fitHeight();
 
     OverlaySources sources_;
@@ -84,13 +88,12 @@ private:
     QMargins shadowMargins_;
     FontSizeScale scale_ = FontSizeScale::standard;
     bool protected_ = false;
-    std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
     std::unique_ptr<LevelPoller> poller_;
-    QTimer* elapsedTimer_ = nullptr;
+    std::unique_ptr<ElapsedClock> elapsedClock_;
     QVariantAnimation* pulse_ = nullptr;
     double pulsePhase_ = -1;
 
-    QWidget* panel_ = nullptr;
+    PolishedPanel* panel_ = nullptr;
     QVBoxLayout* column_ = nullptr;
     QLabel* title_ = nullptr;
     QLabel* subtitle_ = nullptr;

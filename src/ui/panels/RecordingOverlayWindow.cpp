@@ -74,6 +74,7 @@ void RecordingOverlayWindow::present() {
 void RecordingOverlayWindow::clipToPanel() {
     const QMargins m = view_->shadowMargins();
     clipToShapeUnlessComposited(continuousRoundedRect(QRectF(QPointF(m.left(), m.top()), QSizeF(view_->panelSize())), 28));
+    view_->setClippedToShape(!mask().isEmpty());
 }
 
 void RecordingOverlayWindow::hideOverlay() {

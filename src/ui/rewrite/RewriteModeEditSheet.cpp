@@ -44,7 +44,7 @@ protected:
         p.fillPath(shape, on ? QColor(Theme::accent) : Theme::controlBackground.on(this));
         const QRectF r(10, 10, 16, 16);
         paintSymbol(p, symbol_, r, on ? QColor(Qt::white) : Theme::textSecondary.on(this));
-        paintFocusRing(p, this, rect(), 6);
+        paintFocusRing(p, this, rect(), 6, on ? std::optional<QColor>(Theme::accent.color()) : std::nullopt);
     }
 
 private:

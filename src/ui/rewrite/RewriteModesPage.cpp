@@ -58,7 +58,8 @@ protected:
         if (fill_.alpha() > 0) p.fillPath(shape, fill_);
         const QRectF r(width() / 2.0 - symbolSize_ / 2, height() / 2.0 - symbolSize_ / 2, symbolSize_, symbolSize_);
         paintSymbol(p, symbol_, r, ink_);
-        paintFocusRing(p, this, rect(), std::max(radius_, 4.0));
+        paintFocusRing(p, this, rect(), std::max(radius_, 4.0),
+                       fill_.alpha() > 0 ? std::optional<QColor>(fill_) : std::nullopt);
     }
 
 private:
@@ -340,6 +341,8 @@ void RewriteModesPage::rebuild() {
             add->setFont(Theme::font(11, QFont::DemiBold));
             add->setStyleSheet(QStringLiteral("QPushButton { color: white; background: %1; border: none; border-radius: 10px;"
                                               " padding: 4px 16px; }").arg(QColor(Theme::accent).name()));
+            // Filled with the accent, the button needs a ring that reads on it, not the accent's own.
+            add->setProperty("focusRingFill", QColor(Theme::accent));
             connect(add, &QPushButton::clicked, this, [this, t = templates[i]] { model_->addTemplate(t); });
             controls->addWidget(add, 0, Qt::AlignTop);
             if (i + 1 < templates.size()) card->body()->addWidget(divider(card));

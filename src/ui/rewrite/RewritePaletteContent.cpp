@@ -128,8 +128,8 @@ RewritePaletteContent::RewritePaletteContent(std::shared_ptr<PaletteContentModel
     scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroller->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     scroller->setWidgetResizable(true);
-    scroller->setStyleSheet(
-        QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    // Clear without a style sheet: one that reached the scroll bar (a widget inside the scroll
+    // area too) drew it as a bare line with arrows instead of the theme's handle.
     scroller->viewport()->setAutoFillBackground(false);
     scroller->setMinimumHeight(0);
     auto* body = new QWidget;
@@ -139,12 +139,14 @@ RewritePaletteContent::RewritePaletteContent(std::shared_ptr<PaletteContentModel
     bodyColumn->setSpacing(0);
 
     auto* grid = new QGridLayout;
-    grid->setContentsMargins(28, 0, 28, model_->modes().empty() ? 24 : 16);
+    grid->setContentsMargins(palette_layout::kSideInset, 0, palette_layout::kSideInset,
+                             model_->modes().empty() ? 24 : 16);
     grid->setSpacing(palette_layout::kGridSpacing);
     for (int c = 0; c < palette_layout::kColumns; ++c) grid->setColumnStretch(c, 1);
     const auto& actions = model_->visibleActions();
+    const auto cardText = std::make_shared<PaletteCardText>(actions, scale);
     for (std::size_t i = 0; i < actions.size(); ++i) {
-        auto* card = new PaletteCard(*model_, actions[i], body);
+        auto* card = new PaletteCard(*model_, actions[i], cardText, body);
         card->setFontSizeScale(scale);
         grid->addWidget(card, static_cast<int>(i / palette_layout::kColumns), static_cast<int>(i % palette_layout::kColumns));
         cards_.push_back(card);
@@ -160,21 +162,21 @@ RewritePaletteContent::RewritePaletteContent(std::shared_ptr<PaletteContentModel
         auto* modesLabel =
             label(PaletteContentModel::kModesLabel, Theme::tracked(Theme::scaledFont(11, scale, QFont::DemiBold), 0.05),
                   Theme::textSecondary.on(this), body);
-        modesLabel->setContentsMargins(28, 0, 28, 0);
+        modesLabel->setContentsMargins(palette_layout::kSideInset, 0, palette_layout::kSideInset, 0);
         section->addWidget(modesLabel);
         auto* rows = new QGridLayout;
-        rows->setContentsMargins(28, 0, 28, 0);
-        rows->setSpacing(8);
+        rows->setContentsMargins(palette_layout::kSideInset, 0, palette_layout::kSideInset, 0);
+        rows->setSpacing(palette_layout::kModeSpacing);
         int rowHeight = 0;
         for (std::size_t i = 0; i < model_->modes().size(); ++i) {
             auto* card = new PaletteCard(*model_, i, body);
             card->setFontSizeScale(scale);
             rows->addWidget(card, static_cast<int>(i / palette_layout::kModeColumns),
-                            static_cast<int>(i % palette_layout::kModeColumns), Qt::AlignLeft);
+                            static_cast<int>(i % palette_layout::kModeColumns));
             rowHeight = std::max(rowHeight, card->sizeHint().height());
             cards_.push_back(card);
         }
-        rows->setColumnStretch(palette_layout::kModeColumns, 1);
+        for (int c = 0; c < palette_layout::kModeColumns; ++c) rows->setColumnStretch(c, 1);
         section->addLayout(rows);
         bodyColumn->addLayout(section);
         const int modeRows = static_cast<int>((model_->modes().size() + palette_layout::kModeColumns - 1) /
@@ -184,6 +186,7 @@ RewritePaletteContent::RewritePaletteContent(std::shared_ptr<PaletteContentModel
     }
     bodyColumn->addStretch(1);
     scroller->setWidget(body);
+    body->setAutoFillBackground(false);  // setWidget turns it on; the glass panel shows through
     scroller_ = scroller;
     column->addWidget(scroller, 1);
 

@@ -2,6 +2,7 @@
 
 #include "platform/qt/WorkArea.h"
 #include "ui/rewrite/RewritePaletteContent.h"
+#include "ui/rewrite/model/PalettePresentation.h"
 
 #include <QCursor>
 #include <QGuiApplication>
@@ -53,8 +54,10 @@ public:
         if (activeWindow)
             window = QRect(static_cast<int>(activeWindow->x), static_cast<int>(activeWindow->y),
                            static_cast<int>(activeWindow->width), static_cast<int>(activeWindow->height));
-        const QRect a =
+        QRect a =
             platform::workAreaFor(w_.monitors_ ? w_.monitors_() : platform::currentMonitors(), window, QCursor::pos());
+        constexpr int margin = palette_layout::kScreenMargin;
+        if (a.width() > 4 * margin && a.height() > 4 * margin) a = a.marginsRemoved({margin, margin, margin, margin});
         if (a.isEmpty()) {
             area_.reset();
             return std::nullopt;

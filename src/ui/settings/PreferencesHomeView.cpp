@@ -3,7 +3,9 @@
 #include "app/AppState.h"
 #include "app/NotificationNames.h"
 #include "platform/Platform.h"
+#include "ui/design/Painting.h"
 #include "ui/design/QtText.h"
+#include "ui/design/SymbolIcons.h"
 #include "ui/settings/PreferencesAIAndModelView.h"
 #include "ui/settings/PreferencesGeneralView.h"
 
@@ -49,17 +51,18 @@ protected:
         const int content = 14 + 7 + fontMetrics().horizontalAdvance(text());
         double x = (width() - content) / 2.0;
         const double symbolTop = (height() - 14) / 2.0;
+        // A tint of its own would not show on the accent (purple on purple): the selected chip's
+        // symbol takes its white text colour.
         p.drawPixmap(QRectF(x, symbolTop, 14, 14),
-                     styledSymbolPixmap(info_.symbol, 14, foreground, this), QRectF());
+                     isChecked() ? symbolPixmap(info_.symbol, 14, QBrush(foreground), devicePixelRatioF())
+                                 : styledSymbolPixmap(info_.symbol, 14, foreground, this),
+                     QRectF());
         x += 14 + 7;
         p.setPen(foreground);
         p.setFont(font());
         p.drawText(QRectF(x, 0, width() - x, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
-        if (hasFocus()) {
-            p.setPen(QPen(Theme::withOpacity(Theme::accent.color(), 0.6), 1.5));
-            p.setBrush(Qt::NoBrush);
-            p.drawPath(path);
-        }
+        paintFocusRing(p, this, QRectF(rect()), 9,
+                       isChecked() ? std::optional<QColor>(Theme::accent.color()) : std::nullopt);
     }
 
 private:

@@ -5,9 +5,13 @@
 #include "support/QtTestApplication.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QPushButton>
+#include <QTextLayout>
+
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
@@ -30,6 +34,37 @@ struct AlertDialogsTest : ::testing::Test {
 };
 
 }  // namespace
+
+// A path in a message stays on one line: the dialog's wrapping may break at spaces only, never
+// after the path's slashes or hyphens; the words around it still wrap.
+TEST_F(AlertDialogsTest, APathInTheMessageIsNeverBrokenInside) {
+    const std::string path = "/home/someone/src/vantrel-main/build-release";
+    const std::string message = "This is Vantrel 1.0. It runs from a build folder (" + path +
+                                "): to update it, bring its source tree up to date and build it again.";
+    const QString kept = QString::fromStdString(AlertDialogs::keepPathsWhole(message));
+    QString visible = kept;
+    visible.remove(QChar(0x2060));
+    EXPECT_EQ(visible.toStdString(), message) << "only invisible joiners are added";
+    QTextLayout layout(kept, QApplication::font());
+    for (const int width : {120, 200, 320}) {
+        layout.beginLayout();
+        QStringList lines;
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(width);
+            lines << kept.mid(line.textStart(), line.textLength());
+        }
+        layout.endLayout();
+        const auto holding = std::count_if(lines.begin(), lines.end(), [&](const QString& l) {
+            QString shown = l;
+            shown.remove(QChar(0x2060));
+            return shown.contains(QString::fromStdString(path));
+        });
+        EXPECT_EQ(holding, 1) << width << " px: " << lines.join(QStringLiteral(" | ")).toStdString();
+        EXPECT_GT(lines.size(), 2) << "the rest still wraps";
+    }
+    EXPECT_EQ(AlertDialogs::keepPathsWhole("A well-known key."), "A well-known key.")
+        << "words without a slash are left";
+}
 
 TEST_F(AlertDialogsTest, APressDismissesAndThenPerformsTheButtonsAction) {
     AlertDialogs dialogs(*presenter);

@@ -136,6 +136,78 @@ TEST(Contrast, StatusFillsUnderWhiteTextAreDarkenedUntilTheyRead) {
     }
 }
 
+// The keyboard focus ring, computed from the theme's colours: on every control that draws one it
+// holds 3:1 against what lies on either side of it, in both appearances. A ring on a neutral
+// control runs along its edge, between the control's fill and the surface around it; on a control
+// filled to its edge with a colour (a primary button, a checked switch or chip) it runs inside the
+// fill. The old rings (accent at 60 % on a selected chip, the light accent on a primary button)
+// gave 1.2:1 and 1.7:1.
+TEST(Contrast, FocusRingsHoldThreeToOneAgainstTheirSurroundingsInBothAppearances) {
+    const AdaptiveHex surfaces[] = {palette::background, palette::panelBackground, palette::surface,
+                                    palette::surfaceElevated, palette::sheetBackground};
+    struct Control {
+        const char* name;
+        std::optional<AdaptiveHex> neutralFill;      // the control's own fill where the ring meets it
+        std::optional<std::string_view> colourFill;  // or an accent fill the ring runs inside
+    };
+    const Control controls[] = {
+        {"secondary button, unchecked chip or switch", palette::controlBackground, std::nullopt},
+        {"card, row or text field", palette::surface, std::nullopt},
+        {"transparent tool button", std::nullopt, std::nullopt},
+        {"primary button", std::nullopt, palette::accentFill},
+        {"selected chip, checked switch", std::nullopt, palette::accent},
+        {"selection", std::nullopt, palette::accentDeep},
+    };
+    for (const bool dark : {true, false}) {
+        auto pick = [dark](AdaptiveHex c) { return opaqueColorFromHex(dark ? c.dark : c.light); };
+        for (const auto& control : controls) {
+            std::vector<std::vector<Rgba>> sides;  // the neighbours the ring is drawn between
+            if (control.colourFill) {
+                sides.push_back({opaqueColorFromHex(*control.colourFill)});
+            } else {
+                for (const auto surface : surfaces) {
+                    std::vector<Rgba> around{pick(surface)};
+                    if (control.neutralFill) around.push_back(pick(*control.neutralFill));
+                    sides.push_back(around);
+                }
+            }
+            for (const auto& neighbours : sides) {
+                const Rgba ink = focusRingInk(
+                    dark, control.colourFill
+                              ? neighbours
+                              : std::vector<Rgba>{pick(palette::background), pick(palette::surface),
+                                                  pick(palette::panelBackground), pick(palette::surfaceElevated),
+                                                  pick(palette::controlBackground)});
+                for (const Rgba& n : neighbours) {
+                    SCOPED_TRACE(std::string(dark ? "dark " : "light ") + control.name);
+                    EXPECT_GE(contrastRatio(ink, n), kGraphicContrast);
+                }
+            }
+        }
+    }
+}
+
+// Scroll bar handles, at rest and dragged, against every surface a scroll area lies on: 3:1 in
+// both appearances, in the appearance's own greys (dark handles on a dark page).
+TEST(Contrast, ScrollBarHandlesHoldThreeToOneOnEverySurfaceInBothAppearances) {
+    const AdaptiveHex surfaces[] = {palette::background,       palette::panelBackground, palette::surface,
+                                    palette::surfaceSecondary, palette::surfaceElevated, palette::sheetBackground};
+    for (const bool dark : {true, false}) {
+        auto pick = [dark](AdaptiveHex c) { return opaqueColorFromHex(dark ? c.dark : c.light); };
+        for (const auto handle : {palette::scrollHandle, palette::scrollHandlePressed}) {
+            for (const auto surface : surfaces) {
+                SCOPED_TRACE(std::string(dark ? "dark " : "light ") + std::string(dark ? handle.dark : handle.light) +
+                             " on " + std::string(dark ? surface.dark : surface.light));
+                EXPECT_GE(contrastRatio(pick(handle), pick(surface)), kGraphicContrast);
+            }
+            // A dark page's handle is a grey darker than its light text, not a light control.
+            if (dark)
+                EXPECT_LT(relativeLuminance(pick(palette::scrollHandle)),
+                          relativeLuminance(pick(palette::textSecondary)));
+        }
+    }
+}
+
 TEST(HexColor, ReadsTheThreeSixAndEightDigitForms) {
     struct Case {
         std::string text;

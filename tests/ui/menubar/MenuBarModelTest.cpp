@@ -108,6 +108,34 @@ TEST(ProviderPicker, LabelsColoursAndMenuItems) {
               "[TRAY PICKER] Presenting menu at (812.5, 40.0), ai=true vantrel=false current=rule_based");
 }
 
+// The provider menu opens below its picker, never over it, and keeps clear of the screen's edges;
+// with no room below (a popover at the bottom of the screen) it opens above.
+TEST(ProviderPicker, MenuOpensBesideThePickerInsideTheScreen) {
+    const platform::Rect screen{0, 0, 1366, 768};
+    struct Case {
+        const char* name;
+        platform::Rect picker;
+        platform::Rect expected;
+    };
+    const Case cases[] = {
+        {"room below", {1100, 200, 220, 30}, {1100, 234, 240, 96}},
+        {"near the right edge", {1200, 200, 160, 30}, {1118, 234, 240, 96}},
+        {"near the bottom", {900, 680, 220, 30}, {900, 580, 240, 96}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto f = providerMenuFrame(c.picker, 240, 96, screen);
+        EXPECT_EQ(f.x, c.expected.x);
+        EXPECT_EQ(f.y, c.expected.y);
+        const bool overlapsPicker = f.y < c.picker.y + c.picker.height && f.y + f.height > c.picker.y &&
+                                    f.x < c.picker.x + c.picker.width && f.x + f.width > c.picker.x;
+        EXPECT_FALSE(overlapsPicker);
+        EXPECT_GE(f.x, 8);
+        EXPECT_LE(f.x + f.width, 1366 - 8);
+        EXPECT_LE(f.y + f.height, 768 - 8);
+    }
+}
+
 RecentTranscription entry(std::int64_t id, std::string original, std::optional<std::string> processed = std::nullopt) {
     RecentTranscription e;
     e.id = id;

@@ -294,9 +294,12 @@ TEST_F(PopoverWidgets, PickerStoresTheProviderAfterClosing) {
     ASSERT_EQ(actions.size(), 3);
     EXPECT_EQ(actions[2]->text(), QStringLiteral("Built-in polishing"));
     EXPECT_TRUE(actions[2]->isEnabled());
-    EXPECT_FALSE(actions[2]->isChecked());
+    // The current provider carries a check mark, no check box: its icon, the others' blank.
+    auto mark = [](const QAction* a) { return a->icon().pixmap(16).toImage(); };
+    EXPECT_FALSE(actions[0]->isCheckable());
+    EXPECT_NE(mark(actions[0]), mark(actions[2]));  // the default provider
+    EXPECT_EQ(mark(actions[1]), mark(actions[2]));
     EXPECT_EQ(actions[0]->text(), QStringLiteral("System language model"));
-    EXPECT_TRUE(actions[0]->isChecked());  // the default provider
     EXPECT_TRUE(actions[0]->isEnabled());
     EXPECT_FALSE(actions[1]->isEnabled());  // no local model on disk
     bool closedFirst = false;

@@ -268,14 +268,31 @@ TEST_F(OnboardingWidgetsTest, KeyboardWalksAStep) {
     platform.permissions->accessibilityTrusted = false;
     platform.loop->advance(platform::Duration(1.0));
     settle();
-    const QStringList order = vantrel::testing::tabWalk(host, button(QStringLiteral("Open Accessibility")), 3);
-    const QStringList expected = {"Open Accessibility", "Back", "Continue Anyway", "Open Accessibility"};
-    EXPECT_EQ(order, expected);
+    // After the step's own controls Tab wraps to the step pills at the top, then back.
+    QStringList expected = {"Open Accessibility", "Back", "Continue Anyway"};
+    for (const auto step : kAllSteps)
+        expected << QStringLiteral("Step %1, %2").arg(rawValue(step) + 1).arg(QString::fromUtf8(stepTitle(step)));
+    expected << "Open Accessibility";
+    EXPECT_EQ(vantrel::testing::tabWalk(host, button(QStringLiteral("Open Accessibility")), expected.size() - 1),
+              expected);
     for (auto* w : host.findChildren<QWidget*>()) {
         if (!(w->focusPolicy() & Qt::TabFocus) || !w->isVisibleTo(&host) || !w->isEnabled()) continue;
         EXPECT_FALSE(qobject_cast<QScrollArea*>(w)) << "a scroll area takes the focus";
         EXPECT_TRUE(vantrel::testing::showsFocus(w)) << vantrel::testing::spokenName(w).toStdString();
     }
+    // A step pill's ring shows on the dark appearance too.
+    const QPalette before = QApplication::palette();
+    QApplication::setPalette(Theme::qtPalette(Theme::Appearance::dark));
+    settle();
+    QWidget* pill = nullptr;
+    for (auto* w : host.findChildren<QWidget*>())
+        if (w->isVisibleTo(&host) && w->accessibleName() == expected[4]) pill = w;
+    ASSERT_NE(pill, nullptr);
+    EXPECT_TRUE(vantrel::testing::showsFocus(pill));
+    pill->setFocus(Qt::TabFocusReason);
+    shot(QStringLiteral("onboarding-dark-step-pill-focus.png"));
+    EXPECT_EQ(vantrel::testing::spokenName(QApplication::focusWidget()), expected[4]);
+    QApplication::setPalette(before);
 }
 
 // A download's progress redraws the step many times a second: the focus stays on the control the

@@ -164,6 +164,62 @@ TEST(RecordingOverlayModel, ElapsedTimeToneChipAndSummary) {
         EXPECT_EQ(smartContextSummary(enabled, RefinementTone::email, true), kProtectedFieldSummary);
 }
 
+// The main loop of a desktop whose timers run early, as a coarse timer may (by up to 5 %).
+class EarlyTimers final : public platform::MainQueue {
+public:
+    explicit EarlyTimers(platform::MainQueue& loop) : loop_(loop) {}
+    const std::string& label() const override { return loop_.label(); }
+    void async(platform::Task task) override { loop_.async(std::move(task)); }
+    platform::CancellableRef asyncAfter(platform::Duration delay, platform::Task task) override {
+        return loop_.asyncAfter(delay * 0.95, std::move(task));
+    }
+    void sync(platform::Task task) override { loop_.sync(std::move(task)); }
+    bool isCurrent() const override { return loop_.isCurrent(); }
+    platform::CancellableRef scheduleRepeating(platform::Duration interval, platform::Task task) override {
+        return loop_.scheduleRepeating(interval * 0.95, std::move(task));
+    }
+
+private:
+    platform::MainQueue& loop_;
+};
+
+// The elapsed time 1.2 s into a recording reads 0:01, on time or with timers that fire early (a 1 s
+// timer firing at 0.95 s once showed 0:00 until nearly two seconds had passed); a new recording
+// starts again at 0:00 and a hidden overlay's clock stops.
+TEST(RecordingOverlayModel, ElapsedTimeShowsEachWholeSecondOnTime) {
+    for (const bool early : {false, true}) {
+        SCOPED_TRACE(early ? "timers fire early" : "timers on time");
+        platform::memory::MemoryPlatform platform;
+        EarlyTimers earlyLoop(*platform.loop);
+        platform::MainQueue& queue = early ? static_cast<platform::MainQueue&>(earlyLoop) : *platform.loop;
+        std::string shown;
+        int updates = 0;
+        ElapsedClock clock(queue, *platform.clock, [&](const std::string& text) {
+            shown = text;
+            ++updates;
+        });
+        clock.start();
+        EXPECT_EQ(shown, "0:00");
+        platform.loop->advance(platform::Duration(0.9));
+        EXPECT_EQ(shown, "0:00");
+        platform.loop->advance(platform::Duration(0.3));  // 1.2 s
+        EXPECT_EQ(shown, "0:01");
+        platform.loop->advance(platform::Duration(0.3));  // 1.5 s
+        EXPECT_EQ(shown, "0:01");
+        platform.loop->advance(platform::Duration(59.6));  // 61.1 s
+        EXPECT_EQ(shown, "1:01");
+        EXPECT_LE(updates, 63) << "one update a second";
+        clock.start();
+        EXPECT_EQ(shown, "0:00");
+        platform.loop->advance(platform::Duration(1.2));
+        EXPECT_EQ(shown, "0:01");
+        clock.stop();
+        platform.loop->advance(platform::Duration(5));
+        EXPECT_EQ(shown, "0:01");
+        EXPECT_FALSE(clock.isRunning());
+    }
+}
+
 TEST(RecordingOverlayModel, LevelPollingRunsOnlyWhileShown) {
     platform::memory::MemoryPlatform platform;
     int reads = 0;

@@ -2,6 +2,8 @@
 // choice in the palette (a click, or the keyboard alone), and the selection replaced.
 #include "DesktopSession.h"
 
+#include <nlohmann/json.hpp>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -189,13 +191,30 @@ Screen grabScreen(const std::string& name) {
 
 }  // namespace
 
-// A laptop screen, openbox as shipped and no compositing manager: the palette lies wholly on the
-// screen and draws no black, the keyboard alone rewrites the Tk selection, and the toast that
-// follows draws no black either.
+// Seven rewrite modes of the user's, as a settings document holds them.
+nlohmann::json sevenModes() {
+    const char* names[] = {"Professional Email", "Slack Update", "Plain English",         "Meeting Recap",
+                           "Executive Summary",  "Bug Ticket",   "Customer Support Reply"};
+    nlohmann::json modes = nlohmann::json::array();
+    int i = 0;
+    for (const char* name : names)
+        modes.push_back({{"id", "mode-" + std::to_string(i++)},
+                         {"name", name},
+                         {"prompt", std::string("Rewrite the text as a clear ") + name + "."},
+                         {"isEnabled", true},
+                         {"icon", "sparkles"}});
+    return modes;
+}
+
+// A laptop screen, openbox as shipped, no compositing manager and seven modes of the user's: the
+// palette lies on the screen with a margin from its edges and draws no black, the keyboard alone
+// rewrites the Tk selection, and the toast that follows draws no black either.
 TEST(RewritePaletteAppDesktop, OnALaptopScreenWithoutACompositorThePaletteFitsAndDrawsNoBlack) {
-    DesktopSession app;
+    DesktopSession::Options options;
+    options.settings = {{"rewriteModes", sevenModes()}};
+    DesktopSession app(options);
     StockOpenboxDisplay display(app.home(), "1366x768");
-    ASSERT_TRUE(output("xprop -root | grep _NET_WM_CM_S0").empty()) << "no compositing manager";
+    ASSERT_FALSE(compositingManagerRuns()) << "no compositing manager";
     app.start();
     TkEntryTarget field(app.home());
     std::this_thread::sleep_for(500ms);
@@ -203,10 +222,12 @@ TEST(RewritePaletteAppDesktop, OnALaptopScreenWithoutACompositorThePaletteFitsAn
     const auto palette = windowGeometry(kPaletteTitle, 10);
     ASSERT_TRUE(palette.count("X") && palette.count("HEIGHT")) << app.log();
     std::this_thread::sleep_for(600ms);  // the fade-in
-    EXPECT_GE(palette.at("X"), 0);
-    EXPECT_GE(palette.at("Y"), 0);
-    EXPECT_LE(palette.at("X") + palette.at("WIDTH"), 1366);
-    EXPECT_LE(palette.at("Y") + palette.at("HEIGHT"), 768);
+    // The margin the palette keeps from the screen's edges (on a screen shorter than the palette).
+    constexpr int margin = 24;
+    EXPECT_GE(palette.at("X"), margin);
+    EXPECT_GE(palette.at("Y"), margin);
+    EXPECT_LE(palette.at("X") + palette.at("WIDTH"), 1366 - margin);
+    EXPECT_LE(palette.at("Y") + palette.at("HEIGHT"), 768 - margin);
     const Screen withPalette = grabScreen("laptop-palette");
     ASSERT_EQ(withPalette.width, 1366);
     EXPECT_LT(withPalette.blackShare(palette.at("X"), palette.at("Y"), palette.at("WIDTH"), palette.at("HEIGHT")),

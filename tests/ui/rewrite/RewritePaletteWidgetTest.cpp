@@ -1,9 +1,11 @@
 #include "ui/design/Theme.h"
+#include "ui/design/ThemeStyle.h"
 #include "ui/rewrite/RewritePaletteCards.h"
 #include "ui/rewrite/RewritePaletteContent.h"
 #include "ui/rewrite/RewritePaletteWindow.h"
 #include "ui/rewrite/RewriteToast.h"
 #include "ui/rewrite/model/PaletteContentModel.h"
+#include "ui/rewrite/model/PalettePresentation.h"
 
 #include "platform/memory/MemoryPlatform.h"
 #include "platform/memory/SettableWorkspace.h"
@@ -14,6 +16,7 @@
 #include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyleOptionSlider>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -45,7 +48,9 @@ TEST_F(RewritePaletteWidgetTest, RendersAtItsSizeWithAccessibleCards) {
     std::vector<std::string> chosen;
     window.show({}, twoModes(), std::nullopt, [&](RewriteAction a) { chosen.emplace_back(rawValue(a)); }, nullptr);
     ASSERT_TRUE(window.content());
-    EXPECT_EQ(window.content()->panelRect().size(), QSizeF(540, 788));
+    // The design's 540 x 788, taller by what the titles that wrap at their one size take.
+    EXPECT_EQ(window.content()->panelRect().width(), 540);
+    EXPECT_GE(window.content()->panelRect().height(), 788);
     const auto& cards = window.content()->cards();
     ASSERT_EQ(cards.size(), 11u);
     EXPECT_EQ(cards[0]->accessibleName(), "Fix Writing: Fix grammar, spelling, and punctuation");
@@ -159,7 +164,11 @@ TEST_F(RewritePaletteWidgetTest, FitsTheFreeAreaOfTheActiveWindowsMonitor) {
             window.setMonitors([&] { return c.monitors; });
             window.show({}, manyModes(12), std::nullopt, nullptr, nullptr, FontSizeScale::extraLarge);
             ASSERT_TRUE(vantrel::testing::processEventsUntil([&] { return window.isVisible(); }));
-            EXPECT_TRUE(c.expectedArea.contains(window.frameGeometry())) << c.name << " " << composited;
+            EXPECT_TRUE(c.expectedArea
+                            .marginsRemoved({palette_layout::kScreenMargin, palette_layout::kScreenMargin,
+                                             palette_layout::kScreenMargin, palette_layout::kScreenMargin})
+                            .contains(window.frameGeometry()))
+                << c.name << " " << composited << ": inside the free area, clear of its edges";
             const auto scrollers = window.findChildren<QScrollArea*>();
             ASSERT_EQ(scrollers.size(), 1) << "one scroll area, none nested";
             EXPECT_GT(scrollers.front()->verticalScrollBar()->maximum(), 0) << c.name << ": the cards scroll";
@@ -168,6 +177,83 @@ TEST_F(RewritePaletteWidgetTest, FitsTheFreeAreaOfTheActiveWindowsMonitor) {
                 << c.name << ": the scroll bar is not cut off";
         }
     }
+}
+
+// A laptop screen (1366x768) and seven modes of the user's: the palette keeps a margin from the
+// screen's edges, its action titles share one size (no card's is shrunk to fit), every mode's name
+// shows whole, the cards scroll under the theme's slim scroll bar, and the keyboard reaches the
+// last mode and scrolls it into view; light and dark, with and without a compositor.
+TEST_F(RewritePaletteWidgetTest, OnALaptopScreenSevenModesAreReadableAndTitlesShareOneSize) {
+    QApplication::setStyle(new ThemeStyle);
+    const std::vector<std::pair<std::string, std::string>> named = {
+        {"Professional Email", "envelope.fill"},
+        {"Slack Update", "bubble.left.and.bubble.right.fill"},
+        {"Plain English", "textformat.abc"},
+        {"Meeting Recap", "list.clipboard.fill"},
+        {"Executive Summary", "chart.line.uptrend.xyaxis"},
+        {"Bug Ticket", "ladybug.fill"},
+        {"Customer Support Reply", "lifepreserver.fill"}};
+    std::vector<RewriteMode> modes;
+    for (const auto& [name, icon] : named)
+        modes.push_back({"id-" + name, name,
+                         "Rewrite the text as a clear, well structured " + name + " for its reader.", std::nullopt,
+                         true, icon});
+    const QRect screen(0, 0, 1366, 768);
+    const QPalette before = QApplication::palette();
+    for (const auto appearance : {Theme::Appearance::light, Theme::Appearance::dark}) {
+        QApplication::setPalette(Theme::qtPalette(appearance));
+        for (const bool composited : {true, false}) {
+            const std::string label = std::string(appearance == Theme::Appearance::dark ? "dark" : "light") +
+                                      (composited ? "" : ", no compositor");
+            SCOPED_TRACE(label);
+            RewritePaletteWindow window(workspace);
+            window.setCompositionProbe([composited] { return composited; });
+            window.setMonitors([&] { return oneMonitor(screen, screen); });
+            window.show({}, modes, std::nullopt, nullptr, nullptr);
+            ASSERT_TRUE(vantrel::testing::processEventsUntil([&] { return window.isVisible(); }));
+            QApplication::processEvents();
+            constexpr int margin = palette_layout::kScreenMargin;
+            EXPECT_TRUE(screen.marginsRemoved({margin, margin, margin, margin}).contains(window.frameGeometry()))
+                << window.frameGeometry().x() << "," << window.frameGeometry().y() << " "
+                << window.frameGeometry().width() << "x" << window.frameGeometry().height();
+
+            const auto& cards = window.content()->cards();
+            ASSERT_EQ(cards.size(), 16u);
+            for (auto* card : cards) EXPECT_TRUE(card->showsWholeName()) << card->accessibleName().toStdString();
+            for (std::size_t i = 1; i < 9; ++i)
+                EXPECT_EQ(cards[i]->nameFont().pointSizeF(), cards[0]->nameFont().pointSizeF())
+                    << cards[i]->accessibleName().toStdString();
+
+            QScrollBar* bar = window.content()->scroller()->verticalScrollBar();
+            EXPECT_GT(bar->maximum(), 0) << "the cards scroll";
+            EXPECT_EQ(bar->width(), ThemeStyle::kExtent) << "the theme's slim bar, not the toolkit's";
+            QStyleOptionSlider option;
+            option.initFrom(bar);
+            option.orientation = Qt::Vertical;
+            option.minimum = bar->minimum();
+            option.maximum = bar->maximum();
+            option.pageStep = bar->pageStep();
+            option.sliderPosition = bar->sliderPosition();
+            EXPECT_TRUE(
+                bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarAddLine, bar).isEmpty())
+                << "no arrow buttons";
+
+            const std::string file = "rewrite-palette-laptop-seven-modes-" +
+                                     std::string(appearance == Theme::Appearance::dark ? "dark" : "light") +
+                                     (composited ? "" : "-no-compositor") + ".png";
+            EXPECT_TRUE(window.grab().save(vantrel::testing::screenshotPath(QString::fromStdString(file))));
+
+            // Tab by Tab to the last mode: it scrolls into the visible part of the cards.
+            for (int i = 0; i < 16 && !(window.content()->model().focusedCard() == 15u); ++i)
+                window.controller().handleKey(PaletteKey::next);
+            ASSERT_EQ(window.content()->model().focusedCard(), 15u);
+            QApplication::processEvents();
+            QWidget* viewport = window.content()->scroller()->viewport();
+            const QRect last(cards[15]->mapTo(viewport, QPoint(0, 0)), cards[15]->size());
+            EXPECT_TRUE(viewport->rect().contains(last)) << "the focused mode is scrolled into view";
+        }
+    }
+    QApplication::setPalette(before);
 }
 
 // Without a compositing manager what a window leaves clear draws black: the palette and the toast
@@ -189,7 +275,7 @@ TEST_F(RewritePaletteWidgetTest, DrawsOpaqueWithoutACompositorAndFollowsOne) {
     EXPECT_EQ(window.content()->contentsMargins(), QMargins());
     QApplication::processEvents();  // the scroll bar settles once laid out
     EXPECT_FALSE(window.content()->scroller()->verticalScrollBar()->isVisible()) << "all fits: nothing scrolls";
-    EXPECT_EQ(window.size(), QSize(540, 788)) << "no room kept for a shadow";
+    EXPECT_EQ(QSizeF(window.size()), window.content()->panelRect().size()) << "no room kept for a shadow";
     const QImage opaque = window.grab().toImage();
     EXPECT_TRUE(opaqueCorners(opaque));
     EXPECT_TRUE(opaque.save(vantrel::testing::screenshotPath("rewrite-palette-no-compositor.png")));

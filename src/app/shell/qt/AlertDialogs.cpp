@@ -62,13 +62,38 @@ void AlertDialogs::waitForHost(const Uuid& id, int delay) {
     });
 }
 
+std::string AlertDialogs::keepPathsWhole(const std::string& message) {
+    // A word joiner (U+2060) after each '/' and '-' of a path forbids a line break there.
+    static const std::string joiner = "\u2060";
+    std::string out;
+    out.reserve(message.size());
+    std::size_t word = 0;
+    while (word < message.size()) {
+        const std::size_t end = message.find_first_of(" \n", word);
+        const std::size_t stop = end == std::string::npos ? message.size() : end;
+        const std::string_view token(message.data() + word, stop - word);
+        const bool path = token.find('/') != std::string_view::npos;
+        for (std::size_t i = 0; i < token.size(); ++i) {
+            out += token[i];
+            if (path && (token[i] == '/' || token[i] == '-') && i + 1 < token.size()) out += joiner;
+        }
+        if (stop < message.size()) out += message[stop];
+        word = stop + 1;
+    }
+    return out;
+}
+
 void AlertDialogs::present(const AlertDescriptor& alert, QWidget* host) {
     const auto icon = alert.kind == AlertDescriptor::Kind::information ? QMessageBox::Information : QMessageBox::Warning;
     // The title is also the first line, as the window manager may not show window titles.
-    auto* box = new QMessageBox(icon, QString::fromStdString(alert.title),
-                                QString::fromStdString(alert.title), QMessageBox::NoButton,
-                                host ? host->window() : nullptr);
-    box->setInformativeText(QString::fromStdString(alert.message));
+    auto* box =
+        new QMessageBox(look_ ? QMessageBox::NoIcon : icon, QString::fromStdString(alert.title),
+                        QString::fromStdString(alert.title), QMessageBox::NoButton, host ? host->window() : nullptr);
+    box->setInformativeText(QString::fromStdString(keepPathsWhole(alert.message)));
+    // Drawn opaque in a window with an alpha channel: on a bare X server (no compositing manager)
+    // a plain dialog mapped over the main window stayed black, never showing its content.
+    box->setAttribute(Qt::WA_TranslucentBackground);
+    box->setAutoFillBackground(true);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::NonModal);
     struct Button {
@@ -101,6 +126,7 @@ void AlertDialogs::present(const AlertDescriptor& alert, QWidget* host) {
     }
     // Closed by its title bar or Escape: the alert is answered as by a button without action.
     QObject::connect(box, &QMessageBox::finished, box, [this, id = alert.id] { presenter_.dismiss(id); });
+    if (look_) look_(*box, alert);
     dialog_ = box;
     shownId_ = alert.id;
     box->show();

@@ -30,6 +30,14 @@ public:
     // now: asked again shortly).
     using HostChoice = std::function<std::optional<QWidget*>()>;
     AlertDialogs(AlertPresenter& presenter, HostChoice currentHost);
+    // The look every alert gets from the views' design system (its mark, colours and fonts),
+    // applied to each dialog once its texts and buttons are in; without one, the toolkit's.
+    using Look = std::function<void(QMessageBox& dialog, const AlertDescriptor& alert)>;
+    void setLook(Look look) { look_ = std::move(look); }
+
+    // `message` with every path in it (a word holding a '/') kept whole: the dialog wraps lines
+    // at spaces but would also break a path after a '/' or a '-'.
+    static std::string keepPathsWhole(const std::string& message);
     ~AlertDialogs();
     AlertDialogs(const AlertDialogs&) = delete;
     AlertDialogs& operator=(const AlertDialogs&) = delete;
@@ -48,6 +56,7 @@ private:
     QPointer<QMessageBox> dialog_;
     QPointer<QWidget> host_;
     HostChoice currentHost_;
+    Look look_;
     QObject context_;  // the deferred looks' receiver, gone with this object
 };
 

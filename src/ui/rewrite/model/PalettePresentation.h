@@ -39,12 +39,17 @@ inline constexpr int kWidth = 540;
 inline constexpr int kColumns = 3;
 inline constexpr int kCardHeight = 150;
 inline constexpr int kGridSpacing = 8;
+inline constexpr int kSideInset = 28;      // the cards' margin from the panel's sides
+inline constexpr int kModeSpacing = 8;     // between mode cards, across and down
 inline constexpr int kChrome = 142;        // header, paddings and privacy note
 inline constexpr int kModesSection = 132;  // "Your Modes" and its first row
 inline constexpr int kModeColumns = 2;     // mode cards wrap two to a row
 inline constexpr int kModeRowStep = 80;    // each further row of mode cards
 inline constexpr int kVisibleModeRows = 2;  // more rows scroll
 inline constexpr int kBottomInset = 48;
+// Room kept free between the palette and the edges of the free area: a laptop screen is shorter
+// than the palette, which then keeps this much clear rather than touching the panels and edges.
+inline constexpr int kScreenMargin = 24;
 inline constexpr int kModeCardWidth = 220;
 inline constexpr int kModeExcerptLength = 60;
 inline constexpr double kFadeSeconds = 0.2;

@@ -152,7 +152,7 @@ void ToggleSwitch::paintEvent(QPaintEvent*) {
     const double x = isChecked() ? track.right() - 2 - d : track.left() + 2;
     p.setBrush(Qt::white);
     p.drawEllipse(QRectF(x, track.top() + 2, d, d));
-    paintFocusRing(p, this, rect(), height() / 2.0);
+    paintFocusRing(p, this, rect(), height() / 2.0, isChecked() ? std::optional<QColor>(fill) : std::nullopt);
 }
 
 namespace {
