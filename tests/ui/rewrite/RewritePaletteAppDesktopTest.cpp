@@ -374,3 +374,19 @@ TEST(RewritePaletteAppDesktop, MakeItShorterReplacesTheSelectionInAnotherProgram
     EXPECT_NE(text.find("ship the release"), std::string::npos) << text;
     EXPECT_EQ(app.quit(), 0);
 }
+
+// Openbox as shipped keeps Alt + Space, so the launch's "Shortcut Unavailable" alert opens over the
+// main window. Without a compositing manager a dialog mapped over another window of Vantrel's showed
+// a black body; its words and buttons must read on the alert's own surface.
+TEST(RewritePaletteAppDesktop, WithoutACompositorAnAlertOverTheMainWindowDrawsItsSurface) {
+    DesktopSession app;
+    StockOpenboxDisplay display(app.home(), "1366x768");
+    ASSERT_FALSE(compositingManagerRuns()) << "no compositing manager";
+    app.start();
+    const auto alert = windowGeometry("^Shortcut Unavailable$", 20);
+    ASSERT_TRUE(alert.count("X") && alert.count("HEIGHT")) << app.log();
+    std::this_thread::sleep_for(1s);  // mapped, placed and painted
+    const Screen screen = grabScreen("alert-without-compositor");
+    EXPECT_LT(screen.blackShare(alert.at("X"), alert.at("Y"), alert.at("WIDTH"), alert.at("HEIGHT")), 0.05);
+    EXPECT_EQ(app.quit(), 0);
+}
