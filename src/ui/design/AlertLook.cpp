@@ -1,5 +1,6 @@
 #include "ui/design/AlertLook.h"
 
+#include "ui/design/OpaqueSurface.h"
 #include "ui/design/SymbolIcons.h"
 #include "ui/design/Theme.h"
 #include "ui/design/ThemeButton.h"
@@ -43,6 +44,7 @@ QString buttonSheet(const QColor& fill, const QColor& ink, const QColor& edge) {
 }  // namespace
 
 void applyAlertLook(QMessageBox& dialog, const AlertDescriptor& alert) {
+    paintOpaqueSurface(dialog);
     const bool warning = alert.kind == AlertDescriptor::Kind::warning;
     dialog.setIconPixmap(alertMark(dialog, warning));
     if (auto* title = dialog.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {

@@ -2,6 +2,7 @@
 
 #include "app/ShortcutDisplay.h"
 #include "ui/design/FlowLayout.h"
+#include "ui/design/OpaqueSurface.h"
 #include "ui/design/QtText.h"
 #include "ui/library/LibraryControls.h"
 
@@ -70,6 +71,7 @@ SnippetEditSheet::SnippetEditSheet(std::unique_ptr<SnippetEditModel> model, Font
                                    std::string dictationShortcut)
     : QDialog(parent), model_(std::move(model)), scale_(scale) {
     setObjectName(QStringLiteral("SnippetEditSheet"));
+    paintOpaqueSurface(*this);
     setWindowTitle(qs(model_->sheetTitle()));
     setMinimumSize(480, 500);
     setMaximumWidth(580);

@@ -1,6 +1,7 @@
 #include "ui/main/ArchiveWidgets.h"
 
 #include "history/HistoryDateFormatter.h"
+#include "ui/design/OpaqueSurface.h"
 #include "ui/design/Painting.h"
 #include "ui/design/QtText.h"
 #include "ui/design/SymbolIcons.h"
@@ -140,6 +141,7 @@ ArchiveEntryDetailSheet::ArchiveEntryDetailSheet(HistoryEntry entry, FontSizeSca
                                                  std::function<void(const std::string&)> onCorrect, QWidget* parent)
     : QDialog(parent), entry_(std::move(entry)), scale_(scale), onCopy_(std::move(onCopy)), onCorrect_(std::move(onCorrect)) {
     setObjectName(QStringLiteral("ArchiveEntryDetailSheet"));
+    paintOpaqueSurface(*this);
     setWindowTitle(QStringLiteral("History Entry"));
     setFixedWidth(560);
     QPalette pal = palette();

@@ -1,6 +1,7 @@
 #include "ui/rewrite/WidgetText.h"
 #include "ui/rewrite/RewriteModeEditSheet.h"
 
+#include "ui/design/OpaqueSurface.h"
 #include "ui/design/Painting.h"
 #include "ui/design/SymbolIcons.h"
 #include "ui/design/Theme.h"
@@ -78,6 +79,7 @@ RewriteModeEditSheet::RewriteModeEditSheet(std::optional<RewriteMode> mode,
                                            QWidget* parent, std::size_t storedModes)
     : QDialog(parent), model_(std::move(mode), storedModes), onSave_(std::move(onSave)) {
     setWindowTitle(qs(model_.title()));
+    paintOpaqueSurface(*this);
     setMinimumSize(480, 500);
     setMaximumWidth(580);
     resize(520, 600);

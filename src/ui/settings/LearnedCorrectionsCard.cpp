@@ -1,5 +1,6 @@
 #include "ui/settings/LearnedCorrectionsCard.h"
 
+#include "ui/design/OpaqueSurface.h"
 #include "ui/design/ThemeButton.h"
 
 #include <QHBoxLayout>
@@ -101,6 +102,7 @@ void LearnedCorrectionsCard::confirmReset() {
     QMessageBox box(QMessageBox::Warning, QStringLiteral("Reset learned corrections?"),
                     QStringLiteral("Vantrel will forget all learned wording corrections. Your history and saved text are not affected."),
                     QMessageBox::NoButton, this);
+    paintOpaqueSurface(box);
     auto* reset = box.addButton(QStringLiteral("Reset"), QMessageBox::DestructiveRole);
     // Return keeps everything: only a deliberate press of Reset resets.
     auto* cancel = box.addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);

@@ -4,6 +4,7 @@
 #include "dictation/ShortcutChange.h"
 #include "dictation/ShortcutService.h"
 #include "platform/Platform.h"
+#include "ui/design/OpaqueSurface.h"
 #include "ui/design/ShortcutRecorder.h"
 #include "ui/design/ThemeButton.h"
 #include "ui/settings/LearnedCorrectionsCard.h"
@@ -182,6 +183,7 @@ void PreferencesAdvancedView::confirmReset() {
     QMessageBox box(QMessageBox::Warning, QStringLiteral("Reset all settings?"),
                     QStringLiteral("All preferences will be restored to their defaults. Your history and snippets are not affected."),
                     QMessageBox::NoButton, this);
+    paintOpaqueSurface(box);
     auto* resetButton = box.addButton(QStringLiteral("Reset"), QMessageBox::DestructiveRole);
     // Return keeps everything: only a deliberate press of Reset resets.
     auto* cancel = box.addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);

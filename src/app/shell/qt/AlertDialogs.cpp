@@ -3,28 +3,13 @@
 #include "app/AlertPresenter.h"
 
 #include <QAbstractButton>
-#include <QEvent>
 #include <QMessageBox>
-#include <QPainter>
 #include <QPushButton>
 #include <QTimer>
 
 namespace vantrel {
 namespace {
 
-// Fills a window with its palette's window colour before its own painting. A top-level window with
-// an alpha channel starts each paint transparent and ignores the automatic background fill.
-class OpaqueBackground : public QObject {
-public:
-    using QObject::QObject;
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Paint) {
-            auto* window = static_cast<QWidget*>(watched);
-            QPainter(window).fillRect(window->rect(), window->palette().color(QPalette::Window));
-        }
-        return false;
-    }
-};
 constexpr int kHostPoll = 100;  // milliseconds
 }  // namespace
 
@@ -106,10 +91,6 @@ void AlertDialogs::present(const AlertDescriptor& alert, QWidget* host) {
         new QMessageBox(look_ ? QMessageBox::NoIcon : icon, QString::fromStdString(alert.title),
                         QString::fromStdString(alert.title), QMessageBox::NoButton, host ? host->window() : nullptr);
     box->setInformativeText(QString::fromStdString(keepPathsWhole(alert.message)));
-    // Drawn opaque in a window with an alpha channel: on a bare X server (no compositing manager)
-    // a plain dialog mapped over the main window stayed black, never showing its content.
-    box->setAttribute(Qt::WA_TranslucentBackground);
-    box->installEventFilter(new OpaqueBackground(box));
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::NonModal);
     struct Button {
