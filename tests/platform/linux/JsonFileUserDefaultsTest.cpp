@@ -3,12 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <thread>
 
@@ -388,4 +392,81 @@ TEST_F(DefaultsFixture, StoredTextShowsDataWhoseEncodingIsDamaged) {
     EXPECT_EQ(d->storedText("good"), "{}");
     EXPECT_EQ(d->storedText("plain"), "[1]");
     EXPECT_FALSE(d->storedText("missing"));
+}
+
+// What stands at the defaults path may be no file at all. Each is read without blocking and without
+// reading more than a document's bound, kept aside as a damaged file is (the link itself, never
+// what it points to), and a fresh regular file takes its place; read-only access leaves it there.
+TEST_F(DefaultsFixture, WhatIsNoRegularFileIsMovedAsideUnreadAndWhatALinkNamesIsLeftAlone) {
+    const fs::path outside = temp.root() / "outside";
+    fs::create_directories(outside);
+    const fs::path outsidePipe = outside / "pipe";
+    ASSERT_EQ(::mkfifo(outsidePipe.c_str(), 0600), 0);
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+        bool notAFile;         // false: a regular file too large to be a defaults file
+        fs::file_type keptAs;  // what the kept path is, not followed
+    };
+    const Case cases[] = {
+        {"a FIFO", [&] { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); }, true, fs::file_type::fifo},
+        {"a link to /dev/zero", [&] { fs::create_symlink("/dev/zero", file); }, true, fs::file_type::symlink},
+        {"a link to a FIFO elsewhere", [&] { fs::create_symlink(outsidePipe, file); }, true, fs::file_type::symlink},
+        {"a folder", [&] { fs::create_directory(file); }, true, fs::file_type::directory},
+        {"a socket",
+         [&] {
+             const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+             sockaddr_un address{};
+             address.sun_family = AF_UNIX;
+             std::strncpy(address.sun_path, file.c_str(), sizeof(address.sun_path) - 1);
+             ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0) << file;
+             ::close(fd);
+         },
+         true, fs::file_type::socket},
+        {"a file past the bound",
+         [&] {
+             writeText(file, "{}");
+             fs::resize_file(file, kMaxStoredDefaultsBytes + 1);  // sparse: nothing is written
+         },
+         false, fs::file_type::regular},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        c.make();
+
+        JsonFileUserDefaults readOnly(
+            file, [](const std::string&) {}, JsonFileUserDefaults::Access::readOnly);
+        EXPECT_FALSE(readOnly.boolForKey("isOnboardingComplete"));
+        EXPECT_EQ(fs::symlink_status(file).type(), c.keptAs) << "read-only access moves nothing";
+        EXPECT_EQ(readOnly.takeUnreadableFile()->notAFile, c.notAFile);
+
+        warnings.clear();
+        auto d = open();
+        EXPECT_FALSE(d->boolForKey("isOnboardingComplete"));
+        const auto finding = d->takeUnreadableFile();
+        ASSERT_TRUE(finding && finding->keptAs);
+        EXPECT_EQ(finding->notAFile, c.notAFile);
+        EXPECT_EQ(fs::symlink_status(*finding->keptAs).type(), c.keptAs);
+        ASSERT_EQ(warnings.size(), 1u);
+        EXPECT_NE(warnings[0].find(c.notAFile ? "not a file" : "larger than"), std::string::npos) << warnings[0];
+
+        d->setBool("isOnboardingComplete", true);
+        EXPECT_EQ(fs::symlink_status(file).type(), fs::file_type::regular);
+        EXPECT_TRUE(open()->boolForKey("isOnboardingComplete"));
+        EXPECT_EQ(fs::symlink_status(outsidePipe).type(), fs::file_type::fifo) << "a link's target stays as it was";
+    }
+}
+
+// A link to a defaults file kept elsewhere (a dotfiles folder) is read as that file.
+TEST_F(DefaultsFixture, ALinkToARegularFileIsReadThroughIt) {
+    fs::create_directories(folder);
+    const fs::path kept = temp.root() / "dotfiles-defaults.json";
+    writeText(kept, R"({"isOnboardingComplete": true})");
+    fs::create_symlink(kept, file);
+    auto d = open();
+    EXPECT_TRUE(d->boolForKey("isOnboardingComplete"));
+    EXPECT_FALSE(d->takeUnreadableFile());
+    EXPECT_TRUE(warnings.empty());
 }
