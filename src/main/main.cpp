@@ -70,7 +70,10 @@ void installPlatform(const std::shared_ptr<platform::QtMainQueue>& mainQueue,
         s.systemLanguageModel = std::make_shared<platform::UnavailableSystemLanguageModel>();
     });
     platform::linux_audio::installLinuxAudioServices();
-    for (const auto& missing : platform::desktop::installDesktopServices(mainQueue)) {
+    const auto fieldDetectionWarning = [](const std::string& message) {
+        Logger::warning(message, Logger::Category::fieldDetection);
+    };
+    for (const auto& missing : platform::desktop::installDesktopServices(mainQueue, fieldDetectionWarning)) {
         // AT-SPI's focused-element queries are the one desktop service that needs the session
         // bus; without a bus what else rides on it is gone too, and the application still dictates.
         if (missing == "accessibility")
