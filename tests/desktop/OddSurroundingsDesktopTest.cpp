@@ -6,8 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -47,28 +52,40 @@ protected:
 }  // namespace
 
 // The root window's AT_SPI_BUS names the socket of a bus that is gone (another session's, on a
-// display shared with it): AT-SPI cannot connect, Vantrel starts anyway, says so, and a dictation
-// into a Tk entry lands. A display of the test's own, so no other program reads the stale address.
+// display shared with it), or of one that takes connections and never speaks (Qt's own bridge
+// waited on it for good): Vantrel says so, turns to its session's own accessibility bus, starts,
+// and a dictation into a Tk entry lands. A display of the test's own, so no other program reads
+// the stale address.
 TEST_F(OddSurroundingsDesktop, AStaleAccessibilityBusAddressLeavesDictationWorking) {
     StockOpenboxDisplay display(scratch);
-    const auto gone = "unix:path=" + (scratch / "gone-bus").string();
-    shellOutput("xprop -root -f AT_SPI_BUS 8s -set AT_SPI_BUS '" + gone + "'");
-    ASSERT_NE(shellOutput("xprop -root AT_SPI_BUS").find(gone), std::string::npos);
-    DesktopSession::Options options;
-    options.settings["transcribeShortcut"] = "control+option+d";  // openbox as shipped holds Alt+Space
-    DesktopSession app(options);
-    app.start();
-    EXPECT_TRUE(app.waitForLog("The accessibility bus does not answer", Seconds{10})) << app.log();
+    const int silent = ::socket(AF_UNIX, SOCK_STREAM, 0);  // listens, never accepts nor answers
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, (scratch / "silent-bus").c_str(), sizeof(address.sun_path) - 1);
+    ASSERT_EQ(::bind(silent, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+    ::listen(silent, 8);
+    for (const char* socket : {"gone-bus", "silent-bus"}) {
+        SCOPED_TRACE(socket);
+        const auto stale = "unix:path=" + (scratch / socket).string();
+        shellOutput("xprop -root -f AT_SPI_BUS 8s -set AT_SPI_BUS '" + stale + "'");
+        ASSERT_NE(shellOutput("xprop -root AT_SPI_BUS").find(stale), std::string::npos);
+        DesktopSession::Options options;
+        options.settings["transcribeShortcut"] = "control+option+d";  // openbox as shipped holds Alt+Space
+        DesktopSession app(options);
+        app.start();
+        EXPECT_TRUE(app.waitForLog("The accessibility bus at " + stale + " does not answer", Seconds{10})) << app.log();
 
-    TkEntry entry(app.home());
-    const auto wav = DesktopSession::speech(app.home() / "sentence.wav", kSentence);
-    DesktopSession::holdKeysWhilePlaying("ctrl+alt+d", wav);
-    // The words are the recognizer's business: here, that the text landed and was kept.
-    EXPECT_TRUE(waitFor([&] { return !entry.text().empty(); }, Seconds{30})) << app.log();
-    EXPECT_TRUE(app.waitForLog("[LATENCY]", Seconds{10})) << app.log();
-    EXPECT_EQ(app.historyCount(), 1);
-    EXPECT_TRUE(app.running());
-    EXPECT_EQ(app.quit(), 0);
+        TkEntry entry(app.home());
+        const auto wav = DesktopSession::speech(app.home() / "sentence.wav", kSentence);
+        DesktopSession::holdKeysWhilePlaying("ctrl+alt+d", wav);
+        // The words are the recognizer's business: here, that the text landed and was kept.
+        EXPECT_TRUE(waitFor([&] { return !entry.text().empty(); }, Seconds{30})) << app.log();
+        EXPECT_TRUE(app.waitForLog("[LATENCY]", Seconds{10})) << app.log();
+        EXPECT_EQ(app.historyCount(), 1);
+        EXPECT_TRUE(app.running());
+        EXPECT_EQ(app.quit(), 0);
+    }
+    ::close(silent);
 }
 
 // A folder where the log file should be: Vantrel starts with its window, says once on standard

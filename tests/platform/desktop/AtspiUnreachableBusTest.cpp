@@ -1,9 +1,10 @@
 // The accessibility client where the accessibility bus's address names nothing that answers: a
-// socket that is gone, a file no daemon listens on any more, a daemon that hangs up at once. A
-// program of its own: AT-SPI keeps its bus for the whole process, so these cases must not follow
-// a test that reached a real bus.
+// socket that is gone, a file no daemon listens on any more, a daemon that hangs up at once, one
+// that takes connections and never speaks. A program of its own: AT-SPI keeps its bus for the
+// whole process, so these cases must not follow a test that reached a real bus.
 #include <gtest/gtest.h>
 
+#include "platform/linux/desktop/AccessibilityBusProbe.h"
 #include "platform/linux/desktop/AtspiAccessibility.h"
 
 #include "DesktopTestSupport.h"
@@ -14,10 +15,12 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -83,7 +86,10 @@ TEST(AtspiUnreachableBus, AnAddressThatDoesNotAnswerMakesEveryFieldOrdinary) {
     const fs::path deadSocket = folder / "dead";  // its daemon ended: nobody listens
     ::close(boundSocket(deadSocket));
     HangingUpListener hangingUp(folder / "hanging-up");
-    for (const fs::path& socket : {folder / "gone", deadSocket, folder / "hanging-up"}) {
+    // Takes connections into its backlog and never reads them: libdbus would wait on it forever.
+    const int silent = boundSocket(folder / "silent");
+    ::listen(silent, 8);
+    for (const fs::path& socket : {folder / "gone", deadSocket, folder / "hanging-up", folder / "silent"}) {
         SCOPED_TRACE(socket);
         ::setenv("AT_SPI_BUS_ADDRESS", ("unix:path=" + socket.string()).c_str(), 1);
         std::mutex mutex;
@@ -102,6 +108,36 @@ TEST(AtspiUnreachableBus, AnAddressThatDoesNotAnswerMakesEveryFieldOrdinary) {
         ASSERT_EQ(warnings.size(), 1u);
         EXPECT_NE(warnings[0].find("accessibility bus does not answer"), std::string::npos) << warnings[0];
     }
+    ::close(silent);
     ::unsetenv("AT_SPI_BUS_ADDRESS");
     fs::remove_all(folder);
+}
+
+// The sockets D-Bus addresses name, as AT-SPI and libdbus read them.
+TEST(AtspiUnreachableBus, AddressesNameTheirSocket) {
+    struct Case {
+        const char* address;
+        std::optional<std::string> path;  // a leading '@' stands for an abstract name's nul byte
+    };
+    const Case cases[] = {
+        {"unix:path=/run/user/1000/at-spi/bus", "/run/user/1000/at-spi/bus"},
+        {"unix:path=/run/user/1000/at-spi/bus_0,guid=2b9e0f6d", "/run/user/1000/at-spi/bus_0"},
+        {"unix:abstract=/tmp/dbus-A1b2,guid=77", "@/tmp/dbus-A1b2"},
+        {"unix:path=/tmp/with%20space", "/tmp/with space"},
+        {"tcp:host=localhost,port=4000;unix:path=/tmp/second", "/tmp/second"},
+        {"tcp:host=localhost,port=4000", std::nullopt},
+        {"unix:guid=1", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.address);
+        const auto socket = unixSocketOf(c.address);
+        ASSERT_EQ(socket.has_value(), c.path.has_value());
+        if (!socket) continue;
+        const bool abstract = socket->address.sun_path[0] == '\0';
+        const std::size_t nameLength = socket->length - offsetof(sockaddr_un, sun_path) - (abstract ? 0 : 1);
+        std::string name(socket->address.sun_path, nameLength);
+        if (abstract) name[0] = '@';
+        EXPECT_EQ(name, *c.path);
+    }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 
 namespace vantrel::platform::desktop {
 
@@ -12,5 +13,8 @@ namespace vantrel::platform::desktop {
 std::optional<bool> accessibilitySwitch();
 // Sets both to on, each where present; true when at least one took it.
 bool turnOnAccessibilitySwitch();
+// The accessibility bus's address as the launcher gives it (`GetAddress` of `org.a11y.Bus`);
+// nothing without a launcher on the session bus.
+std::optional<std::string> launcherBusAddress();
 
 }  // namespace vantrel::platform::desktop

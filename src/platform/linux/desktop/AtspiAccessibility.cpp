@@ -1,5 +1,6 @@
 #include "platform/linux/desktop/AtspiAccessibility.h"
 
+#include "platform/linux/desktop/AccessibilityBusProbe.h"
 #include "platform/linux/desktop/AccessibilitySwitch.h"
 #include "platform/linux/desktop/FocusResolution.h"
 #include "platform/linux/desktop/SessionBus.h"
@@ -327,9 +328,10 @@ std::shared_ptr<AtspiAccessibility> AtspiAccessibility::create(std::function<voi
     worker->thread = std::thread([w = worker.get(), reportWarning = std::move(reportWarning)] {
         g_main_context_push_thread_default(w->context);
         // The address may name a bus that is gone (its daemon ended; the root window's AT_SPI_BUS
-        // left there by another session on a shared display). AT-SPI would hand the missing
-        // connection on to libdbus, which aborts the process; asked first, it just gives none.
-        if (!atspi_get_a11y_bus()) {
+        // left there by another session on a shared display) or that never speaks. AT-SPI would
+        // hand a missing connection on to libdbus, which aborts the process, and would wait on a
+        // silent one forever: the bus is asked first, and AT-SPI then for its connection.
+        if (askAccessibilityBus(kBusAnswerBound) == BusAnswer::none || !atspi_get_a11y_bus()) {
             w->accessibilityBusGone = true;
             g_main_context_pop_thread_default(w->context);
             if (reportWarning)
