@@ -227,11 +227,15 @@ std::optional<platform::Bytes> readImportFile(const fs::path& file, std::string&
     using Code = platform::FileReadError::Code;
     auto read = platform::readRegularFile(file, SettingsLimits::kMaxDocumentBytes, platform::Links::refuse);
     if (const auto* refused = std::get_if<platform::FileReadError>(&read)) {
+        std::error_code ec;
         if (refused->code == Code::symbolicLink)
             error = "'" + file.string() + "' is a symbolic link; give the settings file itself";
+        else if (refused->code == Code::notRegularFile)
+            error = "'" + file.string() + "' is not a regular file";
         else if (refused->code == Code::tooLarge)
-            error = "'" + file.string() + "' is too large to be a settings document (at most " +
-                    std::to_string(SettingsLimits::kMaxDocumentBytes) + " bytes)";
+            error = "'" + file.string() + "' is too large to be a settings document (" +
+                    std::to_string(fs::file_size(file, ec)) + " bytes; at most " +
+                    std::to_string(SettingsLimits::kMaxDocumentBytes) + ")";
         else
             error = "cannot read '" + file.string() + "': " + refused->reason;
         return std::nullopt;
