@@ -624,7 +624,8 @@ void TranscriptionService::preWarm() {
         if (!self) return;
         // A model that cannot be loaded is said here, where the launch's log reads it, not called warm.
         if (failure) {
-            error("Speech recognizer could not be pre-warmed: " + failure->message);
+            if (failure->code != platform::SpeechRecognitionError::kCancelledCode)
+                error("Speech recognizer could not be pre-warmed: " + failure->message);
             return;
         }
         {
