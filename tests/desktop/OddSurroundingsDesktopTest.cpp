@@ -13,8 +13,6 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 using namespace vantrel::desktop;
@@ -24,18 +22,8 @@ namespace {
 
 constexpr const char* kSentence = "please send the quarterly report to the finance team before noon today";
 
-std::string contentsOf(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
-
-int occurrences(const std::string& text, const std::string& part) {
-    int n = 0;
-    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
-    return n;
-}
+// A file's text, read by the harness's shell.
+std::string contentsOf(const fs::path& file) { return shellOutput("cat '" + file.string() + "'"); }
 
 class OddSurroundingsDesktop : public ::testing::Test {
 protected:
@@ -106,7 +94,8 @@ TEST_F(OddSurroundingsDesktop, ALogPathThatIsAFolderIsToldAtTheLaunch) {
     ASSERT_TRUE(activate(application, "OK", ATSPI_ROLE_PUSH_BUTTON)) << dump(application);
     EXPECT_EQ(vantrel->stop(SIGTERM, Seconds{20}), 0);
     const auto said = contentsOf(stderrFile);
-    EXPECT_EQ(occurrences(said, "Cannot write the log file"), 1) << said;
+    const auto told = said.find("Cannot write the log file");
+    EXPECT_TRUE(told != std::string::npos && told == said.rfind("Cannot write the log file")) << "once:\n" << said;
     EXPECT_NE(said.find("it is a folder, not a file"), std::string::npos) << said;
     EXPECT_TRUE(fs::is_directory(app.dataFolder() / "logs" / "vantrel.log" / "inside")) << "left as it was";
 }
