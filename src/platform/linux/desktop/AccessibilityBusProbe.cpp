@@ -1,9 +1,9 @@
 #include "platform/linux/desktop/AccessibilityBusProbe.h"
 
 #include "platform/linux/desktop/AccessibilitySwitch.h"
-#include "platform/linux/desktop/XErrorTrap.h"
 
 #include <X11/Xatom.h>
+#include <X11/Xlib.h>
 #include <poll.h>
 #include <unistd.h>
 
@@ -30,10 +30,11 @@ std::string authenticationRequest() {
     return request + "\r\n";
 }
 
-// What AT-SPI reads from the root window (on the display AT_SPI_DISPLAY names, else DISPLAY).
+// What AT-SPI reads from the root window (on the display AT_SPI_DISPLAY names, else DISPLAY). No
+// error handler is installed: this runs before Qt sets its own, which would then replace the one
+// the shortcuts' grabs need, and reading a root property raises no error.
 std::optional<std::string> rootWindowAddress() {
     const char* name = std::getenv("AT_SPI_DISPLAY");
-    XErrorTrap::install();
     Display* d = XOpenDisplay(name && *name ? name : nullptr);
     if (!d) return std::nullopt;
     Atom type = None;
@@ -46,7 +47,6 @@ std::optional<std::string> rootWindowAddress() {
         data && items > 0)
         address.emplace(reinterpret_cast<const char*>(data), items);
     if (data) XFree(data);
-    XErrorTrap::forget(d);
     XCloseDisplay(d);
     return address;
 }
