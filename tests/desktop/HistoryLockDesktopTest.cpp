@@ -10,25 +10,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <stdexcept>
-#include <thread>
 
 using namespace vantrel::desktop;
 
 namespace {
-
-bool waitFor(Seconds timeout, const std::function<bool()>& done) {
-    const auto until = std::chrono::steady_clock::now() + timeout;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > until) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return true;
-}
 
 // The archive's entries as the History page shows them, oldest first, read as another program
 // reads them.
@@ -68,10 +56,11 @@ public:
                                      fifo_.string()},
             std::vector<std::string>{}, folder / "sqlite3-output.txt");
         // The shell opens its end once it runs; until then a writer finds no reader.
-        waitFor(Seconds{10}, [&] { return (input_ = ::open(fifo_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)) >= 0; });
+        eventually(Seconds{10},
+                   [&] { return (input_ = ::open(fifo_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)) >= 0; });
         if (input_ < 0) throw std::runtime_error("the sqlite3 shell did not start");
         type("BEGIN EXCLUSIVE;\n");
-        if (!waitFor(Seconds{10}, [&] { return !writable(database); }))
+        if (!eventually(Seconds{10}, [&] { return !writable(database); }))
             throw std::runtime_error("the sqlite3 shell did not take the lock");
         locked_ = std::chrono::steady_clock::now();
     }
@@ -99,14 +88,6 @@ private:
     std::chrono::steady_clock::time_point locked_;
 };
 
-std::size_t count(const std::string& haystack, const std::string& needle) {
-    std::size_t n = 0;
-    for (auto at = haystack.find(needle); at != std::string::npos; at = haystack.find(needle, at + 1)) ++n;
-    return n;
-}
-
-constexpr const char* kKept = "until the history file can be written";
-
 }  // namespace
 
 // First the lock outlasts the process that tried: a dictation is pasted while sqlite3 holds the
@@ -124,7 +105,7 @@ TEST(HistoryLockDesktop, ADictationDuringAHistoryLockIsKeptAcrossAQuitAndWritten
         DesktopSession::holdKeysWhilePlaying("alt+space", wav);
         first = field.waitForText(Seconds{20});
         ASSERT_FALSE(first.empty()) << app.log();
-        ASSERT_TRUE(app.waitForLog(kKept, Seconds{20})) << app.log();
+        ASSERT_TRUE(eventually(Seconds{20}, [&] { return fs::exists(pending); })) << app.log();
         struct stat st {};
         ASSERT_EQ(::lstat(pending.c_str(), &st), 0);
         EXPECT_EQ(st.st_mode & 0777, 0600u);
@@ -134,7 +115,7 @@ TEST(HistoryLockDesktop, ADictationDuringAHistoryLockIsKeptAcrossAQuitAndWritten
     EXPECT_TRUE(storedTexts(app.historyDatabase()).empty()) << "written by nobody while no Vantrel ran";
 
     app.start();
-    ASSERT_TRUE(waitFor(Seconds{20}, [&] { return !storedTexts(app.historyDatabase()).empty(); })) << app.log();
+    ASSERT_TRUE(eventually(Seconds{20}, [&] { return !storedTexts(app.historyDatabase()).empty(); })) << app.log();
     EXPECT_EQ(storedTexts(app.historyDatabase()), std::vector<std::string>{first});
     EXPECT_FALSE(fs::exists(pending));
 
@@ -144,10 +125,10 @@ TEST(HistoryLockDesktop, ADictationDuringAHistoryLockIsKeptAcrossAQuitAndWritten
         SqliteShellLock lock(app.historyDatabase(), app.home());
         DesktopSession::holdKeysWhilePlaying("alt+space", wav);
         ASSERT_FALSE(field.waitForText(Seconds{20}).empty()) << app.log();
-        ASSERT_TRUE(waitFor(Seconds{20}, [&] { return count(app.log(), kKept) == 2; })) << app.log();
+        ASSERT_TRUE(eventually(Seconds{20}, [&] { return fs::exists(pending); })) << app.log();
         EXPECT_EQ(storedTexts(app.historyDatabase()).size(), 1u);
     }
-    ASSERT_TRUE(waitFor(Seconds{5}, [&] { return storedTexts(app.historyDatabase()).size() == 2; })) << app.log();
+    ASSERT_TRUE(eventually(Seconds{5}, [&] { return storedTexts(app.historyDatabase()).size() == 2; })) << app.log();
     EXPECT_EQ(storedTexts(app.historyDatabase()), (std::vector<std::string>{first, field.text()}));
     EXPECT_FALSE(fs::exists(pending));
     EXPECT_EQ(app.quit(), 0);
