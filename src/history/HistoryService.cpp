@@ -237,7 +237,7 @@ void HistoryService::maintainInBackground() {
         retention = std::exchange(pendingRetention_, std::nullopt);
     }
     std::weak_ptr<int> alive = lifetime_;
-    // Entries only in memory already have their try queued: the file is all a launch can find.
+    // What an earlier run, or another process, left waiting for the file.
     if (pending_ && pending_->exists()) {
         dbQueue_->async([this, alive] {
             if (alive.lock() && hasPending()) writePending(std::nullopt, true);
