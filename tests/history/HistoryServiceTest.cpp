@@ -179,7 +179,8 @@ TEST_F(HistoryServiceTest, ARowMeetingALockedFileIsWrittenOnceTheLockIsReleased)
     EXPECT_TRUE(alerts.empty());
 
     // A lock that outlasts the first tries is told as a lock, with where the rows wait meanwhile.
-    const auto locked = StorageFailureNotice::alertFor(StorageFailureNotice::Store::historyLocked, "/data/h-pending.json");
+    const auto locked =
+        StorageFailureNotice::alertFor(StorageFailureNotice::Store::historyLocked, "/data/h-pending.json");
     EXPECT_NE(locked.message.find("Another program keeps Vantrel's history file locked"), std::string::npos);
     EXPECT_NE(locked.message.find("kept in /data/h-pending.json and added"), std::string::npos);
     EXPECT_EQ(locked.message.find("disk space"), std::string::npos);
