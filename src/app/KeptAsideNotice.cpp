@@ -34,6 +34,7 @@ AlertDescriptor KeptAsideNotice::alertFor(Kind kind, const std::string& detail) 
     case Kind::settingsMissing: alert.title = "Settings were not found"; break;
     case Kind::settingsRestored: alert.title = "Settings file was damaged"; break;
     case Kind::history: alert.title = "History was damaged"; break;
+    case Kind::historyPending: alert.title = "Dictations waiting for history could not be read"; break;
     case Kind::beyondLimits: alert.title = "Some entries were not kept"; break;
     }
     alert.message = detail;

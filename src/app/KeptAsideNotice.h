@@ -17,8 +17,17 @@ namespace vantrel {
 class KeptAsideNotice {
 public:
     // settingsMissing: no settings were found beside the user's history; settingsRestored: the
-    // settings file was damaged or emptied while Vantrel ran and what it held was written back.
-    enum class Kind { settingsValues, settingsDocument, settingsMissing, settingsRestored, history, beyondLimits };
+    // settings file was damaged or emptied while Vantrel ran and what it held was written back;
+    // historyPending: the list of entries waiting for a locked history file could not be read.
+    enum class Kind {
+        settingsValues,
+        settingsDocument,
+        settingsMissing,
+        settingsRestored,
+        history,
+        historyPending,
+        beyondLimits
+    };
 
     // The process's notice: the one the composition root installed, or one over the shared alert
     // presenter made on first use (tests, tools).

@@ -23,7 +23,9 @@ constexpr const char* kUsage =
     "       vantrel-cli history add --original TEXT [--processed TEXT] [--provider ID] [--model TAG]\n"
     "                               [--db PATH]\n\n"
     "Lists the newest entries first (50 unless --limit says otherwise), one JSON object a line, or\n"
-    "saves one entry and prints its id. Without --db the archive is $XDG_DATA_HOME/Vantrel/history.sqlite.\n";
+    "saves one entry and prints its id. Without --db the archive is $XDG_DATA_HOME/Vantrel/history.sqlite.\n"
+    "An entry another program's lock keeps out prints \"pending\": it waits beside the archive and is\n"
+    "added at the archive's next save or the next start of Vantrel.\n";
 
 int usageError(const std::string& message) {
     std::fprintf(stderr, "vantrel-cli history: %s\n\n%s", message.c_str(), kUsage);
@@ -139,13 +141,26 @@ int add(const std::vector<std::string>& args) {
 
     auto archive = openArchive(*options);
     if (!archive) return 1;
-    const auto id = archive->saveEntry(*original, option(*options, "--processed"), std::nullopt,
-                                       option(*options, "--model"), std::nullopt, option(*options, "--provider"));
-    if (!id) {
+    HistoryEntry entry;
+    entry.originalText = *original;
+    entry.processedText = option(*options, "--processed");
+    entry.model = option(*options, "--model");
+    entry.polishProvider = option(*options, "--provider");
+    const auto saved = archive->save(std::move(entry));
+    if (saved.pending) {
+        // Kept, so a script must not add it again: it is written at the archive's next save.
+        std::fprintf(stderr,
+                     "vantrel-cli history: another program holds the history file locked; the entry is kept in %s "
+                     "and added once the file is free\n",
+                     archive->pendingFile()->c_str());
+        printLine(nlohmann::ordered_json{{"id", nullptr}, {"pending", true}});
+        return 0;
+    }
+    if (!saved.id) {
         std::fprintf(stderr, "vantrel-cli history: the entry was not saved (the Vantrel log says why)\n");
         return 1;
     }
-    printLine(nlohmann::ordered_json{{"id", *id}});
+    printLine(nlohmann::ordered_json{{"id", *saved.id}});
     return 0;
 }
 

@@ -52,6 +52,10 @@ constexpr const char* kDeleteOlder = "DELETE FROM history_entries WHERE timestam
 constexpr const char* kDeleteOldest =
     "DELETE FROM history_entries WHERE id IN (SELECT id FROM history_entries WHERE timestamp < ? ORDER BY timestamp LIMIT ?)";
 constexpr const char* kAudioPathUsed = "SELECT 1 FROM history_entries WHERE audio_path = ? LIMIT 1";
+// An entry that waited for the file is the same entry when it has its moment (to the millisecond)
+// and its texts: no two dictations share all three.
+constexpr const char* kSameEntry =
+    "SELECT id FROM history_entries WHERE timestamp = ? AND original_text = ? AND processed_text IS ? LIMIT 1";
 
 // Another process (vantrel-cli, a second instance) may hold the write lock for a moment; waiting
 // briefly beats dropping a dictation with "database is locked".
@@ -69,6 +73,9 @@ class UnreadableRow : public std::runtime_error {
 bool isUnreadableDatabase(const SqliteError& e) {
     return e.primaryCode() == SQLITE_NOTADB || e.primaryCode() == SQLITE_CORRUPT;
 }
+
+// Another connection holds the file: a later try can get past it.
+bool isLocked(const SqliteError& e) { return e.primaryCode() == SQLITE_BUSY || e.primaryCode() == SQLITE_LOCKED; }
 
 void logSetupFailure(const std::string& description) {
     Logger::error("Failed to initialize history database: " + description);
@@ -226,7 +233,8 @@ bool HistoryStore::ensureOpen(Use use) {
     if (use == Use::read && lastSetupAttempt_ && now - *lastSetupAttempt_ < kReadRetryInterval) return false;
     lastSetupAttempt_ = now;
     std::string failure;
-    const SetupOutcome outcome = setUp(*file_, failure);
+    const SetupOutcome outcome = setUp(*file_, failure, use == Use::save ? kSaveBusyTimeoutMs : kBusyTimeoutMs);
+    setupLocked_ = outcome == SetupOutcome::locked;
     if (outcome == SetupOutcome::ready) {
         lastSetupFailure_.clear();
         return true;
@@ -263,7 +271,7 @@ bool HistoryStore::fileReplaced() const {
     return st.st_dev != openedFile_->first || st.st_ino != openedFile_->second;
 }
 
-HistoryStore::SetupOutcome HistoryStore::setUp(const fs::path& file, std::string& failure) {
+HistoryStore::SetupOutcome HistoryStore::setUp(const fs::path& file, std::string& failure, int busyTimeoutMs) {
     using Mode = SqliteDatabase::Mode;
     try {
         Mode mode = createPrivateFile(file) ? Mode::readWrite : Mode::readOnly;
@@ -271,7 +279,7 @@ HistoryStore::SetupOutcome HistoryStore::setUp(const fs::path& file, std::string
         for (;;) {
             try {
                 db_ = SqliteDatabase::open(file, mode);
-                sqlite3_busy_timeout(db_.handle(), kBusyTimeoutMs);
+                const BusyWait wait(db_, busyTimeoutMs);
                 // No integrity check and no index build here: both read the whole archive, and an
                 // open must cost the same with years of history as with none. Damage is found by
                 // the statement that meets it and by the check after launch; the index is built in
@@ -304,7 +312,9 @@ HistoryStore::SetupOutcome HistoryStore::setUp(const fs::path& file, std::string
     } catch (const SqliteError& e) {
         db_.close();
         failure = e.what();
-        return isUnreadableDatabase(e) ? SetupOutcome::damaged : SetupOutcome::failed;
+        return isUnreadableDatabase(e) ? SetupOutcome::damaged
+               : isLocked(e)           ? SetupOutcome::locked
+                                       : SetupOutcome::failed;
     } catch (const std::exception& e) {
         db_.close();
         failure = e.what();
@@ -316,7 +326,7 @@ bool HistoryStore::recover(const std::string& reason) {
     db_.close();
     if (!keepAside(*file_)) return false;
     std::string failure;
-    if (setUp(*file_, failure) != SetupOutcome::ready) {
+    if (setUp(*file_, failure, kBusyTimeoutMs) != SetupOutcome::ready) {
         logSetupFailure(failure);
         return false;
     }
@@ -375,14 +385,22 @@ auto HistoryStore::recovering(Work work) -> decltype(work()) {
 // One transaction: a step that fails takes the earlier ones back with it, so a file the store
 // cannot use is left as the store found it.
 bool HistoryStore::createSchema() {
-    db_.execute("BEGIN IMMEDIATE");
-    try {
+    return inTransaction([&] {
         db_.execute(kCreateTable);
         const bool migrated = migrateSchema();
         db_.execute(kTimestampIndex);
         db_.execute(kProviderIndex);
-        db_.execute("COMMIT");
         return migrated;
+    });
+}
+
+template <typename Work>
+auto HistoryStore::inTransaction(Work work) -> decltype(work()) {
+    db_.execute("BEGIN IMMEDIATE");
+    try {
+        auto result = work();
+        db_.execute("COMMIT");
+        return result;
     } catch (...) {
         sqlite3_exec(db_.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
         throw;
@@ -424,23 +442,46 @@ bool HistoryStore::keepAside(const fs::path& file) {
     return true;
 }
 
-std::optional<std::int64_t> HistoryStore::insert(const HistoryEntry& entry) {
+template <typename Work>
+auto HistoryStore::saving(Work work) -> std::optional<decltype(work())> {
     lastInsertLocked_ = false;
-    if (!ensureOpen(Use::write)) {
+    if (!ensureOpen(Use::save)) {
         // Every dictation that is not archived is said, not only the first.
         Logger::error("Failed to save history entry: the history database is not available");
         lastInsertFailure_ = "the history database is not available";
+        lastInsertLocked_ = setupLocked_;
         return std::nullopt;
     }
     try {
         const BusyWait wait(db_, kSaveBusyTimeoutMs);
-        return recovering([&] { return insertRow(entry); });
+        return recovering(work);
     } catch (const SqliteError& e) {
         Logger::error(std::string("Failed to save history entry: ") + e.what());
         lastInsertFailure_ = e.what();
-        lastInsertLocked_ = e.primaryCode() == SQLITE_BUSY || e.primaryCode() == SQLITE_LOCKED;
+        lastInsertLocked_ = isLocked(e);
         return std::nullopt;
     }
+}
+
+std::optional<std::int64_t> HistoryStore::insert(const HistoryEntry& entry) {
+    return saving([&] { return insertRow(entry); });
+}
+
+std::optional<std::vector<std::int64_t>> HistoryStore::insertMissing(const std::vector<HistoryEntry>& entries) {
+    return saving([&] {
+        return inTransaction([&] {
+            std::vector<std::int64_t> ids;
+            auto same = db_.prepare(kSameEntry);
+            for (const auto& entry : entries) {
+                same.reset();
+                same.bind(1, HistoryTimestamp::storedText(entry.timestamp))
+                    .bind(2, std::string_view(entry.originalText))
+                    .bind(3, entry.processedText);
+                ids.push_back(same.step() ? same.int64At(0) : insertRow(entry));
+            }
+            return ids;
+        });
+    });
 }
 
 std::int64_t HistoryStore::insertRow(const HistoryEntry& entry) {

@@ -65,6 +65,11 @@ public:
     // Whether the last failed insert met a file another connection holds locked, which a later try
     // can get past; every other failure stays until someone frees space or mends the file.
     bool lastInsertWasLocked() const { return lastInsertLocked_; }
+    // Writes those of `entries` the archive does not hold yet, in their order and in one
+    // transaction, so a list that waited for a lock is written whole or not at all, and a list
+    // written once already (by another process, or before a crash) adds nothing. Each entry's row
+    // id, or nothing, with the failure told as for insert().
+    std::optional<std::vector<std::int64_t>> insertMissing(const std::vector<HistoryEntry>& entries);
     // The newest entries matching `filter`, newest first (ties: the later row first), at most
     // `limit`; `now` anchors the date range.
     std::vector<HistoryEntry> fetch(const HistoryFilter& filter, int limit, platform::WallTime now);
@@ -98,23 +103,29 @@ public:
     std::optional<std::vector<std::string>> referencedAudioPaths(const std::vector<std::string>& audioPaths);
 
 private:
-    enum class SetupOutcome { ready, damaged, failed };
+    enum class SetupOutcome { ready, damaged, locked, failed };
 
     // Sets up the database unless it is open already; false when it stays unavailable. A save
     // always tries again; a read only once per kReadRetryInterval, since a setup that waits for
-    // another program's lock would hold up every view that lists the history.
-    enum class Use { read, write };
+    // another program's lock would hold up every view that lists the history. A save's setup waits
+    // for such a lock no longer than its statement would: the entry waits beside the archive.
+    enum class Use { read, write, save };
     bool ensureOpen(Use use);
     // Whether the path now names another file than the one the connection opened, or none; one
     // lstat, so every use can afford it.
     bool fileReplaced() const;
     void releaseReplacedFile();
-    SetupOutcome setUp(const std::filesystem::path& file, std::string& failure);
+    SetupOutcome setUp(const std::filesystem::path& file, std::string& failure, int busyTimeoutMs);
     // Keeps the damaged file aside and starts a fresh one with the rows that can still be read.
     bool recover(const std::string& reason);
     // Runs `work`; when it finds the database damaged, recovers and runs it once more.
     template <typename Work>
     auto recovering(Work work) -> decltype(work());
+    // Opens the archive for a save and runs `work`, logging and recording a failure.
+    template <typename Work>
+    auto saving(Work work) -> std::optional<decltype(work())>;
+    template <typename Work>
+    auto inTransaction(Work work) -> decltype(work());
     // Both true when the provider column had to be added.
     bool createSchema();
     bool migrateSchema();
@@ -125,6 +136,7 @@ private:
     std::optional<std::filesystem::path> file_;
     std::string lastInsertFailure_;
     bool lastInsertLocked_ = false;
+    bool setupLocked_ = false;  // the last setup met another connection's lock
     std::optional<std::filesystem::path> keptAside_;
     SqliteDatabase db_;
     bool searchIndexed_ = false;

@@ -62,6 +62,8 @@ std::string program(const std::string& name) { return "/usr/bin/" + name; }
 
 }  // namespace
 
+bool eventually(Seconds timeout, const std::function<bool()>& done) { return waitUntil(timeout, done); }
+
 std::string shellOutput(const std::string& command) {
     std::string text;
     if (FILE* pipe = ::popen((command + " 2>/dev/null").c_str(), "r")) {

@@ -119,6 +119,9 @@ private:
 // A shell command's standard output (xprop, xdotool); empty when it failed.
 std::string shellOutput(const std::string& command);
 
+// Asks `done` every 50 ms until it says yes (true) or `timeout` has passed (false).
+bool eventually(Seconds timeout, const std::function<bool()>& done);
+
 // The whole screen as the user sees it (or the one window with that title) as
 // build/screenshots/<name>.png; false when it could not be taken.
 bool saveScreenshot(const std::string& name, const std::string& window = {});
