@@ -8,6 +8,7 @@
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -116,6 +118,45 @@ TEST_F(SingleInstanceTest, IdleAndGarbagePeersDoNotHoldUpALaterLaunch) {
     }
     EXPECT_EQ(activations.load(), 3);  // neither the garbage nor the half request activated anything
     for (int fd : peers) ::close(fd);
+}
+
+// Anything but a lock file where the lock belongs: no launch can tell whether another holds these
+// settings, so none claims them (running without the lock could make two), and it is left as it is.
+TEST_F(SingleInstanceTest, AnythingButALockFileInItsPlaceIsUncertainAndLeftAlone) {
+    fs::create_directories(folder);
+    fs::permissions(folder, fs::perms::owner_all);
+    const fs::path lock = folder / "vantrel-a.lock";
+    std::ofstream(folder / "notes.txt") << "a file of the user's";
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+    };
+    const std::vector<Case> cases = {
+        {"a folder", [&] { fs::create_directory(lock); }},
+        {"a FIFO", [&] { ASSERT_EQ(::mkfifo(lock.c_str(), 0600), 0); }},
+        {"a symbolic link", [&] { fs::create_symlink("notes.txt", lock); }},
+        {"a device",
+         [&] {
+             if (::geteuid() == 0) {
+                 ASSERT_EQ(::mknod(lock.c_str(), S_IFCHR | 0600, makedev(1, 3)), 0);
+             }
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(lock);
+        c.make();
+        struct stat before {};
+        if (::lstat(lock.c_str(), &before) != 0) continue;  // no device without root
+        SingleInstance launch(folder, "vantrel-a");
+        EXPECT_EQ(launch.claim(milliseconds(0)), Outcome::uncertain);
+        EXPECT_EQ(launch.problem(), lock.string() + " is " + c.name + " where the lock file belongs");
+        struct stat after {};
+        ASSERT_EQ(::lstat(lock.c_str(), &after), 0);
+        EXPECT_EQ(after.st_mode, before.st_mode);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_FALSE(fs::exists(launch.socketPath()));
+    }
 }
 
 // Sets XDG_RUNTIME_DIR for one test and puts the previous value back.
@@ -251,7 +292,7 @@ TEST_F(SingleInstanceTest, AnAnswerInAFolderOthersCanWriteToIsNotBelieved) {
     fs::permissions(shared, fs::perms::all | fs::perms::sticky_bit);
     const SquattingInstance squatter(shared, "vantrel-a");
 
-    EXPECT_EQ(SingleInstance(shared, "vantrel-a").claim(milliseconds(300)), Outcome::unguarded)
+    EXPECT_EQ(SingleInstance(shared, "vantrel-a").claim(milliseconds(300)), Outcome::uncertain)
         << "a folder others can write to is never used";
     const ScopedRuntimeDir runtime(shared.string());
     const fs::path chosen = SingleInstance::folderFor(folder);
@@ -268,7 +309,7 @@ TEST_F(SingleInstanceTest, AnAnswerFromAnotherUserIsNotBelieved) {
     fs::permissions(folder, fs::perms::owner_all);
     const SquattingInstance squatter(folder, "vantrel-a");
     SingleInstance launch(folder, "vantrel-a");
-    EXPECT_EQ(launch.claim(milliseconds(1000)), Outcome::unguarded);
+    EXPECT_EQ(launch.claim(milliseconds(1000)), Outcome::uncertain);
 }
 
 TEST_F(SingleInstanceTest, NamesFollowTheSettingsFolderAndAPrivateRuntimeFolderIsPreferred) {
