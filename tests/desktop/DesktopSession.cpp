@@ -340,9 +340,10 @@ int DesktopSession::historyCount() const {
 }
 
 void DesktopSession::addHistoryRow(const std::string& text, int daysAgo) const {
+    // The application's own archive (historyDatabase() under this environment), whose folder the
+    // command line makes as the application does; a path given with --db must be in a folder that exists.
     const auto cli = (binaryDir() / "vantrel-cli").string();
-    const auto id =
-        run({cli, "history", "add", "--original", text, "--db", historyDatabase().string()}, environment(), home_);
+    const auto id = run({cli, "history", "add", "--original", text}, environment(), home_);
     const auto when = std::chrono::system_clock::now() - std::chrono::hours(24 * daysAgo);
     const auto stamp = HistoryTimestamp::storedText(when);
     sqlite3* db = nullptr;

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,8 +21,36 @@
 namespace vantrel::desktop {
 namespace {
 
-// A bare `startx`: no session bus, no runtime folder.
-const std::vector<std::string> kBareSession{"DBUS_SESSION_BUS_ADDRESS", "XDG_RUNTIME_DIR"};
+// A bare `startx`: an X display of its own with nothing else on it (no window manager, no
+// accessibility bus named on its root window), no session bus, no runtime folder. Whatever the
+// session starts on its own (libdbus launches a bus for the display when asked for one) ends with
+// the display.
+class BareSession {
+public:
+    BareSession() {
+        char pattern[] = "/tmp/vantrel-bare-session-XXXXXX";
+        folder_ = ::mkdtemp(pattern);
+        xvfb_ = startXvfb(170, {"-screen", "0", "1280x800x24", "-nolisten", "tcp"}, folder_ / "xvfb.txt", display_);
+    }
+    ~BareSession() {
+        xvfb_->stop(SIGTERM, Seconds{5});
+        std::error_code ignored;
+        fs::remove_all(folder_, ignored);
+    }
+    BareSession(const BareSession&) = delete;
+    BareSession& operator=(const BareSession&) = delete;
+
+    DesktopSession::Options options() const {
+        DesktopSession::Options options;
+        options.environment = {"DISPLAY=" + display_, "DBUS_SESSION_BUS_ADDRESS", "XDG_RUNTIME_DIR"};
+        return options;
+    }
+
+private:
+    fs::path folder_;
+    std::string display_;
+    std::unique_ptr<BackgroundProcess> xvfb_;
+};
 
 std::string readFile(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
@@ -97,9 +126,8 @@ TEST(SecondLaunch, FindsTheFirstInABareSessionAndWhenTheTemporaryNameIsTaken) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        DesktopSession::Options options;
-        options.environment = kBareSession;
-        DesktopSession app(options);
+        const BareSession session;
+        DesktopSession app(session.options());
         if (c.nameTaken) takeTheTemporaryName(app.home());
         app.start();
         const auto locks = lockFiles(app.home() / c.lockFolder);
@@ -129,9 +157,8 @@ TEST(SecondLaunch, FindsTheFirstInABareSessionAndWhenTheTemporaryNameIsTaken) {
 // A folder in the lock file's place: nothing can say whether a Vantrel holds these settings, so
 // no launch starts one, neither beside a running Vantrel nor on its own.
 TEST(SecondLaunch, AFolderWhereTheLockBelongsStartsNoSecondVantrel) {
-    DesktopSession::Options options;
-    options.environment = kBareSession;
-    DesktopSession app(options);
+    const BareSession session;
+    DesktopSession app(session.options());
     app.start();
     const auto locks = lockFiles(app.temporaryFolder());
     ASSERT_EQ(locks.size(), 1u);
