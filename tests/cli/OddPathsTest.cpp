@@ -1,10 +1,11 @@
 // vantrel-cli given paths that hold something other than what it writes: each command refuses with
 // a message and a failing status, and leaves the path, its mode and its folder exactly as they were.
+#include "support/OddPath.h"
+
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -55,13 +56,15 @@ std::map<std::string, std::string> snapshot(const fs::path& folder) {
     return entries;
 }
 
-void sql(const fs::path& file, const char* statements) {
+bool sql(const fs::path& file, const char* statements) {
     sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
     char* error = nullptr;
-    EXPECT_EQ(sqlite3_exec(db, statements, nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "");
+    const bool done = sqlite3_open(file.c_str(), &db) == SQLITE_OK &&
+                      sqlite3_exec(db, statements, nullptr, nullptr, &error) == SQLITE_OK;
+    EXPECT_TRUE(done) << (error ? error : sqlite3_errmsg(db));
     sqlite3_free(error);
     sqlite3_close(db);
+    return done;
 }
 
 // A sound file of a fifth of a second of silence (16 kHz, 16-bit mono WAV).
@@ -137,51 +140,47 @@ protected:
 
 TEST_F(OddPaths, EveryCommandRefusesWhatIsNotItsOwnAndLeavesItAsItWas) {
     struct Case {
-        const char* name;
-        std::function<void(const fs::path&)> make;
+        std::string name;
+        std::function<bool(const fs::path&)> make;
         bool forModels;  // a regular file is one a model may replace
     };
-    const std::vector<Case> cases = {
-        {"text file", [](const fs::path& p) { std::ofstream(p) << "my notes\n"; }, false},
+    std::vector<Case> cases = {
+        {"text file", [](const fs::path& p) { return bool(std::ofstream(p) << "my notes\n"); }, false},
         {"another program's database",
-         [](const fs::path& p) { sql(p, "CREATE TABLE bookmarks (url TEXT); INSERT INTO bookmarks VALUES ('x')"); },
+         [](const fs::path& p) {
+             return sql(p, "CREATE TABLE bookmarks (url TEXT); INSERT INTO bookmarks VALUES ('x')");
+         },
          false},
         {"another program's database in write-ahead mode",
-         [](const fs::path& p) { sql(p, "PRAGMA journal_mode = WAL; CREATE TABLE t (x); INSERT INTO t VALUES (1)"); },
+         [](const fs::path& p) {
+             return sql(p, "PRAGMA journal_mode = WAL; CREATE TABLE t (x); INSERT INTO t VALUES (1)");
+         },
          false},
         {"Vantrel's history beside another program's table",
          [this](const fs::path& p) {
-             ASSERT_EQ(cli({"history", "add", "--original", "kept", "--db", p.string()}).status, 0);
-             sql(p, "CREATE TABLE bookmarks (url TEXT)");
+             return cli({"history", "add", "--original", "kept", "--db", p.string()}).status == 0 &&
+                    sql(p, "CREATE TABLE bookmarks (url TEXT)");
          },
          false},
-        {"FIFO", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); }, true},
-        {"folder", [](const fs::path& p) { fs::create_directory(p); }, true},
         {"link to a text file",
          [](const fs::path& p) {
              std::ofstream(p.parent_path() / "target.txt") << "linked notes\n";
              fs::create_symlink("target.txt", p);
+             return true;
          },
          false},
-        {"link to a device", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); }, true},
-        {"zero device",
-         [](const fs::path& p) {
-             // Only root makes device nodes; elsewhere the link above stands for it.
-             if (::geteuid() == 0) {
-                 ASSERT_EQ(::mknod(p.c_str(), S_IFCHR | 0666, makedev(1, 5)), 0);
-             }
-         },
-         true},
     };
+    for (const auto& odd : vantrel::testing::oddPaths())
+        cases.push_back({odd.name, [odd](const fs::path& p) { return odd.make(p); }, true});
+
     for (const auto& c : cases) {
         const fs::path odd = scratch / "the-path";
         for (const auto& command : commandsOn(odd.string())) {
             if (command[0] == "model" && !c.forModels) continue;
-            SCOPED_TRACE(std::string(c.name) + ": " + command[0] + " " + command[1]);
+            SCOPED_TRACE(c.name + ": " + command[0] + " " + command[1]);
             fs::remove_all(scratch);
             fs::create_directories(scratch);
-            c.make(odd);
-            if (!fs::exists(fs::symlink_status(odd))) continue;  // no device without root
+            if (!c.make(odd)) continue;  // no device without root
             const auto before = snapshot(scratch);
             const auto run = cli(command);
             EXPECT_EQ(run.status, 1) << run.output;

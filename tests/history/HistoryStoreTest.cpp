@@ -2,13 +2,13 @@
 
 #include "HistoryTestSupport.h"
 #include "app/KeptAsideNotice.h"
+#include "support/OddPath.h"
 #include "support/ReadOnlyPath.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
 
 #include <fstream>
 #include <functional>
@@ -489,38 +489,21 @@ TEST_F(HistoryStoreSetup, LockHeldAtLaunchIsRetriedAtTheNextUse) {
     EXPECT_EQ(store.fetch({}, 5, utc(2026, 3, 14, 11)).size(), 2u);
 }
 
-// What else may sit in the archive's own place. A folder, a FIFO or a device is never opened,
-// re-permissioned or moved (a FIFO once hung the launch): the archive is unavailable and says why.
-TEST_F(HistoryStoreSetup, FoldersFifosAndDevicesInTheArchivePlaceAreLeftAlone) {
+// What else may sit in the archive's own place. A folder, a FIFO, a device or a link is never
+// opened, re-permissioned or moved (a FIFO once hung the launch): the archive is unavailable and
+// says why.
+TEST_F(HistoryStoreSetup, FoldersFifosDevicesAndLinksInTheArchivePlaceAreLeftAlone) {
     fs::create_directories(file.parent_path());
-    struct Case {
-        const char* name;
-        std::function<void()> make;
-    };
-    const std::vector<Case> cases = {
-        {"a folder", [&] { fs::create_directory(file); }},
-        {"a FIFO", [&] { ASSERT_EQ(::mkfifo(file.c_str(), 0644), 0); }},
-        {"a device",
-         [&] {
-             if (::geteuid() == 0) {
-                 ASSERT_EQ(::mknod(file.c_str(), S_IFCHR | 0666, makedev(1, 5)), 0);
-             }
-         }},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
+    for (const auto& odd : oddPaths()) {
+        SCOPED_TRACE(odd.name);
         fs::remove_all(file);
-        c.make();
-        struct stat before {};
-        if (::lstat(file.c_str(), &before) != 0) continue;  // no device without root
+        if (!odd.make(file)) continue;  // no device without root
+        const auto before = OddPath::state(file);
         HistoryStore store(file);
         EXPECT_FALSE(store.isAvailable());
-        EXPECT_EQ(store.setupFailure(), std::string("it is ") + c.name + ", not a history database");
+        EXPECT_TRUE(store.setupFailure().starts_with(std::string("it is ") + odd.name)) << store.setupFailure();
         EXPECT_FALSE(store.insert(draft("lost", utc(2026, 3, 14))));
-        struct stat after {};
-        ASSERT_EQ(::lstat(file.c_str(), &after), 0);
-        EXPECT_EQ(after.st_mode, before.st_mode);
-        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(OddPath::state(file), before);
         EXPECT_EQ(std::distance(fs::directory_iterator(file.parent_path()), fs::directory_iterator()), 1);
     }
 }

@@ -1,5 +1,6 @@
 // The instance guard on real files and a real local socket, in a private temporary folder.
 #include "platform/linux/core/SingleInstance.h"
+#include "support/OddPath.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +9,6 @@
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -17,7 +17,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -126,35 +125,15 @@ TEST_F(SingleInstanceTest, AnythingButALockFileInItsPlaceIsUncertainAndLeftAlone
     fs::create_directories(folder);
     fs::permissions(folder, fs::perms::owner_all);
     const fs::path lock = folder / "vantrel-a.lock";
-    std::ofstream(folder / "notes.txt") << "a file of the user's";
-    struct Case {
-        const char* name;
-        std::function<void()> make;
-    };
-    const std::vector<Case> cases = {
-        {"a folder", [&] { fs::create_directory(lock); }},
-        {"a FIFO", [&] { ASSERT_EQ(::mkfifo(lock.c_str(), 0600), 0); }},
-        {"a symbolic link", [&] { fs::create_symlink("notes.txt", lock); }},
-        {"a device",
-         [&] {
-             if (::geteuid() == 0) {
-                 ASSERT_EQ(::mknod(lock.c_str(), S_IFCHR | 0600, makedev(1, 3)), 0);
-             }
-         }},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
+    for (const auto& odd : testing::oddPaths()) {
+        SCOPED_TRACE(odd.name);
         fs::remove_all(lock);
-        c.make();
-        struct stat before {};
-        if (::lstat(lock.c_str(), &before) != 0) continue;  // no device without root
+        if (!odd.make(lock)) continue;  // no device without root
+        const auto before = testing::OddPath::state(lock);
         SingleInstance launch(folder, "vantrel-a");
         EXPECT_EQ(launch.claim(milliseconds(0)), Outcome::uncertain);
-        EXPECT_EQ(launch.problem(), lock.string() + " is " + c.name + " where the lock file belongs");
-        struct stat after {};
-        ASSERT_EQ(::lstat(lock.c_str(), &after), 0);
-        EXPECT_EQ(after.st_mode, before.st_mode);
-        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(launch.problem(), lock.string() + " is " + odd.name + " where the lock file belongs");
+        EXPECT_EQ(testing::OddPath::state(lock), before);
         EXPECT_FALSE(fs::exists(launch.socketPath()));
     }
 }
