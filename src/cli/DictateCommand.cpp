@@ -121,9 +121,15 @@ int runDictateCommand(const std::vector<std::string>& args) {
     }
 
     const bool keepHistory = historyPath.has_value();
-    const auto databaseFile = keepHistory ? std::filesystem::path(*historyPath)
-                                          : platform::Platform::paths().temporary() /
-                                                ("vantrel-dictate-" + std::to_string(::getpid()) + ".sqlite");
+    std::filesystem::path databaseFile;
+    try {
+        databaseFile = keepHistory ? std::filesystem::path(*historyPath)
+                                   : platform::Platform::paths().temporary() /
+                                         ("vantrel-dictate-" + std::to_string(::getpid()) + ".sqlite");
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "vantrel-cli dictate: no private temporary folder: %s\n", e.what());
+        return 1;
+    }
     int status = 1;
     {
         // A named archive is the user's path: only Vantrel's archive, or a new one, is written there.

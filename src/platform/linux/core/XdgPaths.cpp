@@ -1,7 +1,5 @@
 #include "platform/linux/core/XdgPaths.h"
 
-#include "platform/PrivateFolders.h"
-
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -115,9 +113,10 @@ fs::path XdgPaths::temporary() const {
     if (claimPrivateFolder(wanted)) return wanted;
     // Never a new name per process: a second launch must find the first one's lock, and a sweep
     // its recordings.
+    // The cache folder itself may be made (as XDG asks of its users), never a missing home above it.
     const auto cache = cacheHome();
-    std::error_code ec;
-    if (cache && platform::createPrivateFolders(*cache, ec) && claimPrivateFolder(*cache / kTemporaryFallbackName))
+    if (cache && (::mkdir(cache->c_str(), 0700) == 0 || errno == EEXIST) &&
+        claimPrivateFolder(*cache / kTemporaryFallbackName))
         return *cache / kTemporaryFallbackName;
     throw std::runtime_error(wanted.string() + " is not a private folder of this user, and " +
                              (cache ? (*cache / kTemporaryFallbackName).string() + " cannot be made either"
