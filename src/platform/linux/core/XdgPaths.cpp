@@ -112,8 +112,8 @@ fs::path XdgPaths::temporary() const {
     // Checked on every call: a temp cleaner may remove the folder while we run.
     if (claimPrivateFolder(wanted)) return wanted;
     // Never a new name per process: a second launch must find the first one's lock, and a sweep
-    // its recordings.
-    // The cache folder itself may be made (as XDG asks of its users), never a missing home above it.
+    // its recordings. The cache folder itself may be made (XDG asks that of its users), never a
+    // missing home above it.
     const auto cache = cacheHome();
     if (cache && (::mkdir(cache->c_str(), 0700) == 0 || errno == EEXIST) &&
         claimPrivateFolder(*cache / kTemporaryFallbackName))
