@@ -24,9 +24,9 @@ void HistoryService::installShared(std::shared_ptr<HistoryService> service) {
 HistoryService::HistoryService() : HistoryService(HistoryStore::defaultDatabaseFile()) {}
 
 // The setup runs here, on the constructing thread, before any other thread can reach the service.
-HistoryService::HistoryService(std::optional<std::filesystem::path> databaseFile)
+HistoryService::HistoryService(std::optional<std::filesystem::path> databaseFile, HistoryFileRules rules)
     : dbQueue_(platform::Platform::makeSerialQueue(std::string(kQueueLabel))),
-      store_(std::make_unique<HistoryStore>(std::move(databaseFile))) {
+      store_(std::make_unique<HistoryStore>(std::move(databaseFile), rules)) {
     if (store_->databaseFile()) pending_ = std::make_unique<PendingHistoryFile>(*store_->databaseFile());
 }
 
@@ -37,6 +37,10 @@ HistoryService::~HistoryService() {
 }
 
 bool HistoryService::isAvailable() const { return store_->isAvailable(); }
+
+std::string HistoryService::unavailableReason() const {
+    return dbQueue_->syncResult([this] { return store_->setupFailure(); });
+}
 
 std::optional<std::int64_t> HistoryService::saveEntry(const std::string& originalText,
                                                       const std::optional<std::string>& processedText,
@@ -171,7 +175,8 @@ bool HistoryService::updateOriginalText(std::int64_t entryId, const std::string&
     return dbQueue_->syncResult([&] { return store_->updateOriginalText(entryId, text); });
 }
 
-std::optional<std::vector<std::string>> HistoryService::referencedAudioPaths(const std::vector<std::string>& audioPaths) {
+std::optional<std::vector<std::string>> HistoryService::referencedAudioPaths(
+    const std::vector<std::string>& audioPaths) {
     return dbQueue_->syncResult([&] { return store_->referencedAudioPaths(audioPaths); });
 }
 
@@ -225,7 +230,8 @@ void HistoryService::retentionStep(platform::WallTime cutoff, int days, int remo
         return;
     }
     if (total > 0)
-        Logger::info("Retention: removed " + std::to_string(total) + " entries older than " + std::to_string(days) + " days");
+        Logger::info("Retention: removed " + std::to_string(total) + " entries older than " + std::to_string(days) +
+                     " days");
     if (then) then();
 }
 

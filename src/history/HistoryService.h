@@ -1,6 +1,7 @@
 #pragma once
 
 #include "history/HistoryEntry.h"
+#include "history/HistoryFileRules.h"
 #include "history/HistoryFilter.h"
 #include "platform/DispatchQueue.h"
 
@@ -37,9 +38,10 @@ public:
 
     // An archive at the default location (<Application Support>/Vantrel/history.sqlite).
     HistoryService();
-    // An archive in `databaseFile` (tests, vantrel-cli --db, the benchmark); nothing stands for a
-    // missing Application Support folder: logged, and the archive is unavailable.
-    explicit HistoryService(std::optional<std::filesystem::path> databaseFile);
+    // An archive in `databaseFile` (tests, vantrel-cli --db, the benchmark), used under `rules`;
+    // nothing stands for a missing Application Support folder: logged, and the archive is
+    // unavailable.
+    explicit HistoryService(std::optional<std::filesystem::path> databaseFile, HistoryFileRules rules = {});
     ~HistoryService();
     HistoryService(const HistoryService&) = delete;
     HistoryService& operator=(const HistoryService&) = delete;
@@ -108,6 +110,8 @@ public:
 
     // False when the database could not be set up; every operation then does nothing.
     bool isAvailable() const;
+    // Why the database could not be set up, in words fit for the user; empty when it is available.
+    std::string unavailableReason() const;
     platform::DispatchQueue& dbQueue() const { return *dbQueue_; }
 
 private:
