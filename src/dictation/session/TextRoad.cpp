@@ -8,9 +8,12 @@ PolishOutcome TextRoad::polishAndCheck(const std::string& edited, FocusedFieldKi
                                        const std::function<PolishOutcome()>& polish) {
     PolishOutcome outcome = polish();
     if (isProtected(fieldKind)) return outcome;
-    const SafetyNet::Input in{
-        outcome.text,           outcome.providerId, outcome.forcePreviewReason, edited, checking.autoCorrectHesitations,
-        checking.cleanupContext};
+    const SafetyNet::Input in{.polishedText = outcome.text,
+                              .providerId = outcome.providerId,
+                              .forcePreviewReason = outcome.forcePreviewReason,
+                              .transcript = edited,
+                              .autoCorrectHesitations = checking.autoCorrectHesitations,
+                              .cleanupContext = checking.cleanupContext};
     auto out = SafetyNet::apply(in, SafetyNet::standardChecks());
     outcome.text = std::move(out.text);
     outcome.providerId = std::move(out.providerId);

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string_view>
 
@@ -39,18 +40,16 @@ double HintLanguageModel::hintProbability(double mainProbability, double lifted,
 std::string HintLanguageModel::arpa(const std::vector<Word>& words, const std::vector<Pair>& pairs,
                                     std::size_t mainVocabularySize, double languageWeight) {
     const double lifted = liftedProbability(mainVocabularySize);
-    std::map<std::string_view, bool> hintWords;
+    std::set<std::string_view> hintWords;  // words only their hint makes likely
     for (const auto& w : words)
-        hintWords[w.word] = w.hinted && hintProbability(w.mainProbability, lifted, languageWeight) > 0;
+        if (w.hinted && hintProbability(w.mainProbability, lifted, languageWeight) > 0) hintWords.insert(w.word);
     // What each pair adds where its first word was heard; the first word's back-off leaves the
     // rest to every other word, so the hint model's words after it still sum to one.
     std::vector<std::pair<const Pair*, double>> lifts;
     std::map<std::string, double> following;
     for (const auto& pair : pairs) {
-        const auto first = hintWords.find(pair.first);
-        const double p = first != hintWords.end() && first->second
-                             ? phraseFollowProbability
-                             : hintProbability(pair.mainProbability, lifted, languageWeight);
+        const double p = hintWords.contains(pair.first) ? phraseFollowProbability
+                                                        : hintProbability(pair.mainProbability, lifted, languageWeight);
         if (p <= 0) continue;
         lifts.emplace_back(&pair, p);
         following[pair.first] += p;
