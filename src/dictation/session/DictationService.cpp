@@ -254,6 +254,8 @@ void DictationService::startDictation() {
         // down all the same, and its grab takes every key until it is up.
         deliveries_.setShortcutHeld(true);
         info("Preview popup is waiting for a Paste/Edit/Discard choice; ignoring new dictation start");
+        // Nothing records until the preview is answered: the popup says what it waits for.
+        deps_.surface->remindPreviewWaits();
         return;
     }
     // Until this key is up its grab takes every key: no earlier text may go out meanwhile.

@@ -310,7 +310,8 @@ TEST_F(PasteIntoAnotherApplication, StoppedOwnersNeverHoldTheMainThread) {
 
     std::optional<bool> replaced;
     worst = std::max(worst, blockedDuring([&] {
-                         service->replaceSelection("rewritten", "selected before", [&](PasteResult r, bool deleted) {
+                         service->replaceSelection("rewritten", "selected before", std::nullopt,
+                                                   [&](PasteResult r, bool deleted) {
                              results.push_back(r);
                              replaced = deleted;
                          });
