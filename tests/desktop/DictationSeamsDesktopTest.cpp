@@ -170,7 +170,8 @@ TEST(DictationSeamsDesktop, ADictationIntoXtermLandsAsText) {
 // Dictated into one Tk entry, released, and at once the user activates a second entry and
 // dictates again. The first text goes only into the first entry; when it was still on its way as
 // the second press came, it waited for that key and, its window no longer in front then, stayed on
-// the clipboard, kept in history, and the user was told. Never into the second entry.
+// the clipboard, kept in history, and the user was told; the second text's paste then gives the
+// clipboard back to it. Never into the second entry.
 TEST(DictationSeamsDesktop, ATextGoesOnlyIntoTheWindowItWasSpokenFor) {
     DesktopSession app;
     app.start();
@@ -208,6 +209,8 @@ TEST(DictationSeamsDesktop, ATextGoesOnlyIntoTheWindowItWasSpokenFor) {
                   std::string::npos)
             << log;
         EXPECT_EQ(inFirst, "");
+        // Where the notice says it is, after the second text's paste too.
+        EXPECT_NE(lower(ClipboardOwner::read(app.home())).find("quarterly"), std::string::npos) << log;
         saveScreenshot("seams-text-kept-and-told");
     }
     std::printf("the first text was %s\n", kept ? "kept and told" : "pasted into the first entry");
@@ -285,4 +288,73 @@ TEST(DictationSeamsDesktop, SigtermBeforeThePasteKeysLeavesTheClipboardAndKeepsT
     EXPECT_EQ(app.historyCount(), 1) << log;
     EXPECT_EQ(ClipboardOwner::read(app.home()), "what the user copied");
     EXPECT_EQ(entry.text().find_first_not_of(' '), std::string::npos) << entry.text();
+}
+
+// A dictation into one Tk window; then text selected in a second Tk window (another process of the
+// same program) and Fix Writing chosen in the palette. The rewrite replaces the selection in the
+// second window; the first keeps its text to the last character (no delete key reached it).
+TEST(DictationSeamsDesktop, ARewriteGoesIntoTheWindowWhoseSelectionItRead) {
+    DesktopSession app;
+    app.start();
+    TkEntry first(app.home(), "first");
+    TkEntry second(app.home(), "second");
+    first.focus();
+    const auto wav = DesktopSession::speech(app.home() / "dictated.wav", "the quarterly numbers were strong");
+    DesktopSession::holdKeysWhilePlaying("alt+space", wav);
+    ASSERT_TRUE(app.waitForLog("Dictation session complete", Seconds{30})) << app.log();
+    ASSERT_TRUE(waitFor(Seconds{10}, [&] { return !first.text().empty(); })) << app.log();
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const std::string dictated = first.text();
+
+    second.focus();
+    const std::string typed = "um i think we should uh move the meeting to friday";
+    shellOutput("xdotool type --delay 15 '" + typed + "'");
+    ASSERT_TRUE(waitFor(Seconds{10}, [&] { return second.text() == typed; })) << second.text();
+    shellOutput("xdotool key ctrl+slash");  // Tk's select-all
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    DesktopSession::pressKeys("alt+shift+space");
+    ASSERT_TRUE(app.waitForLog("Read selected text", Seconds{10})) << app.log();
+    ASSERT_TRUE(waitFor(Seconds{10}, [] {
+        return !shellOutput("xdotool search --onlyvisible --name '^Rewrite with Vantrel$'").empty();
+    })) << app.log();
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    DesktopSession::pressKeys("Down");  // the first card: Fix Writing
+    DesktopSession::pressKeys("Return");
+
+    ASSERT_TRUE(app.waitForLog("Palette rewrite replaced selected text: Fix Writing", Seconds{20})) << app.log();
+    ASSERT_TRUE(waitFor(Seconds{10}, [&] { return second.text() != typed; })) << app.log();
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_EQ(second.text(), "I think we should move the meeting to Friday.") << app.log();
+    EXPECT_EQ(first.text(), dictated);
+    EXPECT_EQ(app.quit(), 0);
+}
+
+// The rewrite shortcut pressed as the dictation shortcut comes up (Alt kept down) and held for
+// 1.5 s: its grab would take the paste keys, so the paste waits for it, and the text is in the
+// field. The palette then opens on the last dictation; Escape closes it.
+TEST(DictationSeamsDesktop, TheRewriteShortcutHeldJustAfterTheReleaseLetsTheTextLand) {
+    DesktopSession app;
+    app.start();
+    TkEntry entry(app.home());
+    const auto wav = DesktopSession::speech(app.home() / "held.wav", "please review the quarterly draft");
+    shellOutput("xdotool keydown alt+space");
+    DesktopSession::speak(wav);
+    EXPECT_TRUE(heard(app, 1)) << app.log();
+    shellOutput("xdotool keyup space keydown shift keydown space sleep 1.5 keyup space keyup shift keyup alt");
+
+    ASSERT_TRUE(app.waitForLog("Dictation session complete", Seconds{30})) << app.log();
+    ASSERT_TRUE(waitFor(Seconds{10}, [&] { return lower(entry.text()).find("quarterly") != std::string::npos; }))
+        << entry.text() << "\n" << app.log();
+    const auto log = app.log();
+    EXPECT_EQ(log.find("[ERROR] Paste failed"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Modifier keys still held; sending the keystroke anyway"), std::string::npos) << log;
+    ASSERT_TRUE(waitFor(Seconds{10}, [&] {
+        const auto log = app.log();
+        return log.find("Copying the selection") != std::string::npos ||
+               log.find("Read selected text") != std::string::npos;
+    })) << app.log();
+    DesktopSession::pressKeys("Escape");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(lower(entry.text()).find("quarterly"), lower(entry.text()).rfind("quarterly")) << "pasted once";
+    EXPECT_EQ(app.quit(), 0);
 }

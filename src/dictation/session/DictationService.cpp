@@ -864,8 +864,9 @@ void DictationService::pasteText(const SessionRef& s, const std::string& text, s
     s->heldBack = false;
     std::weak_ptr<DictationService> weak = weak_from_this();
     // The last moment a cancel can take effect: the keys go out once this answers yes. A press
-    // that came after this paste began holds its shortcut, whose grab would take the keys: they
-    // are withdrawn and sent again once that key is up, before anything after them.
+    // that came after this paste began (a dictation, the rewrite or cancel shortcut) holds its
+    // shortcut, whose grab would take the keys: they are withdrawn and sent again once that key
+    // is up, before anything after them.
     auto proceed = [weak, s] {
         auto self = weak.lock();
         s->pasteKeysPending = false;
@@ -879,7 +880,7 @@ void DictationService::pasteText(const SessionRef& s, const std::string& text, s
         if (!self) return;
         s->pasteKeysPending = false;
         if (std::exchange(s->heldBack, false) && !s->cancelledFlag()) {
-            info("A newer press holds its shortcut; the paste goes once its key is up");
+            info("A shortcut of Vantrel's is held; the paste goes once its key is up");
             s->settled = false;
             s->pasteKeysPending = true;  // a cancel still counts until the keys go out
             self->deliveries_.whenDue(s->turn, [weak, s, text, done, intoTarget] {
