@@ -27,9 +27,7 @@ std::string idOrNil(const std::optional<platform::RunningApplication>& app) {
     return app && app->bundleIdentifier ? *app->bundleIdentifier : "nil";
 }
 
-std::string idOrNil(const PaletteRewriter::Target& target) {
-    return target ? idOrNil(target->application) : "nil";
-}
+std::string idOrNil(const PaletteRewriter::Target& target) { return target ? idOrNil(target->application) : "nil"; }
 
 bool isSameApplication(const platform::RunningApplication& a, const platform::RunningApplication& b) {
     if (a.processIdentifier != 0 && b.processIdentifier != 0) return a.processIdentifier == b.processIdentifier;
@@ -198,9 +196,9 @@ void PaletteRewriter::activateTargetAppForPaste(Target target, std::function<voi
         Logger::info("Paste-time activation: frontmostAfter=" + idOrNil(workspace->frontmostApplication()),
                      Category::general);
         if (!inFront)
-            Logger::warning("Paste-time activation: " + id +
-                                " did not come to the front; copying the result instead of pasting",
-                            Category::general);
+            Logger::warning(
+                "Paste-time activation: " + id + " did not come to the front; copying the result instead of pasting",
+                Category::general);
         then(inFront);
     };
     // The window whose selection was read, and no other: another window of the same program (of
@@ -211,11 +209,11 @@ void PaletteRewriter::activateTargetAppForPaste(Target target, std::function<voi
     const auto& app = target->application;
     if (!workspace.activate(app))
         Logger::warning("Paste-time activation: activate returned false for " + idOrNil(target), Category::general);
-    platform::Platform::mainQueue().asyncAfter(
-        platform::Duration(kActivationSettleSeconds), [workspace = deps_.workspace, app, settled = std::move(settled)] {
-            const auto after = workspace->frontmostApplication();
-            settled(after && isSameApplication(*after, app));
-        });
+    platform::Platform::mainQueue().asyncAfter(platform::Duration(kActivationSettleSeconds),
+                                               [workspace = deps_.workspace, app, settled = std::move(settled)] {
+                                                   const auto after = workspace->frontmostApplication();
+                                                   settled(after && isSameApplication(*after, app));
+                                               });
 }
 
 }  // namespace vantrel

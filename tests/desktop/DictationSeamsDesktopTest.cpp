@@ -344,7 +344,8 @@ TEST(DictationSeamsDesktop, TheRewriteShortcutHeldJustAfterTheReleaseLetsTheText
 
     ASSERT_TRUE(app.waitForLog("Dictation session complete", Seconds{30})) << app.log();
     ASSERT_TRUE(waitFor(Seconds{10}, [&] { return lower(entry.text()).find("quarterly") != std::string::npos; }))
-        << entry.text() << "\n" << app.log();
+        << entry.text() << "\n"
+        << app.log();
     const auto log = app.log();
     EXPECT_EQ(log.find("[ERROR] Paste failed"), std::string::npos) << log;
     EXPECT_EQ(log.find("Modifier keys still held; sending the keystroke anyway"), std::string::npos) << log;

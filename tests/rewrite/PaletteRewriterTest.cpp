@@ -355,12 +355,16 @@ TEST(PaletteRewriterClipboard, TheResultGoesIntoTheWindowWhoseSelectionWasReadOr
         std::vector<WindowId> keysInto;
     };
     const Case cases[] = {
-        {"the first window is in front: the second comes back and gets it", Meanwhile::nothing,
-         {"Rewrote: Fix Writing", true}, {kSecond, kSecond}},
+        {"the first window is in front: the second comes back and gets it",
+         Meanwhile::nothing,
+         {"Rewrote: Fix Writing", true},
+         {kSecond, kSecond}},
         {"the window manager does not bring it back", Meanwhile::refusesActivation, {"Rewrote text copied", true}, {}},
         {"the window was closed", Meanwhile::closed, {"Rewrote text copied", true}, {}},
-        {"the user goes back to the first window while the keys wait", Meanwhile::userGoesBack,
-         {"Rewrote text copied", true}, {}},
+        {"the user goes back to the first window while the keys wait",
+         Meanwhile::userGoesBack,
+         {"Rewrote text copied", true},
+         {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -415,4 +419,3 @@ TEST(PaletteRewriterClipboard, TheResultGoesIntoTheWindowWhoseSelectionWasReadOr
 }
 
 }  // namespace
-

@@ -165,8 +165,7 @@ void PreviewPopupView::build() {
     titles->setSpacing(2);
     titles->addWidget(themedLabel(QStringLiteral("Vantrel Preview"), Theme::scaledFont(18, scale_, QFont::DemiBold),
                                   Theme::textPrimary, panel));
-    subtitle_ = themedLabel(qs(kSubtitle), Theme::scaledFont(11, scale_, QFont::Medium),
-                            Theme::textSecondary, panel);
+    subtitle_ = themedLabel(qs(kSubtitle), Theme::scaledFont(11, scale_, QFont::Medium), Theme::textSecondary, panel);
     titles->addWidget(subtitle_);
     header->addLayout(titles);
     header->addStretch(1);

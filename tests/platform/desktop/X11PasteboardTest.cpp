@@ -312,9 +312,9 @@ TEST_F(PasteIntoAnotherApplication, StoppedOwnersNeverHoldTheMainThread) {
     worst = std::max(worst, blockedDuring([&] {
                          service->replaceSelection("rewritten", "selected before", std::nullopt,
                                                    [&](PasteResult r, bool deleted) {
-                             results.push_back(r);
-                             replaced = deleted;
-                         });
+                                                       results.push_back(r);
+                                                       replaced = deleted;
+                                                   });
                      }));
     ASSERT_TRUE(pump([&] { return replaced.has_value() && !service->hasPendingRestore(); }));
     EXPECT_EQ(results, (std::vector<PasteResult>{PasteResult::ok()}));

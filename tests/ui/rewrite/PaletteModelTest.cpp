@@ -234,7 +234,8 @@ TEST_F(PaletteWindowTest, FrameFitsTheFreeAreaOfTheActiveWindowsMonitor) {
 // application would bring another window of the same program.
 TEST_F(PaletteWindowTest, ChoiceHidesThenCallsTheHandlerActivatingNothing) {
     std::vector<std::string> order;
-    window.show({}, {}, [&](RewriteAction) { order.push_back(panel->events.back()); }, nullptr);
+    window.show(
+        {}, {}, [&](RewriteAction) { order.push_back(panel->events.back()); }, nullptr);
     panel->events.clear();
     window.content()->clickAction(RewriteAction::fixWriting);
     EXPECT_EQ(panel->events, (std::vector<std::string>{"out", "alpha 0"}));
@@ -259,7 +260,7 @@ TEST_F(PaletteWindowTest, StaleFadeCompletionLeavesTheNewShowingOpen) {
     window.show({}, {}, nullptr, nullptr);
     EXPECT_FALSE(window.handleKey(PaletteKey::activate)) << "no card focused";
     EXPECT_TRUE(window.handleKey(PaletteKey::escape));  // fade out
-    window.show({}, {}, nullptr, nullptr);  // the shortcut again within the fade
+    window.show({}, {}, nullptr, nullptr);              // the shortcut again within the fade
     panel->events.clear();
     panel->pendingFades.front()();
     EXPECT_TRUE(panel->events.empty());

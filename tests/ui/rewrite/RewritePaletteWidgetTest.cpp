@@ -46,7 +46,8 @@ TEST_F(RewritePaletteWidgetTest, RendersAtItsSizeWithAccessibleCards) {
     RewritePaletteWindow window(workspace);
     window.setMonitors([] { return oneMonitor({0, 0, 1920, 1080}, {0, 0, 1920, 1080}); });
     std::vector<std::string> chosen;
-    window.show({}, twoModes(), [&](RewriteAction a) { chosen.emplace_back(rawValue(a)); }, nullptr);
+    window.show(
+        {}, twoModes(), [&](RewriteAction a) { chosen.emplace_back(rawValue(a)); }, nullptr);
     ASSERT_TRUE(window.content());
     // The design's 540 x 788, taller by what the titles that wrap at their one size take.
     EXPECT_EQ(window.content()->panelRect().width(), 540);
@@ -72,9 +73,9 @@ TEST_F(RewritePaletteWidgetTest, RendersAtItsSizeWithAccessibleCards) {
 
 TEST_F(RewritePaletteWidgetTest, FewActionsExtraLargeTextAndEscape) {
     RewritePaletteWindow window(workspace);
-    window.show({"make_longer", "sound_professional", "sound_friendly", "sound_confident", "bullet_points",
-                 "key_takeaways"},
-                {}, nullptr, nullptr, FontSizeScale::extraLarge);
+    window.show(
+        {"make_longer", "sound_professional", "sound_friendly", "sound_confident", "bullet_points", "key_takeaways"},
+        {}, nullptr, nullptr, FontSizeScale::extraLarge);
     EXPECT_EQ(window.content()->panelRect().width(), 540);
     EXPECT_GT(window.content()->panelRect().height(), 340) << "grown for the large text, not clipped";
     EXPECT_TRUE(window.grab().save(vantrel::testing::screenshotPath("rewrite-palette-extra-large.png")));
