@@ -310,34 +310,47 @@ TEST_F(PaletteRewriterTest, ActivationWaitsOnlyForATarget) {
     EXPECT_EQ(result, (PaletteResult{"Rewrote: Fix Writing", true}));
 }
 
+// The palette over the real clipboard service and the in-memory desktop, with a model that
+// answers kAnswer.
+struct RealClipboard {
+    memory::MemoryPlatform platform;
+    std::shared_ptr<memory::MemoryPasteboard> pasteboard = std::make_shared<memory::MemoryPasteboard>();
+    std::shared_ptr<memory::RecordingKeyEvents> keys = std::make_shared<memory::RecordingKeyEvents>();
+    std::shared_ptr<memory::SettableWorkspace> workspace = std::make_shared<memory::SettableWorkspace>(platform.loop);
+    std::shared_ptr<memory::SettableAccessibility> accessibility = std::make_shared<memory::SettableAccessibility>();
+    std::shared_ptr<PaletteRewriter> palette;
+
+    RealClipboard() {
+        Platform::update([&](Services& s) {
+            s.pasteboard = pasteboard;
+            s.keyEvents = keys;
+            s.workspace = workspace;
+            s.accessibility = accessibility;
+        });
+        pasteboard->putContentFromAnotherApp(memory::textContent("user's clipboard"));
+        auto local = std::make_shared<FakeLocalModel>();
+        local->available = true;
+        local->answer = kAnswer;
+        auto service = RewriteService::make({nullptr, local, nullptr, [] { return AppSettings{}; }, nullptr, nullptr});
+        palette = PaletteRewriter::make({service, makeRewriteClipboard(ClipboardService::make()), workspace, nullptr});
+    }
+    std::optional<PaletteResult> fixWriting(PaletteRewriter::Target target) {
+        std::optional<PaletteResult> result;
+        palette->paletteRewrite(RewriteAction::fixWriting, std::string(kSelection), std::move(target),
+                                [&](PaletteResult r) { result = r; });
+        platform.loop->advance(Duration{3});
+        return result;
+    }
+};
+
 // With the real clipboard service: a replacement refused for want of the accessibility
 // permission ends in a copy that its pending restore never overwrites.
 TEST(PaletteRewriterClipboard, FallbackCopyOutlivesTheRestore) {
-    memory::MemoryPlatform platform;
-    auto pasteboard = std::make_shared<memory::MemoryPasteboard>();
-    auto keys = std::make_shared<memory::RecordingKeyEvents>();
-    auto workspace = std::make_shared<memory::SettableWorkspace>(platform.loop);
-    auto accessibility = std::make_shared<memory::SettableAccessibility>();
-    Platform::update([&](Services& s) {
-        s.pasteboard = pasteboard;
-        s.keyEvents = keys;
-        s.workspace = workspace;
-        s.accessibility = accessibility;
-    });
-    accessibility->setTrusted(false);
-    pasteboard->putContentFromAnotherApp(memory::textContent("user's clipboard"));
-    auto local = std::make_shared<FakeLocalModel>();
-    local->available = true;
-    local->answer = kAnswer;
-    auto service = RewriteService::make({nullptr, local, nullptr, [] { return AppSettings{}; }, nullptr, nullptr});
-    auto palette = PaletteRewriter::make({service, makeRewriteClipboard(ClipboardService::make()), workspace, nullptr});
-    std::optional<PaletteResult> result;
-    palette->paletteRewrite(RewriteAction::fixWriting, std::string(kSelection), kEditor,
-                            [&](PaletteResult r) { result = r; });
-    platform.loop->advance(Duration{2});
-    EXPECT_EQ(result, (PaletteResult{"Rewrote text copied", true}));
-    EXPECT_EQ(pasteboard->string(), kAnswer);
-    EXPECT_TRUE(platform.log->contains(
+    RealClipboard desktop;
+    desktop.accessibility->setTrusted(false);
+    EXPECT_EQ(desktop.fixWriting(kEditor), (PaletteResult{"Rewrote text copied", true}));
+    EXPECT_EQ(desktop.pasteboard->string(), kAnswer);
+    EXPECT_TRUE(desktop.platform.log->contains(
         "[ERROR] Failed to replace selected text from palette: Accessibility permission required to paste"));
 }
 
@@ -368,23 +381,15 @@ TEST(PaletteRewriterClipboard, TheResultGoesIntoTheWindowWhoseSelectionWasReadOr
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        memory::MemoryPlatform platform;
-        auto pasteboard = std::make_shared<memory::MemoryPasteboard>();
-        auto keys = std::make_shared<memory::RecordingKeyEvents>();
-        auto workspace = std::make_shared<memory::SettableWorkspace>(platform.loop);
-        auto accessibility = std::make_shared<memory::SettableAccessibility>();
-        Platform::update([&](Services& s) {
-            s.pasteboard = pasteboard;
-            s.keyEvents = keys;
-            s.workspace = workspace;
-            s.accessibility = accessibility;
-        });
+        RealClipboard desktop;
+        auto& workspace = desktop.workspace;
+        auto& keys = desktop.keys;
+        auto& pasteboard = desktop.pasteboard;
         const RunningApplication tk{"Tk", "Tk", 0, false};  // Tk names no process
         workspace->setFrontmost(tk);
         workspace->addWindow(kFirst, {0, 0, 400, 100});
         workspace->addWindow(kSecond, {0, 200, 400, 100});
         workspace->setActiveWindow(kFirst);
-        pasteboard->putContentFromAnotherApp(memory::textContent("user's clipboard"));
         pasteboard->setSelectedText(std::string(kSelection));  // held by the second window
         std::vector<WindowId> keysInto;
         keys->setOnPost([&](const memory::RecordingKeyEvents::Posted&) {
@@ -396,22 +401,12 @@ TEST(PaletteRewriterClipboard, TheResultGoesIntoTheWindowWhoseSelectionWasReadOr
         if (c.meanwhile == Meanwhile::closed) workspace->removeWindow(kSecond);
         if (c.meanwhile == Meanwhile::userGoesBack) {
             keys->setHeldModifiers(ModifierFlag::option | ModifierFlag::shift);
-            platform.loop->asyncAfter(Duration{0.3}, [&] {
+            desktop.platform.loop->asyncAfter(Duration{0.3}, [&] {
                 workspace->setActiveWindow(kFirst);
                 keys->setHeldModifiers(0);
             });
         }
-        auto local = std::make_shared<FakeLocalModel>();
-        local->available = true;
-        local->answer = kAnswer;
-        auto service = RewriteService::make({nullptr, local, nullptr, [] { return AppSettings{}; }, nullptr, nullptr});
-        auto palette =
-            PaletteRewriter::make({service, makeRewriteClipboard(ClipboardService::make()), workspace, nullptr});
-        std::optional<PaletteResult> result;
-        palette->paletteRewrite(RewriteAction::fixWriting, std::string(kSelection), PaletteTarget{tk, kSecond},
-                                [&](PaletteResult r) { result = r; });
-        platform.loop->advance(Duration{3});
-        EXPECT_EQ(result, c.result);
+        EXPECT_EQ(desktop.fixWriting(PaletteTarget{tk, kSecond}), c.result);
         EXPECT_EQ(keysInto, c.keysInto) << "the delete key and the paste, only into the second window";
         EXPECT_EQ(pasteboard->string(), c.result.message == "Rewrote text copied" ? kAnswer : "user's clipboard");
         EXPECT_TRUE(workspace->activations().empty()) << "never activated by program";
