@@ -1,5 +1,6 @@
 // The recording overlay and the preview popup in build/vantrel, over a text field of another
 // program: the overlay never takes the keyboard from it, and the preview's Return pastes into it.
+#include "AccessibleTree.h"
 #include "DesktopSession.h"
 
 #include <gtest/gtest.h>
@@ -101,6 +102,9 @@ private:
 // While the preview waits, a press of the dictation shortcut records nothing; the popup says what
 // it waits for. Its Return then pastes into the Tk window dictated into, not the program's first.
 TEST(FloatingPanelsDesktop, PreviewPastesIntoTheTkWindowDictatedIntoNotItsFirstWindow) {
+    // What the popup says is read from its accessibility tree.
+    ::setenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1", 1);  // the application inherits it
+    atspi_init();
     DesktopSession::Options options;
     options.settings["previewBeforePaste"] = true;
     DesktopSession app(options);
@@ -115,7 +119,12 @@ TEST(FloatingPanelsDesktop, PreviewPastesIntoTheTkWindowDictatedIntoNotItsFirstW
     // The shortcut held 1.3 s while the preview waits records nothing, and the popup says why.
     run("xdotool keydown alt+space sleep 1.3 keyup alt+space");
     ASSERT_TRUE(app.waitForLog("ignoring new dictation start", Seconds{5})) << app.log();
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_TRUE(accessible::waitFor(
+        [] {
+            return accessible::showsText(accessible::vantrelApplication(),
+                                         "Not recording: press Return, E or Esc first");
+        },
+        Seconds{5}));
     saveScreenshot("preview-waits-for-its-keys", "Vantrel preview");
     EXPECT_TRUE(visibleWindow("Vantrel preview"));
     ASSERT_TRUE(waitFor([] { return activeWindowName() == "Vantrel preview"; }, Seconds{3}));
