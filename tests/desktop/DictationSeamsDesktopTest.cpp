@@ -252,7 +252,8 @@ TEST(DictationSeamsDesktop, TheRewriteChordJustAfterTheReleaseLetsTheTextLand) {
 
         ASSERT_TRUE(waitFor(Seconds{30}, [&] { return count(app.log(), "Dictation session complete") >= n; }))
             << app.log();
-        ASSERT_TRUE(waitFor(Seconds{10}, [&] { return count(lower(entry.text()), "quarterly") >= n; }))
+        // Counted by a word the recogniser never mishears here ("quarterly" it now and then does).
+        ASSERT_TRUE(waitFor(Seconds{10}, [&] { return count(lower(entry.text()), "review") >= n; }))
             << entry.text() << "\n"
             << app.log();
         ASSERT_TRUE(waitFor(Seconds{10}, [&] { return copies() >= n; })) << app.log();
@@ -266,7 +267,7 @@ TEST(DictationSeamsDesktop, TheRewriteChordJustAfterTheReleaseLetsTheTextLand) {
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
     }
     const auto log = app.log();
-    EXPECT_EQ(count(lower(entry.text()), "quarterly"), 2u) << entry.text();
+    EXPECT_EQ(count(lower(entry.text()), "review"), 2u) << entry.text();
     EXPECT_EQ(log.find("[ERROR] Paste failed"), std::string::npos) << log;
     EXPECT_EQ(log.find("Modifier keys still held; sending the keystroke anyway"), std::string::npos) << log;
     EXPECT_EQ(app.quit(), 0);
