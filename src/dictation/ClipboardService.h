@@ -98,8 +98,8 @@ public:
     // records: its shortcut's keys are down) or when the clipboard's content could not be kept.
     void readSelectedText(std::function<void(SelectedText)> done, bool sendKeys = true);
     // At quit: every operation under way stops before its keys, and the clipboard gets back now
-    // what pastes and copies took from it (the user's own content, not a dictated text, is what
-    // outlives the process). Nothing is written or sent afterwards.
+    // what pastes and copies took from it (the user's own content, or a text left there for them;
+    // never a text on its way into a field). Nothing is written or sent afterwards.
     void relinquish();
 
     // The clipboard text found just before the latest paste or copy (the user's, for overlapping
