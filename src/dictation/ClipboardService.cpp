@@ -50,6 +50,8 @@ struct ClipboardService::Operation {
     // Whether the focused element takes text; nothing when accessibility could not tell.
     std::optional<bool> editableTarget;
     PasteboardContent savedForSelection;
+    bool savedKept = false;  // what the selection read saved is a text left for the user
+    std::string text;        // what this paste wrote, once written
     // A replacement: the selection to delete before the paste, and whether it was.
     std::optional<std::string> replacing;
     std::shared_ptr<bool> selectionDeleted;
@@ -96,10 +98,14 @@ void ClipboardService::complete(const std::shared_ptr<Operation>& op, PasteResul
     if (op->done) Platform::mainQueue().async([done = op->done, result] { done(result); });
 }
 
-PasteboardContent ClipboardService::adoptPending() {
+ClipboardService::Replaced ClipboardService::adoptPending() {
     if (pending_->timer) pending_->timer->cancel();
     pending_->timer.reset();
-    return pending_->original;
+    return {pending_->original, pending_->original.text(), true, pending_->kept};
+}
+
+void ClipboardService::keep(PasteboardContent content, platform::Pasteboard& pasteboard) {
+    kept_ = Kept{std::move(content), pasteboard.changeCount()};
 }
 
 template <typename Result>
@@ -117,7 +123,7 @@ void ClipboardService::offMainThread(std::function<Result(platform::Pasteboard&)
 }
 
 void ClipboardService::readReplaced(bool whole, std::function<void(Replaced)> then) {
-    if (pending_) return then({adoptPending(), pending_->original.text()});
+    if (pending_) return then(adoptPending());
     std::weak_ptr<ClipboardService> weak = weak_from_this();
     offMainThread<Replaced>(
         [whole](platform::Pasteboard& pasteboard) {
@@ -139,7 +145,7 @@ void ClipboardService::readReplaced(bool whole, std::function<void(Replaced)> th
             if (!self) return;
             // A paste that began while this read was out holds the clipboard now: what the user
             // had is the content it saved.
-            if (self->pending_) read = {self->adoptPending(), self->pending_->original.text()};
+            if (self->pending_) read = self->adoptPending();
             then(std::move(read));
         });
 }
@@ -197,7 +203,14 @@ void ClipboardService::writeAndPaste(std::shared_ptr<Operation> op, const std::s
     auto* pasteboard = Platform::current().pasteboard.get();
     if (!pasteboard) return complete(op, PasteResult::failed(PasteError::clipboardCopyFailed));
     if (relinquished_) return complete(op, PasteResult::failed(PasteError::cancelled));
-    const auto& original = replaced.original;
+    auto original = std::move(replaced.original);
+    bool kept = replaced.kept;
+    // A text left for the user is what the clipboard holds for them: it comes back after this
+    // paste whatever the setting, so the notice that sent them there stays true.
+    if (holdsKeptText(*pasteboard)) {
+        original = kept_->content;
+        kept = true;
+    }
     previousClipboardContent_ = replaced.text;
 
     if (handling == ClipboardHandling::clearBeforePaste) pasteboard->clear();
@@ -213,10 +226,11 @@ void ClipboardService::writeAndPaste(std::shared_ptr<Operation> op, const std::s
         return complete(op, PasteResult::failed(PasteError::clipboardCopyFailed));
     }
     op->changeCount = pasteboard->changeCount();
+    op->text = text;
     // With nothing saved there is nothing to put back and the text stays (except a secret, which
     // leaves an empty clipboard behind).
     if (original && (!original->isEmpty() || op->secret))
-        pending_ = PendingRestore{*original, op->changeCount, op.get(), nullptr};
+        pending_ = PendingRestore{std::move(*original), op->changeCount, op.get(), nullptr, kept};
     else
         pending_.reset();
 
@@ -305,31 +319,33 @@ void ClipboardService::giveBackSelection(const Operation* owner) {
 }
 
 void ClipboardService::pasteRestoringClipboard(const std::string& text, Completion done) {
-    pasteOver(text, std::move(done), std::nullopt, nullptr);
+    pasteOver(text, std::move(done), std::nullopt, nullptr, std::nullopt);
 }
 
 void ClipboardService::pasteOver(const std::string& text, Completion done, std::optional<std::string> replacing,
-                                 std::shared_ptr<bool> selectionDeleted) {
+                                 std::shared_ptr<bool> selectionDeleted, std::optional<platform::WindowId> window) {
     auto op = std::make_shared<Operation>();
     op->kind = Operation::Kind::pasteRestoring;
     op->done = std::move(done);
     op->replacing = std::move(replacing);
     op->selectionDeleted = std::move(selectionDeleted);
+    op->targetWindow = window;
     if (!Platform::current().pasteboard) return complete(op, PasteResult::failed(PasteError::clipboardCopyFailed));
     std::weak_ptr<ClipboardService> weak = weak_from_this();
     readReplaced(true, [weak, op, text](Replaced replaced) {
-        if (auto self = weak.lock()) self->overwrite(op, text, std::move(*replaced.original));
+        if (auto self = weak.lock()) self->overwrite(op, text, std::move(replaced));
     });
 }
 
-void ClipboardService::overwrite(std::shared_ptr<Operation> op, const std::string& text, PasteboardContent original) {
+void ClipboardService::overwrite(std::shared_ptr<Operation> op, const std::string& text, Replaced replaced) {
     if (relinquished_) return complete(op, PasteResult::failed(PasteError::cancelled));
     auto* pasteboard = Platform::current().pasteboard.get();
+    const bool kept = replaced.kept || holdsKeptText(*pasteboard);
     pasteboard->setContents(textContent(text, false));
     noteOwnChange(*pasteboard);
     op->changeCount = pasteboard->changeCount();
     // Always put back what was there, even nothing.
-    pending_ = PendingRestore{std::move(original), op->changeCount, op.get(), nullptr};
+    pending_ = PendingRestore{std::move(*replaced.original), op->changeCount, op.get(), nullptr, kept};
 
     if (!hasAccessibilityPermission()) {
         complete(op, PasteResult::failed(PasteError::noAccessibilityPermission));
@@ -338,11 +354,12 @@ void ClipboardService::overwrite(std::shared_ptr<Operation> op, const std::strin
     sendPasteChord(op, text);
 }
 
-void ClipboardService::replaceSelection(const std::string& text, const std::string& selected, ReplaceCompletion done) {
+void ClipboardService::replaceSelection(const std::string& text, const std::string& selected,
+                                        std::optional<platform::WindowId> window, ReplaceCompletion done) {
     auto deleted = std::make_shared<bool>(false);
     pasteOver(
         text, [done = std::move(done), deleted](PasteResult result) { done(result, result.success && *deleted); },
-        selected, deleted);
+        selected, deleted, window);
 }
 
 void ClipboardService::deleteSelectionIfStillThere(const std::shared_ptr<Operation>& op,
@@ -383,6 +400,7 @@ void ClipboardService::copyOnly(const std::string& text, bool secret, std::funct
         pasteboard->clear();
         const bool copied = pasteboard->setContents(textContent(text, secret));
         self->noteOwnChange(*pasteboard);
+        if (copied && !secret) self->keep(textContent(text, false), *pasteboard);
         then(copied);
     });
 }
@@ -415,7 +433,7 @@ void ClipboardService::readSelectedText(std::function<void(SelectedText)> done, 
             Logger::warning("The clipboard's owner does not answer; reading the selection without copying it");
             return self->readSelectionWithoutKeys(std::move(op->selectionDone));
         }
-        self->startCopy(op, std::move(*replaced.original));
+        self->startCopy(op, std::move(*replaced.original), replaced.kept);
     });
 }
 
@@ -436,11 +454,12 @@ void ClipboardService::readSelectionWithoutKeys(std::function<void(SelectedText)
         });
 }
 
-void ClipboardService::startCopy(std::shared_ptr<Operation> op, PasteboardContent original) {
+void ClipboardService::startCopy(std::shared_ptr<Operation> op, PasteboardContent original, bool kept) {
     auto* pasteboard = Platform::current().pasteboard.get();
     if (relinquished_) return Platform::mainQueue().async([done = op->selectionDone] { done({}); });
     // This operation puts the user's content back itself.
     op->savedForSelection = std::move(original);
+    op->savedKept = kept || holdsKeptText(*pasteboard);
     copying_ = op;
     pending_.reset();
     pasteboard->clear();
@@ -515,7 +534,10 @@ void ClipboardService::watchDelivery(std::shared_ptr<Operation> op) {
         return scheduleSelectionGiveBack(op);
     }
     if (pasteboard->readCount() > op->readBaseline) return finishPaste(op, true);
-    if (elapsed >= kDeliveryDeadline.count()) return finishPaste(op, op->editableTarget.value_or(false));
+    // Keys sent while a key was still down went to that key's grab (or reached the application
+    // with its modifier added): without a fetch nothing says they pasted anything.
+    if (elapsed >= kDeliveryDeadline.count())
+        return finishPaste(op, !op->keysWaitGaveUp && op->editableTarget.value_or(false));
     std::weak_ptr<ClipboardService> weak = weak_from_this();
     Platform::mainQueue().asyncAfter(kPollInterval, [weak, op] {
         if (auto self = weak.lock()) self->watchDelivery(op);
@@ -561,6 +583,7 @@ void ClipboardService::finishSelection(std::shared_ptr<Operation> op, platform::
     else
         pasteboard->setContents(op->savedForSelection);
     noteOwnChange(*pasteboard);
+    if (op->savedKept && !op->savedForSelection.isEmpty()) keep(op->savedForSelection, *pasteboard);
     SelectedText result{std::nullopt, !copied.answered};
     if (copied.text && !copied.text->empty()) {
         // The log is published as it is written: it gets the size of the selection, never its words
@@ -597,6 +620,11 @@ void ClipboardService::leaveOrGiveBack(const std::shared_ptr<Operation>& op) {
     }
     if (pending_ && pending_->owner == op.get()) pending_.reset();
     if (pendingSelection_ && pendingSelection_->owner == op.get()) pendingSelection_.reset();
+    // The user is now told the text is on the clipboard: from here on it counts as what the
+    // clipboard holds for them, in place of what it held before.
+    if (const auto pasteboard = Platform::current().pasteboard;
+        pasteboard && !op->text.empty() && pasteboard->changeCount() == op->changeCount)
+        keep(textContent(op->text, false), *pasteboard);
 }
 
 void ClipboardService::scheduleSelectionGiveBack(const std::shared_ptr<Operation>& op) {
@@ -629,6 +657,7 @@ void ClipboardService::restoreNow(const Operation* owner) {
     else
         pasteboard->setContents(restore.original);
     noteOwnChange(*pasteboard);
+    if (restore.kept) keep(std::move(restore.original), *pasteboard);
 }
 
 void ClipboardService::relinquish() {

@@ -234,10 +234,13 @@ int main(int argc, char** argv) {
     };
     features.rewritePalette = [](CompositionRoot& root) {
         // Read on the rewrite worker too: the published snapshot, never the main thread's copy.
-        return ui::makeRewritePaletteOpener(root.rewriteMemory, [state = std::weak_ptr<AppState>(root.appState)] {
-            const auto s = state.lock();
-            return s ? *s->settingsSnapshot() : AppSettings{};
-        });
+        return ui::makeRewritePaletteOpener(
+            root.rewriteMemory,
+            [state = std::weak_ptr<AppState>(root.appState)] {
+                const auto s = state.lock();
+                return s ? *s->settingsSnapshot() : AppSettings{};
+            },
+            root.clipboard, root.deliveryTurn());
     };
 
     // A later launch brings this one forward. It may ask before the launch below has finished:

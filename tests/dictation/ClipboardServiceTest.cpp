@@ -212,6 +212,77 @@ TEST_F(ClipboardServiceTest, UnknownTargetThatDidNotFetchIsAFailureEvenWhenAcces
     EXPECT_EQ(accessibility->askedProcess(), -1);
 }
 
+// Keys that went out while a key was still down (the wait for it gave up) went to that key's grab:
+// an editable field is no evidence then, only the target fetching the text is.
+TEST_F(ClipboardServiceTest, KeysSentWhileAKeyWasStillDownCountOnlyWhenFetched) {
+    struct Case {
+        const char* name;
+        double keysDownFor;
+        bool fetches;
+        PasteResult result;
+    };
+    const Case cases[] = {
+        {"keys up in time, nothing fetched", 0.5, false, PasteResult::ok()},
+        {"keys down past the wait, nothing fetched", 1.5, false, PasteResult::failed(PasteError::pasteNotReceived)},
+        {"keys down past the wait, fetched", 1.5, true, PasteResult::ok()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        pasteboard->putContentFromAnotherApp(textContent("A"));
+        targetReadsAfter = c.fetches ? std::optional(0.05) : std::nullopt;
+        keys->setOtherKeyDown(true);
+        platform.loop->asyncAfter(Duration{c.keysDownFor}, [this] { keys->setOtherKeyDown(false); });
+        results.clear();
+        service->paste("B", ClipboardHandling::preserveContent, record(), pasteOptions(false, true));
+        platform.loop->advance(Duration{4});
+        EXPECT_EQ(results, std::vector<PasteResult>{c.result});
+        EXPECT_EQ(pasteboard->string(), c.result.success ? "A" : "B") << "a paste that did not arrive leaves the text";
+    }
+}
+
+// A text left on the clipboard for the user (its window gone from the front, or copied for a manual
+// paste) is what the clipboard holds for them: pastes after it put it back whatever the setting,
+// and so does a selection read. Once someone else copies, the setting decides again.
+TEST_F(ClipboardServiceTest, AKeptTextIsWhatLaterPastesGiveBack) {
+    constexpr WindowId editor = 0x100, chat = 0x200;
+    workspace->addWindow(editor, {0, 0, 100, 100});
+    workspace->addWindow(chat, {100, 0, 100, 100});
+    for (const bool copied : {true, false}) {
+        SCOPED_TRACE(copied ? "copied for a manual paste" : "its window left the front");
+        workspace->setActiveWindow(chat);
+        pasteboard->putContentFromAnotherApp(textAndImage("the user's own"));
+        results.clear();
+        if (copied) {
+            service->copyForManualPaste("kept", record());
+        } else {
+            auto options = pasteOptions(false, true);
+            options.targetWindow = editor;
+            service->paste("kept", ClipboardHandling::preserveContent, record(), options);
+        }
+        platform.loop->advance(Duration{1});
+        ASSERT_EQ(results.size(), 1u);
+        EXPECT_EQ(pasteboard->contents(), textContent("kept")) << "in place of the user's own content";
+        for (const auto handling : {ClipboardHandling::dontModify, ClipboardHandling::clearBeforePaste}) {
+            service->paste("B", handling, record(), pasteOptions(false, true));
+            platform.loop->advance(Duration{1});
+            EXPECT_EQ(results.back(), PasteResult::ok());
+            EXPECT_EQ(pasteboard->contents(), textContent("kept"));
+        }
+        std::optional<SelectedText> read;
+        service->readSelectedText([&](SelectedText s) { read = s; });
+        platform.loop->advance(Duration{1});
+        ASSERT_TRUE(read);
+        service->paste("C", ClipboardHandling::dontModify, record(), pasteOptions(false, true));
+        platform.loop->advance(Duration{1});
+        EXPECT_EQ(pasteboard->contents(), textContent("kept")) << "still kept after the selection read";
+
+        pasteboard->putContentFromAnotherApp(textContent("copied later"));
+        service->paste("D", ClipboardHandling::dontModify, record(), pasteOptions(false, true));
+        platform.loop->advance(Duration{1});
+        EXPECT_EQ(pasteboard->string(), "D");
+    }
+}
+
 TEST_F(ClipboardServiceTest, OverlappingPastesRestoreTheUsersOriginal) {
     pasteboard->putContentFromAnotherApp(textAndImage("A"));
     service->paste("B", ClipboardHandling::preserveContent, record());
@@ -359,7 +430,7 @@ TEST_F(ClipboardServiceTest, ReplaceSelectionDeletesTheSelectionOnlyWhenItIsStil
         keys->setHeldModifiers(ModifierFlag::option | ModifierFlag::shift);  // the shortcut, still held
         platform.loop->asyncAfter(Duration{0.1}, [this] { keys->setHeldModifiers(0); });
         std::vector<std::pair<PasteResult, bool>> outcomes;
-        service->replaceSelection("We ship on Friday.", selected,
+        service->replaceSelection("We ship on Friday.", selected, std::nullopt,
                                   [&](PasteResult result, bool replaced) { outcomes.emplace_back(result, replaced); });
         platform.loop->advance(Duration{3});
         EXPECT_EQ(keys->posted(), r.keys);

@@ -7,7 +7,7 @@ namespace vantrel {
 std::optional<RewritePaletteRequest> RewritePaletteRequest::decide(
     const std::optional<platform::RunningApplication>& front, const std::optional<std::string>& selection,
     const std::string& lastPolishedText, const AppSettings& settings, std::string_view ownApplicationId,
-    bool selectionUnreadable) {
+    bool selectionUnreadable, std::optional<platform::WindowId> window) {
     std::optional<std::string> selected;
     if (selection) {
         auto text = text::trimmed(*selection);
@@ -27,7 +27,10 @@ std::optional<RewritePaletteRequest> RewritePaletteRequest::decide(
     request.hiddenActions = settings.paletteHiddenRewriteActions;
     // A missing front application counts as this one: there is nothing to rewrite in.
     const auto frontId = front ? front->bundleIdentifier : std::nullopt;
-    if (front && frontId != std::optional<std::string>(std::string(ownApplicationId))) request.target = front;
+    if (front && frontId != std::optional<std::string>(std::string(ownApplicationId))) {
+        request.target = front;
+        request.targetWindow = window;
+    }
     return request;
 }
 

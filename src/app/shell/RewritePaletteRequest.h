@@ -23,13 +23,17 @@ struct RewritePaletteRequest {
     std::vector<std::string> hiddenActions;
     // The application to rewrite in; none when it was this application or there was none.
     std::optional<platform::RunningApplication> target;
+    // Its window whose selection was read (the one in front when it was read), when the desktop
+    // said; only with a target.
+    std::optional<platform::WindowId> targetWindow;
 
     // Nothing when there is no text at all (no selection, nothing dictated yet) and nothing to say.
     static std::optional<RewritePaletteRequest> decide(const std::optional<platform::RunningApplication>& front,
                                                        const std::optional<std::string>& selection,
                                                        const std::string& lastPolishedText, const AppSettings& settings,
                                                        std::string_view ownApplicationId,
-                                                       bool selectionUnreadable = false);
+                                                       bool selectionUnreadable = false,
+                                                       std::optional<platform::WindowId> window = std::nullopt);
 };
 
 }  // namespace vantrel

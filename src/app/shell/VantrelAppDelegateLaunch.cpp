@@ -184,6 +184,7 @@ void VantrelAppDelegate::wireShortcutCallbacks() {
     shortcuts->onStartRecording = services_.startDictation;
     shortcuts->onStopAndTranscribe = services_.stopDictation;
     shortcuts->onCancel = services_.cancelDictation;
+    shortcuts->onOtherShortcutDown = services_.otherShortcutHeld;
     shortcuts->onRewrite = [this, alive = std::weak_ptr<int>(lifetime_)] {
         if (alive.lock()) showRewritePalette();
     };
@@ -302,8 +303,8 @@ void VantrelAppDelegate::showRewritePalette() {
         if (!alive.lock()) return;
         const std::string last = services_.lastPolishedText ? services_.lastPolishedText() : std::string();
         const auto settings = services_.appState ? services_.appState->settings() : AppSettings{};
-        const auto request = RewritePaletteRequest::decide(front, selection.text, last, settings,
-                                                           deps_.ownApplicationId, selection.unreadable);
+        const auto request = RewritePaletteRequest::decide(
+            front, selection.text, last, settings, deps_.ownApplicationId, selection.unreadable, selection.window);
         // A selection that could not be read still reaches the palette, which says so.
         if (selection.unreadable) Logger::warning("Rewrite palette: the selection could not be read");
         if (!request) {

@@ -255,6 +255,8 @@ void DictationService::startDictation() {
         // down all the same, and its grab takes every key until it is up.
         deliveries_.setShortcutHeld(true);
         info("Preview popup is waiting for a Paste/Edit/Discard choice; ignoring new dictation start");
+        // Nothing records until the preview is answered: the popup says what it waits for.
+        deps_.surface->remindPreviewWaits();
         return;
     }
     // Until this key is up its grab takes every key: no earlier text may go out meanwhile.
@@ -854,8 +856,9 @@ void DictationService::pasteText(const SessionRef& s, const std::string& text, s
     s->heldBack = false;
     std::weak_ptr<DictationService> weak = weak_from_this();
     // The last moment a cancel can take effect: the keys go out once this answers yes. A press
-    // that came after this paste began holds its shortcut, whose grab would take the keys: they
-    // are withdrawn and sent again once that key is up, before anything after them.
+    // that came after this paste began (a dictation, the rewrite or cancel shortcut) holds its
+    // shortcut, whose grab would take the keys: they are withdrawn and sent again once that key
+    // is up, before anything after them.
     auto proceed = [weak, s] {
         auto self = weak.lock();
         s->pasteKeysPending = false;
@@ -869,7 +872,7 @@ void DictationService::pasteText(const SessionRef& s, const std::string& text, s
         if (!self) return;
         s->pasteKeysPending = false;
         if (std::exchange(s->heldBack, false) && !s->cancelledFlag()) {
-            info("A newer press holds its shortcut; the paste goes once its key is up");
+            info("A shortcut of Vantrel's is held; the paste goes once its key is up");
             s->settled = false;
             s->pasteKeysPending = true;  // a cancel still counts until the keys go out
             self->deliveries_.whenDue(s->turn, [weak, s, text, done, intoTarget] {

@@ -47,9 +47,11 @@ private:
 };
 
 // The palette as the application wires it: the rewrite service over the application's models,
-// keeping the last text in `lastTextStore` (the dictation session's memory), the clipboard
-// service and the workspace of the installed platform.
+// keeping the last text in `lastTextStore` (the dictation session's memory), the application's
+// clipboard service and the workspace of the installed platform. A result goes back in its turn
+// among the dictations' deliveries (`inTurn`).
 std::function<void(const RewritePaletteRequest&)> makeRewritePaletteOpener(
-    std::shared_ptr<session::RewriteMemory> lastTextStore, std::function<AppSettings()> settings);
+    std::shared_ptr<session::RewriteMemory> lastTextStore, std::function<AppSettings()> settings,
+    std::shared_ptr<ClipboardService> clipboard, PaletteRewriter::Turn inTurn);
 
 }  // namespace vantrel::ui

@@ -508,14 +508,17 @@ TEST_F(DictationSession, PressWhileDictatingResetsAndStartsAgain) {
     EXPECT_NE(paster->pastes[0].text.find("econd session"), std::string::npos);
 }
 
-TEST_F(DictationSession, PressWhilePreviewingIsIgnored) {
+// The press records nothing, but not unseen: the popup is told to say what it waits for.
+TEST_F(DictationSession, PressWhilePreviewingIsIgnoredAndThePreviewSaysSo) {
     settings([](AppSettings& s) { s.previewBeforePaste = true; });
     dictate("this waits in the preview");
     const auto before = service->currentLatencyTrace();
+    EXPECT_EQ(surface->previewReminders, 0);
     press();
     EXPECT_EQ(speech->begins, 1);
     EXPECT_EQ(state->currentStatus(), "previewing");
     EXPECT_EQ(service->currentLatencyTrace().get(Mark::hotkeyPressed), before.get(Mark::hotkeyPressed));
+    EXPECT_EQ(surface->previewReminders, 1);
 }
 
 // A press while the previous dictation is still finishing: the older words are delivered first

@@ -310,10 +310,11 @@ TEST_F(PasteIntoAnotherApplication, StoppedOwnersNeverHoldTheMainThread) {
 
     std::optional<bool> replaced;
     worst = std::max(worst, blockedDuring([&] {
-                         service->replaceSelection("rewritten", "selected before", [&](PasteResult r, bool deleted) {
-                             results.push_back(r);
-                             replaced = deleted;
-                         });
+                         service->replaceSelection("rewritten", "selected before", std::nullopt,
+                                                   [&](PasteResult r, bool deleted) {
+                                                       results.push_back(r);
+                                                       replaced = deleted;
+                                                   });
                      }));
     ASSERT_TRUE(pump([&] { return replaced.has_value() && !service->hasPendingRestore(); }));
     EXPECT_EQ(results, (std::vector<PasteResult>{PasteResult::ok()}));
