@@ -55,6 +55,8 @@ struct ClipboardService::Operation {
     std::shared_ptr<bool> selectionDeleted;
     std::function<bool()> proceed;
     std::optional<platform::WindowId> targetWindow;
+    // The window that had the keyboard when the paste keys went out.
+    std::optional<platform::WindowId> keysWindow;
     // Since when the chord waits for the user's keys, and whether that wait gave up.
     std::optional<platform::MonotonicTime> keysWaitSince;
     bool keysWaitGaveUp = false;
@@ -263,6 +265,16 @@ void ClipboardService::sendPasteChord(std::shared_ptr<Operation> op, const std::
     });
 }
 
+bool ClipboardService::keysStayedInTheirWindow(const std::shared_ptr<Operation>& op) const {
+    // Keys a window took for something else than a paste open a window of their own (a dialog)
+    // or close it: either way the keyboard is elsewhere, nothing was fetched, and no field has the
+    // text.
+    const auto workspace = Platform::current().workspace;
+    if (!workspace || !op->keysWindow || workspace->activeWindow() == op->keysWindow) return true;
+    Logger::warning("The paste keys took the keyboard to another window and nothing was fetched");
+    return false;
+}
+
 bool ClipboardService::targetInFront(const std::shared_ptr<Operation>& op) const {
     const auto workspace = Platform::current().workspace;
     return !op->targetWindow || !workspace || workspace->activeWindow() == op->targetWindow;
@@ -420,8 +432,15 @@ void ClipboardService::readSelectedText(std::function<void(SelectedText)> done, 
 }
 
 void ClipboardService::readSelectionWithoutKeys(std::function<void(SelectedText)> done) {
+    // The selection is one, shared by every program: what another one selected (a text in a
+    // window behind, xclip's) is not the selection of the window the user is in. Without a window
+    // known to be in front, no selection is.
+    const auto workspace = Platform::current().workspace;
+    const auto window = workspace ? workspace->activeWindow() : std::nullopt;
     offMainThread<platform::TextRead>(
-        [](platform::Pasteboard& pasteboard) { return pasteboard.readSelection(); },
+        [window](platform::Pasteboard& pasteboard) {
+            return window ? pasteboard.readSelectionMadeIn(*window) : platform::TextRead{};
+        },
         [done = std::move(done)](platform::TextRead read) {
             SelectedText result{std::nullopt, !read.answered};
             if (read.text && !read.text->empty()) result.text = std::move(read.text);
@@ -489,6 +508,7 @@ void ClipboardService::postChord(std::shared_ptr<Operation> op, std::uint16_t ke
         return complete(op, PasteResult::failed(PasteError::keySimulationFailed));
     }
     op->postedAt = Platform::clock().now();
+    if (const auto workspace = Platform::current().workspace) op->keysWindow = workspace->activeWindow();
     if (op->kind == Operation::Kind::readSelection) return watchCopy(op);
     watchDelivery(op);
 }
@@ -515,7 +535,8 @@ void ClipboardService::watchDelivery(std::shared_ptr<Operation> op) {
         return scheduleSelectionGiveBack(op);
     }
     if (pasteboard->readCount() > op->readBaseline) return finishPaste(op, true);
-    if (elapsed >= kDeliveryDeadline.count()) return finishPaste(op, op->editableTarget.value_or(false));
+    if (elapsed >= kDeliveryDeadline.count())
+        return finishPaste(op, op->editableTarget.value_or(false) && keysStayedInTheirWindow(op));
     std::weak_ptr<ClipboardService> weak = weak_from_this();
     Platform::mainQueue().asyncAfter(kPollInterval, [weak, op] {
         if (auto self = weak.lock()) self->watchDelivery(op);
