@@ -503,7 +503,7 @@ void ClipboardService::postChord(std::shared_ptr<Operation> op, std::uint16_t ke
     op->readBaseline = pasteboard->readCount();
     if (!simulateKeyPress(chord.keyCode, chord.modifiers)) {
         Logger::warning("Failed to simulate keyboard input");
-        if (op->kind == Operation::Kind::readSelection) return finishSelection(op, {});
+        if (op->kind == Operation::Kind::readSelection) return finishSelection(op, {}, true);
         leaveOrGiveBack(op);
         return complete(op, PasteResult::failed(PasteError::keySimulationFailed));
     }
@@ -572,7 +572,7 @@ void ClipboardService::watchCopy(std::shared_ptr<Operation> op) {
         });
 }
 
-void ClipboardService::finishSelection(std::shared_ptr<Operation> op, platform::TextRead copied) {
+void ClipboardService::finishSelection(std::shared_ptr<Operation> op, platform::TextRead copied, bool notCopied) {
     if (op->completed) return;
     op->completed = true;
     auto pasteboard = Platform::current().pasteboard;
@@ -582,7 +582,7 @@ void ClipboardService::finishSelection(std::shared_ptr<Operation> op, platform::
     else
         pasteboard->setContents(op->savedForSelection);
     noteOwnChange(*pasteboard);
-    SelectedText result{std::nullopt, !copied.answered};
+    SelectedText result{std::nullopt, !copied.answered, notCopied};
     if (copied.text && !copied.text->empty()) {
         // The log is published as it is written: it gets the size of the selection, never its words
         // (a selection may be a password or anything else private).
@@ -590,6 +590,8 @@ void ClipboardService::finishSelection(std::shared_ptr<Operation> op, platform::
         result.text = std::move(copied.text);
     } else if (result.unreadable) {
         Logger::warning("The application that took the copy does not answer; the selection could not be read");
+    } else if (notCopied) {
+        Logger::warning("The copy keys could not be sent; the selection could not be read");
     } else {
         Logger::info(changed ? "Copying the selection brought no text"
                              : "Copying the selection changed nothing (no selection)");

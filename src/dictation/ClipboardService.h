@@ -151,7 +151,7 @@ private:
     void deleteSelectionIfStillThere(const std::shared_ptr<Operation>& op, const std::optional<std::string>& selected);
     void watchDelivery(std::shared_ptr<Operation> op);
     void finishPaste(std::shared_ptr<Operation> op, bool delivered);
-    void finishSelection(std::shared_ptr<Operation> op, platform::TextRead copied);
+    void finishSelection(std::shared_ptr<Operation> op, platform::TextRead copied, bool notCopied = false);
     void scheduleRestore(const Operation* owner, platform::Duration delay);
     void restoreNow(const Operation* owner);
     void complete(const std::shared_ptr<Operation>& op, PasteResult result);

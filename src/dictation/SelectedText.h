@@ -11,6 +11,9 @@ struct SelectedText {
     // The application holding the selection or the clipboard did not answer (a stopped or hung
     // process): whether anything was selected is unknown.
     bool unreadable = false;
+    // The copy keys could not be sent to the application: whether anything was selected there is
+    // unknown too.
+    bool notCopied = false;
     friend bool operator==(const SelectedText&, const SelectedText&) = default;
 };
 

@@ -478,6 +478,15 @@ TEST_F(ClipboardServiceTest, ReadSelectedTextCopiesAndRestores) {
     EXPECT_EQ(read[1], std::nullopt);
     EXPECT_EQ(pasteboard->contents(), textAndImage("A"));
 
+    // The copy keys could not be sent: said, since the palette then falls back on the last text.
+    keys->setFailPosts(true);
+    std::vector<SelectedText> notCopied;
+    service->readSelectedText([&](SelectedText s) { notCopied.push_back(s); });
+    platform.loop->advance(Duration{1});
+    EXPECT_EQ(notCopied, (std::vector<SelectedText>{{std::nullopt, false, true}}));
+    EXPECT_EQ(pasteboard->contents(), textAndImage("A"));
+    keys->setFailPosts(false);
+
     accessibility->setTrusted(false);
     service->readSelectedText(into);
     platform.loop->runUntilIdle();

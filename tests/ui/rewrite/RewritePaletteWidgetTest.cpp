@@ -2,6 +2,7 @@
 #include "ui/design/ThemeStyle.h"
 #include "ui/rewrite/RewritePaletteCards.h"
 #include "ui/rewrite/RewritePaletteContent.h"
+#include "ui/rewrite/RewritePaletteFeature.h"
 #include "ui/rewrite/RewritePaletteWindow.h"
 #include "ui/rewrite/RewriteToast.h"
 #include "ui/rewrite/model/PaletteContentModel.h"
@@ -9,8 +10,8 @@
 
 #include "platform/memory/MemoryPlatform.h"
 #include "platform/memory/SettableWorkspace.h"
-#include "support/Screenshots.h"
 #include "support/QtTestApplication.h"
+#include "support/Screenshots.h"
 
 #include <QKeyEvent>
 #include <QLabel>
@@ -27,9 +28,10 @@ using namespace vantrel::ui;
 namespace {
 
 std::vector<RewriteMode> twoModes() {
-    return {{"m1", "Legal Brief", "Rewrite this as a concise legal brief with numbered points and no filler at all.",
-             "legal mode", true, "briefcase"},
-            {"m2", "Slack Update", "Write a quick Slack update.", std::nullopt, true, "bubble.left.and.bubble.right.fill"}};
+    return {
+        {"m1", "Legal Brief", "Rewrite this as a concise legal brief with numbered points and no filler at all.",
+         "legal mode", true, "briefcase"},
+        {"m2", "Slack Update", "Write a quick Slack update.", std::nullopt, true, "bubble.left.and.bubble.right.fill"}};
 }
 
 class RewritePaletteWidgetTest : public ::testing::Test {
@@ -46,7 +48,8 @@ TEST_F(RewritePaletteWidgetTest, RendersAtItsSizeWithAccessibleCards) {
     RewritePaletteWindow window(workspace);
     window.setMonitors([] { return oneMonitor({0, 0, 1920, 1080}, {0, 0, 1920, 1080}); });
     std::vector<std::string> chosen;
-    window.show({}, twoModes(), std::nullopt, [&](RewriteAction a) { chosen.emplace_back(rawValue(a)); }, nullptr);
+    window.show(
+        {}, twoModes(), std::nullopt, [&](RewriteAction a) { chosen.emplace_back(rawValue(a)); }, nullptr);
     ASSERT_TRUE(window.content());
     // The design's 540 x 788, taller by what the titles that wrap at their one size take.
     EXPECT_EQ(window.content()->panelRect().width(), 540);
@@ -72,9 +75,9 @@ TEST_F(RewritePaletteWidgetTest, RendersAtItsSizeWithAccessibleCards) {
 
 TEST_F(RewritePaletteWidgetTest, FewActionsExtraLargeTextAndEscape) {
     RewritePaletteWindow window(workspace);
-    window.show({"make_longer", "sound_professional", "sound_friendly", "sound_confident", "bullet_points",
-                 "key_takeaways"},
-                {}, std::nullopt, nullptr, nullptr, FontSizeScale::extraLarge);
+    window.show(
+        {"make_longer", "sound_professional", "sound_friendly", "sound_confident", "bullet_points", "key_takeaways"},
+        {}, std::nullopt, nullptr, nullptr, FontSizeScale::extraLarge);
     EXPECT_EQ(window.content()->panelRect().width(), 540);
     EXPECT_GT(window.content()->panelRect().height(), 340) << "grown for the large text, not clipped";
     EXPECT_TRUE(window.grab().save(vantrel::testing::screenshotPath("rewrite-palette-extra-large.png")));
@@ -316,6 +319,10 @@ TEST_F(RewritePaletteWidgetTest, ProblemToastShowsItsWholeTextLongEnough) {
     EXPECT_GT(toast.visibleMilliseconds(), 4000) << "a longer text stays longer";
     EXPECT_LE(label->width(), RewriteToast::kMaximumTextWidth) << "wrapped, not one long line";
     EXPECT_GE(label->height(), label->heightForWidth(label->width()));
+    // The palette over the last dictation because the selection could not be copied.
+    toast.showMessage(std::string(RewritePaletteFeature::kSelectionNotCopiedLastText), false);
+    EXPECT_TRUE(toast.rect().contains(QRect(label->mapTo(&toast, QPoint(0, 0)), label->size())));
+    EXPECT_TRUE(toast.grab().save(vantrel::testing::screenshotPath("rewrite-toast-not-copied.png")));
 }
 
 // The palette and both toasts in the dark appearance, with and without a compositor, for a person
