@@ -1,6 +1,7 @@
 // build/vantrel as a user runs it, in front of the terminals people use: the rewrite shortcut over a
 // program that traps interrupts, then a dictation into a program that records every byte the
-// terminal gives it. One Vantrel walks the terminals in turn.
+// terminal gives it. One Vantrel walks the terminals in turn; xclip holds the selection meanwhile,
+// which is no terminal's.
 #include "DesktopSession.h"
 #include "platform/Ascii.h"
 
@@ -142,6 +143,13 @@ TEST(TerminalsDesktop, ADictationLandsInEachTerminalAndTheRewriteShortcutInterru
              return std::vector<std::string>{"/usr/bin/lxterminal", "--no-remote", "--title=" + title,
                                              "--command=/bin/sh " + script};
          }},
+        // xterm under a class no table names: known only by the shell it runs, it gets the keys
+        // that paste in every terminal and every text field.
+        {"xterm-foo", "/usr/bin/xterm",
+         [](const std::string& title, const std::string& script) {
+             return std::vector<std::string>{"/usr/bin/xterm", "-class", "Foo", "-name", "foo", "-T", title,
+                                             "-e",             "/bin/sh", script};
+         }},
         {"kitty", "/usr/bin/kitty",
          [](const std::string& title, const std::string& script) {
              return std::vector<std::string>{"/usr/bin/kitty", "--title", title, "/bin/sh", script};
@@ -158,11 +166,16 @@ TEST(TerminalsDesktop, ADictationLandsInEachTerminalAndTheRewriteShortcutInterru
         ASSERT_TRUE(terminal.waiting()) << kind.name << " never ran its program";
         terminal.activate();
 
+        // The selection is read without a key, and what xclip selected is not the terminal's: the
+        // palette opens on the last dictation (or not at all before the first); Escape closes it.
+        const auto unselected = count(app.log(), "Nothing is selected");
+        const auto noText = count(app.log(), "Rewrite palette: no text available");
         DesktopSession::pressKeys("alt+shift+space");
-        // The palette opens on the user's selection, read without a key; Escape closes it.
-        EXPECT_TRUE(waitFor(Seconds{5}, [&] { return count(app.log(), "Read selected text") > 0; })) << app.log();
+        EXPECT_TRUE(waitFor(Seconds{5}, [&] { return count(app.log(), "Nothing is selected") > unselected; }))
+            << app.log();
         std::this_thread::sleep_for(500ms);
-        DesktopSession::pressKeys("Escape");
+        // An Escape with no palette to close would reach the terminal's program.
+        if (count(app.log(), "Rewrite palette: no text available") == noText) DesktopSession::pressKeys("Escape");
         std::this_thread::sleep_for(300ms);
         EXPECT_EQ(terminal.interrupted(), "") << "the rewrite shortcut interrupted the program in " << kind.name;
 
@@ -184,17 +197,34 @@ TEST(TerminalsDesktop, ADictationLandsInEachTerminalAndTheRewriteShortcutInterru
         EXPECT_EQ(selectionText("primary"), "what the user selected");
     }
     EXPECT_EQ(app.log().find("[ERROR] Paste failed"), std::string::npos) << app.log();
+    EXPECT_EQ(count(app.log(), "Read selected text"), 0u) << "another program's selection was taken";
 
-    // A terminal's selection held by an application that stopped answering: the palette says it
-    // could not read it (over the last dictation), and no key reaches the terminal.
+    // The terminal's own selection (a word double-clicked in xterm) is read; one held by another
+    // program that stopped answering is not even asked for, so the palette never waits on it.
+    const std::string title = "Vantrel selecting xterm " + std::to_string(::getpid());
+    BackgroundProcess selecting({"/usr/bin/xterm", "-T", title, "-e", "/bin/sh", "-c", "echo quarterly; exec sleep 60"},
+                                {}, app.home() / "selecting-xterm.txt");
+    auto window = shellOutput("timeout 10 xdotool search --sync --name '" + title + "' | head -1");
+    window.erase(window.find_last_not_of('\n') + 1);
+    ASSERT_FALSE(window.empty());
+    shellOutput("xdotool windowactivate --sync " + window + " mousemove --window " + window +
+                " 12 10 click --repeat 2 --delay 100 1");
+    ASSERT_TRUE(waitFor(Seconds{5}, [&] { return selectionText("primary") == "quarterly"; }));
+    DesktopSession::pressKeys("alt+shift+space");
+    EXPECT_TRUE(app.waitForLog("Read selected text: 9 characters", Seconds{5})) << app.log();
+    DesktopSession::pressKeys("Escape");
+
     SelectionOwner frozen(app.home(), "primary", "never read");
     frozen.stop();
     Terminal terminal(app.home(), "frozen-selection", kinds[0].command);
     ASSERT_TRUE(terminal.waiting());
     terminal.activate();
+    const auto unselected = count(app.log(), "Nothing is selected");
     DesktopSession::pressKeys("alt+shift+space");
-    EXPECT_TRUE(app.waitForLog("[WARNING] Rewrite palette: the selection could not be read", Seconds{5})) << app.log();
+    EXPECT_TRUE(waitFor(Seconds{2}, [&] { return count(app.log(), "Nothing is selected") > unselected; }))
+        << app.log();
     DesktopSession::pressKeys("Escape");
+    EXPECT_EQ(app.log().find("the selection could not be read"), std::string::npos) << app.log();
     EXPECT_EQ(terminal.interrupted(), "");
     EXPECT_EQ(app.quit(), 0);
 }

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <functional>
+#include <string>
 
 // Desktop tests run against the private X display scripts/test starts (DISPLAY).
 bool hasDisplay();
@@ -16,6 +17,19 @@ bool pumpUntil(vantrel::platform::memory::MemoryPlatform& platform, const std::f
                std::chrono::milliseconds timeout = std::chrono::seconds(10));
 // Runs the main queue for a stretch of real time.
 void pumpFor(vantrel::platform::memory::MemoryPlatform& platform, std::chrono::milliseconds duration);
+
+// The display's keymap (setxkbmap) as it was made, loaded again when this ends: a test that
+// changes the keymap of a display other tests share gives it back.
+class KeymapRestore {
+public:
+    KeymapRestore();
+    ~KeymapRestore();
+    KeymapRestore(const KeymapRestore&) = delete;
+    KeymapRestore& operator=(const KeymapRestore&) = delete;
+
+private:
+    std::string arguments_;
+};
 
 // The user's keyboard, played through XTest on a connection of the test's own.
 class TestKeyboard {

@@ -53,25 +53,6 @@ bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds time
     return true;
 }
 
-// The keymap as the display had it; loaded again at the end, since other tests share the display.
-class KeymapRestore {
-public:
-    KeymapRestore() {
-        for (const char* field : {"layout", "variant", "options"}) {
-            const auto query = run("setxkbmap -query");
-            const auto at = query.find(std::string(field) + ":");
-            if (at == std::string::npos) continue;
-            const auto start = query.find_first_not_of(' ', query.find(':', at) + 1);
-            const auto value = query.substr(start, query.find('\n', start) - start);
-            arguments_ += std::string(" -") + (std::string(field) == "options" ? "option" : field) + " '" + value + "'";
-        }
-    }
-    ~KeymapRestore() { std::system(("setxkbmap -option ''" + arguments_).c_str()); }
-
-private:
-    std::string arguments_;
-};
-
 // A Tk entry holding a selected text, what it holds written to a file on every change. Tk reads
 // its keys by the symbol of the active group and nothing else.
 class TkEntry {
