@@ -147,8 +147,8 @@ TEST(TerminalsDesktop, ADictationLandsInEachTerminalAndTheRewriteShortcutInterru
         // that paste in every terminal and every text field.
         {"xterm-foo", "/usr/bin/xterm",
          [](const std::string& title, const std::string& script) {
-             return std::vector<std::string>{"/usr/bin/xterm", "-class", "Foo", "-name", "foo", "-T", title,
-                                             "-e",             "/bin/sh", script};
+             return std::vector<std::string>{"/usr/bin/xterm", "-class", "Foo", "-name", "foo", "-T", title, "-e",
+                                             "/bin/sh",        script};
          }},
         {"kitty", "/usr/bin/kitty",
          [](const std::string& title, const std::string& script) {
@@ -221,8 +221,7 @@ TEST(TerminalsDesktop, ADictationLandsInEachTerminalAndTheRewriteShortcutInterru
     terminal.activate();
     const auto unselected = count(app.log(), "Nothing is selected");
     DesktopSession::pressKeys("alt+shift+space");
-    EXPECT_TRUE(waitFor(Seconds{2}, [&] { return count(app.log(), "Nothing is selected") > unselected; }))
-        << app.log();
+    EXPECT_TRUE(waitFor(Seconds{2}, [&] { return count(app.log(), "Nothing is selected") > unselected; })) << app.log();
     DesktopSession::pressKeys("Escape");
     EXPECT_EQ(app.log().find("the selection could not be read"), std::string::npos) << app.log();
     EXPECT_EQ(terminal.interrupted(), "");
