@@ -54,11 +54,10 @@ void VantrelAppDelegate::applicationDidFinishLaunching() {
     cleaner->cleanNow();
     cleaner->start();
     if (system) {
-        system->addLocalMouseDownMonitor(
-            [weak = std::weak_ptr<GhostWindowCleaner>(cleaner)](const platform::MouseDownEvent& e) {
-                if (auto c = weak.lock()) return c->redirectClick(e);
-                return platform::MouseDownDecision::passThrough();
-            });
+        system->addLocalMouseDownMonitor([weak = std::weak_ptr<GhostWindowCleaner>(cleaner)](const platform::MouseDownEvent& e) {
+            if (auto c = weak.lock()) return c->redirectClick(e);
+            return platform::MouseDownDecision::passThrough();
+        });
     }
 
     // The system model's first answer is cached by the provider; asking may take a while.
@@ -195,15 +194,14 @@ void VantrelAppDelegate::wireShortcutCallbacks() {
 // is taken from the system when the session leaves idle and given back when it returns.
 void VantrelAppDelegate::followDictationForCancelShortcut() {
     if (!services_.appState || statusObserver_) return;
-    statusObserver_ =
-        services_.appState->addObserver([this, alive = std::weak_ptr<int>(lifetime_)](AppState::Property p) {
-            if (p != AppState::Property::currentStatus || !alive.lock() || !services_.shortcuts) return;
-            const bool dictating = cancelShortcutWanted(services_.appState->currentStatus());
-            if (dictating == cancelArmed_) return;
-            cancelArmed_ = dictating;
-            services_.shortcuts->setCancelShortcutArmed(dictating);
-            armCancelWhileDictateHeld(dictating);
-        });
+    statusObserver_ = services_.appState->addObserver([this, alive = std::weak_ptr<int>(lifetime_)](AppState::Property p) {
+        if (p != AppState::Property::currentStatus || !alive.lock() || !services_.shortcuts) return;
+        const bool dictating = cancelShortcutWanted(services_.appState->currentStatus());
+        if (dictating == cancelArmed_) return;
+        cancelArmed_ = dictating;
+        services_.shortcuts->setCancelShortcutArmed(dictating);
+        armCancelWhileDictateHeld(dictating);
+    });
 }
 
 // While the dictation shortcut is still held, its modifiers are down too: Escape then arrives as
@@ -219,10 +217,9 @@ void VantrelAppDelegate::armCancelWhileDictateHeld(bool armed) {
     if (!dictate || !cancel || dictate->modifiers == 0 || (cancel->modifiers & dictate->modifiers) != 0) return;
     auto registration = hotKeys->registerHotKey({cancel->keyCode, cancel->modifiers | dictate->modifiers}, true);
     if (!registration || !registration->isActive()) return;
-    registration->setKeyDownHandler(
-        [cancelDictation = services_.cancelDictation, alive = std::weak_ptr<int>(lifetime_)] {
-            if (alive.lock() && cancelDictation) cancelDictation();
-        });
+    registration->setKeyDownHandler([cancelDictation = services_.cancelDictation, alive = std::weak_ptr<int>(lifetime_)] {
+        if (alive.lock() && cancelDictation) cancelDictation();
+    });
     heldCancel_ = std::move(registration);
 }
 
@@ -241,18 +238,17 @@ void VantrelAppDelegate::stopFollowingDictation() {
 void VantrelAppDelegate::observeNotifications() {
     auto& center = Platform::notifications();
     auto observe = [&](std::string_view name, std::function<void()> action) {
-        const auto token = center.addObserver(
-            std::string(name), [alive = std::weak_ptr<int>(lifetime_), action](const platform::Notification&) {
-                if (alive.lock()) action();
-            });
+        const auto token = center.addObserver(std::string(name), [alive = std::weak_ptr<int>(lifetime_), action](
+                                                                     const platform::Notification&) {
+            if (alive.lock()) action();
+        });
         observers_.emplace_back(center, token);
     };
     observe(NotificationName::showRewritePalette, [this] { showRewritePalette(); });
     // A shortcut changed outside Settings (an import, a reset) is taken up at once, not at the next
     // launch; a change made in Settings is registered already and compares equal.
     observe(NotificationName::appSettingsChanged, [this] {
-        if (services_.shortcuts && services_.appState)
-            services_.shortcuts->followStored(services_.appState->settings());
+        if (services_.shortcuts && services_.appState) services_.shortcuts->followStored(services_.appState->settings());
     });
     observe(NotificationName::checkForUpdatesRequested, [this] {
         Logger::info("checkForUpdatesRequested notification received", Category::settings);
@@ -292,10 +288,9 @@ void VantrelAppDelegate::registerShortcuts() {
     services_.shortcuts->registerAll(settings);
     // A combination the desktop holds (many bind Alt+Space to the window menu) would otherwise
     // do nothing at all when pressed: tell the user at every launch, with the way out.
-    if (auto notice =
-            HeldShortcutNotice::forLaunch(*services_.shortcuts, [this, alive = std::weak_ptr<int>(lifetime_)] {
-                if (alive.lock()) showShortcutSettings();
-            })) {
+    if (auto notice = HeldShortcutNotice::forLaunch(*services_.shortcuts, [this, alive = std::weak_ptr<int>(lifetime_)] {
+            if (alive.lock()) showShortcutSettings();
+        })) {
         heldShortcutAlert_ = notice->id;
         AlertPresenter::shared().present(std::move(*notice));
     }
@@ -307,8 +302,9 @@ void VantrelAppDelegate::showRewritePalette() {
         if (!alive.lock()) return;
         const std::string last = services_.lastPolishedText ? services_.lastPolishedText() : std::string();
         const auto settings = services_.appState ? services_.appState->settings() : AppSettings{};
-        const auto request = RewritePaletteRequest::decide(
-            front, selection.text, last, settings, deps_.ownApplicationId, selection.unreadable, selection.notCopied);
+        const auto request = RewritePaletteRequest::decide(front, selection.text, last, settings,
+                                                           deps_.ownApplicationId, selection.unreadable,
+                                                           selection.notCopied);
         // A selection that could not be read still reaches the palette, which says so.
         if (selection.unreadable || selection.notCopied)
             Logger::warning("Rewrite palette: the selection could not be read");

@@ -28,8 +28,7 @@ bool pumpUntil(vantrel::platform::memory::MemoryPlatform& platform, const std::f
 
 void pumpFor(vantrel::platform::memory::MemoryPlatform& platform, std::chrono::milliseconds duration) {
     const auto end = std::chrono::steady_clock::now() + duration;
-    pumpUntil(
-        platform, [&] { return std::chrono::steady_clock::now() >= end; }, duration + std::chrono::seconds(1));
+    pumpUntil(platform, [&] { return std::chrono::steady_clock::now() >= end; }, duration + std::chrono::seconds(1));
 }
 
 KeymapRestore::KeymapRestore() {

@@ -10,8 +10,8 @@
 
 #include "platform/memory/MemoryPlatform.h"
 #include "platform/memory/SettableWorkspace.h"
-#include "support/QtTestApplication.h"
 #include "support/Screenshots.h"
+#include "support/QtTestApplication.h"
 
 #include <QKeyEvent>
 #include <QLabel>
@@ -28,10 +28,9 @@ using namespace vantrel::ui;
 namespace {
 
 std::vector<RewriteMode> twoModes() {
-    return {
-        {"m1", "Legal Brief", "Rewrite this as a concise legal brief with numbered points and no filler at all.",
-         "legal mode", true, "briefcase"},
-        {"m2", "Slack Update", "Write a quick Slack update.", std::nullopt, true, "bubble.left.and.bubble.right.fill"}};
+    return {{"m1", "Legal Brief", "Rewrite this as a concise legal brief with numbered points and no filler at all.",
+             "legal mode", true, "briefcase"},
+            {"m2", "Slack Update", "Write a quick Slack update.", std::nullopt, true, "bubble.left.and.bubble.right.fill"}};
 }
 
 class RewritePaletteWidgetTest : public ::testing::Test {
@@ -48,8 +47,7 @@ TEST_F(RewritePaletteWidgetTest, RendersAtItsSizeWithAccessibleCards) {
     RewritePaletteWindow window(workspace);
     window.setMonitors([] { return oneMonitor({0, 0, 1920, 1080}, {0, 0, 1920, 1080}); });
     std::vector<std::string> chosen;
-    window.show(
-        {}, twoModes(), std::nullopt, [&](RewriteAction a) { chosen.emplace_back(rawValue(a)); }, nullptr);
+    window.show({}, twoModes(), std::nullopt, [&](RewriteAction a) { chosen.emplace_back(rawValue(a)); }, nullptr);
     ASSERT_TRUE(window.content());
     // The design's 540 x 788, taller by what the titles that wrap at their one size take.
     EXPECT_EQ(window.content()->panelRect().width(), 540);
@@ -75,9 +73,9 @@ TEST_F(RewritePaletteWidgetTest, RendersAtItsSizeWithAccessibleCards) {
 
 TEST_F(RewritePaletteWidgetTest, FewActionsExtraLargeTextAndEscape) {
     RewritePaletteWindow window(workspace);
-    window.show(
-        {"make_longer", "sound_professional", "sound_friendly", "sound_confident", "bullet_points", "key_takeaways"},
-        {}, std::nullopt, nullptr, nullptr, FontSizeScale::extraLarge);
+    window.show({"make_longer", "sound_professional", "sound_friendly", "sound_confident", "bullet_points",
+                 "key_takeaways"},
+                {}, std::nullopt, nullptr, nullptr, FontSizeScale::extraLarge);
     EXPECT_EQ(window.content()->panelRect().width(), 540);
     EXPECT_GT(window.content()->panelRect().height(), 340) << "grown for the large text, not clipped";
     EXPECT_TRUE(window.grab().save(vantrel::testing::screenshotPath("rewrite-palette-extra-large.png")));

@@ -215,8 +215,7 @@ bool XTestKeyEvents::postKeyPress(std::uint16_t keyCode, std::uint64_t modifiers
     for (KeyCode code : held) sent &= XTestFakeKeyEvent(display_, code, True, CurrentTime) != 0;
     sent &= XTestFakeKeyEvent(display_, key, True, CurrentTime) != 0;
     sent &= XTestFakeKeyEvent(display_, key, False, CurrentTime) != 0;
-    for (auto it = held.rbegin(); it != held.rend(); ++it)
-        sent &= XTestFakeKeyEvent(display_, *it, False, CurrentTime) != 0;
+    for (auto it = held.rbegin(); it != held.rend(); ++it) sent &= XTestFakeKeyEvent(display_, *it, False, CurrentTime) != 0;
     return XErrorTrap::end(display_) == Success && sent;
 }
 
@@ -240,20 +239,11 @@ std::uint64_t XTestKeyEvents::heldModifiers() {
         const KeyCode code = map->modifiermap[i];
         if (!code || !(keys[code / 8] & (1 << (code % 8)))) continue;
         switch (XkbKeycodeToKeysym(display_, code, 0, 0)) {
-            case XK_Shift_L:
-            case XK_Shift_R: flags |= ModifierFlag::shift; break;
-            case XK_Control_L:
-            case XK_Control_R: flags |= ModifierFlag::control; break;
-            case XK_Alt_L:
-            case XK_Alt_R:
-            case XK_Meta_L:
-            case XK_Meta_R:
-            case XK_ISO_Level3_Shift:
-            case XK_Mode_switch: flags |= ModifierFlag::option; break;
-            case XK_Super_L:
-            case XK_Super_R:
-            case XK_Hyper_L:
-            case XK_Hyper_R: flags |= ModifierFlag::command; break;
+            case XK_Shift_L: case XK_Shift_R: flags |= ModifierFlag::shift; break;
+            case XK_Control_L: case XK_Control_R: flags |= ModifierFlag::control; break;
+            case XK_Alt_L: case XK_Alt_R: case XK_Meta_L: case XK_Meta_R:
+            case XK_ISO_Level3_Shift: case XK_Mode_switch: flags |= ModifierFlag::option; break;
+            case XK_Super_L: case XK_Super_R: case XK_Hyper_L: case XK_Hyper_R: flags |= ModifierFlag::command; break;
             default: break;  // locks (Caps Lock, Num Lock) are not held keys
         }
     }
