@@ -1,11 +1,14 @@
 // build/vantrel as a user runs it, in front of the terminals people use: the rewrite shortcut over a
 // program that traps interrupts, then a dictation into a program that records every byte the
 // terminal gives it. One Vantrel walks the terminals in turn; xclip holds the selection meanwhile,
-// which is no terminal's.
+// which is no terminal's. Then where the paste keys are not the obvious ones: a keymap without
+// Latin letters, an editor that runs a shell for its terminal pane.
 #include "DesktopSession.h"
 #include "platform/Ascii.h"
 
 #include <gtest/gtest.h>
+
+#include "DesktopTestSupport.h"
 
 #include <chrono>
 #include <csignal>
@@ -106,6 +109,33 @@ private:
 
     fs::path folder_;
     std::string title_;
+    std::unique_ptr<BackgroundProcess> process_;
+};
+
+// Geany editing a file of its own, with its terminal pane on (a shell on a pseudo-terminal, as a
+// terminal emulator runs one), its configuration in a folder of the test's.
+class Geany {
+public:
+    explicit Geany(const fs::path& folder) : document_(folder / "geany-document.txt") {
+        const auto config = folder / "geany-config";
+        fs::create_directories(config);
+        std::ofstream(config / "geany.conf") << "[VTE]\nload_vte=true\n";
+        std::ofstream{document_};
+        process_ = std::make_unique<BackgroundProcess>(
+            std::vector<std::string>{"/usr/bin/geany", "-c", config.string(), "-i", document_.string()},
+            std::vector<std::string>{}, folder / "geany-output.txt");
+    }
+    ~Geany() { process_->stop(SIGTERM, Seconds{5}); }
+    int pid() const { return process_->pid(); }
+    // What the editor holds, saved (Ctrl+S) into its file.
+    std::string saved() const {
+        DesktopSession::pressKeys("ctrl+s");
+        std::this_thread::sleep_for(500ms);
+        return readAll(document_);
+    }
+
+private:
+    fs::path document_;
     std::unique_ptr<BackgroundProcess> process_;
 };
 
@@ -225,5 +255,49 @@ TEST(TerminalsDesktop, ADictationLandsInEachTerminalAndTheRewriteShortcutInterru
     DesktopSession::pressKeys("Escape");
     EXPECT_EQ(app.log().find("the selection could not be read"), std::string::npos) << app.log();
     EXPECT_EQ(terminal.interrupted(), "");
+    EXPECT_EQ(app.quit(), 0);
+}
+
+// Each window gets the dictated text, once: a Tk entry while the keymap is Russian alone (no key
+// types "v"), and Geany, whose terminal pane makes it look like a terminal to the process table.
+TEST(TerminalsDesktop, ADictationLandsWhateverTheKeymapAndInAnEditorWithATerminalPane) {
+    DesktopSession app;
+    app.start();
+    const auto wav = DesktopSession::speech(app.home() / "report.wav", "please send the quarterly report today");
+    int dictations = 0;
+    const auto dictate = [&] {
+        DesktopSession::holdKeysWhilePlaying("alt+space", wav);
+        ++dictations;
+        return waitFor(Seconds{30}, [&] { return count(app.log(), "Dictation session complete") >= dictations; });
+    };
+
+    {
+        SCOPED_TRACE("a Russian keymap");
+        KeymapRestore keymap;
+        ASSERT_EQ(std::system("setxkbmap -option '' -layout ru"), 0);
+        TkEntry entry(app.home());
+        ASSERT_TRUE(dictate()) << app.log();
+        EXPECT_TRUE(waitFor(Seconds{10}, [&] { return !entry.text().empty(); })) << app.log();
+        std::this_thread::sleep_for(1s);  // a second paste would have come by now
+        EXPECT_EQ(count(vantrel::platform::asciiLowercased(entry.text()), "quarterly"), 1u) << entry.text();
+    }
+
+    {
+        SCOPED_TRACE("Geany with its terminal pane");
+        Geany geany(app.home());
+        shellOutput("timeout 20 xdotool search --sync --name '^geany-document' windowactivate --sync");
+        // The pane's shell is running before the paste: the window is one that runs a terminal session.
+        ASSERT_TRUE(waitFor(Seconds{10}, [&] {
+            return !shellOutput("cat /proc/" + std::to_string(geany.pid()) + "/task/*/children").empty();
+        }));
+        ASSERT_TRUE(dictate()) << app.log();
+        std::this_thread::sleep_for(2s);  // the paste, and a dialog the keys might have opened
+        EXPECT_NE(shellOutput("xdotool getactivewindow getwindowname").find("Geany"), std::string::npos)
+            << "another window took the keyboard: " << shellOutput("xdotool getactivewindow getwindowname");
+        const auto text = geany.saved();
+        EXPECT_EQ(count(vantrel::platform::asciiLowercased(text), "quarterly"), 1u) << text << app.log();
+    }
+    EXPECT_EQ(app.log().find("Paste failed"), std::string::npos) << app.log();
+    EXPECT_EQ(app.log().find("Failed to simulate keyboard input"), std::string::npos) << app.log();
     EXPECT_EQ(app.quit(), 0);
 }

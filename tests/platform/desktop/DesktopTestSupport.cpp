@@ -26,6 +26,15 @@ bool pumpUntil(vantrel::platform::memory::MemoryPlatform& platform, const std::f
     }
 }
 
+bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
 void pumpFor(vantrel::platform::memory::MemoryPlatform& platform, std::chrono::milliseconds duration) {
     const auto end = std::chrono::steady_clock::now() + duration;
     pumpUntil(platform, [&] { return std::chrono::steady_clock::now() >= end; }, duration + std::chrono::seconds(1));

@@ -15,6 +15,8 @@ bool hasDisplay();
 // `done` holds or the timeout passes. Returns whether `done` held.
 bool pumpUntil(vantrel::platform::memory::MemoryPlatform& platform, const std::function<bool()>& done,
                std::chrono::milliseconds timeout = std::chrono::seconds(10));
+// Polls `done` in real time until it holds or the timeout passes; whether it held.
+bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = std::chrono::seconds(5));
 // Runs the main queue for a stretch of real time.
 void pumpFor(vantrel::platform::memory::MemoryPlatform& platform, std::chrono::milliseconds duration);
 
