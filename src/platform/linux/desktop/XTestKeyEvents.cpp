@@ -97,6 +97,12 @@ int effectiveGroup(XkbDescPtr xkb, KeyCode code, int group) {
     }
 }
 
+// Whether the key still types `sym` without Shift: a keymap loaded since (setxkbmap) may have
+// taken a key bound for a chord back.
+bool typesSymbol(XkbDescPtr xkb, KeyCode code, KeySym sym) {
+    return xkb && XkbKeyNumGroups(xkb, code) > 0 && XkbKeySymEntry(xkb, code, 0, 0) == sym;
+}
+
 }  // namespace
 
 KeyCode XTestKeyEvents::keyFor(KeySym sym) {
@@ -117,13 +123,8 @@ KeyCode XTestKeyEvents::keyFor(KeySym sym) {
     // group, read in every group): its hold starts anew. One a keymap loaded since took over is
     // that keymap's.
     for (auto& borrowed : borrowed_)
-        if (borrowed.sym == sym && borrowed.code == found)
-            borrowed.until = std::chrono::steady_clock::now() + kBorrowedKeyHold;
-    std::erase_if(borrowed_, [&](const Borrowed& borrowed) {
-        KeySym lower = borrowed.sym, upper = borrowed.sym;
-        XConvertCase(borrowed.sym, &lower, &upper);
-        return XkbKeyNumGroups(xkb, borrowed.code) == 0 || XkbKeySymEntry(xkb, borrowed.code, 0, 0) != lower;
-    });
+        if (borrowed.code == found) borrowed.until = std::chrono::steady_clock::now() + kBorrowedKeyHold;
+    std::erase_if(borrowed_, [&](const Borrowed& borrowed) { return !typesSymbol(xkb, borrowed.code, borrowed.sym); });
     XkbFreeKeyboard(xkb, 0, True);
     return found ? found : borrowKeyFor(sym);
 }
@@ -138,9 +139,11 @@ KeyCode XTestKeyEvents::borrowKeyFor(KeySym sym) {
         if (XkbKeyNumGroups(xkb, code) == 0) spare = static_cast<KeyCode>(code);
     XkbFreeKeyboard(xkb, 0, True);
     if (!spare) return 0;
+    // The symbols asked for are the unshifted ones (v, c, Insert): Shift on the key types the
+    // capital, as on any letter key.
     KeySym lower = sym, upper = sym;
     XConvertCase(sym, &lower, &upper);
-    KeySym symbols[] = {lower, upper};
+    KeySym symbols[] = {sym, upper};
     XErrorTrap::begin(display_);
     XChangeKeyboardMapping(display_, spare, 2, symbols, 1);
     if (XErrorTrap::end(display_) != Success) return 0;
@@ -173,12 +176,8 @@ void XTestKeyEvents::giveBack(bool all) {
     XkbDescPtr xkb = XkbGetMap(display_, XkbKeySymsMask, XkbUseCoreKbd);
     XErrorTrap::begin(display_);
     for (const auto& borrowed : borrowed_) {
-        if (!due(borrowed)) continue;
         // A keymap loaded since (setxkbmap) owns the key now: it is left as that keymap made it.
-        KeySym lower = borrowed.sym, upper = borrowed.sym;
-        XConvertCase(borrowed.sym, &lower, &upper);
-        if (!xkb || XkbKeyNumGroups(xkb, borrowed.code) == 0 || XkbKeySymEntry(xkb, borrowed.code, 0, 0) != lower)
-            continue;
+        if (!due(borrowed) || !typesSymbol(xkb, borrowed.code, borrowed.sym)) continue;
         KeySym nothing = NoSymbol;
         XChangeKeyboardMapping(display_, borrowed.code, 1, &nothing, 1);
     }
