@@ -85,8 +85,9 @@ public:
     // Reads the frontmost application's selection. An ordinary application is sent its copy chord
     // and the clipboard's previous content is put back. A terminal is sent no key at all (its copy
     // chord reaches some as ^C, an interrupt for the program running there): its selection is
-    // what X's PRIMARY holds, when the application of the active window made it. Neither is any key sent while `sendKeys` is false (a dictation
-    // records: its shortcut's keys are down) or when the clipboard's content could not be kept.
+    // what X's PRIMARY holds, when the application of the active window made it. Neither is any
+    // key sent while `sendKeys` is false (a dictation records: its shortcut's keys are down) or
+    // when the clipboard's content could not be kept.
     void readSelectedText(std::function<void(SelectedText)> done, bool sendKeys = true);
     // At quit: every operation under way stops before its keys, and the clipboard gets back now
     // what pastes and copies took from it (the user's own content, not a dictated text, is what
