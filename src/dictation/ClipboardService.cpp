@@ -57,6 +57,8 @@ struct ClipboardService::Operation {
     std::shared_ptr<bool> selectionDeleted;
     std::function<bool()> proceed;
     std::optional<platform::WindowId> targetWindow;
+    // The window that had the keyboard when the paste keys went out.
+    std::optional<platform::WindowId> keysWindow;
     // Since when the chord waits for the user's keys, and whether that wait gave up.
     std::optional<platform::MonotonicTime> keysWaitSince;
     bool keysWaitGaveUp = false;
@@ -277,6 +279,16 @@ void ClipboardService::sendPasteChord(std::shared_ptr<Operation> op, const std::
     });
 }
 
+bool ClipboardService::keysStayedInTheirWindow(const std::shared_ptr<Operation>& op) const {
+    // Keys a window took for something else than a paste open a window of their own (a dialog)
+    // or close it: either way the keyboard is elsewhere, nothing was fetched, and no field has the
+    // text.
+    const auto workspace = Platform::current().workspace;
+    if (!workspace || !op->keysWindow || workspace->activeWindow() == op->keysWindow) return true;
+    Logger::warning("The paste keys took the keyboard to another window and nothing was fetched");
+    return false;
+}
+
 bool ClipboardService::targetInFront(const std::shared_ptr<Operation>& op) const {
     const auto workspace = Platform::current().workspace;
     return !op->targetWindow || !workspace || workspace->activeWindow() == op->targetWindow;
@@ -438,8 +450,15 @@ void ClipboardService::readSelectedText(std::function<void(SelectedText)> done, 
 }
 
 void ClipboardService::readSelectionWithoutKeys(std::function<void(SelectedText)> done) {
+    // The selection is one, shared by every program: what another one selected (a text in a
+    // window behind, xclip's) is not the selection of the window the user is in. Without a window
+    // known to be in front, no selection is.
+    const auto workspace = Platform::current().workspace;
+    const auto window = workspace ? workspace->activeWindow() : std::nullopt;
     offMainThread<platform::TextRead>(
-        [](platform::Pasteboard& pasteboard) { return pasteboard.readSelection(); },
+        [window](platform::Pasteboard& pasteboard) {
+            return window ? pasteboard.readSelectionMadeIn(*window) : platform::TextRead{};
+        },
         [done = std::move(done)](platform::TextRead read) {
             SelectedText result{std::nullopt, !read.answered};
             if (read.text && !read.text->empty()) result.text = std::move(read.text);
@@ -503,11 +522,12 @@ void ClipboardService::postChord(std::shared_ptr<Operation> op, std::uint16_t ke
     op->readBaseline = pasteboard->readCount();
     if (!simulateKeyPress(chord.keyCode, chord.modifiers)) {
         Logger::warning("Failed to simulate keyboard input");
-        if (op->kind == Operation::Kind::readSelection) return finishSelection(op, {});
+        if (op->kind == Operation::Kind::readSelection) return finishSelection(op, {}, true);
         leaveOrGiveBack(op);
         return complete(op, PasteResult::failed(PasteError::keySimulationFailed));
     }
     op->postedAt = Platform::clock().now();
+    if (const auto workspace = Platform::current().workspace) op->keysWindow = workspace->activeWindow();
     if (op->kind == Operation::Kind::readSelection) return watchCopy(op);
     watchDelivery(op);
 }
@@ -537,7 +557,8 @@ void ClipboardService::watchDelivery(std::shared_ptr<Operation> op) {
     // Keys sent while a key was still down went to that key's grab (or reached the application
     // with its modifier added): without a fetch nothing says they pasted anything.
     if (elapsed >= kDeliveryDeadline.count())
-        return finishPaste(op, !op->keysWaitGaveUp && op->editableTarget.value_or(false));
+        return finishPaste(op, !op->keysWaitGaveUp && op->editableTarget.value_or(false) &&
+                                   keysStayedInTheirWindow(op));
     std::weak_ptr<ClipboardService> weak = weak_from_this();
     Platform::mainQueue().asyncAfter(kPollInterval, [weak, op] {
         if (auto self = weak.lock()) self->watchDelivery(op);
@@ -573,7 +594,7 @@ void ClipboardService::watchCopy(std::shared_ptr<Operation> op) {
         });
 }
 
-void ClipboardService::finishSelection(std::shared_ptr<Operation> op, platform::TextRead copied) {
+void ClipboardService::finishSelection(std::shared_ptr<Operation> op, platform::TextRead copied, bool notCopied) {
     if (op->completed) return;
     op->completed = true;
     auto pasteboard = Platform::current().pasteboard;
@@ -584,7 +605,7 @@ void ClipboardService::finishSelection(std::shared_ptr<Operation> op, platform::
         pasteboard->setContents(op->savedForSelection);
     noteOwnChange(*pasteboard);
     if (op->savedKept && !op->savedForSelection.isEmpty()) keep(op->savedForSelection, *pasteboard);
-    SelectedText result{std::nullopt, !copied.answered};
+    SelectedText result{std::nullopt, !copied.answered, notCopied};
     if (copied.text && !copied.text->empty()) {
         // The log is published as it is written: it gets the size of the selection, never its words
         // (a selection may be a password or anything else private).
@@ -592,6 +613,8 @@ void ClipboardService::finishSelection(std::shared_ptr<Operation> op, platform::
         result.text = std::move(copied.text);
     } else if (result.unreadable) {
         Logger::warning("The application that took the copy does not answer; the selection could not be read");
+    } else if (notCopied) {
+        Logger::warning("The copy keys could not be sent; the selection could not be read");
     } else {
         Logger::info(changed ? "Copying the selection brought no text"
                              : "Copying the selection changed nothing (no selection)");

@@ -94,8 +94,9 @@ public:
     // Reads the frontmost application's selection. An ordinary application is sent its copy chord
     // and the clipboard's previous content is put back. A terminal is sent no key at all (its copy
     // chord reaches some as ^C, an interrupt for the program running there): its selection is
-    // what X's PRIMARY holds. Neither is any key sent while `sendKeys` is false (a dictation
-    // records: its shortcut's keys are down) or when the clipboard's content could not be kept.
+    // what X's PRIMARY holds, when the application of the active window made it. Neither is any
+    // key sent while `sendKeys` is false (a dictation records: its shortcut's keys are down) or
+    // when the clipboard's content could not be kept.
     void readSelectedText(std::function<void(SelectedText)> done, bool sendKeys = true);
     // At quit: every operation under way stops before its keys, and the clipboard gets back now
     // what pastes and copies took from it (the user's own content, or a text left there for them;
@@ -172,12 +173,15 @@ private:
     void deleteSelectionIfStillThere(const std::shared_ptr<Operation>& op, const std::optional<std::string>& selected);
     void watchDelivery(std::shared_ptr<Operation> op);
     void finishPaste(std::shared_ptr<Operation> op, bool delivered);
-    void finishSelection(std::shared_ptr<Operation> op, platform::TextRead copied);
+    void finishSelection(std::shared_ptr<Operation> op, platform::TextRead copied, bool notCopied = false);
     void scheduleRestore(const Operation* owner, platform::Duration delay);
     void restoreNow(const Operation* owner);
     void complete(const std::shared_ptr<Operation>& op, PasteResult result);
     // The paste's window is no longer in front: no keys, the text stays for a manual paste.
     bool targetInFront(const std::shared_ptr<Operation>& op) const;
+    // Whether the window the paste keys went to still has the keyboard: no other window opened
+    // or came to the front over it, and it was not closed.
+    bool keysStayedInTheirWindow(const std::shared_ptr<Operation>& op) const;
     void leaveForManualPaste(const std::shared_ptr<Operation>& op);
     void noteOwnChange(platform::Pasteboard& pasteboard) { ownChangeCount_ = pasteboard.changeCount(); }
 

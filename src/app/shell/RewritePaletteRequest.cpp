@@ -7,7 +7,7 @@ namespace vantrel {
 std::optional<RewritePaletteRequest> RewritePaletteRequest::decide(
     const std::optional<platform::RunningApplication>& front, const std::optional<std::string>& selection,
     const std::string& lastPolishedText, const AppSettings& settings, std::string_view ownApplicationId,
-    bool selectionUnreadable, std::optional<platform::WindowId> window) {
+    bool selectionUnreadable, bool selectionNotCopied, std::optional<platform::WindowId> window) {
     std::optional<std::string> selected;
     if (selection) {
         auto text = text::trimmed(*selection);
@@ -15,8 +15,9 @@ std::optional<RewritePaletteRequest> RewritePaletteRequest::decide(
     }
     RewritePaletteRequest request;
     request.selectionUnreadable = selectionUnreadable;
+    request.selectionNotCopied = selectionNotCopied;
     if (!selected && lastPolishedText.empty()) {
-        if (!selectionUnreadable) return std::nullopt;
+        if (!selectionUnreadable && !selectionNotCopied) return std::nullopt;
         return request;
     }
 

@@ -19,6 +19,9 @@ struct RewritePaletteRequest {
     // palette says so. With no last text either, there is nothing to rewrite (previewText empty)
     // and that is all it does.
     bool selectionUnreadable = false;
+    // The copy keys could not be sent, so the selection is not known either: the palette says
+    // so, and that it works on the last delivered text instead when there is one.
+    bool selectionNotCopied = false;
     std::vector<RewriteMode> modes;  // the enabled ones, in stored order
     std::vector<std::string> hiddenActions;
     // The application to rewrite in; none when it was this application or there was none.
@@ -33,6 +36,7 @@ struct RewritePaletteRequest {
                                                        const std::string& lastPolishedText, const AppSettings& settings,
                                                        std::string_view ownApplicationId,
                                                        bool selectionUnreadable = false,
+                                                       bool selectionNotCopied = false,
                                                        std::optional<platform::WindowId> window = std::nullopt);
 };
 

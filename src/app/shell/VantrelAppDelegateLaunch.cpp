@@ -303,10 +303,12 @@ void VantrelAppDelegate::showRewritePalette() {
         if (!alive.lock()) return;
         const std::string last = services_.lastPolishedText ? services_.lastPolishedText() : std::string();
         const auto settings = services_.appState ? services_.appState->settings() : AppSettings{};
-        const auto request = RewritePaletteRequest::decide(
-            front, selection.text, last, settings, deps_.ownApplicationId, selection.unreadable, selection.window);
+        const auto request =
+            RewritePaletteRequest::decide(front, selection.text, last, settings, deps_.ownApplicationId,
+                                          selection.unreadable, selection.notCopied, selection.window);
         // A selection that could not be read still reaches the palette, which says so.
-        if (selection.unreadable) Logger::warning("Rewrite palette: the selection could not be read");
+        if (selection.unreadable || selection.notCopied)
+            Logger::warning("Rewrite palette: the selection could not be read");
         if (!request) {
             Logger::info("Rewrite palette: no text available");
             return;

@@ -15,9 +15,12 @@ RewritePaletteFeature::RewritePaletteFeature(Dependencies dependencies) : deps_(
 RewritePaletteFeature::~RewritePaletteFeature() = default;
 
 void RewritePaletteFeature::open(const RewritePaletteRequest& request) {
-    if (request.selectionUnreadable) {
+    if (request.selectionUnreadable || request.selectionNotCopied) {
         if (!toast_) toast_ = std::make_unique<RewriteToast>(deps_.workspace);
-        toast_->showMessage(std::string(kSelectionUnreadable), false);
+        const auto message = request.selectionUnreadable   ? kSelectionUnreadable
+                             : request.previewText.empty() ? kSelectionNotCopied
+                                                           : kSelectionNotCopiedLastText;
+        toast_->showMessage(std::string(message), false);
     }
     if (request.previewText.empty()) return;
     if (!window_) {

@@ -29,6 +29,12 @@ public:
     // holding the selection did not answer.
     static constexpr std::string_view kSelectionUnreadable =
         "Couldn't read the selection: the application holding it is not responding";
+    // Shown when the copy keys could not reach the application: over the palette, which then
+    // offers the last dictation, or alone when there is none.
+    static constexpr std::string_view kSelectionNotCopied =
+        "Couldn't copy the selection: the copy keys could not be sent";
+    static constexpr std::string_view kSelectionNotCopiedLastText =
+        "Couldn't copy the selection: the copy keys could not be sent. Rewriting your last dictation instead";
 
     explicit RewritePaletteFeature(Dependencies dependencies);
     ~RewritePaletteFeature();

@@ -2,6 +2,7 @@
 #include "ui/design/ThemeStyle.h"
 #include "ui/rewrite/RewritePaletteCards.h"
 #include "ui/rewrite/RewritePaletteContent.h"
+#include "ui/rewrite/RewritePaletteFeature.h"
 #include "ui/rewrite/RewritePaletteWindow.h"
 #include "ui/rewrite/RewriteToast.h"
 #include "ui/rewrite/model/PaletteContentModel.h"
@@ -317,6 +318,10 @@ TEST_F(RewritePaletteWidgetTest, ProblemToastShowsItsWholeTextLongEnough) {
     EXPECT_GT(toast.visibleMilliseconds(), 4000) << "a longer text stays longer";
     EXPECT_LE(label->width(), RewriteToast::kMaximumTextWidth) << "wrapped, not one long line";
     EXPECT_GE(label->height(), label->heightForWidth(label->width()));
+    // The palette over the last dictation because the selection could not be copied.
+    toast.showMessage(std::string(RewritePaletteFeature::kSelectionNotCopiedLastText), false);
+    EXPECT_TRUE(toast.rect().contains(QRect(label->mapTo(&toast, QPoint(0, 0)), label->size())));
+    EXPECT_TRUE(toast.grab().save(vantrel::testing::screenshotPath("rewrite-toast-not-copied.png")));
 }
 
 // The palette and both toasts in the dark appearance, with and without a compositor, for a person
