@@ -160,7 +160,7 @@ TEST_F(AlertDialogsTest, ReturnPressesTheSafeButton) {
 TEST_F(AlertDialogsTest, TheHostIsAskedForEachAlertAndNoWindowMeansADialogOfItsOwn) {
     std::optional<QWidget*> host;  // not now
     int asked = 0;
-    AlertDialogs dialogs(*presenter, [&] {
+    AlertDialogs dialogs(*presenter, [&](const AlertDescriptor&) {
         ++asked;
         return host;
     });
@@ -188,4 +188,40 @@ TEST_F(AlertDialogsTest, TheHostIsAskedForEachAlertAndNoWindowMeansADialogOfItsO
         [&] { return dialogs.dialog() && dialogs.dialog()->windowTitle() == "Check for Updates"; }));
     EXPECT_EQ(dialogs.dialog()->parentWidget(), &window);
     EXPECT_EQ(dialogs.dialog()->icon(), QMessageBox::Information);
+}
+
+// The window holding a dialog closes before the alert is answered (the main window closed over
+// it): the alert comes up again on the next host instead of staying current unseen, where the same
+// alert raised anew would be taken for the one on screen and show nothing. Answering it whichever
+// way runs what waits for its dismissal, once.
+TEST_F(AlertDialogsTest, AnAlertWhoseWindowWentComesUpAgainAndItsDismissalIsTold) {
+    auto window = std::make_unique<QWidget>();
+    window->show();
+    QWidget* host = window.get();
+    AlertDialogs dialogs(*presenter, [&](const AlertDescriptor&) { return std::optional<QWidget*>(host); });
+    int dismissed = 0;
+    AlertDescriptor alert;
+    alert.title = "Check for Updates";
+    alert.whenDismissed = AlertAction::custom([&] { ++dismissed; });
+    presenter->present(alert);
+    ASSERT_TRUE(vantrel::testing::processEventsUntil([&] { return dialogs.dialog() != nullptr; }));
+
+    host = nullptr;  // no window left: the dialog stands alone
+    window.reset();
+    ASSERT_TRUE(vantrel::testing::processEventsUntil([&] { return dialogs.dialog() != nullptr; }))
+        << "the alert went with its window";
+    EXPECT_EQ(dialogs.dialog()->parentWidget(), nullptr);
+    EXPECT_EQ(dialogs.dialog()->windowTitle(), "Check for Updates");
+    EXPECT_EQ(dismissed, 0);
+
+    // Closed by Escape or its close box: answered without an action.
+    dialogs.dialog()->reject();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(presenter->current().has_value());
+    EXPECT_EQ(dismissed, 1);
+    AlertDescriptor again = alert;
+    again.id = Uuid::random();
+    presenter->present(again);
+    ASSERT_TRUE(vantrel::testing::processEventsUntil([&] { return dialogs.dialog() != nullptr; }))
+        << "the same check asked again shows its answer again";
 }

@@ -56,7 +56,7 @@ void AlertDialogs::waitForHost(const Uuid& id, int delay) {
     QTimer::singleShot(delay, &context_, [this, id] {
         const auto& current = presenter_.current();
         if (!current || current->id != id || dialog_) return;
-        if (const auto host = currentHost_())
+        if (const auto host = currentHost_(*current))
             present(*current, *host);
         else
             waitForHost(id, kHostPoll);
@@ -123,6 +123,14 @@ void AlertDialogs::present(const AlertDescriptor& alert, QWidget* host) {
     }
     // Closed by its title bar or Escape: the alert is answered as by a button without action.
     QObject::connect(box, &QMessageBox::finished, box, [this, id = alert.id] { presenter_.dismiss(id); });
+    // Gone with the window it belonged to (the main window closed over it) but never answered: it
+    // comes up again, or it would stay current unseen and hold back every alert after it, the
+    // same one raised anew included.
+    QObject::connect(box, &QObject::destroyed, &context_, [this, id = alert.id] {
+        if (shownId_ != id) return;
+        shownId_.reset();
+        show(presenter_.current());
+    });
     if (look_) look_(*box, alert);
     dialog_ = box;
     shownId_ = alert.id;

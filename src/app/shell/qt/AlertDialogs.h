@@ -27,8 +27,9 @@ public:
     // The host is asked for each alert one turn of the event loop after it is raised, so a window
     // that turn shows can still take it: a widget (the dialog belongs to its window), null (the
     // dialog stands alone rather than waiting for a window that may never come), or nothing (not
-    // now: asked again shortly).
-    using HostChoice = std::function<std::optional<QWidget*>()>;
+    // now: asked again shortly). It is asked again when the window that held the dialog goes
+    // before the alert was answered.
+    using HostChoice = std::function<std::optional<QWidget*>(const AlertDescriptor& alert)>;
     AlertDialogs(AlertPresenter& presenter, HostChoice currentHost);
     // The look every alert gets from the views' design system (its mark, colours and fonts),
     // applied to each dialog once its texts and buttons are in; without one, the toolkit's.

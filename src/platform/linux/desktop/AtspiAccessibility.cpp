@@ -374,6 +374,8 @@ FocusQuery AtspiAccessibility::queryFocusedElement(int processId) {
     return std::get<FocusQuery>(answer);
 }
 
+bool AtspiAccessibility::hasAccessibilityService() { return worker_->busAvailable && accessibilityBusPresent(); }
+
 std::optional<bool> AtspiAccessibility::assistiveTechnologiesEnabled() {
     if (!worker_->busAvailable) return std::nullopt;
     return accessibilitySwitch();

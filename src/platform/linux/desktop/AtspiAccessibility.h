@@ -24,6 +24,7 @@ public:
     bool hasFocusedElementQueries() const;
     // X11 has no such page.
     bool openTrustSettings() override { return false; }
+    bool hasAccessibilityService() override;
     std::optional<bool> assistiveTechnologiesEnabled() override;
     bool enableAssistiveTechnologies() override;
 
