@@ -191,10 +191,9 @@ TEST_F(AlertDialogsTest, TheHostIsAskedForEachAlertAndNoWindowMeansADialogOfItsO
 }
 
 // The window holding a dialog closes before the alert is answered (the main window closed over
-// it): the alert comes up again on the next host instead of staying current unseen, where the same
-// alert raised anew would be taken for the one on screen and show nothing. Answering it whichever
-// way runs what waits for its dismissal, once.
-TEST_F(AlertDialogsTest, AnAlertWhoseWindowWentComesUpAgainAndItsDismissalIsTold) {
+// it): that answers it as its close box would, once, so it does not stay current unseen, where the
+// same alert raised anew would be taken for the one on screen and show nothing.
+TEST_F(AlertDialogsTest, AnAlertWhoseWindowClosedIsAnsweredAndCanComeAgain) {
     auto window = std::make_unique<QWidget>();
     window->show();
     QWidget* host = window.get();
@@ -206,22 +205,42 @@ TEST_F(AlertDialogsTest, AnAlertWhoseWindowWentComesUpAgainAndItsDismissalIsTold
     presenter->present(alert);
     ASSERT_TRUE(vantrel::testing::processEventsUntil([&] { return dialogs.dialog() != nullptr; }));
 
-    host = nullptr;  // no window left: the dialog stands alone
     window.reset();
-    ASSERT_TRUE(vantrel::testing::processEventsUntil([&] { return dialogs.dialog() != nullptr; }))
-        << "the alert went with its window";
-    EXPECT_EQ(dialogs.dialog()->parentWidget(), nullptr);
-    EXPECT_EQ(dialogs.dialog()->windowTitle(), "Check for Updates");
-    EXPECT_EQ(dismissed, 0);
-
-    // Closed by Escape or its close box: answered without an action.
-    dialogs.dialog()->reject();
     QCoreApplication::processEvents();
     EXPECT_FALSE(presenter->current().has_value());
     EXPECT_EQ(dismissed, 1);
+
+    auto next = std::make_unique<QWidget>();
+    next->show();
+    host = next.get();
     AlertDescriptor again = alert;
     again.id = Uuid::random();
     presenter->present(again);
     ASSERT_TRUE(vantrel::testing::processEventsUntil([&] { return dialogs.dialog() != nullptr; }))
         << "the same check asked again shows its answer again";
+    EXPECT_EQ(dialogs.dialog()->parentWidget(), next.get());
+    dialogs.dialog()->reject();  // Escape or the close box
+    QCoreApplication::processEvents();
+    EXPECT_EQ(dismissed, 2);
+}
+
+// Quitting closes every window, the alert's too; that is no answer: what waits for its dismissal (a
+// notice kept until seen) is not told.
+TEST_F(AlertDialogsTest, QuittingClosesTheDialogWithoutAnsweringIt) {
+    QWidget window;
+    window.show();
+    AlertDialogs dialogs(*presenter, [&](const AlertDescriptor&) { return std::optional<QWidget*>(&window); });
+    int dismissed = 0;
+    AlertDescriptor alert;
+    alert.title = "Settings could not be read";
+    alert.whenDismissed = AlertAction::custom([&] { ++dismissed; });
+    presenter->present(alert);
+    ASSERT_TRUE(vantrel::testing::processEventsUntil([&] { return dialogs.dialog() != nullptr; }));
+
+    QEvent quit(QEvent::Quit);
+    QCoreApplication::sendEvent(QCoreApplication::instance(), &quit);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(dialogs.dialog() && dialogs.dialog()->isVisible()) << "the quit closes the windows";
+    EXPECT_EQ(dismissed, 0);
+    EXPECT_TRUE(presenter->current().has_value());
 }
