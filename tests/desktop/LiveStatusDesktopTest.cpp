@@ -6,6 +6,7 @@
 // (a private runtime folder and socket), never the run's shared one.
 #include "AccessibleTree.h"
 #include "DesktopSession.h"
+#include "ai/ScopedEnvironment.h"
 
 #include <gtest/gtest.h>
 // After gtest: Xlib's macros (None, Bool) would break its headers.
@@ -29,25 +30,8 @@ namespace {
 using accessible::Node;
 using accessible::waitFor;
 using SteadyClock = std::chrono::steady_clock;
-
-// An environment variable set for the applications this test starts, put back afterwards.
-class ScopedVariable {
-public:
-    ScopedVariable(const char* name, const std::string& value) : name_(name) {
-        if (const char* old = std::getenv(name)) previous_ = old;
-        ::setenv(name, value.c_str(), 1);
-    }
-    ~ScopedVariable() {
-        if (previous_)
-            ::setenv(name_, previous_->c_str(), 1);
-        else
-            ::unsetenv(name_);
-    }
-
-private:
-    const char* name_;
-    std::optional<std::string> previous_;
-};
+// Set for the applications a test starts, put back afterwards.
+using ScopedVariable = vantrel::testing::ScopedEnvironment;
 
 // A PulseAudio server of the test's own: a private runtime folder and socket, one null sink whose
 // monitor is the microphone. Stopped by its process id.

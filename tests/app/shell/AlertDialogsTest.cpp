@@ -31,6 +31,17 @@ struct AlertDialogsTest : ::testing::Test {
     AlertDialogsTest() { vantrel::testing::qtTestApplication(); }
     platform::memory::MemoryPlatform p;
     std::shared_ptr<AlertPresenter> presenter = AlertPresenter::create();
+    int dismissed = 0;
+
+    // Presents an alert that counts its dismissals in `dismissed`, and waits for its dialog.
+    AlertDescriptor presentCounted(const AlertDialogs& dialogs, const char* title) {
+        AlertDescriptor alert;
+        alert.title = title;
+        alert.whenDismissed = AlertAction::custom([this] { ++dismissed; });
+        presenter->present(alert);
+        EXPECT_TRUE(vantrel::testing::processEventsUntil([&] { return dialogs.dialog() != nullptr; }));
+        return alert;
+    }
 };
 
 }  // namespace
@@ -198,12 +209,7 @@ TEST_F(AlertDialogsTest, AnAlertWhoseWindowClosedIsAnsweredAndCanComeAgain) {
     window->show();
     QWidget* host = window.get();
     AlertDialogs dialogs(*presenter, [&](const AlertDescriptor&) { return std::optional<QWidget*>(host); });
-    int dismissed = 0;
-    AlertDescriptor alert;
-    alert.title = "Check for Updates";
-    alert.whenDismissed = AlertAction::custom([&] { ++dismissed; });
-    presenter->present(alert);
-    ASSERT_TRUE(vantrel::testing::processEventsUntil([&] { return dialogs.dialog() != nullptr; }));
+    const AlertDescriptor alert = presentCounted(dialogs, "Check for Updates");
 
     window.reset();
     QCoreApplication::processEvents();
@@ -230,12 +236,7 @@ TEST_F(AlertDialogsTest, QuittingClosesTheDialogWithoutAnsweringIt) {
     QWidget window;
     window.show();
     AlertDialogs dialogs(*presenter, [&](const AlertDescriptor&) { return std::optional<QWidget*>(&window); });
-    int dismissed = 0;
-    AlertDescriptor alert;
-    alert.title = "Settings could not be read";
-    alert.whenDismissed = AlertAction::custom([&] { ++dismissed; });
-    presenter->present(alert);
-    ASSERT_TRUE(vantrel::testing::processEventsUntil([&] { return dialogs.dialog() != nullptr; }));
+    presentCounted(dialogs, "Settings could not be read");
 
     QEvent quit(QEvent::Quit);
     QCoreApplication::sendEvent(QCoreApplication::instance(), &quit);

@@ -92,26 +92,29 @@ Message busCall(const char* method) {
     return Message(dbus_message_new_method_call(DBUS_SERVICE_DBUS, DBUS_PATH_DBUS, DBUS_INTERFACE_DBUS, method));
 }
 
-bool nameHasOwner(DBusConnection* bus, const char* name) {
+// Nothing when the bus gave no answer: a reply late on a loaded machine is no "no".
+std::optional<bool> nameHasOwner(DBusConnection* bus, const char* name) {
     const Message request = busCall("NameHasOwner");
-    if (!request || !dbus_message_append_args(request.get(), DBUS_TYPE_STRING, &name, DBUS_TYPE_INVALID)) return false;
+    if (!request || !dbus_message_append_args(request.get(), DBUS_TYPE_STRING, &name, DBUS_TYPE_INVALID))
+        return std::nullopt;
     const Message reply = call(bus, request.get());
     dbus_bool_t owned = FALSE;
     DBusError error;
     dbus_error_init(&error);
     const bool read = reply && dbus_message_get_args(reply.get(), &error, DBUS_TYPE_BOOLEAN, &owned, DBUS_TYPE_INVALID);
     dbus_error_free(&error);
-    return read && owned != FALSE;
+    if (!read) return std::nullopt;
+    return owned != FALSE;
 }
 
-// A name the bus starts its service for when asked.
-bool nameActivatable(DBusConnection* bus, const char* name) {
+// A name the bus starts its service for when asked; nothing when the bus gave no answer.
+std::optional<bool> nameActivatable(DBusConnection* bus, const char* name) {
     const Message request = busCall("ListActivatableNames");
     const Message reply = request ? call(bus, request.get()) : Message();
     DBusMessageIter iter, names;
     if (!reply || !dbus_message_iter_init(reply.get(), &iter) ||
         dbus_message_iter_get_arg_type(&iter) != DBUS_TYPE_ARRAY)
-        return false;
+        return std::nullopt;
     for (dbus_message_iter_recurse(&iter, &names); dbus_message_iter_get_arg_type(&names) == DBUS_TYPE_STRING;
          dbus_message_iter_next(&names)) {
         const char* listed = nullptr;
@@ -154,9 +157,12 @@ bool turnOnAccessibilitySwitch() {
     return done;
 }
 
-bool accessibilityBusPresent() {
+std::optional<bool> accessibilityBusPresent() {
     const Bus bus = sessionBus();
-    return bus && (nameHasOwner(bus.get(), kBusName) || nameActivatable(bus.get(), kBusName));
+    if (!bus) return false;
+    const auto running = nameHasOwner(bus.get(), kBusName);
+    if (running != false) return running;
+    return nameActivatable(bus.get(), kBusName);
 }
 
 }  // namespace vantrel::platform::desktop

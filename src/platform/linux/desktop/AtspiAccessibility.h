@@ -34,6 +34,7 @@ private:
     explicit AtspiAccessibility(std::shared_ptr<Worker> worker) : worker_(std::move(worker)) {}
     std::shared_ptr<Worker> worker_;
     std::atomic<bool> displayUsable_{false};  // once usable, the display stays so for the session
+    std::atomic<bool> serviceSeen_{true};     // the accessibility bus's presence, as last answered
 };
 
 }  // namespace vantrel::platform::desktop
