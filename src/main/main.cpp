@@ -273,14 +273,17 @@ int main(int argc, char** argv) {
     });
     // Launching has finished once the loop runs. The start-up figures (the benchmark reads them)
     // are taken when the status item exists and when the loop has drawn the first window.
-    // The alerts show over the main window. One raised after launch while no window is open (a
-    // dictation that could not start, a missing permission) brings the window back instead of
-    // waiting unseen; one raised during the launch waits for the window the launch shows, and one
-    // that finds no window at all (the onboarding closed unfinished) stands alone.
-    AlertDialogs alertDialogs(*root.alerts, [shellWindows] { return shellWindows->alertHost(); });
+    // The alerts show over the main window, or over the onboarding while that is the window on
+    // screen. One raised after launch while no window is open (a dictation that could not start, a
+    // missing permission) brings the main window back instead of waiting unseen; one raised during
+    // the launch waits for the window the launch shows, and one that finds no window at all (the
+    // onboarding closed unfinished) stands alone.
+    AlertDialogs alertDialogs(*root.alerts,
+                              [shellWindows](const AlertDescriptor& alert) { return shellWindows->alertHost(alert); });
     alertDialogs.setLook(ui::applyAlertLook);
-    const auto alertToken = root.alerts->addObserver([&delegate, &launched, alerts = root.alerts] {
-        if (launched && delegate && alerts->current() && !delegate->mainWindow) delegate->showMainWindow();
+    const auto alertToken = root.alerts->addObserver([&delegate, &launched, shellWindows, alerts = root.alerts] {
+        if (launched && delegate && alerts->current() && !delegate->mainWindow && !shellWindows->onboardingShown())
+            delegate->showMainWindow();
     });
     QTimer::singleShot(0, [&delegate, &launched, &reopenPending, &root] {
         delegate->applicationDidFinishLaunching();

@@ -93,7 +93,8 @@ void CompositionRoot::build() {
     StorageFailureNotice::installShared(std::make_shared<StorageFailureNotice>(
         [presenter = alerts](AlertDescriptor alert) { presenter->present(std::move(alert)); }));
     KeptAsideNotice::installShared(std::make_shared<KeptAsideNotice>(
-        [presenter = alerts](AlertDescriptor alert) { presenter->present(std::move(alert)); }));
+        [presenter = alerts](AlertDescriptor alert) { presenter->present(std::move(alert)); },
+        Platform::current().defaults));
     LatencyTelemetryService::installShared(std::make_shared<LatencyTelemetryService>(
         Platform::makeSerialQueue(std::string(LatencyTelemetryService::kQueueLabel))));
     RuleBasedPolisher::installShared(std::make_shared<RuleBasedPolisher>());

@@ -163,7 +163,14 @@ void VantrelAppDelegate::checkAccessibilityOnLaunch() {
 // switch, and some applications can never be: the log says which, once per launch.
 void VantrelAppDelegate::logPasswordFieldRecognition() {
     const auto accessibility = Platform::current().accessibility;
-    const auto on = accessibility ? accessibility->assistiveTechnologiesEnabled() : std::nullopt;
+    if (!accessibility || !accessibility->hasAccessibilityService()) {
+        Logger::warning(
+            "This desktop has no accessibility service (no accessibility bus on the session bus): no "
+            "application shows its password fields, so text dictated into one is handled as ordinary "
+            "text; installing at-spi2-core provides the service");
+        return;
+    }
+    const auto on = accessibility->assistiveTechnologiesEnabled();
     if (on == false)
         Logger::warning(
             "Desktop accessibility is off: password fields are recognised only in applications started with "

@@ -12,5 +12,9 @@ namespace vantrel::platform::desktop {
 std::optional<bool> accessibilitySwitch();
 // Sets both to on, each where present; true when at least one took it.
 bool turnOnAccessibilitySwitch();
+// Whether the accessibility bus's launcher runs on the session bus, or the session bus can start
+// it: without it toolkits publish nothing, and GNOME's setting alone changes nothing. False without
+// a session bus; nothing when the session bus did not answer in time.
+std::optional<bool> accessibilityBusPresent();
 
 }  // namespace vantrel::platform::desktop
