@@ -6,10 +6,11 @@
 // moving with the audio, which the decoder keeps up with.
 //
 // The set is recognized twice: without any hint, and with the hints a dictation passes (the fixed
-// ones, the name of the application in front, the recent terms of earlier dictations and the
-// learned vocabulary). Each utterance is dictated into one of a few common applications; a few
-// sentences say hint words, the others say none, and the two groups' word error is printed for
-// both runs. For each utterance the words the chosen text lost and gained against the last
+// ones, the name of the application in front, the recent terms of earlier dictations, the
+// learned vocabulary and the spoken side of a replacement, "my address", a phrase whose first word
+// is common). Each utterance is dictated into one of a few common applications; a few sentences
+// say hint words, the others say none, and the two groups' word error is printed for both runs,
+// as is that of the sentences that say a phrase's first word without its next. For each utterance the words the chosen text lost and gained against the last
 // partial are counted: a reference word the partial had right and the chosen text has not is
 // lost, one the other way round is gained.
 //
@@ -35,6 +36,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -86,6 +88,10 @@ const std::vector<Sentence> kSentences = {
     {"post the summary in Slack when the build is green", "Slack"},
     {"open the dashboard in Firefox and check the numbers", "Firefox"},
     {"the Postgres backup finished last night", "XTerm"},
+    // The first word of the replacement's phrase without its next, and the phrase itself.
+    {"my dress was too long", ""},
+    {"i left my keys at the office", ""},
+    {"please send my address to the office", ""},
 };
 const std::vector<std::string> kVoices = {"rms", "awb"};
 
@@ -99,6 +105,8 @@ const std::vector<std::string> kEarlierDictations = {
 };
 // Words the user corrected the recognizer to.
 const std::vector<std::string> kLearnedVocabulary = {"Kubernetes", "Postgres", "Okafor", "Natarajan"};
+// A text the user has said in place of a phrase.
+const std::map<std::string, std::string> kReplacements = {{"my address", "12 Oak Street, Springfield"}};
 
 struct Utterance {
     std::string name;
@@ -210,11 +218,17 @@ struct History {
         if (!kept) return {};
         return {kLearnedVocabulary.begin(), kLearnedVocabulary.begin() + std::min(limit, kLearnedVocabulary.size())};
     }
+    RecognitionSettings settings() const {
+        RecognitionSettings s;
+        if (kept) s.customReplacements = kReplacements;
+        return s;
+    }
 };
 
 // The hints a dictation into the application passes, as the recognizer is given them.
 std::vector<std::string> dictationHints(const std::string& application, const History& history) {
     RecognitionHints::Inputs inputs;
+    inputs.settings = history.settings();
     inputs.frontmostAppName = application;
     inputs.recentTerms = history.recentTerms();
     inputs.correctionVocabulary = history.vocabulary(RecognitionHints::correctionVocabularyLimit);
@@ -227,6 +241,18 @@ bool saysHintWord(const Utterance& u, const History& history) {
         for (auto& word : comparableWords(hint)) hintWords.insert(std::move(word));
     for (const auto& word : comparableWords(u.said))
         if (hintWords.contains(word)) return true;
+    return false;
+}
+
+// The sentence says the first word of a hint of several words without its next ("my dress").
+bool saysPhraseStartAlone(const Utterance& u, const History& history) {
+    const auto said = comparableWords(u.said);
+    for (const auto& hint : dictationHints(u.application, history)) {
+        const auto phrase = comparableWords(hint);
+        if (phrase.size() < 2) continue;
+        for (std::size_t i = 0; i < said.size(); ++i)
+            if (said[i] == phrase[0] && (i + 1 == said.size() || said[i + 1] != phrase[1])) return true;
+    }
     return false;
 }
 
@@ -244,6 +270,7 @@ public:
             return application_;
         };
         sources.recentTerms = [history] { return history.recentTerms(); };
+        sources.settings = [history] { return history.settings(); };
         sources.contextualVocabulary = [history](int limit) {
             return history.vocabulary(static_cast<std::size_t>(limit));
         };
@@ -394,7 +421,7 @@ std::vector<Utterance> speechSet(const fs::path& folder) {
 struct Run {
     const char* name;
     bool hinted;
-    Tally flite, recorded, all, withoutHintWords, withHintWords;
+    Tally flite, recorded, all, withoutHintWords, withHintWords, phraseStartAlone;
     std::vector<Change> changes;
 };
 
@@ -416,7 +443,7 @@ int main(int argc, char** argv) {
     const fs::path folder = fs::temp_directory_path() / ("vantrel-accuracy-" + std::to_string(::getpid()));
     fs::create_directories(folder);
     const auto set = speechSet(folder);
-    Run runs[2] = {{"none", false, {}, {}, {}, {}, {}, {}}, {"dictation", true, {}, {}, {}, {}, {}, {}}};
+    Run runs[2] = {{"none", false, {}, {}, {}, {}, {}, {}, {}}, {"dictation", true, {}, {}, {}, {}, {}, {}, {}}};
     for (auto& run : runs) {
         // Each run has decoders of its own: a decoder's normalisation of the sound adapts to all it
         // heard before, and the words hints bring stay in its dictionary.
@@ -426,6 +453,7 @@ int main(int argc, char** argv) {
             (u.name.starts_with("recorded-") ? run.recorded : run.flite).add(u.said, t);
             run.all.add(u.said, t);
             (saysHintWord(u, history) ? run.withHintWords : run.withoutHintWords).add(u.said, t);
+            if (saysPhraseStartAlone(u, history)) run.phraseStartAlone.add(u.said, t);
             run.changes.push_back(changeAgainstPartial(u.said, t));
             if (each)
                 std::printf(
@@ -458,7 +486,8 @@ int main(int argc, char** argv) {
     std::printf("%-28s %5s %6s  %9s  %9s\n", "sentences", "utts", "words", "no hints", "hinted");
     for (const auto& [name, none, hinted] :
          {std::tuple{"saying no hint word", &runs[0].withoutHintWords, &runs[1].withoutHintWords},
-          std::tuple{"saying hint words", &runs[0].withHintWords, &runs[1].withHintWords}})
+          std::tuple{"saying hint words", &runs[0].withHintWords, &runs[1].withHintWords},
+          std::tuple{"a phrase's first word alone", &runs[0].phraseStartAlone, &runs[1].phraseStartAlone}})
         std::printf("%-28s %5d %6zu  %8.1f%%  %8.1f%%\n", name, none->utterances, none->words, none->rate(3),
                     hinted->rate(3));
     return 0;

@@ -73,11 +73,18 @@ void AlertPresenter::present(AlertDescriptor alert) {
 
 void AlertPresenter::dismiss(const Uuid& id) {
     onMain([id](AlertPresenter& self) {
+        std::optional<AlertAction> dismissed;
         if (self.current_ && self.current_->id == id) {
+            dismissed = self.current_->whenDismissed;
             self.show(std::nullopt);
-            return;
+        } else {
+            const auto it = std::find_if(self.waiting_.begin(), self.waiting_.end(),
+                                         [&](const AlertDescriptor& w) { return w.id == id; });
+            if (it == self.waiting_.end()) return;
+            dismissed = it->whenDismissed;
+            self.waiting_.erase(it);
         }
-        std::erase_if(self.waiting_, [&](const AlertDescriptor& w) { return w.id == id; });
+        if (dismissed) dismissed->perform();
     });
 }
 

@@ -38,8 +38,8 @@ public:
 
     // Shows the alert now when none is up, else queues it behind the others.
     void present(AlertDescriptor alert);
-    // Removes the alert with this id, shown or waiting; the next waiting one comes up in place of
-    // a shown one. A late dismiss never closes another alert.
+    // Removes the alert with this id, shown or waiting, and runs its `whenDismissed`; the next
+    // waiting one comes up in place of a shown one. A late dismiss never closes another alert.
     void dismiss(const Uuid& id);
 
     ObserverToken addObserver(Observer observer);

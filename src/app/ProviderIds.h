@@ -17,6 +17,9 @@ inline constexpr char kSystemModelUnavailableName[] = "System language model (no
 inline constexpr char kLegacyServerProviderId[] = "local_llm";
 inline constexpr char kLocalModelProviderId[] = "mlx_tamrin";
 inline constexpr char kRuleBasedProviderId[] = "rule_based";
+// What every view calls the rule-based provider, whether the user chose it or an AI provider fell
+// back to it: a history record keeps only the provider that polished its text.
+inline constexpr char kRuleBasedDisplayName[] = "Built-in polishing";
 // A history record whose text a snippet expanded, not a polish provider.
 inline constexpr char kSnippetProviderId[] = "snippet";
 

@@ -14,6 +14,8 @@ inline constexpr char onboardingComplete[] = "isOnboardingComplete";
 inline constexpr char dismissedSystemModelBanner[] = "dismissedAppleIntelligenceBanner";
 inline constexpr char dismissedOSUpgradeBanner[] = "dismissedOSUpgradeBanner";
 inline constexpr char dismissedVantrelAIBanner[] = "dismissedVantrelAIBanner";
+// The notices of settings or history kept aside that no one has seen yet (KeptAsideNotice).
+inline constexpr char unseenNotices[] = "unseenKeptAsideNotices";
 // What the local-model setup prompt saw when the user answered "Later" (AISetupPrompt::situation).
 inline constexpr char setupPromptLaterSituation[] = "vantrelAISetupLaterSituation";
 

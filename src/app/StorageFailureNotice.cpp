@@ -38,10 +38,14 @@ AlertDescriptor StorageFailureNotice::alertFor(Store store, const std::string& r
                         "). Changes you make now are lost when Vantrel quits. Free some disk space or make "
                         "the folder writable, then change the setting again.";
     } else if (store == Store::historyLocked) {
-        alert.title = "History cannot be saved";
-        alert.message = "Vantrel could not save a dictation to your history because another program kept the history "
-                        "file locked (" + reason + "). Dictation still works. Close the program using the history "
-                        "file (another Vantrel, vantrel-cli or a database browser) so new entries are kept.";
+        alert.title = "History is waiting for its file";
+        alert.message =
+            "Another program keeps Vantrel's history file locked, so your latest dictations are not in "
+            "your history yet. They are kept in " +
+            reason +
+            " and added to your history as soon as the file is free, even if you quit Vantrel before "
+            "that. Close the program using the history file (another Vantrel, vantrel-cli or a "
+            "database browser) to see them in History.";
     } else if (store == Store::historyReadOnly) {
         alert.title = "History cannot be saved";
         alert.message = "Vantrel can show your history but cannot add to it: the history file or its folder (" +

@@ -15,7 +15,8 @@ namespace vantrel {
 // by their writers: one alert is enough to act on, one per keystroke would be noise.
 class StorageFailureNotice {
 public:
-    // historyLocked: the history file stayed locked by another program through every try.
+    // historyLocked: the history file stayed locked by another program through the first tries;
+    // `reason` names the file where the entries wait meanwhile.
     // historyReadOnly: the history can be read but not written here (a read-only file or folder);
     // told when it is opened, before any dictation is lost from it. log: the log file cannot be
     // written (a folder or a pipe in its place), told at the launch.

@@ -38,7 +38,8 @@ constexpr const char* kDictateUsage =
     "Runs one whole dictation with the sound file as the microphone: the shortcut goes down, the file\n"
     "plays at its real pace, the shortcut goes up when it ends. The text is pasted into an in-memory\n"
     "clipboard and printed; the latency line goes to standard error. The history row goes to a\n"
-    "temporary database unless --history names one.\n";
+    "temporary database unless --history names a Vantrel history database (or a new file in a folder\n"
+    "that exists); any other file there is refused and left as it is.\n";
 
 // The dictation shortcut as the application registers it by default (Option-Space).
 constexpr platform::KeyCombination kShortcut{49, 1ull << 19};
@@ -55,9 +56,8 @@ public:
     void paste(const std::string& text, const session::PasteTarget&, std::function<void(PasteResult)> done) override {
         const bool ok = pasteboard_->setString(text);
         pasted = text;
-        platform::Platform::mainQueue().async([done, ok] {
-            done(ok ? PasteResult::ok() : PasteResult::failed(PasteError::clipboardCopyFailed));
-        });
+        platform::Platform::mainQueue().async(
+            [done, ok] { done(ok ? PasteResult::ok() : PasteResult::failed(PasteError::clipboardCopyFailed)); });
     }
     std::optional<std::string> pasted;
 
@@ -86,7 +86,8 @@ int runDictateCommand(const std::vector<std::string>& args) {
         }
     }
     if (provider && !postProcessProviderFromRawValue(*provider))
-        return usageError("unknown provider '" + *provider + "' (apple_intelligence, local_llm, mlx_tamrin, rule_based)");
+        return usageError("unknown provider '" + *provider +
+                          "' (apple_intelligence, local_llm, mlx_tamrin, rule_based)");
     double seconds = 0;
     try {
         auto file = platform::linux_audio::SndAudioFile::openForReading(args[0]);
@@ -120,12 +121,24 @@ int runDictateCommand(const std::vector<std::string>& args) {
     }
 
     const bool keepHistory = historyPath.has_value();
-    const auto databaseFile = keepHistory ? std::filesystem::path(*historyPath)
-                                          : platform::Platform::paths().temporary() /
-                                                ("vantrel-dictate-" + std::to_string(::getpid()) + ".sqlite");
+    std::filesystem::path databaseFile;
+    try {
+        databaseFile = keepHistory ? std::filesystem::path(*historyPath)
+                                   : platform::Platform::paths().temporary() /
+                                         ("vantrel-dictate-" + std::to_string(::getpid()) + ".sqlite");
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "vantrel-cli dictate: no private temporary folder: %s\n", e.what());
+        return 1;
+    }
     int status = 1;
     {
-        HistoryService history(databaseFile);
+        // A named archive is the user's path: only Vantrel's archive, or a new one, is written there.
+        HistoryService history(databaseFile, HistoryFileRules{.ownPlace = !keepHistory});
+        if (!history.isAvailable()) {
+            std::fprintf(stderr, "vantrel-cli dictate: cannot use %s: %s\n", databaseFile.c_str(),
+                         history.unavailableReason().c_str());
+            return 1;
+        }
         auto transcription = std::make_shared<TranscriptionService>();
         auto audio = std::make_shared<AudioService>(
             [transcription](const platform::AudioBufferRef& buffer) { transcription->appendAudioBuffer(buffer); });

@@ -1,5 +1,6 @@
 // vantrel-cli history: lists and adds entries of the history archive, as JSON lines.
 #include "history/HistoryService.h"
+#include "history/HistoryStore.h"
 #include "history/HistoryTimestamp.h"
 #include "platform/Platform.h"
 #include "platform/linux/core/EventLoopMainQueue.h"
@@ -9,6 +10,7 @@
 
 #include <charconv>
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <string>
@@ -23,7 +25,11 @@ constexpr const char* kUsage =
     "       vantrel-cli history add --original TEXT [--processed TEXT] [--provider ID] [--model TAG]\n"
     "                               [--db PATH]\n\n"
     "Lists the newest entries first (50 unless --limit says otherwise), one JSON object a line, or\n"
-    "saves one entry and prints its id. Without --db the archive is $XDG_DATA_HOME/Vantrel/history.sqlite.\n";
+    "saves one entry and prints its id. Without --db the archive is $XDG_DATA_HOME/Vantrel/history.sqlite.\n"
+    "A listing only reads. --db names a Vantrel history database, or for add a new file in a folder\n"
+    "that exists; any other file there is refused and left as it is. An entry another program's lock\n"
+    "keeps out prints \"pending\": it waits beside the archive and is added at the archive's next\n"
+    "save or the next start of Vantrel.\n";
 
 int usageError(const std::string& message) {
     std::fprintf(stderr, "vantrel-cli history: %s\n\n%s", message.c_str(), kUsage);
@@ -69,15 +75,30 @@ void installPlatform() {
     }
 }
 
-std::unique_ptr<HistoryService> openArchive(const std::map<std::string, std::string>& options) {
-    installPlatform();
-    auto service = option(options, "--db") ? std::make_unique<HistoryService>(std::filesystem::path(*option(options, "--db")))
-                                           : std::make_unique<HistoryService>();
+// The archive --db names, or the application's own; a listing only reads it. Nothing on failure,
+// which is said on standard error.
+std::unique_ptr<HistoryService> openArchive(const std::map<std::string, std::string>& options, bool listing) {
+    const auto given = option(options, "--db");
+    const auto file = given ? std::optional<std::filesystem::path>(*given) : HistoryStore::defaultDatabaseFile();
+    auto service = std::make_unique<HistoryService>(file, HistoryFileRules{.ownPlace = !given, .readOnly = listing});
     if (!service->isAvailable()) {
-        std::fprintf(stderr, "vantrel-cli history: the history database cannot be opened (the Vantrel log says why)\n");
+        if (!file) {
+            std::fprintf(stderr, "vantrel-cli history: no data folder: neither XDG_DATA_HOME nor HOME names one\n");
+            return nullptr;
+        }
+        std::fprintf(stderr, "vantrel-cli history: cannot use %s: %s\n", file->c_str(),
+                     service->unavailableReason().c_str());
         return nullptr;
     }
     return service;
+}
+
+// No archive at the application's own place: nothing has been dictated yet.
+bool noArchiveYet(const std::map<std::string, std::string>& options) {
+    if (option(options, "--db")) return false;
+    const auto file = HistoryStore::defaultDatabaseFile();
+    std::error_code ec;
+    return file && std::filesystem::symlink_status(*file, ec).type() == std::filesystem::file_type::not_found;
 }
 
 nlohmann::ordered_json toJson(const HistoryEntry& e) {
@@ -109,9 +130,10 @@ int list(const std::vector<std::string>& args) {
     HistoryFilter filter;
     filter.searchText = option(*options, "--search").value_or("");
     filter.provider = option(*options, "--provider");
-    static const std::map<std::string, HistoryDateRange> kRanges = {
-        {"all", HistoryDateRange::all}, {"today", HistoryDateRange::today},
-        {"week", HistoryDateRange::thisWeek}, {"month", HistoryDateRange::thisMonth}};
+    static const std::map<std::string, HistoryDateRange> kRanges = {{"all", HistoryDateRange::all},
+                                                                    {"today", HistoryDateRange::today},
+                                                                    {"week", HistoryDateRange::thisWeek},
+                                                                    {"month", HistoryDateRange::thisMonth}};
     if (auto range = option(*options, "--range")) {
         auto it = kRanges.find(*range);
         if (it == kRanges.end()) return usageError("--range is one of all, today, week, month");
@@ -124,7 +146,9 @@ int list(const std::vector<std::string>& args) {
             return usageError("--limit is a whole number, 0 or more");
     }
 
-    auto archive = openArchive(*options);
+    installPlatform();
+    if (noArchiveYet(*options)) return 0;
+    auto archive = openArchive(*options, true);
     if (!archive) return 1;
     for (const auto& entry : archive->fetchEntries(filter, limit)) printLine(toJson(entry));
     return 0;
@@ -137,15 +161,29 @@ int add(const std::vector<std::string>& args) {
     const auto original = option(*options, "--original");
     if (!original) return usageError("add needs --original TEXT");
 
-    auto archive = openArchive(*options);
+    installPlatform();
+    auto archive = openArchive(*options, false);
     if (!archive) return 1;
-    const auto id = archive->saveEntry(*original, option(*options, "--processed"), std::nullopt,
-                                       option(*options, "--model"), std::nullopt, option(*options, "--provider"));
-    if (!id) {
+    HistoryEntry entry;
+    entry.originalText = *original;
+    entry.processedText = option(*options, "--processed");
+    entry.model = option(*options, "--model");
+    entry.polishProvider = option(*options, "--provider");
+    const auto saved = archive->save(std::move(entry));
+    if (saved.pending) {
+        // Kept, so a script must not add it again: it is written at the archive's next save.
+        std::fprintf(stderr,
+                     "vantrel-cli history: another program holds the history file locked; the entry is kept in %s "
+                     "and added once the file is free\n",
+                     archive->pendingFile()->c_str());
+        printLine(nlohmann::ordered_json{{"id", nullptr}, {"pending", true}});
+        return 0;
+    }
+    if (!saved.id) {
         std::fprintf(stderr, "vantrel-cli history: the entry was not saved (the Vantrel log says why)\n");
         return 1;
     }
-    printLine(nlohmann::ordered_json{{"id", *id}});
+    printLine(nlohmann::ordered_json{{"id", *saved.id}});
     return 0;
 }
 

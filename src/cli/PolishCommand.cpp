@@ -1,12 +1,13 @@
-// vantrel-cli polish: the rule-based polish of a transcript read from standard input.
+// vantrel-cli polish: the text a dictation pastes for a transcript read from standard input.
 #include "app/AppSettings.h"
 #include "app/SettingsEnumerations.h"
+#include "dictation/session/PolishRouter.h"
+#include "dictation/session/TextRoad.h"
 #include "platform/Ascii.h"
 #include "platform/Platform.h"
 #include "platform/linux/core/EventLoopMainQueue.h"
 #include "platform/linux/core/LinuxPlatform.h"
 #include "polish/IntelligenceContext.h"
-#include "polish/PolishEnvironment.h"
 #include "polish/RuleBasedPolisher.h"
 
 #include <nlohmann/json.hpp>
@@ -25,10 +26,13 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: vantrel-cli polish [--tone professional|casual|email] [--conciseness brief|standard|elaborate]\n"
-    "                          [--jargon preserve|simplify|explain] [--json] [--repeat N]\n\n"
-    "Reads a transcript on standard input and prints its rule-based polish with the default settings;\n"
-    "the options override the request. --json prints text, appliedRules, warnings, stageTimings and\n"
-    "confidence. --repeat N polishes the same input N times and prints median_ms=<value> on standard error.\n";
+    "                          [--jargon preserve|simplify|explain] [--rule-stage [--json]] [--repeat N]\n\n"
+    "Reads a transcript on standard input and prints what a dictation of it pastes with the default\n"
+    "settings and the rule-based polisher: its spoken editing commands applied, polished, cleaned up and\n"
+    "checked by the safety net, as the dictation session does it. The options override those settings.\n"
+    "--rule-stage prints the rule-based polisher's text alone; with --json, its text, appliedRules,\n"
+    "warnings, stageTimings and confidence. --repeat N runs the same input N times and prints\n"
+    "median_ms=<value> on standard error.\n";
 
 int usageError(const std::string& message) {
     std::fprintf(stderr, "vantrel-cli polish: %s\n\n%s", message.c_str(), kUsage);
@@ -54,7 +58,8 @@ private:
 };
 
 void installQuietPlatform() {
-    auto services = platform::makeLinuxServices(std::make_shared<platform::EventLoopMainQueue>(), {VANTREL_VERSION, {}});
+    auto services =
+        platform::makeLinuxServices(std::make_shared<platform::EventLoopMainQueue>(), {VANTREL_VERSION, {}});
     services.systemLog = std::make_shared<SilentSystemLog>();
     services.paths = std::make_shared<NoLogFolderPaths>(services.paths);
     platform::Platform::install(std::move(services));
@@ -74,6 +79,7 @@ struct Options {
     std::optional<RefinementTone> tone;
     std::optional<Conciseness> conciseness;
     std::optional<JargonHandling> jargon;
+    bool ruleStage = false;
     bool json = false;
     int repeat = 1;
 };
@@ -91,6 +97,8 @@ std::optional<Options> parse(const std::vector<std::string>& args, std::string& 
         };
         if (a == "--json") {
             o.json = true;
+        } else if (a == "--rule-stage") {
+            o.ruleStage = true;
         } else if (a == "--tone") {
             auto v = value();
             if (!v) return std::nullopt;
@@ -98,7 +106,8 @@ std::optional<Options> parse(const std::vector<std::string>& args, std::string& 
         } else if (a == "--conciseness") {
             auto v = value();
             if (!v) return std::nullopt;
-            if (!(o.conciseness = parseCase<Conciseness>(*v))) error = "--conciseness must be brief, standard or elaborate";
+            if (!(o.conciseness = parseCase<Conciseness>(*v)))
+                error = "--conciseness must be brief, standard or elaborate";
         } else if (a == "--jargon") {
             auto v = value();
             if (!v) return std::nullopt;
@@ -117,6 +126,10 @@ std::optional<Options> parse(const std::vector<std::string>& args, std::string& 
             error = "unknown argument '" + a + "'";
         }
         if (!error.empty()) return std::nullopt;
+    }
+    if (o.json && !o.ruleStage) {
+        error = "--json describes the rule stage: use it with --rule-stage";
+        return std::nullopt;
     }
     return o;
 }
@@ -147,23 +160,36 @@ int runPolishCommand(const std::vector<std::string>& args) {
     const std::string input{std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>()};
     installQuietPlatform();
 
-    const AppSettings defaults;
-    IntelligenceContext context = IntelligenceContext::fromSettings(defaults, options->tone.value_or(defaults.refinementTone));
-    if (options->conciseness) context.conciseness = *options->conciseness;
-    if (options->jargon) context.jargonHandling = *options->jargon;
-    const RuleBasedPolisher polisher(
-        std::make_shared<FixedPolishEnvironment>(PolishToggles::fromSettings(defaults), PolishFieldKind::other));
+    AppSettings settings;
+    if (options->tone) settings.refinementTone = *options->tone;
+    if (options->conciseness) settings.conciseness = *options->conciseness;
+    if (options->jargon) settings.jargonHandling = *options->jargon;
+    // What a dictation with these settings works from, where no application's own tone applies.
+    PolishRequest request;
+    request.settings = settings;
+    request.context = IntelligenceContext::fromSettings(settings, settings.refinementTone);
+    request.provider = PostProcessProvider::ruleBased;
+    request.effectiveTone = settings.refinementTone;
+    TextRoad::Checking checking{settings.autoCorrectHesitations, request.context};
+    checking.cleanupContext.polishRewriteActionId.reset();
+    const PolishRouter router(nullptr, nullptr, RuleBasedPolisher::shared());
 
-    PolishResult result;
+    std::string text;
+    PolishResult ruleStage;
     std::vector<double> times;
     times.reserve(static_cast<std::size_t>(options->repeat));
     for (int i = 0; i < options->repeat; ++i) {
         const auto start = std::chrono::steady_clock::now();
-        result = polisher.polish(input, context);
+        if (options->ruleStage)
+            ruleStage = RuleBasedPolisher::shared().polish(input, request.context);
+        else
+            text = TextRoad::run(input, request, checking, router).pasted.text;
         times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
     }
-    if (options->json) printJson(result);
-    else std::printf("%s\n", result.text.c_str());
+    if (options->json)
+        printJson(ruleStage);
+    else
+        std::printf("%s\n", (options->ruleStage ? ruleStage.text : text).c_str());
     if (options->repeat > 1) {
         std::sort(times.begin(), times.end());
         const std::size_t n = times.size();

@@ -29,7 +29,7 @@ const std::vector<CliCommand>& commands() {
         {"history", "list and add history entries", &vantrel::cli::runHistoryCommand},
         {"settings", "show the settings document as loaded, import a document", nullptr},
         {"model", "polish with a GGUF model, download a tier, make a tiny model", nullptr},
-        {"polish", "rule-based polish of a transcript from standard input", nullptr},
+        {"polish", "the text a dictation of a transcript from standard input pastes", nullptr},
         {"transcribe", "transcribe a recording as a dictation's file transcription does", nullptr},
         {"stream", "play a sound file as the microphone through streaming recognition", nullptr},
         {"dictate", "one whole dictation with a sound file as the microphone", nullptr},

@@ -50,11 +50,15 @@ struct ClipboardService::Operation {
     // Whether the focused element takes text; nothing when accessibility could not tell.
     std::optional<bool> editableTarget;
     PasteboardContent savedForSelection;
+    bool savedKept = false;  // what the selection read saved is a text left for the user
+    std::string text;        // what this paste wrote, once written
     // A replacement: the selection to delete before the paste, and whether it was.
     std::optional<std::string> replacing;
     std::shared_ptr<bool> selectionDeleted;
     std::function<bool()> proceed;
     std::optional<platform::WindowId> targetWindow;
+    // The window that had the keyboard when the paste keys went out.
+    std::optional<platform::WindowId> keysWindow;
     // Since when the chord waits for the user's keys, and whether that wait gave up.
     std::optional<platform::MonotonicTime> keysWaitSince;
     bool keysWaitGaveUp = false;
@@ -96,10 +100,14 @@ void ClipboardService::complete(const std::shared_ptr<Operation>& op, PasteResul
     if (op->done) Platform::mainQueue().async([done = op->done, result] { done(result); });
 }
 
-PasteboardContent ClipboardService::adoptPending() {
+ClipboardService::Replaced ClipboardService::adoptPending() {
     if (pending_->timer) pending_->timer->cancel();
     pending_->timer.reset();
-    return pending_->original;
+    return {pending_->original, pending_->original.text(), true, pending_->kept};
+}
+
+void ClipboardService::keep(PasteboardContent content, platform::Pasteboard& pasteboard) {
+    kept_ = Kept{std::move(content), pasteboard.changeCount()};
 }
 
 template <typename Result>
@@ -117,7 +125,7 @@ void ClipboardService::offMainThread(std::function<Result(platform::Pasteboard&)
 }
 
 void ClipboardService::readReplaced(bool whole, std::function<void(Replaced)> then) {
-    if (pending_) return then({adoptPending(), pending_->original.text()});
+    if (pending_) return then(adoptPending());
     std::weak_ptr<ClipboardService> weak = weak_from_this();
     offMainThread<Replaced>(
         [whole](platform::Pasteboard& pasteboard) {
@@ -139,7 +147,7 @@ void ClipboardService::readReplaced(bool whole, std::function<void(Replaced)> th
             if (!self) return;
             // A paste that began while this read was out holds the clipboard now: what the user
             // had is the content it saved.
-            if (self->pending_) read = {self->adoptPending(), self->pending_->original.text()};
+            if (self->pending_) read = self->adoptPending();
             then(std::move(read));
         });
 }
@@ -197,7 +205,14 @@ void ClipboardService::writeAndPaste(std::shared_ptr<Operation> op, const std::s
     auto* pasteboard = Platform::current().pasteboard.get();
     if (!pasteboard) return complete(op, PasteResult::failed(PasteError::clipboardCopyFailed));
     if (relinquished_) return complete(op, PasteResult::failed(PasteError::cancelled));
-    const auto& original = replaced.original;
+    auto original = std::move(replaced.original);
+    bool kept = replaced.kept;
+    // A text left for the user is what the clipboard holds for them: it comes back after this
+    // paste whatever the setting, so the notice that sent them there stays true.
+    if (holdsKeptText(*pasteboard)) {
+        original = kept_->content;
+        kept = true;
+    }
     previousClipboardContent_ = replaced.text;
 
     if (handling == ClipboardHandling::clearBeforePaste) pasteboard->clear();
@@ -213,10 +228,11 @@ void ClipboardService::writeAndPaste(std::shared_ptr<Operation> op, const std::s
         return complete(op, PasteResult::failed(PasteError::clipboardCopyFailed));
     }
     op->changeCount = pasteboard->changeCount();
+    op->text = text;
     // With nothing saved there is nothing to put back and the text stays (except a secret, which
     // leaves an empty clipboard behind).
     if (original && (!original->isEmpty() || op->secret))
-        pending_ = PendingRestore{*original, op->changeCount, op.get(), nullptr};
+        pending_ = PendingRestore{std::move(*original), op->changeCount, op.get(), nullptr, kept};
     else
         pending_.reset();
 
@@ -263,6 +279,16 @@ void ClipboardService::sendPasteChord(std::shared_ptr<Operation> op, const std::
     });
 }
 
+bool ClipboardService::keysStayedInTheirWindow(const std::shared_ptr<Operation>& op) const {
+    // Keys a window took for something else than a paste open a window of their own (a dialog)
+    // or close it: either way the keyboard is elsewhere, nothing was fetched, and no field has the
+    // text.
+    const auto workspace = Platform::current().workspace;
+    if (!workspace || !op->keysWindow || workspace->activeWindow() == op->keysWindow) return true;
+    Logger::warning("The paste keys took the keyboard to another window and nothing was fetched");
+    return false;
+}
+
 bool ClipboardService::targetInFront(const std::shared_ptr<Operation>& op) const {
     const auto workspace = Platform::current().workspace;
     return !op->targetWindow || !workspace || workspace->activeWindow() == op->targetWindow;
@@ -305,31 +331,33 @@ void ClipboardService::giveBackSelection(const Operation* owner) {
 }
 
 void ClipboardService::pasteRestoringClipboard(const std::string& text, Completion done) {
-    pasteOver(text, std::move(done), std::nullopt, nullptr);
+    pasteOver(text, std::move(done), std::nullopt, nullptr, std::nullopt);
 }
 
 void ClipboardService::pasteOver(const std::string& text, Completion done, std::optional<std::string> replacing,
-                                 std::shared_ptr<bool> selectionDeleted) {
+                                 std::shared_ptr<bool> selectionDeleted, std::optional<platform::WindowId> window) {
     auto op = std::make_shared<Operation>();
     op->kind = Operation::Kind::pasteRestoring;
     op->done = std::move(done);
     op->replacing = std::move(replacing);
     op->selectionDeleted = std::move(selectionDeleted);
+    op->targetWindow = window;
     if (!Platform::current().pasteboard) return complete(op, PasteResult::failed(PasteError::clipboardCopyFailed));
     std::weak_ptr<ClipboardService> weak = weak_from_this();
     readReplaced(true, [weak, op, text](Replaced replaced) {
-        if (auto self = weak.lock()) self->overwrite(op, text, std::move(*replaced.original));
+        if (auto self = weak.lock()) self->overwrite(op, text, std::move(replaced));
     });
 }
 
-void ClipboardService::overwrite(std::shared_ptr<Operation> op, const std::string& text, PasteboardContent original) {
+void ClipboardService::overwrite(std::shared_ptr<Operation> op, const std::string& text, Replaced replaced) {
     if (relinquished_) return complete(op, PasteResult::failed(PasteError::cancelled));
     auto* pasteboard = Platform::current().pasteboard.get();
+    const bool kept = replaced.kept || holdsKeptText(*pasteboard);
     pasteboard->setContents(textContent(text, false));
     noteOwnChange(*pasteboard);
     op->changeCount = pasteboard->changeCount();
     // Always put back what was there, even nothing.
-    pending_ = PendingRestore{std::move(original), op->changeCount, op.get(), nullptr};
+    pending_ = PendingRestore{std::move(*replaced.original), op->changeCount, op.get(), nullptr, kept};
 
     if (!hasAccessibilityPermission()) {
         complete(op, PasteResult::failed(PasteError::noAccessibilityPermission));
@@ -338,11 +366,12 @@ void ClipboardService::overwrite(std::shared_ptr<Operation> op, const std::strin
     sendPasteChord(op, text);
 }
 
-void ClipboardService::replaceSelection(const std::string& text, const std::string& selected, ReplaceCompletion done) {
+void ClipboardService::replaceSelection(const std::string& text, const std::string& selected,
+                                        std::optional<platform::WindowId> window, ReplaceCompletion done) {
     auto deleted = std::make_shared<bool>(false);
     pasteOver(
         text, [done = std::move(done), deleted](PasteResult result) { done(result, result.success && *deleted); },
-        selected, deleted);
+        selected, deleted, window);
 }
 
 void ClipboardService::deleteSelectionIfStillThere(const std::shared_ptr<Operation>& op,
@@ -383,6 +412,7 @@ void ClipboardService::copyOnly(const std::string& text, bool secret, std::funct
         pasteboard->clear();
         const bool copied = pasteboard->setContents(textContent(text, secret));
         self->noteOwnChange(*pasteboard);
+        if (copied && !secret) self->keep(textContent(text, false), *pasteboard);
         then(copied);
     });
 }
@@ -415,13 +445,20 @@ void ClipboardService::readSelectedText(std::function<void(SelectedText)> done, 
             Logger::warning("The clipboard's owner does not answer; reading the selection without copying it");
             return self->readSelectionWithoutKeys(std::move(op->selectionDone));
         }
-        self->startCopy(op, std::move(*replaced.original));
+        self->startCopy(op, std::move(*replaced.original), replaced.kept);
     });
 }
 
 void ClipboardService::readSelectionWithoutKeys(std::function<void(SelectedText)> done) {
+    // The selection is one, shared by every program: what another one selected (a text in a
+    // window behind, xclip's) is not the selection of the window the user is in. Without a window
+    // known to be in front, no selection is.
+    const auto workspace = Platform::current().workspace;
+    const auto window = workspace ? workspace->activeWindow() : std::nullopt;
     offMainThread<platform::TextRead>(
-        [](platform::Pasteboard& pasteboard) { return pasteboard.readSelection(); },
+        [window](platform::Pasteboard& pasteboard) {
+            return window ? pasteboard.readSelectionMadeIn(*window) : platform::TextRead{};
+        },
         [done = std::move(done)](platform::TextRead read) {
             SelectedText result{std::nullopt, !read.answered};
             if (read.text && !read.text->empty()) result.text = std::move(read.text);
@@ -436,11 +473,12 @@ void ClipboardService::readSelectionWithoutKeys(std::function<void(SelectedText)
         });
 }
 
-void ClipboardService::startCopy(std::shared_ptr<Operation> op, PasteboardContent original) {
+void ClipboardService::startCopy(std::shared_ptr<Operation> op, PasteboardContent original, bool kept) {
     auto* pasteboard = Platform::current().pasteboard.get();
     if (relinquished_) return Platform::mainQueue().async([done = op->selectionDone] { done({}); });
     // This operation puts the user's content back itself.
     op->savedForSelection = std::move(original);
+    op->savedKept = kept || holdsKeptText(*pasteboard);
     copying_ = op;
     pending_.reset();
     pasteboard->clear();
@@ -484,11 +522,12 @@ void ClipboardService::postChord(std::shared_ptr<Operation> op, std::uint16_t ke
     op->readBaseline = pasteboard->readCount();
     if (!simulateKeyPress(chord.keyCode, chord.modifiers)) {
         Logger::warning("Failed to simulate keyboard input");
-        if (op->kind == Operation::Kind::readSelection) return finishSelection(op, {});
+        if (op->kind == Operation::Kind::readSelection) return finishSelection(op, {}, true);
         leaveOrGiveBack(op);
         return complete(op, PasteResult::failed(PasteError::keySimulationFailed));
     }
     op->postedAt = Platform::clock().now();
+    if (const auto workspace = Platform::current().workspace) op->keysWindow = workspace->activeWindow();
     if (op->kind == Operation::Kind::readSelection) return watchCopy(op);
     watchDelivery(op);
 }
@@ -515,7 +554,11 @@ void ClipboardService::watchDelivery(std::shared_ptr<Operation> op) {
         return scheduleSelectionGiveBack(op);
     }
     if (pasteboard->readCount() > op->readBaseline) return finishPaste(op, true);
-    if (elapsed >= kDeliveryDeadline.count()) return finishPaste(op, op->editableTarget.value_or(false));
+    // Keys sent while a key was still down went to that key's grab (or reached the application
+    // with its modifier added): without a fetch nothing says they pasted anything.
+    if (elapsed >= kDeliveryDeadline.count())
+        return finishPaste(op, !op->keysWaitGaveUp && op->editableTarget.value_or(false) &&
+                                   keysStayedInTheirWindow(op));
     std::weak_ptr<ClipboardService> weak = weak_from_this();
     Platform::mainQueue().asyncAfter(kPollInterval, [weak, op] {
         if (auto self = weak.lock()) self->watchDelivery(op);
@@ -551,7 +594,7 @@ void ClipboardService::watchCopy(std::shared_ptr<Operation> op) {
         });
 }
 
-void ClipboardService::finishSelection(std::shared_ptr<Operation> op, platform::TextRead copied) {
+void ClipboardService::finishSelection(std::shared_ptr<Operation> op, platform::TextRead copied, bool notCopied) {
     if (op->completed) return;
     op->completed = true;
     auto pasteboard = Platform::current().pasteboard;
@@ -561,7 +604,8 @@ void ClipboardService::finishSelection(std::shared_ptr<Operation> op, platform::
     else
         pasteboard->setContents(op->savedForSelection);
     noteOwnChange(*pasteboard);
-    SelectedText result{std::nullopt, !copied.answered};
+    if (op->savedKept && !op->savedForSelection.isEmpty()) keep(op->savedForSelection, *pasteboard);
+    SelectedText result{std::nullopt, !copied.answered, notCopied};
     if (copied.text && !copied.text->empty()) {
         // The log is published as it is written: it gets the size of the selection, never its words
         // (a selection may be a password or anything else private).
@@ -569,6 +613,8 @@ void ClipboardService::finishSelection(std::shared_ptr<Operation> op, platform::
         result.text = std::move(copied.text);
     } else if (result.unreadable) {
         Logger::warning("The application that took the copy does not answer; the selection could not be read");
+    } else if (notCopied) {
+        Logger::warning("The copy keys could not be sent; the selection could not be read");
     } else {
         Logger::info(changed ? "Copying the selection brought no text"
                              : "Copying the selection changed nothing (no selection)");
@@ -597,6 +643,11 @@ void ClipboardService::leaveOrGiveBack(const std::shared_ptr<Operation>& op) {
     }
     if (pending_ && pending_->owner == op.get()) pending_.reset();
     if (pendingSelection_ && pendingSelection_->owner == op.get()) pendingSelection_.reset();
+    // The user is now told the text is on the clipboard: from here on it counts as what the
+    // clipboard holds for them, in place of what it held before.
+    if (const auto pasteboard = Platform::current().pasteboard;
+        pasteboard && !op->text.empty() && pasteboard->changeCount() == op->changeCount)
+        keep(textContent(op->text, false), *pasteboard);
 }
 
 void ClipboardService::scheduleSelectionGiveBack(const std::shared_ptr<Operation>& op) {
@@ -629,6 +680,7 @@ void ClipboardService::restoreNow(const Operation* owner) {
     else
         pasteboard->setContents(restore.original);
     noteOwnChange(*pasteboard);
+    if (restore.kept) keep(std::move(restore.original), *pasteboard);
 }
 
 void ClipboardService::relinquish() {

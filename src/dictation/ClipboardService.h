@@ -48,6 +48,12 @@ struct PasteOptions {
 // back once the target has fetched the text or a deadline passed, and never over newer content
 // someone else put on the clipboard; Vantrel's own later writes are no sign that the target
 // fetched anything. Pastes that overlap keep one pending restore: the user's original content.
+//
+// A text left on the clipboard for the user to paste by hand (a paste that could not go out, a
+// copy for a manual paste) is what the clipboard holds for them from then on, in place of what it
+// held before: a later paste puts it back afterwards whatever the clipboard setting, so the notice
+// that sent the user there stays true. Keys sent while a key was still down (the wait for it gave
+// up) went to that key's grab: only the target fetching the text counts as a delivery then.
 class ClipboardService : public std::enable_shared_from_this<ClipboardService> {
 public:
     using Completion = std::function<void(PasteResult)>;
@@ -76,21 +82,25 @@ public:
     // restores the clipboard, as above). Not every application's paste replaces its selection (Tk's
     // adds after it), so the selection is deleted first, but only when it is seen still in place:
     // a delete key without a selection would take a character instead. `replaced` tells which
-    // happened; without it the paste went in at the cursor.
+    // happened; without it the paste went in at the cursor. With `window` no key at all (the delete
+    // key included) goes out unless that window is the active one: the paste then fails with
+    // PasteError::targetWindowChanged.
     using ReplaceCompletion = std::function<void(PasteResult, bool replaced)>;
-    void replaceSelection(const std::string& text, const std::string& selected, ReplaceCompletion done);
+    void replaceSelection(const std::string& text, const std::string& selected,
+                          std::optional<platform::WindowId> window, ReplaceCompletion done);
     // Puts the text on the clipboard for the user to paste; a pending restore is dropped. The text
     // it replaces is read off the main thread first, so `done` runs once the write is made.
     void copyForManualPaste(const std::string& text, Completion done = {});
     // Reads the frontmost application's selection. An ordinary application is sent its copy chord
     // and the clipboard's previous content is put back. A terminal is sent no key at all (its copy
     // chord reaches some as ^C, an interrupt for the program running there): its selection is
-    // what X's PRIMARY holds. Neither is any key sent while `sendKeys` is false (a dictation
-    // records: its shortcut's keys are down) or when the clipboard's content could not be kept.
+    // what X's PRIMARY holds, when the application of the active window made it. Neither is any
+    // key sent while `sendKeys` is false (a dictation records: its shortcut's keys are down) or
+    // when the clipboard's content could not be kept.
     void readSelectedText(std::function<void(SelectedText)> done, bool sendKeys = true);
     // At quit: every operation under way stops before its keys, and the clipboard gets back now
-    // what pastes and copies took from it (the user's own content, not a dictated text, is what
-    // outlives the process). Nothing is written or sent afterwards.
+    // what pastes and copies took from it (the user's own content, or a text left there for them;
+    // never a text on its way into a field). Nothing is written or sent afterwards.
     void relinquish();
 
     // The clipboard text found just before the latest paste or copy (the user's, for overlapping
@@ -106,6 +116,12 @@ private:
         std::uint64_t expectedChangeCount = 0;
         const Operation* owner = nullptr;
         platform::CancellableRef timer;
+        bool kept = false;  // `original` is a text left for the user: it stays theirs once back
+    };
+    // A text left on the clipboard for the user, and the clipboard's change count while it is there.
+    struct Kept {
+        platform::PasteboardContent content;
+        std::uint64_t changeCount = 0;
     };
     // The selection (X's PRIMARY) a paste into the xterm family took, and what it held before;
     // given back once the paste is over, as the clipboard is. One at a time, like the clipboard's.
@@ -122,16 +138,22 @@ private:
         std::optional<platform::PasteboardContent> original;  // set when whole or taken over
         std::optional<std::string> text;
         bool answered = true;  // false: the owner did not answer, so the content is unknown
+        bool kept = false;     // `original` is a text left for the user
     };
     void readReplaced(bool whole, std::function<void(Replaced)> then);
-    platform::PasteboardContent adoptPending();
+    Replaced adoptPending();
+    // The clipboard holds the kept text still (nobody wrote since it was left there).
+    bool holdsKeptText(platform::Pasteboard& pasteboard) const {
+        return kept_ && pasteboard.changeCount() == kept_->changeCount;
+    }
+    void keep(platform::PasteboardContent content, platform::Pasteboard& pasteboard);
     void writeAndPaste(std::shared_ptr<Operation> op, const std::string& text, ClipboardHandling handling,
                        Replaced replaced);
-    void overwrite(std::shared_ptr<Operation> op, const std::string& text, platform::PasteboardContent original);
+    void overwrite(std::shared_ptr<Operation> op, const std::string& text, Replaced replaced);
     // Copies without a paste (a manual paste, a sandboxed process): the text replaced is only kept
     // as previousClipboardContent, and no restore is owed any more.
     void copyOnly(const std::string& text, bool secret, std::function<void(bool copied)> then);
-    void startCopy(std::shared_ptr<Operation> op, platform::PasteboardContent original);
+    void startCopy(std::shared_ptr<Operation> op, platform::PasteboardContent original, bool kept);
     void readSelectionWithoutKeys(std::function<void(SelectedText)> done);
     // Runs `read` on the read queue and hands its result to `then` on the main queue.
     template <typename Result>
@@ -146,23 +168,27 @@ private:
     // The user's keys up (a bounded wait: one wait for each operation, however often asked).
     void waitForModifiers(std::shared_ptr<Operation> op, std::function<void()> then);
     void pasteOver(const std::string& text, Completion done, std::optional<std::string> replacing,
-                   std::shared_ptr<bool> selectionDeleted);
+                   std::shared_ptr<bool> selectionDeleted, std::optional<platform::WindowId> window);
     void postChord(std::shared_ptr<Operation> op, std::uint16_t keyCode);
     void deleteSelectionIfStillThere(const std::shared_ptr<Operation>& op, const std::optional<std::string>& selected);
     void watchDelivery(std::shared_ptr<Operation> op);
     void finishPaste(std::shared_ptr<Operation> op, bool delivered);
-    void finishSelection(std::shared_ptr<Operation> op, platform::TextRead copied);
+    void finishSelection(std::shared_ptr<Operation> op, platform::TextRead copied, bool notCopied = false);
     void scheduleRestore(const Operation* owner, platform::Duration delay);
     void restoreNow(const Operation* owner);
     void complete(const std::shared_ptr<Operation>& op, PasteResult result);
     // The paste's window is no longer in front: no keys, the text stays for a manual paste.
     bool targetInFront(const std::shared_ptr<Operation>& op) const;
+    // Whether the window the paste keys went to still has the keyboard: no other window opened
+    // or came to the front over it, and it was not closed.
+    bool keysStayedInTheirWindow(const std::shared_ptr<Operation>& op) const;
     void leaveForManualPaste(const std::shared_ptr<Operation>& op);
     void noteOwnChange(platform::Pasteboard& pasteboard) { ownChangeCount_ = pasteboard.changeCount(); }
 
     std::optional<std::string> previousClipboardContent_;
     std::optional<PendingRestore> pending_;
     std::optional<PendingSelection> pendingSelection_;
+    std::optional<Kept> kept_;
     platform::DispatchQueueRef readQueue_;
     // The clipboard's change count right after Vantrel's own latest write or clear.
     std::optional<std::uint64_t> ownChangeCount_;

@@ -23,28 +23,28 @@ constexpr std::array<std::string_view, 6> kQuestionWords{"who", "what", "when", 
 
 // Openers of a transcript (auxiliaries and question words, including negative contractions).
 constexpr std::array<std::string_view, 37> kTranscriptOpeners{
-    "who", "what", "when", "where", "why", "how", "is", "are", "am", "was", "were", "do", "does",
-    "did", "can", "could", "would", "should", "will", "won't", "have", "has", "had", "may", "might",
-    "didn't", "isn't", "aren't", "wasn't", "weren't", "can't", "couldn't", "wouldn't", "shouldn't",
-    "haven't", "hasn't", "hadn't"};
+    "who",   "what",     "when",     "where",     "why",     "how",    "is",    "are",    "am",     "was",
+    "were",  "do",       "does",     "did",       "can",     "could",  "would", "should", "will",   "won't",
+    "have",  "has",      "had",      "may",       "might",   "didn't", "isn't", "aren't", "wasn't", "weren't",
+    "can't", "couldn't", "wouldn't", "shouldn't", "haven't", "hasn't", "hadn't"};
 
 // Openers of polished output: no negative contractions and no "won't".
 constexpr std::array<std::string_view, 24> kPolishedOpeners{
-    "who", "what", "when", "where", "why", "how", "is", "are", "am", "was", "were", "do", "does",
-    "did", "can", "could", "would", "should", "will", "have", "has", "had", "may", "might"};
+    "who",  "what", "when", "where", "why",   "how",    "is",   "are",  "am",  "was", "were", "do",
+    "does", "did",  "can",  "could", "would", "should", "will", "have", "has", "had", "may",  "might"};
 
 // A question word followed by one of these opens a clause, not a question ("when I get home").
 constexpr std::array<std::string_view, 7> kClauseSubjects{"i", "you", "we", "they", "he", "she", "it"};
 
 // After an auxiliary, these make the inversion of a question ("did you", "is there").
 constexpr std::array<std::string_view, 22> kPronounSubjects{
-    "i", "you", "we", "they", "he", "she", "it", "there", "this", "that", "these", "those",
-    "someone", "somebody", "anyone", "anybody", "everyone", "everybody", "something", "anything",
-    "y'all", "ya"};
+    "i",        "you",       "we",        "they",     "he",      "she",      "it",     "there",
+    "this",     "that",      "these",     "those",    "someone", "somebody", "anyone", "anybody",
+    "everyone", "everybody", "something", "anything", "y'all",   "ya"};
 
 // ...and these a noun phrase subject ("is the meeting", "did your flight").
-constexpr std::array<std::string_view, 10> kDeterminerSubjects{
-    "the", "a", "an", "my", "your", "our", "his", "her", "their", "its"};
+constexpr std::array<std::string_view, 10> kDeterminerSubjects{"the", "a",   "an",  "my",    "your",
+                                                               "our", "his", "her", "their", "its"};
 
 // Openers that also begin ordinary statements (imperatives "do it", "have a nice day"; "May is",
 // "Will called"): only a personal pronoun after them makes a question.
@@ -59,8 +59,8 @@ bool contains(const std::array<std::string_view, N>& list, std::string_view word
 // The word with any trailing punctuation (comma, quote...) removed.
 std::string bareWord(const std::string& word) {
     std::string w = word;
-    while (!w.empty() && (w.back() == ',' || w.back() == ';' || w.back() == ':' || w.back() == '"' ||
-                          w.back() == ')' || w.back() == '.'))
+    while (!w.empty() && (w.back() == ',' || w.back() == ';' || w.back() == ':' || w.back() == '"' || w.back() == ')' ||
+                          w.back() == '.'))
         w.pop_back();
     return w;
 }
@@ -93,15 +93,17 @@ void replaceAll(icu::UnicodeString& text, const char* pattern, const char* repla
     if (U_SUCCESS(status)) text = out;
 }
 
-// The text cut after each ".", "!" or "?" that white space follows; the white space stays with
-// the sentence before it, so the pieces join back into the text.
+// The text cut after each ".", "!" or "?" that white space follows, and after each line break (a
+// spoken "new line" or "new paragraph" ends what was said before it, punctuated or not); the
+// white space stays with the sentence before it, so the pieces join back into the text.
 std::vector<std::string> sentences(const std::string& text) {
     std::vector<std::string> out;
     std::size_t begin = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '.' && text[i] != '!' && text[i] != '?') continue;
+        const bool lineBreak = text[i] == '\n' && i > begin;
+        if (text[i] != '.' && text[i] != '!' && text[i] != '?' && !lineBreak) continue;
         const std::size_t gap = text::leadingWhitespace(std::string_view(text).substr(i + 1)).size();
-        if (gap == 0) continue;
+        if (gap == 0 && !lineBreak) continue;
         const std::size_t j = i + 1 + gap;
         out.push_back(text.substr(begin, j - begin));
         begin = j;

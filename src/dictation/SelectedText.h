@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Workspace.h"
+
 #include <optional>
 #include <string>
 
@@ -11,6 +13,11 @@ struct SelectedText {
     // The application holding the selection or the clipboard did not answer (a stopped or hung
     // process): whether anything was selected is unknown.
     bool unreadable = false;
+    // The copy keys could not be sent to the application: whether anything was selected there is
+    // unknown too.
+    bool notCopied = false;
+    // The window in front when it was read: the one a rewrite of it goes back to.
+    std::optional<platform::WindowId> window;
     friend bool operator==(const SelectedText&, const SelectedText&) = default;
 };
 

@@ -63,10 +63,34 @@ void ShortcutService::store(std::string_view name, platform::HotKeyRegistrationR
             if (auto handler = (*self).*field) handler();
         };
     };
-    registration->setKeyDownHandler(call(down));
-    if (up) registration->setKeyUpHandler(call(up));
-    // Replacing an earlier handle releases it, which unregisters the old combination.
+    if (up) {
+        registration->setKeyDownHandler(call(down));
+        registration->setKeyUpHandler(call(up));
+    } else {
+        // Only the dictation shortcut has an action on its release; the others' key state is
+        // still told, since their grab takes every key meanwhile.
+        auto pressed = [weak, name = std::string(name)](bool isDown) {
+            if (auto self = weak.lock()) self->setDown(name, isDown);
+        };
+        registration->setKeyDownHandler([pressed, action = call(down)] {
+            pressed(true);
+            action();
+        });
+        registration->setKeyUpHandler([pressed] { pressed(false); });
+    }
+    // Replacing an earlier handle releases it, which unregisters the old combination: its key-up
+    // never comes.
+    setDown(name, false);
     hotKeys_[std::string(name)] = std::move(registration);
+}
+
+void ShortcutService::setDown(std::string_view action, bool down) {
+    const bool before = !down_.empty();
+    if (down)
+        down_.insert(std::string(action));
+    else if (const auto it = down_.find(action); it != down_.end())
+        down_.erase(it);
+    if (before != !down_.empty() && onOtherShortcutDown) onOtherShortcutDown(!down_.empty());
 }
 
 void ShortcutService::registerAll(const AppSettings& settings) {
@@ -191,6 +215,8 @@ ShortcutRefusal ShortcutService::change(std::string_view action, std::string_vie
 bool ShortcutService::setCancelShortcutArmed(bool armed) {
     auto it = hotKeys_.find(kCancel);
     if (it == hotKeys_.end()) return false;
+    // Given back, its key-up never comes.
+    if (!armed) setDown(kCancel, false);
     if (it->second->setActive(armed)) return true;
     Logger::warning("Shortcut " + strings_[std::string(kCancel)] + " is in use by another application",
                     Logger::Category::shortcut);
@@ -198,6 +224,7 @@ bool ShortcutService::setCancelShortcutArmed(bool armed) {
 }
 
 void ShortcutService::unregisterAll() {
+    for (const auto action : {kCancel, kRewrite}) setDown(action, false);
     hotKeys_.clear();
     strings_.clear();
     wanted_.clear();
@@ -214,6 +241,7 @@ void ShortcutService::followStored(const AppSettings& settings) {
         if (refusal == ShortcutRefusal::none) continue;
         if (refusal == ShortcutRefusal::heldByDesktop) {
             // Keeping the old keys would leave Vantrel answering a shortcut the settings no longer name.
+            setDown(action, false);
             hotKeys_.erase(std::string(action));
             strings_.erase(std::string(action));
             if (action != kCancel) setHeld(action, candidate);

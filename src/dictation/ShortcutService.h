@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -38,6 +39,11 @@ public:
     std::function<void()> onRewrite;
     // Called on the main thread whenever the set of shortcuts the desktop holds changes.
     std::function<void()> onHeldChanged;
+    // Called on the main thread, before the action, when the key of the cancel or rewrite shortcut
+    // goes down (true) and once neither is down any more (false). While one is down the desktop
+    // hands every key to Vantrel's grab, so nothing typed for the user reaches an application. A
+    // registration dropped or given back while its key is down counts as released.
+    std::function<void(bool down)> onOtherShortcutDown;
     // Called on the main thread for a stored shortcut Settings would refuse (imported or written by
     // hand), at every registration: it is not registered, and `inForce` (the default at launch, the
     // one in use before while running; empty: none), registered already, stays in its place.
@@ -87,6 +93,8 @@ private:
                std::function<void()> ShortcutService::*down, std::function<void()> ShortcutService::*up);
 
     void setHeld(std::string_view action, std::optional<std::string> shortcut);
+    // The key of the cancel or rewrite shortcut went down or up.
+    void setDown(std::string_view action, bool down);
     void refusedStored(const StoredShortcutRefusal& refused);
     void bind(std::string_view action, platform::HotKeyRegistrationRef registration);
 
@@ -96,6 +104,7 @@ private:
     std::map<std::string, std::string, std::less<>> held_;
     // The string each action was last asked to use, taken or not: what followStored compares with.
     std::map<std::string, std::string, std::less<>> wanted_;
+    std::set<std::string, std::less<>> down_;
 };
 
 }  // namespace vantrel

@@ -19,7 +19,7 @@ std::optional<std::string> HistoryEntry::providerDisplayName() const {
         {kSystemModelProviderId, kSystemModelDisplayName},
         {kLegacyServerProviderId, "Local LLM"},
         {kLocalModelProviderId, "Vantrel AI"},
-        {kRuleBasedProviderId, "Built-in fallback"},
+        {kRuleBasedProviderId, kRuleBasedDisplayName},
         {kSnippetProviderId, "Snippet"},
     }};
     if (!polishProvider) return std::nullopt;

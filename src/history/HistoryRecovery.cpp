@@ -10,8 +10,8 @@ namespace vantrel {
 namespace {
 
 constexpr std::array<std::string_view, 9> kEntryColumns{
-    "id", "original_text", "processed_text", "timestamp", "duration", "model", "audio_path", "is_saved",
-    "polish_provider",
+    "id",    "original_text", "processed_text", "timestamp",       "duration",
+    "model", "audio_path",    "is_saved",       "polish_provider",
 };
 
 // Each of these reads ids through another part of the file, so one damaged page rarely hides an id
@@ -33,8 +33,7 @@ std::vector<std::int64_t> readIds(const SqliteDatabase& db, const char* sql) {
     try {
         auto statement = db.prepare(sql);
         while (statement.step()) ids.push_back(statement.int64At(0));
-    } catch (const SqliteError&) {
-    }
+    } catch (const SqliteError&) {}
     return ids;
 }
 
@@ -64,7 +63,7 @@ CandidateIds candidateIds(const SqliteDatabase& db) {
 HistoryRecoveryResult recoverHistoryRows(const std::filesystem::path& damaged, const SqliteDatabase& target) {
     HistoryRecoveryResult result;
     try {
-        const auto source = SqliteDatabase::open(damaged, SqliteDatabase::Mode::readOnly);
+        const auto source = SqliteDatabase::open(damaged, SqliteDatabase::Mode::readOnlyInPlace);
         auto row = source.prepare("SELECT * FROM history_entries WHERE id = ?");
         // Only the names of the known columns reach the statement's text, never one read from the file.
         std::vector<int> sourceColumns;

@@ -6,6 +6,7 @@
 #include "app/StorageFailureNotice.h"
 #include "history/HistoryCalendar.h"
 #include "history/HistoryStore.h"
+#include "history/PendingHistoryFile.h"
 #include "platform/Platform.h"
 
 #include <utility>
@@ -23,9 +24,11 @@ void HistoryService::installShared(std::shared_ptr<HistoryService> service) {
 HistoryService::HistoryService() : HistoryService(HistoryStore::defaultDatabaseFile()) {}
 
 // The setup runs here, on the constructing thread, before any other thread can reach the service.
-HistoryService::HistoryService(std::optional<std::filesystem::path> databaseFile)
+HistoryService::HistoryService(std::optional<std::filesystem::path> databaseFile, HistoryFileRules rules)
     : dbQueue_(platform::Platform::makeSerialQueue(std::string(kQueueLabel))),
-      store_(std::make_unique<HistoryStore>(std::move(databaseFile))) {}
+      store_(std::make_unique<HistoryStore>(std::move(databaseFile), rules)) {
+    if (store_->databaseFile()) pending_ = std::make_unique<PendingHistoryFile>(*store_->databaseFile());
+}
 
 HistoryService::~HistoryService() {
     lifetime_.reset();
@@ -35,49 +38,121 @@ HistoryService::~HistoryService() {
 
 bool HistoryService::isAvailable() const { return store_->isAvailable(); }
 
+std::string HistoryService::unavailableReason() const {
+    return dbQueue_->syncResult([this] { return store_->setupFailure(); });
+}
+
 std::optional<std::int64_t> HistoryService::saveEntry(const std::string& originalText,
                                                       const std::optional<std::string>& processedText,
                                                       std::optional<double> duration,
                                                       const std::optional<std::string>& model,
                                                       const std::optional<std::string>& audioPath,
                                                       const std::optional<std::string>& polishProvider) {
+    HistoryEntry entry;
+    entry.originalText = originalText;
+    entry.processedText = processedText;
+    entry.duration = duration;
+    entry.model = model;
+    entry.audioPath = audioPath;
+    entry.polishProvider = polishProvider;
+    return save(std::move(entry)).id;
+}
+
+HistoryService::SaveResult HistoryService::save(HistoryEntry entry) {
     return dbQueue_->syncResult([&] {
-        HistoryEntry entry;
-        entry.originalText = originalText;
-        entry.processedText = processedText;
+        entry.id = 0;
         entry.timestamp = platform::Platform::clock().wallNow();
-        entry.duration = duration;
-        entry.model = model;
-        entry.audioPath = audioPath;
-        entry.polishProvider = polishProvider;
-        return insertOrRetry(entry, 1);
+        return saveOnQueue(entry);
     });
 }
 
-std::optional<std::int64_t> HistoryService::insertOrRetry(const HistoryEntry& entry, int attempt) {
-    auto id = store_->insert(entry);
-    if (id) {
-        if (attempt > 1) {
-            Logger::info("History entry saved once the history file was released (try " + std::to_string(attempt) + ")");
+std::optional<std::filesystem::path> HistoryService::pendingFile() const {
+    if (!pending_) return std::nullopt;
+    return pending_->path();
+}
+
+bool HistoryService::hasPending() const { return pending_ && (!unfiled_.empty() || pending_->exists()); }
+
+HistoryService::SaveResult HistoryService::saveOnQueue(const HistoryEntry& entry) {
+    // Entries wait: this one goes behind them, so the archive gets them in their order.
+    if (hasPending()) return writePending(entry, true);
+    if (auto id = store_->insert(entry)) return {id, false};
+    if (pending_ && store_->lastInsertWasLocked()) return writePending(entry, false);
+    reportLost();
+    return {};
+}
+
+HistoryService::SaveResult HistoryService::writePending(std::optional<HistoryEntry> added, bool tryArchive) {
+    std::vector<HistoryEntry> joining = std::exchange(unfiled_, {});
+    if (added) joining.push_back(*added);
+    std::optional<std::vector<std::int64_t>> ids;
+    std::size_t waited = 0;  // entries written now that had waited
+    bool nothingWaits = false;
+    std::string error;
+    const bool stored = pending_->update(
+        [&](std::vector<HistoryEntry>& entries) {
+            const bool listed = !entries.empty();
+            entries.insert(entries.end(), joining.begin(), joining.end());
+            nothingWaits = entries.empty();  // another process wrote them meanwhile
+            if (nothingWaits) return false;
+            if (tryArchive) ids = store_->insertMissing(entries);
+            if (!ids) return !joining.empty();
+            waited = entries.size() - (added ? 1 : 0);
+            entries.clear();
+            return listed;
+        },
+        error);
+    if (ids) {
+        lockedTries_ = 0;
+        if (!stored) Logger::warning("Saved history entries could not be taken off the pending list: " + error);
+        if (waited > 0) {
+            Logger::info("History entries saved once the history file was free: " + std::to_string(waited));
             if (lateSaveObserver_) lateSaveObserver_();
         }
-        return id;
+        return {added ? std::optional(ids->back()) : std::nullopt, false};
     }
-    if (store_->lastInsertWasLocked() && attempt < kLockedRetryAttempts) {
-        std::weak_ptr<int> alive = lifetime_;
-        dbQueue_->asyncAfter(platform::Duration{kLockedRetryInterval}, [this, alive, entry, attempt] {
-            if (alive.lock()) insertOrRetry(entry, attempt + 1);
-        });
-        return std::nullopt;
+    if (nothingWaits) {
+        lockedTries_ = 0;
+        return {};
     }
-    // The dictation was pasted, so nothing else tells the user it will be missing from history.
+    if (!stored) {
+        // They wait here for this run; a quit before the file is free loses them, so say so now.
+        unfiled_ = std::move(joining);
+        Logger::error("History entries could not be kept beside the history file: " + error);
+        StorageFailureNotice::shared().report(StorageFailureNotice::Store::history,
+                                              store_->lastInsertFailure() + "; " + error);
+    } else if (added) {
+        Logger::warning("History entry kept in " + pending_->path().filename().string() +
+                        " until the history file can be written");
+    }
+    const bool kept = stored && added;
+    if (tryArchive && !store_->lastInsertWasLocked()) return {std::nullopt, kept};
+    // Only a lock that outlasts the first tries is worth an alert: a short one (vantrel-cli,
+    // another Vantrel saving) ends by itself a moment later.
+    if (++lockedTries_ == kLockedRetryAttempts && stored)
+        StorageFailureNotice::shared().report(StorageFailureNotice::Store::historyLocked, pending_->path().string());
+    scheduleRetry();
+    return {std::nullopt, kept};
+}
+
+void HistoryService::scheduleRetry() {
+    if (retryScheduled_) return;
+    retryScheduled_ = true;
+    const double delay = lockedTries_ < kLockedRetryAttempts ? kLockedRetryInterval : kLockedSlowRetryInterval;
+    std::weak_ptr<int> alive = lifetime_;
+    dbQueue_->asyncAfter(platform::Duration{delay}, [this, alive] {
+        if (!alive.lock()) return;
+        retryScheduled_ = false;
+        if (hasPending()) writePending(std::nullopt, true);
+    });
+}
+
+void HistoryService::reportLost() {
+    // The dictation was pasted, so nothing else tells the user it will be missing from history. An
+    // archive opened read-only was told as such when it opened: the same cause, not a new alert.
     using Store = StorageFailureNotice::Store;
-    // An archive opened read-only was told as such when it opened: the same cause, not a new alert.
-    const Store store = store_->isReadOnly()            ? Store::historyReadOnly
-                        : store_->lastInsertWasLocked() ? Store::historyLocked
-                                                        : Store::history;
-    StorageFailureNotice::shared().report(store, store_->lastInsertFailure());
-    return std::nullopt;
+    StorageFailureNotice::shared().report(store_->isReadOnly() ? Store::historyReadOnly : Store::history,
+                                          store_->lastInsertFailure());
 }
 
 std::vector<HistoryEntry> HistoryService::fetchEntries(const HistoryFilter& filter, int limit) {
@@ -100,7 +175,8 @@ bool HistoryService::updateOriginalText(std::int64_t entryId, const std::string&
     return dbQueue_->syncResult([&] { return store_->updateOriginalText(entryId, text); });
 }
 
-std::optional<std::vector<std::string>> HistoryService::referencedAudioPaths(const std::vector<std::string>& audioPaths) {
+std::optional<std::vector<std::string>> HistoryService::referencedAudioPaths(
+    const std::vector<std::string>& audioPaths) {
     return dbQueue_->syncResult([&] { return store_->referencedAudioPaths(audioPaths); });
 }
 
@@ -154,7 +230,8 @@ void HistoryService::retentionStep(platform::WallTime cutoff, int days, int remo
         return;
     }
     if (total > 0)
-        Logger::info("Retention: removed " + std::to_string(total) + " entries older than " + std::to_string(days) + " days");
+        Logger::info("Retention: removed " + std::to_string(total) + " entries older than " + std::to_string(days) +
+                     " days");
     if (then) then();
 }
 
@@ -166,6 +243,12 @@ void HistoryService::maintainInBackground() {
         retention = std::exchange(pendingRetention_, std::nullopt);
     }
     std::weak_ptr<int> alive = lifetime_;
+    // What an earlier run, or another process, left waiting for the file.
+    if (pending_ && pending_->exists()) {
+        dbQueue_->async([this, alive] {
+            if (alive.lock() && hasPending()) writePending(std::nullopt, true);
+        });
+    }
     queueRetention(retention, [this, alive] {
         if (!alive.lock()) return;
         store_->verifyIntegrity();

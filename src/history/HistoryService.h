@@ -1,6 +1,7 @@
 #pragma once
 
 #include "history/HistoryEntry.h"
+#include "history/HistoryFileRules.h"
 #include "history/HistoryFilter.h"
 #include "platform/DispatchQueue.h"
 
@@ -17,6 +18,7 @@
 namespace vantrel {
 
 class HistoryStore;
+class PendingHistoryFile;
 
 // The archive of past dictations. Every operation runs synchronously on the serial queue
 // "com.vantrel.history" and returns when its statement has finished, so it may be called from any
@@ -36,31 +38,44 @@ public:
 
     // An archive at the default location (<Application Support>/Vantrel/history.sqlite).
     HistoryService();
-    // An archive in `databaseFile` (tests, vantrel-cli --db, the benchmark); nothing stands for a
-    // missing Application Support folder: logged, and the archive is unavailable.
-    explicit HistoryService(std::optional<std::filesystem::path> databaseFile);
+    // An archive in `databaseFile` (tests, vantrel-cli --db, the benchmark), used under `rules`;
+    // nothing stands for a missing Application Support folder: logged, and the archive is
+    // unavailable.
+    explicit HistoryService(std::optional<std::filesystem::path> databaseFile, HistoryFileRules rules = {});
     ~HistoryService();
     HistoryService(const HistoryService&) = delete;
     HistoryService& operator=(const HistoryService&) = delete;
 
     // Saves one entry stamped with the current time. The new row id, or nothing. A file another
     // process holds locked (a write transaction of vantrel-cli, a second Vantrel, an SQLite browser)
-    // is tried again on the history queue, every kLockedRetryInterval up to kLockedRetryAttempts
-    // times, and the row is written with its first time once the lock is gone; the caller and the
-    // main thread never wait for that. A try waits only a moment for the lock itself, since views
-    // that read history run behind it on the same queue. Only a row that could not be written at
-    // all is told.
+    // does not lose the entry: it waits in a private file beside the archive (PendingHistoryFile)
+    // and is written, with its first time and in its order, at the next chance: a try on the history
+    // queue (every kLockedRetryInterval, then every kLockedSlowRetryInterval once kLockedRetryAttempts
+    // tries have failed and the user has been told), the next save, or the next launch of any process
+    // that saves to this archive. The caller and the main thread never wait for that. A try waits
+    // only a moment for the lock itself, since views that read history run behind it on the same
+    // queue. A row that cannot be written at all is told.
     std::optional<std::int64_t> saveEntry(const std::string& originalText,
                                           const std::optional<std::string>& processedText = std::nullopt,
                                           std::optional<double> duration = std::nullopt,
                                           const std::optional<std::string>& model = std::nullopt,
                                           const std::optional<std::string>& audioPath = std::nullopt,
                                           const std::optional<std::string>& polishProvider = std::nullopt);
+    struct SaveResult {
+        std::optional<std::int64_t> id;
+        bool pending = false;  // not written yet: kept beside the archive until the file is free
+    };
+    // The same for an entry made by the caller (its id and timestamp are set here).
+    SaveResult save(HistoryEntry entry);
+    // Where entries wait while the file is locked; nothing without an archive file.
+    std::optional<std::filesystem::path> pendingFile() const;
 
-    static constexpr double kLockedRetryInterval = 1.0;  // seconds between tries
+    static constexpr double kLockedRetryInterval = 1.0;  // seconds between the first tries
     static constexpr int kLockedRetryAttempts = 20;
-    // Called on the history queue when a row is written on a later try, once its caller has moved
-    // on: whoever shows the newest entries reads them again. Set once, before the first save.
+    static constexpr double kLockedSlowRetryInterval = 5.0;
+    // Called on the history queue when entries that waited for the file are written, once their
+    // callers have moved on: whoever shows the newest entries reads them again. Set once, before
+    // the first save.
     void setLateSaveObserver(std::function<void()> observer) { lateSaveObserver_ = std::move(observer); }
 
     // The newest entries matching `filter`, newest first, at most `limit` (none for a limit below 1).
@@ -85,9 +100,9 @@ public:
     void enforceRetentionInBackground(std::optional<int> days);
     static constexpr int kRetentionStepRows = 500;
 
-    // After the first window: the retention the launch asked for, the integrity check of the whole
-    // archive, then the search index build in steps, each a task of its own on the queue so saves
-    // and reads run between them. Returns at once.
+    // After the first window: the entries an earlier run left waiting for the file, the retention
+    // the launch asked for, the integrity check of the whole archive, then the search index build in
+    // steps, each a task of its own on the queue so saves and reads run between them. Returns at once.
     void maintainInBackground();
 
     // Those of `audioPaths` an entry points to; nothing when the archive cannot tell.
@@ -95,11 +110,20 @@ public:
 
     // False when the database could not be set up; every operation then does nothing.
     bool isAvailable() const;
+    // Why the database could not be set up, in words fit for the user; empty when it is available.
+    std::string unavailableReason() const;
     platform::DispatchQueue& dbQueue() const { return *dbQueue_; }
 
 private:
-    // On the history queue: inserts `entry`, or queues the next try while the file stays locked.
-    std::optional<std::int64_t> insertOrRetry(const HistoryEntry& entry, int attempt);
+    // On the history queue.
+    SaveResult saveOnQueue(const HistoryEntry& entry);
+    bool hasPending() const;
+    // Writes every waiting entry, then `added`, in one transaction; whatever the archive does not
+    // take waits (in the pending file, or in memory when that cannot be written) and the next try
+    // is queued while the file stays locked. With `tryArchive` false, `added` only joins the list.
+    SaveResult writePending(std::optional<HistoryEntry> added, bool tryArchive);
+    void scheduleRetry();
+    void reportLost();
     void buildSearchIndexStep();
     // Deletes one step of the entries before `cutoff` and queues the next, then `then`.
     void retentionStep(platform::WallTime cutoff, int days, int removedSoFar, std::function<void()> then);
@@ -111,6 +135,10 @@ private:
 
     platform::DispatchQueueRef dbQueue_;
     std::unique_ptr<HistoryStore> store_;
+    std::unique_ptr<PendingHistoryFile> pending_;
+    std::vector<HistoryEntry> unfiled_;  // waiting entries the pending file could not take
+    bool retryScheduled_ = false;
+    int lockedTries_ = 0;  // tries in a row that met the lock
     // Queued work checks this first, so it never reaches a destroyed service.
     std::shared_ptr<int> lifetime_ = std::make_shared<int>(0);
     std::function<void()> lateSaveObserver_;

@@ -3,6 +3,7 @@
 #include "app/KeptAsideNotice.h"
 #include "app/Logger.h"
 #include "app/StorageFailureNotice.h"
+#include "history/HistoryFileInspection.h"
 #include "history/HistoryRecovery.h"
 #include "history/HistorySearchIndex.h"
 #include "history/HistorySearchPattern.h"
@@ -50,8 +51,13 @@ constexpr const char* kUpdateProcessed = "UPDATE history_entries SET processed_t
 constexpr const char* kUpdateOriginal = "UPDATE history_entries SET original_text = ? WHERE id = ?";
 constexpr const char* kDeleteOlder = "DELETE FROM history_entries WHERE timestamp < ?";
 constexpr const char* kDeleteOldest =
-    "DELETE FROM history_entries WHERE id IN (SELECT id FROM history_entries WHERE timestamp < ? ORDER BY timestamp LIMIT ?)";
+    "DELETE FROM history_entries WHERE id IN (SELECT id FROM history_entries WHERE timestamp < ? ORDER BY timestamp "
+    "LIMIT ?)";
 constexpr const char* kAudioPathUsed = "SELECT 1 FROM history_entries WHERE audio_path = ? LIMIT 1";
+// An entry that waited for the file is the same entry when it has its moment (to the millisecond)
+// and its texts: no two dictations share all three.
+constexpr const char* kSameEntry =
+    "SELECT id FROM history_entries WHERE timestamp = ? AND original_text = ? AND processed_text IS ? LIMIT 1";
 
 // Another process (vantrel-cli, a second instance) may hold the write lock for a moment; waiting
 // briefly beats dropping a dictation with "database is locked".
@@ -66,30 +72,47 @@ class UnreadableRow : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-bool isUnreadableDatabase(const SqliteError& e) {
-    return e.primaryCode() == SQLITE_NOTADB || e.primaryCode() == SQLITE_CORRUPT;
-}
+// Another connection holds the file: a later try can get past it.
+bool isLocked(const SqliteError& e) { return e.primaryCode() == SQLITE_BUSY || e.primaryCode() == SQLITE_LOCKED; }
 
 void logSetupFailure(const std::string& description) {
     Logger::error("Failed to initialize history database: " + description);
 }
 
-// The database holds everything the user dictated: the file is private to them. SQLite gives its
-// -wal and -shm files the mode of the database file. A link in the file's place is refused, not
-// followed: its writes and that mode would land on whatever file it names. False when the file
-// exists but may only be read.
-bool createPrivateFile(const fs::path& file) {
+// A new archive, made private to the user before anything is written to it. Only the own place
+// gets its folders made: a folder missing from a path the user named is a mistyped path. False
+// when another process made the file first.
+bool createArchiveFile(const fs::path& file, bool makeFolders) {
     std::error_code ec;
-    if (!platform::createPrivateFolders(file.parent_path(), ec)) throw std::runtime_error(ec.message());
-    const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (makeFolders) {
+        if (!platform::createPrivateFolders(file.parent_path(), ec)) throw std::runtime_error(ec.message());
+    } else if (!fs::is_directory(file.parent_path(), ec)) {
+        throw std::runtime_error("its folder " + file.parent_path().string() + " does not exist");
+    }
+    const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) {
+        if (errno == EEXIST) return false;
+        throw std::runtime_error(std::strerror(errno));
+    }
+    ::close(fd);
+    return true;
+}
+
+// The archive holds everything the user dictated: the file is private to them, and SQLite gives
+// its -wal and -shm files the file's mode. False when the file may only be read here.
+bool makePrivate(const fs::path& file) {
+    const int fd = ::open(file.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (fd < 0) {
         const int error = errno;
-        if (error == ELOOP) throw std::runtime_error(file.filename().string() + " is a symbolic link, which Vantrel does not follow");
         if ((error == EACCES || error == EROFS || error == EPERM) && ::access(file.c_str(), R_OK) == 0) return false;
         throw std::runtime_error(std::strerror(error));
     }
-    ::fchmod(fd, 0600);
+    struct stat st {};
+    // Looked at before: only a file swapped in since then can fail this.
+    const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    if (regular) ::fchmod(fd, 0600);
     ::close(fd);
+    if (!regular) throw std::runtime_error("it is not a regular file");
     return true;
 }
 
@@ -107,28 +130,6 @@ void checkIntegrity(const SqliteDatabase& db) {
     std::string finding = check.textAt(0);
     std::replace(finding.begin(), finding.end(), '\n', ' ');  // one log line
     throw SqliteError(SQLITE_CORRUPT, "integrity check failed: " + finding);
-}
-
-// Errors that mean the file can be read but not written here (permissions, a read-only volume,
-// a folder that refuses the journal files).
-bool isAccessError(const SqliteError& e) {
-    const int code = e.primaryCode();
-    return code == SQLITE_READONLY || code == SQLITE_CANTOPEN || code == SQLITE_PERM || code == SQLITE_AUTH;
-}
-
-// SQLite reads a file with a foreign header only far enough to fail, but closing that connection
-// deletes a -wal file beside it, which may hold the user's last entries. A file that does not
-// start like a database is therefore turned away before SQLite opens it. Empty is a new database.
-void checkDatabaseHeader(const fs::path& file) {
-    static constexpr char kMagic[16] = "SQLite format 3";  // with its terminating zero: 16 bytes
-    char head[sizeof kMagic] = {};
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) throw std::runtime_error(std::strerror(errno));
-    const ssize_t n = ::read(fd, head, sizeof head);
-    ::close(fd);
-    if (n == 0) return;
-    if (n != static_cast<ssize_t>(sizeof head) || std::memcmp(head, kMagic, sizeof head) != 0)
-        throw SqliteError(SQLITE_NOTADB, sqlite3_errstr(SQLITE_NOTADB));
 }
 
 // Sets the connection's wait for another program's lock for one statement, then puts it back.
@@ -157,14 +158,20 @@ std::string asideSuffix() {
 // Column positions of a SELECT * row, looked up by name so the read does not depend on the order
 // in which columns were added to an older file.
 struct EntryColumns {
-    int id = -1, originalText = -1, processedText = -1, timestamp = -1, duration = -1, model = -1,
-        audioPath = -1, isSaved = -1, polishProvider = -1;
+    int id = -1, originalText = -1, processedText = -1, timestamp = -1, duration = -1, model = -1, audioPath = -1,
+        isSaved = -1, polishProvider = -1;
 
     explicit EntryColumns(const SqliteStatement& statement) {
         const std::array<std::pair<std::string_view, int*>, 9> names{{
-            {"id", &id}, {"original_text", &originalText}, {"processed_text", &processedText},
-            {"timestamp", &timestamp}, {"duration", &duration}, {"model", &model}, {"audio_path", &audioPath},
-            {"is_saved", &isSaved}, {"polish_provider", &polishProvider},
+            {"id", &id},
+            {"original_text", &originalText},
+            {"processed_text", &processedText},
+            {"timestamp", &timestamp},
+            {"duration", &duration},
+            {"model", &model},
+            {"audio_path", &audioPath},
+            {"is_saved", &isSaved},
+            {"polish_provider", &polishProvider},
         }};
         for (int c = 0; c < statement.columnCount(); ++c)
             for (const auto& [name, slot] : names)
@@ -180,7 +187,8 @@ struct EntryColumns {
             throw UnreadableRow("history entry " + std::to_string(entry.id) + " has no original text");
         entry.originalText = row.textAt(originalText);
         entry.processedText = row.optionalTextAt(processedText);
-        const auto stamp = row.isNull(timestamp) ? std::nullopt : HistoryTimestamp::fromStoredText(row.textAt(timestamp));
+        const auto stamp =
+            row.isNull(timestamp) ? std::nullopt : HistoryTimestamp::fromStoredText(row.textAt(timestamp));
         if (!stamp) throw UnreadableRow("history entry " + std::to_string(entry.id) + " has an unreadable timestamp");
         entry.timestamp = *stamp;
         entry.duration = row.optionalDoubleAt(duration);
@@ -200,7 +208,8 @@ std::optional<fs::path> HistoryStore::defaultDatabaseFile() {
     return *support / kFolderName / kFileName;
 }
 
-HistoryStore::HistoryStore(std::optional<fs::path> databaseFile) : file_(std::move(databaseFile)) {
+HistoryStore::HistoryStore(std::optional<fs::path> databaseFile, HistoryFileRules rules)
+    : file_(std::move(databaseFile)), rules_(rules) {
     if (!file_) {
         Logger::error("Failed to get application support directory");
         return;
@@ -209,7 +218,7 @@ HistoryStore::HistoryStore(std::optional<fs::path> databaseFile) : file_(std::mo
     // path never does, so a path from the command line always means that file.
     std::error_code ec;
     if (auto absolute = fs::absolute(*file_, ec); !ec) file_ = absolute;
-    ensureOpen(Use::write);
+    ensureOpen(rules_.readOnly ? Use::read : Use::write);
 }
 
 bool HistoryStore::ensureOpen(Use use) {
@@ -226,7 +235,8 @@ bool HistoryStore::ensureOpen(Use use) {
     if (use == Use::read && lastSetupAttempt_ && now - *lastSetupAttempt_ < kReadRetryInterval) return false;
     lastSetupAttempt_ = now;
     std::string failure;
-    const SetupOutcome outcome = setUp(*file_, failure);
+    const SetupOutcome outcome = setUp(*file_, failure, use == Use::save ? kSaveBusyTimeoutMs : kBusyTimeoutMs);
+    setupLocked_ = outcome == SetupOutcome::locked;
     if (outcome == SetupOutcome::ready) {
         lastSetupFailure_.clear();
         return true;
@@ -234,7 +244,7 @@ bool HistoryStore::ensureOpen(Use use) {
     if (failure != lastSetupFailure_) logSetupFailure(failure);
     lastSetupFailure_ = failure;
     // A damaged file makes way for a fresh one holding what could still be read from it.
-    return outcome == SetupOutcome::damaged && recover(failure);
+    return outcome == SetupOutcome::damaged && mayKeepAside() && recover(failure);
 }
 
 void HistoryStore::releaseReplacedFile() {
@@ -263,15 +273,14 @@ bool HistoryStore::fileReplaced() const {
     return st.st_dev != openedFile_->first || st.st_ino != openedFile_->second;
 }
 
-HistoryStore::SetupOutcome HistoryStore::setUp(const fs::path& file, std::string& failure) {
+HistoryStore::SetupOutcome HistoryStore::setUp(const fs::path& file, std::string& failure, int busyTimeoutMs) {
     using Mode = SqliteDatabase::Mode;
     try {
-        Mode mode = createPrivateFile(file) ? Mode::readWrite : Mode::readOnly;
-        checkDatabaseHeader(file);
+        Mode mode = prepareFile(file);
         for (;;) {
             try {
                 db_ = SqliteDatabase::open(file, mode);
-                sqlite3_busy_timeout(db_.handle(), kBusyTimeoutMs);
+                const BusyWait wait(db_, busyTimeoutMs);
                 // No integrity check and no index build here: both read the whole archive, and an
                 // open must cost the same with years of history as with none. Damage is found by
                 // the statement that meets it and by the check after launch; the index is built in
@@ -279,16 +288,19 @@ HistoryStore::SetupOutcome HistoryStore::setUp(const fs::path& file, std::string
                 if (mode == Mode::readWrite) {
                     db_.execute("PRAGMA journal_mode = WAL");
                     if (createSchema()) Logger::info("Migrated history database: added polish_provider column");
-                    searchIndexed_ = HistorySearchIndex::isReady(db_) || (isEmpty(db_) && HistorySearchIndex::ensure(db_));
+                    searchIndexed_ =
+                        HistorySearchIndex::isReady(db_) || (isEmpty(db_) && HistorySearchIndex::ensure(db_));
                     Logger::info("History database initialized");
                 } else {
                     // Opening reads nothing: a folder that refuses the journal files a read needs
                     // shows only at the first read, which must happen here to reach the next mode.
                     db_.execute("SELECT 1 FROM sqlite_master LIMIT 1");
                     searchIndexed_ = HistorySearchIndex::isReady(db_);
-                    Logger::warning("History database opened read-only: new entries cannot be saved");
-                    StorageFailureNotice::shared().report(StorageFailureNotice::Store::historyReadOnly,
-                                                          file.parent_path().string());
+                    if (!rules_.readOnly) {
+                        Logger::warning("History database opened read-only: new entries cannot be saved");
+                        StorageFailureNotice::shared().report(StorageFailureNotice::Store::historyReadOnly,
+                                                              file.parent_path().string());
+                    }
                 }
                 readOnly_ = mode != Mode::readWrite;
                 struct stat st {};
@@ -297,14 +309,16 @@ HistoryStore::SetupOutcome HistoryStore::setUp(const fs::path& file, std::string
             } catch (const SqliteError& e) {
                 db_.close();
                 // Readable but not writable here: reading still shows the user their history.
-                if (!isAccessError(e) || mode == Mode::readOnlyImmutable) throw;
+                if (!e.isAccessError() || mode == Mode::readOnlyImmutable) throw;
                 mode = mode == Mode::readWrite ? Mode::readOnly : Mode::readOnlyImmutable;
             }
         }
     } catch (const SqliteError& e) {
         db_.close();
         failure = e.what();
-        return isUnreadableDatabase(e) ? SetupOutcome::damaged : SetupOutcome::failed;
+        return e.isUnreadableDatabase() ? SetupOutcome::damaged
+               : isLocked(e)            ? SetupOutcome::locked
+                                        : SetupOutcome::failed;
     } catch (const std::exception& e) {
         db_.close();
         failure = e.what();
@@ -312,11 +326,43 @@ HistoryStore::SetupOutcome HistoryStore::setUp(const fs::path& file, std::string
     return SetupOutcome::failed;
 }
 
+SqliteDatabase::Mode HistoryStore::prepareFile(const fs::path& file) {
+    using Kind = HistoryFileInspection::Kind;
+    for (int attempt = 0;; ++attempt) {
+        const auto found = inspectHistoryFile(file);
+        switch (found.kind) {
+            case Kind::missing:
+                if (rules_.readOnly) throw std::runtime_error(found.reason);
+                if (createArchiveFile(file, rules_.ownPlace)) return SqliteDatabase::Mode::readWrite;
+                // Made by another process meanwhile: looked at again.
+                if (attempt > 0) throw std::runtime_error("another program keeps making and removing a file there");
+                continue;
+            case Kind::notADatabase:
+                // A damaged archive: kept aside for a fresh one where that is allowed, left alone
+                // everywhere else.
+                throw SqliteError(SQLITE_NOTADB, found.reason);
+            case Kind::archiveAndMore:
+                if (!rules_.ownPlace) throw std::runtime_error(found.reason);
+                break;
+            case Kind::empty:
+                if (rules_.readOnly) throw std::runtime_error("it holds no history yet");
+                break;
+            // Another program's database is nobody's damaged archive: it stays where it is, as it is.
+            case Kind::otherDatabase:
+            case Kind::notAFile:
+            case Kind::unknown: throw std::runtime_error(found.reason);
+            case Kind::archive: break;
+        }
+        if (rules_.readOnly) return SqliteDatabase::Mode::readOnlyInPlace;
+        return makePrivate(file) ? SqliteDatabase::Mode::readWrite : SqliteDatabase::Mode::readOnly;
+    }
+}
+
 bool HistoryStore::recover(const std::string& reason) {
     db_.close();
     if (!keepAside(*file_)) return false;
     std::string failure;
-    if (setUp(*file_, failure) != SetupOutcome::ready) {
+    if (setUp(*file_, failure, kBusyTimeoutMs) != SetupOutcome::ready) {
         logSetupFailure(failure);
         return false;
     }
@@ -328,9 +374,11 @@ bool HistoryStore::recover(const std::string& reason) {
     Logger::warning("Unreadable history database kept aside as " + keptAside_->filename().string() + " (" + reason +
                     ")" + recovered);
     // Otherwise history just looks emptier than the user left it.
-    std::string kept = rows.recovered > 0 ? "The " + std::to_string(rows.recovered) + " entries that could still be read are in your history" +
-                                                (rows.lost > 0 ? "; " + std::to_string(rows.lost) + " could not be read." : ".")
-                                          : "No entry could be read from it, so history starts empty.";
+    std::string kept = rows.recovered > 0
+                           ? "The " + std::to_string(rows.recovered) +
+                                 " entries that could still be read are in your history" +
+                                 (rows.lost > 0 ? "; " + std::to_string(rows.lost) + " could not be read." : ".")
+                           : "No entry could be read from it, so history starts empty.";
     KeptAsideNotice::shared().report(KeptAsideNotice::Kind::history,
                                      "Vantrel's history file was damaged (" + reason + "). " + kept +
                                          " The damaged file is kept as " + keptAside_->string() + ".");
@@ -343,7 +391,7 @@ bool HistoryStore::verifyIntegrity() {
         checkIntegrity(db_);
         return true;
     } catch (const SqliteError& e) {
-        if (!isUnreadableDatabase(e)) {
+        if (!e.isUnreadableDatabase() || !mayKeepAside()) {
             Logger::warning(std::string("History integrity check could not run: ") + e.what());
             return false;
         }
@@ -367,7 +415,7 @@ auto HistoryStore::recovering(Work work) -> decltype(work()) {
     try {
         return work();
     } catch (const SqliteError& e) {
-        if (!isUnreadableDatabase(e) || !recover(e.what())) throw;
+        if (!e.isUnreadableDatabase() || !mayKeepAside() || !recover(e.what())) throw;
     }
     return work();
 }
@@ -375,14 +423,22 @@ auto HistoryStore::recovering(Work work) -> decltype(work()) {
 // One transaction: a step that fails takes the earlier ones back with it, so a file the store
 // cannot use is left as the store found it.
 bool HistoryStore::createSchema() {
-    db_.execute("BEGIN IMMEDIATE");
-    try {
+    return inTransaction([&] {
         db_.execute(kCreateTable);
         const bool migrated = migrateSchema();
         db_.execute(kTimestampIndex);
         db_.execute(kProviderIndex);
-        db_.execute("COMMIT");
         return migrated;
+    });
+}
+
+template <typename Work>
+auto HistoryStore::inTransaction(Work work) -> decltype(work()) {
+    db_.execute("BEGIN IMMEDIATE");
+    try {
+        auto result = work();
+        db_.execute("COMMIT");
+        return result;
     } catch (...) {
         sqlite3_exec(db_.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
         throw;
@@ -424,23 +480,46 @@ bool HistoryStore::keepAside(const fs::path& file) {
     return true;
 }
 
-std::optional<std::int64_t> HistoryStore::insert(const HistoryEntry& entry) {
+template <typename Work>
+auto HistoryStore::saving(Work work) -> std::optional<decltype(work())> {
     lastInsertLocked_ = false;
-    if (!ensureOpen(Use::write)) {
+    if (!ensureOpen(Use::save)) {
         // Every dictation that is not archived is said, not only the first.
         Logger::error("Failed to save history entry: the history database is not available");
         lastInsertFailure_ = "the history database is not available";
+        lastInsertLocked_ = setupLocked_;
         return std::nullopt;
     }
     try {
         const BusyWait wait(db_, kSaveBusyTimeoutMs);
-        return recovering([&] { return insertRow(entry); });
+        return recovering(work);
     } catch (const SqliteError& e) {
         Logger::error(std::string("Failed to save history entry: ") + e.what());
         lastInsertFailure_ = e.what();
-        lastInsertLocked_ = e.primaryCode() == SQLITE_BUSY || e.primaryCode() == SQLITE_LOCKED;
+        lastInsertLocked_ = isLocked(e);
         return std::nullopt;
     }
+}
+
+std::optional<std::int64_t> HistoryStore::insert(const HistoryEntry& entry) {
+    return saving([&] { return insertRow(entry); });
+}
+
+std::optional<std::vector<std::int64_t>> HistoryStore::insertMissing(const std::vector<HistoryEntry>& entries) {
+    return saving([&] {
+        return inTransaction([&] {
+            std::vector<std::int64_t> ids;
+            auto same = db_.prepare(kSameEntry);
+            for (const auto& entry : entries) {
+                same.reset();
+                same.bind(1, HistoryTimestamp::storedText(entry.timestamp))
+                    .bind(2, std::string_view(entry.originalText))
+                    .bind(3, entry.processedText);
+                ids.push_back(same.step() ? same.int64At(0) : insertRow(entry));
+            }
+            return ids;
+        });
+    });
 }
 
 std::int64_t HistoryStore::insertRow(const HistoryEntry& entry) {
@@ -478,8 +557,9 @@ HistoryQuery HistoryStore::fetchQuery(const HistoryFilter& filter, int limit, pl
             addCondition("id IN (SELECT value FROM json_each(?))");
             query.parameters.emplace_back(ids + "]");
         }
-        addCondition("((original_text LIKE ? ESCAPE '\\') OR (processed_text LIKE ? ESCAPE '\\') OR "
-                     "(model LIKE ? ESCAPE '\\'))");
+        addCondition(
+            "((original_text LIKE ? ESCAPE '\\') OR (processed_text LIKE ? ESCAPE '\\') OR "
+            "(model LIKE ? ESCAPE '\\'))");
         for (int i = 0; i < 3; ++i) query.parameters.emplace_back(*pattern);
     }
     if (filter.provider) {

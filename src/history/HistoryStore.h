@@ -1,6 +1,7 @@
 #pragma once
 
 #include "history/HistoryEntry.h"
+#include "history/HistoryFileRules.h"
 #include "history/HistoryFilter.h"
 #include "history/HistorySearchIndex.h"
 #include "history/SqliteDatabase.h"
@@ -34,8 +35,10 @@ struct HistoryQuery {
 // the file only for a while), and a save that still finds no database says so in the log.
 // A file that is not a readable database, or whose pages are damaged (found by any statement or by
 // verifyIntegrity, which the application runs after launch), is renamed aside, never written over; a fresh one takes its
-// place with every row that could still be read from the damaged one. A symbolic link in the
-// database's place is refused. A database the user may read but not write is opened read-only.
+// place with every row that could still be read from the damaged one; that is only ever done in
+// Vantrel's own place (see HistoryFileRules): another program's file, a folder, a FIFO or a device
+// are never changed. A symbolic link in the database's place is refused. A database the user may
+// read but not write is opened read-only.
 // A file moved, deleted or written over in the database's place while the store runs is noticed at
 // the next call, which opens (or makes, or keeps aside) the file now at the path before it runs.
 class HistoryStore {
@@ -46,9 +49,10 @@ public:
     // <Application Support>/Vantrel/history.sqlite, or nothing when there is no such folder.
     static std::optional<std::filesystem::path> defaultDatabaseFile();
 
-    // Sets the database up at `databaseFile` (creating its folder and the file, 0600); with no file
-    // it logs that there is no Application Support folder and stays unavailable.
-    explicit HistoryStore(std::optional<std::filesystem::path> databaseFile);
+    // Sets the database up at `databaseFile` (creating the file, 0600, and in the own place its
+    // folder); with no file it logs that there is no Application Support folder and stays
+    // unavailable.
+    explicit HistoryStore(std::optional<std::filesystem::path> databaseFile, HistoryFileRules rules = {});
     HistoryStore(const HistoryStore&) = delete;
     HistoryStore& operator=(const HistoryStore&) = delete;
 
@@ -57,6 +61,8 @@ public:
     const std::optional<std::filesystem::path>& databaseFile() const { return file_; }
     // Where an unreadable file found at setup was moved, if that happened.
     const std::optional<std::filesystem::path>& keptAsideFile() const { return keptAside_; }
+    // Why the last setup failed, in words fit for the user; empty once it succeeded.
+    std::string setupFailure() const { return db_ ? std::string() : lastSetupFailure_; }
 
     // Inserts `entry` (its id is ignored; is_saved is stored as true). The new row id, or nothing;
     // then lastInsertFailure() says why, in words fit for the user (never the dictated text).
@@ -65,6 +71,11 @@ public:
     // Whether the last failed insert met a file another connection holds locked, which a later try
     // can get past; every other failure stays until someone frees space or mends the file.
     bool lastInsertWasLocked() const { return lastInsertLocked_; }
+    // Writes those of `entries` the archive does not hold yet, in their order and in one
+    // transaction, so a list that waited for a lock is written whole or not at all, and a list
+    // written once already (by another process, or before a crash) adds nothing. Each entry's row
+    // id, or nothing, with the failure told as for insert().
+    std::optional<std::vector<std::int64_t>> insertMissing(const std::vector<HistoryEntry>& entries);
     // The newest entries matching `filter`, newest first (ties: the later row first), at most
     // `limit`; `now` anchors the date range.
     std::vector<HistoryEntry> fetch(const HistoryFilter& filter, int limit, platform::WallTime now);
@@ -98,23 +109,34 @@ public:
     std::optional<std::vector<std::string>> referencedAudioPaths(const std::vector<std::string>& audioPaths);
 
 private:
-    enum class SetupOutcome { ready, damaged, failed };
+    enum class SetupOutcome { ready, damaged, locked, failed };
 
     // Sets up the database unless it is open already; false when it stays unavailable. A save
     // always tries again; a read only once per kReadRetryInterval, since a setup that waits for
-    // another program's lock would hold up every view that lists the history.
-    enum class Use { read, write };
+    // another program's lock would hold up every view that lists the history. A save's setup waits
+    // for such a lock no longer than its statement would: the entry waits beside the archive.
+    enum class Use { read, write, save };
     bool ensureOpen(Use use);
     // Whether the path now names another file than the one the connection opened, or none; one
     // lstat, so every use can afford it.
     bool fileReplaced() const;
     void releaseReplacedFile();
-    SetupOutcome setUp(const std::filesystem::path& file, std::string& failure);
+    SetupOutcome setUp(const std::filesystem::path& file, std::string& failure, int busyTimeoutMs);
+    // Looks at what the path holds and makes it ready for SQLite under the rules; the mode to
+    // open it in. Throws std::runtime_error, or SqliteError(SQLITE_NOTADB) for a file that may be
+    // kept aside.
+    SqliteDatabase::Mode prepareFile(const std::filesystem::path& file);
+    bool mayKeepAside() const { return rules_.ownPlace && !rules_.readOnly; }
     // Keeps the damaged file aside and starts a fresh one with the rows that can still be read.
     bool recover(const std::string& reason);
     // Runs `work`; when it finds the database damaged, recovers and runs it once more.
     template <typename Work>
     auto recovering(Work work) -> decltype(work());
+    // Opens the archive for a save and runs `work`, logging and recording a failure.
+    template <typename Work>
+    auto saving(Work work) -> std::optional<decltype(work())>;
+    template <typename Work>
+    auto inTransaction(Work work) -> decltype(work());
     // Both true when the provider column had to be added.
     bool createSchema();
     bool migrateSchema();
@@ -123,8 +145,10 @@ private:
     bool updateText(const char* sql, std::int64_t entryId, const std::string& text, const char* what);
 
     std::optional<std::filesystem::path> file_;
+    HistoryFileRules rules_;
     std::string lastInsertFailure_;
     bool lastInsertLocked_ = false;
+    bool setupLocked_ = false;  // the last setup met another connection's lock
     std::optional<std::filesystem::path> keptAside_;
     SqliteDatabase db_;
     bool searchIndexed_ = false;

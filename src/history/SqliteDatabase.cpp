@@ -1,5 +1,8 @@
 #include "history/SqliteDatabase.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cctype>
 
 namespace vantrel {
@@ -23,15 +26,31 @@ std::string fileUri(const std::filesystem::path& file, const char* options) {
     return uri + "?" + options;
 }
 
+// Bytes 18 and 19 of the header are 2 in a database that keeps a write-ahead log.
+bool isWriteAheadFile(const std::filesystem::path& file) {
+    unsigned char versions[2] = {};
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) return false;
+    const bool read = ::pread(fd, versions, sizeof versions, 18) == static_cast<ssize_t>(sizeof versions);
+    ::close(fd);
+    return read && versions[0] == 2 && versions[1] == 2;
+}
+
 }  // namespace
 
 SqliteDatabase SqliteDatabase::open(const std::filesystem::path& file, Mode mode) {
     sqlite3* db = nullptr;
     std::string name = file.string();
     int flags = SQLITE_OPEN_NOFOLLOW;
+    if (mode == Mode::readOnlyInPlace) {
+        std::error_code ec;
+        const bool logBeside = std::filesystem::exists(file.string() + "-wal", ec) || ec;
+        mode = isWriteAheadFile(file) && !logBeside ? Mode::readOnlyImmutable : Mode::readOnly;
+    }
     switch (mode) {
         case Mode::readWrite: flags |= SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE; break;
-        case Mode::readOnly: flags |= SQLITE_OPEN_READONLY; break;
+        case Mode::readOnly:
+        case Mode::readOnlyInPlace: flags |= SQLITE_OPEN_READONLY; break;
         case Mode::readOnlyImmutable:
             flags |= SQLITE_OPEN_READONLY | SQLITE_OPEN_URI;
             name = fileUri(file, "immutable=1");
@@ -76,8 +95,7 @@ SqliteStatement SqliteDatabase::prepare(std::string_view sql) const {
 
 void SqliteDatabase::execute(std::string_view sql) const {
     auto statement = prepare(sql);
-    while (statement.step()) {
-    }
+    while (statement.step()) {}
 }
 
 void SqliteStatement::check(int rc) const {
@@ -120,8 +138,7 @@ bool SqliteStatement::step() {
 }
 
 void SqliteStatement::run() {
-    while (step()) {
-    }
+    while (step()) {}
 }
 
 std::string_view SqliteStatement::columnName(int column) const {

@@ -19,6 +19,14 @@ public:
     int code() const { return code_; }
     // The primary code without the extended bits (SQLITE_CORRUPT for SQLITE_CORRUPT_VTAB...).
     int primaryCode() const { return code_ & 0xff; }
+    // The file is no database, or its pages are damaged.
+    bool isUnreadableDatabase() const { return primaryCode() == SQLITE_NOTADB || primaryCode() == SQLITE_CORRUPT; }
+    // The file can be read but not written here (permissions, a read-only volume, a folder that
+    // refuses the journal files).
+    bool isAccessError() const {
+        const int code = primaryCode();
+        return code == SQLITE_READONLY || code == SQLITE_CANTOPEN || code == SQLITE_PERM || code == SQLITE_AUTH;
+    }
 
 private:
     int code_;
@@ -35,6 +43,10 @@ public:
     enum class Mode {
         readWrite,  // creating the file when missing
         readOnly,
+        // Read-only, leaving nothing beside the file: a reader of a write-ahead database makes its
+        // log and index files when they are missing and leaves them behind. With no log beside
+        // it nothing is being written, so the file is read as it stands (readOnlyImmutable).
+        readOnlyInPlace,
         // Read-only on a file no process is writing, without the lock files SQLite otherwise needs
         // beside it: a database in a folder the user cannot write to.
         readOnlyImmutable,

@@ -9,9 +9,11 @@
 #include "app/shell/LoggingUpdateController.h"
 #include "app/shell/StartupTiming.h"
 #include "app/shell/VantrelAppDelegate.h"
-#include "app/shell/qt/DesktopAlertActions.h"
 #include "app/shell/qt/AlertDialogs.h"
+#include "app/shell/qt/DesktopAlertActions.h"
 #include "app/shell/qt/QuitSignals.h"
+#include "dictation/SmartContextService.h"
+#include "dictation/session/DictationService.h"
 #include "platform/Platform.h"
 #include "platform/SystemLanguageModel.h"
 #include "platform/linux/audio/LinuxAudioServices.h"
@@ -25,8 +27,6 @@
 #include "platform/qt/QtMainQueue.h"
 #include "platform/qt/QtStatusItem.h"
 #include "platform/qt/QtWindowSystem.h"
-#include "dictation/SmartContextService.h"
-#include "dictation/session/DictationService.h"
 #include "snippets/service/SnippetService.h"
 #include "snippets/session/SnippetVoiceCues.h"
 #include "speech/AudioService.h"
@@ -35,14 +35,14 @@
 #include "ui/design/KeyboardActivation.h"
 #include "ui/design/Theme.h"
 #include "ui/design/ThemeStyle.h"
-#include "ui/main/ShellWindows.h"
 #include "ui/library/SavedTextPage.h"
+#include "ui/main/ShellWindows.h"
 #include "ui/main/StandardMainPages.h"
-#include "ui/settings/ApplicationPreferences.h"
 #include "ui/menubar/QtMenuBar.h"
 #include "ui/panels/FloatingPanelsSurface.h"
 #include "ui/rewrite/RewriteModesPage.h"
 #include "ui/rewrite/RewritePaletteFeature.h"
+#include "ui/settings/ApplicationPreferences.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -81,12 +81,14 @@ void installPlatform(const std::shared_ptr<platform::QtMainQueue>& mainQueue,
         // AT-SPI's focused-element queries are the one desktop service that needs the session
         // bus; without a bus what else rides on it is gone too, and the application still dictates.
         if (missing == "accessibility")
-            Logger::warning("No D-Bus session bus: focused-field detection (AT-SPI), the tray's status notifier "
-                            "and desktop notifications are unavailable");
+            Logger::warning(
+                "No D-Bus session bus: focused-field detection (AT-SPI), the tray's status notifier "
+                "and desktop notifications are unavailable");
         else
             Logger::warning("Desktop service unavailable: " + missing, Logger::Category::shortcut);
     }
-    platform::Platform::update([](platform::Services& s) { s.updateController = std::make_shared<LoggingUpdateController>(); });
+    platform::Platform::update(
+        [](platform::Services& s) { s.updateController = std::make_shared<LoggingUpdateController>(); });
     AlertActionTarget::setShared(std::make_shared<DesktopAlertActions>());
 }
 
@@ -127,10 +129,10 @@ ui::MainWindowPages mainWindowPages() {
         return ui::makeApplicationRewriteModesPage(std::move(library), c.state.settingsSnapshot()->fontSizeScale);
     };
     // ---- Preferences (the Settings section's home) ----
-    pages.factories[ui::MainSection::settings] = [preferences = std::make_shared<ui::settings::ApplicationPreferences>()](
-                                                     const ui::MainPageContext& c) {
-        return preferences->makeHome(c.state, c.settingsSection);
-    };
+    pages.factories[ui::MainSection::settings] =
+        [preferences = std::make_shared<ui::settings::ApplicationPreferences>()](const ui::MainPageContext& c) {
+            return preferences->makeHome(c.state, c.settingsSection);
+        };
     // ---- end Preferences ----
     return pages;
 }
@@ -139,30 +141,38 @@ ui::MainWindowPages mainWindowPages() {
 // within moments of taking the lock.
 constexpr std::chrono::milliseconds kSecondLaunchWait{1500};
 
-// The instance guard for the settings this process would use, or nothing when another Vantrel
-// has them: that one was asked to come to the front, and this process must end before it loads,
-// sweeps or registers anything.
+// The instance guard for the settings this process would use, or nothing when this process must
+// end before it loads, sweeps or registers anything: another Vantrel has those settings (it was
+// asked to come to the front), or nobody can tell whether one has.
 std::unique_ptr<platform::SingleInstance> claimInstance(int& exitStatus) {
+    exitStatus = 1;
     const platform::XdgPaths paths;
-    const auto config = paths.configHome().value_or(paths.temporary()) / "Vantrel";
-    auto guard = std::make_unique<platform::SingleInstance>(platform::SingleInstance::folderFor(paths.temporary()),
-                                                            platform::SingleInstance::nameFor(config));
+    std::unique_ptr<platform::SingleInstance> guard;
+    try {
+        const auto config = paths.configHome().value_or(paths.temporary()) / "Vantrel";
+        guard = std::make_unique<platform::SingleInstance>(platform::SingleInstance::folderFor(paths.temporary()),
+                                                           platform::SingleInstance::nameFor(config));
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "vantrel: no private folder for the single-instance lock: %s; Vantrel was not started\n",
+                     e.what());
+        return nullptr;
+    }
     switch (guard->claim(kSecondLaunchWait)) {
-        case platform::SingleInstance::Outcome::primary:
-            return guard;
-        case platform::SingleInstance::Outcome::unguarded:
-            std::fprintf(stderr, "vantrel: cannot make or trust the single-instance lock; starting without it\n");
-            return guard;
+        case platform::SingleInstance::Outcome::primary: exitStatus = 0; return guard;
+        case platform::SingleInstance::Outcome::uncertain:
+            // Starting without the guard could make a second Vantrel beside a running one.
+            std::fprintf(stderr, "vantrel: cannot tell whether Vantrel already runs: %s; Vantrel was not started\n",
+                         guard->problem().c_str());
+            return nullptr;
         case platform::SingleInstance::Outcome::forwarded:
             std::fprintf(stderr, "vantrel: Vantrel is already running; its window was brought to the front\n");
             exitStatus = 0;
             return nullptr;
         case platform::SingleInstance::Outcome::unanswered:
             std::fprintf(stderr, "vantrel: Vantrel is already running but did not answer\n");
-            exitStatus = 1;
             return nullptr;
     }
-    return guard;
+    return nullptr;
 }
 
 // How long quitting waits for the workers to finish what they are running.
@@ -170,7 +180,8 @@ constexpr std::chrono::milliseconds kQuitWorkerBound{3000};
 
 // The labels of the worker queues still busy when the bound passed (see waitUntilIdle).
 std::vector<std::string> quitWorkers() {
-    const auto queues = std::dynamic_pointer_cast<platform::ThreadDispatchQueueFactory>(platform::Platform::current().queues);
+    const auto queues =
+        std::dynamic_pointer_cast<platform::ThreadDispatchQueueFactory>(platform::Platform::current().queues);
     return queues ? queues->waitUntilIdle(kQuitWorkerBound) : std::vector<std::string>{};
 }
 
@@ -234,10 +245,13 @@ int main(int argc, char** argv) {
     };
     features.rewritePalette = [](CompositionRoot& root) {
         // Read on the rewrite worker too: the published snapshot, never the main thread's copy.
-        return ui::makeRewritePaletteOpener(root.rewriteMemory, [state = std::weak_ptr<AppState>(root.appState)] {
-            const auto s = state.lock();
-            return s ? *s->settingsSnapshot() : AppSettings{};
-        });
+        return ui::makeRewritePaletteOpener(
+            root.rewriteMemory,
+            [state = std::weak_ptr<AppState>(root.appState)] {
+                const auto s = state.lock();
+                return s ? *s->settingsSnapshot() : AppSettings{};
+            },
+            root.clipboard, root.deliveryTurn());
     };
 
     // A later launch brings this one forward. It may ask before the launch below has finished:
@@ -270,14 +284,16 @@ int main(int argc, char** argv) {
     });
     // Launching has finished once the loop runs. The start-up figures (the benchmark reads them)
     // are taken when the status item exists and when the loop has drawn the first window.
-    // The alerts show over the main window. One raised after launch while no window is open (a
-    // dictation that could not start, a missing permission) brings the window back instead of
-    // waiting unseen; one raised during the launch waits for the window the launch shows, and one
-    // that finds no window at all (the onboarding closed unfinished) stands alone.
-    AlertDialogs alertDialogs(*root.alerts, [shellWindows] { return shellWindows->alertHost(); });
+    // The alerts show over the main window, or over the onboarding while that is the window on
+    // screen. One raised after launch while no window is open (a dictation that could not start, a
+    // missing permission) brings the main window back instead of waiting unseen; one raised during
+    // the launch waits for the window the launch shows, and one that finds no window at all (the
+    // onboarding closed unfinished) stands alone.
+    AlertDialogs alertDialogs(*root.alerts,
+                              [shellWindows](const AlertDescriptor& alert) { return shellWindows->alertHost(alert); });
     alertDialogs.setLook(ui::applyAlertLook);
-    const auto alertToken = root.alerts->addObserver([&delegate, &launched, alerts = root.alerts] {
-        if (launched && delegate && alerts->current() && !delegate->mainWindow)
+    const auto alertToken = root.alerts->addObserver([&delegate, &launched, shellWindows, alerts = root.alerts] {
+        if (launched && delegate && alerts->current() && !delegate->mainWindow && !shellWindows->onboardingShown())
             delegate->showMainWindow();
     });
     QTimer::singleShot(0, [&delegate, &launched, &reopenPending, &root] {

@@ -46,6 +46,10 @@ public:
     // Opens the system's page where the user grants the trust; false when there is none.
     virtual bool openTrustSettings() = 0;
 
+    // Whether the desktop runs an accessibility service that applications publish their fields on
+    // (or can start one when asked). Without it no application tells which of its fields take
+    // passwords, whatever its switch says.
+    virtual bool hasAccessibilityService() { return false; }
     // The desktop's switch for assistive technologies. While it is off most toolkits publish
     // nothing to the accessibility service, so a password field in them reads as no field at all.
     // Nothing when the desktop has no such switch or it cannot be read.

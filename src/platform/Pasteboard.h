@@ -94,6 +94,11 @@ public:
     // selection.
     virtual std::optional<std::string> selectedText() { return readSelection().text; }
     virtual TextRead readSelection() { return {}; }
+    // The selection, but only when it was made in the application that made `window` (a window id
+    // as Workspace names it): its owner is a client of the display that also made that window.
+    // Text another program selected (xclip, a window left in the background) is no selection of
+    // this window's: nothing, answered.
+    virtual TextRead readSelectionMadeIn(std::uint64_t /*window*/) { return {}; }
     // Makes `text` the selection (X's PRIMARY), for applications that paste from it; their
     // fetches count in readCount like the clipboard's. False when the platform has no selection or
     // it could not be taken.

@@ -24,17 +24,19 @@ struct RunningApplication {
     std::optional<std::string> bundleIdentifier;
     std::optional<std::string> localizedName;
     int processIdentifier = 0;
-    // A terminal emulator: Ctrl+V and Ctrl+C belong to the program running in it, so it pastes with
-    // other keys and is never sent a copy chord.
+    // A terminal emulator, or a window that may hold one (it runs a terminal session: an editor's
+    // terminal pane looks the same): Ctrl+V and Ctrl+C may belong to the program running there, so
+    // it pastes with other keys and is never sent a copy chord.
     bool isTerminal = false;
     PasteKeys pasteKeys = PasteKeys::controlV;
     friend bool operator==(const RunningApplication&, const RunningApplication&) = default;
 };
 
-// The keys that paste into the application: a terminal of no known family takes the chord most
-// terminals paste with.
+// The keys that paste into the application. A terminal of no known family takes Shift+Insert,
+// which pastes in the text fields of every toolkit and in every terminal family alike (from
+// PRIMARY in some: the paste puts the text there too).
 inline PasteKeys pasteKeysFor(const RunningApplication& application) {
-    if (application.isTerminal && application.pasteKeys == PasteKeys::controlV) return PasteKeys::controlShiftV;
+    if (application.isTerminal && application.pasteKeys == PasteKeys::controlV) return PasteKeys::shiftInsert;
     return application.pasteKeys;
 }
 

@@ -38,6 +38,22 @@ constexpr std::array<std::string_view, 9> kQualityLeadIns{
     "a", "an", "most", "more", "very", "so", "such", "truly", "quite",
 };
 
+// Before "may" or "march", a determiner and a plural noun make a subject, and the word its verb:
+// "the protesters march", "our teams may". A plural alone may as well be a verb in "s" ("it
+// opens march 3").
+constexpr std::array<std::string_view, 17> kDeterminers{
+    "the", "these", "those", "our",  "their", "your", "my",  "his",     "her",
+    "its", "all",   "both",  "many", "some",  "most", "few", "several",
+};
+
+// What "august" dignifies: people of standing, their bodies and their halls. The month rarely
+// qualifies these ("the August meeting", "the August figures" stay the month).
+constexpr std::array<std::string_view, 24> kDignifiedNouns{
+    "members",  "member",    "body",       "bodies",  "institution", "institutions", "assembly", "gathering",
+    "presence", "personage", "personages", "hall",    "halls",       "chamber",      "chambers", "society",
+    "academy",  "tradition", "traditions", "lineage", "dignitaries", "surroundings", "ranks",    "guests",
+};
+
 // Days of the month said as ordinal words ("may fifth"); compound ones come written ("21st").
 constexpr std::array<std::string_view, 21> kOrdinalDays{
     "first",     "second",    "third",       "fourth",     "fifth",      "sixth",      "seventh",
@@ -76,12 +92,17 @@ bool isDateNumber(std::string_view word) {
 
 bool takesVerb(std::string_view previous) { return isOneOf(previous, kVerbTakers); }
 
-bool namesMonth(std::string_view month, std::string_view previous, std::string_view next, std::string_view afterNext) {
-    if (month == "august") return isDateNumber(next) || next.empty() || !isOneOf(previous, kQualityLeadIns);
+bool namesMonth(std::string_view month, const MonthNeighbours& around) {
+    const auto& [beforePrevious, previous, next, afterNext] = around;
+    if (month == "august") {
+        if (isDateNumber(next) || next.empty() || isOneOf(previous, kMonthLeadIns)) return true;
+        return !isOneOf(previous, kQualityLeadIns) && !isOneOf(next, kDignifiedNouns);
+    }
     if (month != "may" && month != "march") return true;
     if (takesVerb(previous)) return false;
     if (isOneOf(previous, kMonthLeadIns)) return true;
     if (!isDateNumber(next)) return false;
+    if (looksPlural(previous) && !isMeasureWord(previous) && isOneOf(beforePrevious, kDeterminers)) return false;
     // "march 2 miles", "march 20 blocks": the number counts the word after it.
     return !(isBareDay(next) && countsNounAfterNumber(afterNext));
 }

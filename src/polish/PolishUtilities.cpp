@@ -1,9 +1,9 @@
 #include "polish/PolishUtilities.h"
 
-
 #include "text/Structure.h"
 #include "text/Unicode.h"
 #include "text/Whitespace.h"
+
 #include <unicode/uchar.h>
 
 #include <algorithm>
@@ -14,24 +14,20 @@ namespace {
 
 // Capitalised words that open sentences, name days and months or greet: never taken for names.
 constexpr std::array<std::string_view, 80> kLikelyNameExclusions{
-    "I",        "We",        "You",      "He",       "She",      "They",     "It",        "This",
-    "That",     "The",       "A",        "An",       "These",    "Those",    "After",     "Before",
-    "During",   "If",        "When",     "While",    "Then",     "Now",      "Today",     "Tomorrow",
-    "Yesterday", "Morning",  "Evening",  "Night",    "Monday",   "Tuesday",  "Wednesday", "Thursday",
-    "Friday",   "Saturday",  "Sunday",   "January",  "February", "March",    "April",     "May",
-    "June",     "July",      "August",   "September", "October", "November", "December",  "First",
-    "Second",   "Third",     "Fourth",   "Fifth",    "Last",     "Next",     "Also",      "And",
-    "But",      "Or",        "So",       "Yet",      "However",  "Although", "Because",   "Subject",
-    "Hi",       "Hello",     "Hey",      "Dear",     "Thanks",   "Thank",    "Please",    "Regards",
-    "Best",     "Sincerely", "Cheers",   "Sorry",    "From",     "To",       "Cc",        "Bcc",
+    "I",         "We",       "You",     "He",        "She",       "They",     "It",       "This",  "That",   "The",
+    "A",         "An",       "These",   "Those",     "After",     "Before",   "During",   "If",    "When",   "While",
+    "Then",      "Now",      "Today",   "Tomorrow",  "Yesterday", "Morning",  "Evening",  "Night", "Monday", "Tuesday",
+    "Wednesday", "Thursday", "Friday",  "Saturday",  "Sunday",    "January",  "February", "March", "April",  "May",
+    "June",      "July",     "August",  "September", "October",   "November", "December", "First", "Second", "Third",
+    "Fourth",    "Fifth",    "Last",    "Next",      "Also",      "And",      "But",      "Or",    "So",     "Yet",
+    "However",   "Although", "Because", "Subject",   "Hi",        "Hello",    "Hey",      "Dear",  "Thanks", "Thank",
+    "Please",    "Regards",  "Best",    "Sincerely", "Cheers",    "Sorry",    "From",     "To",    "Cc",     "Bcc",
 };
 
 constexpr UChar kTokenOpen = 0xE000;
 constexpr UChar kTokenClose = 0xE001;
 
-bool isPrivateUse(UChar32 c) {
-    return c >= 0xE000 && c <= 0xF8FF;
-}
+bool isPrivateUse(UChar32 c) { return c >= 0xE000 && c <= 0xF8FF; }
 
 Sentence makeSentence(const icu::UnicodeString& chunk, const icu::UnicodeString& delimiter,
                       const icu::UnicodeString& trailing) {
@@ -99,9 +95,7 @@ icu::UnicodeString placeholderTokenUnicode(int kindCode, int index) {
     return token;
 }
 
-std::string placeholderToken(int kindCode, int index) {
-    return text::toUtf8(placeholderTokenUnicode(kindCode, index));
-}
+std::string placeholderToken(int kindCode, int index) { return text::toUtf8(placeholderTokenUnicode(kindCode, index)); }
 
 bool containsPlaceholder(const icu::UnicodeString& text) {
     for (int32_t i = 0; i < text.length(); ++i)
@@ -120,11 +114,17 @@ bool containsPlaceholder(std::string_view text) {
     return false;
 }
 
+// Punctuation by its Unicode category that belongs to the word before it and closes no sentence:
+// "by 12%", "in C#", "6′".
+constexpr std::array<UChar32, 7> kUnclosingPunctuation{u'%', 0x2030, 0x2031, u'#', 0x2032, 0x2033, 0x2034};
+
 std::string ensureTerminalPeriod(std::string_view text) {
     if (text.empty()) return std::string(text);
     const icu::UnicodeString last = text::lastGrapheme(text::fromUtf8(text));
     const UChar32 c = last.char32At(0);
-    if (U_GET_GC_MASK(c) & U_GC_P_MASK) return std::string(text);
+    const bool closes =
+        std::find(kUnclosingPunctuation.begin(), kUnclosingPunctuation.end(), c) == kUnclosingPunctuation.end();
+    if ((U_GET_GC_MASK(c) & U_GC_P_MASK) && closes) return std::string(text);
     if (c == u']' || c == u'|') return std::string(text);
     if (text::looksStructured(text)) return std::string(text);
     return std::string(text) + ".";

@@ -30,7 +30,8 @@ bool containsPlaceholder(std::string_view text);
 bool containsPlaceholder(const icu::UnicodeString& text);
 
 // Appends "." unless the text is empty, already ends in punctuation, "]" or "|", or looks
-// structured (lists, headings, tables). The text is not trimmed: callers trim first.
+// structured (lists, headings, tables). A sign that belongs to the word before it ("12%", "C#")
+// ends no sentence and gets its period. The text is not trimmed: callers trim first.
 std::string ensureTerminalPeriod(std::string_view text);
 
 // The negation words may drop in count when "nothing" / "nobody" become "not ... anything".

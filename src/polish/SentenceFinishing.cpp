@@ -18,8 +18,8 @@ namespace {
 using Words = std::span<const std::string_view>;
 
 constexpr std::array<std::string_view, 9> kCasualOpeners{
-    "how are you", "how are you doing", "how is it going", "how have you been", "what is up", "what's up",
-    "whats up", "how is everyone", "how are things",
+    "how are you", "how are you doing", "how is it going", "how have you been", "what is up",
+    "what's up",   "whats up",          "how is everyone", "how are things",
 };
 
 constexpr std::array<std::string_view, 9> kInterrogatives{
@@ -27,35 +27,37 @@ constexpr std::array<std::string_view, 9> kInterrogatives{
 };
 
 constexpr std::array<std::string_view, 17> kQuestionAuxiliaries{
-    "is", "are", "was", "were", "do", "does", "did", "can", "could", "would", "should", "will", "shall",
-    "have", "has", "had", "am",
+    "is",    "are",    "was",  "were",  "do",   "does", "did", "can", "could",
+    "would", "should", "will", "shall", "have", "has",  "had", "am",
 };
 
 // The negative forms of the auxiliaries, which open questions just as well ("isn't it ready").
 constexpr std::array<std::string_view, 16> kNegativeAuxiliaries{
-    "isn't", "aren't", "wasn't", "weren't", "don't", "doesn't", "didn't", "can't", "couldn't", "wouldn't",
-    "shouldn't", "won't", "haven't", "hasn't", "hadn't", "mustn't",
+    "isn't",    "aren't",   "wasn't",    "weren't", "don't",   "doesn't", "didn't", "can't",
+    "couldn't", "wouldn't", "shouldn't", "won't",   "haven't", "hasn't",  "hadn't", "mustn't",
 };
 
 // After a question word, these put the sentence in question order ("what is", "where did").
 constexpr std::array<std::string_view, 20> kModalsAndAuxiliaries{
-    "is", "are", "was", "were", "do", "does", "did", "can", "could", "would", "should", "will", "shall",
-    "have", "has", "had", "am", "may", "might", "must",
+    "is",     "are",  "was",   "were", "do",  "does", "did", "can", "could", "would",
+    "should", "will", "shall", "have", "has", "had",  "am",  "may", "might", "must",
 };
 
 // Who or what an auxiliary asks about; "the" and "a" only after auxiliaries that do not also open
 // imperatives and elided statements ("Do the dishes", "Have a nice day", "Had a great time").
 constexpr std::array<std::string_view, 26> kSubjects{
-    "i",   "you", "he",   "she",  "it",   "we",    "they",   "there",  "this",    "that",    "these",   "those", "anyone",
-    "anybody", "someone", "somebody", "everyone", "everybody", "any", "all", "my", "your", "his", "her", "our", "their",
+    "i",    "you",   "he",    "she",    "it",      "we",      "they",     "there",    "this",
+    "that", "these", "those", "anyone", "anybody", "someone", "somebody", "everyone", "everybody",
+    "any",  "all",   "my",    "your",   "his",     "her",     "our",      "their",
 };
 constexpr std::array<std::string_view, 3> kArticles{"the", "a", "an"};
 constexpr std::array<std::string_view, 4> kImperativeAuxiliaries{"do", "have", "had", "don't"};
 constexpr std::array<std::string_view, 7> kPersonalSubjects{"i", "you", "he", "she", "we", "they", "there"};
 
 constexpr std::array<std::string_view, 22> kEmbeddedQuestionVerbs{
-    "know", "wonder", "tell", "ask", "see", "find out", "figure out", "understand", "remember", "forget", "decide",
-    "determine", "explain", "show", "guess", "realize", "discover", "learn", "imagine", "check", "confirm", "verify",
+    "know",     "wonder", "tell",    "ask",       "see",     "find out", "figure out", "understand",
+    "remember", "forget", "decide",  "determine", "explain", "show",     "guess",      "realize",
+    "discover", "learn",  "imagine", "check",     "confirm", "verify",
 };
 constexpr std::array<std::string_view, 6> kEmbeddedQuestionWords{" what", " when", " where", " why", " how", " who"};
 
@@ -100,7 +102,8 @@ std::vector<std::string> wordsOf(std::string_view l) {
 
 bool isInterrogativeContraction(std::string_view w) {
     for (std::string_view q : kInterrogatives)
-        if (w.size() > q.size() && w.starts_with(q) && (w[q.size()] == '\'' || w.substr(q.size()).starts_with("\u2019")))
+        if (w.size() > q.size() && w.starts_with(q) &&
+            (w[q.size()] == '\'' || w.substr(q.size()).starts_with("\u2019")))
             return true;
     return false;
 }
@@ -123,7 +126,7 @@ bool isNumberOrDateSubject(const std::vector<std::string>& w, std::size_t k) {
     if ((word[0] >= '0' && word[0] <= '9') || word[0] == '$' || isSpokenNumberWord(word)) return true;
     if (calendar::isDayName(word)) return true;
     auto at = [&](std::size_t j) { return j < w.size() ? std::string_view(w[j]) : std::string_view(); };
-    return calendar::isMonthName(word) && calendar::namesMonth(word, at(k - 1), at(k + 1), at(k + 2));
+    return calendar::isMonthName(word) && calendar::namesMonth(word, {at(k - 2), at(k - 1), at(k + 1), at(k + 2)});
 }
 
 bool opensWhQuestion(const std::vector<std::string>& w) {
@@ -134,9 +137,9 @@ bool opensWhQuestion(const std::vector<std::string>& w) {
     const std::string& second = w[1];
     if (isOneOf(second, kModalsAndAuxiliaries) || isOneOf(second, kNegativeAuxiliaries)) return true;
     if (first == "why" && second == "not") return true;
-    if (first == "how" && (second == "much" || second == "many" || second == "long" || second == "far" ||
-                           second == "often" || second == "old" || second == "come" || second == "about" ||
-                           second == "soon"))
+    if (first == "how" &&
+        (second == "much" || second == "many" || second == "long" || second == "far" || second == "often" ||
+         second == "old" || second == "come" || second == "about" || second == "soon"))
         return true;
     if (first == "what" && (second == "about" || second == "if")) return true;
     // "who wants coffee" asks; "who I am" does not.
@@ -188,7 +191,8 @@ const std::vector<std::string>& embeddedQuestionPhrases() {
 bool hasEmbeddedQuestion(std::string_view l) {
     for (const std::string& phrase : embeddedQuestionPhrases())
         for (std::size_t at = l.find(phrase); at != std::string_view::npos; at = l.find(phrase, at + 1))
-            if ((at == 0 || !isLetter(l[at - 1])) && (at + phrase.size() == l.size() || !isLetter(l[at + phrase.size()])))
+            if ((at == 0 || !isLetter(l[at - 1])) &&
+                (at + phrase.size() == l.size() || !isLetter(l[at + phrase.size()])))
                 return true;
     return false;
 }
@@ -249,9 +253,11 @@ icu::UnicodeString capitalizingCalendarNames(const icu::UnicodeString& text) {
         const icu::UnicodeString word = m.group(text, 0);
         const bool ordinaryWordToo = word == u"may" || word == u"march" || word == u"august";
         if (ordinaryWordToo) {
-            const bool month =
-                calendar::namesMonth(text::toUtf8(word), WordContext::previousWord(text, m.start),
-                                     WordContext::nextWord(text, m.end), WordContext::secondNextWord(text, m.end));
+            const std::string beforePrevious = WordContext::secondPreviousWord(text, m.start);
+            const std::string previous = WordContext::previousWord(text, m.start);
+            const std::string next = WordContext::nextWord(text, m.end);
+            const std::string afterNext = WordContext::secondNextWord(text, m.end);
+            const bool month = calendar::namesMonth(text::toUtf8(word), {beforePrevious, previous, next, afterNext});
             if (!month) return word;
         } else if (word.startsWith(u"may") || word.startsWith(u"march")) {
             return word;  // "mays", "march's": never the month

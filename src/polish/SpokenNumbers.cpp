@@ -284,7 +284,9 @@ public:
         if (!calendar::isMonthName(name)) return false;
         if (text_.charAt(tokens_[k].start) < u'a') return true;  // written with its capital
         const std::string_view previous = k > 0 && joined(k, false) ? std::string_view(tokens_[k - 1].lower) : "";
-        return calendar::namesMonth(name, previous, year, {});
+        const std::string_view beforePrevious =
+            k > 1 && joined(k, false) && joined(k - 1, false) ? std::string_view(tokens_[k - 2].lower) : "";
+        return calendar::namesMonth(name, {beforePrevious, previous, year, {}});
     }
 
     // A word of change a few words before token k, with only blanks between.
@@ -484,6 +486,47 @@ bool saysClockTime(const icu::UnicodeString& text, const std::vector<Token>& tok
         if (const auto words = clockWordsAt(tokens, parser, end + 1); words && parser.joined(end + 1, false))
             return saysClockTime(text, tokens, parser, end + 1, words->end, SpanEnds::ignore);
     return false;
+}
+
+// Words between "the" and a decade: "the early nineteen nineties".
+constexpr std::array<std::string_view, 3> kDecadeQualifiers{"early", "mid", "late"};
+
+// The decades as said after their century: "nineteen nineties" is the 1990s.
+constexpr std::array<std::pair<std::string_view, int>, 8> kDecades{{
+    {"twenties", 20},
+    {"thirties", 30},
+    {"forties", 40},
+    {"fifties", 50},
+    {"sixties", 60},
+    {"seventies", 70},
+    {"eighties", 80},
+    {"nineties", 90},
+}};
+
+// A decade or a century said as a century and a plural is one name: "the nineteen nineties" ->
+// "the 1990s", "the two thousands" -> "the 2000s", "the eighteen hundreds" -> "the 1800s", never
+// "19 nineties". Only "nineteen" says a decade on its own ("nineteen sixties music"); other
+// numbers need "the" before them, as "twenty twenties" may as well be twenty banknotes.
+Replacement decadeAt(const icu::UnicodeString&, const std::vector<Token>& tokens, const CompoundParser& parser,
+                     std::size_t i) {
+    if (!parser.joined(i + 1, false)) return std::nullopt;
+    const auto century = numberWordValue(icu::UnicodeString::fromUTF8(tokens[i].lower));
+    if (!century) return std::nullopt;
+    auto word = [&](std::size_t k) { return wordAt(tokens, k); };
+    const bool afterThe = (i > 0 && parser.joined(i, false) && word(i - 1) == "the") ||
+                          (i > 1 && parser.joined(i, false) && parser.joined(i - 1, false) && word(i - 2) == "the" &&
+                           isOneOf(word(i - 1), kDecadeQualifiers));
+    const std::string_view plural = word(i + 1);
+    long long year = 0;
+    if (*century >= 11 && *century <= 20) {
+        for (const auto& [name, decade] : kDecades)
+            if (name == plural) year = *century * 100 + decade;
+        if (plural == "hundreds" && *century < 20) year = *century * 100;
+    } else if (*century == 2 && plural == "thousands") {
+        year = 2000;
+    }
+    if (year == 0 || (*century != 19 && !afterThe)) return std::nullopt;
+    return std::pair{std::to_string(year) + "s", i + 2};
 }
 
 // An hour word and a minutes number said one after the other are a time where the words around
@@ -798,12 +841,13 @@ icu::UnicodeString joinCompoundNumbers(const icu::UnicodeString& text) {
                 ++i;
             continue;
         }
-        // In this order: a time or a decimal may begin like a code ("at nine oh five", "two point
-        // oh"), a code like a number said in groups ("five one six"), and that like a range.
+        // In this order: a decade may begin like a year, a time or a decimal like a code ("at nine
+        // oh five", "two point oh"), a code like a number said in groups ("five one six"), and that
+        // like a range.
         using Finder =
             Replacement (*)(const icu::UnicodeString&, const std::vector<Token>&, const CompoundParser&, std::size_t);
-        static constexpr std::array<Finder, 6> kFinders{&clockTimeAt,     &decimalAt, &digitRunAt,
-                                                        &groupedNumberAt, &ordinalAt, &rangeAt};
+        static constexpr std::array<Finder, 7> kFinders{&decadeAt,        &clockTimeAt, &decimalAt, &digitRunAt,
+                                                        &groupedNumberAt, &ordinalAt,   &rangeAt};
         bool found = false;
         for (const Finder find : kFinders) {
             if (auto hit = find(text, tokens, parser, i)) {

@@ -1,6 +1,7 @@
 #include "rewrite/PaletteRewriter.h"
 
 #include "app/Logger.h"
+#include "dictation/WindowFocusReturn.h"
 #include "platform/Platform.h"
 #include "rewrite/RewriteRequests.h"
 #include "text/Unicode.h"
@@ -25,6 +26,8 @@ std::string reasonOf(const PasteResult& r) { return r.error ? std::string(descri
 std::string idOrNil(const std::optional<platform::RunningApplication>& app) {
     return app && app->bundleIdentifier ? *app->bundleIdentifier : "nil";
 }
+
+std::string idOrNil(const PaletteRewriter::Target& target) { return target ? idOrNil(target->application) : "nil"; }
 
 bool isSameApplication(const platform::RunningApplication& a, const platform::RunningApplication& b) {
     if (a.processIdentifier != 0 && b.processIdentifier != 0) return a.processIdentifier == b.processIdentifier;
@@ -130,6 +133,22 @@ void PaletteRewriter::paletteRewriteMode(const RewriteMode& mode, const std::opt
 }
 
 void PaletteRewriter::deliver(std::shared_ptr<Job> job, std::string result) {
+    // The result takes its turn among the dictations' pastes: one pressed before it lands first,
+    // in its own window, and neither meets the other half done.
+    auto go = [self = shared_from_this(), job, result](std::function<void()> turnOver) {
+        job->done = [turnOver = std::move(turnOver), done = std::move(job->done)](PaletteResult r) {
+            turnOver();
+            done(std::move(r));
+        };
+        self->putBack(job, result);
+    };
+    if (deps_.inTurn)
+        deps_.inTurn(std::move(go));
+    else
+        go([] {});
+}
+
+void PaletteRewriter::putBack(const std::shared_ptr<Job>& job, const std::string& result) {
     activateTargetAppForPaste(job->target, [self = shared_from_this(), job, result](bool targetInFront) {
         // A paste chord sent while another application is in front would land there: the user
         // gets the result on the clipboard instead, and a message that says so.
@@ -151,10 +170,12 @@ void PaletteRewriter::deliver(std::shared_ptr<Job> job, std::string result) {
             Logger::error(line + ": " + reasonOf(r), Category::general);
             self->copyInstead(job, result);
         };
+        // The keys go out only while that window is still the active one.
+        const auto window = job->target ? job->target->window : std::nullopt;
         if (job->onSelection)
-            self->deps_.clipboard->replaceSelection(result, job->selection, pasted);
+            self->deps_.clipboard->replaceSelection(result, job->selection, window, pasted);
         else
-            self->deps_.clipboard->paste(result, self->deps_.service->currentSettings().clipboardHandling,
+            self->deps_.clipboard->paste(result, self->deps_.service->currentSettings().clipboardHandling, window,
                                          [pasted](PasteResult r) { pasted(r, false); });
     });
 }
@@ -171,20 +192,28 @@ void PaletteRewriter::activateTargetAppForPaste(Target target, std::function<voi
                      ", frontmostBefore=" + idOrNil(workspace.frontmostApplication()),
                  Category::general);
     if (!target) return then(true);
-    if (!workspace.activate(*target))
+    auto settled = [workspace = deps_.workspace, id = idOrNil(target), then = std::move(then)](bool inFront) {
+        Logger::info("Paste-time activation: frontmostAfter=" + idOrNil(workspace->frontmostApplication()),
+                     Category::general);
+        if (!inFront)
+            Logger::warning(
+                "Paste-time activation: " + id + " did not come to the front; copying the result instead of pasting",
+                Category::general);
+        then(inFront);
+    };
+    // The window whose selection was read, and no other: another window of the same program (of
+    // the same process or not) is not the target.
+    if (target->window)
+        return WindowFocusReturn::returnKeyboardTo(deps_.workspace, *target->window, std::move(settled));
+    // The desktop named no window: the application, as far as it can be told apart.
+    const auto& app = target->application;
+    if (!workspace.activate(app))
         Logger::warning("Paste-time activation: activate returned false for " + idOrNil(target), Category::general);
-    platform::Platform::mainQueue().asyncAfter(
-        platform::Duration(kActivationSettleSeconds),
-        [workspace = deps_.workspace, target = *target, then = std::move(then)] {
-            const auto after = workspace->frontmostApplication();
-            Logger::info("Paste-time activation: frontmostAfter=" + idOrNil(after), Category::general);
-            const bool inFront = after && isSameApplication(*after, target);
-            if (!inFront)
-                Logger::warning("Paste-time activation: " + idOrNil(target) +
-                                    " did not come to the front; copying the result instead of pasting",
-                                Category::general);
-            then(inFront);
-        });
+    platform::Platform::mainQueue().asyncAfter(platform::Duration(kActivationSettleSeconds),
+                                               [workspace = deps_.workspace, app, settled = std::move(settled)] {
+                                                   const auto after = workspace->frontmostApplication();
+                                                   settled(after && isSameApplication(*after, app));
+                                               });
 }
 
 }  // namespace vantrel

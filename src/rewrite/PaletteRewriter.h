@@ -35,14 +35,28 @@ inline constexpr std::string_view kModeNeedsModelSafeMode =
     "This mode needs Vantrel AI, which Safe Mode turns off \u2014 nothing was changed";
 }  // namespace palette_messages
 
+// Where a palette choice is put back: the application the palette was opened over and, when the
+// desktop named it, the very window whose selection was read. An application may have several
+// windows, of one process or of many: only that one gets the result.
+struct PaletteTarget {
+    platform::RunningApplication application;
+    std::optional<platform::WindowId> window;
+};
+
 // Runs a palette choice on the selection it was opened over (or, with none, on the last polished
 // text) and puts the result where the user works: it replaces the selection, or is pasted, or,
-// when that cannot be done, is copied for a manual paste. Main thread only; `done` runs on the
-// main queue once, with one of the messages above.
+// when that cannot be done, is copied for a manual paste. A result goes back into the target
+// window or nowhere: when that window cannot be brought back to the front it is copied instead,
+// and no key reaches another window. Main thread only; `done` runs on the main queue once, with
+// one of the messages above.
 class PaletteRewriter : public std::enable_shared_from_this<PaletteRewriter> {
 public:
-    using Target = std::optional<platform::RunningApplication>;
+    // Nothing: the palette was opened over Vantrel itself.
+    using Target = std::optional<PaletteTarget>;
     using Completion = std::function<void(PaletteResult)>;
+    // Runs `use` in its turn among the dictations' deliveries; `use` has the clipboard and the keys
+    // until it calls the `done` it is given.
+    using Turn = std::function<void(std::function<void(std::function<void()> done)> use)>;
 
     static constexpr double kActivationSettleSeconds = 0.15;
 
@@ -51,6 +65,7 @@ public:
         std::shared_ptr<RewriteClipboard> clipboard;
         std::shared_ptr<platform::Workspace> workspace;
         std::function<bool()> isSandboxed;  // null: the APP_SANDBOX_CONTAINER_ID variable decides
+        Turn inTurn;                        // null: a result goes back at once
     };
 
     static std::shared_ptr<PaletteRewriter> make(Dependencies dependencies);
@@ -59,14 +74,15 @@ public:
                         Completion done);
     void paletteRewriteMode(const RewriteMode& mode, const std::optional<std::string>& selection, Target target,
                             Completion done);
-    // Brings the target to the front and waits for it to settle; `then` learns whether it is in
-    // front (always true without a target: nothing was to be activated).
+    // Brings the target (its window, when known) to the front and waits for it to settle; `then`
+    // learns whether it is in front (always true without a target: nothing was to be activated).
     void activateTargetAppForPaste(Target target, std::function<void(bool targetInFront)> then);
 
 private:
     explicit PaletteRewriter(Dependencies dependencies);
     struct Job;
     void deliver(std::shared_ptr<Job> job, std::string result);
+    void putBack(const std::shared_ptr<Job>& job, const std::string& result);
     void copyInstead(const std::shared_ptr<Job>& job, const std::string& result);
     bool sandboxed() const;
 

@@ -9,11 +9,14 @@ namespace {
 class ServiceClipboard final : public RewriteClipboard {
 public:
     explicit ServiceClipboard(std::shared_ptr<ClipboardService> service) : service_(std::move(service)) {}
-    void replaceSelection(const std::string& text, const std::string& selected, ReplaceCompletion done) override {
-        service_->replaceSelection(text, selected, std::move(done));
+    void replaceSelection(const std::string& text, const std::string& selected, Window window,
+                          ReplaceCompletion done) override {
+        service_->replaceSelection(text, selected, window, std::move(done));
     }
-    void paste(const std::string& text, ClipboardHandling handling, Completion done) override {
-        service_->paste(text, handling, std::move(done));
+    void paste(const std::string& text, ClipboardHandling handling, Window window, Completion done) override {
+        PasteOptions options;
+        options.targetWindow = window;
+        service_->paste(text, handling, std::move(done), std::move(options));
     }
     void copyForManualPaste(const std::string& text, Completion done) override {
         service_->copyForManualPaste(text, std::move(done));

@@ -2,9 +2,11 @@
 
 #include "app/SettingsEnumerations.h"
 #include "dictation/PasteError.h"
+#include "platform/Workspace.h"
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace vantrel {
@@ -12,17 +14,20 @@ namespace vantrel {
 class ClipboardService;
 
 // The clipboard operations the palette puts a result back with. Called on the main thread;
-// completions run on the main queue.
+// completions run on the main queue. With a `window`, no key goes out unless that very window is
+// the active one: the operation fails with PasteError::targetWindowChanged instead.
 class RewriteClipboard {
 public:
     using Completion = std::function<void(PasteResult)>;
+    using Window = std::optional<platform::WindowId>;
     virtual ~RewriteClipboard() = default;
     // Puts `text` in place of `selected`, the front application's selection; the earlier clipboard
     // content comes back afterwards. `replaced` is false when the selection was no longer in place
     // and the text went in at the cursor.
     using ReplaceCompletion = std::function<void(PasteResult, bool replaced)>;
-    virtual void replaceSelection(const std::string& text, const std::string& selected, ReplaceCompletion done) = 0;
-    virtual void paste(const std::string& text, ClipboardHandling handling, Completion done) = 0;
+    virtual void replaceSelection(const std::string& text, const std::string& selected, Window window,
+                                  ReplaceCompletion done) = 0;
+    virtual void paste(const std::string& text, ClipboardHandling handling, Window window, Completion done) = 0;
     // Leaves the text on the clipboard for a manual paste; a pending restore is dropped, so the
     // copy is what the clipboard holds afterwards.
     virtual void copyForManualPaste(const std::string& text, Completion done) = 0;

@@ -62,6 +62,8 @@ std::string program(const std::string& name) { return "/usr/bin/" + name; }
 
 }  // namespace
 
+bool eventually(Seconds timeout, const std::function<bool()>& done) { return waitUntil(timeout, done); }
+
 std::string shellOutput(const std::string& command) {
     std::string text;
     if (FILE* pipe = ::popen((command + " 2>/dev/null").c_str(), "r")) {
@@ -135,8 +137,8 @@ StockOpenboxDisplay::StockOpenboxDisplay(const fs::path& folder, const std::stri
                                          const std::vector<Monitor>& monitors) {
     // -noreset: Xvfb resets, dropping the monitors, when its last client leaves; until openbox
     // connects, that is the xrandr that set them.
-    xvfb_ = startXvfb(150, {"-screen", "0", size + "x24", "-nolisten", "tcp", "-noreset"}, folder / "xvfb.txt",
-                      display_);
+    xvfb_ =
+        startXvfb(150, {"-screen", "0", size + "x24", "-nolisten", "tcp", "-noreset"}, folder / "xvfb.txt", display_);
     if (const char* previous = std::getenv("DISPLAY")) previous_ = previous;
     // Applications find the accessibility bus through a property of the root window; the new
     // display gets the session's, so the tree of the application on it is the one read here.
@@ -176,10 +178,11 @@ BackgroundProcess::BackgroundProcess(const std::vector<std::string>& argv, const
         const std::string entry(*e);
         const auto name = entry.substr(0, entry.find('=') + 1);
         bool replaced = false;
-        for (const auto& extra : environment) replaced = replaced || extra.rfind(name, 0) == 0;
+        for (const auto& extra : environment) replaced = replaced || extra.rfind(name, 0) == 0 || extra + "=" == name;
         if (!replaced) env.push_back(entry);
     }
-    env.insert(env.end(), environment.begin(), environment.end());
+    for (const auto& extra : environment)
+        if (extra.find('=') != std::string::npos) env.push_back(extra);
     std::vector<char*> args, envp;
     for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
@@ -249,6 +252,7 @@ std::vector<std::string> DesktopSession::environment() const {
         "TMPDIR=" + (home_ / "tmp").string(),
     };
     if (!options_.sessionBus) env.push_back("DBUS_SESSION_BUS_ADDRESS=unix:path=" + (home_ / "no-bus").string());
+    env.insert(env.end(), options_.environment.begin(), options_.environment.end());
     return env;
 }
 
@@ -259,7 +263,8 @@ fs::path DesktopSession::historyDatabase() const { return dataFolder() / "histor
 nlohmann::json DesktopSession::storedSettings() const {
     const auto defaults = home_ / "config" / "Vantrel" / "defaults.json";
     const auto cli = (binaryDir() / "vantrel-cli").string();
-    return nlohmann::json::parse(run({cli, "settings", "show", "--defaults-file", defaults.string()}, environment(), home_));
+    return nlohmann::json::parse(
+        run({cli, "settings", "show", "--defaults-file", defaults.string()}, environment(), home_));
 }
 
 void DesktopSession::importSettings(const nlohmann::json& changes) const {
@@ -337,8 +342,10 @@ int DesktopSession::historyCount() const {
 }
 
 void DesktopSession::addHistoryRow(const std::string& text, int daysAgo) const {
+    // The application's own archive (historyDatabase() under this environment), whose folder the
+    // command line makes as the application does; a path given with --db must be in a folder that exists.
     const auto cli = (binaryDir() / "vantrel-cli").string();
-    const auto id = run({cli, "history", "add", "--original", text, "--db", historyDatabase().string()}, environment(), home_);
+    const auto id = run({cli, "history", "add", "--original", text}, environment(), home_);
     const auto when = std::chrono::system_clock::now() - std::chrono::hours(24 * daysAgo);
     const auto stamp = HistoryTimestamp::storedText(when);
     sqlite3* db = nullptr;
@@ -415,10 +422,13 @@ void TargetField::focus() const {
     // The target's own window: another target of the same program may be on the bus too.
     waitUntil(Seconds{10}, [&] {
         std::vector<accessible::Node> focused;
-        accessible::collect(accessible::applicationNamed("vantrel-test-target"), [&](const accessible::Node& n) {
-            return n.has(ATSPI_STATE_FOCUSED) && n.has(ATSPI_STATE_SHOWING) &&
-                   (kind_ == Kind::password) == (n.role() == ATSPI_ROLE_PASSWORD_TEXT);
-        }, focused);
+        accessible::collect(
+            accessible::applicationNamed("vantrel-test-target"),
+            [&](const accessible::Node& n) {
+                return n.has(ATSPI_STATE_FOCUSED) && n.has(ATSPI_STATE_SHOWING) &&
+                       (kind_ == Kind::password) == (n.role() == ATSPI_ROLE_PASSWORD_TEXT);
+            },
+            focused);
         return !focused.empty();
     });
 }

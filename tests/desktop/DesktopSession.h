@@ -27,8 +27,9 @@ namespace vantrel::desktop {
 namespace fs = std::filesystem;
 using Seconds = std::chrono::duration<double>;
 
-// A program running in the background with extra environment variables, its standard output in
-// `output` and its standard error beside it (".err"); killed (SIGKILL) if still running at the end.
+// A program running in the background with extra environment variables ("NAME=value", or "NAME"
+// alone to leave it out), its standard output in `output` and its standard error beside it
+// (".err"); killed (SIGKILL) if still running at the end.
 class BackgroundProcess {
 public:
     BackgroundProcess(const std::vector<std::string>& argv, const std::vector<std::string>& environment,
@@ -52,13 +53,16 @@ class DesktopSession {
 public:
     struct Options {
         bool onboardingComplete = true;
-        bool sessionBus = true;          // false: the bus address names a socket nobody listens on
+        bool sessionBus = true;  // false: the bus address names a socket nobody listens on
         std::string provider = "rule_based";
         // Settings fields set before the start ("historyRetentionDays": 90...).
         nlohmann::json settings = nlohmann::json::object();
         // Nothing stored at all, as on a machine where Vantrel never ran: the fields above and
         // onboardingComplete are not written.
         bool freshInstall = false;
+        // More for the application's environment, as BackgroundProcess takes them ("NAME" alone
+        // leaves a variable out: a bare X session has no XDG_RUNTIME_DIR).
+        std::vector<std::string> environment;
     };
 
     DesktopSession();
@@ -77,8 +81,8 @@ public:
     bool running();
 
     const fs::path& home() const { return home_; }
-    fs::path dataFolder() const;        // Vantrel's Application Support folder
-    fs::path temporaryFolder() const;   // Vantrel's private temporary folder
+    fs::path dataFolder() const;       // Vantrel's Application Support folder
+    fs::path temporaryFolder() const;  // Vantrel's private temporary folder
     fs::path historyDatabase() const;
 
     std::string log() const;
@@ -118,6 +122,9 @@ private:
 
 // A shell command's standard output (xprop, xdotool); empty when it failed.
 std::string shellOutput(const std::string& command);
+
+// Asks `done` every 50 ms until it says yes (true) or `timeout` has passed (false).
+bool eventually(Seconds timeout, const std::function<bool()>& done);
 
 // The whole screen as the user sees it (or the one window with that title) as
 // build/screenshots/<name>.png; false when it could not be taken.

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <fstream>
@@ -170,7 +171,8 @@ TEST(DictationSeamsDesktop, ADictationIntoXtermLandsAsText) {
 // Dictated into one Tk entry, released, and at once the user activates a second entry and
 // dictates again. The first text goes only into the first entry; when it was still on its way as
 // the second press came, it waited for that key and, its window no longer in front then, stayed on
-// the clipboard, kept in history, and the user was told. Never into the second entry.
+// the clipboard, kept in history, and the user was told; the second text's paste then gives the
+// clipboard back to it. Never into the second entry.
 TEST(DictationSeamsDesktop, ATextGoesOnlyIntoTheWindowItWasSpokenFor) {
     DesktopSession app;
     app.start();
@@ -208,43 +210,66 @@ TEST(DictationSeamsDesktop, ATextGoesOnlyIntoTheWindowItWasSpokenFor) {
                   std::string::npos)
             << log;
         EXPECT_EQ(inFirst, "");
+        // Where the notice says it is, after the second text's paste too.
+        EXPECT_NE(lower(ClipboardOwner::read(app.home())).find("quarterly"), std::string::npos) << log;
         saveScreenshot("seams-text-kept-and-told");
     }
     std::printf("the first text was %s\n", kept ? "kept and told" : "pasted into the first entry");
     EXPECT_EQ(app.quit(), 0);
 }
 
-// The rewrite chord pressed 0.5 s after the dictation shortcut's key came up, Alt still held: the
-// selection is read only once the dictation is out, so its text lands (or, when no field took
-// it, is kept and told) and no dictation is reported complete with its text lost.
-TEST(DictationSeamsDesktop, TheRewriteChordJustAfterTheReleaseLosesNoText) {
+// The rewrite chord pressed just after the dictation shortcut's key came up, Alt still held: tapped
+// 0.5 s later, or pressed at once and held for 1.5 s. Its grab would take the paste keys, so the
+// paste waits for its key; the selection is read only once the dictation is out. Each text lands
+// once, before the copy; the palette that then opens on it is closed with Escape.
+TEST(DictationSeamsDesktop, TheRewriteChordJustAfterTheReleaseLetsTheTextLand) {
+    struct Case {
+        const char* name;
+        const char* keys;  // from the dictation shortcut held down
+    };
+    const Case cases[] = {
+        {"tapped 0.5 s after the release",
+         "keyup space sleep 0.5 keydown shift+space sleep 0.1 keyup shift+space sleep 0.3 keyup alt"},
+        {"pressed at once and held 1.5 s",
+         "keyup space keydown shift keydown space sleep 1.5 keyup space keyup shift keyup alt"},
+    };
     DesktopSession app;
     app.start();
     TkEntry entry(app.home());
     const auto wav = DesktopSession::speech(app.home() / "draft.wav", "please review the quarterly draft");
-    shellOutput("xdotool keydown alt+space");
-    DesktopSession::speak(wav);
-    EXPECT_TRUE(heard(app, 1)) << app.log();
-    shellOutput("xdotool keyup space sleep 0.5 keydown shift+space sleep 0.1 keyup shift+space sleep 0.3 keyup alt");
-
-    ASSERT_TRUE(app.waitForLog("Dictation session complete", Seconds{30})) << app.log();
-    ASSERT_TRUE(waitFor(Seconds{10}, [&] {
+    const auto copies = [&] {
         const auto log = app.log();
-        return log.find("Copying the selection") != std::string::npos ||
-               log.find("Read selected text") != std::string::npos;
-    })) << app.log();
-    std::this_thread::sleep_for(std::chrono::seconds(1));
-    const auto log = app.log();
-    const auto text = lower(entry.text());
-    if (text.find("quarterly") == std::string::npos) {
-        EXPECT_NE(log.find("[ERROR] Paste failed"), std::string::npos) << text << "\n" << log;
-        EXPECT_LT(log.find("[ERROR] Paste failed"), log.find("Dictation session complete")) << log;
+        return count(log, "Copying the selection") + count(log, "Read selected text");
+    };
+    std::size_t n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ++n;
+        shellOutput("xdotool keydown alt+space");
+        DesktopSession::speak(wav);
+        EXPECT_TRUE(heard(app, n)) << app.log();
+        shellOutput(std::string("xdotool ") + c.keys);
+
+        ASSERT_TRUE(waitFor(Seconds{30}, [&] { return count(app.log(), "Dictation session complete") >= n; }))
+            << app.log();
+        // Counted by a word the recogniser never mishears here ("quarterly" it now and then does).
+        ASSERT_TRUE(waitFor(Seconds{10}, [&] { return count(lower(entry.text()), "review") >= n; }))
+            << entry.text() << "\n"
+            << app.log();
+        ASSERT_TRUE(waitFor(Seconds{10}, [&] { return copies() >= n; })) << app.log();
+        // The copy came after the dictation was out, never in the middle of its paste.
+        const auto log = app.log();
+        std::size_t copy = 0;
+        for (const char* line : {"Copying the selection", "Read selected text"})
+            if (const auto at = log.rfind(line); at != std::string::npos) copy = std::max(copy, at);
+        EXPECT_LT(log.rfind("Dictation session complete"), copy) << log;
+        DesktopSession::pressKeys("Escape");
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
     }
-    // The copy came after the paste was over, never in the middle of it.
-    const auto copy = std::min(log.find("Copying the selection"), log.find("Read selected text"));
-    ASSERT_NE(copy, std::string::npos) << log;
-    EXPECT_LT(log.find("Dictation session complete"), copy) << log;
-    std::printf("the dictation was %s\n", text.find("quarterly") == std::string::npos ? "kept and told" : "pasted");
+    const auto log = app.log();
+    EXPECT_EQ(count(lower(entry.text()), "review"), 2u) << entry.text();
+    EXPECT_EQ(log.find("[ERROR] Paste failed"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Modifier keys still held; sending the keystroke anyway"), std::string::npos) << log;
     EXPECT_EQ(app.quit(), 0);
 }
 
@@ -285,4 +310,43 @@ TEST(DictationSeamsDesktop, SigtermBeforeThePasteKeysLeavesTheClipboardAndKeepsT
     EXPECT_EQ(app.historyCount(), 1) << log;
     EXPECT_EQ(ClipboardOwner::read(app.home()), "what the user copied");
     EXPECT_EQ(entry.text().find_first_not_of(' '), std::string::npos) << entry.text();
+}
+
+// A dictation into one Tk window; then text selected in a second Tk window (another process of the
+// same program) and Fix Writing chosen in the palette. The rewrite replaces the selection in the
+// second window; the first keeps its text to the last character (no delete key reached it).
+TEST(DictationSeamsDesktop, ARewriteGoesIntoTheWindowWhoseSelectionItRead) {
+    DesktopSession app;
+    app.start();
+    TkEntry first(app.home(), "first");
+    TkEntry second(app.home(), "second");
+    first.focus();
+    const auto wav = DesktopSession::speech(app.home() / "dictated.wav", "the quarterly numbers were strong");
+    DesktopSession::holdKeysWhilePlaying("alt+space", wav);
+    ASSERT_TRUE(app.waitForLog("Dictation session complete", Seconds{30})) << app.log();
+    ASSERT_TRUE(waitFor(Seconds{10}, [&] { return !first.text().empty(); })) << app.log();
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const std::string dictated = first.text();
+
+    second.focus();
+    const std::string typed = "um i think we should uh move the meeting to friday";
+    shellOutput("xdotool type --delay 15 '" + typed + "'");
+    ASSERT_TRUE(waitFor(Seconds{10}, [&] { return second.text() == typed; })) << second.text();
+    shellOutput("xdotool key ctrl+slash");  // Tk's select-all
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    DesktopSession::pressKeys("alt+shift+space");
+    ASSERT_TRUE(app.waitForLog("Read selected text", Seconds{10})) << app.log();
+    ASSERT_TRUE(waitFor(Seconds{10}, [] {
+        return !shellOutput("xdotool search --onlyvisible --name '^Rewrite with Vantrel$'").empty();
+    })) << app.log();
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    DesktopSession::pressKeys("Down");  // the first card: Fix Writing
+    DesktopSession::pressKeys("Return");
+
+    ASSERT_TRUE(app.waitForLog("Palette rewrite replaced selected text: Fix Writing", Seconds{20})) << app.log();
+    ASSERT_TRUE(waitFor(Seconds{10}, [&] { return second.text() != typed; })) << app.log();
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_EQ(second.text(), "I think we should move the meeting to Friday.") << app.log();
+    EXPECT_EQ(first.text(), dictated);
+    EXPECT_EQ(app.quit(), 0);
 }

@@ -2,7 +2,9 @@
 // take Alt+Space (Vantrel's default dictation shortcut) for the window menu: the first run says so
 // in onboarding, the user records another shortcut there through the accessibility tree and the
 // keyboard, and that shortcut dictates into a Tk entry, then and at the next launch. And: a second
-// launch brings the running Vantrel forward and ends at once, touching nothing of the first's.
+// launch brings the running Vantrel forward and ends at once, touching nothing of the first's,
+// also in odd sessions (no D-Bus, no runtime folder, the temporary folder's name taken, a folder
+// where the lock file belongs), where it never starts a second Vantrel.
 #include "AccessibleTree.h"
 #include "DesktopSession.h"
 #include "platform/Ascii.h"
@@ -10,7 +12,9 @@
 #include <atspi/atspi.h>
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <chrono>
@@ -18,6 +22,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -274,8 +279,9 @@ TEST_F(ShortcutAndInstance, AResetAfterOnboardingKeepsAWorkingShortcutAndTheBuil
     ASSERT_NO_FATAL_FAILURE(waitForTheWelcome(app, vantrel));
     const bool builtIn = walkToTheTryItStep(vantrel);
     ASSERT_TRUE(recordCtrlAltD(vantrel)) << app.log();
-    ASSERT_TRUE(waitFor([&] { return app.log().find("Shortcut for dictate changed to control+option+d") != std::string::npos; },
-                        Seconds{10}))
+    ASSERT_TRUE(
+        waitFor([&] { return app.log().find("Shortcut for dictate changed to control+option+d") != std::string::npos; },
+                Seconds{10}))
         << app.log();
     ASSERT_TRUE(waitFor([&] { return press(vantrel, "Start Dictating"); }, Seconds{10}));
     ASSERT_TRUE(waitFor([&] { return windowShown(vantrel, "Vantrel"); })) << "no main window after onboarding";
@@ -292,10 +298,12 @@ TEST_F(ShortcutAndInstance, AResetAfterOnboardingKeepsAWorkingShortcutAndTheBuil
 
     ASSERT_TRUE(accessible::click(vantrel, "Settings")) << accessible::dump(vantrel);
     ASSERT_TRUE(accessible::click(vantrel, "Advanced")) << accessible::dump(vantrel);
-    ASSERT_TRUE(accessible::activate(vantrel, "Reset all settings", ATSPI_ROLE_PUSH_BUTTON)) << accessible::dump(vantrel);
+    ASSERT_TRUE(accessible::activate(vantrel, "Reset all settings", ATSPI_ROLE_PUSH_BUTTON))
+        << accessible::dump(vantrel);
     ASSERT_TRUE(accessible::activate(vantrel, "Reset", ATSPI_ROLE_PUSH_BUTTON)) << accessible::dump(vantrel);
-    ASSERT_TRUE(waitFor([&] { return app.log().find("Reset keeps the dictate shortcut control+option+d") != std::string::npos; },
-                        Seconds{10}))
+    ASSERT_TRUE(waitFor(
+        [&] { return app.log().find("Reset keeps the dictate shortcut control+option+d") != std::string::npos; },
+        Seconds{10}))
         << app.log();
     const auto stored = app.storedSettings();
     EXPECT_EQ(stored["transcribeShortcut"], "control+option+d");
@@ -303,7 +311,8 @@ TEST_F(ShortcutAndInstance, AResetAfterOnboardingKeepsAWorkingShortcutAndTheBuil
 
     const auto afterReset = app.log().size();
     EXPECT_GE(countRecognisedWords(dictate("after")), 2) << app.log();
-    ASSERT_TRUE(waitFor([&] { return app.historyCount() == 2; }, Seconds{10})) << "no history entry may be lost\n" << app.log();
+    ASSERT_TRUE(waitFor([&] { return app.historyCount() == 2; }, Seconds{10})) << "no history entry may be lost\n"
+                                                                               << app.log();
     const auto log = app.log().substr(afterReset);
     EXPECT_NE(log.find("Using post-processing provider: rule_based"), std::string::npos) << log;
     EXPECT_EQ(log.find("apple_intelligence"), std::string::npos) << log;
@@ -357,7 +366,6 @@ TEST_F(ShortcutAndInstance, ASecondLaunchBringsTheRunningOneForwardAndEnds) {
     EXPECT_EQ(app.quit(), 0);
 }
 
-
 // The first of the application's visible X windows of this size (the stand-in status button is
 // 32 x 32, the popover 340 x 580); empty when none is mapped.
 std::string visibleWindowOfSize(int width, int height) {
@@ -374,8 +382,8 @@ std::string visibleWindowOfSize(int width, int height) {
 void screenshot(const std::string& name, const std::string& window) {
     const fs::path folder = DesktopSession::binaryDir() / "screenshots";
     fs::create_directories(folder);
-    const std::string source = window.find_first_not_of("0123456789") == std::string::npos ? "-id " + window
-                                                                                            : "-name '" + window + "'";
+    const std::string source =
+        window.find_first_not_of("0123456789") == std::string::npos ? "-id " + window : "-name '" + window + "'";
     const std::string command = "xwd " + source + " -silent | xwdtopnm 2>/dev/null | pnmtopng > '" +
                                 (folder / ("texts-" + name + ".png")).string() + "'";
     EXPECT_EQ(std::system(command.c_str()), 0) << command;
@@ -384,14 +392,17 @@ void screenshot(const std::string& name, const std::string& window) {
 // Every shown object whose name or description mentions the shortcut `shown`.
 std::vector<std::string> mentions(const Node& app, const std::string& shown) {
     std::vector<Node> found;
-    accessible::collect(app, [&](const Node& n) {
-        if (!n.has(ATSPI_STATE_SHOWING)) return false;
-        gchar* description = atspi_accessible_get_description(n.object, nullptr);
-        const bool named = n.name().find(shown) != std::string::npos ||
-                           (description && std::string(description).find(shown) != std::string::npos);
-        g_free(description);
-        return named;
-    }, found);
+    accessible::collect(
+        app,
+        [&](const Node& n) {
+            if (!n.has(ATSPI_STATE_SHOWING)) return false;
+            gchar* description = atspi_accessible_get_description(n.object, nullptr);
+            const bool named = n.name().find(shown) != std::string::npos ||
+                               (description && std::string(description).find(shown) != std::string::npos);
+            g_free(description);
+            return named;
+        },
+        found);
     std::vector<std::string> out;
     for (const auto& n : found) out.push_back(n.name());
     return out;
@@ -420,9 +431,11 @@ TEST_F(ShortcutAndInstance, EveryTextFollowsTheShortcutRecordedInOnboarding) {
     app.start();
     Node vantrel;
     ASSERT_NO_FATAL_FAILURE(waitForTheWelcome(app, vantrel));
-    EXPECT_TRUE(waitFor([&] { return !mentions(vantrel, "Vantrel private dictation. Alt + Space is not working.").empty(); },
-                        Seconds{10}))
-        << "the welcome step's hero does not say the shortcut is taken\n" << accessible::dump(vantrel);
+    EXPECT_TRUE(
+        waitFor([&] { return !mentions(vantrel, "Vantrel private dictation. Alt + Space is not working.").empty(); },
+                Seconds{10}))
+        << "the welcome step's hero does not say the shortcut is taken\n"
+        << accessible::dump(vantrel);
 
     // The popover from the stand-in status button: its chip says the shortcut is taken.
     std::string button;
@@ -430,7 +443,8 @@ TEST_F(ShortcutAndInstance, EveryTextFollowsTheShortcutRecordedInOnboarding) {
         << "no status button";
     shellOutput("xdotool mousemove --window " + button + " 16 16 click 1");
     std::string popover;
-    ASSERT_TRUE(waitFor([&] { return !(popover = visibleWindowOfSize(340, 580)).empty(); }, Seconds{10})) << "no popover";
+    ASSERT_TRUE(waitFor([&] { return !(popover = visibleWindowOfSize(340, 580)).empty(); }, Seconds{10}))
+        << "no popover";
     EXPECT_TRUE(waitFor([&] { return !mentions(vantrel, "Opens Settings, Shortcuts").empty(); }, Seconds{10}))
         << accessible::dump(vantrel);
     EXPECT_TRUE(waitFor([&] { return accessible::showsText(vantrel, "Alt + Space is not working"); }, Seconds{5}));
@@ -452,9 +466,10 @@ TEST_F(ShortcutAndInstance, EveryTextFollowsTheShortcutRecordedInOnboarding) {
     // The saved-text editor.
     ASSERT_TRUE(accessible::click(vantrel, "Saved Text")) << accessible::dump(vantrel);
     ASSERT_TRUE(accessible::activate(vantrel, "New Saved Text", ATSPI_ROLE_PUSH_BUTTON)) << accessible::dump(vantrel);
-    ASSERT_TRUE(waitFor([&] {
-        return accessible::showsText(vantrel, "Say this while holding Ctrl + Alt + D to paste the content.");
-    }, Seconds{10})) << accessible::dump(vantrel);
+    ASSERT_TRUE(waitFor(
+        [&] { return accessible::showsText(vantrel, "Say this while holding Ctrl + Alt + D to paste the content."); },
+        Seconds{10}))
+        << accessible::dump(vantrel);
     EXPECT_TRUE(mentions(vantrel, "Alt + Space").empty()) << joined(mentions(vantrel, "Alt + Space"));
     screenshot("saved-text-editor", "New Saved Text");
     ASSERT_TRUE(accessible::activate(vantrel, "Cancel", ATSPI_ROLE_PUSH_BUTTON));
@@ -462,16 +477,21 @@ TEST_F(ShortcutAndInstance, EveryTextFollowsTheShortcutRecordedInOnboarding) {
     // The statistics, empty: their invitation names the recorded shortcut.
     ASSERT_TRUE(accessible::click(vantrel, "Settings")) << accessible::dump(vantrel);
     ASSERT_TRUE(accessible::click(vantrel, "Advanced")) << accessible::dump(vantrel);
-    EXPECT_TRUE(waitFor([&] {
-        return accessible::showsText(vantrel, "Hold Ctrl + Alt + D and dictate a few times to see your activity here.");
-    }, Seconds{10})) << accessible::dump(vantrel);
+    EXPECT_TRUE(waitFor(
+        [&] {
+            return accessible::showsText(vantrel,
+                                         "Hold Ctrl + Alt + D and dictate a few times to see your activity here.");
+        },
+        Seconds{10}))
+        << accessible::dump(vantrel);
     EXPECT_TRUE(mentions(vantrel, "Alt + Space").empty()) << joined(mentions(vantrel, "Alt + Space"));
     EXPECT_TRUE(mentions(vantrel, "Alt+Space").empty()) << joined(mentions(vantrel, "Alt+Space"));
 
     // Check for Updates: information, a title that fits, and how this copy (a build folder) is updated.
     ASSERT_TRUE(accessible::click(vantrel, "General")) << accessible::dump(vantrel);
     ASSERT_TRUE(accessible::activate(vantrel, "Updates", ATSPI_ROLE_PUSH_BUTTON)) << accessible::dump(vantrel);
-    ASSERT_TRUE(waitFor([&] { return windowShown(vantrel, "Check for Updates"); }, Seconds{10})) << accessible::dump(vantrel);
+    ASSERT_TRUE(waitFor([&] { return windowShown(vantrel, "Check for Updates"); }, Seconds{10}))
+        << accessible::dump(vantrel);
     EXPECT_FALSE(mentions(vantrel, "runs from a build folder").empty()) << accessible::dump(vantrel);
     EXPECT_TRUE(mentions(vantrel, "package manager").empty()) << joined(mentions(vantrel, "package manager"));
     screenshot("check-for-updates", "Check for Updates");
@@ -480,20 +500,27 @@ TEST_F(ShortcutAndInstance, EveryTextFollowsTheShortcutRecordedInOnboarding) {
     // A model download that cannot reach its server: the cause in words, no error domain or code.
     ASSERT_TRUE(accessible::click(vantrel, "AI & Model")) << accessible::dump(vantrel);
     Node download;
-    ASSERT_TRUE(waitFor([&] {
-        std::vector<Node> found;
-        accessible::collect(vantrel, [](const Node& n) {
-            return n.role() == ATSPI_ROLE_PUSH_BUTTON && n.name().rfind("Download ", 0) == 0 && n.has(ATSPI_STATE_SHOWING) &&
-                   n.has(ATSPI_STATE_ENABLED);
-        }, found);
-        if (!found.empty()) download = found.front();
-        return bool(download);
-    }, Seconds{10})) << accessible::dump(vantrel);
+    ASSERT_TRUE(waitFor(
+        [&] {
+            std::vector<Node> found;
+            accessible::collect(
+                vantrel,
+                [](const Node& n) {
+                    return n.role() == ATSPI_ROLE_PUSH_BUTTON && n.name().rfind("Download ", 0) == 0 &&
+                           n.has(ATSPI_STATE_SHOWING) && n.has(ATSPI_STATE_ENABLED);
+                },
+                found);
+            if (!found.empty()) download = found.front();
+            return bool(download);
+        },
+        Seconds{10}))
+        << accessible::dump(vantrel);
     ASSERT_TRUE(download.press());
     ASSERT_TRUE(waitFor([&] { return accessible::showsText(vantrel, "Download failed"); }, Seconds{60}))
         << accessible::dump(vantrel) << app.log();
-    EXPECT_TRUE(accessible::showsText(vantrel, "The download server did not answer. Check your connection or proxy, then "
-                                                "retry later."))
+    EXPECT_TRUE(accessible::showsText(vantrel,
+                                      "The download server did not answer. Check your connection or proxy, then "
+                                      "retry later."))
         << accessible::dump(vantrel);
     EXPECT_TRUE(mentions(vantrel, "Error Domain").empty()) << joined(mentions(vantrel, "Error Domain"));
     EXPECT_NE(app.log().find("Code=7"), std::string::npos) << "the code belongs in the log";
@@ -519,7 +546,8 @@ TEST_F(ShortcutAndInstance, TheHeldShortcutAlertShowsWhenOnboardingIsClosedUnfin
     shellOutput("xdotool search --onlyvisible --name '^Welcome to Vantrel$' windowactivate --sync key alt+F4");
     ASSERT_TRUE(waitFor([&] { return !windowShown(vantrel, "Welcome to Vantrel"); }, Seconds{10}));
     ASSERT_TRUE(waitFor([&] { return windowShown(vantrel, "Shortcut Unavailable"); }, Seconds{10}))
-        << "the held-shortcut alert waits for a window that is not coming\n" << accessible::dump(vantrel);
+        << "the held-shortcut alert waits for a window that is not coming\n"
+        << accessible::dump(vantrel);
     EXPECT_TRUE(visibleMainWindow().empty()) << "the alert should not need the main window";
     screenshot("held-alert-after-onboarding-closed", "Shortcut Unavailable");
     // Its button leads to Settings, Shortcuts.
@@ -527,6 +555,153 @@ TEST_F(ShortcutAndInstance, TheHeldShortcutAlertShowsWhenOnboardingIsClosedUnfin
     EXPECT_TRUE(waitFor([&] { return bool(shown(vantrel, ATSPI_ROLE_PUSH_BUTTON, "Alt + Space")); }, Seconds{10}))
         << accessible::dump(vantrel);
     EXPECT_EQ(app.quit(), 0);
+}
+
+// A bare `startx`: an X display of its own with nothing else on it (no window manager, no
+// accessibility bus named on its root window), no session bus, no runtime folder. Whatever the
+// session starts on its own (libdbus launches a bus for the display when asked for one) ends with
+// the display.
+class BareSession {
+public:
+    BareSession() {
+        char pattern[] = "/tmp/vantrel-bare-session-XXXXXX";
+        folder_ = ::mkdtemp(pattern);
+        xvfb_ = startXvfb(170, {"-screen", "0", "1280x800x24", "-nolisten", "tcp"}, folder_ / "xvfb.txt", display_);
+    }
+    ~BareSession() {
+        xvfb_->stop(SIGTERM, Seconds{5});
+        std::error_code ignored;
+        fs::remove_all(folder_, ignored);
+    }
+    BareSession(const BareSession&) = delete;
+    BareSession& operator=(const BareSession&) = delete;
+
+    DesktopSession::Options options() const {
+        DesktopSession::Options options;
+        options.environment = {"DISPLAY=" + display_, "DBUS_SESSION_BUS_ADDRESS", "XDG_RUNTIME_DIR",
+                               "QT_LINUX_ACCESSIBILITY_ALWAYS_ON"};
+        return options;
+    }
+
+private:
+    fs::path folder_;
+    std::string display_;
+    std::unique_ptr<BackgroundProcess> xvfb_;
+};
+
+// Every name under the folders a launch may make something in, two levels down.
+std::set<std::string> foldersUnder(const fs::path& home) {
+    std::set<std::string> names;
+    for (const char* top : {"tmp", "cache"}) {
+        std::error_code ec;
+        for (auto it = fs::recursive_directory_iterator(home / top, ec);
+             !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+            if (it.depth() > 1) it.disable_recursion_pending();
+            if (it->is_directory(ec)) names.insert(fs::relative(it->path(), home).string());
+        }
+    }
+    return names;
+}
+
+std::vector<fs::path> lockFiles(const fs::path& folder) {
+    std::vector<fs::path> found;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(folder, ec))
+        if (entry.path().extension() == ".lock") found.push_back(entry.path());
+    return found;
+}
+
+struct LaunchResult {
+    std::optional<int> status;
+    std::string errors;
+};
+
+// Launches build/vantrel once more beside `app` and waits for it to end.
+LaunchResult launchAgain(const DesktopSession& app) {
+    auto second = app.launchAgain("second-launch.txt");
+    LaunchResult result;
+    result.status = second->stop(0, Seconds{5});
+    result.errors = readFile(app.home() / "second-launch.txt.err");
+    return result;
+}
+
+// Who else holds the temporary folder's name: another user where the test may make one (root), a
+// link elsewhere otherwise; either way the name is not this user's private folder.
+void takeTheTemporaryName(const fs::path& home) {
+    const fs::path name = home / "tmp" / ("vantrel-" + std::to_string(::getuid()));
+    if (::geteuid() == 0) {
+        fs::create_directory(name);
+        ASSERT_EQ(::chown(name.c_str(), 65534, 65534), 0);
+        ::chmod(name.c_str(), 0700);
+    } else {
+        fs::create_directory(home / "elsewhere");
+        fs::create_directory_symlink(home / "elsewhere", name);
+    }
+}
+
+TEST(SecondLaunch, FindsTheFirstInABareSessionAndWhenTheTemporaryNameIsTaken) {
+    struct Case {
+        const char* name;
+        bool nameTaken;
+        fs::path lockFolder;  // under the home
+    };
+    const Case cases[] = {
+        {"bare X session", false, fs::path("tmp") / ("vantrel-" + std::to_string(::getuid()))},
+        {"temporary name taken by someone else", true, fs::path("cache") / "vantrel-tmp"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const BareSession session;
+        DesktopSession app(session.options());
+        if (c.nameTaken) takeTheTemporaryName(app.home());
+        app.start();
+        const auto locks = lockFiles(app.home() / c.lockFolder);
+        EXPECT_EQ(locks.size(), 1u) << "the lock is in " << c.lockFolder;
+        const auto folders = foldersUnder(app.home());
+
+        for (int launch = 1; launch <= 2; ++launch) {
+            const auto second = launchAgain(app);
+            ASSERT_TRUE(second.status.has_value()) << "a second launch still runs";
+            EXPECT_EQ(*second.status, 0) << second.errors;
+            EXPECT_NE(second.errors.find("Vantrel is already running"), std::string::npos) << second.errors;
+        }
+        EXPECT_TRUE(app.running());
+        EXPECT_EQ(foldersUnder(app.home()), folders) << "no folder made per launch";
+        // Each answer is given as the request is handed to the main loop, which logs it then.
+        waitFor([&] { return occurrences(app.log(), "Another launch asked for Vantrel") == 2; }, Seconds{5});
+        const auto log = app.log();
+        EXPECT_EQ(occurrences(log, "Vantrel started"), 1) << log;
+        EXPECT_EQ(occurrences(log, "Another launch asked for Vantrel"), 2) << log;
+        EXPECT_EQ(app.quit(), 0);
+    }
+}
+
+// A folder in the lock file's place: nothing can say whether a Vantrel holds these settings, so
+// no launch starts one, neither beside a running Vantrel nor on its own.
+TEST(SecondLaunch, AFolderWhereTheLockBelongsStartsNoSecondVantrel) {
+    const BareSession session;
+    DesktopSession app(session.options());
+    app.start();
+    const auto locks = lockFiles(app.temporaryFolder());
+    ASSERT_EQ(locks.size(), 1u);
+    fs::remove(locks[0]);
+    fs::create_directory(locks[0]);
+
+    auto second = launchAgain(app);
+    ASSERT_TRUE(second.status.has_value()) << "the second launch runs beside the first";
+    EXPECT_EQ(*second.status, 1);
+    EXPECT_NE(second.errors.find("cannot tell whether Vantrel already runs: " + locks[0].string() + " is a folder"),
+              std::string::npos)
+        << second.errors;
+    EXPECT_TRUE(app.running());
+    EXPECT_EQ(occurrences(app.log(), "Vantrel started"), 1) << app.log();
+    EXPECT_EQ(app.quit(), 0);
+
+    second = launchAgain(app);
+    ASSERT_TRUE(second.status.has_value()) << "a launch started with no lock";
+    EXPECT_EQ(*second.status, 1) << second.errors;
+    EXPECT_TRUE(fs::is_directory(locks[0])) << "the folder is left as it is";
+    EXPECT_EQ(occurrences(app.log(), "Vantrel started"), 1) << app.log();
 }
 
 }  // namespace

@@ -1,10 +1,14 @@
 // build/vantrel as a user runs it, in front of the terminals people use: the rewrite shortcut over a
 // program that traps interrupts, then a dictation into a program that records every byte the
-// terminal gives it. One Vantrel walks the terminals in turn.
+// terminal gives it. One Vantrel walks the terminals in turn; xclip holds the selection meanwhile,
+// which is no terminal's. Then where the paste keys are not the obvious ones: a keymap without
+// Latin letters, an editor that runs a shell for its terminal pane.
 #include "DesktopSession.h"
 #include "platform/Ascii.h"
 
 #include <gtest/gtest.h>
+
+#include "DesktopTestSupport.h"
 
 #include <chrono>
 #include <csignal>
@@ -108,6 +112,33 @@ private:
     std::unique_ptr<BackgroundProcess> process_;
 };
 
+// Geany editing a file of its own, with its terminal pane on (a shell on a pseudo-terminal, as a
+// terminal emulator runs one), its configuration in a folder of the test's.
+class Geany {
+public:
+    explicit Geany(const fs::path& folder) : document_(folder / "geany-document.txt") {
+        const auto config = folder / "geany-config";
+        fs::create_directories(config);
+        std::ofstream(config / "geany.conf") << "[VTE]\nload_vte=true\n";
+        std::ofstream{document_};
+        process_ = std::make_unique<BackgroundProcess>(
+            std::vector<std::string>{"/usr/bin/geany", "-c", config.string(), "-i", document_.string()},
+            std::vector<std::string>{}, folder / "geany-output.txt");
+    }
+    ~Geany() { process_->stop(SIGTERM, Seconds{5}); }
+    int pid() const { return process_->pid(); }
+    // What the editor holds, saved (Ctrl+S) into its file.
+    std::string saved() const {
+        DesktopSession::pressKeys("ctrl+s");
+        std::this_thread::sleep_for(500ms);
+        return readAll(document_);
+    }
+
+private:
+    fs::path document_;
+    std::unique_ptr<BackgroundProcess> process_;
+};
+
 struct TerminalKind {
     std::string name;
     std::string program;  // skipped when not installed
@@ -142,6 +173,13 @@ TEST(TerminalsDesktop, ADictationLandsInEachTerminalAndTheRewriteShortcutInterru
              return std::vector<std::string>{"/usr/bin/lxterminal", "--no-remote", "--title=" + title,
                                              "--command=/bin/sh " + script};
          }},
+        // xterm under a class no table names: known only by the shell it runs, it gets the keys
+        // that paste in every terminal and every text field.
+        {"xterm-foo", "/usr/bin/xterm",
+         [](const std::string& title, const std::string& script) {
+             return std::vector<std::string>{"/usr/bin/xterm", "-class", "Foo", "-name", "foo", "-T", title, "-e",
+                                             "/bin/sh",        script};
+         }},
         {"kitty", "/usr/bin/kitty",
          [](const std::string& title, const std::string& script) {
              return std::vector<std::string>{"/usr/bin/kitty", "--title", title, "/bin/sh", script};
@@ -158,11 +196,16 @@ TEST(TerminalsDesktop, ADictationLandsInEachTerminalAndTheRewriteShortcutInterru
         ASSERT_TRUE(terminal.waiting()) << kind.name << " never ran its program";
         terminal.activate();
 
+        // The selection is read without a key, and what xclip selected is not the terminal's: the
+        // palette opens on the last dictation (or not at all before the first); Escape closes it.
+        const auto unselected = count(app.log(), "Nothing is selected");
+        const auto noText = count(app.log(), "Rewrite palette: no text available");
         DesktopSession::pressKeys("alt+shift+space");
-        // The palette opens on the user's selection, read without a key; Escape closes it.
-        EXPECT_TRUE(waitFor(Seconds{5}, [&] { return count(app.log(), "Read selected text") > 0; })) << app.log();
+        EXPECT_TRUE(waitFor(Seconds{5}, [&] { return count(app.log(), "Nothing is selected") > unselected; }))
+            << app.log();
         std::this_thread::sleep_for(500ms);
-        DesktopSession::pressKeys("Escape");
+        // An Escape with no palette to close would reach the terminal's program.
+        if (count(app.log(), "Rewrite palette: no text available") == noText) DesktopSession::pressKeys("Escape");
         std::this_thread::sleep_for(300ms);
         EXPECT_EQ(terminal.interrupted(), "") << "the rewrite shortcut interrupted the program in " << kind.name;
 
@@ -184,17 +227,77 @@ TEST(TerminalsDesktop, ADictationLandsInEachTerminalAndTheRewriteShortcutInterru
         EXPECT_EQ(selectionText("primary"), "what the user selected");
     }
     EXPECT_EQ(app.log().find("[ERROR] Paste failed"), std::string::npos) << app.log();
+    EXPECT_EQ(count(app.log(), "Read selected text"), 0u) << "another program's selection was taken";
 
-    // A terminal's selection held by an application that stopped answering: the palette says it
-    // could not read it (over the last dictation), and no key reaches the terminal.
+    // The terminal's own selection (a word double-clicked in xterm) is read; one held by another
+    // program that stopped answering is not even asked for, so the palette never waits on it.
+    const std::string title = "Vantrel selecting xterm " + std::to_string(::getpid());
+    BackgroundProcess selecting({"/usr/bin/xterm", "-T", title, "-e", "/bin/sh", "-c", "echo quarterly; exec sleep 60"},
+                                {}, app.home() / "selecting-xterm.txt");
+    auto window = shellOutput("timeout 10 xdotool search --sync --name '" + title + "' | head -1");
+    window.erase(window.find_last_not_of('\n') + 1);
+    ASSERT_FALSE(window.empty());
+    shellOutput("xdotool windowactivate --sync " + window + " mousemove --window " + window +
+                " 12 10 click --repeat 2 --delay 100 1");
+    ASSERT_TRUE(waitFor(Seconds{5}, [&] { return selectionText("primary") == "quarterly"; }));
+    DesktopSession::pressKeys("alt+shift+space");
+    EXPECT_TRUE(app.waitForLog("Read selected text: 9 characters", Seconds{5})) << app.log();
+    DesktopSession::pressKeys("Escape");
+
     SelectionOwner frozen(app.home(), "primary", "never read");
     frozen.stop();
     Terminal terminal(app.home(), "frozen-selection", kinds[0].command);
     ASSERT_TRUE(terminal.waiting());
     terminal.activate();
+    const auto unselected = count(app.log(), "Nothing is selected");
     DesktopSession::pressKeys("alt+shift+space");
-    EXPECT_TRUE(app.waitForLog("[WARNING] Rewrite palette: the selection could not be read", Seconds{5})) << app.log();
+    EXPECT_TRUE(waitFor(Seconds{2}, [&] { return count(app.log(), "Nothing is selected") > unselected; })) << app.log();
     DesktopSession::pressKeys("Escape");
+    EXPECT_EQ(app.log().find("the selection could not be read"), std::string::npos) << app.log();
     EXPECT_EQ(terminal.interrupted(), "");
+    EXPECT_EQ(app.quit(), 0);
+}
+
+// Each window gets the dictated text, once: a Tk entry while the keymap is Russian alone (no key
+// types "v"), and Geany, whose terminal pane makes it look like a terminal to the process table.
+TEST(TerminalsDesktop, ADictationLandsWhateverTheKeymapAndInAnEditorWithATerminalPane) {
+    DesktopSession app;
+    app.start();
+    const auto wav = DesktopSession::speech(app.home() / "report.wav", "please send the quarterly report today");
+    int dictations = 0;
+    const auto dictate = [&] {
+        DesktopSession::holdKeysWhilePlaying("alt+space", wav);
+        ++dictations;
+        return waitFor(Seconds{30}, [&] { return count(app.log(), "Dictation session complete") >= dictations; });
+    };
+
+    {
+        SCOPED_TRACE("a Russian keymap");
+        KeymapRestore keymap;
+        ASSERT_EQ(std::system("setxkbmap -option '' -layout ru"), 0);
+        TkEntry entry(app.home());
+        ASSERT_TRUE(dictate()) << app.log();
+        EXPECT_TRUE(waitFor(Seconds{10}, [&] { return !entry.text().empty(); })) << app.log();
+        std::this_thread::sleep_for(1s);  // a second paste would have come by now
+        EXPECT_EQ(count(vantrel::platform::asciiLowercased(entry.text()), "quarterly"), 1u) << entry.text();
+    }
+
+    {
+        SCOPED_TRACE("Geany with its terminal pane");
+        Geany geany(app.home());
+        shellOutput("timeout 20 xdotool search --sync --name '^geany-document' windowactivate --sync");
+        // The pane's shell is running before the paste: the window is one that runs a terminal session.
+        ASSERT_TRUE(waitFor(Seconds{10}, [&] {
+            return !shellOutput("cat /proc/" + std::to_string(geany.pid()) + "/task/*/children").empty();
+        }));
+        ASSERT_TRUE(dictate()) << app.log();
+        std::this_thread::sleep_for(2s);  // the paste, and a dialog the keys might have opened
+        EXPECT_NE(shellOutput("xdotool getactivewindow getwindowname").find("Geany"), std::string::npos)
+            << "another window took the keyboard: " << shellOutput("xdotool getactivewindow getwindowname");
+        const auto text = geany.saved();
+        EXPECT_EQ(count(vantrel::platform::asciiLowercased(text), "quarterly"), 1u) << text << app.log();
+    }
+    EXPECT_EQ(app.log().find("Paste failed"), std::string::npos) << app.log();
+    EXPECT_EQ(app.log().find("Failed to simulate keyboard input"), std::string::npos) << app.log();
     EXPECT_EQ(app.quit(), 0);
 }

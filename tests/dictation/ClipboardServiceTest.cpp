@@ -147,8 +147,7 @@ TEST_F(ClipboardServiceTest, EachTerminalFamilyGetsItsOwnPasteKeys) {
         {"an editor", false, PasteKeys::controlV, VirtualKey::v, ModifierFlag::command},
         {"VTE, Konsole, kitty, alacritty", true, PasteKeys::controlShiftV, VirtualKey::v,
          ModifierFlag::command | ModifierFlag::shift},
-        {"a terminal of no known family", true, PasteKeys::controlV, VirtualKey::v,
-         ModifierFlag::command | ModifierFlag::shift},
+        {"a terminal of no known family", true, PasteKeys::controlV, VirtualKey::insert, ModifierFlag::shift},
         {"xterm, urxvt", true, PasteKeys::shiftInsert, VirtualKey::insert, ModifierFlag::shift},
     };
     for (const auto& c : cases) {
@@ -204,12 +203,104 @@ TEST_F(ClipboardServiceTest, EditableTargetThatDidNotFetchGetsTheContentBackAtTh
     EXPECT_EQ(accessibility->askedProcess(), -1);
 }
 
+// Keys an application took for another command (Ctrl+Shift+V opens a dialog in an editor) move the
+// keyboard to a window of their own, or close the window: an editable field that fetched nothing
+// then took no paste, and the user is told, the text left for a manual paste.
+TEST_F(ClipboardServiceTest, AnEditableTargetWhoseKeysOpenedAnotherWindowTookNoPaste) {
+    constexpr WindowId kEditor = 0x400001, kDialog = 0x400090;
+    targetReadsAfter.reset();
+    for (const std::optional<WindowId> after : {std::optional<WindowId>(kDialog), std::optional<WindowId>()}) {
+        workspace->setActiveWindow(kEditor);
+        keys->setOnPost([&](const RecordingKeyEvents::Posted&) {
+            platform.loop->asyncAfter(Duration{0.1}, [&] { workspace->setActiveWindow(after); });
+        });
+        pasteboard->putContentFromAnotherApp(textAndImage("A"));
+        results.clear();
+        service->paste("B", ClipboardHandling::preserveContent, record(), pasteOptions(false, true));
+        platform.loop->advance(Duration{2.0});
+        EXPECT_EQ(results, (std::vector<PasteResult>{PasteResult::failed(PasteError::pasteNotReceived)}));
+        EXPECT_EQ(pasteboard->string(), "B");
+    }
+    EXPECT_EQ(logged("The paste keys took the keyboard to another window"), 2);
+}
+
 TEST_F(ClipboardServiceTest, UnknownTargetThatDidNotFetchIsAFailureEvenWhenAccessibilityWouldSayEditable) {
     targetReadsAfter.reset();
     service->paste("B", ClipboardHandling::dontModify, record());
     platform.loop->advance(Duration{3});
     EXPECT_EQ(results, (std::vector<PasteResult>{PasteResult::failed(PasteError::pasteNotReceived)}));
     EXPECT_EQ(accessibility->askedProcess(), -1);
+}
+
+// Keys that went out while a key was still down (the wait for it gave up) went to that key's grab:
+// an editable field is no evidence then, only the target fetching the text is.
+TEST_F(ClipboardServiceTest, KeysSentWhileAKeyWasStillDownCountOnlyWhenFetched) {
+    struct Case {
+        const char* name;
+        double keysDownFor;
+        bool fetches;
+        PasteResult result;
+    };
+    const Case cases[] = {
+        {"keys up in time, nothing fetched", 0.5, false, PasteResult::ok()},
+        {"keys down past the wait, nothing fetched", 1.5, false, PasteResult::failed(PasteError::pasteNotReceived)},
+        {"keys down past the wait, fetched", 1.5, true, PasteResult::ok()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        pasteboard->putContentFromAnotherApp(textContent("A"));
+        targetReadsAfter = c.fetches ? std::optional(0.05) : std::nullopt;
+        keys->setOtherKeyDown(true);
+        platform.loop->asyncAfter(Duration{c.keysDownFor}, [this] { keys->setOtherKeyDown(false); });
+        results.clear();
+        service->paste("B", ClipboardHandling::preserveContent, record(), pasteOptions(false, true));
+        platform.loop->advance(Duration{4});
+        EXPECT_EQ(results, std::vector<PasteResult>{c.result});
+        EXPECT_EQ(pasteboard->string(), c.result.success ? "A" : "B") << "a paste that did not arrive leaves the text";
+    }
+}
+
+// A text left on the clipboard for the user (its window gone from the front, or copied for a manual
+// paste) is what the clipboard holds for them: pastes after it put it back whatever the setting,
+// and so does a selection read. Once someone else copies, the setting decides again.
+TEST_F(ClipboardServiceTest, AKeptTextIsWhatLaterPastesGiveBack) {
+    constexpr WindowId editor = 0x100, chat = 0x200;
+    workspace->addWindow(editor, {0, 0, 100, 100});
+    workspace->addWindow(chat, {100, 0, 100, 100});
+    for (const bool copied : {true, false}) {
+        SCOPED_TRACE(copied ? "copied for a manual paste" : "its window left the front");
+        workspace->setActiveWindow(chat);
+        pasteboard->putContentFromAnotherApp(textAndImage("the user's own"));
+        results.clear();
+        if (copied) {
+            service->copyForManualPaste("kept", record());
+        } else {
+            auto options = pasteOptions(false, true);
+            options.targetWindow = editor;
+            service->paste("kept", ClipboardHandling::preserveContent, record(), options);
+        }
+        platform.loop->advance(Duration{1});
+        ASSERT_EQ(results.size(), 1u);
+        EXPECT_EQ(pasteboard->contents(), textContent("kept")) << "in place of the user's own content";
+        for (const auto handling : {ClipboardHandling::dontModify, ClipboardHandling::clearBeforePaste}) {
+            service->paste("B", handling, record(), pasteOptions(false, true));
+            platform.loop->advance(Duration{1});
+            EXPECT_EQ(results.back(), PasteResult::ok());
+            EXPECT_EQ(pasteboard->contents(), textContent("kept"));
+        }
+        std::optional<SelectedText> read;
+        service->readSelectedText([&](SelectedText s) { read = s; });
+        platform.loop->advance(Duration{1});
+        ASSERT_TRUE(read);
+        service->paste("C", ClipboardHandling::dontModify, record(), pasteOptions(false, true));
+        platform.loop->advance(Duration{1});
+        EXPECT_EQ(pasteboard->contents(), textContent("kept")) << "still kept after the selection read";
+
+        pasteboard->putContentFromAnotherApp(textContent("copied later"));
+        service->paste("D", ClipboardHandling::dontModify, record(), pasteOptions(false, true));
+        platform.loop->advance(Duration{1});
+        EXPECT_EQ(pasteboard->string(), "D");
+    }
 }
 
 TEST_F(ClipboardServiceTest, OverlappingPastesRestoreTheUsersOriginal) {
@@ -353,13 +444,15 @@ TEST_F(ClipboardServiceTest, ReplaceSelectionDeletesTheSelectionOnlyWhenItIsStil
         SCOPED_TRACE(r.name);
         keys = std::make_shared<RecordingKeyEvents>();
         SetUp();
-        workspace->setFrontmost(RunningApplication{"org.example.Editor", "Editor", 42, r.terminal});
+        RunningApplication front{"org.example.Editor", "Editor", 42, r.terminal};
+        if (r.terminal) front.pasteKeys = PasteKeys::controlShiftV;
+        workspace->setFrontmost(front);
         pasteboard->putContentFromAnotherApp(textAndImage("A"));
         pasteboard->setSelectedText(r.selectionNow);
         keys->setHeldModifiers(ModifierFlag::option | ModifierFlag::shift);  // the shortcut, still held
         platform.loop->asyncAfter(Duration{0.1}, [this] { keys->setHeldModifiers(0); });
         std::vector<std::pair<PasteResult, bool>> outcomes;
-        service->replaceSelection("We ship on Friday.", selected,
+        service->replaceSelection("We ship on Friday.", selected, std::nullopt,
                                   [&](PasteResult result, bool replaced) { outcomes.emplace_back(result, replaced); });
         platform.loop->advance(Duration{3});
         EXPECT_EQ(keys->posted(), r.keys);
@@ -455,6 +548,15 @@ TEST_F(ClipboardServiceTest, ReadSelectedTextCopiesAndRestores) {
     ASSERT_EQ(read.size(), 2u);
     EXPECT_EQ(read[1], std::nullopt);
     EXPECT_EQ(pasteboard->contents(), textAndImage("A"));
+
+    // The copy keys could not be sent: said, since the palette then falls back on the last text.
+    keys->setFailPosts(true);
+    std::vector<SelectedText> notCopied;
+    service->readSelectedText([&](SelectedText s) { notCopied.push_back(s); });
+    platform.loop->advance(Duration{1});
+    EXPECT_EQ(notCopied, (std::vector<SelectedText>{{std::nullopt, false, true}}));
+    EXPECT_EQ(pasteboard->contents(), textAndImage("A"));
+    keys->setFailPosts(false);
 
     accessibility->setTrusted(false);
     service->readSelectedText(into);
@@ -610,27 +712,36 @@ TEST_F(ClipboardServiceTest, RelinquishingGivesTheClipboardBackAndSendsNothingMo
 // A terminal passes its copy chord on to the program running there as ^C, and while a dictation
 // records the shortcut's keys are down: neither is sent a key. Its selection is read from PRIMARY,
 // the clipboard is left alone, and an owner of the selection that does not answer makes it
-// unreadable rather than empty.
+// unreadable rather than empty. The selection counts only when the window in front made it:
+// another program's (xclip's, a window behind) is no selection there.
 TEST_F(ClipboardServiceTest, ATerminalOrARecordingIsSentNoCopyKeys) {
+    constexpr WindowId kTerminal = 0x600004, kOther = 0x800002;
     struct Case {
         const char* name;
         bool terminal;
         bool sendKeys;
         bool silentSelection;
+        std::optional<WindowId> selectedIn;
+        std::optional<WindowId> active;
         SelectedText expected;
     };
     const Case cases[] = {
-        {"a terminal", true, true, false, {"sleep 20", false}},
-        {"an editor while a dictation records", false, false, false, {"sleep 20", false}},
-        {"a terminal whose selection's owner stopped", true, true, true, {std::nullopt, true}},
+        {"a terminal", true, true, false, kTerminal, kTerminal, {"sleep 20", false}},
+        {"an editor while a dictation records", false, false, false, kTerminal, kTerminal, {"sleep 20", false}},
+        {"a terminal whose selection's owner stopped", true, true, true, kTerminal, kTerminal, {std::nullopt, true}},
+        {"a terminal, another window's selection", true, true, false, kOther, kTerminal, {}},
+        {"a terminal, a selection of no window", true, true, false, std::nullopt, kTerminal, {}},
+        {"a stopped owner in another window", true, true, true, kOther, kTerminal, {}},
+        {"no window known in front", true, true, false, kTerminal, std::nullopt, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         pasteboard->putContentFromAnotherApp(textAndImage("A"));
         if (c.silentSelection)
-            pasteboard->setSelectedTextFromSilentApp("sleep 20");
+            pasteboard->setSelectedTextFromSilentApp("sleep 20", c.selectedIn);
         else
-            pasteboard->setSelectedText(std::string("sleep 20"));
+            pasteboard->setSelectedText(std::string("sleep 20"), c.selectedIn);
+        workspace->setActiveWindow(c.active);
         workspace->setFrontmost(RunningApplication{"com.apple.Terminal", "Terminal", 9, c.terminal});
         const auto changes = pasteboard->changeCount();
         const int clipboardReads = pasteboard->contentReads();
@@ -649,7 +760,8 @@ TEST_F(ClipboardServiceTest, ATerminalOrARecordingIsSentNoCopyKeys) {
 // does not answer leaves the selection unreadable, and the clipboard as it was.
 TEST_F(ClipboardServiceTest, OwnersThatDoNotAnswerAreNeitherCopiedOverNorWaitedFor) {
     pasteboard->putContentFromSilentApp(textContent("A"));
-    pasteboard->setSelectedText(std::string("from the selection"));
+    workspace->setActiveWindow(0x400001);
+    pasteboard->setSelectedText(std::string("from the selection"), 0x400001);
     const auto changes = pasteboard->changeCount();
     std::vector<SelectedText> read;
     service->readSelectedText([&](SelectedText s) { read.push_back(s); });

@@ -33,9 +33,10 @@ TEST(PasteFailureNotice, SaysWhereTheTextIs) {
         EXPECT_NE(message.find(std::string("press ") + keys + " to paste it."), std::string::npos) << message;
         EXPECT_EQ(message.find("Ctrl+V"), std::string::npos) << message;
     }
-    // A terminal no table names pastes, and is told to paste, with the chord most terminals take.
+    // A terminal no table names pastes, and is told to paste, with the chord every family and
+    // every text field takes.
     platform::RunningApplication unknownTerminal{"Quietterm", "Quietterm", 5, true};
-    EXPECT_EQ(pasteChord(platform::pasteKeysFor(unknownTerminal)).keys, "Ctrl+Shift+V");
+    EXPECT_EQ(pasteChord(platform::pasteKeysFor(unknownTerminal)).keys, "Shift+Insert");
     unknownTerminal.isTerminal = false;
     EXPECT_EQ(pasteChord(platform::pasteKeysFor(unknownTerminal)).keys, "Ctrl+V");
 }

@@ -66,14 +66,38 @@ TEST(PreviewRisk, ReasonTable) {
         {cleanInput(), {}, PreviewRiskLevel::low},
         {cleanInput(0), {}, PreviewRiskLevel::low},
         {with([](auto& in) { in.confidence = 0.3; }), {"low_confidence"}, PreviewRiskLevel::medium},
-        {with([](auto& in) { in.confidence.reset(); in.wordCount = 2; }), {"too_few_words"}, PreviewRiskLevel::medium},
-        {with([](auto& in) { in.source = "streaming_assembled"; in.streamingRiskSeen = true; }),
-         {"unrecovered_streaming_risk"}, PreviewRiskLevel::low},
-        {with([](auto& in) { in.source = "file_transcription"; in.streamingRiskSeen = true; }), {}, PreviewRiskLevel::low},
-        {with([](auto& in) { in.strongRepetition = true; in.likelyIncomplete = true; in.recordingDuration = 20; }),
-         {"strong_repetition", "likely_incomplete", "long_recording"}, PreviewRiskLevel::high},
-        {with([](auto& in) { in.confidence = 0.1; in.strongRepetition = true; in.finalWaitTimedOut = true; }),
-         {"very_low_confidence", "final_wait_timeout", "strong_repetition"}, PreviewRiskLevel::high},
+        {with([](auto& in) {
+             in.confidence.reset();
+             in.wordCount = 2;
+         }),
+         {"too_few_words"},
+         PreviewRiskLevel::medium},
+        {with([](auto& in) {
+             in.source = "streaming_assembled";
+             in.streamingRiskSeen = true;
+         }),
+         {"unrecovered_streaming_risk"},
+         PreviewRiskLevel::low},
+        {with([](auto& in) {
+             in.source = "file_transcription";
+             in.streamingRiskSeen = true;
+         }),
+         {},
+         PreviewRiskLevel::low},
+        {with([](auto& in) {
+             in.strongRepetition = true;
+             in.likelyIncomplete = true;
+             in.recordingDuration = 20;
+         }),
+         {"strong_repetition", "likely_incomplete", "long_recording"},
+         PreviewRiskLevel::high},
+        {with([](auto& in) {
+             in.confidence = 0.1;
+             in.strongRepetition = true;
+             in.finalWaitTimedOut = true;
+         }),
+         {"very_low_confidence", "final_wait_timeout", "strong_repetition"},
+         PreviewRiskLevel::high},
     };
     for (const auto& c : cases) {
         const auto risk = PreviewRisk::assess(c.input);
@@ -111,13 +135,22 @@ TEST(QuestionForm, RestoreTable) {
         {"Thanks.\nDid you book the room. We start at nine.", "thanks. did you book the room. we start at nine",
          "Thanks.\nDid you book the room? We start at nine."},
         {"Version 2.5 is out. Is it stable.", "version 2.5 is out. is it stable", "Version 2.5 is out. Is it stable?"},
+        // A line break ends what was said before it, with a mark or without: the question mark
+        // goes to the line that asked, before or after the break.
+        {"What time works for you\n\nThanks.", "what time works for you \n\n thanks",
+         "What time works for you?\n\nThanks."},
+        {"Thanks\n\nWhat time works for you.", "thanks \n\n what time works for you",
+         "Thanks\n\nWhat time works for you?"},
+        {"We ship today\nIs it ready?", "we ship today \n is it ready", "We ship today\nIs it ready?"},
+        {"Dear team\n\nThe build is green.", "dear team \n\n the build is green", "Dear team\n\nThe build is green."},
         // Any white space ends a sentence, and what follows the last one is kept.
         {"I need the report today.\u00a0Can you send it.\r\n", "i need the report today. can you send it",
          "I need the report today.\u00a0Can you send it?\r\n"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(QuestionForm::restoreQuestionForm(c.polished, c.transcript), c.expected) << c.polished;
-    EXPECT_TRUE(p.log->contains("[WARNING] Polished output lost question form; restoring question-preserving fallback"));
+    EXPECT_TRUE(
+        p.log->contains("[WARNING] Polished output lost question form; restoring question-preserving fallback"));
 }
 
 TEST(QuestionForm, OpeningWords) {

@@ -113,6 +113,36 @@ TEST_F(ShortcutServiceTest, CancelKeyIsTakenOnlyWhileArmed) {
     EXPECT_EQ(logged("[WARNING] Shortcut escape is in use by another application"), 1);
 }
 
+// The rewrite and cancel keys are told while down (their grab takes every key meanwhile), before
+// their action; a key given back or replaced while down counts as up, since its release never
+// comes.
+TEST_F(ShortcutServiceTest, TheOtherShortcutsKeysAreToldWhileDown) {
+    std::vector<std::string> events;
+    service->registerAll("option+space", "escape", "option+shift+space");
+    service->onRewrite = [&] { events.push_back("rewrite"); };
+    service->onCancel = [&] { events.push_back("cancel"); };
+    service->onOtherShortcutDown = [&](bool down) { events.push_back(down ? "down" : "up"); };
+    const KeyCombination rewrite{49, kOpt | kShift}, escape{53, 0};
+    keys->press(rewrite);
+    keys->press(rewrite);  // auto-repeat
+    keys->release(rewrite);
+    ASSERT_TRUE(service->setCancelShortcutArmed(true));
+    keys->press(escape);
+    keys->press(rewrite);  // both down: still one "down"
+    keys->release(rewrite);
+    platform.loop->runUntilIdle();
+    EXPECT_TRUE(service->setCancelShortcutArmed(false));  // Escape still down
+    keys->release(escape);
+    keys->press(rewrite);
+    platform.loop->runUntilIdle();
+    EXPECT_EQ(service->change(ShortcutService::kRewrite, "control+shift+space",
+                              {"option+space", "escape", "option+shift+space"}),
+              ShortcutRefusal::none);
+    platform.loop->runUntilIdle();
+    EXPECT_EQ(events, (std::vector<std::string>{"down", "rewrite", "up", "down", "cancel", "rewrite", "up", "down",
+                                                "rewrite", "up"}));
+}
+
 // A combination the desktop holds is said and not counted; a stored string Settings would refuse
 // (no key at all, a bare letter) is said, never registered, and the default takes its place.
 TEST_F(ShortcutServiceTest, FailuresAreReportedNotCounted) {

@@ -30,6 +30,8 @@ protected:
         // Logs and the default archive land in the temporary folder, not in the user's.
         ::setenv("XDG_DATA_HOME", (temp.root() / "data").c_str(), 1);
         ::setenv("XDG_CONFIG_HOME", (temp.root() / "config").c_str(), 1);
+        // A path on the command line names a file, never folders to make.
+        fs::create_directories(db.parent_path());
     }
 
     static std::string quoted(const std::string& arg) {
@@ -61,7 +63,9 @@ TEST_F(HistoryCommand, AddsAndListsEntriesAsJsonLines) {
                       "local_llm", "--db", db.string()});
     ASSERT_EQ(added.exitCode, 0);
     ASSERT_THAT(added.lines, ElementsAre(nlohmann::json{{"id", 1}}));
-    ASSERT_EQ(cli({"add", "--original", "50% off, it's_true", "--model", "streaming_final", "--db", db.string()}).exitCode, 0);
+    ASSERT_EQ(
+        cli({"add", "--original", "50% off, it's_true", "--model", "streaming_final", "--db", db.string()}).exitCode,
+        0);
 
     const auto all = cli({"list", "--db", db.string()});
     ASSERT_EQ(all.exitCode, 0);
@@ -121,10 +125,16 @@ TEST_F(HistoryCommand, ArchiveInAReadOnlyFolderIsListed) {
 }
 
 TEST_F(HistoryCommand, MistakesAreUsageErrorsAndAnUnusableArchiveFails) {
-    for (const std::vector<std::string>& args :
-         {std::vector<std::string>{}, {"remove"}, {"add"}, {"add", "--processed", "x"}, {"list", "--range", "year"},
-          {"list", "--limit", "-1"}, {"list", "--limit", "ten"}, {"list", "--search"}, {"list", "--colour", "red"},
-          {"list", "--limit", "1", "--limit", "2"}})
+    for (const std::vector<std::string>& args : {std::vector<std::string>{},
+                                                 {"remove"},
+                                                 {"add"},
+                                                 {"add", "--processed", "x"},
+                                                 {"list", "--range", "year"},
+                                                 {"list", "--limit", "-1"},
+                                                 {"list", "--limit", "ten"},
+                                                 {"list", "--search"},
+                                                 {"list", "--colour", "red"},
+                                                 {"list", "--limit", "1", "--limit", "2"}})
         EXPECT_EQ(cli(args).exitCode, 2) << (args.empty() ? "(nothing)" : args[0]);
     fs::create_directories(db);  // a folder where the file should be
     EXPECT_EQ(cli({"list", "--db", db.string()}).exitCode, 1);

@@ -18,7 +18,7 @@ TEST(HistoryEntry, ProviderDisplayNames) {
         {"apple_intelligence", "System language model"},
         {"local_llm", "Local LLM"},
         {"mlx_tamrin", "Vantrel AI"},
-        {"rule_based", "Built-in fallback"},
+        {"rule_based", "Built-in polishing"},
         {"snippet", "Snippet"},
         {"future_provider", "future_provider"},
         {"", ""},

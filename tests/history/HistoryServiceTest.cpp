@@ -154,7 +154,7 @@ TEST_F(HistoryServiceTest, SharedInstanceLivesInTheVantrelFolderOfApplicationSup
 
 // Another program holds the history file in a write transaction past SQLite's own wait: the row is
 // tried again on the history queue and written once the lock is released; nobody is told of a
-// lost row that was not lost, and a lock that never goes is told as what it is.
+// lost row that was not lost, and a lock that lasts is told as what it is.
 TEST_F(HistoryServiceTest, ARowMeetingALockedFileIsWrittenOnceTheLockIsReleased) {
     std::vector<AlertDescriptor> alerts;
     StorageFailureNotice::installShared(
@@ -174,13 +174,15 @@ TEST_F(HistoryServiceTest, ARowMeetingALockedFileIsWrittenOnceTheLockIsReleased)
     const auto rows = service.fetchEntries({}, 5);
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0].originalText, "while locked");
-    EXPECT_TRUE(p.log->contains("History entry saved once the history file was released (try 3)"));
+    EXPECT_TRUE(p.log->contains("History entries saved once the history file was free: 1"));
     EXPECT_EQ(lateSaves, 1);  // the recent list is read again for the row its dictation could not wait for
     EXPECT_TRUE(alerts.empty());
 
-    // A lock that outlasts every try loses the row; its notice names the lock, not the disk.
-    const auto locked = StorageFailureNotice::alertFor(StorageFailureNotice::Store::historyLocked, "database is locked");
-    EXPECT_NE(locked.message.find("another program kept the history file locked (database is locked)"), std::string::npos);
+    // A lock that outlasts the first tries is told as a lock, with where the rows wait meanwhile.
+    const auto locked =
+        StorageFailureNotice::alertFor(StorageFailureNotice::Store::historyLocked, "/data/h-pending.json");
+    EXPECT_NE(locked.message.find("Another program keeps Vantrel's history file locked"), std::string::npos);
+    EXPECT_NE(locked.message.find("kept in /data/h-pending.json and added"), std::string::npos);
     EXPECT_EQ(locked.message.find("disk space"), std::string::npos);
     sqlite3_close(other);
     StorageFailureNotice::installShared(std::make_shared<StorageFailureNotice>(nullptr));  // `alerts` ends here

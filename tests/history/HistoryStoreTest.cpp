@@ -2,6 +2,7 @@
 
 #include "HistoryTestSupport.h"
 #include "app/KeptAsideNotice.h"
+#include "support/OddPath.h"
 #include "support/ReadOnlyPath.h"
 
 #include <gmock/gmock.h>
@@ -28,7 +29,7 @@ protected:
     fs::path file = p.paths->root() / "data" / "Vantrel" / "history.sqlite";
 
     unsigned mode(const fs::path& path) {
-        struct stat st{};
+        struct stat st {};
         EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
         return st.st_mode & 0777;
     }
@@ -42,7 +43,8 @@ protected:
             "\"original_text\" TEXT NOT NULL, \"processed_text\" TEXT, \"timestamp\" TEXT NOT NULL, "
             "\"duration\" REAL, \"model\" TEXT, \"audio_path\" TEXT, \"is_saved\" INTEGER NOT NULL DEFAULT 1)");
         raw.exec(
-            "INSERT INTO history_entries (original_text, processed_text, timestamp, duration, model, audio_path, is_saved) "
+            "INSERT INTO history_entries (original_text, processed_text, timestamp, duration, model, audio_path, "
+            "is_saved) "
             "VALUES ('old one', 'Old one.', '2025-01-02T03:04:05.678', 2.5, 'file_transcription', '/tmp/r.caf', 1), "
             "('old two', NULL, '2025-01-03T00:00:00.000', NULL, NULL, NULL, 0)");
     }
@@ -67,9 +69,12 @@ TEST_F(HistoryStoreSetup, FirstLaunchBuildsThePrivateDatabaseAndASecondLaunchOnl
                             "is_saved", "polish_provider"));
     EXPECT_THAT(raw.column("SELECT type FROM pragma_table_info('history_entries') ORDER BY cid"),
                 ElementsAre("INTEGER", "TEXT", "TEXT", "TEXT", "REAL", "TEXT", "TEXT", "INTEGER", "TEXT"));
-    EXPECT_THAT(raw.column("SELECT name || ':' || sql FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL ORDER BY name"),
-                ElementsAre("idx_history_polish_provider:CREATE INDEX idx_history_polish_provider ON history_entries(polish_provider)",
-                            "idx_history_timestamp:CREATE INDEX idx_history_timestamp ON history_entries(timestamp DESC)"));
+    EXPECT_THAT(
+        raw.column(
+            "SELECT name || ':' || sql FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL ORDER BY name"),
+        ElementsAre(
+            "idx_history_polish_provider:CREATE INDEX idx_history_polish_provider ON history_entries(polish_provider)",
+            "idx_history_timestamp:CREATE INDEX idx_history_timestamp ON history_entries(timestamp DESC)"));
     EXPECT_EQ(raw.scalar("SELECT timestamp || '|' || is_saved FROM history_entries"), "2026-03-14T09:00:00.000|1");
 
     p.log->clear();
@@ -124,7 +129,8 @@ TEST_F(HistoryStoreSetup, WithoutApplicationSupportTheStoreIsUnavailableAndSaysS
 }
 
 TEST_F(HistoryStoreSetup, DefaultFileIsInTheVantrelFolderOfApplicationSupport) {
-    EXPECT_EQ(HistoryStore::defaultDatabaseFile(), p.paths->root() / "Application Support" / "Vantrel" / "history.sqlite");
+    EXPECT_EQ(HistoryStore::defaultDatabaseFile(),
+              p.paths->root() / "Application Support" / "Vantrel" / "history.sqlite");
 }
 
 // Each of these stops the setup after the file was opened. The store must not go on with a
@@ -136,12 +142,17 @@ TEST_F(HistoryStoreSetup, SetupFailingHalfWayLeavesNoConnectionAndTheFileUntouch
         const char* error;
     };
     const Case cases[] = {
+        // Another program's database: not converted, not kept aside.
         {"table is a view", "CREATE VIEW history_entries AS SELECT 1 AS x",
-         "[ERROR] Failed to initialize history database: Cannot add a column to a view"},
+         "[ERROR] Failed to initialize history database: it is another program's SQLite database, not a Vantrel "
+         "history database"},
         {"no timestamp column for the index",
          "CREATE TABLE history_entries (id INTEGER PRIMARY KEY, original_text TEXT, polish_provider TEXT)",
          "[ERROR] Failed to initialize history database: no such column: timestamp"},
-        {"index name taken by a table", "CREATE TABLE idx_history_timestamp (x)",
+        {"bookmarks of another program", "CREATE TABLE bookmarks (url TEXT)",
+         "[ERROR] Failed to initialize history database: it is another program's SQLite database, not a Vantrel "
+         "history database"},
+        {"index name taken by a table", "CREATE TABLE history_entries (x); CREATE TABLE idx_history_timestamp (x)",
          "[ERROR] Failed to initialize history database: there is already a table named idx_history_timestamp"},
     };
     for (const auto& c : cases) {
@@ -180,7 +191,8 @@ TEST_F(HistoryStoreSetup, RelativeNameThatLooksLikeAUriIsJustAFile) {
         EXPECT_TRUE(store.insert(draft("on disk", utc(2026, 3, 14))));
     }
     fs::current_path(cwd);
-    EXPECT_EQ(RawDatabase(p.paths->root() / "file:archive.sqlite?mode=memory").scalar("SELECT original_text FROM history_entries"),
+    EXPECT_EQ(RawDatabase(p.paths->root() / "file:archive.sqlite?mode=memory")
+                  .scalar("SELECT original_text FROM history_entries"),
               "on disk");
 }
 
@@ -200,7 +212,8 @@ TEST_F(HistoryStoreSetup, UnreadableFileIsKeptAsideAndAFreshArchiveTakesItsPlace
     std::ofstream(file, std::ios::binary) << garbage;
     std::ofstream(file.string() + "-wal", std::ios::binary) << "stale log";
     std::vector<AlertDescriptor> alerts;
-    KeptAsideNotice::installShared(std::make_shared<KeptAsideNotice>([&](AlertDescriptor a) { alerts.push_back(std::move(a)); }));
+    KeptAsideNotice::installShared(
+        std::make_shared<KeptAsideNotice>([&](AlertDescriptor a) { alerts.push_back(std::move(a)); }));
 
     auto store = std::make_optional<HistoryStore>(file);
     ASSERT_TRUE(store->isAvailable());
@@ -214,12 +227,13 @@ TEST_F(HistoryStoreSetup, UnreadableFileIsKeptAsideAndAFreshArchiveTakesItsPlace
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), garbage);
     EXPECT_TRUE(fs::exists(aside.string() + "-wal"));
 
-    EXPECT_THAT(loggedMessages(p),
-                ElementsAre("[ERROR] Failed to initialize history database: file is not a database",
-                            "[INFO] Migrated history database: added polish_provider column",
-                            "[INFO] History database initialized",
-                            "[WARNING] Unreadable history database kept aside as history.sqlite.unreadable-20260314-090000 "
-                            "(file is not a database)"));
+    EXPECT_THAT(
+        loggedMessages(p),
+        ElementsAre("[ERROR] Failed to initialize history database: file is not a database",
+                    "[INFO] Migrated history database: added polish_provider column",
+                    "[INFO] History database initialized",
+                    "[WARNING] Unreadable history database kept aside as history.sqlite.unreadable-20260314-090000 "
+                    "(file is not a database)"));
     EXPECT_EQ(store->insert(draft("fresh start", utc(2026, 3, 14, 9))), 1);
     store.reset();
     // History that suddenly looks empty is explained where the user is, with where the copy is.
@@ -377,7 +391,8 @@ TEST_F(HistoryStoreSetup, DamagedPageIsFoundByTheCheckAndTheReadableRowsAreRecov
     {
         HistoryStore store(file);
         for (int i = 1; i <= kRows; ++i)
-            store.insert(draft("entry-" + std::to_string(i) + "-" + std::string(200, 'x'), utc(2026, 3, 1) + minutes(i)));
+            store.insert(
+                draft("entry-" + std::to_string(i) + "-" + std::string(200, 'x'), utc(2026, 3, 1) + minutes(i)));
     }
     // The page that holds entry 150 is overwritten with noise.
     std::string bytes;
@@ -413,10 +428,12 @@ TEST_F(HistoryStoreSetup, DamagedPageIsFoundByTheCheckAndTheReadableRowsAreRecov
     const auto lines = loggedMessages(p);
     const auto warnings = std::count_if(lines.begin(), lines.end(), [](auto& l) { return l.starts_with("[WARNING]"); });
     EXPECT_EQ(warnings, 1);
-    EXPECT_TRUE(lines.back().starts_with("[WARNING] Unreadable history database kept aside as "
-                                         "history.sqlite.unreadable-20260314-090000 (integrity check failed: "))
+    EXPECT_TRUE(
+        lines.back().starts_with("[WARNING] Unreadable history database kept aside as "
+                                 "history.sqlite.unreadable-20260314-090000 (integrity check failed: "))
         << lines.back();
-    EXPECT_TRUE(lines.back().ends_with("; " + std::to_string(rows.size()) + " entries recovered into a fresh database, " +
+    EXPECT_TRUE(lines.back().ends_with("; " + std::to_string(rows.size()) +
+                                       " entries recovered into a fresh database, " +
                                        std::to_string(kRows - rows.size()) + " could not be read"))
         << lines.back();
 
@@ -472,11 +489,60 @@ TEST_F(HistoryStoreSetup, LockHeldAtLaunchIsRetriedAtTheNextUse) {
     EXPECT_EQ(store.fetch({}, 5, utc(2026, 3, 14, 11)).size(), 2u);
 }
 
+// What else may sit in the archive's own place. A folder, a FIFO, a device or a link is never
+// opened, re-permissioned or moved (a FIFO once hung the launch): the archive is unavailable and
+// says why.
+TEST_F(HistoryStoreSetup, FoldersFifosDevicesAndLinksInTheArchivePlaceAreLeftAlone) {
+    fs::create_directories(file.parent_path());
+    for (const auto& odd : oddPaths()) {
+        SCOPED_TRACE(odd.name);
+        fs::remove_all(file);
+        if (!odd.make(file)) continue;  // no device without root
+        const auto before = OddPath::state(file);
+        HistoryStore store(file);
+        EXPECT_FALSE(store.isAvailable());
+        EXPECT_TRUE(store.setupFailure().starts_with(std::string("it is ") + odd.name)) << store.setupFailure();
+        EXPECT_FALSE(store.insert(draft("lost", utc(2026, 3, 14))));
+        EXPECT_EQ(OddPath::state(file), before);
+        EXPECT_EQ(std::distance(fs::directory_iterator(file.parent_path()), fs::directory_iterator()), 1);
+    }
+}
+
+// Reading only: an archive in write-ahead mode is listed without a log or an index file left
+// beside it, and nothing can be saved; anything else at the path is refused, never kept aside.
+TEST_F(HistoryStoreSetup, AReadOnlyStoreChangesNothing) {
+    {
+        HistoryStore writer(file);
+        ASSERT_EQ(writer.insert(draft("kept", utc(2026, 3, 14))), 1);
+    }
+    const auto files = [&] {
+        std::set<std::string> names;
+        for (const auto& entry : fs::directory_iterator(file.parent_path()))
+            names.insert(entry.path().filename().string());
+        return names;
+    };
+    const auto before = files();
+    {
+        HistoryStore reader(file, HistoryFileRules{.readOnly = true});
+        EXPECT_EQ(reader.fetch({}, 5, utc(2026, 3, 14, 1)).size(), 1u);
+        EXPECT_FALSE(reader.insert(draft("new", utc(2026, 3, 14, 1))));
+    }
+    EXPECT_EQ(files(), before);
+
+    fs::remove(file);
+    std::ofstream(file) << "notes";
+    HistoryStore reader(file, HistoryFileRules{.readOnly = true});
+    EXPECT_FALSE(reader.isAvailable());
+    EXPECT_FALSE(reader.keptAsideFile());
+    EXPECT_EQ(files(), before);
+}
+
 TEST_F(HistoryStoreSetup, LinksInTheArchivePlaceAreRefused) {
     fs::create_directories(file.parent_path());
     const fs::path other = p.paths->root() / "other.txt";
     std::ofstream(other) << "not the archive";
-    fs::permissions(other, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
+    fs::permissions(other,
+                    fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
     const fs::path missing = p.paths->root() / "elsewhere" / "db.sqlite";
     for (const fs::path& target : {other, missing}) {
         SCOPED_TRACE(target);
@@ -485,13 +551,12 @@ TEST_F(HistoryStoreSetup, LinksInTheArchivePlaceAreRefused) {
         p.log->clear();
         HistoryStore store(file);
         EXPECT_FALSE(store.isAvailable());
-        EXPECT_THAT(loggedMessages(p), ElementsAre("[ERROR] Failed to initialize history database: history.sqlite is a "
+        EXPECT_THAT(loggedMessages(p), ElementsAre("[ERROR] Failed to initialize history database: it is a "
                                                    "symbolic link, which Vantrel does not follow"));
         EXPECT_TRUE(fs::is_symlink(file));
     }
     EXPECT_EQ(mode(other), 0644u) << "the linked file keeps its mode";
     EXPECT_FALSE(fs::exists(missing)) << "nothing is created where a dangling link points";
 }
-
 
 }  // namespace

@@ -38,6 +38,11 @@ TEST(EnsureTerminalPeriod, AddsAPeriodOnlyToPlainProse) {
     const std::pair<std::string, std::string> cases[] = {
         {"Hello", "Hello."},
         {"Hello!", "Hello!"},
+        {"We cut costs by 12%", "We cut costs by 12%."},  // signs of the word before close nothing
+        {"It fell by 3‰", "It fell by 3‰."},
+        {"I code in C#", "I code in C#."},
+        {"Wait -", "Wait -"},
+        {"Say (hello)", "Say (hello)"},
         {"Done]", "Done]"},
         {"a | b |", "a | b |"},
         {"", ""},
@@ -62,7 +67,8 @@ TEST(IsNegationRephrase, NothingBecomingNotAnything) {
 TEST(LikelyNames, CapitalisedWordsThatAreNotCommonOpeners) {
     EXPECT_EQ(likelyNames("Then Alice met Bob and Alice"), (std::vector<std::string>{"Alice", "Bob", "Alice"}));
     EXPECT_TRUE(likelyNames("On Monday Al said Hello to Thanks").empty());
-    EXPECT_EQ(likelyNames("McDonald and ACME and Zoë"), (std::vector<std::string>{}));  // not [A-Z][a-z]{2,} whole words
+    EXPECT_EQ(likelyNames("McDonald and ACME and Zoë"),
+              (std::vector<std::string>{}));  // not [A-Z][a-z]{2,} whole words
 }
 
 TEST(SplitSentences, PiecesDelimitersAndWhitespace) {

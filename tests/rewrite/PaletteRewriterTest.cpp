@@ -21,7 +21,9 @@ namespace {
 
 constexpr const char* kSelection = "we need to ship the new release on friday and tell the whole team about it";
 constexpr const char* kAnswer = "We must ship the new release on Friday and tell the whole team about it.";
-const RunningApplication kEditor{"org.example.Editor", "Editor", 42, false};
+const RunningApplication kEditorApp{"org.example.Editor", "Editor", 42, false};
+// The desktop named no window: the application is all there is to go by.
+const PaletteTarget kEditor{kEditorApp, std::nullopt};
 
 struct FakeClipboard final : RewriteClipboard {
     std::vector<std::string> calls;  // "replace:<text>", "paste:<text>", "copy:<text>"
@@ -29,12 +31,13 @@ struct FakeClipboard final : RewriteClipboard {
     PasteResult pasteResult = PasteResult::ok();
     PasteResult copyResult = PasteResult::ok();
     bool selectionInPlace = true;
-    void replaceSelection(const std::string& text, const std::string& selected, ReplaceCompletion done) override {
+    void replaceSelection(const std::string& text, const std::string& selected, Window,
+                          ReplaceCompletion done) override {
         calls.push_back("replace:" + text);
         replacedSelections.push_back(selected);
         Platform::mainQueue().async([done, r = pasteResult, in = selectionInPlace] { done(r, r.success && in); });
     }
-    void paste(const std::string& text, ClipboardHandling, Completion done) override {
+    void paste(const std::string& text, ClipboardHandling, Window, Completion done) override {
         calls.push_back("paste:" + text);
         Platform::mainQueue().async([done, r = pasteResult] { done(r); });
     }
@@ -95,11 +98,11 @@ protected:
         return result;
     }
     std::optional<PaletteResult> action(std::optional<std::string> selection,
-                                        std::optional<RunningApplication> target = kEditor) {
+                                        PaletteRewriter::Target target = kEditor) {
         return run([&](auto done) { palette->paletteRewrite(RewriteAction::fixWriting, selection, target, done); });
     }
     std::optional<PaletteResult> modeRun(std::optional<std::string> selection,
-                                         std::optional<RunningApplication> target = kEditor) {
+                                         PaletteRewriter::Target target = kEditor) {
         return run([&](auto done) { palette->paletteRewriteMode(mode, selection, target, done); });
     }
 };
@@ -307,35 +310,107 @@ TEST_F(PaletteRewriterTest, ActivationWaitsOnlyForATarget) {
     EXPECT_EQ(result, (PaletteResult{"Rewrote: Fix Writing", true}));
 }
 
+// The palette over the real clipboard service and the in-memory desktop, with a model that
+// answers kAnswer.
+struct RealClipboard {
+    memory::MemoryPlatform platform;
+    std::shared_ptr<memory::MemoryPasteboard> pasteboard = std::make_shared<memory::MemoryPasteboard>();
+    std::shared_ptr<memory::RecordingKeyEvents> keys = std::make_shared<memory::RecordingKeyEvents>();
+    std::shared_ptr<memory::SettableWorkspace> workspace = std::make_shared<memory::SettableWorkspace>(platform.loop);
+    std::shared_ptr<memory::SettableAccessibility> accessibility = std::make_shared<memory::SettableAccessibility>();
+    std::shared_ptr<PaletteRewriter> palette;
+
+    RealClipboard() {
+        Platform::update([&](Services& s) {
+            s.pasteboard = pasteboard;
+            s.keyEvents = keys;
+            s.workspace = workspace;
+            s.accessibility = accessibility;
+        });
+        pasteboard->putContentFromAnotherApp(memory::textContent("user's clipboard"));
+        auto local = std::make_shared<FakeLocalModel>();
+        local->available = true;
+        local->answer = kAnswer;
+        auto service = RewriteService::make({nullptr, local, nullptr, [] { return AppSettings{}; }, nullptr, nullptr});
+        palette = PaletteRewriter::make({service, makeRewriteClipboard(ClipboardService::make()), workspace, nullptr});
+    }
+    std::optional<PaletteResult> fixWriting(PaletteRewriter::Target target) {
+        std::optional<PaletteResult> result;
+        palette->paletteRewrite(RewriteAction::fixWriting, std::string(kSelection), std::move(target),
+                                [&](PaletteResult r) { result = r; });
+        platform.loop->advance(Duration{3});
+        return result;
+    }
+};
+
 // With the real clipboard service: a replacement refused for want of the accessibility
 // permission ends in a copy that its pending restore never overwrites.
 TEST(PaletteRewriterClipboard, FallbackCopyOutlivesTheRestore) {
-    memory::MemoryPlatform platform;
-    auto pasteboard = std::make_shared<memory::MemoryPasteboard>();
-    auto keys = std::make_shared<memory::RecordingKeyEvents>();
-    auto workspace = std::make_shared<memory::SettableWorkspace>(platform.loop);
-    auto accessibility = std::make_shared<memory::SettableAccessibility>();
-    Platform::update([&](Services& s) {
-        s.pasteboard = pasteboard;
-        s.keyEvents = keys;
-        s.workspace = workspace;
-        s.accessibility = accessibility;
-    });
-    accessibility->setTrusted(false);
-    pasteboard->putContentFromAnotherApp(memory::textContent("user's clipboard"));
-    auto local = std::make_shared<FakeLocalModel>();
-    local->available = true;
-    local->answer = kAnswer;
-    auto service = RewriteService::make({nullptr, local, nullptr, [] { return AppSettings{}; }, nullptr, nullptr});
-    auto palette = PaletteRewriter::make({service, makeRewriteClipboard(ClipboardService::make()), workspace, nullptr});
-    std::optional<PaletteResult> result;
-    palette->paletteRewrite(RewriteAction::fixWriting, std::string(kSelection), kEditor,
-                            [&](PaletteResult r) { result = r; });
-    platform.loop->advance(Duration{2});
-    EXPECT_EQ(result, (PaletteResult{"Rewrote text copied", true}));
-    EXPECT_EQ(pasteboard->string(), kAnswer);
-    EXPECT_TRUE(platform.log->contains(
+    RealClipboard desktop;
+    desktop.accessibility->setTrusted(false);
+    EXPECT_EQ(desktop.fixWriting(kEditor), (PaletteResult{"Rewrote text copied", true}));
+    EXPECT_EQ(desktop.pasteboard->string(), kAnswer);
+    EXPECT_TRUE(desktop.platform.log->contains(
         "[ERROR] Failed to replace selected text from palette: Accessibility permission required to paste"));
+}
+
+// Two windows of one program (two processes of it, or one with two windows): the result goes
+// into the window whose selection was read, or nowhere. It never goes to the other window, and no
+// key reaches that one, not even the delete key of a replacement; a result that could not go in is
+// copied and the message says so.
+TEST(PaletteRewriterClipboard, TheResultGoesIntoTheWindowWhoseSelectionWasReadOrNowhere) {
+    constexpr WindowId kFirst = 0x1600003, kSecond = 0x1800003;
+    enum class Meanwhile { nothing, refusesActivation, closed, userGoesBack };
+    struct Case {
+        const char* name;
+        Meanwhile meanwhile;
+        PaletteResult result;
+        std::vector<WindowId> keysInto;
+    };
+    const Case cases[] = {
+        {"the first window is in front: the second comes back and gets it",
+         Meanwhile::nothing,
+         {"Rewrote: Fix Writing", true},
+         {kSecond, kSecond}},
+        {"the window manager does not bring it back", Meanwhile::refusesActivation, {"Rewrote text copied", true}, {}},
+        {"the window was closed", Meanwhile::closed, {"Rewrote text copied", true}, {}},
+        {"the user goes back to the first window while the keys wait",
+         Meanwhile::userGoesBack,
+         {"Rewrote text copied", true},
+         {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RealClipboard desktop;
+        auto& workspace = desktop.workspace;
+        auto& keys = desktop.keys;
+        auto& pasteboard = desktop.pasteboard;
+        const RunningApplication tk{"Tk", "Tk", 0, false};  // Tk names no process
+        workspace->setFrontmost(tk);
+        workspace->addWindow(kFirst, {0, 0, 400, 100});
+        workspace->addWindow(kSecond, {0, 200, 400, 100});
+        workspace->setActiveWindow(kFirst);
+        pasteboard->setSelectedText(std::string(kSelection));  // held by the second window
+        std::vector<WindowId> keysInto;
+        keys->setOnPost([&](const memory::RecordingKeyEvents::Posted&) {
+            keysInto.push_back(workspace->activeWindow().value_or(0));
+            pasteboard->readByAnotherApp();
+        });
+        if (c.meanwhile == Meanwhile::refusesActivation)
+            workspace->setWindowActivation(memory::SettableWorkspace::WindowActivation::deferred);
+        if (c.meanwhile == Meanwhile::closed) workspace->removeWindow(kSecond);
+        if (c.meanwhile == Meanwhile::userGoesBack) {
+            keys->setHeldModifiers(ModifierFlag::option | ModifierFlag::shift);
+            desktop.platform.loop->asyncAfter(Duration{0.3}, [&] {
+                workspace->setActiveWindow(kFirst);
+                keys->setHeldModifiers(0);
+            });
+        }
+        EXPECT_EQ(desktop.fixWriting(PaletteTarget{tk, kSecond}), c.result);
+        EXPECT_EQ(keysInto, c.keysInto) << "the delete key and the paste, only into the second window";
+        EXPECT_EQ(pasteboard->string(), c.result.message == "Rewrote text copied" ? kAnswer : "user's clipboard");
+        EXPECT_TRUE(workspace->activations().empty()) << "never activated by program";
+    }
 }
 
 }  // namespace

@@ -145,7 +145,7 @@ TEST_F(AudioServiceTest, InvalidOrMissingInputThrowsInputNodeNotAvailable) {
             ADD_FAILURE() << "no error";
         } catch (const AudioError& e) {
             EXPECT_EQ(e.code(), AudioError::Code::inputNodeNotAvailable);
-            EXPECT_STREQ(e.what(), "Audio input node is not available");
+            EXPECT_EQ(std::string(e.what()).rfind("No sound server or microphone answers.", 0), 0u) << e.what();
         }
         if (c.log) {
             EXPECT_TRUE(p.log->contains(c.log));

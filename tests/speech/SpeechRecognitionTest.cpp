@@ -45,6 +45,7 @@ protected:
         platform::linux_audio::installLinuxAudioServices();
         RecognitionSources sources;
         sources.recentTerms = [this] { return recentTerms; };
+        sources.settings = [this] { return settings; };
         sources.frontmostAppName = [this] { return application; };
         service = std::make_shared<TranscriptionService>(sources);
         files = std::make_shared<FileTranscription>(service);
@@ -109,6 +110,7 @@ protected:
     std::shared_ptr<TranscriptionService> service;
     std::shared_ptr<FileTranscription> files;
     std::vector<std::string> recentTerms;
+    RecognitionSettings settings;
     std::optional<std::string> application;
     std::mutex mutex;
     std::vector<std::string> partials, finals;
@@ -169,6 +171,24 @@ TEST_F(SpeechRecognitionTest, AShortHintListWithTheApplicationsNameLeavesOrdinar
             for (const auto& word : comparableWords(heard))
                 EXPECT_FALSE(hintWords.contains(word)) << voice << ": " << heard;
             EXPECT_LE(wordErrorRate(said, heard), kOrdinaryWordsBound) << voice << ": " << heard;
+        }
+    }
+}
+
+// A replacement's spoken side is a hint of two words whose first is common. What follows that
+// word stays what was said ("my dress" is not heard as "my address"), and the phrase itself is
+// still heard.
+TEST_F(SpeechRecognitionTest, APhraseHintLeavesWhatFollowsItsCommonFirstWordAlone) {
+    settings.customReplacements = {{"my address", "12 Oak Street"}};
+    for (const char* voice : {"rms", "awb"}) {
+        for (const auto& [said, phrase] : {std::pair{"my dress was too long", "my dress"},
+                                           std::pair{"please send my address to the office", "my address"}}) {
+            {
+                std::lock_guard lock(mutex);
+                finals.clear();
+            }
+            const std::string heard = stream(buffersOf(speech(said, "phrase", voice)));
+            EXPECT_NE(heard.find(phrase), std::string::npos) << voice << ": " << heard;
         }
     }
 }

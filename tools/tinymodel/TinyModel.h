@@ -40,7 +40,8 @@ struct TinyModelInfo {
     std::uintmax_t fileSize = 0;
 };
 
-// Writes the model to `out` (replacing it); throws std::runtime_error with the reason on failure.
+// Writes the model to `out` (replacing a regular file there, refusing anything else); throws
+// std::runtime_error with the reason on failure, and leaves nothing of its own behind then.
 TinyModelInfo writeTinyModel(const std::filesystem::path& out, const TinyModelOptions& options);
 
 // The chat template stored in every model this maker writes.

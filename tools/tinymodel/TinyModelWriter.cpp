@@ -1,3 +1,4 @@
+#include "tinymodel/PartialFile.h"
 #include "tinymodel/TinyModel.h"
 #include "tinymodel/TinyVocabulary.h"
 
@@ -7,7 +8,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 #include <functional>
 #include <memory>
 #include <random>
@@ -69,7 +69,8 @@ public:
             throw std::runtime_error("the embedding length must be a multiple of the head count");
         const ggml_type type = ggmlType(options.weightType);
         if (embd_ % ggml_blck_size(type) != 0 || options.feedForwardLength % ggml_blck_size(type) != 0)
-            throw std::runtime_error("the embedding and feed-forward lengths must be multiples of the weight type's block");
+            throw std::runtime_error(
+                "the embedding and feed-forward lengths must be multiples of the weight type's block");
     }
 
     TinyModelInfo write(const std::filesystem::path& out) {
@@ -94,27 +95,20 @@ public:
             tensors.push_back(t);
         }
 
-        const std::filesystem::path partial = out.string() + ".partial";
-        {
-            std::ofstream file(partial, std::ios::binary | std::ios::trunc);
-            if (!file) throw std::runtime_error("cannot create " + partial.string());
-            std::vector<char> header(gguf_get_meta_size(gguf.get()));
-            gguf_get_meta_data(gguf.get(), header.data());
-            file.write(header.data(), static_cast<std::streamsize>(header.size()));
-            const std::size_t alignment = gguf_get_alignment(gguf.get());
-            for (std::size_t i = 0; i < plans_.size(); ++i) {
-                const std::size_t written = streamTensor(file, plans_[i], tensors[i]->type);
-                const std::size_t padded = (written + alignment - 1) / alignment * alignment;
-                if (padded > written) {
-                    const std::vector<char> zeros(padded - written, 0);
-                    file.write(zeros.data(), static_cast<std::streamsize>(zeros.size()));
-                }
+        PartialFile file(out);
+        std::vector<char> header(gguf_get_meta_size(gguf.get()));
+        gguf_get_meta_data(gguf.get(), header.data());
+        file.write(header.data(), header.size());
+        const std::size_t alignment = gguf_get_alignment(gguf.get());
+        for (std::size_t i = 0; i < plans_.size(); ++i) {
+            const std::size_t written = streamTensor(file, plans_[i], tensors[i]->type);
+            const std::size_t padded = (written + alignment - 1) / alignment * alignment;
+            if (padded > written) {
+                const std::vector<char> zeros(padded - written, 0);
+                file.write(zeros.data(), zeros.size());
             }
-            if (!file.flush()) throw std::runtime_error("cannot write " + partial.string());
         }
-        std::error_code ec;
-        std::filesystem::rename(partial, out, ec);
-        if (ec) throw std::runtime_error("cannot move the model to " + out.string() + ": " + ec.message());
+        file.commit();
 
         TinyModelInfo info;
         info.vocabularySize = static_cast<std::uint32_t>(vocab_.size());
@@ -175,17 +169,17 @@ private:
             };
         };
 
-        plans_.push_back({"token_embd.weight", n, vocab, true,
-                          [this, scripted](std::int64_t row, float* out, std::int64_t w) {
-                              std::fill(out, out + w, 0.0f);
-                              if (scripted) {
-                                  out[stateOf(static_cast<std::int32_t>(row))] = 1.0f;
-                                  return;
-                              }
-                              std::normal_distribution<float> dist(0.0f, 0.5f);
-                              for (std::int64_t i = 1; i < w; ++i) out[i] = dist(rng_);
-                              out[0] = 1.0f;
-                          }});
+        plans_.push_back(
+            {"token_embd.weight", n, vocab, true, [this, scripted](std::int64_t row, float* out, std::int64_t w) {
+                 std::fill(out, out + w, 0.0f);
+                 if (scripted) {
+                     out[stateOf(static_cast<std::int32_t>(row))] = 1.0f;
+                     return;
+                 }
+                 std::normal_distribution<float> dist(0.0f, 0.5f);
+                 for (std::int64_t i = 1; i < w; ++i) out[i] = dist(rng_);
+                 out[0] = 1.0f;
+             }});
         for (std::uint32_t l = 0; l < options_.layerCount; ++l) {
             const std::string p = "blk." + std::to_string(l) + ".";
             const double inScale = 1.0 / std::sqrt(static_cast<double>(n));
@@ -194,17 +188,19 @@ private:
             plans_.push_back({p + "attn_q.weight", n, n, true, scripted ? RowFiller(zeros) : random(inScale, false)});
             plans_.push_back({p + "attn_k.weight", n, n, true, scripted ? RowFiller(zeros) : random(inScale, false)});
             plans_.push_back({p + "attn_v.weight", n, n, true, scripted ? RowFiller(zeros) : random(inScale, false)});
-            plans_.push_back({p + "attn_output.weight", n, n, true, scripted ? RowFiller(zeros) : random(inScale, true)});
+            plans_.push_back(
+                {p + "attn_output.weight", n, n, true, scripted ? RowFiller(zeros) : random(inScale, true)});
             plans_.push_back({p + "ffn_norm.weight", n, 1, false, ones});
-            plans_.push_back({p + "ffn_gate.weight", n, ff, true, scripted ? RowFiller(zeros) : random(inScale, false)});
+            plans_.push_back(
+                {p + "ffn_gate.weight", n, ff, true, scripted ? RowFiller(zeros) : random(inScale, false)});
             plans_.push_back({p + "ffn_up.weight", n, ff, true, scripted ? RowFiller(zeros) : random(inScale, false)});
             plans_.push_back({p + "ffn_down.weight", ff, n, true, scripted ? RowFiller(zeros) : random(ffScale, true)});
         }
         plans_.push_back({"output_norm.weight", n, 1, false, ones});
-        plans_.push_back({"output.weight", n, vocab, true,
-                          [this, scripted, n](std::int64_t row, float* out, std::int64_t w) {
-                              outputRow(static_cast<std::int32_t>(row), out, w, scripted, n);
-                          }});
+        plans_.push_back(
+            {"output.weight", n, vocab, true, [this, scripted, n](std::int64_t row, float* out, std::int64_t w) {
+                 outputRow(static_cast<std::int32_t>(row), out, w, scripted, n);
+             }});
     }
 
     // Scripted: the state is the embedding dimension that is hot. Any token that is not a step of
@@ -238,7 +234,7 @@ private:
         for (std::int64_t i = 1; i < w; ++i) out[i] = dist(rng_);
     }
 
-    std::size_t streamTensor(std::ofstream& file, const TensorPlan& plan, ggml_type type) {
+    std::size_t streamTensor(PartialFile& file, const TensorPlan& plan, ggml_type type) {
         constexpr std::int64_t kRowsPerBlock = 256;
         std::vector<float> rows;
         std::vector<char> converted;
@@ -259,7 +255,7 @@ private:
                 bytes = converted.data();
                 size = converted.size();
             }
-            file.write(bytes, static_cast<std::streamsize>(size));
+            file.write(bytes, size);
             written += size;
         }
         return written;

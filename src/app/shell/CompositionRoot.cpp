@@ -93,7 +93,8 @@ void CompositionRoot::build() {
     StorageFailureNotice::installShared(std::make_shared<StorageFailureNotice>(
         [presenter = alerts](AlertDescriptor alert) { presenter->present(std::move(alert)); }));
     KeptAsideNotice::installShared(std::make_shared<KeptAsideNotice>(
-        [presenter = alerts](AlertDescriptor alert) { presenter->present(std::move(alert)); }));
+        [presenter = alerts](AlertDescriptor alert) { presenter->present(std::move(alert)); },
+        Platform::current().defaults));
     // A log that goes nowhere (a folder or a pipe where its file should be) would say so only to itself.
     if (const auto failure = Logger::fileFailure())
         StorageFailureNotice::shared().report(StorageFailureNotice::Store::log, *failure);
@@ -219,6 +220,15 @@ void CompositionRoot::buildDictation() {
     DictationService::setShared(dictation);
 }
 
+CompositionRoot::DeliveryTurn CompositionRoot::deliveryTurn() const {
+    return [session = std::weak_ptr<DictationService>(dictation)](std::function<void(std::function<void()>)> use) {
+        if (auto d = session.lock())
+            d->whenDeliveriesDone(std::move(use));
+        else
+            use([] {});
+    };
+}
+
 VantrelAppDelegate::Dependencies CompositionRoot::delegateDependencies() {
     VantrelAppDelegate::Dependencies deps;
     deps.windows = features_.windows;
@@ -237,6 +247,9 @@ VantrelAppDelegate::Dependencies CompositionRoot::delegateDependencies() {
     };
     s.cancelDictation = [session] {
         if (auto d = session.lock()) d->cancelDictation();
+    };
+    s.otherShortcutHeld = [session](bool down) {
+        if (auto d = session.lock()) d->setOtherShortcutHeld(down);
     };
     s.isDictating = [session] {
         auto d = session.lock();
@@ -297,20 +310,21 @@ VantrelAppDelegate::Dependencies CompositionRoot::delegateDependencies() {
     // clipboard and keys, and a selection read in the middle of one would lose its text. While a
     // dictation records its shortcut is held: a copy chord sent then reaches the application with
     // the shortcut's modifiers, or a terminal's program as an interrupt.
-    s.readSelectedText = [clip = clipboard, session](std::function<void(SelectedText)> done) {
+    s.readSelectedText = [clip = clipboard, session, inTurn = deliveryTurn()](std::function<void(SelectedText)> done) {
         auto read = [clip, session, done](std::function<void()> finished) {
             const auto dictation = session.lock();
+            const auto workspace = Platform::current().workspace;
+            // The window the selection is read from now, in its turn: a rewrite goes back there.
+            const auto window = workspace ? workspace->activeWindow() : std::nullopt;
             clip->readSelectedText(
-                [done, finished](SelectedText selection) {
+                [done, finished, window](SelectedText selection) {
                     finished();
+                    selection.window = window;
                     done(std::move(selection));
                 },
                 !(dictation && dictation->isDictating()));
         };
-        if (auto d = session.lock())
-            d->whenDeliveriesDone(std::move(read));
-        else
-            read([] {});
+        inTurn(std::move(read));
     };
     std::weak_ptr<session::RewriteMemory> memory = rewriteMemory;
     s.lastPolishedText = [memory] {

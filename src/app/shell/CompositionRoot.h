@@ -71,6 +71,11 @@ public:
     // and search index), queued on the history queue so the launch never waits for it.
     void afterFirstWindow();
 
+    // Runs `use` in its turn among the dictations' deliveries (at once when there is no session):
+    // for everything else that uses the clipboard and the keys for the user.
+    using DeliveryTurn = std::function<void(std::function<void(std::function<void()> done)> use)>;
+    DeliveryTurn deliveryTurn() const;
+
     // The services, in the order they are built; all set once build() returned.
     std::shared_ptr<AlertPresenter> alerts;
     std::shared_ptr<CorrectionMemoryService> correctionMemory;

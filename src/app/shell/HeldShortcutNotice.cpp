@@ -26,6 +26,8 @@ std::optional<AlertDescriptor> HeldShortcutNotice::forLaunch(const ShortcutServi
     alert.primaryButton = "Open Shortcuts";
     alert.primaryAction = AlertAction::custom(std::move(openShortcuts));
     alert.secondaryButton = "OK";
+    // The onboarding shows a held dictation shortcut itself, with a recorder for another one.
+    alert.saidByOnboarding = what == "dictation";
     return alert;
 }
 

@@ -7,7 +7,7 @@ namespace vantrel {
 std::optional<RewritePaletteRequest> RewritePaletteRequest::decide(
     const std::optional<platform::RunningApplication>& front, const std::optional<std::string>& selection,
     const std::string& lastPolishedText, const AppSettings& settings, std::string_view ownApplicationId,
-    bool selectionUnreadable) {
+    bool selectionUnreadable, bool selectionNotCopied, std::optional<platform::WindowId> window) {
     std::optional<std::string> selected;
     if (selection) {
         auto text = text::trimmed(*selection);
@@ -15,8 +15,9 @@ std::optional<RewritePaletteRequest> RewritePaletteRequest::decide(
     }
     RewritePaletteRequest request;
     request.selectionUnreadable = selectionUnreadable;
+    request.selectionNotCopied = selectionNotCopied;
     if (!selected && lastPolishedText.empty()) {
-        if (!selectionUnreadable) return std::nullopt;
+        if (!selectionUnreadable && !selectionNotCopied) return std::nullopt;
         return request;
     }
 
@@ -27,7 +28,10 @@ std::optional<RewritePaletteRequest> RewritePaletteRequest::decide(
     request.hiddenActions = settings.paletteHiddenRewriteActions;
     // A missing front application counts as this one: there is nothing to rewrite in.
     const auto frontId = front ? front->bundleIdentifier : std::nullopt;
-    if (front && frontId != std::optional<std::string>(std::string(ownApplicationId))) request.target = front;
+    if (front && frontId != std::optional<std::string>(std::string(ownApplicationId))) {
+        request.target = front;
+        request.targetWindow = window;
+    }
     return request;
 }
 

@@ -43,6 +43,8 @@ public:
         std::function<void()> stopDictation;
         std::function<void()> cancelDictation;
         std::function<bool()> isDictating;
+        // The rewrite or cancel shortcut's key is down (or up again): nothing is pasted meanwhile.
+        std::function<void(bool down)> otherShortcutHeld;
         // At quit, first: ends the dictation under way and closes its panels while the toolkit runs.
         std::function<void()> endDictation;
 

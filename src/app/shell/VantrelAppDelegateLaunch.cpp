@@ -163,7 +163,14 @@ void VantrelAppDelegate::checkAccessibilityOnLaunch() {
 // switch, and some applications can never be: the log says which, once per launch.
 void VantrelAppDelegate::logPasswordFieldRecognition() {
     const auto accessibility = Platform::current().accessibility;
-    const auto on = accessibility ? accessibility->assistiveTechnologiesEnabled() : std::nullopt;
+    if (!accessibility || !accessibility->hasAccessibilityService()) {
+        Logger::warning(
+            "This desktop has no accessibility service (no accessibility bus on the session bus): no "
+            "application shows its password fields, so text dictated into one is handled as ordinary "
+            "text; installing at-spi2-core provides the service");
+        return;
+    }
+    const auto on = accessibility->assistiveTechnologiesEnabled();
     if (on == false)
         Logger::warning(
             "Desktop accessibility is off: password fields are recognised only in applications started with "
@@ -184,6 +191,7 @@ void VantrelAppDelegate::wireShortcutCallbacks() {
     shortcuts->onStartRecording = services_.startDictation;
     shortcuts->onStopAndTranscribe = services_.stopDictation;
     shortcuts->onCancel = services_.cancelDictation;
+    shortcuts->onOtherShortcutDown = services_.otherShortcutHeld;
     shortcuts->onRewrite = [this, alive = std::weak_ptr<int>(lifetime_)] {
         if (alive.lock()) showRewritePalette();
     };
@@ -302,10 +310,12 @@ void VantrelAppDelegate::showRewritePalette() {
         if (!alive.lock()) return;
         const std::string last = services_.lastPolishedText ? services_.lastPolishedText() : std::string();
         const auto settings = services_.appState ? services_.appState->settings() : AppSettings{};
-        const auto request = RewritePaletteRequest::decide(front, selection.text, last, settings,
-                                                           deps_.ownApplicationId, selection.unreadable);
+        const auto request =
+            RewritePaletteRequest::decide(front, selection.text, last, settings, deps_.ownApplicationId,
+                                          selection.unreadable, selection.notCopied, selection.window);
         // A selection that could not be read still reaches the palette, which says so.
-        if (selection.unreadable) Logger::warning("Rewrite palette: the selection could not be read");
+        if (selection.unreadable || selection.notCopied)
+            Logger::warning("Rewrite palette: the selection could not be read");
         if (!request) {
             Logger::info("Rewrite palette: no text available");
             return;

@@ -29,6 +29,11 @@ void DeliveryQueue::setShortcutHeld(bool held) {
     if (!held) pump();
 }
 
+void DeliveryQueue::setOtherShortcutHeld(bool held) {
+    otherShortcutHeld_ = held;
+    if (!held) pump();
+}
+
 bool DeliveryQueue::contains(Turn turn) const {
     return std::any_of(line_.begin(), line_.end(), [turn](const Entry& e) { return e.turn == turn; });
 }
@@ -43,7 +48,7 @@ void DeliveryQueue::pump() {
     pumping_ = true;
     do {
         pumpAgain_ = false;
-        if (line_.empty() || shortcutHeld_ || !line_.front().go) break;
+        if (line_.empty() || shortcutHeld() || !line_.front().go) break;
         auto go = std::exchange(line_.front().go, nullptr);
         go();
     } while (pumpAgain_);

@@ -8,11 +8,12 @@
 namespace vantrel {
 
 // Dictations in flight share one clipboard, one keyboard and one focus. Each takes a turn when its
-// shortcut is pressed; its text goes out only once every earlier turn is over and no dictation
-// shortcut is held (the shortcut's grab would take the paste keys). Texts therefore land one at a
-// time and in the order they were spoken, whatever each one's finishing takes. Anything else that
-// uses the clipboard and the keys for the user (the rewrite palette reading the selection) takes a
-// turn the same way, so it never meets a paste half done.
+// shortcut is pressed; its text goes out only once every earlier turn is over and none of
+// Vantrel's shortcuts is held (a shortcut's grab would take the paste keys). Texts therefore land
+// one at a time and in the order they were spoken, whatever each one's finishing takes. Anything
+// else that uses the clipboard and the keys for the user (the rewrite palette reading the
+// selection, and putting its result back) takes a turn the same way, so it never meets a paste
+// half done.
 //
 // Pure logic on the main loop: no clock, no timer. Every wait ends on an event (a turn finished, a
 // shortcut released), so nothing is given up on after a while, and nothing jumps the line.
@@ -32,7 +33,10 @@ public:
     void finish(Turn turn);
     // Between a dictation shortcut's press and its release.
     void setShortcutHeld(bool held);
-    bool shortcutHeld() const { return shortcutHeld_; }
+    // Between a press and the release of another of Vantrel's shortcuts (rewrite, cancel): the
+    // desktop hands every key to its grab just the same.
+    void setOtherShortcutHeld(bool held);
+    bool shortcutHeld() const { return shortcutHeld_ || otherShortcutHeld_; }
     // Still in line (waiting, or under way).
     bool contains(Turn turn) const;
     std::size_t size() const { return line_.size(); }
@@ -47,6 +51,7 @@ private:
     std::deque<Entry> line_;
     Turn last_ = 0;
     bool shortcutHeld_ = false;
+    bool otherShortcutHeld_ = false;
     bool pumping_ = false;
     bool pumpAgain_ = false;
 };

@@ -17,6 +17,7 @@
 #include "dictation/session/SafetyNet.h"
 #include "dictation/session/SessionLog.h"
 #include "dictation/session/StandardSessionServices.h"
+#include "dictation/session/TextRoad.h"
 #include "history/HistoryService.h"
 #include "platform/Permissions.h"
 #include "platform/Platform.h"
@@ -254,6 +255,8 @@ void DictationService::startDictation() {
         // down all the same, and its grab takes every key until it is up.
         deliveries_.setShortcutHeld(true);
         info("Preview popup is waiting for a Paste/Edit/Discard choice; ignoring new dictation start");
+        // Nothing records until the preview is answered: the popup says what it waits for.
+        deps_.surface->remindPreviewWaits();
         return;
     }
     // Until this key is up its grab takes every key: no earlier text may go out meanwhile.
@@ -739,6 +742,7 @@ void DictationService::transcriptChosen(const SessionRef& s, SelectedTranscript 
              ") — forcing preview before paste");
 
     if (ownsStatus(s)) appState().updateStatus("processing");
+    // The first step of the text road; the rest runs on the polish worker (see polish).
     auto commands = VoiceCommand::applyCommands(s->transcript);
     s->edited = commands.text;
     if (!commands.commands.empty()) {
@@ -766,14 +770,18 @@ void DictationService::polish(const SessionRef& s) {
     // the new one.
     request.isStale = [stale = s->stale, superseded = s->superseded] { return stale->load() || superseded->load(); };
 
+    // The polish and then the safety net, off the main loop: the net may run the rule-based
+    // polisher twice.
+    const TextRoad::Checking checking{s->settings.autoCorrectHesitations, cleanupContext(*s)};
     // A queue per polish: a slow model still running for an abandoned dictation never holds up the
     // next one.
     auto queue = Platform::makeSerialQueue("com.vantrel.dictation.polish");
     std::weak_ptr<DictationService> weak = weak_from_this();
     auto router = router_;
     if (isProtected(s->fieldKind) || PolishBudget::shouldPolishWithoutTimeout(s->settings, s->veryLow, s->provider)) {
-        queue->async([queue, router, request, weak, s] {
-            auto outcome = router->polish(request);
+        queue->async([queue, router, request, checking, weak, s] {
+            auto outcome = TextRoad::polishAndCheck(request.text, request.fieldKind, checking,
+                                                    [&] { return router->polish(request); });
             Platform::mainQueue().async([weak, s, outcome = std::move(outcome)]() mutable {
                 if (auto self = weak.lock()) self->polished(s, std::move(outcome), false);
             });
@@ -781,22 +789,22 @@ void DictationService::polish(const SessionRef& s) {
         return;
     }
     const auto budget = PolishBudget::polishTimeout(s->edited, s->provider);
-    auto fallback = [weak, s, text = s->edited]() -> PolishOutcome {
-        auto self = weak.lock();
-        if (self && self->deps_.systemModel) {
+    auto fallback = [weak, text = s->edited, fieldKind = request.fieldKind, checking]() -> PolishOutcome {
+        if (auto self = weak.lock(); self && self->deps_.systemModel) {
             self->deps_.systemModel->forgetCachedAvailability();
             Logger::log("[INFO] Apple Intelligence availability cache invalidated", Category::llm, Type::Info);
         }
-        const auto context = self ? self->cleanupContext(*s) : IntelligenceContext{};
-        return {PolishRouter::finalCleanup(RuleBasedPolisher::shared().polish(text, context, true).text), kRuleBasedProviderId,
-                std::nullopt, std::nullopt};
+        return TextRoad::polishAndCheck(text, fieldKind, checking, [&]() -> PolishOutcome {
+            const auto rules = RuleBasedPolisher::shared().polish(text, checking.cleanupContext, true);
+            return {PolishRouter::finalCleanup(rules.text), kRuleBasedProviderId, std::nullopt, std::nullopt};
+        });
     };
     s->race = PolishRace::start(
         queue, budget,
-        [router, request](const std::function<bool()>& cancelled) {
+        [router, request, checking](const std::function<bool()>& cancelled) {
             auto r = request;
             r.isStale = [prev = request.isStale, cancelled] { return prev() || cancelled(); };
-            return router->polish(r);
+            return TextRoad::polishAndCheck(r.text, r.fieldKind, checking, [&] { return router->polish(r); });
         },
         std::move(fallback),
         [weak, s](PolishRaceResult result) {
@@ -809,21 +817,7 @@ void DictationService::polished(const SessionRef& s, PolishOutcome outcome, bool
     if (!isLive(s)) return;  // cancelled: nothing is delivered
     s->polishTimedOut = timedOut;
     mark(s, Mark::polishCompleted);
-    std::weak_ptr<DictationService> weak = weak_from_this();
-    if (s->isProtectedField()) {
-        safetyChecked(s, {std::move(outcome.text), std::move(outcome.providerId), std::nullopt});
-        return;
-    }
-    // The net may run the rule-based polisher twice: off the main loop, like the polish itself.
-    SafetyNet::Input in{outcome.text, outcome.providerId, outcome.forcePreviewReason, s->edited,
-                        s->settings.autoCorrectHesitations, cleanupContext(*s)};
-    auto queue = Platform::makeSerialQueue("com.vantrel.dictation.safety-net");
-    queue->async([queue, weak, s, in = std::move(in)] {
-        auto out = SafetyNet::apply(in, SafetyNet::standardChecks());
-        continueIfCurrent(weak, s, [s, out = std::move(out)](DictationService& self) mutable {
-            self.safetyChecked(s, std::move(out));
-        });
-    });
+    safetyChecked(s, {std::move(outcome.text), std::move(outcome.providerId), std::move(outcome.forcePreviewReason)});
 }
 
 void DictationService::safetyChecked(const SessionRef& s, SafetyNet::Output out) {
@@ -862,8 +856,9 @@ void DictationService::pasteText(const SessionRef& s, const std::string& text, s
     s->heldBack = false;
     std::weak_ptr<DictationService> weak = weak_from_this();
     // The last moment a cancel can take effect: the keys go out once this answers yes. A press
-    // that came after this paste began holds its shortcut, whose grab would take the keys: they
-    // are withdrawn and sent again once that key is up, before anything after them.
+    // that came after this paste began (a dictation, the rewrite or cancel shortcut) holds its
+    // shortcut, whose grab would take the keys: they are withdrawn and sent again once that key
+    // is up, before anything after them.
     auto proceed = [weak, s] {
         auto self = weak.lock();
         s->pasteKeysPending = false;
@@ -877,7 +872,7 @@ void DictationService::pasteText(const SessionRef& s, const std::string& text, s
         if (!self) return;
         s->pasteKeysPending = false;
         if (std::exchange(s->heldBack, false) && !s->cancelledFlag()) {
-            info("A newer press holds its shortcut; the paste goes once its key is up");
+            info("A shortcut of Vantrel's is held; the paste goes once its key is up");
             s->settled = false;
             s->pasteKeysPending = true;  // a cancel still counts until the keys go out
             self->deliveries_.whenDue(s->turn, [weak, s, text, done, intoTarget] {

@@ -38,7 +38,7 @@ class PolishRace;
 // but leaves the status and the live text to the new one.
 //
 // Deliveries take turns (DeliveryQueue): in the order of the presses, one at a time, never while a
-// dictation shortcut is held, and only into the window each was spoken for. A text whose window is
+// shortcut of Vantrel's is held, and only into the window each was spoken for. A text whose window is
 // gone or no longer in front is left on the clipboard (a protected one is not), kept in history and
 // told; a paste whose keys were still to go when a newer press came waits for that press's release.
 class DictationService : public std::enable_shared_from_this<DictationService> {
@@ -106,6 +106,9 @@ public:
     // clipboard and the keys until it calls the `done` it is given. For anything else that reads
     // or writes the clipboard for the user, such as the rewrite palette's selection read.
     void whenDeliveriesDone(std::function<void(std::function<void()> done)> use);
+    // The key of another of Vantrel's shortcuts (rewrite, cancel) is down: its grab would take the
+    // paste keys, so no delivery goes out until it is up.
+    void setOtherShortcutHeld(bool held) { deliveries_.setOtherShortcutHeld(held); }
 
     bool isDictating() const { return isDictating_; }
     DictationLatencyTrace currentLatencyTrace() const;

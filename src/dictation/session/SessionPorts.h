@@ -68,6 +68,9 @@ public:
     virtual bool showPreview(const std::string& /*text*/, PreviewActions /*actions*/) { return false; }
     // Resolves an open popup through its discard action; nothing when none is open.
     virtual void dismissPreview() {}
+    // A press of the dictation shortcut came while the popup waits, and records nothing: the
+    // popup says it waits for its own keys, and takes the keyboard back for them.
+    virtual void remindPreviewWaits() {}
     // A short message the user sees wherever they are working (a paste that did not arrive);
     // it goes away by itself.
     virtual void showNotice(const std::string& /*title*/, const std::string& /*message*/) {}

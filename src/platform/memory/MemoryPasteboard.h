@@ -56,6 +56,14 @@ public:
         if (selectionSilent_ && !selectionOurs_) return {std::nullopt, false};
         return {selected_};
     }
+    // Each window here is a client of its own: the selection counts only in the window that made it.
+    TextRead readSelectionMadeIn(std::uint64_t window) override {
+        {
+            std::lock_guard lock(mutex_);
+            if (selectionOurs_ || selectionOwner_ != window) return {};
+        }
+        return readSelection();
+    }
     bool takeSelection(const std::string& text) override {
         std::lock_guard lock(mutex_);
         selected_ = text;
@@ -84,16 +92,18 @@ public:
         if (selectionOurs_) ++readCount_;
         return selected_;
     }
-    // Text selected in another application (nothing: no selection anywhere).
-    void setSelectedText(std::optional<std::string> text) {
+    // Text selected in another application (nothing: no selection anywhere), in its window
+    // `owner` (none: a window of no application a test names, such as xclip's).
+    void setSelectedText(std::optional<std::string> text, std::optional<std::uint64_t> owner = std::nullopt) {
         std::lock_guard lock(mutex_);
         selected_ = std::move(text);
+        selectionOwner_ = owner;
         selectionOurs_ = false;
         selectionSilent_ = false;
     }
     // Text selected in an application that then stopped answering: reads of it give up.
-    void setSelectedTextFromSilentApp(std::string text) {
-        setSelectedText(std::move(text));
+    void setSelectedTextFromSilentApp(std::string text, std::optional<std::uint64_t> owner = std::nullopt) {
+        setSelectedText(std::move(text), owner);
         std::lock_guard lock(mutex_);
         selectionSilent_ = true;
     }
@@ -146,6 +156,7 @@ private:
     bool ownedByUs_ = false;
     bool failWrites_ = false;
     std::optional<std::string> selected_;
+    std::optional<std::uint64_t> selectionOwner_;
     bool selectionOurs_ = false;
     bool selectionSilent_ = false;
     int selectionReads_ = 0;

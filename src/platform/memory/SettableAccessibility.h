@@ -25,6 +25,10 @@ public:
         return true;
     }
 
+    bool hasAccessibilityService() override {
+        std::lock_guard lock(mutex_);
+        return service_;
+    }
     std::optional<bool> assistiveTechnologiesEnabled() override {
         std::lock_guard lock(mutex_);
         return switchOn_;
@@ -39,6 +43,12 @@ public:
     void setAssistiveTechnologies(std::optional<bool> on) {
         std::lock_guard lock(mutex_);
         switchOn_ = on;
+    }
+
+    // Whether the desktop has an accessibility service at all.
+    void setAccessibilityService(bool present) {
+        std::lock_guard lock(mutex_);
+        service_ = present;
     }
 
     void setTrusted(bool trusted) {
@@ -71,6 +81,7 @@ private:
     FocusQuery::Status status_ = FocusQuery::Status::answered;
     int askedProcess_ = -1;
     std::optional<bool> switchOn_ = true;
+    bool service_ = true;
 };
 
 }  // namespace vantrel::platform::memory

@@ -8,6 +8,7 @@
 #include "platform/Accessibility.h"
 #include "platform/Permissions.h"
 #include "platform/Platform.h"
+#include "ui/design/FocusMemory.h"
 #include "ui/design/SymbolIcons.h"
 #include "ui/design/ToggleSwitch.h"
 #include "ui/main/AnimatedWaveform.h"
@@ -74,10 +75,19 @@ QPushButton* pillButton(const QString& text, Theme::ThemeColor textColor, Theme:
 
 std::string toneName(RefinementTone tone) { return std::string(rawValue(tone)); }
 
+// What the desktop grants now; the read may wait on the sound server and the session bus.
+DesktopPermissions readDesktopPermissions() {
+    const auto services = platform::Platform::current();
+    return DesktopPermissions::read(*services.permissions, services.accessibility.get());
+}
+
 }  // namespace
 
 DictateContentView::DictateContentView(AppState& state, DictateSources sources, QWidget* parent)
-    : QWidget(parent), state_(state), sources_(std::move(sources)) {
+    : QWidget(parent),
+      state_(state),
+      sources_(std::move(sources)),
+      permissionsWatch_(readDesktopPermissions, [this](const DesktopPermissions& now) { permissionsChanged(now); }) {
     setObjectName(QStringLiteral("DictateContentView"));
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -179,6 +189,8 @@ DictateContentView::~DictateContentView() {
 }
 
 void DictateContentView::showEvent(QShowEvent*) {
+    // Shown again (the window restored): what changed meanwhile comes with the next read.
+    permissionsWatch_.start(permissions_);
     if (permissionsRead_) return;
     permissionsRead_ = true;
     refreshPermissions();
@@ -206,9 +218,19 @@ void DictateContentView::showEvent(QShowEvent*) {
     refresh();
 }
 
+void DictateContentView::hideEvent(QHideEvent*) { permissionsWatch_.stop(); }
+
 void DictateContentView::refreshPermissions() {
-    permissions_ =
-        DesktopPermissions::read(platform::Platform::permissions(), platform::Platform::current().accessibility.get());
+    permissions_ = readDesktopPermissions();
+    if (permissionsWatch_.running()) permissionsWatch_.start(permissions_);
+}
+
+// A sound server stopped, a microphone unplugged or the accessibility switch turned off elsewhere:
+// the rows, the summary and the footer say so while the page is open.
+void DictateContentView::permissionsChanged(const DesktopPermissions& now) {
+    if (now == permissions_) return;
+    permissions_ = now;
+    refresh();
 }
 
 DictateFacts DictateContentView::gatherFacts() const {
@@ -303,6 +325,11 @@ void DictateContentView::startVantrelAISetup() {
 void DictateContentView::buildStatusRows() {
     statusCard_->subtitleLabel()->setText(QString::fromStdString(DictateReadiness::readinessSummary(facts_)));
     QVBoxLayout* rows = statusCard_->content();
+    // The rows are made anew: a focused button that went would hand the focus to the next control
+    // down the page, and the page would scroll away to it. The card holds it meanwhile, and the
+    // row's new button takes it back where there is one.
+    const auto focused = focusMarkIn(statusCard_);
+    if (focused) statusCard_->setFocus();
     clearLayout(rows);
     bool first = true;
     for (const auto& row : DictateReadiness::statusRows(facts_)) {
@@ -315,6 +342,7 @@ void DictateContentView::buildStatusRows() {
                                             themeColor(row.state.color), title,
                                             [this, action] { runRowAction(action); }));
     }
+    if (focused) restoreFocus(statusCard_, *focused);
 }
 
 QWidget* DictateContentView::bannerWidget(const BannerState& banner) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/DesktopPermissionsWatch.h"
 #include "app/SettingsEnumerations.h"
 #include "platform/NotificationCenter.h"
 #include "ui/main/model/DictateReadiness.h"
@@ -57,11 +58,13 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     DictateFacts gatherFacts() const;
     void refresh();
     void refreshPermissions();
+    void permissionsChanged(const DesktopPermissions& now);
     void runRowAction(RowAction action);
     void startVantrelAISetup();
     void buildStatusRows();
@@ -75,6 +78,8 @@ private:
     DictateFacts facts_;
     bool permissionsRead_ = false;
     DesktopPermissions permissions_;
+    // What the desktop grants, read again while the page is on screen.
+    DesktopPermissionsWatch permissionsWatch_;
     bool systemModelAvailable_ = false;
 
     QLabel* hero_ = nullptr;

@@ -23,9 +23,14 @@ platform::WindowRef ShellWindows::makeMainWindow(const platform::WindowDescripto
     return windowSystem_->adopt(window);
 }
 
-std::optional<QWidget*> ShellWindows::alertHost() const {
+bool ShellWindows::onboardingShown() const { return onboardingWindow_ && onboardingWindow_->isVisible(); }
+
+std::optional<QWidget*> ShellWindows::alertHost(const AlertDescriptor& alert) const {
     if (mainWindow_ && mainWindow_->isVisible()) return mainWindow_.data();
-    if (onboardingWindow_ && onboardingWindow_->isVisible()) return std::nullopt;
+    if (onboardingShown()) {
+        if (alert.saidByOnboarding) return std::nullopt;
+        return onboardingWindow_.data();
+    }
     // At launch the first window is still to come: a dialog of its own now would open behind it.
     if (!windowMade_) return std::nullopt;
     return nullptr;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/AlertDescriptor.h"
 #include "app/shell/ShellWindowFactory.h"
 #include "ui/main/MainContentView.h"
 
@@ -23,10 +24,13 @@ public:
     platform::WindowRef makeMainWindow(const platform::WindowDescriptor& descriptor) override;
     platform::WindowRef makeOnboardingWindow(const platform::WindowDescriptor& descriptor) override;
 
-    // Where an alert goes now: the main window when it is on screen; not yet while only the
-    // onboarding is (it says what needs saying in its own steps) or while the launch has not made
-    // its first window; otherwise a dialog of its own.
-    std::optional<QWidget*> alertHost() const;
+    // Where an alert goes now: the main window when it is on screen; while only the onboarding is,
+    // over the onboarding (a press that failed, a file kept aside: the user is there), except what
+    // the onboarding says in its own steps, which waits; not yet while the launch has not made its
+    // first window; otherwise a dialog of its own.
+    std::optional<QWidget*> alertHost(const AlertDescriptor& alert) const;
+    // The onboarding window is on screen.
+    bool onboardingShown() const;
 
 private:
     std::shared_ptr<platform::QtWindowSystem> windowSystem_;

@@ -15,7 +15,7 @@ struct ProviderNames {
 constexpr std::array<ProviderNames, 4> kProviderNames{{
     {kSystemModelProviderId, kSystemModelDisplayName, "the system language model"},
     {kLocalModelProviderId, "Vantrel AI", "Vantrel AI"},
-    {kRuleBasedProviderId, "Built-in polishing", "built-in polishing"},
+    {kRuleBasedProviderId, kRuleBasedDisplayName, "built-in polishing"},
     {"", "No polishing", "no polishing"},
 }};
 

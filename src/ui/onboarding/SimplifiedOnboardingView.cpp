@@ -196,10 +196,15 @@ QWidget* SimplifiedOnboardingView::buildContentPanel() {
 
     const StepText& text = stepText(flow_->step());
     auto* header = column(8);
-    // The try-it step is not "ready" while the shortcut it asks for does nothing.
-    const bool blocked = flow_->step() == OnboardingStep::tryIt && heldShortcut();
-    auto* eyebrow = makeLabel(qs(blocked ? kTryItBlockedEyebrow : text.eyebrow), 11, QFont::DemiBold,
-                              blocked ? Theme::error : Theme::accent, scale_);
+    // The try-it step is not "ready" while a press of the shortcut would not dictate.
+    std::string_view eyebrowText = text.eyebrow;
+    bool blocked = false;
+    if (flow_->step() == OnboardingStep::tryIt) {
+        const TryItContent tryIt = flow_->tryIt(heldShortcut().has_value());
+        eyebrowText = tryIt.eyebrow;
+        blocked = tryIt.blocked;
+    }
+    auto* eyebrow = makeLabel(qs(eyebrowText), 11, QFont::DemiBold, blocked ? Theme::error : Theme::accent, scale_);
     eyebrow->setFont(Theme::tracked(eyebrow->font(), 0.08));
     header->layout()->addWidget(eyebrow);
     header->layout()->addWidget(makeLabel(qs(text.headline), 24, QFont::DemiBold, Theme::textPrimary, scale_, true));
@@ -260,8 +265,17 @@ QWidget* SimplifiedOnboardingView::buildStepContent() {
             cl->setSpacing(16);
             const std::string& stored = shownShortcut_;
             cl->addWidget(new AnimatedShortcutView(shortcutKeyCaps(stored)), 0, Qt::AlignHCenter);
-            if (const auto held = heldShortcut()) {
+            const auto held = heldShortcut();
+            const TryItContent tryIt = flow_->tryIt(held.has_value());
+            if (held) {
                 addHeldShortcut(cl, *held);
+            } else if (tryIt.problem) {
+                // What keeps the shortcut from dictating now, and what to do: a press here would
+                // only fail.
+                auto* problem = makeLabel(qs(*tryIt.problem), 13, QFont::Medium, Theme::error, scale_, true);
+                problem->setObjectName(QStringLiteral("tryItProblem"));
+                problem->setAlignment(Qt::AlignHCenter);
+                cl->addWidget(problem);
             } else {
                 auto* line = makeLabel(qs("Hold " + shortcutDisplayText(stored) +
                                          " in any text field, speak naturally, then release."),

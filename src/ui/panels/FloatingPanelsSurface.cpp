@@ -77,6 +77,10 @@ void FloatingPanelsSurface::dismissPreview() {
     if (preview_) preview_->dismiss();
 }
 
+void FloatingPanelsSurface::remindPreviewWaits() {
+    if (preview_) preview_->remindChoice();
+}
+
 void FloatingPanelsSurface::showNotice(const std::string& title, const std::string& message) {
     if (!notice_) notice_ = std::make_unique<NoticePanel>(deps_.workspace);
     notice_->showNotice(title, message);

@@ -40,6 +40,7 @@ public:
     void protectRecordingOverlay() override;
     bool showPreview(const std::string& text, PreviewActions actions) override;
     void dismissPreview() override;
+    void remindPreviewWaits() override;
     void showNotice(const std::string& title, const std::string& message) override;
     void close() override;
 

@@ -18,6 +18,12 @@ std::vector<PreviewKeyHint> PreviewContentModel::keyHints() const {
     return {{"\u23CE", "Paste"}, {"E", "Edit"}, {"\u238B", "Discard"}};
 }
 
+void PreviewContentModel::remindChoice() {
+    reminder_ = editing_ ? "Not recording: paste with Ctrl+Return or discard (Esc twice) first"
+                         : "Not recording: press Return, E or Esc first";
+    changed();
+}
+
 void PreviewContentModel::changed() {
     if (onChange) onChange();
 }

@@ -51,6 +51,10 @@ public:
     const std::optional<std::string>& styleError() const { return error_; }
     // The keys that work now: in the editor Return is a line break and Ctrl+Return pastes.
     std::vector<PreviewKeyHint> keyHints() const;
+    // Shown once a dictation was pressed for while this preview waits: it records nothing until the
+    // preview is answered, and the user is told which keys answer it.
+    const std::optional<std::string>& reminder() const { return reminder_; }
+    void remindChoice();
 
     // The view calls these.
     void setEditedText(std::string text);
@@ -82,6 +86,7 @@ private:
     std::optional<RewriteAction> styling_;
     std::optional<std::string> status_;
     std::optional<std::string> error_;
+    std::optional<std::string> reminder_;
     std::uint64_t request_ = 0;
     std::string bufferAtStyleStart_;
     platform::CancellableRef budget_;

@@ -165,8 +165,8 @@ void PreviewPopupView::build() {
     titles->setSpacing(2);
     titles->addWidget(themedLabel(QStringLiteral("Vantrel Preview"), Theme::scaledFont(18, scale_, QFont::DemiBold),
                                   Theme::textPrimary, panel));
-    titles->addWidget(themedLabel(QStringLiteral("Review polished text before it lands at your cursor"),
-                                  Theme::scaledFont(11, scale_, QFont::Medium), Theme::textSecondary, panel));
+    subtitle_ = themedLabel(qs(kSubtitle), Theme::scaledFont(11, scale_, QFont::Medium), Theme::textSecondary, panel);
+    titles->addWidget(subtitle_);
     header->addLayout(titles);
     header->addStretch(1);
     auto* badge = new LiquidGlassChip(9999, Theme::accent, false, panel);
@@ -317,6 +317,12 @@ void PreviewPopupView::build() {
 
 void PreviewPopupView::sync() {
     const bool editing = model_->isEditing();
+    // A dictation pressed for meanwhile is told what the preview waits for, where the eye starts.
+    if (const auto& reminder = model_->reminder(); reminder && subtitle_->text() != qs(*reminder)) {
+        subtitle_->setText(qs(*reminder));
+        subtitle_->setFont(Theme::scaledFont(11, scale_, QFont::DemiBold));
+        setLabelColor(subtitle_, Theme::error);
+    }
     shownText_->setText(QString::fromStdString(model_->displayedText()));
     shownText_->setAccessibleDescription(shownText_->text());
     const QString buffer = QString::fromStdString(model_->editedText());

@@ -24,6 +24,7 @@ class PreviewPopupView : public QWidget {
 public:
     static constexpr int kWidth = 660;
     static constexpr int kHeight = 420;
+    static constexpr const char* kSubtitle = "Review polished text before it lands at your cursor";
 
     PreviewPopupView(std::unique_ptr<PreviewContentModel> model, FontSizeScale scale, QWidget* parent = nullptr);
     ~PreviewPopupView() override;
@@ -41,6 +42,7 @@ private:
     FontSizeScale scale_;
     QMargins shadowMargins_;
     QStackedWidget* textStack_ = nullptr;
+    QLabel* subtitle_ = nullptr;
     QLabel* shownText_ = nullptr;
     QPlainTextEdit* editor_ = nullptr;
     QLabel* error_ = nullptr;

@@ -100,6 +100,12 @@ void PreviewPopupWindow::resolve(PreviewResolver::Choice choice, const std::stri
 
 void PreviewPopupWindow::dismiss() { resolve(PreviewResolver::Choice::discard); }
 
+void PreviewPopupWindow::remindChoice() {
+    if (!view_ || resolver_.didResolve()) return;
+    view_->model().remindChoice();
+    takeKeyboard();
+}
+
 void PreviewPopupWindow::pressKey(PreviewKey key) {
     const bool editing = view_ && view_->model().isEditing();
     switch (previewKeyEffect(key, resolver_.didResolve(), editing)) {

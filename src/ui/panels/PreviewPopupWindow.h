@@ -37,6 +37,9 @@ public:
     void showPreview(Showing showing);
     // Ends a waiting showing as discarded (cancel, reset, Vantrel coming to the front).
     void dismiss();
+    // A dictation was pressed for while this showing waits: it says which keys answer it, and
+    // takes the keyboard back for them.
+    void remindChoice();
 
     bool didResolve() const { return resolver_.didResolve(); }
     PreviewPopupView* content() const { return view_; }

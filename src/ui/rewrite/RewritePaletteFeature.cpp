@@ -15,9 +15,12 @@ RewritePaletteFeature::RewritePaletteFeature(Dependencies dependencies) : deps_(
 RewritePaletteFeature::~RewritePaletteFeature() = default;
 
 void RewritePaletteFeature::open(const RewritePaletteRequest& request) {
-    if (request.selectionUnreadable) {
+    if (request.selectionUnreadable || request.selectionNotCopied) {
         if (!toast_) toast_ = std::make_unique<RewriteToast>(deps_.workspace);
-        toast_->showMessage(std::string(kSelectionUnreadable), false);
+        const auto message = request.selectionUnreadable   ? kSelectionUnreadable
+                             : request.previewText.empty() ? kSelectionNotCopied
+                                                           : kSelectionNotCopiedLastText;
+        toast_->showMessage(std::string(message), false);
     }
     if (request.previewText.empty()) return;
     if (!window_) {
@@ -33,9 +36,10 @@ void RewritePaletteFeature::open(const RewritePaletteRequest& request) {
     auto report = [toast = toast_.get()](PaletteResult result) { toast->showMessage(result.message, result.success); };
     auto rewriter = deps_.rewriter;
     const auto selection = request.selectedText;
-    const auto target = request.target;
+    PaletteRewriter::Target target;
+    if (request.target) target = PaletteTarget{*request.target, request.targetWindow};
     window_->show(
-        request.hiddenActions, request.modes, request.target,
+        request.hiddenActions, request.modes,
         [rewriter, selection, target, report](RewriteAction action) {
             rewriter->paletteRewrite(action, selection, target, report);
         },
@@ -50,14 +54,15 @@ void RewritePaletteFeature::hide() {
 }
 
 std::function<void(const RewritePaletteRequest&)> makeRewritePaletteOpener(
-    std::shared_ptr<session::RewriteMemory> lastTextStore, std::function<AppSettings()> settings) {
+    std::shared_ptr<session::RewriteMemory> lastTextStore, std::function<AppSettings()> settings,
+    std::shared_ptr<ClipboardService> clipboard, PaletteRewriter::Turn inTurn) {
     // The session's memory may already be the rewrite service; otherwise the service keeps the
     // last text there, so the text has one owner either way.
     auto service = std::dynamic_pointer_cast<RewriteService>(lastTextStore);
     if (!service) service = StandardRewriteModels::makeRewriteService(settings, std::move(lastTextStore));
     auto workspace = platform::Platform::current().workspace;
-    auto rewriter =
-        PaletteRewriter::make({service, makeRewriteClipboard(ClipboardService::shared()), workspace, nullptr});
+    auto rewriter = PaletteRewriter::make(
+        {service, makeRewriteClipboard(std::move(clipboard)), workspace, nullptr, std::move(inTurn)});
     auto feature = std::make_shared<RewritePaletteFeature>(RewritePaletteFeature::Dependencies{
         rewriter, workspace, platform::Platform::current().hotKeys, [settings] { return settings().fontSizeScale; }});
     return [feature](const RewritePaletteRequest& request) { feature->open(request); };

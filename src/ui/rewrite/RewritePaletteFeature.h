@@ -29,6 +29,12 @@ public:
     // holding the selection did not answer.
     static constexpr std::string_view kSelectionUnreadable =
         "Couldn't read the selection: the application holding it is not responding";
+    // Shown when the copy keys could not reach the application: over the palette, which then
+    // offers the last dictation, or alone when there is none.
+    static constexpr std::string_view kSelectionNotCopied =
+        "Couldn't copy the selection: the copy keys could not be sent";
+    static constexpr std::string_view kSelectionNotCopiedLastText =
+        "Couldn't copy the selection: the copy keys could not be sent. Rewriting your last dictation instead";
 
     explicit RewritePaletteFeature(Dependencies dependencies);
     ~RewritePaletteFeature();
@@ -47,9 +53,11 @@ private:
 };
 
 // The palette as the application wires it: the rewrite service over the application's models,
-// keeping the last text in `lastTextStore` (the dictation session's memory), the clipboard
-// service and the workspace of the installed platform.
+// keeping the last text in `lastTextStore` (the dictation session's memory), the application's
+// clipboard service and the workspace of the installed platform. A result goes back in its turn
+// among the dictations' deliveries (`inTurn`).
 std::function<void(const RewritePaletteRequest&)> makeRewritePaletteOpener(
-    std::shared_ptr<session::RewriteMemory> lastTextStore, std::function<AppSettings()> settings);
+    std::shared_ptr<session::RewriteMemory> lastTextStore, std::function<AppSettings()> settings,
+    std::shared_ptr<ClipboardService> clipboard, PaletteRewriter::Turn inTurn);
 
 }  // namespace vantrel::ui

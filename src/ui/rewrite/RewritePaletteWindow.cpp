@@ -123,11 +123,10 @@ RewritePaletteWindow::RewritePaletteWindow(std::shared_ptr<platform::Workspace> 
 RewritePaletteWindow::~RewritePaletteWindow() = default;
 
 void RewritePaletteWindow::show(const std::vector<std::string>& hiddenActionIds, std::vector<RewriteMode> modes,
-                                PaletteWindowController::Target target,
                                 PaletteWindowController::ActionHandler onAction,
                                 PaletteWindowController::ModeHandler onMode, FontSizeScale scale) {
     scale_ = scale;
-    controller_->show(hiddenActionIds, std::move(modes), std::move(target), std::move(onAction), std::move(onMode));
+    controller_->show(hiddenActionIds, std::move(modes), std::move(onAction), std::move(onMode));
 }
 
 void RewritePaletteWindow::takeKeys() {

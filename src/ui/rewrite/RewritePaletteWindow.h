@@ -45,8 +45,8 @@ public:
     ~RewritePaletteWindow() override;
 
     void show(const std::vector<std::string>& hiddenActionIds, std::vector<RewriteMode> modes,
-              PaletteWindowController::Target target, PaletteWindowController::ActionHandler onAction,
-              PaletteWindowController::ModeHandler onMode, FontSizeScale scale = FontSizeScale::standard);
+              PaletteWindowController::ActionHandler onAction, PaletteWindowController::ModeHandler onMode,
+              FontSizeScale scale = FontSizeScale::standard);
     void dismiss() { controller_->dismiss(); }
     // This application became active: hide at once, without a fade.
     void hideImmediately() { controller_->hideImmediately(); }

@@ -31,6 +31,17 @@ struct AlertDialogsTest : ::testing::Test {
     AlertDialogsTest() { vantrel::testing::qtTestApplication(); }
     platform::memory::MemoryPlatform p;
     std::shared_ptr<AlertPresenter> presenter = AlertPresenter::create();
+    int dismissed = 0;
+
+    // Presents an alert that counts its dismissals in `dismissed`, and waits for its dialog.
+    AlertDescriptor presentCounted(const AlertDialogs& dialogs, const char* title) {
+        AlertDescriptor alert;
+        alert.title = title;
+        alert.whenDismissed = AlertAction::custom([this] { ++dismissed; });
+        presenter->present(alert);
+        EXPECT_TRUE(vantrel::testing::processEventsUntil([&] { return dialogs.dialog() != nullptr; }));
+        return alert;
+    }
 };
 
 }  // namespace
@@ -160,7 +171,7 @@ TEST_F(AlertDialogsTest, ReturnPressesTheSafeButton) {
 TEST_F(AlertDialogsTest, TheHostIsAskedForEachAlertAndNoWindowMeansADialogOfItsOwn) {
     std::optional<QWidget*> host;  // not now
     int asked = 0;
-    AlertDialogs dialogs(*presenter, [&] {
+    AlertDialogs dialogs(*presenter, [&](const AlertDescriptor&) {
         ++asked;
         return host;
     });
@@ -188,4 +199,49 @@ TEST_F(AlertDialogsTest, TheHostIsAskedForEachAlertAndNoWindowMeansADialogOfItsO
         [&] { return dialogs.dialog() && dialogs.dialog()->windowTitle() == "Check for Updates"; }));
     EXPECT_EQ(dialogs.dialog()->parentWidget(), &window);
     EXPECT_EQ(dialogs.dialog()->icon(), QMessageBox::Information);
+}
+
+// The window holding a dialog closes before the alert is answered (the main window closed over
+// it): that answers it as its close box would, once, so it does not stay current unseen, where the
+// same alert raised anew would be taken for the one on screen and show nothing.
+TEST_F(AlertDialogsTest, AnAlertWhoseWindowClosedIsAnsweredAndCanComeAgain) {
+    auto window = std::make_unique<QWidget>();
+    window->show();
+    QWidget* host = window.get();
+    AlertDialogs dialogs(*presenter, [&](const AlertDescriptor&) { return std::optional<QWidget*>(host); });
+    const AlertDescriptor alert = presentCounted(dialogs, "Check for Updates");
+
+    window.reset();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(presenter->current().has_value());
+    EXPECT_EQ(dismissed, 1);
+
+    auto next = std::make_unique<QWidget>();
+    next->show();
+    host = next.get();
+    AlertDescriptor again = alert;
+    again.id = Uuid::random();
+    presenter->present(again);
+    ASSERT_TRUE(vantrel::testing::processEventsUntil([&] { return dialogs.dialog() != nullptr; }))
+        << "the same check asked again shows its answer again";
+    EXPECT_EQ(dialogs.dialog()->parentWidget(), next.get());
+    dialogs.dialog()->reject();  // Escape or the close box
+    QCoreApplication::processEvents();
+    EXPECT_EQ(dismissed, 2);
+}
+
+// Quitting closes every window, the alert's too; that is no answer: what waits for its dismissal (a
+// notice kept until seen) is not told.
+TEST_F(AlertDialogsTest, QuittingClosesTheDialogWithoutAnsweringIt) {
+    QWidget window;
+    window.show();
+    AlertDialogs dialogs(*presenter, [&](const AlertDescriptor&) { return std::optional<QWidget*>(&window); });
+    presentCounted(dialogs, "Settings could not be read");
+
+    QEvent quit(QEvent::Quit);
+    QCoreApplication::sendEvent(QCoreApplication::instance(), &quit);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(dialogs.dialog() && dialogs.dialog()->isVisible()) << "the quit closes the windows";
+    EXPECT_EQ(dismissed, 0);
+    EXPECT_TRUE(presenter->current().has_value());
 }

@@ -99,6 +99,12 @@ TEST(RewritePaletteRequestTest, SelectionPreviewAndTarget) {
     EXPECT_TRUE(r->selectionUnreadable);
     EXPECT_EQ(r->previewText, "");
     EXPECT_FALSE(RewritePaletteRequest::decide(editor, std::nullopt, "", settings, own, false));
+    // The copy keys could not be sent: the same, said in its own words.
+    r = RewritePaletteRequest::decide(editor, std::nullopt, "last words", settings, own, false, true);
+    ASSERT_TRUE(r);
+    EXPECT_TRUE(r->selectionNotCopied);
+    EXPECT_EQ(r->previewText, "last words");
+    EXPECT_TRUE(RewritePaletteRequest::decide(editor, std::nullopt, "", settings, own, false, true));
 }
 
 // The dialog is information, with a title short enough for a title bar, and says how this very

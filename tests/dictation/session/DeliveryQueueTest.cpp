@@ -18,7 +18,8 @@ struct Line {
 };
 
 // Ready out of order, each goes in the order of its turn, one at a time, and never while a
-// shortcut is held; a turn over early (thrown away) holds up nobody.
+// shortcut is held (the dictation's or another of Vantrel's); a turn over early (thrown away)
+// holds up nobody.
 TEST(DeliveryQueue, TurnsGoOneAtATimeInOrderAndNeverWhileAShortcutIsHeld) {
     Line line;
     const auto a = line.queue.take(), b = line.queue.take(), c = line.queue.take(), d = line.queue.take();
@@ -28,7 +29,10 @@ TEST(DeliveryQueue, TurnsGoOneAtATimeInOrderAndNeverWhileAShortcutIsHeld) {
     line.queue.setShortcutHeld(true);
     line.ready(a, "a");
     EXPECT_TRUE(line.went.empty()) << "a shortcut is held";
+    line.queue.setOtherShortcutHeld(true);
     line.queue.setShortcutHeld(false);
+    EXPECT_TRUE(line.went.empty()) << "the rewrite shortcut is still held";
+    line.queue.setOtherShortcutHeld(false);
     EXPECT_EQ(line.went, (std::vector<std::string>{"a"}));
     line.queue.finish(d);  // thrown away before its turn
     line.queue.finish(a);

@@ -9,6 +9,8 @@
 #include "platform/memory/RecordingKeyEvents.h"
 #include "platform/memory/SettableAccessibility.h"
 #include "platform/memory/SettableWorkspace.h"
+#include "rewrite/PaletteRewriter.h"
+#include "rewrite/RewriteModels.h"
 
 #include <gtest/gtest.h>
 
@@ -38,6 +40,9 @@ struct Delivery : DictationSession {
     std::map<WindowId, std::vector<std::string>> fields;
     int grabbed = 0;  // chords the shortcut's grab took
     bool shortcutKeyDown = false;
+    ClipboardHandling handling = ClipboardHandling::preserveContent;
+    // Every text a field received, in the order they landed.
+    std::vector<std::pair<WindowId, std::string>> landed;
     bool targetFetches = true;  // false: the window in front takes the chord but fetches nothing yet
 
     void SetUp() override {
@@ -60,12 +65,14 @@ struct Delivery : DictationSession {
             const auto front = workspace->activeWindow();
             if (posted.keyCode != platform::VirtualKey::v || posted.heldWhenPosted != 0 || !front || !targetFetches)
                 return;
-            if (const auto text = pasteboard->readByAnotherApp().text()) fields[*front].push_back(*text);
+            if (const auto text = pasteboard->readByAnotherApp().text()) {
+                fields[*front].push_back(*text);
+                landed.emplace_back(*front, *text);
+            }
         });
         pasteboard->putContentFromAnotherApp(textContent("the user's own"));
         auto d = dependencies();
-        d.paster =
-            StandardSessionServices::clipboardPaster(clipboard, [] { return ClipboardHandling::preserveContent; });
+        d.paster = StandardSessionServices::clipboardPaster(clipboard, [this] { return handling; });
         d.frontmostWindow = [this] { return workspace->activeWindow(); };
         service = DictationService::make(std::move(d));
         service->setCompletionObserver([this](const DictationService::Report& r) { reports.push_back(r); });
@@ -147,15 +154,28 @@ TEST_F(Delivery, QuickDictationsAfterASlowOneEachLandOnceInTheOrderSpoken) {
 
 // The user dictated into the editor, clicked into the chat and pressed again before the first
 // text went out: it never lands in the chat. An ordinary text is left on the clipboard and kept
-// in history; a password is neither; the user is told either way.
-TEST_F(Delivery, AHeldTextWhoseWindowIsNoLongerInFrontIsKeptAndToldNeverPastedElsewhere) {
-    for (const bool secret : {false, true}) {
-        SCOPED_TRACE(secret ? "password" : "ordinary");
+// in history, and it is still what the clipboard holds once the second text has been pasted,
+// whatever the clipboard setting, as the notice says; a password is neither kept nor left.
+TEST_F(Delivery, AHeldTextWhoseWindowIsNoLongerInFrontIsKeptWhereTheNoticeSays) {
+    struct Case {
+        const char* name;
+        bool secret;
+        ClipboardHandling handling;
+    };
+    const Case cases[] = {
+        {"ordinary, clipboard left as pasted", false, ClipboardHandling::dontModify},
+        {"ordinary, clipboard preserved", false, ClipboardHandling::preserveContent},
+        {"ordinary, clipboard cleared before a paste", false, ClipboardHandling::clearBeforePaste},
+        {"password", true, ClipboardHandling::preserveContent},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         fields.clear();
         history->saved.clear();
         surface->notices.clear();
+        handling = c.handling;
         workspace->setActiveWindow(kEditor);
-        field = secret ? FocusedFieldKind::secure : FocusedFieldKind::standard;
+        field = c.secret ? FocusedFieldKind::secure : FocusedFieldKind::standard;
         down();
         sayWithSlowFilePass("orange");
         up();
@@ -173,7 +193,7 @@ TEST_F(Delivery, AHeldTextWhoseWindowIsNoLongerInFrontIsKeptAndToldNeverPastedEl
         EXPECT_EQ(firstWords(fields[kChat]), std::vector<std::string>{"see"});
         ASSERT_EQ(surface->notices.size(), 1u);
         EXPECT_NE(surface->notices[0].message.find("no longer in front"), std::string::npos);
-        if (secret) {
+        if (c.secret) {
             EXPECT_EQ(archived(), std::vector<std::string>{"see you at noon"});
             EXPECT_EQ(pasteboard->string(), "the user's own");
             EXPECT_NE(surface->notices[0].message.find("Nothing was kept"), std::string::npos);
@@ -283,6 +303,99 @@ TEST_F(Delivery, TheRewriteChordWaitsForTheDictationInFlight) {
     EXPECT_EQ(read.selection, std::nullopt);  // nothing selected in the editor
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_TRUE(reports[0].pasted);
+    EXPECT_EQ(pasteboard->string(), "the user's own");
+    EXPECT_FALSE(platform.log->contains("Paste failed"));
+}
+
+// The rewrite chord pressed as the dictation shortcut comes up, and held for 1.5 s: its grab
+// would take the paste keys. Vantrel's own shortcut holds the paste back until its key is up, and
+// the text lands then. A key of another program's held as long takes the keys once the wait for it
+// gives up: with no fetch that is no delivery, even into a field known to be editable, and the
+// user is told where the text is.
+TEST_F(Delivery, TheRewriteChordHeldPastASecondRightAfterTheReleaseHoldsThePasteBack) {
+    for (const bool vantrels : {true, false}) {
+        SCOPED_TRACE(vantrels ? "the rewrite shortcut" : "another program's shortcut");
+        SetUp();
+        fields.clear();
+        reports.clear();
+        surface->notices.clear();
+        grabbed = 0;
+        ASSERT_EQ(fieldEditable, std::optional<bool>(true));
+        down();
+        say("please review the draft");
+        shortcutKeyDown = false;
+        release();  // Space up, Alt still down, and at once Shift and Space again
+        shortcutKeyDown = true;
+        keys->setHeldModifiers(platform::ModifierFlag::option | platform::ModifierFlag::shift);
+        keys->setOtherKeyDown(true);
+        if (vantrels) service->setOtherShortcutHeld(true);
+        advance(1.5);
+        EXPECT_TRUE(fields.empty());
+        EXPECT_TRUE(reports.empty()) << "nothing is counted while the keys are held";
+        EXPECT_EQ(grabbed, vantrels ? 0 : 1);
+        shortcutKeyDown = false;
+        keys->setHeldModifiers(0);
+        keys->setOtherKeyDown(false);
+        if (vantrels) service->setOtherShortcutHeld(false);
+        advance(5);
+        ASSERT_EQ(reports.size(), 1u);
+        EXPECT_EQ(reports[0].pasted, vantrels);
+        if (vantrels) {
+            ASSERT_EQ(fields[kEditor].size(), 1u);
+            EXPECT_NE(fields[kEditor][0].find("review the draft"), std::string::npos);
+            EXPECT_EQ(pasteboard->string(), "the user's own");
+            EXPECT_TRUE(surface->notices.empty());
+        } else {
+            EXPECT_TRUE(fields.empty());
+            ASSERT_EQ(surface->notices.size(), 1u);
+            EXPECT_NE(surface->notices[0].message.find("No text field took the paste"), std::string::npos);
+            EXPECT_NE(pasteboard->string().value_or("").find("review the draft"), std::string::npos)
+                << "on the clipboard, as the notice says";
+        }
+    }
+}
+
+// A local model that answers one text, at once.
+struct AnsweringModel final : LocalRewriteModel {
+    std::string answer;
+    bool isModelAvailable(bool) override { return true; }
+    std::string rewrite(const std::string&, const std::string&, double, double) override { return answer; }
+};
+
+// The palette's result is ready while a dictation's keys still wait for the user's Alt: it takes
+// its turn behind it. The dictation lands in its window, then the rewrite replaces the selection
+// in the chat window it was read from; both say they succeeded because both did.
+TEST_F(Delivery, ThePalettesPasteTakesItsTurnBehindTheDictationWaiting) {
+    constexpr const char* kSelected = "we need to ship the new release on friday";
+    auto model = std::make_shared<AnsweringModel>();
+    model->answer = "We must ship the new release on Friday.";
+    auto rewrites = RewriteService::make({nullptr, model, nullptr, [] { return AppSettings{}; }, nullptr, nullptr});
+    auto palette = PaletteRewriter::make(
+        {rewrites, makeRewriteClipboard(clipboard), workspace, [] { return false; },
+         [this](std::function<void(std::function<void()>)> use) { service->whenDeliveriesDone(std::move(use)); }});
+    const platform::RunningApplication chatApp{"org.example.Chat", "Chat", 77, false};
+
+    down();
+    say("please review the draft");
+    shortcutKeyDown = false;
+    release();  // Alt still held: the dictation's keys wait
+    pasteboard->setSelectedText(std::string(kSelected));
+    std::optional<PaletteResult> rewritten;
+    palette->paletteRewrite(RewriteAction::fixWriting, std::string(kSelected), PaletteTarget{chatApp, kChat},
+                            [&](PaletteResult r) { rewritten = r; });
+    advance(0.5);
+    EXPECT_TRUE(landed.empty());
+    EXPECT_FALSE(rewritten);
+    keys->setHeldModifiers(0);
+    advance(5);
+
+    ASSERT_EQ(landed.size(), 2u);
+    EXPECT_EQ(landed[0].first, kEditor);
+    EXPECT_NE(landed[0].second.find("review the draft"), std::string::npos);
+    EXPECT_EQ(landed[1], std::make_pair(kChat, model->answer));
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_TRUE(reports[0].pasted);
+    EXPECT_EQ(rewritten, (PaletteResult{"Rewrote: Fix Writing", true}));
     EXPECT_EQ(pasteboard->string(), "the user's own");
     EXPECT_FALSE(platform.log->contains("Paste failed"));
 }

@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
 #include <algorithm>
 #include <cctype>
 #include <fstream>
@@ -506,14 +508,17 @@ TEST_F(DictationSession, PressWhileDictatingResetsAndStartsAgain) {
     EXPECT_NE(paster->pastes[0].text.find("econd session"), std::string::npos);
 }
 
-TEST_F(DictationSession, PressWhilePreviewingIsIgnored) {
+// The press records nothing, but not unseen: the popup is told to say what it waits for.
+TEST_F(DictationSession, PressWhilePreviewingIsIgnoredAndThePreviewSaysSo) {
     settings([](AppSettings& s) { s.previewBeforePaste = true; });
     dictate("this waits in the preview");
     const auto before = service->currentLatencyTrace();
+    EXPECT_EQ(surface->previewReminders, 0);
     press();
     EXPECT_EQ(speech->begins, 1);
     EXPECT_EQ(state->currentStatus(), "previewing");
     EXPECT_EQ(service->currentLatencyTrace().get(Mark::hotkeyPressed), before.get(Mark::hotkeyPressed));
+    EXPECT_EQ(surface->previewReminders, 1);
 }
 
 // A press while the previous dictation is still finishing: the older words are delivered first
@@ -1180,6 +1185,50 @@ TEST(StandardHistorySink, SavedRowReachesTheRecentListWithoutTheMainThreadWaitin
     ASSERT_EQ(state.recentTranscriptions().size(), 1u);
     EXPECT_EQ(state.recentTranscriptions()[0].processedText, "Send the report.");
     EXPECT_EQ(state.recentTranscriptions()[0].polishProvider, "rule_based");
+}
+
+// Another program holds the history file locked through two dictations and the quit: the first is
+// pasted, the second is kept as heard at the quit, a password dictated meanwhile is pasted and
+// kept nowhere. The next launch writes the two entries, once each and in their order.
+TEST_F(DictationSession, DictationsDuringAHistoryLockReachTheArchiveAfterTheQuit) {
+    const auto file = platform.paths->root() / "history.sqlite";
+    auto store = std::make_unique<HistoryService>(file);
+    auto d = dependencies();
+    d.history = StandardSessionServices::history(*store, *state);
+    service = DictationService::make(d);
+    sqlite3* otherProgram = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &otherProgram), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(otherProgram, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+
+    dictate("send the report by friday");
+    field = FocusedFieldKind::secure;
+    dictate("correct horse battery staple");
+    field = FocusedFieldKind::standard;
+    press();
+    partial("the words heard before the logout");
+    service->terminate();
+    platform.loop->advance(platform::Duration(5));
+    EXPECT_EQ(paster->pastes.size(), 2u);
+    EXPECT_EQ(store->fetchEntries({}, 10).size(), 0u);
+    service.reset();
+    store.reset();
+    sqlite3_close(otherProgram);
+
+    HistoryService next(file);
+    next.maintainInBackground();
+    run();
+    const auto rows = next.fetchEntries({}, 10);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].originalText, "the words heard before the logout");
+    EXPECT_EQ(rows[1].originalText, "send the report by friday");
+    EXPECT_EQ(rows[1].processedText, paster->pastes[0].text);
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(platform.paths->root())) {
+        if (!entry.is_regular_file()) continue;
+        std::ifstream in(entry.path(), std::ios::binary);
+        const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        EXPECT_EQ(bytes.find("battery"), std::string::npos) << entry.path();
+        EXPECT_EQ(entry.path().string().find("-pending.json"), std::string::npos) << "the waiting list is written";
+    }
 }
 
 }  // namespace

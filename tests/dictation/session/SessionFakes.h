@@ -163,7 +163,7 @@ struct FakeHistory : session::HistorySink {
 };
 
 struct FakeSurface : session::SessionSurface {
-    int overlayShows = 0, overlayHides = 0, dismissals = 0, closes = 0;
+    int overlayShows = 0, overlayHides = 0, dismissals = 0, closes = 0, previewReminders = 0;
     bool overlayVisible = false;
     bool overlayProtected = false;  // until the next show, as the real overlay
     bool canPreview = true;
@@ -185,6 +185,7 @@ struct FakeSurface : session::SessionSurface {
         actions = std::move(a);
         return true;
     }
+    void remindPreviewWaits() override { ++previewReminders; }
     struct Notice {
         std::string title, message;
     };

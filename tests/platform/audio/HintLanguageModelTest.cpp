@@ -13,7 +13,8 @@ namespace {
 constexpr std::size_t kVocabulary = 72547;  // the installed US English model
 constexpr double kLanguageWeight = 6.5;     // the decoder's
 
-// The log10 probabilities of an ARPA text by n-gram ("word" or "first second").
+// The log10 probabilities of an ARPA text by n-gram ("word" or "first second"), and the back-off
+// of a word under "word backoff".
 std::map<std::string, double> ngrams(const std::string& arpa) {
     std::map<std::string, double> out;
     std::istringstream in(arpa);
@@ -32,6 +33,7 @@ std::map<std::string, double> ngrams(const std::string& arpa) {
             fields >> p >> first;
             if (order == 2) fields >> second;
             out[order == 2 ? first + " " + second : first] = p;
+            if (double backoff = 0; order == 1 && fields >> backoff) out[first + " backoff"] = backoff;
         }
     }
     return out;
@@ -40,9 +42,9 @@ std::map<std::string, double> ngrams(const std::string& arpa) {
 double probability(double log10p) { return log10p <= -99 ? 0.0 : std::pow(10.0, log10p); }
 
 // The probability the decoder's blend amounts to for a word: it weighs each model's probability
-// raised to the language weight, in their shares.
+// raised to the language weight, the main model whole and the hint model at its share.
 double blended(double mainProbability, double hintLog10) {
-    const double weighed = (1 - HintLanguageModel::share) * std::pow(mainProbability, kLanguageWeight) +
+    const double weighed = std::pow(mainProbability, kLanguageWeight) +
                            HintLanguageModel::share * std::pow(probability(hintLog10), kLanguageWeight);
     return std::pow(weighed, 1 / kLanguageWeight);
 }
@@ -96,11 +98,30 @@ TEST(HintLanguageModel, AWordNoLongerHintedIsKeptAtNothing) {
     EXPECT_EQ(probability(model.at("okafor")), 0.0);
 }
 
-TEST(HintLanguageModel, APhrasesWordsFollowOneAnother) {
-    const auto model = ngrams(
-        HintLanguageModel::arpa({{"zovi", 0.0}, {"ridi", 0.0}}, {{"zovi", "ridi"}}, kVocabulary, kLanguageWeight));
+// A name's words stay together: after its first word, one only the hints bring, its next word
+// follows as the phrase says. After a first word the main model knows as well as an ordinary word
+// ("my" of "my address", the spoken side of a replacement), the next word is lifted to an
+// ordinary word's probability there and no further, and not at all where the main model already
+// expects it.
+TEST(HintLanguageModel, APhrasesNextWordFollowsANameButNeverOutweighsACommonWordsFollowers) {
+    const double lifted = HintLanguageModel::liftedProbability(kVocabulary);
+    const std::vector<HintLanguageModel::Word> words{
+        {"zovi", 0.0}, {"ridi", 0.0}, {"my", 0.01}, {"address", 3e-4}, {"okafor", 1e-7}};
+    const std::vector<HintLanguageModel::Pair> pairs{
+        {"zovi", "ridi", 0.0},
+        {"my", "address", 1e-3},  // after "my", likelier than an ordinary word anywhere
+        {"my", "okafor", 1e-7},
+    };
+    const auto model = ngrams(HintLanguageModel::arpa(words, pairs, kVocabulary, kLanguageWeight));
     EXPECT_NEAR(probability(model.at("zovi ridi")), HintLanguageModel::phraseFollowProbability, 1e-3);
+    EXPECT_NEAR(blended(1e-7, model.at("my okafor")), lifted, lifted * 1e-3);
+    EXPECT_FALSE(model.contains("my address"));
     EXPECT_FALSE(model.contains("ridi zovi"));
+    // After a phrase's first word the other words keep what its pairs leave; after any other
+    // word, all of their weight.
+    EXPECT_NEAR(model.at("zovi backoff"), std::log10(1 - HintLanguageModel::phraseFollowProbability), 1e-4);
+    EXPECT_NEAR(model.at("my backoff"), std::log10(1 - probability(model.at("my okafor"))), 1e-4);
+    for (const char* word : {"ridi", "address", "okafor"}) EXPECT_FALSE(model.contains(std::string(word) + " backoff"));
 }
 
 TEST(HintLanguageModel, AnEmptyVocabularyLiftsNothing) {

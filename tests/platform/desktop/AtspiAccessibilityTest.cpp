@@ -80,6 +80,7 @@ TEST(AtspiAccessibility, TheDesktopSwitchIsReadAndTurnedOnOnTheSessionBus) {
     };
     ASSERT_TRUE(setSwitch(false));
     auto accessibility = AtspiAccessibility::create();
+    EXPECT_TRUE(accessibility->hasAccessibilityService()) << "the session's bus starts the accessibility bus";
     EXPECT_EQ(accessibility->assistiveTechnologiesEnabled(), false);
     EXPECT_TRUE(accessibility->enableAssistiveTechnologies());
     EXPECT_EQ(accessibility->assistiveTechnologiesEnabled(), true);

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <functional>
+#include <string>
 
 // Desktop tests run against the private X display scripts/test starts (DISPLAY).
 bool hasDisplay();
@@ -14,8 +15,23 @@ bool hasDisplay();
 // `done` holds or the timeout passes. Returns whether `done` held.
 bool pumpUntil(vantrel::platform::memory::MemoryPlatform& platform, const std::function<bool()>& done,
                std::chrono::milliseconds timeout = std::chrono::seconds(10));
+// Polls `done` in real time until it holds or the timeout passes; whether it held.
+bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = std::chrono::seconds(5));
 // Runs the main queue for a stretch of real time.
 void pumpFor(vantrel::platform::memory::MemoryPlatform& platform, std::chrono::milliseconds duration);
+
+// The display's keymap (setxkbmap) as it was made, loaded again when this ends: a test that
+// changes the keymap of a display other tests share gives it back.
+class KeymapRestore {
+public:
+    KeymapRestore();
+    ~KeymapRestore();
+    KeymapRestore(const KeymapRestore&) = delete;
+    KeymapRestore& operator=(const KeymapRestore&) = delete;
+
+private:
+    std::string arguments_;
+};
 
 // The user's keyboard, played through XTest on a connection of the test's own.
 class TestKeyboard {

@@ -53,7 +53,7 @@ void end(int pid) {
 // the window's process is told to be a terminal by that child, whatever it is called. A program
 // started from a terminal that runs a command there, or one that runs a shell through pipes, is
 // none.
-TEST(TerminalSession, AProcessRunningAChildOnAPseudoTerminalOfItsOwnIsATerminal) {
+TEST(TerminalSession, WindowsAreToldByTheirNamesAndByTheTerminalSessionTheyRun) {
     // An emulator of no known name: it opens a pseudo-terminal and runs a program on it.
     const pid_t emulator = ::fork();
     ASSERT_GE(emulator, 0);
@@ -66,10 +66,7 @@ TEST(TerminalSession, AProcessRunningAChildOnAPseudoTerminalOfItsOwnIsATerminal)
     ASSERT_TRUE(waitForChild(emulator));
     std::this_thread::sleep_for(std::chrono::milliseconds(50));  // the child has made its session
     EXPECT_TRUE(runsTerminalSession(emulator));
-    const auto app = X11Workspace::describe({None, "quietterm", "Quietterm", "", emulator});
-    EXPECT_TRUE(app.isTerminal);
-    EXPECT_EQ(app.pasteKeys, PasteKeys::controlShiftV);
-    EXPECT_EQ(app.bundleIdentifier, "Quietterm");
+    EXPECT_EQ(X11Workspace::describe({None, "quietterm", "Quietterm", "", emulator}).bundleIdentifier, "Quietterm");
 
     // A program started from a terminal (it leads the terminal's session, as a shell would) that
     // runs a command: the command shares that terminal but leads no session of its own.
@@ -83,7 +80,6 @@ TEST(TerminalSession, AProcessRunningAChildOnAPseudoTerminalOfItsOwnIsATerminal)
     }
     ASSERT_TRUE(waitForChild(program));
     EXPECT_FALSE(runsTerminalSession(program));
-    EXPECT_FALSE(X11Workspace::describe({None, "terminal-settings", "Terminal-settings", "", program}).isTerminal);
 
     // A shell run through pipes, without a terminal.
     const pid_t piped = ::fork();
@@ -95,6 +91,35 @@ TEST(TerminalSession, AProcessRunningAChildOnAPseudoTerminalOfItsOwnIsATerminal)
     }
     ASSERT_TRUE(waitForChild(piped));
     EXPECT_FALSE(runsTerminalSession(piped));
+
+    // What each window gets. A process with a session on a pseudo-terminal of its own may be a
+    // terminal, an editor running a shell for its terminal pane, or any program driving one (a Tk
+    // window with a pty child): no name tells them apart, so each gets the keys that paste in a
+    // text field and in every terminal family alike, and no copy or delete key. Terminals a table
+    // names keep their own keys, whatever they run; a window without that evidence is ordinary.
+    struct Window {
+        const char* what;
+        XWindowInfo window;
+        bool terminal;
+        PasteKeys keys;
+    };
+    const Window windows[] = {
+        {"xterm", {None, "xterm", "XTerm", "", emulator}, true, PasteKeys::shiftInsert},
+        {"a VTE terminal", {None, "lxterminal", "Lxterminal", "", emulator}, true, PasteKeys::controlShiftV},
+        {"st", {None, "st-256color", "st-256color", "", emulator}, true, PasteKeys::controlShiftV},
+        {"xterm -class Foo -name foo", {None, "foo", "Foo", "", emulator}, true, PasteKeys::shiftInsert},
+        {"Geany with its terminal pane", {None, "geany", "Geany", "", emulator}, true, PasteKeys::shiftInsert},
+        {"a Tk window with a pty child", {None, "tk", "Tk", "", emulator}, true, PasteKeys::shiftInsert},
+        {"Geany without it", {None, "geany", "Geany", "", piped}, false, PasteKeys::controlV},
+        {"a program started from a terminal", {None, "tk", "Tk", "", program}, false, PasteKeys::controlV},
+        {"a window naming no process", {None, "foo", "Foo", "", 0}, false, PasteKeys::controlV},
+    };
+    for (const auto& w : windows) {
+        const auto app = X11Workspace::describe(w.window);
+        EXPECT_EQ(app.isTerminal, w.terminal) << w.what;
+        EXPECT_EQ(app.pasteKeys, w.keys) << w.what;
+        EXPECT_EQ(pasteKeysFor(app), w.keys) << w.what;
+    }
 
     EXPECT_FALSE(runsTerminalSession(0));
     EXPECT_FALSE(runsTerminalSession(999999999));

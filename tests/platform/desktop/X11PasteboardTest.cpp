@@ -30,15 +30,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = 5s) {
-    const auto end = std::chrono::steady_clock::now() + timeout;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(5ms);
-    }
-    return true;
-}
-
 std::vector<std::uint8_t> pattern(std::size_t size) {
     std::vector<std::uint8_t> out(size);
     for (std::size_t i = 0; i < size; ++i) out[i] = static_cast<std::uint8_t>((i * 131 + 17) % 256);
@@ -271,8 +262,9 @@ std::chrono::nanoseconds blockedDuring(const std::function<void()>& work) {
 }  // namespace
 
 // Stopped owners of both the clipboard and the selection, and the rewrite palette's two uses of the
-// clipboard service: reading the selection (it says it could not, sending no key, since the
-// clipboard could not be kept) and replacing it. Nothing the main thread runs waits on either
+// clipboard service: reading the selection (no key is sent, since the clipboard could not be kept,
+// and the selection is xclip's, no selection of the window in front: nothing is read) and
+// replacing it. Nothing the main thread runs waits on either
 // owner longer than a frame of a 60 Hz display.
 TEST_F(PasteIntoAnotherApplication, StoppedOwnersNeverHoldTheMainThread) {
     Platform::update([](Services& s) { s.queues = std::make_shared<ThreadDispatchQueueFactory>(); });
@@ -306,14 +298,15 @@ TEST_F(PasteIntoAnotherApplication, StoppedOwnersNeverHoldTheMainThread) {
     std::optional<SelectedText> read;
     worst = std::max(worst, blockedDuring([&] { service->readSelectedText([&](SelectedText s) { read = s; }); }));
     ASSERT_TRUE(pump([&] { return read.has_value(); }));
-    EXPECT_EQ(*read, (SelectedText{std::nullopt, true}));
+    EXPECT_EQ(*read, SelectedText{});
 
     std::optional<bool> replaced;
     worst = std::max(worst, blockedDuring([&] {
-                         service->replaceSelection("rewritten", "selected before", [&](PasteResult r, bool deleted) {
-                             results.push_back(r);
-                             replaced = deleted;
-                         });
+                         service->replaceSelection("rewritten", "selected before", std::nullopt,
+                                                   [&](PasteResult r, bool deleted) {
+                                                       results.push_back(r);
+                                                       replaced = deleted;
+                                                   });
                      }));
     ASSERT_TRUE(pump([&] { return replaced.has_value() && !service->hasPendingRestore(); }));
     EXPECT_EQ(results, (std::vector<PasteResult>{PasteResult::ok()}));

@@ -9,9 +9,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <syslog.h>
 #include <fstream>
 #include <map>
-#include <syslog.h>
+#include <set>
 
 using namespace vantrel::platform;
 namespace fs = std::filesystem;
@@ -41,7 +42,7 @@ XdgPaths::Environment envOf(std::map<std::string, std::string> vars) {
 }
 
 unsigned permissionBitsOf(const fs::path& p) {
-    struct stat st{};
+    struct stat st {};
     return ::lstat(p.c_str(), &st) == 0 ? (st.st_mode & 0777) : 0;
 }
 
@@ -49,8 +50,11 @@ unsigned permissionBitsOf(const fs::path& p) {
 
 TEST(XdgPaths, FollowsXdgVariablesAndIgnoresRelativeOnes) {
     TempRoot t;
-    XdgPaths set(envOf({{"HOME", "/home/ada"}, {"XDG_DATA_HOME", "/data"}, {"XDG_CACHE_HOME", "/cache"},
-                        {"XDG_CONFIG_HOME", "/conf"}, {"TMPDIR", t.path.string()}}));
+    XdgPaths set(envOf({{"HOME", "/home/ada"},
+                        {"XDG_DATA_HOME", "/data"},
+                        {"XDG_CACHE_HOME", "/cache"},
+                        {"XDG_CONFIG_HOME", "/conf"},
+                        {"TMPDIR", t.path.string()}}));
     EXPECT_EQ(set.applicationSupport(), fs::path("/data"));
     EXPECT_EQ(set.caches(), fs::path("/cache"));
     EXPECT_EQ(set.configHome(), fs::path("/conf"));
@@ -74,7 +78,9 @@ TEST(XdgPaths, DocumentsComeFromUserDirs) {
 
 TEST(XdgPaths, TemporaryFolderIsPrivateAndNeverOneSomeoneElsePlanted) {
     TempRoot t;
-    XdgPaths paths(envOf({{"HOME", "/home/ada"}, {"TMPDIR", t.path.string()}}));
+    const auto environment =
+        envOf({{"HOME", "/home/ada"}, {"TMPDIR", t.path.string()}, {"XDG_CACHE_HOME", (t.path / "cache").string()}});
+    XdgPaths paths(environment);
     const fs::path expected = t.path / ("vantrel-" + std::to_string(::getuid()));
 
     // Ours but too open: tightened and used.
@@ -88,15 +94,32 @@ TEST(XdgPaths, TemporaryFolderIsPrivateAndNeverOneSomeoneElsePlanted) {
     EXPECT_EQ(paths.temporary(), expected);
     EXPECT_TRUE(fs::is_directory(expected));
 
-    // The name is a link planted to point elsewhere: not followed; a fresh private folder instead.
+    // The name is a link planted to point elsewhere, or another user's folder: neither is used. The
+    // folder instead is one in the user's own cache folder, the same one for every process, so a
+    // second launch finds what the first keeps there; no folder is made per process.
+    const fs::path fallback = t.path / "cache" / XdgPaths::kTemporaryFallbackName;
     fs::remove(expected);
     fs::create_directory(t.path / "elsewhere");
     fs::create_directory_symlink(t.path / "elsewhere", expected);
-    const fs::path fallback = paths.temporary();
-    EXPECT_NE(fallback, expected);
-    EXPECT_EQ(fallback.parent_path(), t.path);
+    EXPECT_EQ(paths.temporary(), fallback);
     EXPECT_EQ(permissionBitsOf(fallback), 0700u);
-    EXPECT_EQ(paths.temporary(), fallback);  // stable for the run
+    EXPECT_EQ(XdgPaths(environment).temporary(), fallback) << "another process";
+    if (::geteuid() == 0) {
+        fs::remove(expected);
+        fs::create_directory(expected);
+        ASSERT_EQ(::chown(expected.c_str(), 65534, 65534), 0);
+        EXPECT_EQ(XdgPaths(environment).temporary(), fallback) << "another user's folder";
+    }
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(t.path)) names.insert(entry.path().filename().string());
+    EXPECT_EQ(names, (std::set<std::string>{"cache", "elsewhere", expected.filename().string()}));
+
+    // Nowhere private to be had: said, not made up.
+    std::ofstream(t.path / "file") << "not a folder";
+    XdgPaths nowhere(envOf({{"HOME", "/home/ada"},
+                            {"TMPDIR", t.path.string()},
+                            {"XDG_CACHE_HOME", (t.path / "file" / "cache").string()}}));
+    EXPECT_THROW(nowhere.temporary(), std::runtime_error);
 }
 
 TEST(LinuxSystemInfo, ParsesOsReleaseWithQuotesAndEscapes) {
@@ -117,7 +140,10 @@ TEST(LinuxSystemInfo, ParsesOsReleaseWithQuotesAndEscapes) {
 }
 
 TEST(LinuxSystemInfo, VersionIdsAndMemoryRounding) {
-    struct Case { const char* id; int major, minor, patch; };
+    struct Case {
+        const char* id;
+        int major, minor, patch;
+    };
     for (const Case& c : {Case{"12", 12, 0, 0}, Case{"22.04", 22, 4, 0}, Case{"15.5.1", 15, 5, 1},
                           Case{"rolling", 0, 0, 0}, Case{"", 0, 0, 0}}) {
         const auto v = LinuxSystemInfo::parseVersionId(c.id);
@@ -158,7 +184,11 @@ TEST(LinuxPermissions, SpeechFollowsTheModelAndTrustIsKeptOnceGranted) {
     int probes = 0;
     bool answer = false;
     bool modelInstalled = false;
-    LinuxPermissions permissions([&] { return modelInstalled; }, [&] { ++probes; return answer; });
+    LinuxPermissions permissions([&] { return modelInstalled; },
+                                 [&] {
+                                     ++probes;
+                                     return answer;
+                                 });
     EXPECT_EQ(permissions.speechRecognitionStatus(), PermissionStatus::Denied);
     PermissionStatus requested = PermissionStatus::NotDetermined;
     permissions.requestSpeechRecognition([&](PermissionStatus s) { requested = s; });
@@ -189,8 +219,8 @@ TEST(SyslogSystemLog, MapsTypesToPriorities) {
 
 TEST(ChildProcess, DrainsAChattyChildAndReportsItsStatus) {
     // 4 MB on stdout and on stderr: far more than a pipe holds.
-    const auto r = runChildProcess({"/bin/sh", "-c", "head -c 4000000 /dev/zero; head -c 4000000 /dev/zero >&2; exit 3"},
-                                   Duration{30}, 1000);
+    const auto r = runChildProcess(
+        {"/bin/sh", "-c", "head -c 4000000 /dev/zero; head -c 4000000 /dev/zero >&2; exit 3"}, Duration{30}, 1000);
     ASSERT_TRUE(r.started) << r.error;
     EXPECT_FALSE(r.timedOut);
     EXPECT_EQ(r.exitStatus, 3);

@@ -1,5 +1,6 @@
 // The instance guard on real files and a real local socket, in a private temporary folder.
 #include "platform/linux/core/SingleInstance.h"
+#include "support/OddPath.h"
 
 #include <gtest/gtest.h>
 
@@ -116,6 +117,25 @@ TEST_F(SingleInstanceTest, IdleAndGarbagePeersDoNotHoldUpALaterLaunch) {
     }
     EXPECT_EQ(activations.load(), 3);  // neither the garbage nor the half request activated anything
     for (int fd : peers) ::close(fd);
+}
+
+// Anything but a lock file where the lock belongs: no launch can tell whether another holds these
+// settings, so none claims them (running without the lock could make two), and it is left as it is.
+TEST_F(SingleInstanceTest, AnythingButALockFileInItsPlaceIsUncertainAndLeftAlone) {
+    fs::create_directories(folder);
+    fs::permissions(folder, fs::perms::owner_all);
+    const fs::path lock = folder / "vantrel-a.lock";
+    for (const auto& odd : testing::oddPaths()) {
+        SCOPED_TRACE(odd.name);
+        fs::remove_all(lock);
+        if (!odd.make(lock)) continue;  // no device without root
+        const auto before = testing::OddPath::state(lock);
+        SingleInstance launch(folder, "vantrel-a");
+        EXPECT_EQ(launch.claim(milliseconds(0)), Outcome::uncertain);
+        EXPECT_EQ(launch.problem(), lock.string() + " is " + odd.name + " where the lock file belongs");
+        EXPECT_EQ(testing::OddPath::state(lock), before);
+        EXPECT_FALSE(fs::exists(launch.socketPath()));
+    }
 }
 
 // Sets XDG_RUNTIME_DIR for one test and puts the previous value back.
@@ -251,7 +271,7 @@ TEST_F(SingleInstanceTest, AnAnswerInAFolderOthersCanWriteToIsNotBelieved) {
     fs::permissions(shared, fs::perms::all | fs::perms::sticky_bit);
     const SquattingInstance squatter(shared, "vantrel-a");
 
-    EXPECT_EQ(SingleInstance(shared, "vantrel-a").claim(milliseconds(300)), Outcome::unguarded)
+    EXPECT_EQ(SingleInstance(shared, "vantrel-a").claim(milliseconds(300)), Outcome::uncertain)
         << "a folder others can write to is never used";
     const ScopedRuntimeDir runtime(shared.string());
     const fs::path chosen = SingleInstance::folderFor(folder);
@@ -268,7 +288,7 @@ TEST_F(SingleInstanceTest, AnAnswerFromAnotherUserIsNotBelieved) {
     fs::permissions(folder, fs::perms::owner_all);
     const SquattingInstance squatter(folder, "vantrel-a");
     SingleInstance launch(folder, "vantrel-a");
-    EXPECT_EQ(launch.claim(milliseconds(1000)), Outcome::unguarded);
+    EXPECT_EQ(launch.claim(milliseconds(1000)), Outcome::uncertain);
 }
 
 TEST_F(SingleInstanceTest, NamesFollowTheSettingsFolderAndAPrivateRuntimeFolderIsPreferred) {

@@ -17,6 +17,7 @@ DictateFacts ready() {
     DictateFacts f;
     f.permissions.microphoneGranted = f.permissions.audioInput = true;
     f.permissions.speechGranted = f.permissions.accessibilityTrusted = true;
+    f.permissions.accessibilityService = true;
     f.systemModel = S::supported;
     f.systemModelAvailable = true;
     f.physicalMemoryBytes = 16 * GiB;
@@ -149,6 +150,13 @@ TEST(DictateReadiness, RowsSummaryAndFooterTellTheSameTruth) {
          "Everything is set up and ready to dictate."},
         {"a desktop without the switch", [](auto& f) { f.permissions.assistiveTechnologies.reset(); }, "Accessibility",
          "Granted", "", "Everything is set up and ready to dictate."},
+        // No accessibility bus: nothing to grant from here, and password fields go unrecognised.
+        {"a desktop without an accessibility service",
+         [](auto& f) {
+             f.permissions.accessibilityService = false;
+             f.permissions.assistiveTechnologies = false;
+         },
+         "Accessibility", "No accessibility service", "", "1 item needs your attention."},
         {"shortcut free", [](auto& f) { f.dictationShortcut = "control+shift+d"; }, "Dictation Shortcut",
          "Ctrl + Shift + D", "", "Everything is set up and ready to dictate."},
     };

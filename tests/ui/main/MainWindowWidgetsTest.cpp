@@ -22,6 +22,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QTextEdit>
 
@@ -93,6 +94,10 @@ struct MainWindowWidgets : ::testing::Test {
 
     MainWindowWidgets() {
         p.info->memory_ = 16ULL << 30;
+        // A desktop with its accessibility service and the switch on.
+        platform::Platform::update([](platform::Services& s) {
+            s.accessibility = std::make_shared<platform::memory::SettableAccessibility>();
+        });
         history.saveEntry("send the quarterly budget review to the client before friday", std::string("Send the quarterly budget review to the client before Friday."), 6.2, std::string("streaming_final"), std::nullopt, std::string("mlx_tamrin"));
         history.saveEntry("remind me to call the dentist tomorrow morning", std::nullopt, 3.4, std::string("streaming_final"), std::nullopt, std::string("rule_based"));
         history.saveEntry("Meeting notes: the release moves to next week because the server migration is late and "
@@ -274,6 +279,58 @@ TEST_F(MainWindowWidgets, DictatePageTellsTheDesktopsTruth) {
     platform::Platform::update([](platform::Services& s) { s.accessibility = nullptr; });
 }
 
+// With the page open, the sound server stops and the switch is turned off elsewhere: within a
+// read or two the rows, the summary and the footer say so; no row says "Granted" that is not so.
+// Grant redraws the rows without the page running off to its end.
+TEST_F(MainWindowWidgets, DictatePageFollowsTheDesktopWhileOpen) {
+    auto accessibility = std::make_shared<platform::memory::SettableAccessibility>();
+    platform::Platform::update([&](platform::Services& s) { s.accessibility = accessibility; });
+    DictateContentView page(state, sources());
+    page.waveform()->setFixedTime(1.2);
+    page.resize(900, 700);
+    page.show();
+    settle();
+    EXPECT_EQ(texts(&page).count("Granted"), 3) << texts(&page).join("|").toStdString();
+    saveShot(&page, "dictate-before-the-sound-server-stops.png");
+
+    p.permissions->audioInput = false;
+    accessibility->setAssistiveTechnologies(false);
+    p.loop->advance(platform::Duration(DesktopPermissionsWatch::kInterval));
+    settle();
+    QStringList shown = texts(&page);
+    EXPECT_TRUE(shown.contains("No audio input")) << shown.join("|").toStdString();
+    EXPECT_TRUE(shown.contains("Off"));
+    EXPECT_EQ(shown.count("Granted"), 1) << "speech recognition alone";
+    EXPECT_TRUE(shown.contains("1 item stops dictation."));
+    EXPECT_TRUE(shown.contains("Cannot dictate"));
+
+    auto* scroll = page.findChild<QScrollArea*>();
+    ASSERT_NE(scroll, nullptr);
+    QAbstractButton* grant = nullptr;
+    for (auto* b : page.findChildren<QAbstractButton*>())
+        if (b->accessibleName() == "Grant Accessibility") grant = b;
+    ASSERT_NE(grant, nullptr);
+    scroll->ensureWidgetVisible(grant);
+    const int scrolled = scroll->verticalScrollBar()->value();
+    grant->setFocus();
+    grant->click();
+    settle();
+    EXPECT_EQ(scroll->verticalScrollBar()->value(), scrolled) << "the page ran off when its button went";
+    const QWidget* focused = page.focusWidget();
+    EXPECT_TRUE(!focused || focused->accessibleName() != "Settings") << "the focus went to the footer";
+    EXPECT_EQ(accessibility->assistiveTechnologiesEnabled(), true);
+    EXPECT_EQ(texts(&page).count("Granted"), 2);
+    saveShot(&page, "dictate-after-the-sound-server-stopped.png");
+
+    // Hidden (another section chosen, the window minimised): no more reads.
+    page.hide();
+    p.permissions->audioInput = true;
+    p.loop->advance(platform::Duration(DesktopPermissionsWatch::kInterval * 3));
+    settle();
+    EXPECT_TRUE(texts(&page).contains("No audio input"));
+    platform::Platform::update([](platform::Services& s) { s.accessibility = nullptr; });
+}
+
 TEST_F(MainWindowWidgets, DictatePageWithBothAIBanners) {
     systemModel = SystemModelSupport::supported;
     p.permissions->microphone = platform::PermissionStatus::Denied;
@@ -356,7 +413,7 @@ TEST_F(MainWindowWidgets, HistoryPageSearchSheetAndCorrection) {
     EXPECT_EQ(page.sheet()->width(), 560);
     QStringList sheetTexts = texts(page.sheet());
     EXPECT_TRUE(sheetTexts.contains("Text"));
-    EXPECT_TRUE(sheetTexts.contains("Built-in fallback"));
+    EXPECT_TRUE(sheetTexts.contains("Built-in polishing"));
     EXPECT_TRUE(sheetTexts.contains("3.4s"));
     saveShot(page.sheet(), "history-sheet.png");
 
@@ -395,8 +452,8 @@ TEST_F(MainWindowWidgets, HistoryFilterChipsFollowAnAccessiblePressOrToggle) {
         QStringList checked;  // the chips checked afterwards, dates then providers
     };
     const Step steps[] = {
-        {"Built-in fallback", QAccessibleActionInterface::toggleAction(), 1, {"All", "Built-in fallback"}},
-        {"Built-in fallback", QAccessibleActionInterface::toggleAction(), 1, {"All", "Built-in fallback"}},
+        {"Built-in polishing", QAccessibleActionInterface::toggleAction(), 1, {"All", "Built-in polishing"}},
+        {"Built-in polishing", QAccessibleActionInterface::toggleAction(), 1, {"All", "Built-in polishing"}},
         {"Any provider", QAccessibleActionInterface::pressAction(), 3, {"All", "Any provider"}},
         {"Today", QAccessibleActionInterface::toggleAction(), 3, {"Today", "Any provider"}},
         {"All", QAccessibleActionInterface::pressAction(), 3, {"All", "Any provider"}},

@@ -22,40 +22,71 @@ using Code = LocalModelError::Code;
 TEST(OnboardingFooter, RulesTable) {
     using C = IntelligenceCondition;
     using S = OnboardingStep;
+    using R = Requirement;
     struct Row {
         S step;
-        bool permissions;
+        std::vector<R> missing;
         C intelligence;
         std::string_view title;
         bool disabled;
         std::string_view status;
     };
     for (const Row& r : std::vector<Row>{
-             {S::welcome, false, C::downloadRequired, "Set Up Vantrel", false, "Setup takes about one minute."},
-             {S::permissions, true, C::checking, "Continue", false, "All required permissions are ready."},
-             // A missing requirement warns but never traps the user in setup.
-             {S::permissions, false, C::ready, "Continue Anyway", false,
-              "Dictation will not work until every requirement above is ready."},
-             {S::intelligence, false, C::checking, "Checking...", true, "Checking local intelligence..."},
-             {S::intelligence, false, C::ready, "Continue", false, "Your polish provider is ready."},
-             {S::intelligence, true, C::downloadRequired, "Choose Polishing", true,
+             {S::welcome,
+              {R::microphone},
+              C::downloadRequired,
+              "Set Up Vantrel",
+              false,
+              "Setup takes about one minute."},
+             {S::permissions, {}, C::checking, "Continue", false, "All required permissions are ready."},
+             // A missing requirement warns but never traps the user in setup; the warning names
+             // only what dictation needs, never the optional rows beside it.
+             {S::permissions,
+              {R::microphone},
+              C::ready,
+              "Continue Anyway",
+              false,
+              "Dictation will not work until the microphone is ready."},
+             {S::permissions,
+              {R::microphone, R::speechRecognition},
+              C::ready,
+              "Continue Anyway",
+              false,
+              "Dictation will not work until the microphone and speech recognition are ready."},
+             {S::permissions,
+              {R::microphone, R::speechRecognition, R::keystrokes},
+              C::ready,
+              "Continue Anyway",
+              false,
+              "Dictation will not work until the microphone, speech recognition and accessibility are ready."},
+             {S::intelligence, {R::microphone}, C::checking, "Checking...", true, "Checking local intelligence..."},
+             {S::intelligence, {R::microphone}, C::ready, "Continue", false, "Your polish provider is ready."},
+             {S::intelligence,
+              {},
+              C::downloadRequired,
+              "Choose Polishing",
+              true,
               "Download Vantrel AI or use built-in polishing."},
-             {S::tryIt, false, C::downloadRequired, "Start Dictating", false,
+             {S::tryIt,
+              {R::microphone},
+              C::downloadRequired,
+              "Start Dictating",
+              false,
               "Vantrel will stay in your system tray or its top-right button."},
          }) {
-        const FooterModel m = footerModel(r.step, r.permissions, r.intelligence);
+        const FooterModel m = footerModel(r.step, r.missing, r.intelligence);
         EXPECT_EQ(m.title, r.title) << rawValue(r.step);
         EXPECT_EQ(m.disabled, r.disabled) << r.title;
         EXPECT_EQ(m.status, r.status) << r.title;
         EXPECT_EQ(m.icon, r.step == S::tryIt ? "mic.fill" : "arrow.right");
         EXPECT_EQ(m.showsBack, r.step != S::welcome);
-        EXPECT_EQ(m.warning, r.step == S::permissions && !r.permissions) << r.title;
+        EXPECT_EQ(m.warning, r.step == S::permissions && !r.missing.empty()) << r.title;
     }
-    EXPECT_EQ(footerModel(S::permissions, false, C::ready).hint,
-              "Continues setup; dictation will not work until every requirement is ready");
-    EXPECT_EQ(footerModel(S::permissions, true, C::ready).backValue, "Welcome");
-    EXPECT_EQ(footerModel(S::intelligence, true, C::ready).backValue, "Permissions");
-    EXPECT_EQ(footerModel(S::tryIt, true, C::ready).backValue, "Intelligence");
+    EXPECT_EQ(footerModel(S::permissions, {R::speechRecognition}, C::ready).hint,
+              "Continues setup; dictation will not work until speech recognition is ready");
+    EXPECT_EQ(footerModel(S::permissions, {}, C::ready).backValue, "Welcome");
+    EXPECT_EQ(footerModel(S::intelligence, {}, C::ready).backValue, "Permissions");
+    EXPECT_EQ(footerModel(S::tryIt, {}, C::ready).backValue, "Intelligence");
 }
 
 TEST(OnboardingSteps, RawValuesPillsAndTitles) {
@@ -76,6 +107,7 @@ DesktopPermissions granted(bool microphone, bool speech, bool accessibility) {
     p.microphoneGranted = p.audioInput = microphone;
     p.speechGranted = speech;
     p.accessibilityTrusted = accessibility;
+    p.accessibilityService = true;
     return p;
 }
 
@@ -122,6 +154,56 @@ TEST(OnboardingRows, PermissionStatusTable) {
     EXPECT_EQ(microphone.state, SetupState::required);
     EXPECT_FALSE(microphone.actionTitle);
     EXPECT_NE(microphone.detail.find("sound server"), std::string::npos) << microphone.detail;
+    // No accessibility bus on the session: optional, nothing to grant here, and it says so.
+    auto withoutService = granted(true, true, true);
+    withoutService.accessibilityService = false;
+    const auto accessibility = permissionRows(withoutService)[2];
+    EXPECT_EQ(accessibility.stateTitle, "No Service");
+    EXPECT_FALSE(accessibility.actionTitle);
+    EXPECT_EQ(accessibility.action, RowAction::none);
+    EXPECT_TRUE(accessibility.detail.starts_with("Optional. This desktop has no accessibility service"))
+        << accessibility.detail;
+    EXPECT_TRUE(missingRequirements(withoutService).empty()) << "dictation does not need it";
+}
+
+// The try-it step says "READY" only where a press would dictate; otherwise what stops it and what
+// to do, in the permissions step's own words. The optional accessibility rows never stop it.
+TEST(OnboardingTryIt, ReadyOnlyWhereAPressWouldDictate) {
+    auto deaf = granted(true, true, true);
+    deaf.audioInput = false;
+    auto switchOff = granted(true, true, true);
+    switchOff.assistiveTechnologies = false;
+    auto noService = granted(true, true, true);
+    noService.accessibilityService = false;
+    struct Case {
+        const char* name;
+        DesktopPermissions permissions;
+        bool held;
+        std::string_view eyebrow;
+        const char* problemMentions;  // nullptr: no problem, the instruction
+    };
+    for (const Case& c : {
+             Case{"all there", granted(true, true, true), false, "READY", nullptr},
+             Case{"accessibility switch off", switchOff, false, "READY", nullptr},
+             Case{"no accessibility service", noService, false, "READY", nullptr},
+             Case{"no sound server", deaf, false, "MICROPHONE NOT READY", "Start PulseAudio"},
+             Case{"no speech model", granted(true, false, true), false, "SPEECH RECOGNITION NOT READY",
+                  "pocketsphinx-en-us"},
+             Case{"no keystrokes", granted(true, true, false), false, "CANNOT PASTE ON THIS DISPLAY", "XTest"},
+             Case{"the microphone first", granted(false, false, false), false, "MICROPHONE NOT READY", nullptr},
+             Case{"a held shortcut first", deaf, true, "SHORTCUT UNAVAILABLE", nullptr},
+         }) {
+        SCOPED_TRACE(c.name);
+        const TryItContent t = tryItContent(c.permissions, c.held);
+        EXPECT_EQ(t.eyebrow, c.eyebrow);
+        EXPECT_EQ(t.blocked, c.eyebrow != "READY");
+        if (c.problemMentions) {
+            ASSERT_TRUE(t.problem);
+            EXPECT_NE(t.problem->find(c.problemMentions), std::string::npos) << *t.problem;
+        } else if (c.eyebrow == "READY" || c.held) {
+            EXPECT_FALSE(t.problem);
+        }
+    }
 }
 
 TEST(OnboardingRows, ProgressTexts) {

@@ -42,6 +42,7 @@ protected:
     OnboardingServices makeServices() {
         OnboardingServices services;
         services.permissions = platform.permissions;
+        services.accessibility = std::make_shared<platform::memory::SettableAccessibility>();
         services.mainQueue = platform.loop;
         services.appState = &state;
         services.localModel = model;
@@ -260,6 +261,28 @@ TEST_F(OnboardingWidgetsTest, TheAccessibilityRowGrantsTheDesktopSwitch) {
     EXPECT_EQ(accessibility->assistiveTechnologiesEnabled(), true);
     EXPECT_EQ(button(QStringLiteral("Grant Accessibility")), nullptr);
     shot(QStringLiteral("onboarding-permissions-accessibility-on.png"));
+}
+
+// No sound server at the try-it step: it does not say "READY" above a shortcut that would only
+// fail, it says what is missing and what to do, and it follows the server once one answers.
+TEST_F(OnboardingWidgetsTest, TheTryItStepIsNotReadyWithoutAMicrophone) {
+    platform.permissions->audioInput = false;
+    for (int i = 0; i < 3; ++i) view->flow().advanceStep();
+    platform.loop->advance(platform::Duration(OnboardingFlow::kPollInterval));
+    settle();
+    shot(QStringLiteral("onboarding-try-it-no-microphone.png"));
+    EXPECT_FALSE(showsText(QStringLiteral("READY")));
+    EXPECT_TRUE(showsText(QStringLiteral("MICROPHONE NOT READY")));
+    EXPECT_FALSE(showsText(QStringLiteral("Hold Alt + Space in any text field, speak naturally, then release.")));
+    auto* problem = host.findChild<QLabel*>(QStringLiteral("tryItProblem"));
+    ASSERT_NE(problem, nullptr);
+    EXPECT_TRUE(problem->text().contains(QStringLiteral("Start PulseAudio"))) << problem->text().toStdString();
+
+    platform.permissions->audioInput = true;
+    platform.loop->advance(platform::Duration(OnboardingFlow::kPollInterval));
+    settle();
+    EXPECT_TRUE(showsText(QStringLiteral("READY")));
+    EXPECT_TRUE(showsText(QStringLiteral("Hold Alt + Space in any text field, speak naturally, then release.")));
 }
 
 // Tab walks a step's controls in reading order, and each of them draws its focus.

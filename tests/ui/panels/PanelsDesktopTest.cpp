@@ -1,5 +1,6 @@
 // The recording overlay and the preview popup in build/vantrel, over a text field of another
 // program: the overlay never takes the keyboard from it, and the preview's Return pastes into it.
+#include "AccessibleTree.h"
 #include "DesktopSession.h"
 
 #include <gtest/gtest.h>
@@ -98,7 +99,12 @@ private:
 
 }  // namespace
 
+// While the preview waits, a press of the dictation shortcut records nothing; the popup says what
+// it waits for. Its Return then pastes into the Tk window dictated into, not the program's first.
 TEST(FloatingPanelsDesktop, PreviewPastesIntoTheTkWindowDictatedIntoNotItsFirstWindow) {
+    // What the popup says is read from its accessibility tree.
+    ::setenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1", 1);  // the application inherits it
+    atspi_init();
     DesktopSession::Options options;
     options.settings["previewBeforePaste"] = true;
     DesktopSession app(options);
@@ -110,6 +116,18 @@ TEST(FloatingPanelsDesktop, PreviewPastesIntoTheTkWindowDictatedIntoNotItsFirstW
 
     ASSERT_TRUE(waitFor([] { return visibleWindow("Vantrel preview"); }, Seconds{30})) << app.log();
     ASSERT_TRUE(waitFor([] { return activeWindowName() == "Vantrel preview"; }, Seconds{3}));
+    // The shortcut held 1.3 s while the preview waits records nothing, and the popup says why.
+    run("xdotool keydown alt+space sleep 1.3 keyup alt+space");
+    ASSERT_TRUE(app.waitForLog("ignoring new dictation start", Seconds{5})) << app.log();
+    EXPECT_TRUE(accessible::waitFor(
+        [] {
+            return accessible::showsText(accessible::vantrelApplication(),
+                                         "Not recording: press Return, E or Esc first");
+        },
+        Seconds{5}));
+    saveScreenshot("preview-waits-for-its-keys", "Vantrel preview");
+    EXPECT_TRUE(visibleWindow("Vantrel preview"));
+    ASSERT_TRUE(waitFor([] { return activeWindowName() == "Vantrel preview"; }, Seconds{3}));
     DesktopSession::pressKeys("Return");
 
     ASSERT_TRUE(waitFor([&] { return !tk.second().empty(); }, Seconds{15})) << app.log();
@@ -120,6 +138,9 @@ TEST(FloatingPanelsDesktop, PreviewPastesIntoTheTkWindowDictatedIntoNotItsFirstW
     EXPECT_EQ(activeWindowName(), "Tk second");
     ASSERT_TRUE(app.waitForLog("[LATENCY]", Seconds{10})) << app.log();
     EXPECT_EQ(app.historyCount(), 1);
+    const auto log = app.log();
+    EXPECT_EQ(log.find("Recording started \u2014 speak now"), log.rfind("Recording started \u2014 speak now"))
+        << "one recording only";
 }
 
 TEST(FloatingPanelsDesktop, ASpokenNoIsTypedNotSwappedForASavedText) {

@@ -269,6 +269,13 @@ TEST_F(Panels, PreviewAnswersOnceWhateverEndsIt) {
     EXPECT_EQ(chips, static_cast<int>(vantrel::kRewriteActions.size()));
     EXPECT_TRUE(hasText(*window.content(), QStringLiteral("Vantrel Preview")));
     EXPECT_TRUE(hasText(*window.content(), QStringLiteral("Send the report to finance before noon.")));
+    // A dictation pressed for meanwhile records nothing: the popup says which keys it waits for,
+    // and that alone answers nothing.
+    window.remindChoice();
+    EXPECT_TRUE(hasText(*window.content(), QStringLiteral("Not recording: press Return, E or Esc first")));
+    render(*window.content(), QStringLiteral("preview-popup-reminder.png"));
+    EXPECT_TRUE(events.empty());
+    EXPECT_FALSE(window.didResolve());
     window.pressKey(PreviewKey::returnKey);
     window.pressKey(PreviewKey::returnKey);
     window.pressKey(PreviewKey::escape);
@@ -285,6 +292,9 @@ TEST_F(Panels, PreviewAnswersOnceWhateverEndsIt) {
     ASSERT_TRUE(window.content()->model().isEditing());
     window.content()->editor()->setPlainText(QStringLiteral("Send the report to finance by noon."));
     render(*window.content(), QStringLiteral("preview-popup-editing.png"));
+    window.remindChoice();
+    EXPECT_TRUE(hasText(*window.content(),
+                        QStringLiteral("Not recording: paste with Ctrl+Return or discard (Esc twice) first")));
     // Escape in the editor leaves it, keeping the words; the showing still waits.
     window.pressKey(PreviewKey::escape);
     EXPECT_FALSE(window.content()->model().isEditing());

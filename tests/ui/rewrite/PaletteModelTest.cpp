@@ -181,11 +181,10 @@ protected:
     std::shared_ptr<RecordingPanel> panel = std::make_shared<RecordingPanel>();
     std::shared_ptr<memory::SettableWorkspace> workspace = std::make_shared<memory::SettableWorkspace>(platform.loop);
     PaletteWindowController window{panel, workspace};
-    RunningApplication editor{"org.example.Editor", "Editor", 42, false};
 };
 
 TEST_F(PaletteWindowTest, ShowSizesCentresAndFadesIn) {
-    window.show({}, {mode("Legal", "p")}, editor, nullptr, nullptr);
+    window.show({}, {mode("Legal", "p")}, nullptr, nullptr);
     EXPECT_EQ(panel->current.width, 540);
     EXPECT_EQ(panel->current.height, 788);
     EXPECT_EQ(panel->current.x, 960 - 270);
@@ -194,7 +193,7 @@ TEST_F(PaletteWindowTest, ShowSizesCentresAndFadesIn) {
 
     panel->screen.reset();
     panel->current.x = 77;
-    window.show({"fix_writing"}, {}, editor, nullptr, nullptr);
+    window.show({"fix_writing"}, {}, nullptr, nullptr);
     EXPECT_EQ(panel->current.x, 77) << "no screen: the origin stays";
     EXPECT_EQ(panel->current.height, 656);
 }
@@ -225,47 +224,43 @@ TEST_F(PaletteWindowTest, FrameFitsTheFreeAreaOfTheActiveWindowsMonitor) {
 
     workspace->addWindow(7, {1500, 100, 600, 400});
     workspace->setActiveWindow(7);
-    window.show({}, {}, editor, nullptr, nullptr);
+    window.show({}, {}, nullptr, nullptr);
     ASSERT_TRUE(panel->askedFor);
     EXPECT_EQ(*panel->askedFor, (WindowFrame{1500, 100, 600, 400})) << "the monitor of the window with the keyboard";
 }
 
-TEST_F(PaletteWindowTest, ChoiceHidesActivatesThenCallsTheHandler) {
+// The choice hides the palette, then goes to the handler; the palette brings no window forward
+// itself: the result goes back to its window in its turn among the pastes, and activating by
+// application would bring another window of the same program.
+TEST_F(PaletteWindowTest, ChoiceHidesThenCallsTheHandlerActivatingNothing) {
     std::vector<std::string> order;
-    window.show({}, {}, editor, [&](RewriteAction) {
-        order.push_back(panel->events.back());
-        order.push_back(workspace->activations().empty() ? "not activated" : "activated");
-    }, nullptr);
+    window.show(
+        {}, {}, [&](RewriteAction) { order.push_back(panel->events.back()); }, nullptr);
     panel->events.clear();
     window.content()->clickAction(RewriteAction::fixWriting);
     EXPECT_EQ(panel->events, (std::vector<std::string>{"out", "alpha 0"}));
-    EXPECT_EQ(order, (std::vector<std::string>{"alpha 0", "activated"}));
-
-    bool called = false;
-    window.show({}, {}, std::nullopt, [&](RewriteAction) { called = true; }, nullptr);
-    window.content()->clickAction(RewriteAction::fixWriting);
-    EXPECT_TRUE(called);
-    EXPECT_EQ(workspace->activations().size(), 1u) << "no target, no activation";
+    EXPECT_EQ(order, (std::vector<std::string>{"alpha 0"}));
+    EXPECT_TRUE(workspace->activations().empty());
+    EXPECT_TRUE(workspace->windowActivations().empty());
 }
 
 TEST_F(PaletteWindowTest, ReturnOnTheFocusedCardChoosesIt) {
     std::vector<RewriteAction> chosen;
     window.show(
-        {}, {}, editor, [&](RewriteAction a) { chosen.push_back(a); }, nullptr);
+        {}, {}, [&](RewriteAction a) { chosen.push_back(a); }, nullptr);
     panel->events.clear();
     EXPECT_TRUE(window.handleKey(PaletteKey::down));
     EXPECT_TRUE(window.handleKey(PaletteKey::activate));
     EXPECT_EQ(chosen, std::vector<RewriteAction>{RewriteAction::fixWriting});
     EXPECT_EQ(panel->events, (std::vector<std::string>{"out", "alpha 0"}));
-    EXPECT_EQ(workspace->activations().size(), 1u) << "the target is brought back before the rewrite";
     EXPECT_FALSE(window.handleKey(PaletteKey::down)) << "hidden: keys are no longer the palette's";
 }
 
 TEST_F(PaletteWindowTest, StaleFadeCompletionLeavesTheNewShowingOpen) {
-    window.show({}, {}, editor, nullptr, nullptr);
+    window.show({}, {}, nullptr, nullptr);
     EXPECT_FALSE(window.handleKey(PaletteKey::activate)) << "no card focused";
     EXPECT_TRUE(window.handleKey(PaletteKey::escape));  // fade out
-    window.show({}, {}, editor, nullptr, nullptr);  // the shortcut again within the fade
+    window.show({}, {}, nullptr, nullptr);              // the shortcut again within the fade
     panel->events.clear();
     panel->pendingFades.front()();
     EXPECT_TRUE(panel->events.empty());

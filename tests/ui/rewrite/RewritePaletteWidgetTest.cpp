@@ -2,6 +2,7 @@
 #include "ui/design/ThemeStyle.h"
 #include "ui/rewrite/RewritePaletteCards.h"
 #include "ui/rewrite/RewritePaletteContent.h"
+#include "ui/rewrite/RewritePaletteFeature.h"
 #include "ui/rewrite/RewritePaletteWindow.h"
 #include "ui/rewrite/RewriteToast.h"
 #include "ui/rewrite/model/PaletteContentModel.h"
@@ -46,7 +47,8 @@ TEST_F(RewritePaletteWidgetTest, RendersAtItsSizeWithAccessibleCards) {
     RewritePaletteWindow window(workspace);
     window.setMonitors([] { return oneMonitor({0, 0, 1920, 1080}, {0, 0, 1920, 1080}); });
     std::vector<std::string> chosen;
-    window.show({}, twoModes(), std::nullopt, [&](RewriteAction a) { chosen.emplace_back(rawValue(a)); }, nullptr);
+    window.show(
+        {}, twoModes(), [&](RewriteAction a) { chosen.emplace_back(rawValue(a)); }, nullptr);
     ASSERT_TRUE(window.content());
     // The design's 540 x 788, taller by what the titles that wrap at their one size take.
     EXPECT_EQ(window.content()->panelRect().width(), 540);
@@ -72,9 +74,9 @@ TEST_F(RewritePaletteWidgetTest, RendersAtItsSizeWithAccessibleCards) {
 
 TEST_F(RewritePaletteWidgetTest, FewActionsExtraLargeTextAndEscape) {
     RewritePaletteWindow window(workspace);
-    window.show({"make_longer", "sound_professional", "sound_friendly", "sound_confident", "bullet_points",
-                 "key_takeaways"},
-                {}, std::nullopt, nullptr, nullptr, FontSizeScale::extraLarge);
+    window.show(
+        {"make_longer", "sound_professional", "sound_friendly", "sound_confident", "bullet_points", "key_takeaways"},
+        {}, nullptr, nullptr, FontSizeScale::extraLarge);
     EXPECT_EQ(window.content()->panelRect().width(), 540);
     EXPECT_GT(window.content()->panelRect().height(), 340) << "grown for the large text, not clipped";
     EXPECT_TRUE(window.grab().save(vantrel::testing::screenshotPath("rewrite-palette-extra-large.png")));
@@ -96,7 +98,7 @@ TEST_F(RewritePaletteWidgetTest, KeyboardFocusIsDrawnAndReturnRunsIt) {
     RewritePaletteWindow window(workspace);
     std::vector<std::string> chosen;
     window.show(
-        {}, modes, std::nullopt, [&](RewriteAction a) { chosen.emplace_back(rawValue(a)); },
+        {}, modes, [&](RewriteAction a) { chosen.emplace_back(rawValue(a)); },
         [&](const RewriteMode& m) { chosen.push_back("mode:" + m.name); });
     const auto& cards = window.content()->cards();
     ASSERT_EQ(cards.size(), 14u);
@@ -162,7 +164,7 @@ TEST_F(RewritePaletteWidgetTest, FitsTheFreeAreaOfTheActiveWindowsMonitor) {
             RewritePaletteWindow window(workspace);
             window.setCompositionProbe([composited] { return composited; });
             window.setMonitors([&] { return c.monitors; });
-            window.show({}, manyModes(12), std::nullopt, nullptr, nullptr, FontSizeScale::extraLarge);
+            window.show({}, manyModes(12), nullptr, nullptr, FontSizeScale::extraLarge);
             ASSERT_TRUE(vantrel::testing::processEventsUntil([&] { return window.isVisible(); }));
             EXPECT_TRUE(c.expectedArea
                             .marginsRemoved({palette_layout::kScreenMargin, palette_layout::kScreenMargin,
@@ -209,7 +211,7 @@ TEST_F(RewritePaletteWidgetTest, OnALaptopScreenSevenModesAreReadableAndTitlesSh
             RewritePaletteWindow window(workspace);
             window.setCompositionProbe([composited] { return composited; });
             window.setMonitors([&] { return oneMonitor(screen, screen); });
-            window.show({}, modes, std::nullopt, nullptr, nullptr);
+            window.show({}, modes, nullptr, nullptr);
             ASSERT_TRUE(vantrel::testing::processEventsUntil([&] { return window.isVisible(); }));
             QApplication::processEvents();
             constexpr int margin = palette_layout::kScreenMargin;
@@ -270,7 +272,7 @@ TEST_F(RewritePaletteWidgetTest, DrawsOpaqueWithoutACompositorAndFollowsOne) {
     RewritePaletteWindow window(workspace);
     window.setCompositionProbe([&] { return composited; });
     window.setMonitors([] { return oneMonitor({0, 0, 1920, 1080}, {0, 0, 1920, 1080}); });
-    window.show({}, twoModes(), std::nullopt, nullptr, nullptr);
+    window.show({}, twoModes(), nullptr, nullptr);
     ASSERT_TRUE(vantrel::testing::processEventsUntil([&] { return window.isVisible(); }));
     EXPECT_EQ(window.content()->contentsMargins(), QMargins());
     QApplication::processEvents();  // the scroll bar settles once laid out
@@ -316,6 +318,10 @@ TEST_F(RewritePaletteWidgetTest, ProblemToastShowsItsWholeTextLongEnough) {
     EXPECT_GT(toast.visibleMilliseconds(), 4000) << "a longer text stays longer";
     EXPECT_LE(label->width(), RewriteToast::kMaximumTextWidth) << "wrapped, not one long line";
     EXPECT_GE(label->height(), label->heightForWidth(label->width()));
+    // The palette over the last dictation because the selection could not be copied.
+    toast.showMessage(std::string(RewritePaletteFeature::kSelectionNotCopiedLastText), false);
+    EXPECT_TRUE(toast.rect().contains(QRect(label->mapTo(&toast, QPoint(0, 0)), label->size())));
+    EXPECT_TRUE(toast.grab().save(vantrel::testing::screenshotPath("rewrite-toast-not-copied.png")));
 }
 
 // The palette and both toasts in the dark appearance, with and without a compositor, for a person
@@ -328,7 +334,7 @@ TEST_F(RewritePaletteWidgetTest, DarkAppearanceScreenshots) {
         RewritePaletteWindow window(workspace);
         window.setCompositionProbe([composited] { return composited; });
         window.setMonitors([] { return oneMonitor({0, 0, 1920, 1080}, {0, 0, 1920, 1080}); });
-        window.show({}, twoModes(), std::nullopt, nullptr, nullptr);
+        window.show({}, twoModes(), nullptr, nullptr);
         ASSERT_TRUE(vantrel::testing::processEventsUntil([&] { return window.isVisible(); }));
         QApplication::processEvents();
         EXPECT_EQ(Theme::appearanceOf(window.content()), Theme::Appearance::dark);

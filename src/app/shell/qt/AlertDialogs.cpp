@@ -3,6 +3,7 @@
 #include "app/AlertPresenter.h"
 
 #include <QAbstractButton>
+#include <QCoreApplication>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
@@ -13,13 +14,34 @@ namespace {
 constexpr int kHostPoll = 100;  // milliseconds
 }  // namespace
 
-AlertDialogs::AlertDialogs(AlertPresenter& presenter, QWidget* host) : presenter_(presenter), host_(host) {
-    token_ = presenter_.addObserver([this] { show(presenter_.current()); });
-    show(presenter_.current());
-}
+// Quitting closes every window before the loop ends (the application's Quit event) and destroys
+// them after it: neither is the user's answer to an alert.
+class AlertDialogs::QuitWatch final : public QObject {
+public:
+    explicit QuitWatch(bool& quitting) : quitting_(quitting) {
+        if (auto* application = QCoreApplication::instance()) {
+            application->installEventFilter(this);
+            connect(application, &QCoreApplication::aboutToQuit, this, [this] { quitting_ = true; });
+        }
+    }
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Quit) quitting_ = true;
+        return false;
+    }
+
+private:
+    bool& quitting_;
+};
+
+AlertDialogs::AlertDialogs(AlertPresenter& presenter, QWidget* host) : presenter_(presenter), host_(host) { follow(); }
 
 AlertDialogs::AlertDialogs(AlertPresenter& presenter, HostChoice currentHost)
     : presenter_(presenter), currentHost_(std::move(currentHost)) {
+    follow();
+}
+
+void AlertDialogs::follow() {
+    quitWatch_ = std::make_unique<QuitWatch>(quitting_);
     token_ = presenter_.addObserver([this] { show(presenter_.current()); });
     show(presenter_.current());
 }
@@ -56,7 +78,7 @@ void AlertDialogs::waitForHost(const Uuid& id, int delay) {
     QTimer::singleShot(delay, &context_, [this, id] {
         const auto& current = presenter_.current();
         if (!current || current->id != id || dialog_) return;
-        if (const auto host = currentHost_())
+        if (const auto host = currentHost_(*current))
             present(*current, *host);
         else
             waitForHost(id, kHostPoll);
@@ -122,7 +144,15 @@ void AlertDialogs::present(const AlertDescriptor& alert, QWidget* host) {
         defaultButton->setFocus();
     }
     // Closed by its title bar or Escape: the alert is answered as by a button without action.
-    QObject::connect(box, &QMessageBox::finished, box, [this, id = alert.id] { presenter_.dismiss(id); });
+    QObject::connect(box, &QMessageBox::finished, box, [this, id = alert.id] {
+        if (!quitting_) presenter_.dismiss(id);
+    });
+    // Gone with the window it stood over (the main window closed): answered as by its close box.
+    // Kept current, it would hold back every alert after it unseen, the same one raised anew
+    // included.
+    QObject::connect(box, &QObject::destroyed, &context_, [this, id = alert.id] {
+        if (shownId_ == id && !quitting_) presenter_.dismiss(id);
+    });
     if (look_) look_(*box, alert);
     dialog_ = box;
     shownId_ = alert.id;

@@ -27,8 +27,9 @@ public:
     // The host is asked for each alert one turn of the event loop after it is raised, so a window
     // that turn shows can still take it: a widget (the dialog belongs to its window), null (the
     // dialog stands alone rather than waiting for a window that may never come), or nothing (not
-    // now: asked again shortly).
-    using HostChoice = std::function<std::optional<QWidget*>()>;
+    // now: asked again shortly). A dialog that goes with its window is answered as by its close
+    // box.
+    using HostChoice = std::function<std::optional<QWidget*>(const AlertDescriptor& alert)>;
     AlertDialogs(AlertPresenter& presenter, HostChoice currentHost);
     // The look every alert gets from the views' design system (its mark, colours and fonts),
     // applied to each dialog once its texts and buttons are in; without one, the toolkit's.
@@ -46,6 +47,7 @@ public:
     QMessageBox* dialog() const { return dialog_; }
 
 private:
+    void follow();
     void show(const std::optional<AlertDescriptor>& alert);
     void waitForHost(const Uuid& id, int delayMs);
     void present(const AlertDescriptor& alert, QWidget* host);
@@ -57,6 +59,10 @@ private:
     QPointer<QWidget> host_;
     HostChoice currentHost_;
     Look look_;
+    // Windows closed by quitting answer nothing: what was not answered stays unanswered.
+    class QuitWatch;
+    bool quitting_ = false;
+    std::unique_ptr<QuitWatch> quitWatch_;
     QObject context_;  // the deferred looks' receiver, gone with this object
 };
 

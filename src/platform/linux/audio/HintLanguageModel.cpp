@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <map>
+#include <set>
 #include <sstream>
+#include <string_view>
 
 namespace vantrel::platform::linux_audio {
 namespace {
@@ -34,24 +37,39 @@ double HintLanguageModel::hintProbability(double mainProbability, double lifted,
     return missing > 0 ? std::min(1.0, std::pow(missing / share, 1.0 / languageWeight)) : 0.0;
 }
 
-std::string HintLanguageModel::arpa(const std::vector<Word>& words,
-                                    const std::set<std::pair<std::string, std::string>>& pairs,
+std::string HintLanguageModel::arpa(const std::vector<Word>& words, const std::vector<Pair>& pairs,
                                     std::size_t mainVocabularySize, double languageWeight) {
     const double lifted = liftedProbability(mainVocabularySize);
-    const std::string backoff = pairs.empty() ? "" : " " + log10Text(1.0 - phraseFollowProbability);
+    std::set<std::string_view> hintWords;  // words only their hint makes likely
+    for (const auto& w : words)
+        if (w.hinted && hintProbability(w.mainProbability, lifted, languageWeight) > 0) hintWords.insert(w.word);
+    // What each pair adds where its first word was heard; the first word's back-off leaves the
+    // rest to every other word, so the hint model's words after it still sum to one.
+    std::vector<std::pair<const Pair*, double>> lifts;
+    std::map<std::string, double> following;
+    for (const auto& pair : pairs) {
+        const double p = hintWords.contains(pair.first) ? phraseFollowProbability
+                                                        : hintProbability(pair.mainProbability, lifted, languageWeight);
+        if (p <= 0) continue;
+        lifts.emplace_back(&pair, p);
+        following[pair.first] += p;
+    }
+    auto backoff = [&](const std::string& word) {
+        const auto it = following.find(word);
+        return it == following.end() ? std::string() : " " + log10Text(std::max(0.0, 1.0 - it->second));
+    };
     std::ostringstream out;
     out << "\\data\\\nngram 1=" << words.size() + 2 << "\n";
-    if (!pairs.empty()) out << "ngram 2=" << pairs.size() << "\n";
+    if (!lifts.empty()) out << "ngram 2=" << lifts.size() << "\n";
     out << "\n\\1-grams:\n";
-    out << kNever << " <s>" << backoff << "\n";
+    out << kNever << " <s>\n";
     out << kNever << " </s>\n";
     for (const auto& w : words)
         out << log10Text(w.hinted ? hintProbability(w.mainProbability, lifted, languageWeight) : 0.0) << " " << w.word
-            << backoff << "\n";
-    if (!pairs.empty()) {
+            << backoff(w.word) << "\n";
+    if (!lifts.empty()) {
         out << "\n\\2-grams:\n";
-        for (const auto& [first, second] : pairs)
-            out << log10Text(phraseFollowProbability) << " " << first << " " << second << "\n";
+        for (const auto& [pair, p] : lifts) out << log10Text(p) << " " << pair->first << " " << pair->second << "\n";
     }
     out << "\n\\end\\\n";
     return out.str();

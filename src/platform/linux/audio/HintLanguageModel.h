@@ -1,9 +1,7 @@
 #pragma once
 
 #include <cstddef>
-#include <set>
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace vantrel::platform::linux_audio {
@@ -14,6 +12,13 @@ namespace vantrel::platform::linux_audio {
 // the main model expects in context. A word the main model already finds that likely gets
 // nothing from its hint.
 //
+// A phrase keeps its words together only where its first word is one the hints bring: a name's
+// next word follows it at `phraseFollowProbability`, and the whole phrase stays no likelier than
+// an ordinary word, since its first word is. Where the main model knows the first word at least
+// as well as an ordinary word ("my" of "my address", the spoken side of a replacement), its
+// followers are the main model's to weigh: the phrase's next word is lifted there to an ordinary
+// word's probability and no further, so "my dress" stays "my dress".
+//
 // The decoder blends the two models after raising each one's probabilities to the language
 // weight: what it weighs for a word is main^w + share * hint^w. The main model keeps its whole
 // weight: scaled by (1 - share) it cost every word heard the same toll, a penalty per word that
@@ -23,7 +28,8 @@ struct HintLanguageModel {
     static constexpr double share = 0.1;
     // A lifted word is as likely as this many words of the main vocabulary taken evenly.
     static constexpr double liftInVocabularyWords = 10;
-    // Where a phrase's first word was heard, the hint model's probability of its next.
+    // Where a phrase's first word, one the hints bring, was heard: the hint model's probability
+    // of the phrase's next word.
     static constexpr double phraseFollowProbability = 0.5;
 
     struct Word {
@@ -33,14 +39,21 @@ struct HintLanguageModel {
         // A word the model only keeps in its vocabulary gets nothing.
         bool hinted = true;
     };
+    // Two words of a phrase, the second following the first.
+    struct Pair {
+        std::string first;
+        std::string second;
+        // The main model's probability of `second` right after `first` (0 when it has none).
+        double mainProbability = 0;
+    };
 
     // The probability a hint lifts a word to, for a main model of that many words.
     static double liftedProbability(std::size_t mainVocabularySize);
     // The hint model's probability of a word, so that the blend at that language weight gives it
     // the lifted one (0 when the main model alone does).
     static double hintProbability(double mainProbability, double lifted, double languageWeight);
-    // The model in ARPA form. Pairs are the words of a phrase, each followed by the next.
-    static std::string arpa(const std::vector<Word>& words, const std::set<std::pair<std::string, std::string>>& pairs,
+    // The model in ARPA form. Every word of a pair is one of `words`.
+    static std::string arpa(const std::vector<Word>& words, const std::vector<Pair>& pairs,
                             std::size_t mainVocabularySize, double languageWeight);
 };
 

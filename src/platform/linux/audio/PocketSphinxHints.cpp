@@ -178,8 +178,14 @@ void PocketSphinxHints::blend(const Parsed& parsed) {
     }
     for (const auto& word : madeKnown_)
         if (!parsed.words.contains(word)) words.push_back({word, 0.0, false});
+    std::vector<HintLanguageModel::Pair> pairs;
+    for (const auto& [first, second] : parsed.pairs) {
+        const int32 logProbability =
+            ngram_probv(main_, second.c_str(), first.c_str(), static_cast<const char*>(nullptr));
+        pairs.push_back({first, second, logmath_exp(lmath, logProbability)});
+    }
     ngram_model_t* model =
-        readModel(config_, lmath, HintLanguageModel::arpa(words, parsed.pairs, mainVocabularySize_, languageWeight_));
+        readModel(config_, lmath, HintLanguageModel::arpa(words, pairs, mainVocabularySize_, languageWeight_));
     if (!model) return;
     // The set takes the model over; the set's words are the dictionary's, as the search was built
     // with them, and the new column of its word map is filled from them.

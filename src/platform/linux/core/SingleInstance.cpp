@@ -10,10 +10,10 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <algorithm>
 #include <functional>
 #include <vector>
 
@@ -135,12 +135,46 @@ std::string SingleInstance::nameFor(const fs::path& configFolder) {
 }
 
 fs::path SingleInstance::socketPath() const { return folder_ / (name_ + ".socket"); }
+fs::path SingleInstance::lockPath() const { return folder_ / (name_ + ".lock"); }
+
+SingleInstance::Outcome SingleInstance::uncertain(std::string problem) {
+    problem_ = std::move(problem);
+    return Outcome::uncertain;
+}
+
+int SingleInstance::openLock() {
+    const fs::path lock = lockPath();
+    auto notALockFile = [&](mode_t mode) {
+        const char* what = S_ISDIR(mode)                    ? "a folder"
+                           : S_ISLNK(mode)                  ? "a symbolic link"
+                           : S_ISFIFO(mode)                 ? "a FIFO"
+                           : S_ISCHR(mode) || S_ISBLK(mode) ? "a device"
+                                                            : "not a regular file";
+        problem_ = lock.string() + " is " + what + " where the lock file belongs";
+        return -1;
+    };
+    // Looked at first: opening a device or a FIFO can have effects of its own, or wait.
+    struct stat st {};
+    if (::lstat(lock.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return notALockFile(st.st_mode);
+    const int fd = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
+    if (fd < 0) {
+        problem_ = "cannot open " + lock.string() + ": " + std::strerror(errno);
+        return -1;
+    }
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return notALockFile(st.st_mode);
+    }
+    return fd;
+}
 
 SingleInstance::Outcome SingleInstance::claim(std::chrono::milliseconds wait) {
+    problem_.clear();
     std::error_code error;
-    if (!createPrivateFolders(folder_, error) || !isPrivateFolder(folder_, ::getuid())) return Outcome::unguarded;
-    lockFd_ = ::open((folder_ / (name_ + ".lock")).c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (lockFd_ < 0) return Outcome::unguarded;
+    if (!createPrivateFolders(folder_, error) || !isPrivateFolder(folder_, ::getuid()))
+        return uncertain(folder_.string() + " is not a folder of this user's that is closed to everyone else");
+    lockFd_ = openLock();
+    if (lockFd_ < 0) return Outcome::uncertain;
     if (::flock(lockFd_, LOCK_EX | LOCK_NB) == 0) {
         // The lock is ours, so a socket file left here is a crashed run's: nobody listens on it.
         fs::remove(socketPath(), error);
@@ -156,14 +190,15 @@ SingleInstance::Outcome SingleInstance::claim(std::chrono::milliseconds wait) {
         listenFd_ = -1;
         return Outcome::primary;
     }
-    const bool taken = errno == EWOULDBLOCK;
+    const int lockError = errno;
     ::close(lockFd_);
     lockFd_ = -1;
-    if (!taken) return Outcome::unguarded;
+    if (lockError != EWOULDBLOCK)
+        return uncertain("cannot lock " + lockPath().string() + ": " + std::strerror(lockError));
     switch (ask(SteadyClock::now() + wait)) {
         case Reply::answered: return Outcome::forwarded;
         case Reply::silent: return Outcome::unanswered;
-        case Reply::foreign: return Outcome::unguarded;
+        case Reply::foreign: return uncertain("a process of another user answers at " + socketPath().string());
     }
     return Outcome::unanswered;
 }

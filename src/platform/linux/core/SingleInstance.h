@@ -21,14 +21,16 @@ namespace vantrel::platform {
 // connections from the same user, and a later launch believes only an answer from the same user.
 // The socket's name is predictable, so a folder anyone else can write to (a shared runtime folder,
 // sticky and open to all) is never used: whoever made files there first could otherwise tell every
-// launch that Vantrel already runs.
+// launch that Vantrel already runs. When the guard cannot be set up (no such folder, something
+// other than a lock file in the lock's place), nobody can tell whether another Vantrel runs: the
+// launch says why and does not start a second one.
 class SingleInstance {
 public:
     enum class Outcome {
         primary,     // this process is the instance
         forwarded,   // another one holds the lock and answered
         unanswered,  // another one holds the lock and did not answer in time
-        unguarded,   // no lock could be made (no private folder), or another user answered: run without the guard
+        uncertain,   // no lock could be made or trusted; problem() says why
     };
 
     // `folder` holds the lock and the socket, `name` tells instances of different settings apart.
@@ -51,6 +53,9 @@ public:
     static std::string nameFor(const std::filesystem::path& configFolder);
 
     std::filesystem::path socketPath() const;
+    std::filesystem::path lockPath() const;
+    // Why the last claim was uncertain, in words for the user.
+    const std::string& problem() const { return problem_; }
 
     // A folder, not a link, owned by `uid` and closed to everyone else (no group or other bits).
     static bool isPrivateFolder(const std::filesystem::path& folder, uid_t uid);
@@ -71,11 +76,16 @@ private:
     };
 
     Reply ask(std::chrono::steady_clock::time_point deadline) const;
+    Outcome uncertain(std::string problem);
+    // Opens (making it when missing) the lock file; -1 with problem_ set when its place holds
+    // anything else.
+    int openLock();
     void serve();
     void acceptPeers(std::vector<Peer>& peers) const;
 
     std::filesystem::path folder_;
     std::string name_;
+    std::string problem_;
     int lockFd_ = -1;
     int listenFd_ = -1;
     int wakePipe_[2] = {-1, -1};

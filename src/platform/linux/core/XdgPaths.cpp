@@ -24,8 +24,8 @@ std::optional<fs::path> passwdHome() {
     std::vector<char> buffer(16384);
     passwd entry{};
     passwd* result = nullptr;
-    if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &result) != 0 || !result ||
-        !result->pw_dir || result->pw_dir[0] != '/')
+    if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &result) != 0 || !result || !result->pw_dir ||
+        result->pw_dir[0] != '/')
         return std::nullopt;
     return fs::path(result->pw_dir);
 }
@@ -34,7 +34,7 @@ std::optional<fs::path> passwdHome() {
 // others; a folder of ours with looser rights is tightened.
 bool claimPrivateFolder(const fs::path& dir) {
     if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return false;
-    struct stat st{};
+    struct stat st {};
     if (::lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != getuid()) return false;
     if ((st.st_mode & 077) != 0 && ::chmod(dir.c_str(), 0700) != 0) return false;
     return true;
@@ -87,9 +87,14 @@ std::optional<fs::path> XdgPaths::configHome() const {
     return std::nullopt;
 }
 
-fs::path XdgPaths::caches() const {
-    if (auto d = absoluteVariable("XDG_CACHE_HOME")) return *d;
+std::optional<fs::path> XdgPaths::cacheHome() const {
+    if (auto d = absoluteVariable("XDG_CACHE_HOME")) return d;
     if (auto h = home()) return *h / ".cache";
+    return std::nullopt;
+}
+
+fs::path XdgPaths::caches() const {
+    if (auto d = cacheHome()) return *d;
     return temporary() / "cache";
 }
 
@@ -104,14 +109,18 @@ fs::path XdgPaths::documents() const {
 fs::path XdgPaths::temporary() const {
     const fs::path base = absoluteVariable("TMPDIR").value_or(fs::path("/tmp"));
     const fs::path wanted = base / ("vantrel-" + std::to_string(getuid()));
-    std::lock_guard lock(tempMutex_);
     // Checked on every call: a temp cleaner may remove the folder while we run.
     if (claimPrivateFolder(wanted)) return wanted;
-    if (fallbackTemp_ && claimPrivateFolder(*fallbackTemp_)) return *fallbackTemp_;
-    std::string pattern = (base / ("vantrel-" + std::to_string(getuid()) + "-XXXXXX")).string();
-    if (!::mkdtemp(pattern.data())) throw std::runtime_error("XdgPaths: cannot create a private temporary folder in " + base.string());
-    fallbackTemp_ = fs::path(pattern);
-    return *fallbackTemp_;
+    // Never a new name per process: a second launch must find the first one's lock, and a sweep
+    // its recordings. The cache folder itself may be made (XDG asks that of its users), never a
+    // missing home above it.
+    const auto cache = cacheHome();
+    if (cache && (::mkdir(cache->c_str(), 0700) == 0 || errno == EEXIST) &&
+        claimPrivateFolder(*cache / kTemporaryFallbackName))
+        return *cache / kTemporaryFallbackName;
+    throw std::runtime_error(wanted.string() + " is not a private folder of this user, and " +
+                             (cache ? (*cache / kTemporaryFallbackName).string() + " cannot be made either"
+                                    : std::string("there is no home folder for another one")));
 }
 
 }  // namespace vantrel::platform

@@ -3,7 +3,6 @@
 #include "platform/Paths.h"
 
 #include <functional>
-#include <mutex>
 #include <optional>
 #include <string>
 
@@ -16,25 +15,28 @@ class XdgPaths final : public Paths {
 public:
     using Environment = std::function<std::optional<std::string>(const char* name)>;
 
-    XdgPaths();                           // the process environment
-    explicit XdgPaths(Environment env);   // tests pass their own
+    XdgPaths();                          // the process environment
+    explicit XdgPaths(Environment env);  // tests pass their own
 
     std::optional<std::filesystem::path> applicationSupport() const override;
     std::filesystem::path caches() const override;
     std::filesystem::path documents() const override;
-    // ${TMPDIR:-/tmp}/vantrel-<uid>, 0700 and ours; when that name is taken by someone else (or
-    // is a link), a fresh private folder is made instead: /tmp is shared with every user.
+    // ${TMPDIR:-/tmp}/vantrel-<uid>, 0700 and ours. /tmp is shared with every user: when that name
+    // is taken by someone else (or is a link), the folder is kTemporaryFallbackName in the user's
+    // own cache folder, which nobody else can take. Always the same folder for every process of
+    // the user, so that they find each other's files and locks. Throws std::runtime_error when
+    // neither can be made.
     std::filesystem::path temporary() const override;
+    static constexpr const char* kTemporaryFallbackName = "vantrel-tmp";
 
     std::optional<std::filesystem::path> configHome() const;
     std::optional<std::filesystem::path> home() const;
 
 private:
     std::optional<std::filesystem::path> absoluteVariable(const char* name) const;
+    std::optional<std::filesystem::path> cacheHome() const;
 
     Environment env_;
-    mutable std::mutex tempMutex_;
-    mutable std::optional<std::filesystem::path> fallbackTemp_;
 };
 
 }  // namespace vantrel::platform

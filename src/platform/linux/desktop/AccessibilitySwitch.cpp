@@ -4,6 +4,7 @@
 #include <gio/gio.h>
 
 #include <memory>
+#include <string_view>
 
 namespace vantrel::platform::desktop {
 namespace {
@@ -88,6 +89,42 @@ bool setBusSwitch() {
     return reply && dbus_message_get_type(reply.get()) == DBUS_MESSAGE_TYPE_METHOD_RETURN;
 }
 
+Message busCall(const char* method) {
+    return Message(dbus_message_new_method_call(DBUS_SERVICE_DBUS, DBUS_PATH_DBUS, DBUS_INTERFACE_DBUS, method));
+}
+
+// Nothing when the bus gave no answer: a reply late on a loaded machine is no "no".
+std::optional<bool> nameHasOwner(DBusConnection* bus, const char* name) {
+    const Message request = busCall("NameHasOwner");
+    if (!request || !dbus_message_append_args(request.get(), DBUS_TYPE_STRING, &name, DBUS_TYPE_INVALID))
+        return std::nullopt;
+    const Message reply = call(bus, request.get());
+    dbus_bool_t owned = FALSE;
+    DBusError error;
+    dbus_error_init(&error);
+    const bool read = reply && dbus_message_get_args(reply.get(), &error, DBUS_TYPE_BOOLEAN, &owned, DBUS_TYPE_INVALID);
+    dbus_error_free(&error);
+    if (!read) return std::nullopt;
+    return owned != FALSE;
+}
+
+// A name the bus starts its service for when asked; nothing when the bus gave no answer.
+std::optional<bool> nameActivatable(DBusConnection* bus, const char* name) {
+    const Message request = busCall("ListActivatableNames");
+    const Message reply = request ? call(bus, request.get()) : Message();
+    DBusMessageIter iter, names;
+    if (!reply || !dbus_message_iter_init(reply.get(), &iter) ||
+        dbus_message_iter_get_arg_type(&iter) != DBUS_TYPE_ARRAY)
+        return std::nullopt;
+    for (dbus_message_iter_recurse(&iter, &names); dbus_message_iter_get_arg_type(&names) == DBUS_TYPE_STRING;
+         dbus_message_iter_next(&names)) {
+        const char* listed = nullptr;
+        dbus_message_iter_get_basic(&names, &listed);
+        if (listed && std::string_view(listed) == name) return true;
+    }
+    return false;
+}
+
 // GNOME's settings, only where its schema (with the key) is installed: GSettings aborts the
 // process on an unknown schema.
 GSettings* gnomeInterfaceSettings() {
@@ -131,6 +168,14 @@ bool turnOnAccessibilitySwitch() {
         g_object_unref(settings);
     }
     return done;
+}
+
+std::optional<bool> accessibilityBusPresent() {
+    const Bus bus = sessionBus();
+    if (!bus) return false;
+    const auto running = nameHasOwner(bus.get(), kBusName);
+    if (running != false) return running;
+    return nameActivatable(bus.get(), kBusName);
 }
 
 }  // namespace vantrel::platform::desktop

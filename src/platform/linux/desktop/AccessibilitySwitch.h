@@ -13,6 +13,10 @@ namespace vantrel::platform::desktop {
 std::optional<bool> accessibilitySwitch();
 // Sets both to on, each where present; true when at least one took it.
 bool turnOnAccessibilitySwitch();
+// Whether the accessibility bus's launcher runs on the session bus, or the session bus can start
+// it: without it toolkits publish nothing, and GNOME's setting alone changes nothing. False without
+// a session bus; nothing when the session bus did not answer in time.
+std::optional<bool> accessibilityBusPresent();
 // The accessibility bus's address as the launcher gives it (`GetAddress` of `org.a11y.Bus`);
 // nothing without a launcher on the session bus.
 std::optional<std::string> launcherBusAddress();

@@ -392,6 +392,14 @@ FocusQuery AtspiAccessibility::queryFocusedElement(int processId) {
     return std::get<FocusQuery>(answer);
 }
 
+bool AtspiAccessibility::hasAccessibilityService() {
+    if (!worker_->busAvailable) return false;
+    // A question the bus left unanswered keeps the last answer: the row must not come and go with
+    // a loaded machine's late replies.
+    if (const auto present = accessibilityBusPresent()) serviceSeen_ = *present;
+    return serviceSeen_;
+}
+
 std::optional<bool> AtspiAccessibility::assistiveTechnologiesEnabled() {
     if (!worker_->busAvailable) return std::nullopt;
     return accessibilitySwitch();

@@ -29,6 +29,7 @@ public:
     bool hasFocusedElementQueries() const;
     // X11 has no such page.
     bool openTrustSettings() override { return false; }
+    bool hasAccessibilityService() override;
     std::optional<bool> assistiveTechnologiesEnabled() override;
     bool enableAssistiveTechnologies() override;
 
@@ -38,6 +39,7 @@ private:
     explicit AtspiAccessibility(std::shared_ptr<Worker> worker) : worker_(std::move(worker)) {}
     std::shared_ptr<Worker> worker_;
     std::atomic<bool> displayUsable_{false};  // once usable, the display stays so for the session
+    std::atomic<bool> serviceSeen_{true};     // the accessibility bus's presence, as last answered
 };
 
 }  // namespace vantrel::platform::desktop

@@ -1,5 +1,6 @@
 #include "platform/linux/desktop/X11Pasteboard.h"
 
+#include "platform/linux/desktop/XClient.h"
 #include "platform/linux/desktop/XConnection.h"
 #include "platform/linux/desktop/XErrorTrap.h"
 
@@ -569,6 +570,15 @@ TextRead X11Pasteboard::readSelection() {
     // Vantrel takes PRIMARY only for a paste into the xterm family (taking it ends the selection in
     // the application that has it).
     return core_->reader->call([&](Display* d) { return core_->readText(d, core_->primary, SIZE_MAX); });
+}
+
+TextRead X11Pasteboard::readSelectionMadeIn(std::uint64_t window) {
+    return core_->reader->call([&](Display* d) -> TextRead {
+        // Vantrel's own selection is the text of an earlier paste, never the window's.
+        const Window owner = XGetSelectionOwner(d, core_->primary);
+        if (owner == core_->window || !sameClient(d, owner, static_cast<Window>(window))) return {};
+        return core_->readText(d, core_->primary, SIZE_MAX);
+    });
 }
 
 ContentRead X11Pasteboard::readContents() {

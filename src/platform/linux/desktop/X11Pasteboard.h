@@ -37,6 +37,7 @@ public:
     std::uint64_t changeCount() override;
     std::uint64_t readCount() override;
     TextRead readSelection() override;
+    TextRead readSelectionMadeIn(std::uint64_t window) override;
     bool takeSelection(const std::string& text) override;
     void releaseSelection() override;
     bool giveBackSelection(const std::optional<std::string>& previous) override;

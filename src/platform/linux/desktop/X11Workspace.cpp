@@ -112,10 +112,13 @@ RunningApplication X11Workspace::describe(const XWindowInfo& window) {
         app.localizedName = window.className;
     else if (!window.instanceName.empty())
         app.localizedName = window.instanceName;
-    // A terminal no table names is known by what it does, never by its name.
+    // A window no table names that runs a terminal session may be a terminal, or an editor with a
+    // terminal pane (Geany), or any program with a shell on a pseudo-terminal: it gets the keys
+    // that paste in all of them. Ctrl+Shift+V would type ^V in the xterm family and open a dialog
+    // in an editor.
     if (runsTerminalSession(window.pid)) {
         app.isTerminal = true;
-        app.pasteKeys = PasteKeys::controlShiftV;
+        app.pasteKeys = PasteKeys::shiftInsert;
     }
     return app;
 }

@@ -4,6 +4,7 @@
 #include "platform/linux/desktop/XErrorTrap.h"
 
 #include <X11/XKBlib.h>
+#include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
@@ -25,6 +26,16 @@ std::shared_ptr<XTestKeyEvents> XTestKeyEvents::create() {
 }
 
 XTestKeyEvents::~XTestKeyEvents() {
+    {
+        std::lock_guard lock(mutex_);
+        ending_ = true;
+    }
+    wake_.notify_all();
+    if (giver_.joinable()) giver_.join();
+    {
+        std::lock_guard lock(mutex_);
+        giveBack(true);
+    }
     XErrorTrap::forget(display_);
     XCloseDisplay(display_);
 }
@@ -69,12 +80,116 @@ std::vector<KeyCode> modifierKeysDown(Display* display) {
     return down;
 }
 
+// The group a key is read in when `group` is active: a key with fewer groups brings it into its
+// own range as the keymap says (most wrap around). -1 for a key that types nothing.
+int effectiveGroup(XkbDescPtr xkb, KeyCode code, int group) {
+    const int groups = XkbKeyNumGroups(xkb, code);
+    if (groups == 0) return -1;
+    if (group < groups) return group;
+    const unsigned char info = XkbKeyGroupInfo(xkb, code);
+    switch (XkbOutOfRangeGroupAction(info)) {
+        case XkbRedirectIntoRange: {
+            const int target = XkbOutOfRangeGroupNumber(info);
+            return target < groups ? target : 0;
+        }
+        case XkbClampIntoRange: return groups - 1;
+        default: return group % groups;
+    }
+}
+
+// Whether the key still types `sym` without Shift: a keymap loaded since (setxkbmap) may have
+// taken a key bound for a chord back.
+bool typesSymbol(XkbDescPtr xkb, KeyCode code, KeySym sym) {
+    return xkb && XkbKeyNumGroups(xkb, code) > 0 && XkbKeySymEntry(xkb, code, 0, 0) == sym;
+}
+
 }  // namespace
+
+KeyCode XTestKeyEvents::keyFor(KeySym sym) {
+    XkbStateRec state{};
+    XkbDescPtr xkb = XkbGetMap(display_, XkbKeySymsMask, XkbUseCoreKbd);
+    if (!xkb || XkbGetState(display_, XkbUseCoreKbd, &state) != Success) {
+        if (xkb) XkbFreeKeyboard(xkb, 0, True);
+        return XKeysymToKeycode(display_, sym);  // a server without XKB: the core map is all there is
+    }
+    // What the application reads is the key's symbol in the group active now, at its first level
+    // (no Shift). A key carrying the letter only in another group types another letter there.
+    KeyCode found = 0;
+    for (int code = xkb->min_key_code; code <= xkb->max_key_code && !found; ++code) {
+        const int group = effectiveGroup(xkb, static_cast<KeyCode>(code), state.group);
+        if (group >= 0 && XkbKeySymEntry(xkb, code, 0, group) == sym) found = static_cast<KeyCode>(code);
+    }
+    // A key bound earlier is found like any other while it still carries the letter (it has one
+    // group, read in every group): its hold starts anew. One a keymap loaded since took over is
+    // that keymap's.
+    for (auto& borrowed : borrowed_)
+        if (borrowed.code == found) borrowed.until = std::chrono::steady_clock::now() + kBorrowedKeyHold;
+    std::erase_if(borrowed_, [&](const Borrowed& borrowed) { return !typesSymbol(xkb, borrowed.code, borrowed.sym); });
+    XkbFreeKeyboard(xkb, 0, True);
+    return found ? found : borrowKeyFor(sym);
+}
+
+KeyCode XTestKeyEvents::borrowKeyFor(KeySym sym) {
+    XkbDescPtr xkb = XkbGetMap(display_, XkbKeySymsMask, XkbUseCoreKbd);
+    if (!xkb) return 0;
+    // A key that types nothing in any group, from the top: the highest codes are the ones no
+    // keyboard has.
+    KeyCode spare = 0;
+    for (int code = xkb->max_key_code; code >= xkb->min_key_code && !spare; --code)
+        if (XkbKeyNumGroups(xkb, code) == 0) spare = static_cast<KeyCode>(code);
+    XkbFreeKeyboard(xkb, 0, True);
+    if (!spare) return 0;
+    // The symbols asked for are the unshifted ones (v, c, Insert): Shift on the key types the
+    // capital, as on any letter key.
+    KeySym lower = sym, upper = sym;
+    XConvertCase(sym, &lower, &upper);
+    KeySym symbols[] = {sym, upper};
+    XErrorTrap::begin(display_);
+    XChangeKeyboardMapping(display_, spare, 2, symbols, 1);
+    if (XErrorTrap::end(display_) != Success) return 0;
+    borrowed_.push_back({spare, sym, std::chrono::steady_clock::now() + kBorrowedKeyHold});
+    giveBackLater();
+    return spare;
+}
+
+void XTestKeyEvents::giveBackLater() {
+    if (giver_.joinable()) return wake_.notify_all();
+    giver_ = std::thread([this] {
+        std::unique_lock lock(mutex_);
+        while (!ending_) {
+            if (borrowed_.empty()) {
+                wake_.wait(lock);
+                continue;
+            }
+            auto next = borrowed_.front().until;
+            for (const auto& borrowed : borrowed_) next = std::min(next, borrowed.until);
+            wake_.wait_until(lock, next);
+            giveBack(false);
+        }
+    });
+}
+
+void XTestKeyEvents::giveBack(bool all) {
+    const auto now = std::chrono::steady_clock::now();
+    const auto due = [&](const Borrowed& borrowed) { return all || borrowed.until <= now; };
+    if (std::none_of(borrowed_.begin(), borrowed_.end(), due)) return;
+    XkbDescPtr xkb = XkbGetMap(display_, XkbKeySymsMask, XkbUseCoreKbd);
+    XErrorTrap::begin(display_);
+    for (const auto& borrowed : borrowed_) {
+        // A keymap loaded since (setxkbmap) owns the key now: it is left as that keymap made it.
+        if (!due(borrowed) || !typesSymbol(xkb, borrowed.code, borrowed.sym)) continue;
+        KeySym nothing = NoSymbol;
+        XChangeKeyboardMapping(display_, borrowed.code, 1, &nothing, 1);
+    }
+    XErrorTrap::end(display_);
+    if (xkb) XkbFreeKeyboard(xkb, 0, True);
+    std::erase_if(borrowed_, due);
+}
 
 bool XTestKeyEvents::postKeyPress(std::uint16_t keyCode, std::uint64_t modifiers) {
     std::lock_guard lock(mutex_);
     const KeySym sym = StoredKeyCodeKeysyms::keysymForKeyCode(keyCode);
-    const KeyCode key = sym == NoSymbol ? 0 : XKeysymToKeycode(display_, sym);
+    const KeyCode key = sym == NoSymbol ? 0 : keyFor(sym);
     if (!key) return false;
     std::vector<KeyCode> held;
     auto add = [&](KeySym modifier) {

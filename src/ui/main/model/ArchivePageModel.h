@@ -36,7 +36,7 @@ inline constexpr std::array<ProviderChip, 4> kProviderChips{{
     {"Any provider", std::nullopt},
     {"Vantrel AI", kLocalModelProviderId},
     {kSystemModelDisplayName, kSystemModelProviderId},
-    {"Built-in fallback", kRuleBasedProviderId},
+    {kRuleBasedDisplayName, kRuleBasedProviderId},
 }};
 inline constexpr std::array<HistoryDateRange, 4> kDateChips{
     HistoryDateRange::all, HistoryDateRange::today, HistoryDateRange::thisWeek, HistoryDateRange::thisMonth};

@@ -121,6 +121,10 @@ StatusRowState DictateReadiness::accessibilityRow(const DictateFacts& f) {
         // Dictation works; only password fields go unrecognised, so it asks for attention.
         case AccessibilityReadiness::switchOff:
             return {"Off", PaletteRole::warning, "Grant", RowAction::turnOnAccessibility, RowNeed::attention};
+        // Nothing here can grant it: the desktop runs no accessibility bus for applications to use.
+        case AccessibilityReadiness::noService:
+            return {"No accessibility service", PaletteRole::warning, std::nullopt, RowAction::none,
+                    RowNeed::attention};
         case AccessibilityReadiness::missing: return permissionRow(false, RowAction::grantAccessibility);
     }
     return permissionRow(true, RowAction::grantAccessibility);
@@ -179,7 +183,7 @@ StatusRowState DictateReadiness::polishingRow(const DictateFacts& f) {
     if (id.empty()) name = "Clean-up only";
     if (id == kSystemModelProviderId) name = kSystemModelDisplayName;
     if (id == kLocalModelProviderId) name = "Vantrel AI";
-    if (id == kRuleBasedProviderId) name = "Built-in polishing";
+    if (id == kRuleBasedProviderId) name = kRuleBasedDisplayName;
     return {std::move(name), PaletteRole::success, std::nullopt, RowAction::none};
 }
 

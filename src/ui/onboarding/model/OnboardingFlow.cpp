@@ -94,12 +94,19 @@ IntelligenceSituation OnboardingFlow::intelligenceSituation() const {
 FooterModel OnboardingFlow::footer() const {
     const auto condition = step_ == OnboardingStep::intelligence ? intelligenceCondition(intelligenceSituation())
                                                                  : IntelligenceCondition::ready;
-    return footerModel(step_, allPermissionsGranted(), condition);
+    return footerModel(step_, missingRequirements(permissions_), condition);
+}
+
+PermissionRemedies OnboardingFlow::remedies() const {
+    return {.canOpenAccessibilitySettings = bool(services_.openAccessibilitySettings)};
 }
 
 std::vector<SetupRowModel> OnboardingFlow::permissionRows() const {
-    return onboarding::permissionRows(permissions_,
-                                      {.canOpenAccessibilitySettings = bool(services_.openAccessibilitySettings)});
+    return onboarding::permissionRows(permissions_, remedies());
+}
+
+TryItContent OnboardingFlow::tryIt(bool shortcutHeld) const {
+    return tryItContent(permissions_, shortcutHeld, remedies());
 }
 
 IntelligenceContent OnboardingFlow::intelligenceContent() const {

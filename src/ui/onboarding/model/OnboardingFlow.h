@@ -4,6 +4,7 @@
 #include "ui/onboarding/model/OnboardingFooter.h"
 #include "ui/onboarding/model/OnboardingRows.h"
 #include "ui/onboarding/model/OnboardingStep.h"
+#include "ui/onboarding/model/TryItStep.h"
 
 #include <exception>
 #include <functional>
@@ -90,6 +91,8 @@ public:
     IntelligenceSituation intelligenceSituation() const;
     FooterModel footer() const;
     std::vector<SetupRowModel> permissionRows() const;
+    // The try-it step's heading and what keeps a press from dictating, if anything does.
+    TryItContent tryIt(bool shortcutHeld) const;
     IntelligenceContent intelligenceContent() const;
 
     void primaryAction();
@@ -108,6 +111,7 @@ public:
 
 private:
     void changed();
+    PermissionRemedies remedies() const;
     // Posts work to the main queue that runs only if this flow still exists then.
     std::function<void(std::function<void(OnboardingFlow&)>)> mainPoster() const;
     void finishSystemModelCheck(bool available);

@@ -80,6 +80,18 @@ constexpr PermissionRowText kAccessibilitySwitchOff{
     "Optional. Desktop accessibility is off, so password fields in Qt, Chromium and Firefox apps go "
     "unrecognised. Grant turns it on; apps already open must be restarted."};
 
+// No accessibility bus runs on this session: no application can tell Vantrel which of its fields
+// take passwords, and no button here changes that.
+constexpr PermissionRowText kAccessibilityWithoutService{
+    "accessibility",
+    "Accessibility",
+    kPasswordFieldsDetail,
+    "No Service",
+    {},
+    RowAction::none,
+    "Optional. This desktop has no accessibility service, so no app can show Vantrel its password fields: "
+    "what you dictate there is handled like any other text. Installing at-spi2-core provides it."};
+
 SetupRowModel permissionRow(const PermissionRowText& t, bool granted) {
     SetupRowModel row;
     row.icon = t.icon;
@@ -160,6 +172,9 @@ std::vector<SetupRowModel> permissionRows(const DesktopPermissions& p, Permissio
     switch (p.accessibility()) {
         case AccessibilityReadiness::granted: rows.push_back(permissionRow(kAccessibilityGranted, true)); break;
         case AccessibilityReadiness::switchOff: rows.push_back(permissionRow(kAccessibilitySwitchOff, false)); break;
+        case AccessibilityReadiness::noService:
+            rows.push_back(permissionRow(kAccessibilityWithoutService, false));
+            break;
         case AccessibilityReadiness::missing:
             rows.push_back(permissionRow(
                 remedies.canOpenAccessibilitySettings ? kAccessibilityWithSettings : kAccessibilityWithoutSettings,
@@ -167,6 +182,29 @@ std::vector<SetupRowModel> permissionRows(const DesktopPermissions& p, Permissio
             break;
     }
     return rows;
+}
+
+std::vector<Requirement> missingRequirements(const DesktopPermissions& p) {
+    std::vector<Requirement> missing;
+    if (!p.microphoneReady()) missing.push_back(Requirement::microphone);
+    if (!p.speechGranted) missing.push_back(Requirement::speechRecognition);
+    if (!p.accessibilityTrusted) missing.push_back(Requirement::keystrokes);
+    return missing;
+}
+
+std::string_view requirementName(Requirement requirement) {
+    switch (requirement) {
+        case Requirement::microphone: return "the microphone";
+        case Requirement::speechRecognition: return "speech recognition";
+        case Requirement::keystrokes: return "accessibility";
+    }
+    return "";
+}
+
+SetupRowModel requirementRow(Requirement requirement, const DesktopPermissions& permissions,
+                             PermissionRemedies remedies) {
+    // The rows stand in the requirements' order.
+    return permissionRows(permissions, remedies).at(static_cast<std::size_t>(requirement));
 }
 
 int wholePercent(double fraction) {

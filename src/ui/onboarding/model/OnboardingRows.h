@@ -50,6 +50,17 @@ struct PermissionRemedies {
 // the Accessibility row asks for it, since password fields cannot be recognised without it.
 std::vector<SetupRowModel> permissionRows(const DesktopPermissions& permissions, PermissionRemedies remedies = {});
 
+// What dictation needs of this desktop. The desktop's accessibility service and switch only let
+// applications tell which fields take passwords: they are optional, never among these.
+enum class Requirement { microphone, speechRecognition, keystrokes };
+// The requirements not met yet, in the order of their rows.
+std::vector<Requirement> missingRequirements(const DesktopPermissions& permissions);
+// The requirement within a sentence: "the microphone".
+std::string_view requirementName(Requirement requirement);
+// Its permission row, as permissionRows draws it.
+SetupRowModel requirementRow(Requirement requirement, const DesktopPermissions& permissions,
+                             PermissionRemedies remedies = {});
+
 // A fraction as a whole percentage, truncated: 0.427 is 42. Out-of-range values are clamped.
 int wholePercent(double fraction);
 // "42 percent", the progress bar's spoken value.

@@ -23,20 +23,20 @@ PaletteWindowController::PaletteWindowController(std::shared_ptr<PalettePanelPor
     : panel_(std::move(panel)), workspace_(std::move(workspace)) {}
 
 void PaletteWindowController::show(const std::vector<std::string>& hiddenActionIds, std::vector<RewriteMode> modes,
-                                   Target target, ActionHandler onAction, ModeHandler onMode) {
+                                   ActionHandler onAction, ModeHandler onMode) {
     ++showing_;
     auto actions = visiblePaletteActions(hiddenActionIds);
     const int height = paletteHeight(actions.size(), modes.size());
     std::weak_ptr<int> alive = lifetime_;
     PaletteContentModel::Handlers handlers{
-        [this, alive, target, onAction](RewriteAction action) {
+        [this, alive, onAction](RewriteAction action) {
             if (alive.expired()) return;
-            choose(target);
+            choose();
             if (onAction) onAction(action);
         },
-        [this, alive, target, onMode](const RewriteMode& mode) {
+        [this, alive, onMode](const RewriteMode& mode) {
             if (alive.expired()) return;
-            choose(target);
+            choose();
             if (onMode) onMode(mode);
         },
         [this, alive] {
@@ -55,11 +55,10 @@ void PaletteWindowController::show(const std::vector<std::string>& hiddenActionI
     panel_->orderFrontAndFadeIn(palette_layout::kFadeSeconds);
 }
 
-void PaletteWindowController::choose(const Target& target) {
+void PaletteWindowController::choose() {
     panel_->orderOut();
     panel_->setAlpha(0);
     shown_ = false;
-    if (target && workspace_) workspace_->activate(*target);
 }
 
 void PaletteWindowController::dismiss() {

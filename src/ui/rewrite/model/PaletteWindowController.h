@@ -39,17 +39,17 @@ platform::Rect paletteFrame(platform::Rect current, double height, std::optional
 // The rewrite palette's window behaviour: sizing to the visible actions and modes, centring on the
 // monitor of the window the user works in and fitting its free area (the content scrolls inside),
 // fading in, closing by a fade (Escape, close button) or at once (a choice), and handing the
-// choice to the caller's handler after the target application is back in front.
+// choice to the caller's handler. It brings no window forward: the caller puts the result back
+// into the very window whose selection it read.
 class PaletteWindowController {
 public:
-    using Target = std::optional<platform::RunningApplication>;
     using ActionHandler = std::function<void(RewriteAction)>;
     using ModeHandler = std::function<void(const RewriteMode&)>;
 
     PaletteWindowController(std::shared_ptr<PalettePanelPort> panel, std::shared_ptr<platform::Workspace> workspace);
 
-    void show(const std::vector<std::string>& hiddenActionIds, std::vector<RewriteMode> modes, Target target,
-              ActionHandler onAction, ModeHandler onMode);
+    void show(const std::vector<std::string>& hiddenActionIds, std::vector<RewriteMode> modes, ActionHandler onAction,
+              ModeHandler onMode);
     // Fades out, then orders out unless the palette was shown again meanwhile.
     void dismiss();
     // Hides at once, without a fade (this application became active).
@@ -62,7 +62,7 @@ public:
     bool isShown() const { return shown_; }
 
 private:
-    void choose(const Target& target);
+    void choose();
 
     std::shared_ptr<PalettePanelPort> panel_;
     std::shared_ptr<platform::Workspace> workspace_;

@@ -33,7 +33,7 @@ inline constexpr std::array<Choice<std::string_view>, 6> kLanguageChoices{{
 inline constexpr std::array<Choice<std::string_view>, 3> kProviderChoices{{
     {kSystemModelDisplayName, kSystemModelProviderId},
     {"Vantrel AI", kLocalModelProviderId},
-    {"Built-in polishing", kRuleBasedProviderId},
+    {kRuleBasedDisplayName, kRuleBasedProviderId},
 }};
 // The system model's choice where this machine has none: shown so the stored choice of an older
 // document still reads, but not offered, and saying why.

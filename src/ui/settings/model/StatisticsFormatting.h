@@ -24,7 +24,7 @@ struct ProviderRow {
 inline constexpr std::array<ProviderRow, 4> kProviderRows{{
     {kSystemModelProviderId, kSystemModelDisplayName, {0, 122, 255}},
     {kLocalModelProviderId, "Vantrel AI", {-1, -1, -1}},  // the accent
-    {kRuleBasedProviderId, "Built-in fallback", {52, 199, 89}},
+    {kRuleBasedProviderId, kRuleBasedDisplayName, {52, 199, 89}},
     {kSnippetProviderId, "Snippet", {255, 149, 0}},
 }};
 

@@ -1,0 +1,235 @@
+// vantrel-cli given paths that hold something other than what it writes: each command refuses with
+// a message and a failing status, and leaves the path, its mode and its folder exactly as they were.
+#include "support/OddPath.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct CliRun {
+    int status = -1;
+    std::string output;  // standard output and standard error
+};
+
+std::string quoted(const std::string& arg) {
+    std::string out = "'";
+    for (char c : arg) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
+std::string readFile(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+// What a folder holds, to the byte and the mode: names, kinds, modes, link targets and contents
+// (by their hash).
+std::map<std::string, std::string> snapshot(const fs::path& folder) {
+    std::map<std::string, std::string> entries;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        struct stat st {};
+        ::lstat(entry.path().c_str(), &st);
+        std::string what = std::to_string(st.st_mode) + " " + std::to_string(st.st_rdev);
+        if (S_ISLNK(st.st_mode)) what += " -> " + fs::read_symlink(entry.path()).string();
+        if (S_ISREG(st.st_mode)) what += " " + std::to_string(std::hash<std::string>{}(readFile(entry.path())));
+        entries[fs::relative(entry.path(), folder).string()] = what;
+    }
+    return entries;
+}
+
+bool sql(const fs::path& file, const char* statements) {
+    sqlite3* db = nullptr;
+    char* error = nullptr;
+    const bool done = sqlite3_open(file.c_str(), &db) == SQLITE_OK &&
+                      sqlite3_exec(db, statements, nullptr, nullptr, &error) == SQLITE_OK;
+    EXPECT_TRUE(done) << (error ? error : sqlite3_errmsg(db));
+    sqlite3_free(error);
+    sqlite3_close(db);
+    return done;
+}
+
+// A sound file of a fifth of a second of silence (16 kHz, 16-bit mono WAV).
+void writeSilence(const fs::path& file) {
+    const std::uint32_t samples = 3200, bytes = samples * 2;
+    std::ofstream out(file, std::ios::binary);
+    auto u32 = [&](std::uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
+    auto u16 = [&](std::uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
+    out << "RIFF";
+    u32(36 + bytes);
+    out << "WAVEfmt ";
+    u32(16);
+    u16(1);
+    u16(1);
+    u32(16000);
+    u32(32000);
+    u16(2);
+    u16(16);
+    out << "data";
+    u32(bytes);
+    out << std::string(bytes, '\0');
+}
+
+class OddPaths : public ::testing::Test {
+protected:
+    fs::path root = [] {
+        char pattern[] = "/tmp/vantrel-cli-paths-XXXXXX";
+        return fs::path(::mkdtemp(pattern));
+    }();
+    fs::path scratch = root / "scratch";  // the only folder the commands are pointed at
+    fs::path sound = root / "silence.wav";
+
+    void SetUp() override {
+        fs::create_directories(scratch);
+        for (const char* folder : {"data", "config", "cache", "tmp"}) fs::create_directories(root / folder);
+        writeSilence(sound);
+    }
+    ~OddPaths() override {
+        std::error_code ignored;
+        fs::remove_all(root, ignored);
+    }
+
+    // Runs vantrel-cli with its folders in the test's own place; `prefix` runs before it in the
+    // same shell (limits). A command that does not end within 20 s counts as hung.
+    CliRun cli(const std::vector<std::string>& args, const std::string& prefix = "") const {
+        const char* binaryDir = std::getenv("VANTREL_BINARY_DIR");
+        std::string command =
+            "cd " + quoted(scratch.string()) + " && " + prefix + " XDG_DATA_HOME=" + quoted((root / "data").string()) +
+            " XDG_CONFIG_HOME=" + quoted((root / "config").string()) +
+            " XDG_CACHE_HOME=" + quoted((root / "cache").string()) + " TMPDIR=" + quoted((root / "tmp").string()) +
+            " timeout 20 " + quoted(std::string(binaryDir ? binaryDir : ".") + "/vantrel-cli");
+        for (const auto& a : args) command += " " + quoted(a);
+        CliRun run;
+        FILE* pipe = ::popen(("(" + command + ") 2>&1").c_str(), "r");
+        if (!pipe) return run;
+        char buffer[512];
+        while (std::fgets(buffer, sizeof buffer, pipe)) run.output += buffer;
+        const int status = ::pclose(pipe);
+        run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return run;
+    }
+
+    // The commands that write or read a path they are given, pointed at `path`.
+    std::vector<std::vector<std::string>> commandsOn(const std::string& path) const {
+        return {
+            {"history", "list", "--db", path},
+            {"history", "add", "--original", "a dictation", "--db", path},
+            {"dictate", sound.string(), "--history", path},
+            {"model", "make-tiny", path},
+        };
+    }
+};
+
+TEST_F(OddPaths, EveryCommandRefusesWhatIsNotItsOwnAndLeavesItAsItWas) {
+    struct Case {
+        std::string name;
+        std::function<bool(const fs::path&)> make;
+        bool forModels;  // a regular file is one a model may replace
+    };
+    std::vector<Case> cases = {
+        {"text file", [](const fs::path& p) { return bool(std::ofstream(p) << "my notes\n"); }, false},
+        {"another program's database",
+         [](const fs::path& p) {
+             return sql(p, "CREATE TABLE bookmarks (url TEXT); INSERT INTO bookmarks VALUES ('x')");
+         },
+         false},
+        {"another program's database in write-ahead mode",
+         [](const fs::path& p) {
+             return sql(p, "PRAGMA journal_mode = WAL; CREATE TABLE t (x); INSERT INTO t VALUES (1)");
+         },
+         false},
+        {"Vantrel's history beside another program's table",
+         [this](const fs::path& p) {
+             return cli({"history", "add", "--original", "kept", "--db", p.string()}).status == 0 &&
+                    sql(p, "CREATE TABLE bookmarks (url TEXT)");
+         },
+         false},
+        {"link to a text file",
+         [](const fs::path& p) {
+             std::ofstream(p.parent_path() / "target.txt") << "linked notes\n";
+             fs::create_symlink("target.txt", p);
+             return true;
+         },
+         false},
+    };
+    for (const auto& odd : vantrel::testing::oddPaths())
+        cases.push_back({odd.name, [odd](const fs::path& p) { return odd.make(p); }, true});
+
+    for (const auto& c : cases) {
+        const fs::path odd = scratch / "the-path";
+        for (const auto& command : commandsOn(odd.string())) {
+            if (command[0] == "model" && !c.forModels) continue;
+            SCOPED_TRACE(c.name + ": " + command[0] + " " + command[1]);
+            fs::remove_all(scratch);
+            fs::create_directories(scratch);
+            if (!c.make(odd)) continue;  // no device without root
+            const auto before = snapshot(scratch);
+            const auto run = cli(command);
+            EXPECT_EQ(run.status, 1) << run.output;
+            EXPECT_NE(run.output.find(odd.string()), std::string::npos) << "the message names the path: " << run.output;
+            EXPECT_EQ(snapshot(scratch), before) << run.output;
+        }
+    }
+}
+
+TEST_F(OddPaths, AMissingFolderIsNotMadeAndAListingMakesNothing) {
+    for (const auto& command : commandsOn("missing/folder/history.sqlite")) {
+        SCOPED_TRACE(command[0] + " " + command[1]);
+        const auto run = cli(command);
+        EXPECT_EQ(run.status, 1) << run.output;
+        EXPECT_FALSE(fs::exists(scratch / "missing"));
+    }
+    const auto run = cli({"history", "list", "--db", "new.sqlite"});
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_NE(run.output.find("no history database"), std::string::npos) << run.output;
+    EXPECT_TRUE(fs::is_empty(scratch));
+}
+
+// Vantrel's own archive at a path the user names is used as before; a listing of it, kept in
+// write-ahead mode, reads it without leaving a log or an index file beside it.
+TEST_F(OddPaths, AnArchiveOfVantrelsIsUsedAndOnlyReadByAListing) {
+    ASSERT_EQ(cli({"history", "add", "--original", "first", "--db", "history.sqlite"}).status, 0);
+    ASSERT_EQ(cli({"history", "add", "--original", "second", "--db", "history.sqlite"}).status, 0);
+    struct stat st {};
+    ASSERT_EQ(::stat((scratch / "history.sqlite").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    const auto before = snapshot(scratch);
+    const auto listed = cli({"history", "list", "--db", "history.sqlite"});
+    EXPECT_EQ(listed.status, 0) << listed.output;
+    EXPECT_NE(listed.output.find("\"second\""), std::string::npos) << listed.output;
+    EXPECT_EQ(snapshot(scratch), before);
+}
+
+// A disk that fills up while a model is written (a file size limit stands in for it): the command
+// fails and leaves no partial file; a regular file in the model's place is replaced as before.
+TEST_F(OddPaths, AModelIsWrittenWholeOrNotAtAll) {
+    const auto full = cli({"model", "make-tiny", "tiny.gguf"}, "trap '' XFSZ; ulimit -f 16;");
+    EXPECT_EQ(full.status, 1) << full.output;
+    EXPECT_TRUE(fs::is_empty(scratch)) << full.output;
+
+    std::ofstream(scratch / "tiny.gguf") << "an older model";
+    const auto made = cli({"model", "make-tiny", "tiny.gguf"});
+    EXPECT_EQ(made.status, 0) << made.output;
+    EXPECT_GT(fs::file_size(scratch / "tiny.gguf"), 100000u);
+    EXPECT_EQ(snapshot(scratch).size(), 1u);
+}
+
+}  // namespace

@@ -1,0 +1,340 @@
+// build/vantrel telling the truth while the user watches: the Dictate page follows a sound server
+// that stops while it is open; the Try It step is not READY without one and a press that fails is
+// seen in the onboarding; Check for Updates from the status item shows its answer after the window
+// that held the last one closed; a notice nobody saw comes up at the next launch; a session bus
+// without an accessibility service is named as such. Every sound server here is the test's own
+// (a private runtime folder and socket), never the run's shared one.
+#include "AccessibleTree.h"
+#include "DesktopSession.h"
+#include "ai/ScopedEnvironment.h"
+
+#include <gtest/gtest.h>
+// After gtest: Xlib's macros (None, Bool) would break its headers.
+#include <X11/Xlib.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace vantrel::desktop {
+namespace {
+
+using accessible::Node;
+using accessible::waitFor;
+using SteadyClock = std::chrono::steady_clock;
+// Set for the applications a test starts, put back afterwards.
+using ScopedVariable = vantrel::testing::ScopedEnvironment;
+
+// A PulseAudio server of the test's own: a private runtime folder and socket, one null sink whose
+// monitor is the microphone. Stopped by its process id.
+class PrivateSoundServer {
+public:
+    explicit PrivateSoundServer(const fs::path& folder) : folder_(folder / "pulse") {
+        fs::create_directories(folder_);
+        fs::permissions(folder_, fs::perms::owner_all, fs::perm_options::replace);
+        const auto config = folder_ / "server.pa";
+        std::ofstream(config) << "load-module module-native-protocol-unix auth-anonymous=1 socket="
+                              << (folder_ / "native").string() << "\n"
+                              << "load-module module-null-sink sink_name=status_mic\n"
+                              << "set-default-source status_mic.monitor\n";
+        const std::string here = folder_.string();
+        process_ = std::make_unique<BackgroundProcess>(
+            std::vector<std::string>{"/usr/bin/pulseaudio", "-n", "-F", config.string(), "--daemonize=no",
+                                     "--exit-idle-time=-1", "--system=false", "--log-target=file:" + here + "/log"},
+            // No session bus: the server must not announce itself where the run's shared one does.
+            std::vector<std::string>{"HOME=" + here, "XDG_CONFIG_HOME=" + here, "XDG_RUNTIME_DIR=" + here,
+                                     "PULSE_RUNTIME_PATH=" + here, "PULSE_STATE_PATH=" + here,
+                                     "DBUS_SESSION_BUS_ADDRESS=unix:path=" + here + "/no-bus"},
+            folder_ / "output.txt");
+        if (!waitFor([&] { return answers(); }, Seconds{15}))
+            throw std::runtime_error("the private PulseAudio did not start: " +
+                                     shellOutput("cat '" + here + "/output.txt.err' '" + here + "/log'"));
+    }
+    ~PrivateSoundServer() { stop(); }
+
+    std::string address() const { return "unix:" + (folder_ / "native").string(); }
+    bool answers() const {
+        return shellOutput("pactl -s " + address() + " info 2>/dev/null").find("Server Name") != std::string::npos;
+    }
+    void stop() {
+        if (process_ && process_->running()) process_->stop(SIGTERM, Seconds{10});
+    }
+
+private:
+    fs::path folder_;
+    std::unique_ptr<BackgroundProcess> process_;
+};
+
+// Every shown label of the application, in tree order.
+std::vector<std::string> shownLabels(const Node& app) {
+    std::vector<Node> labels;
+    accessible::collect(
+        app, [](const Node& n) { return n.role() == ATSPI_ROLE_LABEL && n.has(ATSPI_STATE_SHOWING); }, labels);
+    std::vector<std::string> out;
+    for (const auto& l : labels) out.push_back(l.name());
+    return out;
+}
+
+// The status text under a row's title on the Dictate page: the label that follows it.
+std::string rowStatus(const std::vector<std::string>& labels, const std::string& row) {
+    for (std::size_t i = 0; i + 1 < labels.size(); ++i)
+        if (labels[i] == row) return labels[i + 1];
+    return {};
+}
+
+bool windowShown(const Node& app, const std::string& title) {
+    for (int i = 0; i < app.childCount(); ++i) {
+        Node w = app.child(i);
+        if (w && w.name() == title && w.has(ATSPI_STATE_SHOWING)) return true;
+    }
+    return false;
+}
+
+// The X id of the shown window of that title at least 600 pixels wide: the status item's stand-in
+// button and its popover are windows named "Vantrel" too.
+std::string windowId(const std::string& title) {
+    std::istringstream ids(shellOutput("xdotool search --onlyvisible --name '^" + title + "$'"));
+    for (std::string id; std::getline(ids, id);) {
+        const auto geometry = shellOutput("xdotool getwindowgeometry " + id);
+        const auto at = geometry.find("Geometry: ");
+        if (!id.empty() && at != std::string::npos && std::atoi(geometry.c_str() + at + 10) >= 600) return id;
+    }
+    return {};
+}
+
+// Asks the window manager to close the window, as its title bar's close button does.
+void closeWindow(const std::string& id) {
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr);
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = static_cast<Window>(std::stoul(id));
+    event.xclient.message_type = XInternAtom(display, "_NET_CLOSE_WINDOW", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = CurrentTime;
+    event.xclient.data.l[1] = 2;  // on the user's behalf
+    XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+    XCloseDisplay(display);
+}
+
+// A shown window named "Vantrel" of this size class, and where it stands: the status item's
+// stand-in button (32 x 32, the test desktop has no tray) or its popover (narrower than the main
+// window).
+struct ShownWindow {
+    std::string id;
+    int x = 0, y = 0;
+};
+std::optional<ShownWindow> vantrelWindow(bool button) {
+    std::istringstream ids(shellOutput("xdotool search --onlyvisible --name '^Vantrel$'"));
+    for (std::string id; std::getline(ids, id);) {
+        const auto shell = shellOutput("xdotool getwindowgeometry --shell " + id);
+        const auto value = [&](const char* key) {
+            const auto at = shell.find(std::string(key) + "=");
+            return at == std::string::npos ? -1 : std::atoi(shell.c_str() + at + std::strlen(key) + 1);
+        };
+        const bool isButton = value("WIDTH") == 32 && value("HEIGHT") == 32;
+        if (!id.empty() && (button ? isButton : !isButton && value("WIDTH") < 600))
+            return ShownWindow{id, value("X"), value("Y")};
+    }
+    return std::nullopt;
+}
+
+// Opens the status item's popover and clicks one of its rows, as a user does. The row is found on
+// the accessibility bus once; later clicks reuse where it lies in the popover, as the bus does not
+// always list the popover again once the main window has closed.
+class PopoverRow {
+public:
+    PopoverRow(const Node& vantrel, std::string name) : vantrel_(vantrel), name_(std::move(name)) {}
+    bool click() {
+        const auto button = vantrelWindow(true);
+        if (!button) return false;
+        shellOutput("xdotool mousemove --window " + button->id + " 16 16 click 1");
+        std::optional<ShownWindow> popover;
+        if (!waitFor([&] { return bool(popover = vantrelWindow(false)); }, Seconds{10})) return false;
+        if (!offset_) {
+            Node row;
+            if (!waitFor([&] { return bool(row = accessible::find(vantrel_, name_)); }, Seconds{10})) return false;
+            const auto e = row.extents();
+            offset_ = std::make_pair(e.x + e.width / 2 - popover->x, e.y + e.height / 2 - popover->y);
+        }
+        shellOutput("xdotool mousemove " + std::to_string(popover->x + offset_->first) + " " +
+                    std::to_string(popover->y + offset_->second) + " click 1");
+        return true;
+    }
+
+private:
+    Node vantrel_;
+    std::string name_;
+    std::optional<std::pair<int, int>> offset_;
+};
+
+class LiveStatus : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        ::setenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1", 1);  // the application inherits it
+        atspi_init();
+    }
+    static Node vantrel() {
+        Node app;
+        waitFor([&] { return bool(app = accessible::vantrelApplication()); });
+        return app;
+    }
+};
+
+}  // namespace
+
+// The Dictate page open, the sound server stops: within a few seconds the microphone row, the
+// summary and the footer say dictation cannot work, and the row no longer says "Granted". Then
+// Check for Updates from the status item, asked again after the window holding its first answer
+// closed, still shows its answer.
+TEST_F(LiveStatus, TheDictatePageFollowsASoundServerThatStops) {
+    DesktopSession app;
+    PrivateSoundServer sound(app.home());
+    const ScopedVariable server("PULSE_SERVER", sound.address());
+    const ScopedVariable source("PULSE_SOURCE", "status_mic.monitor");
+    app.start();
+    const Node vantrel = LiveStatus::vantrel();
+    ASSERT_TRUE(vantrel) << app.log();
+    ASSERT_TRUE(waitFor([&] { return rowStatus(shownLabels(vantrel), "Microphone") == "Granted"; }))
+        << accessible::dump(vantrel);
+    EXPECT_TRUE(accessible::showsText(vantrel, "Ready"));
+    saveScreenshot("live-status-dictate-sound-server-running");
+
+    const auto stopped = SteadyClock::now();
+    sound.stop();
+    ASSERT_FALSE(sound.answers());
+    ASSERT_TRUE(waitFor([&] { return rowStatus(shownLabels(vantrel), "Microphone") == "No audio input"; }, Seconds{8}))
+        << accessible::dump(vantrel);
+    std::printf("the page said so %.1f s after the sound server stopped\n",
+                std::chrono::duration<double>(SteadyClock::now() - stopped).count());
+    const auto labels = shownLabels(vantrel);
+    EXPECT_EQ(rowStatus(labels, "Speech Recognition"), "Granted");
+    EXPECT_NE(std::find(labels.begin(), labels.end(), "1 item stops dictation."), labels.end())
+        << accessible::dump(vantrel);
+    EXPECT_NE(std::find(labels.begin(), labels.end(), "Cannot dictate"), labels.end());
+    EXPECT_EQ(std::find(labels.begin(), labels.end(), "Ready"), labels.end());
+    saveScreenshot("live-status-dictate-sound-server-stopped");
+
+    PopoverRow updates(vantrel, "Check for Updates");
+    ASSERT_TRUE(updates.click()) << accessible::dump(vantrel);
+    ASSERT_TRUE(waitFor([&] { return windowShown(vantrel, "Check for Updates"); }, Seconds{10}));
+    const std::string mainWindow = windowId("Vantrel");
+    ASSERT_FALSE(mainWindow.empty());
+    closeWindow(mainWindow);
+    ASSERT_TRUE(waitFor([&] { return windowId("Vantrel").empty(); }, Seconds{10}));
+    // A click on the status item just after its popover closed is taken for the click that closed
+    // it (MenuBarController::kReopenGuard); a user is never that quick.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ASSERT_TRUE(updates.click());
+    EXPECT_TRUE(waitFor(
+        [&] { return !shellOutput("xdotool search --onlyvisible --name '^Check for Updates$'").empty(); }, Seconds{10}))
+        << "the answer went with the window";
+    saveScreenshot("live-status-check-for-updates-again");
+    EXPECT_EQ(app.quit(), 0);
+}
+
+// No sound server at the Try It step: it does not say READY but what is missing, and a press of the
+// shortcut there fails over the onboarding, in words about this desktop, with the keyboard on the
+// alert; the main window does not open behind it.
+TEST_F(LiveStatus, TheTryItStepWithoutASoundServer) {
+    DesktopSession::Options options;
+    options.onboardingComplete = false;
+    DesktopSession app(options);
+    const ScopedVariable server("PULSE_SERVER", "unix:" + (app.home() / "no-sound-server").string());
+    app.start();
+    const Node vantrel = LiveStatus::vantrel();
+    ASSERT_TRUE(vantrel) << app.log();
+    ASSERT_TRUE(waitFor([&] { return windowShown(vantrel, "Welcome to Vantrel"); })) << app.log();
+    for (const char* next : {"Set Up Vantrel", "Continue Anyway", "Use Built-in Polishing", "Continue"})
+        ASSERT_TRUE(accessible::activate(vantrel, next, ATSPI_ROLE_PUSH_BUTTON)) << next << "\n"
+                                                                                 << accessible::dump(vantrel);
+    ASSERT_TRUE(waitFor([&] { return accessible::showsText(vantrel, "MICROPHONE NOT READY"); }, Seconds{10}))
+        << accessible::dump(vantrel);
+    EXPECT_FALSE(accessible::showsText(vantrel, "READY"));
+    saveScreenshot("live-status-try-it-without-a-sound-server");
+
+    DesktopSession::pressKeys("alt+space");
+    ASSERT_TRUE(waitFor([&] { return windowShown(vantrel, "Failed to Start Dictation"); }, Seconds{10})) << app.log();
+    EXPECT_TRUE(windowShown(vantrel, "Welcome to Vantrel"));
+    std::vector<Node> said;
+    accessible::collect(
+        vantrel, [](const Node& n) { return n.name().find("Start PulseAudio") != std::string::npos; }, said);
+    EXPECT_FALSE(said.empty()) << accessible::dump(vantrel);
+    EXPECT_EQ(app.log().find("Audio input node"), std::string::npos);
+    saveScreenshot("live-status-try-it-press-failed");
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_TRUE(windowId("Vantrel").empty()) << "the main window opened behind the onboarding";
+    EXPECT_NE(shellOutput("xdotool getactivewindow getwindowname").find("Failed to Start Dictation"),
+              std::string::npos);
+    DesktopSession::pressKeys("Return");
+    EXPECT_TRUE(waitFor([&] { return !windowShown(vantrel, "Failed to Start Dictation"); }, Seconds{10}))
+        << "Return did not answer the alert";
+    EXPECT_TRUE(windowShown(vantrel, "Welcome to Vantrel"));
+    EXPECT_EQ(app.quit(), 0);
+}
+
+// A damaged settings file brings the onboarding back with a notice that the file was kept aside.
+// Quit before answering it, and the next launch shows it again; answered, it is gone for good.
+TEST_F(LiveStatus, ANoticeNeverSeenIsShownAtTheNextLaunch) {
+    DesktopSession::Options options;
+    options.freshInstall = true;
+    DesktopSession app(options);
+    const auto defaults = app.home() / "config" / "Vantrel" / "defaults.json";
+    fs::create_directories(defaults.parent_path());
+    std::ofstream(defaults) << "{\"appSettings\": {\"transcribeShortcut\": ";  // cut short
+    const std::string title = "Settings could not be read";
+
+    app.start();
+    Node vantrel = LiveStatus::vantrel();
+    ASSERT_TRUE(waitFor([&] { return windowShown(vantrel, title); })) << accessible::dump(vantrel) << app.log();
+    EXPECT_TRUE(windowShown(vantrel, "Welcome to Vantrel")) << "shown over the onboarding";
+    saveScreenshot("live-status-kept-aside-notice");
+    EXPECT_EQ(app.quit(), 0);
+
+    app.start();
+    vantrel = LiveStatus::vantrel();
+    ASSERT_TRUE(waitFor([&] { return windowShown(vantrel, title); })) << "not shown again\n" << app.log();
+    ASSERT_TRUE(accessible::activate(vantrel, "OK", ATSPI_ROLE_PUSH_BUTTON));
+    ASSERT_TRUE(waitFor([&] { return !windowShown(vantrel, title); }, Seconds{10}));
+    EXPECT_EQ(app.quit(), 0);
+
+    app.start();
+    vantrel = LiveStatus::vantrel();
+    ASSERT_TRUE(waitFor([&] { return windowShown(vantrel, "Welcome to Vantrel"); }));
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    EXPECT_FALSE(windowShown(vantrel, title)) << "shown once more after it was answered";
+    EXPECT_EQ(app.quit(), 0);
+}
+
+// A session bus without the accessibility bus's launcher: the launch says this desktop has no
+// accessibility service, and nothing claims to turn one on.
+TEST_F(LiveStatus, ASessionBusWithoutAnAccessibilityService) {
+    DesktopSession app;
+    const auto busFolder = app.home() / "bus";
+    fs::create_directories(busFolder);
+    const auto config = busFolder / "session.conf";
+    // No service folders: nothing can be started on this bus, the accessibility bus included.
+    std::ofstream(config) << "<busconfig><type>session</type><listen>unix:path=" << (busFolder / "socket").string()
+                          << "</listen><auth>EXTERNAL</auth><policy context=\"default\"><allow send_destination=\"*\" "
+                             "eavesdrop=\"true\"/><allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>";
+    BackgroundProcess bus({"/usr/bin/dbus-daemon", "--nofork", "--config-file=" + config.string()}, {},
+                          busFolder / "output.txt");
+    ASSERT_TRUE(waitFor([&] { return fs::exists(busFolder / "socket"); }, Seconds{10}));
+    const ScopedVariable address("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + (busFolder / "socket").string());
+    app.start();
+    EXPECT_TRUE(app.waitForLog("This desktop has no accessibility service", Seconds{10})) << app.log();
+    EXPECT_EQ(app.log().find("Desktop accessibility turned on"), std::string::npos);
+    saveScreenshot("live-status-dictate-without-an-accessibility-service");
+    EXPECT_EQ(app.quit(), 0);
+    bus.stop(SIGTERM, Seconds{5});
+}
+
+}  // namespace vantrel::desktop
