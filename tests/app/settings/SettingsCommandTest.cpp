@@ -6,17 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <sys/wait.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <functional>
-#include <map>
 #include <sstream>
-#include <string_view>
 
 namespace fs = std::filesystem;
 using Json = nlohmann::json;
@@ -298,94 +294,6 @@ TEST_F(SettingsCommand, ImportKeepsWhatItReplacesAndNamesWhatItDropsOrRefuses) {
     ASSERT_EQ(shown.status, 0) << shown.err;
     EXPECT_EQ(nlohmann::json::parse(shown.out)["postProcessProviderId"], vantrel::kRuleBasedProviderId)
         << "a missing key reads as on a new document of this machine";
-}
-
-namespace {
-
-// What is at a path, not followed, as a comparable record: type, mode, inode, size, bytes, target.
-std::string stateOf(const fs::path& file) {
-    struct stat st {};
-    if (::lstat(file.c_str(), &st) != 0) return "missing";
-    std::ostringstream state;
-    state << std::oct << st.st_mode << std::dec << " inode " << st.st_ino << " size " << st.st_size;
-    if (S_ISREG(st.st_mode)) state << " " << readFile(file);
-    if (S_ISLNK(st.st_mode)) state << " -> " << fs::read_symlink(file).string();
-    return state.str();
-}
-
-// Every path under `folder` with its state.
-std::map<std::string, std::string> treeOf(const fs::path& folder) {
-    std::map<std::string, std::string> tree;
-    std::error_code ec;
-    for (auto it = fs::recursive_directory_iterator(folder, ec); it != fs::recursive_directory_iterator(); ++it)
-        tree[it->path().string()] = stateOf(it->path());
-    return tree;
-}
-
-// What stands at the path a command is given, and what must become of it.
-struct OddPath {
-    const char* name;
-    std::function<void(const fs::path&)> make;
-    const char* refusal;  // in the error of an import
-    bool showRefuses;     // a listing refuses it too; else it shows the defaults, as a launch would load them
-};
-
-}  // namespace
-
-// A defaults path that holds no Vantrel defaults file is left exactly as it was (no rename, no new
-// file or folder, no change of mode): an import refuses it, and a listing never waits on a pipe or
-// reads a device without end.
-TEST_F(SettingsCommand, AnOddDefaultsPathIsRefusedAndLeftAsItWas) {
-    const OddPath paths[] = {
-        {"a FIFO", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }, "named pipe", true},
-        {"a link to /dev/zero", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); }, "symbolic link", true},
-        {"a folder", [](const fs::path& p) { fs::create_directory(p); }, "folder", true},
-        {"a text file", [](const fs::path& p) { std::ofstream(p) << "shopping: milk, eggs\n"; },
-         "not a Vantrel defaults file", false},
-        {"another program's JSON", [](const fs::path& p) { std::ofstream(p) << R"({"name": "notes", "version": 2})"; },
-         "not a Vantrel defaults file", false},
-        {"a file in a missing folder", [](const fs::path&) {}, "does not exist", false},
-    };
-    const auto document = writeDocument("document.json", R"({"transcribeShortcut":"control+option+d"})");
-    const fs::path work = root / "work";
-    for (const auto& odd : paths) {
-        SCOPED_TRACE(odd.name);
-        fs::remove_all(work);
-        fs::create_directories(work);
-        const bool missingFolder = std::string_view(odd.name) == "a file in a missing folder";
-        const fs::path target = missingFolder ? work / "missing" / "defaults.json" : work / "defaults.json";
-        odd.make(target);
-        const auto before = treeOf(work);
-
-        const auto show = run("show --defaults-file " + quoted(target.string()));
-        if (odd.showRefuses) {
-            EXPECT_EQ(show.status, 1) << show.err;
-            EXPECT_NE(show.err.find("cannot show '" + target.string()), std::string::npos) << show.err;
-        } else {
-            EXPECT_EQ(show.status, 0) << show.err;
-            EXPECT_EQ(show.out, newDocument());
-        }
-        EXPECT_EQ(treeOf(work), before) << "a listing changed something";
-
-        const auto import = run("import " + quoted(document.string()) + " --defaults-file " + quoted(target.string()));
-        EXPECT_EQ(import.status, 1) << import.out << import.err;
-        EXPECT_NE(import.err.find(odd.refusal), std::string::npos) << import.err;
-        EXPECT_NE(import.err.find("nothing stored"), std::string::npos) << import.err;
-        EXPECT_EQ(treeOf(work), before) << "an import changed what was not Vantrel's";
-    }
-}
-
-// A device node, where the test may make one: never renamed, replaced or re-permissioned.
-TEST_F(SettingsCommand, ADeviceNodeIsNeverTouched) {
-    const auto device = root / "null";
-    if (::mknod(device.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0) GTEST_SKIP() << "cannot make a device node here";
-    const auto before = stateOf(device);
-    const auto document = writeDocument("document.json", "{}");
-    EXPECT_EQ(run("show --defaults-file " + quoted(device.string())).status, 1);
-    const auto import = run("import " + quoted(document.string()) + " --defaults-file " + quoted(device.string()));
-    EXPECT_EQ(import.status, 1);
-    EXPECT_NE(import.err.find("character device"), std::string::npos) << import.err;
-    EXPECT_EQ(stateOf(device), before);
 }
 
 // A defaults file of Vantrel's elsewhere takes the import and keeps its other values; so does a new

@@ -1,4 +1,5 @@
 #include "platform/linux/core/JsonFileUserDefaults.h"
+#include "support/OddPath.h"
 
 #include <gtest/gtest.h>
 
@@ -395,7 +396,7 @@ TEST_F(DefaultsFixture, StoredTextShowsDataWhoseEncodingIsDamaged) {
 }
 
 // What stands at the defaults path may be no file at all. Each is read without blocking and without
-// reading more than a document's bound, kept aside as a damaged file is (the link itself, never
+// reading more than a defaults file's bound, kept aside as a damaged file is (the link itself, never
 // what it points to), and a fresh regular file takes its place; read-only access leaves it there.
 TEST_F(DefaultsFixture, WhatIsNoRegularFileIsMovedAsideUnreadAndWhatALinkNamesIsLeftAlone) {
     const fs::path outside = temp.root() / "outside";
@@ -403,43 +404,43 @@ TEST_F(DefaultsFixture, WhatIsNoRegularFileIsMovedAsideUnreadAndWhatALinkNamesIs
     const fs::path outsidePipe = outside / "pipe";
     ASSERT_EQ(::mkfifo(outsidePipe.c_str(), 0600), 0);
     struct Case {
-        const char* name;
-        std::function<void()> make;
-        bool notAFile;         // false: a regular file too large to be a defaults file
-        fs::file_type keptAs;  // what the kept path is, not followed
+        std::string name;
+        std::function<bool(const fs::path&)> make;
+        bool notAFile = true;  // false: a regular file too large to be a defaults file
     };
-    const Case cases[] = {
-        {"a FIFO", [&] { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); }, true, fs::file_type::fifo},
-        {"a link to /dev/zero", [&] { fs::create_symlink("/dev/zero", file); }, true, fs::file_type::symlink},
-        {"a link to a FIFO elsewhere", [&] { fs::create_symlink(outsidePipe, file); }, true, fs::file_type::symlink},
-        {"a folder", [&] { fs::create_directory(file); }, true, fs::file_type::directory},
-        {"a socket",
-         [&] {
-             const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-             sockaddr_un address{};
-             address.sun_family = AF_UNIX;
-             std::strncpy(address.sun_path, file.c_str(), sizeof(address.sun_path) - 1);
-             ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0) << file;
-             ::close(fd);
-         },
-         true, fs::file_type::socket},
-        {"a file past the bound",
-         [&] {
-             writeText(file, "{}");
-             fs::resize_file(file, kMaxStoredDefaultsBytes + 1);  // sparse: nothing is written
-         },
-         false, fs::file_type::regular},
-    };
+    std::vector<Case> cases;
+    for (const auto& odd : vantrel::testing::oddPaths())
+        cases.push_back({odd.name, [odd](const fs::path& p) { return odd.make(p); }});
+    cases.push_back({"a link to a FIFO elsewhere", [&](const fs::path& p) {
+                         fs::create_symlink(outsidePipe, p);
+                         return true;
+                     }});
+    cases.push_back({"a socket", [](const fs::path& p) {
+                         const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+                         sockaddr_un address{};
+                         address.sun_family = AF_UNIX;
+                         std::strncpy(address.sun_path, p.c_str(), sizeof(address.sun_path) - 1);
+                         const bool bound = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
+                         ::close(fd);
+                         return bound;
+                     }});
+    cases.push_back({"a file past the bound",
+                     [](const fs::path& p) {
+                         writeText(p, "{}");
+                         fs::resize_file(p, kMaxStoredDefaultsBytes + 1);  // sparse: nothing is written
+                         return true;
+                     },
+                     false});
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         fs::remove_all(folder);
         fs::create_directories(folder);
-        c.make();
+        if (!c.make(file)) continue;  // no device without root
+        const auto kind = fs::symlink_status(file).type();
 
-        JsonFileUserDefaults readOnly(
-            file, [](const std::string&) {}, JsonFileUserDefaults::Access::readOnly);
+        JsonFileUserDefaults readOnly(file, [](const std::string&) {}, JsonFileUserDefaults::Access::readOnly);
         EXPECT_FALSE(readOnly.boolForKey("isOnboardingComplete"));
-        EXPECT_EQ(fs::symlink_status(file).type(), c.keptAs) << "read-only access moves nothing";
+        EXPECT_EQ(fs::symlink_status(file).type(), kind) << "read-only access moves nothing";
         EXPECT_EQ(readOnly.takeUnreadableFile()->notAFile, c.notAFile);
 
         warnings.clear();
@@ -448,7 +449,7 @@ TEST_F(DefaultsFixture, WhatIsNoRegularFileIsMovedAsideUnreadAndWhatALinkNamesIs
         const auto finding = d->takeUnreadableFile();
         ASSERT_TRUE(finding && finding->keptAs);
         EXPECT_EQ(finding->notAFile, c.notAFile);
-        EXPECT_EQ(fs::symlink_status(*finding->keptAs).type(), c.keptAs);
+        EXPECT_EQ(fs::symlink_status(*finding->keptAs).type(), kind);
         ASSERT_EQ(warnings.size(), 1u);
         EXPECT_NE(warnings[0].find(c.notAFile ? "not a file" : "larger than"), std::string::npos) << warnings[0];
 
