@@ -318,7 +318,7 @@ TEST_F(LaunchFixture, AShortcutTheDesktopHoldsIsSaidAtEveryLaunchUntilAnotherWor
     launch(true);
     p.loop->runUntilIdle();
     EXPECT_TRUE(p.log->contains("[INFO] Registered 1 global shortcuts"));
-    EXPECT_EQ(state->heldDictationShortcut(), "option+space");
+    EXPECT_EQ(state->heldDictationShortcut(), HeldShortcut{"option+space"});
     ASSERT_TRUE(AlertPresenter::shared().current().has_value());
     const auto alert = *AlertPresenter::shared().current();
     EXPECT_EQ(alert.title, "Shortcut Unavailable");

@@ -9,6 +9,11 @@
 #include <X11/XKBlib.h>
 #include <X11/keysym.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <utility>
+
 using namespace vantrel::platform;
 using namespace vantrel::platform::desktop;
 using namespace vantrel::platform::memory;
@@ -120,4 +125,89 @@ TEST_F(X11HotKeysTest, AnInactiveRegistrationLeavesTheKeyToEveryoneElse) {
     keyboard->tap(XK_Escape);
     pumpFor(platform, 200ms);
     EXPECT_EQ(downs, 1);
+}
+
+namespace {
+
+// The display's keyboard layout and options as `setxkbmap -query` prints them, set again when
+// this ends: the display is shared by every test of the run.
+class KeymapRestorer {
+public:
+    KeymapRestorer() {
+        FILE* query = ::popen("setxkbmap -query", "r");
+        char line[256];
+        while (query && std::fgets(line, sizeof line, query)) {
+            std::string text(line);
+            const auto colon = text.find(':');
+            if (colon == std::string::npos) continue;
+            const std::string key = text.substr(0, colon);
+            const auto value = text.substr(text.find_first_not_of(' ', colon + 1));
+            const std::string trimmed = value.substr(0, value.find('\n'));
+            if (key == "layout") layout_ = trimmed;
+            if (key == "variant") variant_ = trimmed;
+            if (key == "options") options_ = trimmed;
+        }
+        if (query) ::pclose(query);
+    }
+    ~KeymapRestorer() {
+        const std::string command = "setxkbmap -option '' -layout '" + layout_ + "' -variant '" + variant_ + "'" +
+                                    (options_.empty() ? "" : " -option '" + options_ + "'");
+        EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    }
+
+private:
+    std::string layout_ = "us";
+    std::string variant_;
+    std::string options_;
+};
+
+}  // namespace
+
+// A second layout toggled on Alt+Shift (a common setting) takes Alt+Shift+Space: the chord is
+// refused and said to be the switch's, learnt from the new keymap when it is set, not by polling;
+// and Alt, Shift, Space pressed together are not Alt+Space, whatever the switch left of them.
+TEST_F(X11HotKeysTest, TheLayoutSwitchTakesItsChordAndPressesWithItAreNotTheDictationShortcut) {
+    KeymapRestorer restore;
+    int keyboardChanges = 0;
+    keys->setKeyboardChangedHandler([&] { ++keyboardChanges; });
+    auto dictate = counted(kOptionSpace);
+    constexpr KeyCombination kRewrite{49, ModifierFlag::option | ModifierFlag::shift};
+    auto rewrite = keys->registerHotKey(kRewrite, true);
+    ASSERT_TRUE(dictate->isActive());
+    ASSERT_TRUE(rewrite->isActive());
+    EXPECT_EQ(keys->layoutSwitchModifiers(kRewrite), 0u);
+
+    ASSERT_EQ(std::system("setxkbmap -layout us,ru -option grp:alt_shift_toggle"), 0);
+    ASSERT_TRUE(pumpUntil(
+        platform, [&] { return keyboardChanges >= 1; }, 5s));
+    EXPECT_FALSE(rewrite->isActive()) << "the switch takes the chord, so it is let go";
+    EXPECT_EQ(keys->layoutSwitchModifiers(kRewrite), ModifierFlag::option | ModifierFlag::shift);
+    EXPECT_EQ(keys->layoutSwitchModifiers(kOptionSpace), 0u);
+    EXPECT_EQ(keys->layoutSwitchModifiers({2, ModifierFlag::control | ModifierFlag::option | ModifierFlag::shift}),
+              ModifierFlag::option | ModifierFlag::shift);
+    EXPECT_FALSE(rewrite->setActive(true));
+    EXPECT_TRUE(dictate->isActive());
+
+    // Both orders: Alt then Shift (the server reports Alt alone), Shift then Alt (Shift alone).
+    for (const auto& [first, second] : {std::pair{XK_Alt_L, XK_Shift_L}, std::pair{XK_Shift_L, XK_Alt_L}}) {
+        keyboard->press(first);
+        keyboard->press(second);
+        keyboard->tap(XK_space);
+        keyboard->release(second);
+        keyboard->release(first);
+    }
+    pumpFor(platform, 300ms);
+    EXPECT_EQ(downs, 0) << "Alt+Shift+Space started a dictation";
+    keyboard->press(XK_Alt_L);
+    keyboard->tap(XK_space);
+    keyboard->release(XK_Alt_L);
+    EXPECT_TRUE(pumpUntil(
+        platform, [&] { return downs == 1 && ups == 1; }, 5s))
+        << downs << " " << ups;
+
+    ASSERT_EQ(std::system("setxkbmap -option '' -layout us"), 0);
+    ASSERT_TRUE(pumpUntil(
+        platform, [&] { return keyboardChanges >= 2; }, 5s));
+    EXPECT_EQ(keys->layoutSwitchModifiers(kRewrite), 0u);
+    EXPECT_TRUE(rewrite->setActive(true));
 }

@@ -159,7 +159,7 @@ TEST_F(MainWindowWidgets, FiveSectionsAndEachPageAtTheWindowSize) {
     saveShot(&view, "main-dictate.png");
     {
         // The desktop holds the dictation shortcut: the hero says so, and how to choose another.
-        state.setHeldDictationShortcut(std::string("option+space"));
+        state.setHeldDictationShortcut(HeldShortcut{"option+space"});
         settle();
         const QStringList held = texts(view.currentPage());
         EXPECT_TRUE(held.contains("Alt + Space is not working")) << held.join("|").toStdString();

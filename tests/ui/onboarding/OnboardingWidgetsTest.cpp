@@ -357,7 +357,7 @@ TEST_F(OnboardingWidgetsTest, TheTryItStepShowsAHeldShortcutAndRecordsAnotherInP
     }(), &host);
     host.layout()->addWidget(view);
     view->show();
-    state.setHeldDictationShortcut(std::string("option+space"));
+    state.setHeldDictationShortcut(HeldShortcut{"option+space"});
     for (int i = 0; i < 3; ++i) view->flow().advanceStep();
     ASSERT_EQ(view->flow().step(), OnboardingStep::tryIt);
     settle();  // past the step's fade-in
