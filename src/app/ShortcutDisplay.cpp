@@ -97,6 +97,10 @@ std::string heldShortcutHolder(const HeldShortcut& held) {
     return "your desktop or another program";
 }
 
+std::string heldShortcutNote(const HeldShortcut& held) {
+    return shortcutDisplayText(held.shortcut) + " is taken by " + heldShortcutHolder(held) + ", so it does nothing.";
+}
+
 std::string heldShortcutReason(const HeldShortcut& held, std::string_view what) {
     const auto shown = shortcutDisplayText(held.shortcut);
     const std::string choose = "Choose another " + std::string(what) + " shortcut in Settings \u2192 Shortcuts, or ";

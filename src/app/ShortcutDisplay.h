@@ -22,6 +22,8 @@ std::string modifierFlagsText(std::uint64_t flags);
 std::string heldShortcutHeadline(std::string_view shortcut);
 std::string heldShortcutChip(const HeldShortcut& held);
 std::string heldShortcutHolder(const HeldShortcut& held);
+// One line for a list of shortcuts: "Alt + Space is taken by ..., so it does nothing."
+std::string heldShortcutNote(const HeldShortcut& held);
 std::string heldShortcutReason(const HeldShortcut& held, std::string_view what = "dictation");
 
 }  // namespace vantrel

@@ -6,6 +6,7 @@
 #include "AccessibleTree.h"
 #include "DesktopSession.h"
 #include "platform/Ascii.h"
+#include "support/KeyboardLayout.h"
 
 #include <atspi/atspi.h>
 #include <gtest/gtest.h>
@@ -526,6 +527,62 @@ TEST_F(ShortcutAndInstance, TheHeldShortcutAlertShowsWhenOnboardingIsClosedUnfin
     ASSERT_TRUE(accessible::activate(vantrel, "Open Shortcuts", ATSPI_ROLE_PUSH_BUTTON));
     EXPECT_TRUE(waitFor([&] { return bool(shown(vantrel, ATSPI_ROLE_PUSH_BUTTON, "Alt + Space")); }, Seconds{10}))
         << accessible::dump(vantrel);
+    EXPECT_EQ(app.quit(), 0);
+}
+
+}  // namespace
+}  // namespace vantrel::desktop
+
+namespace vantrel::desktop {
+namespace {
+
+// A second keyboard layout switched on Alt+Shift (setxkbmap -option grp:alt_shift_toggle) takes the
+// rewrite shortcut Alt+Shift+Space: the launch says so and how to get out, the Dictate page says
+// so, Alt, Shift and Space pressed together start no dictation, and the keymap changing while
+// Vantrel runs is followed both ways. On the shared desktop, whose openbox leaves Alt+Space free.
+TEST_F(ShortcutAndInstance, ALayoutSwitchOnAltShiftTakesTheRewriteShortcutAndVantrelSaysSo) {
+    testing::KeyboardLayout layout("-layout us,ru -option grp:alt_shift_toggle");
+    ASSERT_TRUE(layout.isSet());
+    DesktopSession app;
+    app.start();
+    EXPECT_TRUE(app.waitForLog("Shortcut option+shift+space is taken by the keyboard layout switch on Alt + Shift",
+                               Seconds{10}))
+        << app.log();
+    EXPECT_NE(app.log().find("Registered 1 global shortcuts"), std::string::npos) << app.log();
+
+    Node vantrel;
+    ASSERT_TRUE(waitFor([&] { return bool(vantrel = vantrelApplication()); })) << "not on the accessibility bus";
+    ASSERT_TRUE(waitFor([&] { return windowShown(vantrel, "Shortcut Unavailable"); }, Seconds{15}))
+        << accessible::dump(vantrel);
+    EXPECT_FALSE(
+        mentions(vantrel, "Alt + Shift + Space is already taken by your keyboard's layout switch (Alt + Shift)")
+            .empty())
+        << accessible::dump(vantrel);
+    screenshot("layout-switch-launch-alert", "Shortcut Unavailable");
+    ASSERT_TRUE(accessible::activate(vantrel, "OK", ATSPI_ROLE_PUSH_BUTTON));
+
+    const std::string row = "Alt + Shift + Space \u2022 Taken by the layout switch";
+    ASSERT_TRUE(waitFor([&] { return accessible::showsText(vantrel, row); }, Seconds{10})) << accessible::dump(vantrel);
+    screenshot("layout-switch-dictate-page", visibleMainWindow());
+
+    // Alt then Shift: the switch takes the Shift and the server reports Alt+Space.
+    shellOutput("xdotool keydown alt keydown shift key space keyup shift keyup alt");
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    EXPECT_EQ(app.log().find("startDictation called"), std::string::npos) << "Alt+Shift+Space started a dictation";
+
+    // The switch taken away while Vantrel runs: the shortcut is Vantrel's again, at once.
+    ASSERT_TRUE(layout.set("-option '' -layout us"));
+    EXPECT_TRUE(app.waitForLog("Shortcut option+shift+space reaches Vantrel again", Seconds{10})) << app.log();
+    EXPECT_TRUE(waitFor([&] { return !accessible::showsText(vantrel, row); }, Seconds{10}));
+    shellOutput("xdotool key alt+shift+space");
+    EXPECT_TRUE(waitFor([&] { return windowShown(vantrel, "Rewrite with Vantrel"); }, Seconds{10})) << app.log();
+    shellOutput("xdotool key Escape");
+    EXPECT_TRUE(waitFor([&] { return !windowShown(vantrel, "Rewrite with Vantrel"); }, Seconds{10}));
+
+    // ...and set again: taken again, said again.
+    ASSERT_TRUE(layout.set("-layout us,ru -option grp:alt_shift_toggle"));
+    EXPECT_TRUE(waitFor([&] { return accessible::showsText(vantrel, row); }, Seconds{10})) << accessible::dump(vantrel);
+    EXPECT_EQ(app.log().find("startDictation called"), std::string::npos);
     EXPECT_EQ(app.quit(), 0);
 }
 

@@ -274,9 +274,9 @@ QWidget* SimplifiedOnboardingView::buildStepContent() {
             // before the user meets it.
             if (const auto rewrite = services_.appState ? services_.appState->heldRewriteShortcut() : std::nullopt)
                 l->addWidget(makeNotice("exclamationmark.triangle.fill",
-                                        qs("Rewrite palette: " + heldShortcutHeadline(rewrite->shortcut) + ". " +
-                                           heldShortcutReason(*rewrite, "rewrite")),
-                                        Theme::warning, scale_));
+                                        qs("Rewrite palette: " + heldShortcutNote(*rewrite) +
+                                           " Choose another in Settings \u2192 Shortcuts."),
+                                        Theme::warningInk, scale_));
             auto* badges = new QWidget;
             auto* bl = new QHBoxLayout(badges);
             bl->setContentsMargins(0, 0, 0, 0);

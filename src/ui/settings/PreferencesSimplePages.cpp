@@ -72,9 +72,7 @@ void PreferencesShortcutsView::showStored() {
     for (auto& row : rows_) {
         row.recorder->setShown(shown(stored.forAction(row.action)));
         const auto held = shortcuts_->heldElsewhere(row.action);
-        showReason(row, held ? shortcutDisplayText(held->shortcut) + " is taken by " + heldShortcutHolder(*held) +
-                                   ", so it does nothing. Click it to record another."
-                             : std::string());
+        showReason(row, held ? heldShortcutNote(*held) + " Click it to record another." : std::string());
     }
 }
 

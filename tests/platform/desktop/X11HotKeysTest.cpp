@@ -5,13 +5,11 @@
 
 #include "DesktopTestSupport.h"
 #include "platform/linux/desktop/XErrorTrap.h"
+#include "support/KeyboardLayout.h"
 
 #include <X11/XKBlib.h>
 #include <X11/keysym.h>
 
-#include <cstdio>
-#include <cstdlib>
-#include <string>
 #include <utility>
 
 using namespace vantrel::platform;
@@ -127,47 +125,10 @@ TEST_F(X11HotKeysTest, AnInactiveRegistrationLeavesTheKeyToEveryoneElse) {
     EXPECT_EQ(downs, 1);
 }
 
-namespace {
-
-// The display's keyboard layout and options as `setxkbmap -query` prints them, set again when
-// this ends: the display is shared by every test of the run.
-class KeymapRestorer {
-public:
-    KeymapRestorer() {
-        FILE* query = ::popen("setxkbmap -query", "r");
-        char line[256];
-        while (query && std::fgets(line, sizeof line, query)) {
-            std::string text(line);
-            const auto colon = text.find(':');
-            if (colon == std::string::npos) continue;
-            const std::string key = text.substr(0, colon);
-            const auto value = text.substr(text.find_first_not_of(' ', colon + 1));
-            const std::string trimmed = value.substr(0, value.find('\n'));
-            if (key == "layout") layout_ = trimmed;
-            if (key == "variant") variant_ = trimmed;
-            if (key == "options") options_ = trimmed;
-        }
-        if (query) ::pclose(query);
-    }
-    ~KeymapRestorer() {
-        const std::string command = "setxkbmap -option '' -layout '" + layout_ + "' -variant '" + variant_ + "'" +
-                                    (options_.empty() ? "" : " -option '" + options_ + "'");
-        EXPECT_EQ(std::system(command.c_str()), 0) << command;
-    }
-
-private:
-    std::string layout_ = "us";
-    std::string variant_;
-    std::string options_;
-};
-
-}  // namespace
-
 // A second layout toggled on Alt+Shift (a common setting) takes Alt+Shift+Space: the chord is
 // refused and said to be the switch's, learnt from the new keymap when it is set, not by polling;
 // and Alt, Shift, Space pressed together are not Alt+Space, whatever the switch left of them.
 TEST_F(X11HotKeysTest, TheLayoutSwitchTakesItsChordAndPressesWithItAreNotTheDictationShortcut) {
-    KeymapRestorer restore;
     int keyboardChanges = 0;
     keys->setKeyboardChangedHandler([&] { ++keyboardChanges; });
     auto dictate = counted(kOptionSpace);
@@ -177,7 +138,8 @@ TEST_F(X11HotKeysTest, TheLayoutSwitchTakesItsChordAndPressesWithItAreNotTheDict
     ASSERT_TRUE(rewrite->isActive());
     EXPECT_EQ(keys->layoutSwitchModifiers(kRewrite), 0u);
 
-    ASSERT_EQ(std::system("setxkbmap -layout us,ru -option grp:alt_shift_toggle"), 0);
+    vantrel::testing::KeyboardLayout layout("-layout us,ru -option grp:alt_shift_toggle");
+    ASSERT_TRUE(layout.isSet());
     ASSERT_TRUE(pumpUntil(
         platform, [&] { return keyboardChanges >= 1; }, 5s));
     EXPECT_FALSE(rewrite->isActive()) << "the switch takes the chord, so it is let go";
@@ -205,7 +167,7 @@ TEST_F(X11HotKeysTest, TheLayoutSwitchTakesItsChordAndPressesWithItAreNotTheDict
         platform, [&] { return downs == 1 && ups == 1; }, 5s))
         << downs << " " << ups;
 
-    ASSERT_EQ(std::system("setxkbmap -option '' -layout us"), 0);
+    ASSERT_TRUE(layout.set("-option '' -layout us"));
     ASSERT_TRUE(pumpUntil(
         platform, [&] { return keyboardChanges >= 2; }, 5s));
     EXPECT_EQ(keys->layoutSwitchModifiers(kRewrite), 0u);
