@@ -588,3 +588,86 @@ TEST_F(ShortcutAndInstance, ALayoutSwitchOnAltShiftTakesTheRewriteShortcutAndVan
 
 }  // namespace
 }  // namespace vantrel::desktop
+
+namespace vantrel::desktop {
+namespace {
+
+// A window's rectangle on the screen, its window manager's frame included.
+struct Frame {
+    int left = 0, top = 0, right = 0, bottom = 0;  // right and bottom are the last pixels
+    bool intersects(const Frame& o) const {
+        return left <= o.right && o.left <= right && top <= o.bottom && o.top <= bottom;
+    }
+};
+
+int number(const std::string& text, const std::string& after) {
+    const auto at = text.find(after);
+    return at == std::string::npos ? -1 : std::atoi(text.c_str() + at + after.size());
+}
+
+// The client window `id` with the frame the window manager drew around it (_NET_FRAME_EXTENTS).
+Frame frameOf(const std::string& id) {
+    const auto info = shellOutput("xwininfo -id " + id);
+    Frame f;
+    f.left = number(info, "Absolute upper-left X:");
+    f.top = number(info, "Absolute upper-left Y:");
+    f.right = f.left + number(info, "Width:") - 1;
+    f.bottom = f.top + number(info, "Height:") - 1;
+    int extents[4] = {0, 0, 0, 0};  // left, right, top, bottom
+    const auto property = shellOutput("xprop -id " + id + " _NET_FRAME_EXTENTS");
+    if (const auto equals = property.find('='); equals != std::string::npos)
+        std::sscanf(property.c_str() + equals + 1, " %d, %d, %d, %d", &extents[0], &extents[1], &extents[2],
+                    &extents[3]);
+    return {f.left - extents[0], f.top - extents[2], f.right + extents[1], f.bottom + extents[3]};
+}
+
+// Where the desktop has no tray, the status button stands in the top right corner, where a
+// maximised window has its close button: on a small screen under openbox as shipped, the
+// button's band is kept free (a dock reserving it), so the main window maximised by a double
+// click on its title bar lies wholly below the button, and a click on its close button closes it
+// rather than opening Vantrel's menu.
+TEST_F(ShortcutAndInstance, AMaximisedWindowsCloseButtonIsNotUnderTheStatusButton) {
+    StockOpenboxDisplay display(scratch, "1024x600");
+    DesktopSession::Options options;
+    options.settings["transcribeShortcut"] = "control+option+d";  // stock openbox keeps Alt+Space
+    DesktopSession app(options);
+    app.start();
+    std::string button;
+    ASSERT_TRUE(waitFor([&] { return !(button = visibleWindowOfSize(32, 32)).empty(); }, Seconds{10}))
+        << "no status button";
+    std::string window;
+    ASSERT_TRUE(waitFor([&] { return !(window = visibleMainWindow()).empty(); }, Seconds{10})) << "no main window";
+    const Frame corner = frameOf(button);
+
+    const Frame placed = frameOf(window);
+    shellOutput("xdotool mousemove " + std::to_string(placed.left + 120) + " " + std::to_string(placed.top + 8) +
+                " click --repeat 2 --delay 80 1");
+    ASSERT_TRUE(waitFor(
+        [&] {
+            return shellOutput("xprop -id " + window + " _NET_WM_STATE").find("_NET_WM_STATE_MAXIMIZED_HORZ") !=
+                   std::string::npos;
+        },
+        Seconds{10}))
+        << "the double click on the title bar did not maximise the window";
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const Frame maximised = frameOf(window);
+    ASSERT_TRUE(saveScreenshot("status-button-beside-a-maximised-window"));
+    EXPECT_FALSE(maximised.intersects(corner))
+        << "maximised frame " << maximised.left << "," << maximised.top << " to " << maximised.right << ","
+        << maximised.bottom << "; status button " << corner.left << "," << corner.top << " to " << corner.right << ","
+        << corner.bottom;
+    EXPECT_GE(maximised.right, 1000) << "the window keeps the whole width";
+
+    // The close button: the right end of the title bar.
+    const int titleHeight = number(shellOutput("xwininfo -id " + window), "Absolute upper-left Y:") - maximised.top;
+    shellOutput("xdotool mousemove " + std::to_string(maximised.right - 10) + " " +
+                std::to_string(maximised.top + titleHeight / 2) + " click 1");
+    EXPECT_TRUE(waitFor([&] { return visibleMainWindow().empty(); }, Seconds{10}))
+        << "the close button did not close it";
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_TRUE(visibleWindowOfSize(340, 580).empty()) << "Vantrel's menu opened";
+    EXPECT_EQ(app.quit(), 0);
+}
+
+}  // namespace
+}  // namespace vantrel::desktop
