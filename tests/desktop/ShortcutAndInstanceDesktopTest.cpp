@@ -565,8 +565,8 @@ TEST_F(ShortcutAndInstance, ALayoutSwitchOnAltShiftTakesTheRewriteShortcutAndVan
     ASSERT_TRUE(waitFor([&] { return accessible::showsText(vantrel, row); }, Seconds{10})) << accessible::dump(vantrel);
     screenshot("layout-switch-dictate-page", visibleMainWindow());
 
-    // Alt then Shift: the switch takes the Shift and the server reports Alt+Space.
-    shellOutput("xdotool keydown alt keydown shift key space keyup shift keyup alt");
+    // Alt then Shift, held: the switch takes the Shift and the server reports Alt+Space.
+    shellOutput("xdotool keydown alt keydown shift keydown space sleep 0.5 keyup space keyup shift keyup alt");
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
     EXPECT_EQ(app.log().find("startDictation called"), std::string::npos) << "Alt+Shift+Space started a dictation";
 

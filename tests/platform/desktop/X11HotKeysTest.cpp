@@ -150,15 +150,18 @@ TEST_F(X11HotKeysTest, TheLayoutSwitchTakesItsChordAndPressesWithItAreNotTheDict
     EXPECT_FALSE(rewrite->setActive(true));
     EXPECT_TRUE(dictate->isActive());
 
-    // Both orders: Alt then Shift (the server reports Alt alone), Shift then Alt (Shift alone).
+    // Both orders, held as a user holds a shortcut: Alt then Shift (the server reports Alt alone),
+    // Shift then Alt (Shift alone).
     for (const auto& [first, second] : {std::pair{XK_Alt_L, XK_Shift_L}, std::pair{XK_Shift_L, XK_Alt_L}}) {
         keyboard->press(first);
         keyboard->press(second);
-        keyboard->tap(XK_space);
+        keyboard->press(XK_space);
+        pumpFor(platform, 300ms);
+        keyboard->release(XK_space);
         keyboard->release(second);
         keyboard->release(first);
     }
-    pumpFor(platform, 300ms);
+    pumpFor(platform, 200ms);
     EXPECT_EQ(downs, 0) << "Alt+Shift+Space started a dictation";
     keyboard->press(XK_Alt_L);
     keyboard->tap(XK_space);
