@@ -5,9 +5,9 @@
 #include <QElapsedTimer>
 #include <QWidget>
 
-class QTimer;
-
 #include <optional>
+
+class QTimer;
 
 namespace vantrel::ui {
 
