@@ -163,7 +163,7 @@ DictateContentView::DictateContentView(AppState& state, DictateSources sources, 
     stateToken_ = state_.addObserver([this](AppState::Property property) {
         using P = AppState::Property;
         if (property == P::settings || property == P::isRecording || property == P::isTranscribing ||
-            property == P::isProcessing || property == P::heldDictationShortcut)
+            property == P::isProcessing || property == P::heldShortcuts)
             refresh();
     });
     if (sources_.observeModelStatus) stopModelObservation_ = sources_.observeModelStatus([this] { refresh(); });
@@ -239,6 +239,7 @@ DictateFacts DictateContentView::gatherFacts() const {
     f.permissions = permissions_;
     f.dictationShortcut = settings.transcribeShortcut;
     f.heldShortcut = state_.heldDictationShortcut();
+    f.heldRewriteShortcut = state_.heldRewriteShortcut();
     f.systemModel = sources_.systemModel;
     f.systemModelAvailable = systemModelAvailable_;
     if (const auto bytes = platform::Platform::systemInfo().physicalMemoryBytes(); bytes > 0) f.physicalMemoryBytes = bytes;
@@ -259,7 +260,7 @@ DictateFacts DictateContentView::gatherFacts() const {
 void DictateContentView::refresh() {
     facts_ = gatherFacts();
     if (const auto& held = facts_.heldShortcut) {
-        hero_->setText(QString::fromStdString(heldShortcutHeadline(*held)));
+        hero_->setText(QString::fromStdString(heldShortcutHeadline(held->shortcut)));
         heroDetail_->setText(QString::fromStdString(heldShortcutReason(*held)));
     } else {
         hero_->setText(QString::fromStdString("Hold " + shortcutDisplayText(facts_.dictationShortcut)));
