@@ -329,8 +329,12 @@ void AppState::onSettingsChanged() {
     assign(lastKnownProviderId_, std::optional<std::string>(current), Property::lastKnownProviderId);
 }
 
-void AppState::setHeldDictationShortcut(std::optional<std::string> shortcut) {
-    onMain([this, shortcut = std::move(shortcut)] { assign(heldDictationShortcut_, shortcut, Property::heldDictationShortcut); });
+void AppState::setHeldDictationShortcut(std::optional<HeldShortcut> held) {
+    onMain([this, held = std::move(held)] { assign(heldDictationShortcut_, held, Property::heldShortcuts); });
+}
+
+void AppState::setHeldRewriteShortcut(std::optional<HeldShortcut> held) {
+    onMain([this, held = std::move(held)] { assign(heldRewriteShortcut_, held, Property::heldShortcuts); });
 }
 
 }  // namespace vantrel

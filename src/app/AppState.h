@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/AppSettings.h"
+#include "app/HeldShortcut.h"
 #include "app/LocalModelControl.h"
 #include "app/RecentHistorySource.h"
 #include "app/SystemLanguageModelAvailability.h"
@@ -50,7 +51,7 @@ public:
         recentTranscriptions,
         localModelIdleUnloadTimer,
         lastKnownProviderId,
-        heldDictationShortcut,
+        heldShortcuts,
     };
     using Observer = platform::ObserverList<Property>::Observer;
     using ObserverToken = platform::ObserverList<Property>::Token;
@@ -151,10 +152,14 @@ public:
     bool hasIdleUnloadTimer() const { return idleUnloadTimer_ != nullptr; }
     const std::optional<std::string>& lastKnownProviderId() const { return lastKnownProviderId_; }
 
-    // The stored dictation shortcut while the desktop (or another program) holds it, so pressing it
-    // does nothing in Vantrel; nothing while Vantrel has it. Set by whoever registers the shortcuts.
-    const std::optional<std::string>& heldDictationShortcut() const { return heldDictationShortcut_; }
-    void setHeldDictationShortcut(std::optional<std::string> shortcut);
+    // The stored dictation and rewrite shortcuts while something else keeps them (the desktop,
+    // another program, the keyboard's layout switch), so pressing them does nothing in Vantrel;
+    // nothing while Vantrel has them. Set by whoever registers the shortcuts; both announce
+    // Property::heldShortcuts.
+    const std::optional<HeldShortcut>& heldDictationShortcut() const { return heldDictationShortcut_; }
+    void setHeldDictationShortcut(std::optional<HeldShortcut> held);
+    const std::optional<HeldShortcut>& heldRewriteShortcut() const { return heldRewriteShortcut_; }
+    void setHeldRewriteShortcut(std::optional<HeldShortcut> held);
 
     const Dependencies& dependencies() const { return dependencies_; }
 
@@ -200,7 +205,8 @@ private:
     // The stored document as this process last read or wrote it (main thread).
     std::optional<platform::Bytes> knownStoredSettings_;
     std::optional<std::string> lastKnownProviderId_;
-    std::optional<std::string> heldDictationShortcut_;
+    std::optional<HeldShortcut> heldDictationShortcut_;
+    std::optional<HeldShortcut> heldRewriteShortcut_;
 
     platform::ObserverRegistration settingsObserver_;
     platform::ObserverList<Property> observers_;

@@ -1,6 +1,7 @@
 #include "app/ShortcutDisplay.h"
 
 #include "platform/Ascii.h"
+#include "platform/HotKeys.h"
 
 #include <array>
 #include <utility>
@@ -72,18 +73,43 @@ std::string shortcutDisplayText(std::string_view shortcut) {
     return out + keys;
 }
 
+std::string modifierFlagsText(std::uint64_t flags) {
+    using namespace platform::ModifierFlag;
+    constexpr std::array<std::pair<std::uint64_t, std::string_view>, 4> kOrder{
+        {{control, "Ctrl"}, {option, "Alt"}, {shift, "Shift"}, {command, "Super"}}};
+    std::string out;
+    for (const auto& [flag, name] : kOrder)
+        if (flags & flag) out += (out.empty() ? "" : " + ") + std::string(name);
+    return out;
+}
+
 std::string heldShortcutHeadline(std::string_view shortcut) {
     return shortcutDisplayText(shortcut) + " is not working";
 }
 
-std::string heldShortcutChip() { return "Taken by your desktop"; }
+std::string heldShortcutChip(const HeldShortcut& held) {
+    return held.holder == HeldShortcut::Holder::layoutSwitch ? "Taken by the layout switch" : "Taken by your desktop";
+}
 
-std::string heldShortcutReason(std::string_view shortcut) {
-    const auto shown = shortcutDisplayText(shortcut);
-    return "Your desktop or another program keeps " + shown +
-           " for itself, so pressing it does not reach Vantrel. "
-           "Choose another dictation shortcut in Settings \u2192 Shortcuts, or free " +
-           shown + " in your desktop's keyboard settings.";
+std::string heldShortcutHolder(const HeldShortcut& held) {
+    if (held.holder == HeldShortcut::Holder::layoutSwitch)
+        return "your keyboard's layout switch (" + modifierFlagsText(held.layoutSwitchModifiers) + ")";
+    return "your desktop or another program";
+}
+
+std::string heldShortcutNote(const HeldShortcut& held) {
+    return shortcutDisplayText(held.shortcut) + " is taken by " + heldShortcutHolder(held) + ", so it does nothing.";
+}
+
+std::string heldShortcutReason(const HeldShortcut& held, std::string_view what) {
+    const auto shown = shortcutDisplayText(held.shortcut);
+    const std::string choose = "Choose another " + std::string(what) + " shortcut in Settings \u2192 Shortcuts, or ";
+    if (held.holder == HeldShortcut::Holder::layoutSwitch)
+        return "Your keyboard switches its layout on " + modifierFlagsText(held.layoutSwitchModifiers) +
+               ", so pressing " + shown + " changes the layout instead of reaching Vantrel. " + choose +
+               "choose another layout switch in your desktop's keyboard settings.";
+    return "Your desktop or another program keeps " + shown + " for itself, so pressing it does not reach Vantrel. " +
+           choose + "free " + shown + " in your desktop's keyboard settings.";
 }
 
 }  // namespace vantrel

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "app/HeldShortcut.h"
+
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -9,11 +12,18 @@ namespace vantrel {
 // views tell the user the shortcut they configured, not the default.
 std::string shortcutDisplayText(std::string_view shortcut);
 
-// What the views say while the desktop holds the stored dictation shortcut, so pressing it never
-// reaches Vantrel: a headline ("Alt + Space is not working"), the short reason a chip has room for,
-// and the whole reason with the way out.
+// ModifierFlag values as the keyboard labels them, in the desktop's order ("Alt + Shift").
+std::string modifierFlagsText(std::uint64_t flags);
+
+// What the views say while something keeps a stored shortcut, so pressing it never reaches
+// Vantrel: a headline ("Alt + Space is not working"), the short reason a chip has room for, what
+// keeps it ("your desktop or another program"), and the whole reason with the way out, for the
+// shortcut of `what` ("dictation", "rewrite").
 std::string heldShortcutHeadline(std::string_view shortcut);
-std::string heldShortcutChip();
-std::string heldShortcutReason(std::string_view shortcut);
+std::string heldShortcutChip(const HeldShortcut& held);
+std::string heldShortcutHolder(const HeldShortcut& held);
+// One line for a list of shortcuts: "Alt + Space is taken by ..., so it does nothing."
+std::string heldShortcutNote(const HeldShortcut& held);
+std::string heldShortcutReason(const HeldShortcut& held, std::string_view what = "dictation");
 
 }  // namespace vantrel

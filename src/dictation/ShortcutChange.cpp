@@ -30,9 +30,11 @@ void resetStoredShortcuts(AppState& state, ShortcutService& shortcuts) {
         if (storedShortcuts(state).forAction(action) == shortcut) continue;
         const auto refusal = changeStoredShortcut(state, shortcuts, action, shortcut);
         if (refusal != ShortcutRefusal::none)
-            Logger::info("Reset keeps the " + std::string(action) + " shortcut " + storedShortcuts(state).forAction(action) +
-                             ": the default " + shortcut +
-                             (refusal == ShortcutRefusal::heldByDesktop ? " is held by the desktop" : " cannot be used"),
+            Logger::info("Reset keeps the " + std::string(action) + " shortcut " +
+                             storedShortcuts(state).forAction(action) + ": the default " + shortcut +
+                             (refusal == ShortcutRefusal::heldByDesktop         ? " is held by the desktop"
+                              : refusal == ShortcutRefusal::takenByLayoutSwitch ? " is taken by the layout switch"
+                                                                                : " cannot be used"),
                          Logger::Category::shortcut);
     }
 }

@@ -106,21 +106,37 @@ void ShortcutService::bind(std::string_view action, platform::HotKeyRegistration
         store(kRewrite, std::move(registration), &ShortcutService::onRewrite, nullptr);
 }
 
-void ShortcutService::setHeld(std::string_view action, std::optional<std::string> shortcut) {
-    const auto it = held_.find(action);
-    const std::optional<std::string> before = it == held_.end() ? std::nullopt : std::optional(it->second);
-    if (before == shortcut) return;
-    if (shortcut)
-        held_[std::string(action)] = *shortcut;
+void ShortcutService::setHeld(std::string_view action, std::optional<HeldShortcut> held) {
+    if (heldElsewhere(action) == held) return;
+    if (held)
+        held_[std::string(action)] = std::move(*held);
     else
         held_.erase(std::string(action));
     if (onHeldChanged) onHeldChanged();
 }
 
-std::optional<std::string> ShortcutService::heldElsewhere(std::string_view action) const {
+std::optional<HeldShortcut> ShortcutService::heldElsewhere(std::string_view action) const {
     const auto it = held_.find(action);
     if (it == held_.end()) return std::nullopt;
     return it->second;
+}
+
+HeldShortcut ShortcutService::heldBy(std::string_view shortcut) const {
+    HeldShortcut held{std::string(shortcut)};
+    const auto combination = ShortcutParser::parse(shortcut).combination;
+    auto* hotKeys = facility();
+    if (combination && hotKeys) held.layoutSwitchModifiers = hotKeys->layoutSwitchModifiers(*combination);
+    if (held.layoutSwitchModifiers) held.holder = HeldShortcut::Holder::layoutSwitch;
+    return held;
+}
+
+void ShortcutService::logRefused(const HeldShortcut& held) {
+    if (held.holder == HeldShortcut::Holder::layoutSwitch)
+        Logger::warning("Shortcut " + held.shortcut + " is taken by the keyboard layout switch on " +
+                            modifierFlagsText(held.layoutSwitchModifiers),
+                        Logger::Category::shortcut);
+    else
+        Logger::warning("Shortcut " + held.shortcut + " is in use by another application", Logger::Category::shortcut);
 }
 
 void ShortcutService::refusedStored(const StoredShortcutRefusal& refused) {
@@ -147,21 +163,23 @@ void ShortcutService::registerAll(std::string_view storedTranscribe, std::string
     const std::string_view transcribeShortcut = usable.dictate;
     const std::string_view cancelShortcut = usable.cancel;
     const std::string_view rewriteShortcut = usable.rewrite;
-    // A refused combination is not a registered shortcut: say so instead of counting it, and keep
-    // it as held so the views can tell the user.
-    auto refused = [this](std::string_view action, std::string_view shortcut) {
-        Logger::warning("Shortcut " + std::string(shortcut) + " is in use by another application",
-                        Logger::Category::shortcut);
-        setHeld(action, std::string(shortcut));
-    };
-    for (const auto& [action, shortcut] : {std::pair{kDictate, transcribeShortcut}, std::pair{kRewrite, rewriteShortcut}}) {
+    if (auto* hotKeys = facility())
+        hotKeys->setKeyboardChangedHandler([weak = weak_from_this()] {
+            if (auto self = weak.lock()) self->followKeyboard();
+        });
+    for (const auto& [action, shortcut] :
+         {std::pair{kDictate, transcribeShortcut}, std::pair{kRewrite, rewriteShortcut}}) {
         auto registration = parseShortcut(shortcut);
         if (!registration) {
             setHeld(action, std::nullopt);
             continue;
         }
+        // A refused combination is not a registered shortcut: say so instead of counting it, and
+        // keep it as held so the views can tell the user.
         if (!registration->isActive()) {
-            refused(action, shortcut);
+            auto held = heldBy(shortcut);
+            logRefused(held);
+            setHeld(action, std::move(held));
             continue;
         }
         bind(action, std::move(registration));
@@ -199,9 +217,10 @@ ShortcutRefusal ShortcutService::change(std::string_view action, std::string_vie
     auto registration = parseShortcut(candidate, /*active=*/true);
     if (!registration) return ShortcutRefusal::unreadable;
     if (!registration->isActive()) {
-        Logger::warning("Shortcut " + std::string(candidate) + " is in use by another application",
-                        Logger::Category::shortcut);
-        return ShortcutRefusal::heldByDesktop;
+        const auto held = heldBy(candidate);
+        logRefused(held);
+        return held.holder == HeldShortcut::Holder::layoutSwitch ? ShortcutRefusal::takenByLayoutSwitch
+                                                                 : ShortcutRefusal::heldByDesktop;
     }
     if (cancel && !armed) registration->setActive(false);
     bind(action, std::move(registration));
@@ -230,6 +249,35 @@ void ShortcutService::unregisterAll() {
     wanted_.clear();
 }
 
+void ShortcutService::followKeyboard() {
+    if (wanted_.empty()) return;
+    for (const auto action : {kDictate, kRewrite}) {
+        if (const auto it = hotKeys_.find(action); it != hotKeys_.end()) {
+            if (it->second->isActive()) continue;
+            // The new layout switch takes it, and the facility has let it go.
+            auto held = heldBy(strings_[std::string(action)]);
+            logRefused(held);
+            hotKeys_.erase(it);
+            strings_.erase(std::string(action));
+            setHeld(action, std::move(held));
+            continue;
+        }
+        const auto held = heldElsewhere(action);
+        if (!held) continue;
+        // The keymap that took it may be gone; a grab held elsewhere is asked for again too.
+        auto registration = parseShortcut(held->shortcut);
+        if (!registration) continue;
+        if (!registration->isActive()) {
+            setHeld(action, heldBy(held->shortcut));
+            continue;
+        }
+        bind(action, std::move(registration));
+        strings_[std::string(action)] = held->shortcut;
+        Logger::info("Shortcut " + held->shortcut + " reaches Vantrel again", Logger::Category::shortcut);
+        setHeld(action, std::nullopt);
+    }
+}
+
 void ShortcutService::followStored(const AppSettings& settings) {
     if (wanted_.empty()) return;
     const ShortcutSet stored{settings.transcribeShortcut, settings.cancelShortcut, settings.rewriteShortcut};
@@ -239,12 +287,12 @@ void ShortcutService::followStored(const AppSettings& settings) {
         wanted_[std::string(action)] = candidate;
         const auto refusal = change(action, candidate, stored);
         if (refusal == ShortcutRefusal::none) continue;
-        if (refusal == ShortcutRefusal::heldByDesktop) {
+        if (refusal == ShortcutRefusal::heldByDesktop || refusal == ShortcutRefusal::takenByLayoutSwitch) {
             // Keeping the old keys would leave Vantrel answering a shortcut the settings no longer name.
             setDown(action, false);
             hotKeys_.erase(std::string(action));
             strings_.erase(std::string(action));
-            if (action != kCancel) setHeld(action, candidate);
+            if (action != kCancel) setHeld(action, heldBy(candidate));
             continue;
         }
         // The shortcut in use before stays: the last one that worked.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/HeldShortcut.h"
 #include "dictation/ShortcutValidation.h"
 #include "platform/HotKeys.h"
 
@@ -51,7 +52,9 @@ public:
 
     // Registers the three shortcut strings and logs how many are held. One Settings would refuse
     // is not registered: the default takes its place and onStoredRefused hears of it. A shortcut
-    // the system refuses (another program holds it) is logged as such and not counted.
+    // the system refuses (another program holds it, or the keyboard's layout switch takes it) is
+    // logged as such and not counted. From then on a new keyboard mapping is followed: a shortcut
+    // its layout switch takes is let go and shown as held, and a held one is tried again.
     void registerAll(const AppSettings& settings);
     void registerAll(std::string_view transcribeShortcut, std::string_view cancelShortcut,
                      std::string_view rewriteShortcut);
@@ -71,8 +74,8 @@ public:
     // registerAll() or after unregisterAll().
     void followStored(const AppSettings& settings);
 
-    // The stored string of an action whose combination the desktop refused, while it stays refused.
-    std::optional<std::string> heldElsewhere(std::string_view action) const;
+    // An action's stored shortcut and what keeps it, while it never reaches Vantrel.
+    std::optional<HeldShortcut> heldElsewhere(std::string_view action) const;
 
     // Takes the cancel shortcut from the system for the length of a dictation, or gives it back.
     // False when it could not be taken.
@@ -92,7 +95,11 @@ private:
     void store(std::string_view name, platform::HotKeyRegistrationRef registration,
                std::function<void()> ShortcutService::*down, std::function<void()> ShortcutService::*up);
 
-    void setHeld(std::string_view action, std::optional<std::string> shortcut);
+    void setHeld(std::string_view action, std::optional<HeldShortcut> held);
+    // What keeps `shortcut` from Vantrel once its registration was refused; said in the log.
+    HeldShortcut heldBy(std::string_view shortcut) const;
+    static void logRefused(const HeldShortcut& held);
+    void followKeyboard();
     // The key of the cancel or rewrite shortcut went down or up.
     void setDown(std::string_view action, bool down);
     void refusedStored(const StoredShortcutRefusal& refused);
@@ -101,7 +108,7 @@ private:
     std::shared_ptr<platform::HotKeys> hotKeysOverride_;
     std::map<std::string, platform::HotKeyRegistrationRef, std::less<>> hotKeys_;
     std::map<std::string, std::string, std::less<>> strings_;
-    std::map<std::string, std::string, std::less<>> held_;
+    std::map<std::string, HeldShortcut, std::less<>> held_;
     // The string each action was last asked to use, taken or not: what followStored compares with.
     std::map<std::string, std::string, std::less<>> wanted_;
     std::set<std::string, std::less<>> down_;

@@ -81,6 +81,8 @@ std::string refusalText(ShortcutRefusal refusal, std::string_view displayedCandi
         case ShortcutRefusal::sameAsOther: return name + " is already another Vantrel shortcut.";
         case ShortcutRefusal::heldByDesktop:
             return name + " is taken by your desktop or another program. Nothing was changed.";
+        case ShortcutRefusal::takenByLayoutSwitch:
+            return name + " is taken by your keyboard's layout switch. Nothing was changed.";
     }
     return {};
 }

@@ -10,11 +10,12 @@ namespace vantrel {
 // Why a combination the user recorded cannot become one of Vantrel's shortcuts.
 enum class ShortcutRefusal {
     none,
-    unreadable,          // no key the shortcut format can store
-    noModifier,          // a bare key (or Shift alone) would swallow ordinary typing everywhere
-    escapeForDictation,  // Escape must stay the way out of a dictation
-    sameAsOther,         // another of Vantrel's shortcuts already uses it
-    heldByDesktop,       // the desktop or another program holds it
+    unreadable,           // no key the shortcut format can store
+    noModifier,           // a bare key (or Shift alone) would swallow ordinary typing everywhere
+    escapeForDictation,   // Escape must stay the way out of a dictation
+    sameAsOther,          // another of Vantrel's shortcuts already uses it
+    heldByDesktop,        // the desktop or another program holds it
+    takenByLayoutSwitch,  // the keyboard's layout switch takes its modifiers
 };
 
 // The three shortcut strings of the settings, by the service's action names.
@@ -28,7 +29,7 @@ struct ShortcutSet {
 
 // Decides whether `candidate` (a string in the settings' shortcut format) may become the shortcut of
 // `action` (ShortcutService::kDictate, kCancel or kRewrite) beside the other two in `current`.
-// Registration decides the last case, heldByDesktop; nothing here touches the desktop.
+// Registration decides the last two cases; nothing here touches the desktop.
 ShortcutRefusal validateShortcut(std::string_view action, std::string_view candidate, const ShortcutSet& current);
 
 // The reason as the row under the recorder shows it; empty for none.

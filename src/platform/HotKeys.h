@@ -45,6 +45,13 @@ public:
     virtual ~HotKeys() = default;
     // Never null. With `active` the combination is taken at once; check isActive() for refusal.
     virtual HotKeyRegistrationRef registerHotKey(KeyCombination combination, bool active) = 0;
+    // The ModifierFlag values of `combination` that switch the keyboard layout when pressed
+    // together (Alt and Shift where the layout toggles on Alt+Shift): the switch takes the chord,
+    // so it never arrives as pressed and activating it is refused. Zero when the switch leaves it.
+    virtual std::uint64_t layoutSwitchModifiers(KeyCombination combination) const = 0;
+    // Called on the main queue when a new keyboard mapping changed what the layout switch takes
+    // (another layout or switch was set); registrations it now takes were made inactive first.
+    virtual void setKeyboardChangedHandler(std::function<void()> handler) = 0;
 };
 
 }  // namespace vantrel::platform

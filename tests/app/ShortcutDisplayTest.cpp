@@ -1,5 +1,7 @@
 #include "app/ShortcutDisplay.h"
 
+#include "platform/HotKeys.h"
+
 #include <gtest/gtest.h>
 
 #include <utility>
@@ -30,9 +32,27 @@ TEST(ShortcutDisplay, OneSpellingForEveryStoredForm) {
 
 TEST(ShortcutDisplay, HeldTextsNameTheStoredShortcut) {
     EXPECT_EQ(vantrel::heldShortcutHeadline("control+option+d"), "Ctrl + Alt + D is not working");
-    const auto reason = vantrel::heldShortcutReason("control+option+d");
+    const auto reason = vantrel::heldShortcutReason({"control+option+d"});
     EXPECT_NE(reason.find("keeps Ctrl + Alt + D for itself"), std::string::npos) << reason;
+    EXPECT_NE(reason.find("another dictation shortcut"), std::string::npos) << reason;
     EXPECT_EQ(reason.find("Alt + Space"), std::string::npos) << reason;
+    EXPECT_EQ(vantrel::heldShortcutChip({"control+option+d"}), "Taken by your desktop");
+}
+
+// The layout switch is named by its own keys, and what to change is the switch, not the chord.
+TEST(ShortcutDisplay, AShortcutTheLayoutSwitchTakesNamesTheSwitch) {
+    using vantrel::HeldShortcut;
+    namespace flag = vantrel::platform::ModifierFlag;
+    const HeldShortcut held{"option+shift+space", HeldShortcut::Holder::layoutSwitch, flag::option | flag::shift};
+    EXPECT_EQ(vantrel::modifierFlagsText(flag::shift | flag::control | flag::command), "Ctrl + Shift + Super");
+    EXPECT_EQ(vantrel::heldShortcutChip(held), "Taken by the layout switch");
+    EXPECT_EQ(vantrel::heldShortcutHolder(held), "your keyboard's layout switch (Alt + Shift)");
+    const auto reason = vantrel::heldShortcutReason(held, "rewrite");
+    EXPECT_NE(reason.find("switches its layout on Alt + Shift, so pressing Alt + Shift + Space changes the layout"),
+              std::string::npos)
+        << reason;
+    EXPECT_NE(reason.find("another rewrite shortcut"), std::string::npos) << reason;
+    EXPECT_EQ(reason.find("free "), std::string::npos) << reason;
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "AccessibleTree.h"
 #include "DesktopSession.h"
 #include "platform/Ascii.h"
+#include "support/KeyboardLayout.h"
 
 #include <atspi/atspi.h>
 #include <gtest/gtest.h>
@@ -702,6 +703,145 @@ TEST(SecondLaunch, AFolderWhereTheLockBelongsStartsNoSecondVantrel) {
     EXPECT_EQ(*second.status, 1) << second.errors;
     EXPECT_TRUE(fs::is_directory(locks[0])) << "the folder is left as it is";
     EXPECT_EQ(occurrences(app.log(), "Vantrel started"), 1) << app.log();
+}
+
+}  // namespace
+}  // namespace vantrel::desktop
+
+namespace vantrel::desktop {
+namespace {
+
+// A second keyboard layout switched on Alt+Shift (setxkbmap -option grp:alt_shift_toggle) takes the
+// rewrite shortcut Alt+Shift+Space: the launch says so and how to get out, the Dictate page says
+// so, Alt, Shift and Space pressed together start no dictation, and the keymap changing while
+// Vantrel runs is followed both ways. On the shared desktop, whose openbox leaves Alt+Space free.
+TEST_F(ShortcutAndInstance, ALayoutSwitchOnAltShiftTakesTheRewriteShortcutAndVantrelSaysSo) {
+    testing::KeyboardLayout layout("-layout us,ru -option grp:alt_shift_toggle");
+    ASSERT_TRUE(layout.isSet());
+    DesktopSession app;
+    app.start();
+    EXPECT_TRUE(app.waitForLog("Shortcut option+shift+space is taken by the keyboard layout switch on Alt + Shift",
+                               Seconds{10}))
+        << app.log();
+    EXPECT_NE(app.log().find("Registered 1 global shortcuts"), std::string::npos) << app.log();
+
+    Node vantrel;
+    ASSERT_TRUE(waitFor([&] { return bool(vantrel = vantrelApplication()); })) << "not on the accessibility bus";
+    ASSERT_TRUE(waitFor([&] { return windowShown(vantrel, "Shortcut Unavailable"); }, Seconds{15}))
+        << accessible::dump(vantrel);
+    EXPECT_FALSE(
+        mentions(vantrel, "Alt + Shift + Space is already taken by your keyboard's layout switch (Alt + Shift)")
+            .empty())
+        << accessible::dump(vantrel);
+    screenshot("layout-switch-launch-alert", "Shortcut Unavailable");
+    ASSERT_TRUE(accessible::activate(vantrel, "OK", ATSPI_ROLE_PUSH_BUTTON));
+
+    const std::string row = "Alt + Shift + Space \u2022 Taken by the layout switch";
+    ASSERT_TRUE(waitFor([&] { return accessible::showsText(vantrel, row); }, Seconds{10})) << accessible::dump(vantrel);
+    screenshot("layout-switch-dictate-page", visibleMainWindow());
+
+    // Alt then Shift, held: the switch takes the Shift and the server reports Alt+Space.
+    shellOutput("xdotool keydown alt keydown shift keydown space sleep 0.5 keyup space keyup shift keyup alt");
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    EXPECT_EQ(app.log().find("startDictation called"), std::string::npos) << "Alt+Shift+Space started a dictation";
+
+    // The switch taken away while Vantrel runs: the shortcut is Vantrel's again, at once.
+    ASSERT_TRUE(layout.set("-option '' -layout us"));
+    EXPECT_TRUE(app.waitForLog("Shortcut option+shift+space reaches Vantrel again", Seconds{10})) << app.log();
+    EXPECT_TRUE(waitFor([&] { return !accessible::showsText(vantrel, row); }, Seconds{10}));
+    shellOutput("xdotool key alt+shift+space");
+    EXPECT_TRUE(waitFor([&] { return windowShown(vantrel, "Rewrite with Vantrel"); }, Seconds{10})) << app.log();
+    shellOutput("xdotool key Escape");
+    EXPECT_TRUE(waitFor([&] { return !windowShown(vantrel, "Rewrite with Vantrel"); }, Seconds{10}));
+
+    // ...and set again: taken again, said again.
+    ASSERT_TRUE(layout.set("-layout us,ru -option grp:alt_shift_toggle"));
+    EXPECT_TRUE(waitFor([&] { return accessible::showsText(vantrel, row); }, Seconds{10})) << accessible::dump(vantrel);
+    EXPECT_EQ(app.log().find("startDictation called"), std::string::npos);
+    EXPECT_EQ(app.quit(), 0);
+}
+
+}  // namespace
+}  // namespace vantrel::desktop
+
+namespace vantrel::desktop {
+namespace {
+
+// A window's rectangle on the screen, its window manager's frame included.
+struct Frame {
+    int left = 0, top = 0, right = 0, bottom = 0;  // right and bottom are the last pixels
+    bool intersects(const Frame& o) const {
+        return left <= o.right && o.left <= right && top <= o.bottom && o.top <= bottom;
+    }
+};
+
+int number(const std::string& text, const std::string& after) {
+    const auto at = text.find(after);
+    return at == std::string::npos ? -1 : std::atoi(text.c_str() + at + after.size());
+}
+
+// The client window `id` with the frame the window manager drew around it (_NET_FRAME_EXTENTS).
+Frame frameOf(const std::string& id) {
+    const auto info = shellOutput("xwininfo -id " + id);
+    Frame f;
+    f.left = number(info, "Absolute upper-left X:");
+    f.top = number(info, "Absolute upper-left Y:");
+    f.right = f.left + number(info, "Width:") - 1;
+    f.bottom = f.top + number(info, "Height:") - 1;
+    int extents[4] = {0, 0, 0, 0};  // left, right, top, bottom
+    const auto property = shellOutput("xprop -id " + id + " _NET_FRAME_EXTENTS");
+    if (const auto equals = property.find('='); equals != std::string::npos)
+        std::sscanf(property.c_str() + equals + 1, " %d, %d, %d, %d", &extents[0], &extents[1], &extents[2],
+                    &extents[3]);
+    return {f.left - extents[0], f.top - extents[2], f.right + extents[1], f.bottom + extents[3]};
+}
+
+// Where the desktop has no tray, the status button stands in the top right corner, where a
+// maximised window has its close button: on a small screen under openbox as shipped, the
+// button's band is kept free (a dock reserving it), so the main window maximised by a double
+// click on its title bar lies wholly below the button, and a click on its close button closes it
+// rather than opening Vantrel's menu.
+TEST_F(ShortcutAndInstance, AMaximisedWindowsCloseButtonIsNotUnderTheStatusButton) {
+    StockOpenboxDisplay display(scratch, "1024x600");
+    DesktopSession::Options options;
+    options.settings["transcribeShortcut"] = "control+option+d";  // stock openbox keeps Alt+Space
+    DesktopSession app(options);
+    app.start();
+    std::string button;
+    ASSERT_TRUE(waitFor([&] { return !(button = visibleWindowOfSize(32, 32)).empty(); }, Seconds{10}))
+        << "no status button";
+    std::string window;
+    ASSERT_TRUE(waitFor([&] { return !(window = visibleMainWindow()).empty(); }, Seconds{10})) << "no main window";
+    const Frame corner = frameOf(button);
+
+    const Frame placed = frameOf(window);
+    shellOutput("xdotool mousemove " + std::to_string(placed.left + 120) + " " + std::to_string(placed.top + 8) +
+                " click --repeat 2 --delay 80 1");
+    ASSERT_TRUE(waitFor(
+        [&] {
+            return shellOutput("xprop -id " + window + " _NET_WM_STATE").find("_NET_WM_STATE_MAXIMIZED_HORZ") !=
+                   std::string::npos;
+        },
+        Seconds{10}))
+        << "the double click on the title bar did not maximise the window";
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const Frame maximised = frameOf(window);
+    ASSERT_TRUE(saveScreenshot("status-button-beside-a-maximised-window"));
+    EXPECT_FALSE(maximised.intersects(corner))
+        << "maximised frame " << maximised.left << "," << maximised.top << " to " << maximised.right << ","
+        << maximised.bottom << "; status button " << corner.left << "," << corner.top << " to " << corner.right << ","
+        << corner.bottom;
+    EXPECT_GE(maximised.right, 1000) << "the window keeps the whole width";
+
+    // The close button: the right end of the title bar.
+    const int titleHeight = number(shellOutput("xwininfo -id " + window), "Absolute upper-left Y:") - maximised.top;
+    shellOutput("xdotool mousemove " + std::to_string(maximised.right - 10) + " " +
+                std::to_string(maximised.top + titleHeight / 2) + " click 1");
+    EXPECT_TRUE(waitFor([&] { return visibleMainWindow().empty(); }, Seconds{10}))
+        << "the close button did not close it";
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_TRUE(visibleWindowOfSize(340, 580).empty()) << "Vantrel's menu opened";
+    EXPECT_EQ(app.quit(), 0);
 }
 
 }  // namespace

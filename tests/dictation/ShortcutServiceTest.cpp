@@ -260,7 +260,7 @@ TEST_F(ShortcutServiceTest, AShortcutHeldAtLaunchIsKnownUntilAnotherWorks) {
     service->onHeldChanged = [&] { ++changes; };
     keys->holdElsewhere({49, kOpt}, true);
     service->registerAll(AppSettings{});
-    EXPECT_EQ(service->heldElsewhere(ShortcutService::kDictate), "option+space");
+    EXPECT_EQ(service->heldElsewhere(ShortcutService::kDictate), HeldShortcut{"option+space"});
     EXPECT_FALSE(service->heldElsewhere(ShortcutService::kRewrite));
     EXPECT_EQ(changes, 1);
 
@@ -270,6 +270,51 @@ TEST_F(ShortcutServiceTest, AShortcutHeldAtLaunchIsKnownUntilAnotherWorks) {
     EXPECT_EQ(service->change(ShortcutService::kDictate, "control+option+d", stored), ShortcutRefusal::none);
     EXPECT_FALSE(service->heldElsewhere(ShortcutService::kDictate));
     EXPECT_EQ(changes, 2);
+}
+
+// A layout toggle on Alt+Shift takes Alt+Shift+Space before any grab sees it: the rewrite shortcut
+// is held, and said to be, at launch and whenever a new keymap brings the switch; a keymap without
+// it gives the shortcut back, and Settings refuses a chord the switch takes.
+TEST_F(ShortcutServiceTest, TheKeyboardLayoutSwitchTakesTheChordsOfItsModifiers) {
+    const KeyCombination rewrite{49, kOpt | kShift};
+    const HeldShortcut takenRewrite{"option+shift+space", HeldShortcut::Holder::layoutSwitch, kOpt | kShift};
+    int changes = 0;
+    service->onHeldChanged = [&] { ++changes; };
+    keys->setLayoutSwitch(kOpt | kShift);
+    platform.loop->runUntilIdle();
+    service->registerAll(AppSettings{});
+    EXPECT_EQ(service->heldElsewhere(ShortcutService::kRewrite), takenRewrite);
+    EXPECT_FALSE(service->heldElsewhere(ShortcutService::kDictate));
+    EXPECT_EQ(logged("[INFO] Registered 1 global shortcuts"), 1);
+    EXPECT_EQ(logged("Shortcut option+shift+space is taken by the keyboard layout switch on Alt + Shift"), 1);
+
+    keys->setLayoutSwitch(0);  // the layout option is taken away while Vantrel runs
+    platform.loop->runUntilIdle();
+    EXPECT_FALSE(service->heldElsewhere(ShortcutService::kRewrite));
+    EXPECT_EQ(service->hotKeys().at("rewrite")->combination(), rewrite);
+    int rewrites = 0;
+    service->onRewrite = [&] { ++rewrites; };
+    keys->press(rewrite);
+    keys->release(rewrite);
+    platform.loop->runUntilIdle();
+    EXPECT_EQ(rewrites, 1);
+
+    keys->setLayoutSwitch(kOpt | kShift);  // ...and set again
+    platform.loop->runUntilIdle();
+    EXPECT_EQ(service->heldElsewhere(ShortcutService::kRewrite), takenRewrite);
+    EXPECT_FALSE(service->hotKeys().count("rewrite"));
+    const auto active = keys->activeCombinations();
+    EXPECT_EQ(active, (std::vector<KeyCombination>{{49, kOpt}}));
+    EXPECT_EQ(changes, 3);
+
+    const ShortcutSet stored{"option+space", "escape", "option+shift+space"};
+    EXPECT_EQ(service->change(ShortcutService::kRewrite, "control+option+shift+r", stored),
+              ShortcutRefusal::takenByLayoutSwitch);
+    EXPECT_EQ(refusalText(ShortcutRefusal::takenByLayoutSwitch, "Ctrl + Alt + Shift + R"),
+              "Ctrl + Alt + Shift + R is taken by your keyboard's layout switch. Nothing was changed.");
+    EXPECT_EQ(service->change(ShortcutService::kRewrite, "control+option+r", stored), ShortcutRefusal::none);
+    EXPECT_FALSE(service->heldElsewhere(ShortcutService::kRewrite));
+    EXPECT_EQ(changes, 4);
 }
 
 TEST_F(ShortcutServiceTest, RecordingTheSameKeysAgainKeepsTheirGrab) {
@@ -350,7 +395,7 @@ TEST_F(ShortcutServiceTest, AShortcutChangedInTheStoredDocumentIsTakenUpAtOnce) 
     EXPECT_TRUE(service->hotKeys().empty());
 
     service->registerAll(AppSettings{});
-    std::vector<std::optional<std::string>> held;
+    std::vector<std::optional<HeldShortcut>> held;
     service->onHeldChanged = [&] { held.push_back(service->heldElsewhere(ShortcutService::kDictate)); };
     AppSettings imported;
     imported.transcribeShortcut = "control+option+d";
@@ -365,7 +410,7 @@ TEST_F(ShortcutServiceTest, AShortcutChangedInTheStoredDocumentIsTakenUpAtOnce) 
     imported.transcribeShortcut = "control+option+e";
     service->followStored(imported);
     EXPECT_FALSE(service->hotKeys().count("dictate")) << "the previous keys are not kept";
-    EXPECT_EQ(held, (std::vector<std::optional<std::string>>{"control+option+e"}));
+    EXPECT_EQ(held, (std::vector<std::optional<HeldShortcut>>{HeldShortcut{"control+option+e"}}));
 
     // A bare key from a file is refused as Settings would refuse it.
     imported.rewriteShortcut = "q";

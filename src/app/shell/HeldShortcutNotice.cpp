@@ -15,14 +15,18 @@ std::optional<AlertDescriptor> HeldShortcutNotice::forLaunch(const ShortcutServi
     }
     if (!held) return std::nullopt;
 
-    const auto name = shortcutDisplayText(*held);
+    const auto name = shortcutDisplayText(held->shortcut);
     AlertDescriptor alert;
     alert.title = "Shortcut Unavailable";
     // Alt + Space is the window menu's key on many desktops: say so, as that is what the user meets.
-    const std::string why = name == "Alt + Space" ? " (many desktops open the window menu with it)" : "";
-    alert.message = name + " is already taken by your desktop or another program" + why +
+    const bool layoutSwitch = held->holder == HeldShortcut::Holder::layoutSwitch;
+    const std::string why =
+        !layoutSwitch && name == "Alt + Space" ? " (many desktops open the window menu with it)" : "";
+    alert.message = name + " is already taken by " + heldShortcutHolder(*held) + why +
                     ", so pressing it does nothing in Vantrel.\n\nChoose another " + what +
-                    " shortcut in Settings \u2192 Shortcuts, or free " + name + " in your desktop's keyboard settings.";
+                    " shortcut in Settings \u2192 Shortcuts, or " +
+                    (layoutSwitch ? "choose another layout switch" : "free " + name) +
+                    " in your desktop's keyboard settings.";
     alert.primaryButton = "Open Shortcuts";
     alert.primaryAction = AlertAction::custom(std::move(openShortcuts));
     alert.secondaryButton = "OK";

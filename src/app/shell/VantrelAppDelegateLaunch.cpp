@@ -267,13 +267,17 @@ void VantrelAppDelegate::observeNotifications() {
 void VantrelAppDelegate::registerShortcuts() {
     if (!services_.shortcuts || !services_.appState) return;
     const auto settings = services_.appState->settings();
-    // The views show a held dictation shortcut where the user is (onboarding, the Dictate page, the
-    // popover); a shortcut recorded there that Vantrel gets makes the launch alert moot.
+    // The views show a held shortcut where the user is (onboarding, the Dictate page, the popover
+    // for dictation); a shortcut recorded there that Vantrel gets makes the launch alert moot.
     services_.shortcuts->onHeldChanged = [this, alive = std::weak_ptr<int>(lifetime_)] {
         if (!alive.lock() || !services_.shortcuts) return;
         const auto held = services_.shortcuts->heldElsewhere(ShortcutService::kDictate);
-        if (services_.appState) services_.appState->setHeldDictationShortcut(held);
-        if (heldShortcutAlert_ && !held && !services_.shortcuts->heldElsewhere(ShortcutService::kRewrite)) {
+        const auto heldRewrite = services_.shortcuts->heldElsewhere(ShortcutService::kRewrite);
+        if (services_.appState) {
+            services_.appState->setHeldDictationShortcut(held);
+            services_.appState->setHeldRewriteShortcut(heldRewrite);
+        }
+        if (heldShortcutAlert_ && !held && !heldRewrite) {
             AlertPresenter::shared().dismiss(*heldShortcutAlert_);
             heldShortcutAlert_.reset();
         }

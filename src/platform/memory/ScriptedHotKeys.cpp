@@ -65,8 +65,40 @@ HotKeyRegistrationRef ScriptedHotKeys::registerHotKey(KeyCombination combination
 }
 
 bool ScriptedHotKeys::take(KeyCombination combination) {
+    if (layoutSwitchModifiers(combination)) return false;
     std::lock_guard lock(mutex_);
     return std::find(heldElsewhere_.begin(), heldElsewhere_.end(), combination) == heldElsewhere_.end();
+}
+
+std::uint64_t ScriptedHotKeys::layoutSwitchModifiers(KeyCombination combination) const {
+    std::lock_guard lock(mutex_);
+    return layoutSwitch_ && (combination.modifiers & layoutSwitch_) == layoutSwitch_ ? layoutSwitch_ : 0;
+}
+
+void ScriptedHotKeys::setKeyboardChangedHandler(std::function<void()> handler) {
+    std::lock_guard lock(mutex_);
+    keyboardChanged_ = std::move(handler);
+}
+
+void ScriptedHotKeys::setLayoutSwitch(std::uint64_t modifiers) {
+    {
+        std::lock_guard lock(mutex_);
+        if (layoutSwitch_ == modifiers) return;
+        layoutSwitch_ = modifiers;
+    }
+    mainQueue_->async([weak = weak_from_this()] {
+        auto self = weak.lock();
+        if (!self) return;
+        for (const auto& registration : self->snapshot())
+            if (auto r = registration.lock(); r && r->isActive() && self->layoutSwitchModifiers(r->combination()))
+                r->setActive(false);
+        std::function<void()> handler;
+        {
+            std::lock_guard lock(self->mutex_);
+            handler = self->keyboardChanged_;
+        }
+        if (handler) handler();
+    });
 }
 
 void ScriptedHotKeys::give(KeyCombination) {}

@@ -17,6 +17,8 @@ public:
     explicit ScriptedHotKeys(std::shared_ptr<MainQueue> mainQueue) : mainQueue_(std::move(mainQueue)) {}
 
     HotKeyRegistrationRef registerHotKey(KeyCombination combination, bool active) override;
+    std::uint64_t layoutSwitchModifiers(KeyCombination combination) const override;
+    void setKeyboardChangedHandler(std::function<void()> handler) override;
 
     // A held key gives one down however long it is held, and one up.
     void press(KeyCombination combination);
@@ -24,6 +26,9 @@ public:
 
     // Another program holds the combination: activating it fails until released.
     void holdElsewhere(KeyCombination combination, bool held);
+    // A new keyboard mapping whose layout switch takes every combination holding all of
+    // `modifiers` (zero: none), told on the main queue as the desktop's would be.
+    void setLayoutSwitch(std::uint64_t modifiers);
     // Combinations currently taken by this process.
     std::vector<KeyCombination> activeCombinations() const;
     std::size_t registrationCount() const;
@@ -42,6 +47,8 @@ private:
     mutable std::mutex mutex_;
     std::vector<std::weak_ptr<Registration>> registrations_;
     std::vector<KeyCombination> heldElsewhere_;
+    std::uint64_t layoutSwitch_ = 0;
+    std::function<void()> keyboardChanged_;
     std::vector<KeyCombination> down_;
 };
 

@@ -1,5 +1,7 @@
 #include "platform/qt/QtStatusItem.h"
 
+#include "platform/qt/TopBandDock.h"
+
 #include <QGuiApplication>
 #include <QScreen>
 #include <QSystemTrayIcon>
@@ -35,6 +37,10 @@ QtStatusItem::QtStatusItem(bool allowTray, std::function<bool()> trayAvailable)
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
         const QRect area = screen->availableGeometry();
         button->move(area.right() - kButtonSize - kScreenMargin + 1, area.top() + kScreenMargin);
+        // In the corner where maximised windows have their close button: the band it stands in,
+        // with the same margin below as above, is kept free of them.
+        reserveTopBand(button, button->frameGeometry().adjusted(0, 0, 0, kScreenMargin), screen->geometry(),
+                       screen->virtualGeometry());
     }
     button_ = button;
     if (allowTray) {

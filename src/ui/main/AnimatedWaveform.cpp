@@ -1,9 +1,11 @@
 #include "ui/main/AnimatedWaveform.h"
 
+#include "platform/qt/OnScreenWatch.h"
 #include "ui/design/Theme.h"
 
 #include <QLinearGradient>
 #include <QPainter>
+#include <QTimer>
 
 namespace vantrel::ui {
 
@@ -15,14 +17,21 @@ AnimatedWaveform::AnimatedWaveform(WaveformGeometry geometry, QWidget* parent)
     setMinimumHeight(static_cast<int>(geometry_.maxHeight));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setFocusPolicy(Qt::NoFocus);
+    new platform::OnScreenWatch(this, [this](bool seen) {
+        if (seen) {
+            update();  // the frame for now, not the one it stopped at
+            timer_->start();
+        } else {
+            timer_->stop();
+        }
+    });
 }
+
+bool AnimatedWaveform::isAnimating() const { return timer_->isActive(); }
 
 QSize AnimatedWaveform::sizeHint() const {
     return {static_cast<int>(geometry_.width()), static_cast<int>(geometry_.maxHeight)};
 }
-
-void AnimatedWaveform::showEvent(QShowEvent*) { timer_->start(); }
-void AnimatedWaveform::hideEvent(QHideEvent*) { timer_->stop(); }
 
 void AnimatedWaveform::paintEvent(QPaintEvent*) {
     QPainter p(this);

@@ -8,6 +8,7 @@
 #include "platform/Accessibility.h"
 #include "platform/Permissions.h"
 #include "platform/Platform.h"
+#include "platform/qt/OnScreenWatch.h"
 #include "ui/design/FocusMemory.h"
 #include "ui/design/SymbolIcons.h"
 #include "ui/design/ToggleSwitch.h"
@@ -69,7 +70,11 @@ QPushButton* pillButton(const QString& text, Theme::ThemeColor textColor, Theme:
     const QColor t = textColor.on(button);
     button->setStyleSheet(QStringLiteral("QPushButton { background: rgba(%1,%2,%3,%4); color: %5; border: none; "
                                          "border-radius: 6px; padding: 4px 16px; }")
-                              .arg(f.red()).arg(f.green()).arg(f.blue()).arg(f.alpha()).arg(t.name()));
+                              .arg(f.red())
+                              .arg(f.green())
+                              .arg(f.blue())
+                              .arg(f.alpha())
+                              .arg(t.name()));
     return button;
 }
 
@@ -89,6 +94,14 @@ DictateContentView::DictateContentView(AppState& state, DictateSources sources, 
       sources_(std::move(sources)),
       permissionsWatch_(readDesktopPermissions, [this](const DesktopPermissions& now) { permissionsChanged(now); }) {
     setObjectName(QStringLiteral("DictateContentView"));
+    // The desktop is read again only while someone can see the page: covered, minimised or on
+    // another page it costs nothing, and what changed meanwhile comes with the next read.
+    new platform::OnScreenWatch(this, [this](bool seen) {
+        if (seen)
+            permissionsWatch_.start(permissions_);
+        else
+            permissionsWatch_.stop();
+    });
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     auto* scroll = new SettingsScrollContent;
@@ -105,7 +118,8 @@ DictateContentView::DictateContentView(AppState& state, DictateSources sources, 
     hero_->setAlignment(Qt::AlignCenter);
     hero_->setWordWrap(true);
     hero->addWidget(hero_);
-    heroDetail_ = makeLabel(QStringLiteral("Speak to start dictation."), Theme::scaledFont(14, scale), Theme::textSecondary);
+    heroDetail_ =
+        makeLabel(QStringLiteral("Speak to start dictation."), Theme::scaledFont(14, scale), Theme::textSecondary);
     heroDetail_->setAlignment(Qt::AlignCenter);
     heroDetail_->setWordWrap(true);
     hero->addWidget(heroDetail_);
@@ -163,22 +177,22 @@ DictateContentView::DictateContentView(AppState& state, DictateSources sources, 
     stateToken_ = state_.addObserver([this](AppState::Property property) {
         using P = AppState::Property;
         if (property == P::settings || property == P::isRecording || property == P::isTranscribing ||
-            property == P::isProcessing || property == P::heldDictationShortcut)
+            property == P::isProcessing || property == P::heldShortcuts)
             refresh();
     });
     if (sources_.observeModelStatus) stopModelObservation_ = sources_.observeModelStatus([this] { refresh(); });
     auto& center = platform::NotificationCenter::defaultCenter();
     observers_.emplace_back(center, center.addObserver(std::string(NotificationName::systemModelAvailabilityChanged),
-        [this, alive = alive_](const platform::Notification& n) {
-            const auto* available = std::any_cast<bool>(&n.object);
-            if (!available) return;  // anything else is not an answer
-            const bool value = *available;
-            platform::Platform::mainQueue().async([this, alive, value] {
-                if (!*alive) return;
-                systemModelAvailable_ = value;
-                refresh();
-            });
-        }));
+                                                       [this, alive = alive_](const platform::Notification& n) {
+                                                           const auto* available = std::any_cast<bool>(&n.object);
+                                                           if (!available) return;  // anything else is not an answer
+                                                           const bool value = *available;
+                                                           platform::Platform::mainQueue().async([this, alive, value] {
+                                                               if (!*alive) return;
+                                                               systemModelAvailable_ = value;
+                                                               refresh();
+                                                           });
+                                                       }));
     refresh();
 }
 
@@ -189,8 +203,6 @@ DictateContentView::~DictateContentView() {
 }
 
 void DictateContentView::showEvent(QShowEvent*) {
-    // Shown again (the window restored): what changed meanwhile comes with the next read.
-    permissionsWatch_.start(permissions_);
     if (permissionsRead_) return;
     permissionsRead_ = true;
     refreshPermissions();
@@ -212,12 +224,14 @@ void DictateContentView::showEvent(QShowEvent*) {
                 if (open) open(RowAction::openSystemModelSettings);
             });
             alert.secondaryButton = "Not Now";
-            alert.secondaryAction = AlertAction::custom([&state = state_] { state.setDismissedSystemModelBanner(true); });
+            alert.secondaryAction =
+                AlertAction::custom([&state = state_] { state.setDismissedSystemModelBanner(true); });
             AlertPresenter::shared().present(std::move(alert));
         });
     refresh();
 }
 
+// At once, not when the watch next decides: no read starts after the page went.
 void DictateContentView::hideEvent(QHideEvent*) { permissionsWatch_.stop(); }
 
 void DictateContentView::refreshPermissions() {
@@ -239,9 +253,11 @@ DictateFacts DictateContentView::gatherFacts() const {
     f.permissions = permissions_;
     f.dictationShortcut = settings.transcribeShortcut;
     f.heldShortcut = state_.heldDictationShortcut();
+    f.heldRewriteShortcut = state_.heldRewriteShortcut();
     f.systemModel = sources_.systemModel;
     f.systemModelAvailable = systemModelAvailable_;
-    if (const auto bytes = platform::Platform::systemInfo().physicalMemoryBytes(); bytes > 0) f.physicalMemoryBytes = bytes;
+    if (const auto bytes = platform::Platform::systemInfo().physicalMemoryBytes(); bytes > 0)
+        f.physicalMemoryBytes = bytes;
     f.litePresent = sources_.tierPresent && sources_.tierPresent(LocalModelTier::lite);
     f.proPresent = sources_.tierPresent && sources_.tierPresent(LocalModelTier::pro);
     if (sources_.modelStatus) f.modelStatus = sources_.modelStatus();
@@ -259,7 +275,7 @@ DictateFacts DictateContentView::gatherFacts() const {
 void DictateContentView::refresh() {
     facts_ = gatherFacts();
     if (const auto& held = facts_.heldShortcut) {
-        hero_->setText(QString::fromStdString(heldShortcutHeadline(*held)));
+        hero_->setText(QString::fromStdString(heldShortcutHeadline(held->shortcut)));
         heroDetail_->setText(QString::fromStdString(heldShortcutReason(*held)));
     } else {
         hero_->setText(QString::fromStdString("Hold " + shortcutDisplayText(facts_.dictationShortcut)));
@@ -306,18 +322,16 @@ void DictateContentView::runRowAction(RowAction action) {
             refresh();
             break;
         case RowAction::chooseShortcut: postOpenSettings(PreferencesSection::shortcuts); break;
-        case RowAction::openAIModelSettings:
-            postOpenSettings(PreferencesSection::aiAndModel);
-            break;
-        case RowAction::none:
-            break;
+        case RowAction::openAIModelSettings: postOpenSettings(PreferencesSection::aiAndModel); break;
+        case RowAction::none: break;
         default:
             if (sources_.openPane) sources_.openPane(action);
     }
 }
 
 void DictateContentView::startVantrelAISetup() {
-    if (DictateReadiness::recommendedTier(facts_)) state_.updateSetting(&AppSettings::localModelTier, std::string(kProTierName));
+    if (DictateReadiness::recommendedTier(facts_))
+        state_.updateSetting(&AppSettings::localModelTier, std::string(kProTierName));
     state_.updateSetting(&AppSettings::postProcessProviderId, std::string(kLocalModelProviderId));
     postOpenSettings(PreferencesSection::aiAndModel);
 }
@@ -411,14 +425,18 @@ void DictateContentView::buildSmartContext() {
     toggle->setAccessibleName(QStringLiteral("Smart Context"));
     QObject::connect(toggle, &QAbstractButton::toggled, this,
                      [this](bool on) { state_.updateSetting(&AppSettings::smartContextEnabled, on); });
-    content->addWidget(makeSettingsRow(QStringLiteral("Smart Context"), QStringLiteral("Adapt tone to the focused app"), toggle));
+    content->addWidget(
+        makeSettingsRow(QStringLiteral("Smart Context"), QStringLiteral("Adapt tone to the focused app"), toggle));
     if (!settings.smartContextEnabled) return;
     content->addWidget(makeSettingsDivider());
     const FontSizeScale scale = settings.fontSizeScale;
-    const std::string app = (sources_.frontmostAppName ? sources_.frontmostAppName() : std::nullopt).value_or("Active app");
-    const std::string tone = sources_.effectiveTone ? toneName(sources_.effectiveTone(settings)) : toneName(settings.refinementTone);
-    const std::array<std::array<std::string, 3>, 3> cells{{
-        {"macwindow", "Detect", app}, {"slider.horizontal.3", "Tone", tone}, {"arrow.down.doc.fill", "Output", "Paste-ready"}}};
+    const std::string app =
+        (sources_.frontmostAppName ? sources_.frontmostAppName() : std::nullopt).value_or("Active app");
+    const std::string tone =
+        sources_.effectiveTone ? toneName(sources_.effectiveTone(settings)) : toneName(settings.refinementTone);
+    const std::array<std::array<std::string, 3>, 3> cells{{{"macwindow", "Detect", app},
+                                                           {"slider.horizontal.3", "Tone", tone},
+                                                           {"arrow.down.doc.fill", "Output", "Paste-ready"}}};
     auto* row = new QHBoxLayout;
     row->setContentsMargins(0, 4, 0, 4);
     row->setSpacing(8);
@@ -430,12 +448,13 @@ void DictateContentView::buildSmartContext() {
         auto* head = new QHBoxLayout;
         head->setSpacing(4);
         head->addWidget(new SymbolView(symbol, 10, Theme::accent));
-        auto* captionLabel = makeLabel(QString::fromStdString(caption).toUpper(), Theme::scaledFont(11, scale, QFont::DemiBold),
-                                       Theme::textSecondary);
+        auto* captionLabel = makeLabel(QString::fromStdString(caption).toUpper(),
+                                       Theme::scaledFont(11, scale, QFont::DemiBold), Theme::textSecondary);
         head->addWidget(captionLabel);
         head->addStretch(1);
         v->addLayout(head);
-        auto* valueLabel = makeLabel(QString::fromStdString(value), Theme::scaledFont(11, scale, QFont::Medium), Theme::textPrimary);
+        auto* valueLabel =
+            makeLabel(QString::fromStdString(value), Theme::scaledFont(11, scale, QFont::Medium), Theme::textPrimary);
         v->addWidget(valueLabel);
         row->addWidget(cell, 1);
     }
@@ -461,7 +480,8 @@ void DictateContentView::buildFooter() {
     std::string version = platform::Platform::systemInfo().bundleVersion();
     row->addWidget(makeLabel(QString::fromStdString("Vantrel " + (version.empty() ? std::string("1.0") : version)), 11,
                              QFont::Normal, Theme::textSecondary));
-    auto* settings = pillButton(QStringLiteral("Settings"), Theme::accent, Theme::ThemeColor(Theme::accent).withOpacity(0.12));
+    auto* settings =
+        pillButton(QStringLiteral("Settings"), Theme::accent, Theme::ThemeColor(Theme::accent).withOpacity(0.12));
     settings->setFont(Theme::font(12, QFont::Medium));
     settings->setIcon(symbolIcon("gearshape.fill", Theme::accent, 14));
     settings->setToolTip(QStringLiteral("Open Settings"));

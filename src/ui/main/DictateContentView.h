@@ -18,7 +18,7 @@ class QVBoxLayout;
 namespace vantrel {
 class AppState;
 struct AppSettings;
-}
+}  // namespace vantrel
 
 namespace vantrel::ui {
 

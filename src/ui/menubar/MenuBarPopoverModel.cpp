@@ -38,7 +38,7 @@ void MenuBarPopoverModel::onStateChanged(AppState::Property property) {
         }
         notifyChanged();
     } else if (property == P::settings || property == P::recentTranscriptions || property == P::processingStartTime ||
-               property == P::liveTranscriptionText || property == P::heldDictationShortcut) {
+               property == P::liveTranscriptionText || property == P::heldShortcuts) {
         notifyChanged();
     }
 }
@@ -100,12 +100,12 @@ std::string MenuBarPopoverModel::previewText() const {
 }
 
 std::string MenuBarPopoverModel::shortcutHint() const {
-    if (shortcutHeld()) return heldShortcutChip();
+    if (const auto& held = state_.heldDictationShortcut()) return heldShortcutChip(*held);
     return shortcutDisplayText(state_.settingsSnapshot()->transcribeShortcut);
 }
 
 std::string MenuBarPopoverModel::title() const {
-    if (const auto& held = state_.heldDictationShortcut()) return heldShortcutHeadline(*held);
+    if (const auto& held = state_.heldDictationShortcut()) return heldShortcutHeadline(held->shortcut);
     return "Write with your voice";
 }
 
@@ -117,7 +117,7 @@ std::string MenuBarPopoverModel::accessibilityLabel() const {
     switch (layout()) {
         // Not "ready" while a press of the shortcut never reaches Vantrel.
         case PopoverLayout::rest:
-            return shortcutHeld() ? "Vantrel menu - " + heldShortcutHeadline(*state_.heldDictationShortcut())
+            return shortcutHeld() ? "Vantrel menu - " + heldShortcutHeadline(state_.heldDictationShortcut()->shortcut)
                                   : "Vantrel menu - ready to dictate";
         case PopoverLayout::recording: return "Vantrel menu - recording in progress";
         case PopoverLayout::polishing: return "Vantrel menu - polishing with " + polishingProviderName(currentProvider(), readiness());

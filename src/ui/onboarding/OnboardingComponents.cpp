@@ -185,7 +185,8 @@ QStringList shortcutKeyCaps(std::string_view shortcut) {
     return qs(shortcutDisplayText(shortcut)).split(QStringLiteral(" + "), Qt::SkipEmptyParts);
 }
 
-QWidget* makeHeroPanel(OnboardingStep step, FontSizeScale scale, std::string_view shortcutText, bool shortcutHeld) {
+QWidget* makeHeroPanel(OnboardingStep step, FontSizeScale scale, std::string_view shortcutText,
+                       const std::optional<HeldShortcut>& shortcutHeld) {
     const QStringList caps = shortcutKeyCaps(shortcutText);
     auto* panel = new FilledBox(Theme::ThemeColor(Theme::panelBackground, 0.74), 20);
     panel->setAccessibleName(qs(shortcutHeld ? "Vantrel private dictation. " + heldShortcutHeadline(shortcutText) + "."
@@ -219,7 +220,7 @@ QWidget* makeHeroPanel(OnboardingStep step, FontSizeScale scale, std::string_vie
     kl->addStretch(1);
     sl->addWidget(keys);
     if (shortcutHeld) {
-        auto* held = makeLabel(qs(heldShortcutChip()), 12, QFont::DemiBold, Theme::error, scale, true);
+        auto* held = makeLabel(qs(heldShortcutChip(*shortcutHeld)), 12, QFont::DemiBold, Theme::error, scale, true);
         held->setAccessibleName(qs(heldShortcutHeadline(shortcutText)));
         sl->addWidget(held);
     }

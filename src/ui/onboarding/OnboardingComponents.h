@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/HeldShortcut.h"
 #include "app/SettingsEnumerations.h"
 #include "ui/design/Theme.h"
 #include "ui/onboarding/model/OnboardingRows.h"
@@ -11,6 +12,7 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <optional>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -81,7 +83,7 @@ QWidget* makeProgressPills(OnboardingStep current, FontSizeScale scale);
 // The brand and the stored dictation shortcut; while the desktop holds that shortcut the panel
 // says so under its key caps instead of inviting the user to hold it.
 QWidget* makeHeroPanel(OnboardingStep step, FontSizeScale scale, std::string_view shortcut = "option+space",
-                       bool shortcutHeld = false);
+                       const std::optional<HeldShortcut>& held = std::nullopt);
 QWidget* makeValueRow(std::string_view icon, const QString& title, const QString& detail, Theme::ThemeColor color,
                       FontSizeScale scale);
 QWidget* makeSetupRow(const SetupRowModel& row, FontSizeScale scale, std::function<void()> action);

@@ -72,7 +72,7 @@ SimplifiedOnboardingView::SimplifiedOnboardingView(OnboardingServices services, 
     if (services_.appState) {
         scale_ = services_.appState->settings().fontSizeScale;
         settingsObserver_ = services_.appState->addObserver([this](AppState::Property property) {
-            if (property == AppState::Property::heldDictationShortcut) {
+            if (property == AppState::Property::heldShortcuts) {
                 scheduleRender();
                 return;
             }
@@ -159,7 +159,7 @@ void SimplifiedOnboardingView::renderNow() {
     // At Extra Large text the step's own content needs the whole width: the hero, which repeats
     // the brand and the shortcut, gives way, so no choice ends up below an inner scroll.
     if (scale_ != FontSizeScale::extraLarge) {
-        auto* hero = makeHeroPanel(flow_->step(), scale_, shownShortcut_, heldShortcut().has_value());
+        auto* hero = makeHeroPanel(flow_->step(), scale_, shownShortcut_, heldShortcut());
         hero->setFixedWidth(360);
         columns->addWidget(hero);
     }
@@ -284,6 +284,13 @@ QWidget* SimplifiedOnboardingView::buildStepContent() {
                 cl->addWidget(line);
             }
             l->addWidget(card);
+            // The rewrite shortcut is not tried here; one that never reaches Vantrel is said now,
+            // before the user meets it.
+            if (const auto rewrite = services_.appState ? services_.appState->heldRewriteShortcut() : std::nullopt)
+                l->addWidget(makeNotice("exclamationmark.triangle.fill",
+                                        qs("Rewrite palette: " + heldShortcutNote(*rewrite) +
+                                           " Choose another in Settings \u2192 Shortcuts."),
+                                        Theme::warningInk, scale_));
             auto* badges = new QWidget;
             auto* bl = new QHBoxLayout(badges);
             bl->setContentsMargins(0, 0, 0, 0);
@@ -300,14 +307,15 @@ QWidget* SimplifiedOnboardingView::buildStepContent() {
     return content;
 }
 
-std::optional<std::string> SimplifiedOnboardingView::heldShortcut() const {
+std::optional<HeldShortcut> SimplifiedOnboardingView::heldShortcut() const {
     return services_.appState ? services_.appState->heldDictationShortcut() : std::nullopt;
 }
 
 // The desktop keeps the stored shortcut: say so where the user is about to try it, and let them
 // record another right here.
-void SimplifiedOnboardingView::addHeldShortcut(QVBoxLayout* card, const std::string& held) {
-    auto* headline = makeLabel(qs(heldShortcutHeadline(held)), 14, QFont::DemiBold, Theme::error, scale_, true);
+void SimplifiedOnboardingView::addHeldShortcut(QVBoxLayout* card, const HeldShortcut& held) {
+    auto* headline =
+        makeLabel(qs(heldShortcutHeadline(held.shortcut)), 14, QFont::DemiBold, Theme::error, scale_, true);
     headline->setAlignment(Qt::AlignHCenter);
     card->addWidget(headline);
     auto* reason = makeLabel(qs(heldShortcutReason(held)), 12, QFont::Normal, Theme::textSecondary, scale_, true);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/HeldShortcut.h"
 #include "app/SettingsEnumerations.h"
 #include "ui/design/FocusMemory.h"
 #include "ui/onboarding/model/OnboardingFlow.h"
@@ -48,8 +49,9 @@ private:
     QWidget* buildContentPanel();
     QWidget* buildStepContent();
     QWidget* buildFooter();
-    void addHeldShortcut(QVBoxLayout* card, const std::string& held);
-    std::optional<std::string> heldShortcut() const;
+    void addHeldShortcut(QVBoxLayout* card, const HeldShortcut& held);
+    // The dictation shortcut while something keeps it from Vantrel.
+    std::optional<HeldShortcut> heldShortcut() const;
     void complete();
     void fadeIn(QWidget* content);
 

@@ -61,8 +61,7 @@ PreferencesShortcutsView::PreferencesShortcutsView(AppState& appState, std::shar
     // Onboarding, an import the application noticed, a reset, or the desktop letting go of a held
     // combination all change what this page must show after it was built.
     stateToken_ = state_.addObserver([this](AppState::Property property) {
-        if (property == AppState::Property::settings || property == AppState::Property::heldDictationShortcut)
-            showStored();
+        if (property == AppState::Property::settings || property == AppState::Property::heldShortcuts) showStored();
     });
 }
 
@@ -73,10 +72,7 @@ void PreferencesShortcutsView::showStored() {
     for (auto& row : rows_) {
         row.recorder->setShown(shown(stored.forAction(row.action)));
         const auto held = shortcuts_->heldElsewhere(row.action);
-        showReason(row, held ? shortcutDisplayText(*held) +
-                                   " is taken by your desktop or another program, so it does nothing. "
-                                   "Click it to record another."
-                             : std::string());
+        showReason(row, held ? heldShortcutNote(*held) + " Click it to record another." : std::string());
     }
 }
 

@@ -318,7 +318,7 @@ TEST_F(LaunchFixture, AShortcutTheDesktopHoldsIsSaidAtEveryLaunchUntilAnotherWor
     launch(true);
     p.loop->runUntilIdle();
     EXPECT_TRUE(p.log->contains("[INFO] Registered 1 global shortcuts"));
-    EXPECT_EQ(state->heldDictationShortcut(), "option+space");
+    EXPECT_EQ(state->heldDictationShortcut(), HeldShortcut{"option+space"});
     ASSERT_TRUE(AlertPresenter::shared().current().has_value());
     const auto alert = *AlertPresenter::shared().current();
     EXPECT_EQ(alert.title, "Shortcut Unavailable");
@@ -355,6 +355,32 @@ TEST_F(LaunchFixture, AShortcutTheDesktopHoldsIsSaidAtEveryLaunchUntilAnotherWor
     p.loop->runUntilIdle();
     EXPECT_FALSE(AlertPresenter::shared().current().has_value());
     EXPECT_FALSE(state->heldDictationShortcut().has_value());
+}
+
+// The keyboard's layout switch takes the rewrite chord: the launch names the switch, and the state
+// the views read follows a keymap set or unset while Vantrel runs.
+TEST_F(LaunchFixture, ARewriteShortcutTheLayoutSwitchTakesIsSaidAndFollowed) {
+    hotKeys->setLayoutSwitch(ModifierFlag::option | ModifierFlag::shift);
+    launch(true);
+    p.loop->runUntilIdle();
+    const HeldShortcut taken{"option+shift+space", HeldShortcut::Holder::layoutSwitch,
+                             ModifierFlag::option | ModifierFlag::shift};
+    EXPECT_EQ(state->heldRewriteShortcut(), taken);
+    EXPECT_FALSE(state->heldDictationShortcut());
+    ASSERT_TRUE(AlertPresenter::shared().current().has_value());
+    const auto alert = *AlertPresenter::shared().current();
+    EXPECT_NE(alert.message.find("Alt + Shift + Space is already taken by your keyboard's layout switch (Alt + Shift)"),
+              std::string::npos)
+        << alert.message;
+    EXPECT_NE(alert.message.find("another rewrite shortcut"), std::string::npos) << alert.message;
+
+    hotKeys->setLayoutSwitch(0);
+    p.loop->runUntilIdle();
+    EXPECT_FALSE(state->heldRewriteShortcut());
+    EXPECT_FALSE(AlertPresenter::shared().current().has_value()) << "a shortcut that works again makes it moot";
+    hotKeys->setLayoutSwitch(ModifierFlag::option | ModifierFlag::shift);
+    p.loop->runUntilIdle();
+    EXPECT_EQ(state->heldRewriteShortcut(), taken);
 }
 
 TEST_F(LaunchFixture, AnotherLaunchBringsBackTheWindowTheUserExpects) {

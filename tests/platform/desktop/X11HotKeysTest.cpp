@@ -5,9 +5,12 @@
 
 #include "DesktopTestSupport.h"
 #include "platform/linux/desktop/XErrorTrap.h"
+#include "support/KeyboardLayout.h"
 
 #include <X11/XKBlib.h>
 #include <X11/keysym.h>
+
+#include <utility>
 
 using namespace vantrel::platform;
 using namespace vantrel::platform::desktop;
@@ -120,4 +123,56 @@ TEST_F(X11HotKeysTest, AnInactiveRegistrationLeavesTheKeyToEveryoneElse) {
     keyboard->tap(XK_Escape);
     pumpFor(platform, 200ms);
     EXPECT_EQ(downs, 1);
+}
+
+// A second layout toggled on Alt+Shift (a common setting) takes Alt+Shift+Space: the chord is
+// refused and said to be the switch's, learnt from the new keymap when it is set, not by polling;
+// and Alt, Shift, Space pressed together are not Alt+Space, whatever the switch left of them.
+TEST_F(X11HotKeysTest, TheLayoutSwitchTakesItsChordAndPressesWithItAreNotTheDictationShortcut) {
+    int keyboardChanges = 0;
+    keys->setKeyboardChangedHandler([&] { ++keyboardChanges; });
+    auto dictate = counted(kOptionSpace);
+    constexpr KeyCombination kRewrite{49, ModifierFlag::option | ModifierFlag::shift};
+    auto rewrite = keys->registerHotKey(kRewrite, true);
+    ASSERT_TRUE(dictate->isActive());
+    ASSERT_TRUE(rewrite->isActive());
+    EXPECT_EQ(keys->layoutSwitchModifiers(kRewrite), 0u);
+
+    vantrel::testing::KeyboardLayout layout("-layout us,ru -option grp:alt_shift_toggle");
+    ASSERT_TRUE(layout.isSet());
+    ASSERT_TRUE(pumpUntil(
+        platform, [&] { return keyboardChanges >= 1; }, 5s));
+    EXPECT_FALSE(rewrite->isActive()) << "the switch takes the chord, so it is let go";
+    EXPECT_EQ(keys->layoutSwitchModifiers(kRewrite), ModifierFlag::option | ModifierFlag::shift);
+    EXPECT_EQ(keys->layoutSwitchModifiers(kOptionSpace), 0u);
+    EXPECT_EQ(keys->layoutSwitchModifiers({2, ModifierFlag::control | ModifierFlag::option | ModifierFlag::shift}),
+              ModifierFlag::option | ModifierFlag::shift);
+    EXPECT_FALSE(rewrite->setActive(true));
+    EXPECT_TRUE(dictate->isActive());
+
+    // Both orders, held as a user holds a shortcut: Alt then Shift (the server reports Alt alone),
+    // Shift then Alt (Shift alone).
+    for (const auto& [first, second] : {std::pair{XK_Alt_L, XK_Shift_L}, std::pair{XK_Shift_L, XK_Alt_L}}) {
+        keyboard->press(first);
+        keyboard->press(second);
+        keyboard->press(XK_space);
+        pumpFor(platform, 300ms);
+        keyboard->release(XK_space);
+        keyboard->release(second);
+        keyboard->release(first);
+    }
+    pumpFor(platform, 200ms);
+    EXPECT_EQ(downs, 0) << "Alt+Shift+Space started a dictation";
+    keyboard->press(XK_Alt_L);
+    keyboard->tap(XK_space);
+    keyboard->release(XK_Alt_L);
+    EXPECT_TRUE(pumpUntil(
+        platform, [&] { return downs == 1 && ups == 1; }, 5s))
+        << downs << " " << ups;
+
+    ASSERT_TRUE(layout.set("-option '' -layout us"));
+    ASSERT_TRUE(pumpUntil(
+        platform, [&] { return keyboardChanges >= 2; }, 5s));
+    EXPECT_EQ(keys->layoutSwitchModifiers(kRewrite), 0u);
+    EXPECT_TRUE(rewrite->setActive(true));
 }

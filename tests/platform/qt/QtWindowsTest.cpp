@@ -5,6 +5,7 @@
 #include "platform/qt/QtStatusItem.h"
 #include "platform/qt/QtWindowSystem.h"
 #include "platform/qt/StandardWindow.h"
+#include "platform/qt/TopBandDock.h"
 #include "support/QtTestApplication.h"
 
 #include <gtest/gtest.h>
@@ -213,6 +214,23 @@ TEST_F(QtWindowsFixture, StatusItemFallsBackToAButtonWithoutATray) {
     EXPECT_EQ(clicks, 1);
     EXPECT_FALSE(QtStatusItem::defaultIcon().isNull());
     EXPECT_FALSE(QtStatusItem::defaultIcon().pixmap(32, 32).isNull());
+}
+
+// The band the stand-in button reserves counts from the top of the whole X screen, across the
+// button's width; a monitor below another would lend it the upper monitor's height, so none is
+// reserved there.
+TEST(TopBandDock, ReservesTheScreensTopEdgeDownToTheBand) {
+    using Strut = std::array<std::uint32_t, 12>;
+    const QRect laptop(0, 0, 1024, 600);
+    EXPECT_EQ(topBandStrut(QRect(988, 4, 32, 36), laptop, laptop), (Strut{0, 0, 40, 0, 0, 0, 0, 0, 988, 1019, 0, 0}));
+    // The primary monitor right of another, both at the top: only its own columns.
+    const QRect pair(0, 0, 3840, 1080);
+    EXPECT_EQ(topBandStrut(QRect(3804, 4, 32, 36), QRect(1920, 0, 1920, 1080), pair),
+              (Strut{0, 0, 40, 0, 0, 0, 0, 0, 3804, 3835, 0, 0}));
+    // A panel of 24 pixels above: the band starts under it, the strut at the screen's edge.
+    EXPECT_EQ(topBandStrut(QRect(988, 28, 32, 36), laptop, laptop), (Strut{0, 0, 64, 0, 0, 0, 0, 0, 988, 1019, 0, 0}));
+    EXPECT_FALSE(topBandStrut(QRect(988, 604, 32, 36), QRect(0, 600, 1024, 768), QRect(0, 0, 1024, 1368)));
+    EXPECT_FALSE(topBandStrut(QRect(), laptop, laptop));
 }
 
 // A bare window manager with a tray started later (trayer): the item moves into it, and back to

@@ -1,12 +1,18 @@
 #include "ui/main/model/DictateReadiness.h"
 
+#include "platform/HotKeys.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
 
 using namespace vantrel::ui;
+using vantrel::HeldShortcut;
 
 namespace {
+
+constexpr std::uint64_t kAltShift = vantrel::platform::ModifierFlag::option | vantrel::platform::ModifierFlag::shift;
+constexpr std::uint64_t kCtrlShift = vantrel::platform::ModifierFlag::control | vantrel::platform::ModifierFlag::shift;
 
 constexpr std::uint64_t GiB = 1ull << 30;
 using S = SystemModelSupport;
@@ -127,7 +133,7 @@ TEST(DictateReadiness, RowsSummaryAndFooterTellTheSameTruth) {
         const char* action;   // its button, "" for none
         const char* summary;
     } cases[] = {
-        {"shortcut held", [](auto& f) { f.heldShortcut = "option+space"; }, "Dictation Shortcut",
+        {"shortcut held", [](auto& f) { f.heldShortcut = HeldShortcut{"option+space"}; }, "Dictation Shortcut",
          "Taken by your desktop", "Change", "1 item stops dictation."},
         {"accessibility switch off", [](auto& f) { f.permissions.assistiveTechnologies = false; }, "Accessibility",
          "Off", "Grant", "1 item needs your attention."},
@@ -135,14 +141,14 @@ TEST(DictateReadiness, RowsSummaryAndFooterTellTheSameTruth) {
          "Check Again", "1 item stops dictation."},
         {"all three",
          [](auto& f) {
-             f.heldShortcut = "option+space";
+             f.heldShortcut = HeldShortcut{"option+space"};
              f.permissions.assistiveTechnologies = false;
              f.permissions.audioInput = false;
          },
          "Accessibility", "Off", "Grant", "2 items stop dictation."},
         {"held shortcut and a missing permission",
          [](auto& f) {
-             f.heldShortcut = "option+space";
+             f.heldShortcut = HeldShortcut{"option+space"};
              f.permissions.speechGranted = false;
          },
          "Speech Recognition", "Required", "Grant", "2 items stop dictation."},
@@ -159,6 +165,19 @@ TEST(DictateReadiness, RowsSummaryAndFooterTellTheSameTruth) {
          "Accessibility", "No accessibility service", "", "1 item needs your attention."},
         {"shortcut free", [](auto& f) { f.dictationShortcut = "control+shift+d"; }, "Dictation Shortcut",
          "Ctrl + Shift + D", "", "Everything is set up and ready to dictate."},
+        // The layout switch takes the rewrite chord: dictation still works, the row asks for a change.
+        {"rewrite taken by the layout switch",
+         [](auto& f) {
+             f.heldRewriteShortcut = HeldShortcut{"option+shift+space", HeldShortcut::Holder::layoutSwitch, kAltShift};
+         },
+         "Rewrite Shortcut", "Alt + Shift + Space \u2022 Taken by the layout switch", "Change",
+         "1 item needs your attention."},
+        {"dictation taken by the layout switch",
+         [](auto& f) {
+             f.dictationShortcut = "control+shift+d";
+             f.heldShortcut = HeldShortcut{"control+shift+d", HeldShortcut::Holder::layoutSwitch, kCtrlShift};
+         },
+         "Dictation Shortcut", "Taken by the layout switch", "Change", "1 item stops dictation."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

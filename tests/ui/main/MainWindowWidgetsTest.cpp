@@ -1,6 +1,7 @@
 #include "app/AppState.h"
 #include "app/NotificationNames.h"
 #include "history/HistoryService.h"
+#include "platform/HotKeys.h"
 #include "platform/memory/MemoryPlatform.h"
 #include "platform/memory/SettableAccessibility.h"
 #include "support/KeyboardFocus.h"
@@ -20,6 +21,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -164,7 +166,7 @@ TEST_F(MainWindowWidgets, FiveSectionsAndEachPageAtTheWindowSize) {
     saveShot(&view, "main-dictate.png");
     {
         // The desktop holds the dictation shortcut: the hero says so, and how to choose another.
-        state.setHeldDictationShortcut(std::string("option+space"));
+        state.setHeldDictationShortcut(HeldShortcut{"option+space"});
         settle();
         const QStringList held = texts(view.currentPage());
         EXPECT_TRUE(held.contains("Alt + Space is not working")) << held.join("|").toStdString();
@@ -189,6 +191,23 @@ TEST_F(MainWindowWidgets, FiveSectionsAndEachPageAtTheWindowSize) {
         state.setHeldDictationShortcut(std::nullopt);
         settle();
         EXPECT_TRUE(texts(view.currentPage()).contains("Hold Alt + Space"));
+    }
+    {
+        // The layout switch takes the rewrite chord: a row of its own says so and leads to a new one;
+        // dictation itself is still ready.
+        namespace flag = platform::ModifierFlag;
+        state.setHeldRewriteShortcut(
+            HeldShortcut{"option+shift+space", HeldShortcut::Holder::layoutSwitch, flag::option | flag::shift});
+        settle();
+        const QStringList taken = texts(view.currentPage());
+        EXPECT_TRUE(taken.contains("Rewrite Shortcut")) << taken.join("|").toStdString();
+        EXPECT_TRUE(taken.contains("Alt + Shift + Space \u2022 Taken by the layout switch"));
+        EXPECT_TRUE(taken.contains("Hold Alt + Space"));
+        EXPECT_TRUE(taken.contains("Ready"));
+        saveShot(&view, "main-dictate-rewrite-taken.png");
+        state.setHeldRewriteShortcut(std::nullopt);
+        settle();
+        EXPECT_FALSE(texts(view.currentPage()).contains("Rewrite Shortcut"));
     }
 
     const char* shots[] = {"main-dictate.png", "main-history.png", "main-saved-text.png", "main-rewrite-modes.png",
@@ -238,6 +257,36 @@ TEST_F(MainWindowWidgets, BannerOverThePageAndItsClickLandsOnAIAndModel) {
     EXPECT_FALSE(view.bannerView()->isVisible());
     EXPECT_EQ(view.model().selectedSection(), MainSection::settings);
     EXPECT_TRUE(texts(view.currentPage()).join("|").contains("Requested page: AI & Model"));
+}
+
+// The waveform redraws only while a user can see it: the page shown, its window open, not
+// minimised. (Covered by another window is the X server's to tell: bench/app/idle-dictate-page.)
+TEST_F(MainWindowWidgets, TheWaveformMovesOnlyWhileItCanBeSeen) {
+    MainContentView view(state, pages());
+    view.resize(1100, 750);
+    view.show();
+    settle();
+    auto* page = dynamic_cast<DictateContentView*>(view.currentPage());
+    ASSERT_TRUE(page);
+    AnimatedWaveform* waveform = page->waveform();
+    EXPECT_TRUE(waveform->isAnimating());
+    view.hide();
+    settle();
+    EXPECT_FALSE(waveform->isAnimating());
+    view.show();
+    settle();
+    EXPECT_TRUE(waveform->isAnimating());
+    view.setWindowState(Qt::WindowMinimized);
+    settle();
+    EXPECT_FALSE(waveform->isAnimating());
+    view.setWindowState(Qt::WindowNoState);
+    settle();
+    EXPECT_TRUE(waveform->isAnimating());
+    // Another section: the page goes (or stays hidden), and its waveform with it.
+    QPointer<AnimatedWaveform> watched(waveform);
+    view.sidebar()->setCurrentRow(1);
+    settle();
+    EXPECT_TRUE(!watched || !watched->isAnimating());
 }
 
 // The desktop's accessibility switch off and no sound server: the rows say so where the

@@ -363,7 +363,7 @@ TEST_F(MenuBarTest, AHeldDictationShortcutIsSaidInTheTitleAndChip) {
     model.setChangedHandler([&] { ++redraws; });
     EXPECT_EQ(model.title(), "Write with your voice");
     EXPECT_FALSE(model.shortcutHeld());
-    state->setHeldDictationShortcut(std::string("option+space"));
+    state->setHeldDictationShortcut(HeldShortcut{"option+space"});
     EXPECT_GE(redraws, 1);
     EXPECT_TRUE(model.shortcutHeld());
     EXPECT_EQ(model.title(), "Alt + Space is not working");

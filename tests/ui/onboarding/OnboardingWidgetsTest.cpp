@@ -2,6 +2,7 @@
 
 #include "ai/LocalModelError.h"
 #include "app/AppState.h"
+#include "platform/HotKeys.h"
 #include "platform/memory/MemoryPlatform.h"
 #include "platform/memory/SettableAccessibility.h"
 #include "support/KeyboardFocus.h"
@@ -380,7 +381,7 @@ TEST_F(OnboardingWidgetsTest, TheTryItStepShowsAHeldShortcutAndRecordsAnotherInP
     }(), &host);
     host.layout()->addWidget(view);
     view->show();
-    state.setHeldDictationShortcut(std::string("option+space"));
+    state.setHeldDictationShortcut(HeldShortcut{"option+space"});
     for (int i = 0; i < 3; ++i) view->flow().advanceStep();
     ASSERT_EQ(view->flow().step(), OnboardingStep::tryIt);
     settle();  // past the step's fade-in
@@ -421,6 +422,25 @@ TEST_F(OnboardingWidgetsTest, TheTryItStepShowsAHeldShortcutAndRecordsAnotherInP
     for (auto* w : host.findChildren<QWidget*>())
         heroNamesIt |= w->accessibleName() == QStringLiteral("Vantrel private dictation. Hold Ctrl + Shift + F5 to dictate.");
     EXPECT_TRUE(heroNamesIt);
+}
+
+// The layout switch takes the rewrite chord: the try-it step says so, names the switch and the way
+// out, and keeps dictation ready; the notice goes with the switch.
+TEST_F(OnboardingWidgetsTest, TheTryItStepSaysTheLayoutSwitchTakesTheRewriteShortcut) {
+    namespace flag = vantrel::platform::ModifierFlag;
+    state.setHeldRewriteShortcut(
+        HeldShortcut{"option+shift+space", HeldShortcut::Holder::layoutSwitch, flag::option | flag::shift});
+    for (int i = 0; i < 3; ++i) view->flow().advanceStep();
+    ASSERT_EQ(view->flow().step(), OnboardingStep::tryIt);
+    settle();
+    shot(QStringLiteral("onboarding-try-it-rewrite-taken.png"));
+    const QString notice = QStringLiteral(
+        "Rewrite palette: Alt + Shift + Space is taken by your keyboard's layout switch (Alt + Shift), so it does "
+        "nothing. Choose another in Settings \u2192 Shortcuts.");
+    EXPECT_TRUE(showsText(notice));
+    EXPECT_TRUE(showsText(QStringLiteral("READY")));
+    state.setHeldRewriteShortcut(std::nullopt);
+    EXPECT_TRUE(vantrel::testing::processEventsUntil([&] { return !showsText(notice); }));
 }
 
 TEST_F(OnboardingWidgetsTest, ExtraLargeTextShowsBothPolishingChoicesWithoutScrolling) {

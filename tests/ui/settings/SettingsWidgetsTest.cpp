@@ -475,7 +475,10 @@ TEST_F(Preferences, ShortcutsPageFollowsAnImportAndAHeldShortcut) {
     const platform::KeyCombination altSpace{49, platform::ModifierFlag::option};
     keys->holdElsewhere(altSpace, true);
     auto service = ShortcutService::make(keys);
-    service->onHeldChanged = [&] { state.setHeldDictationShortcut(service->heldElsewhere(ShortcutService::kDictate)); };
+    service->onHeldChanged = [&] {
+        state.setHeldDictationShortcut(service->heldElsewhere(ShortcutService::kDictate));
+        state.setHeldRewriteShortcut(service->heldElsewhere(ShortcutService::kRewrite));
+    };
     service->registerAll(state.settings());
     platform.loop->runUntilIdle();
     PreferencesShortcutsView page(state, service);
@@ -510,6 +513,24 @@ TEST_F(Preferences, ShortcutsPageFollowsAnImportAndAHeldShortcut) {
     platform.loop->runUntilIdle();
     EXPECT_FALSE(reasonShown());
     EXPECT_EQ(dictate->text(), "Ctrl + Alt + D");
+
+    // A keymap whose layout switch takes Alt+Shift, set while the page is open: the rewrite row
+    // names the switch, and stops once the switch is gone.
+    const QString taken = QStringLiteral(
+        "Alt + Shift + Space is taken by your keyboard's layout switch (Alt + Shift), so it does nothing. Click it to "
+        "record another.");
+    auto takenShown = [&] {
+        for (auto* label : page.findChildren<QLabel*>())
+            if (label->isVisibleTo(&page) && label->text() == taken) return true;
+        return false;
+    };
+    keys->setLayoutSwitch(platform::ModifierFlag::option | platform::ModifierFlag::shift);
+    platform.loop->runUntilIdle();
+    EXPECT_TRUE(takenShown());
+    render(page, "preferences-shortcuts-layout-switch.png", {720, 500});
+    keys->setLayoutSwitch(0);
+    platform.loop->runUntilIdle();
+    EXPECT_FALSE(takenShown());
 }
 
 TEST_F(Preferences, LearnedCorrectionsCardListsTogglesAndDeletes) {

@@ -4,6 +4,7 @@
 #include "platform/linux/desktop/XConnection.h"
 #include "platform/linux/desktop/XErrorTrap.h"
 #include "platform/linux/desktop/XModifiers.h"
+#include "platform/linux/desktop/XkbLayoutSwitch.h"
 
 #include <X11/XKBlib.h>
 
@@ -17,15 +18,33 @@ namespace {
 class Registration;
 }
 
-struct X11HotKeys::Core {
+struct X11HotKeys::Core : std::enable_shared_from_this<X11HotKeys::Core> {
     std::unique_ptr<XConnection> connection;
     std::shared_ptr<MainQueue> mainQueue;
-    XModifiers modifiers;
     bool detectableRepeat = false;
-    std::mutex mutex;
+    int xkbEventBase = -1;  // none without XKB
+    mutable std::mutex mutex;
+    // Read again whenever the keyboard mapping changes; guarded by the mutex.
+    XModifiers modifiers;
+    XkbLayoutSwitch layoutSwitch;
     std::vector<std::weak_ptr<Registration>> registrations;
+    std::function<void()> keyboardChanged;  // main queue only
 
     void handle(Display* display, XEvent& event);
+    void handleKeyPress(Display* display, const XKeyEvent& event,
+                        const std::vector<std::shared_ptr<Registration>>& registered);
+    // On the connection's thread, after a mapping change: reads the modifiers and the layout switch
+    // again and, when the switch now takes other chords, tells the main queue.
+    void readKeyboard(Display* display);
+    XModifiers currentModifiers() const {
+        std::lock_guard lock(mutex);
+        return modifiers;
+    }
+    unsigned int layoutSwitchTaking(unsigned int mask) const {
+        std::lock_guard lock(mutex);
+        return layoutSwitch.taking(mask);
+    }
+    std::vector<std::shared_ptr<Registration>> live() const;
     std::vector<unsigned int> lockVariants() const;
 };
 
@@ -92,7 +111,8 @@ public:
 
 private:
     bool grab() {
-        if (!keyCode_) return false;
+        // The layout switch would take the chord before any grab saw it as pressed.
+        if (!keyCode_ || core_->layoutSwitchTaking(mask_)) return false;
         return core_->connection->call([&](Display* display) {
             const Window root = DefaultRootWindow(display);
             XErrorTrap::begin(display);
@@ -132,6 +152,7 @@ private:
 }  // namespace
 
 std::vector<unsigned int> X11HotKeys::Core::lockVariants() const {
+    const XModifiers modifiers = currentModifiers();
     std::vector<unsigned int> locks{LockMask};
     if (modifiers.numLock) locks.push_back(modifiers.numLock);
     if (modifiers.scrollLock) locks.push_back(modifiers.scrollLock);
@@ -145,14 +166,48 @@ std::vector<unsigned int> X11HotKeys::Core::lockVariants() const {
     return variants;
 }
 
-void X11HotKeys::Core::handle(Display* display, XEvent& event) {
-    if (event.type != KeyPress && event.type != KeyRelease) return;
-    std::vector<std::shared_ptr<Registration>> live;
+std::vector<std::shared_ptr<Registration>> X11HotKeys::Core::live() const {
+    std::vector<std::shared_ptr<Registration>> out;
+    std::lock_guard lock(mutex);
+    for (const auto& weak : registrations)
+        if (auto r = weak.lock()) out.push_back(std::move(r));
+    return out;
+}
+
+void X11HotKeys::Core::readKeyboard(Display* display) {
+    XModifiers readModifiers = XModifiers::read(display);
+    XkbLayoutSwitch readSwitch = XkbLayoutSwitch::read(display);
+    bool switchChanged = false;
     {
         std::lock_guard lock(mutex);
-        for (const auto& weak : registrations)
-            if (auto r = weak.lock()) live.push_back(std::move(r));
+        modifiers = readModifiers;
+        switchChanged = !(readSwitch == layoutSwitch);
+        layoutSwitch = std::move(readSwitch);
     }
+    if (!switchChanged) return;
+    mainQueue->async([core = weak_from_this()] {
+        auto self = core.lock();
+        if (!self) return;
+        for (auto& r : self->live())
+            if (r->isActive() && self->layoutSwitchTaking(r->mask())) r->setActive(false);
+        if (auto handler = self->keyboardChanged) handler();
+    });
+}
+
+void X11HotKeys::Core::handle(Display* display, XEvent& event) {
+    // A new layout or layout option (setxkbmap), or another keyboard: XKB says so, and the core
+    // protocol too for clients that ask for its events.
+    if (event.type == MappingNotify) {
+        XRefreshKeyboardMapping(&event.xmapping);
+        if (event.xmapping.request != MappingPointer) readKeyboard(display);
+        return;
+    }
+    if (xkbEventBase >= 0 && event.type == xkbEventBase) {
+        readKeyboard(display);
+        return;
+    }
+    if (event.type != KeyPress && event.type != KeyRelease) return;
+    const auto registered = live();
     const KeyCode code = static_cast<KeyCode>(event.xkey.keycode);
     if (event.type == KeyRelease) {
         // Without detectable auto-repeat a held key sends release+press pairs with one timestamp:
@@ -165,14 +220,30 @@ void X11HotKeys::Core::handle(Display* display, XEvent& event) {
                 return;
             }
         }
-        for (auto& r : live)
+        for (auto& r : registered)
             if (r->isActive() && r->keyCode() == code && r->release()) r->deliver(false);
         return;
     }
-    const unsigned int state = event.xkey.state & ~modifiers.lockMask() &
-                               (ShiftMask | ControlMask | Mod1Mask | Mod2Mask | Mod3Mask | Mod4Mask | Mod5Mask);
-    for (auto& r : live)
-        if (r->isActive() && r->keyCode() == code && r->mask() == state && r->press()) r->deliver(true);
+    handleKeyPress(display, event.xkey, registered);
+}
+
+void X11HotKeys::Core::handleKeyPress(Display* display, const XKeyEvent& event,
+                                      const std::vector<std::shared_ptr<Registration>>& registered) {
+    const XModifiers mods = currentModifiers();
+    constexpr unsigned int chordBits = ShiftMask | ControlMask | Mod1Mask | Mod2Mask | Mod3Mask | Mod4Mask | Mod5Mask;
+    const unsigned int state = event.state & ~mods.lockMask() & chordBits;
+    std::vector<std::shared_ptr<Registration>> matched;
+    for (const auto& r : registered)
+        if (r->isActive() && r->keyCode() == event.keycode && r->mask() == state) matched.push_back(r);
+    if (matched.empty()) return;
+    // A modifier key held down whose modifier the press does not carry means another chord: a
+    // layout switch on Alt+Shift takes the Shift of Alt+Shift+Space, which then arrives as
+    // Alt+Space, and must not start a dictation.
+    char keys[32] = {};
+    XQueryKeymap(display, keys);
+    if (mods.heldBy(keys) & chordBits & ~mods.lockMask() & ~state) return;
+    for (auto& r : matched)
+        if (r->press()) r->deliver(true);
 }
 
 std::shared_ptr<X11HotKeys> X11HotKeys::create(std::shared_ptr<MainQueue> mainQueue) {
@@ -185,7 +256,14 @@ std::shared_ptr<X11HotKeys> X11HotKeys::create(std::shared_ptr<MainQueue> mainQu
         Bool supported = False;
         XkbSetDetectableAutoRepeat(display, True, &supported);
         core->detectableRepeat = supported;
+        int opcode = 0, eventBase = 0, errorBase = 0, major = XkbMajorVersion, minor = XkbMinorVersion;
+        if (XkbQueryExtension(display, &opcode, &eventBase, &errorBase, &major, &minor)) {
+            core->xkbEventBase = eventBase;
+            constexpr unsigned int changes = XkbNewKeyboardNotifyMask | XkbMapNotifyMask;
+            XkbSelectEvents(display, XkbUseCoreKbd, changes, changes);
+        }
         core->modifiers = XModifiers::read(display);
+        core->layoutSwitch = XkbLayoutSwitch::read(display);
     });
     std::weak_ptr<Core> weak = core;
     core->connection->setEventHandler([weak](Display* display, XEvent& event) {
@@ -200,8 +278,8 @@ HotKeyRegistrationRef X11HotKeys::registerHotKey(KeyCombination combination, boo
     const KeySym sym = StoredKeyCodeKeysyms::keysymForKeyCode(combination.keyCode);
     const KeyCode code = core_->connection->call(
         [&](Display* display) { return sym == NoSymbol ? KeyCode{0} : XKeysymToKeycode(display, sym); });
-    auto registration =
-        std::make_shared<Registration>(core_, combination, code, core_->modifiers.maskFor(combination.modifiers));
+    auto registration = std::make_shared<Registration>(core_, combination, code,
+                                                       core_->currentModifiers().maskFor(combination.modifiers));
     {
         std::lock_guard lock(core_->mutex);
         std::erase_if(core_->registrations, [](const auto& w) { return w.expired(); });
@@ -209,6 +287,15 @@ HotKeyRegistrationRef X11HotKeys::registerHotKey(KeyCombination combination, boo
     }
     if (active) registration->setActive(true);
     return registration;
+}
+
+std::uint64_t X11HotKeys::layoutSwitchModifiers(KeyCombination combination) const {
+    const XModifiers modifiers = core_->currentModifiers();
+    return modifiers.flagsFor(core_->layoutSwitchTaking(modifiers.maskFor(combination.modifiers)));
+}
+
+void X11HotKeys::setKeyboardChangedHandler(std::function<void()> handler) {
+    core_->keyboardChanged = std::move(handler);
 }
 
 }  // namespace vantrel::platform::desktop

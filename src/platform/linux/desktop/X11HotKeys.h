@@ -11,7 +11,9 @@ namespace vantrel::platform::desktop {
 // thread reads the key events and posts the handlers to the main queue. XKB's detectable
 // auto-repeat makes a held key one press and one release; each combination is grabbed with every
 // Caps Lock / Num Lock / Scroll Lock state so a lock key does not disable it; a release is matched
-// by its key alone, so letting go of the modifier first still ends the press.
+// by its key alone, so letting go of the modifier first still ends the press. A press counts only
+// when every modifier key held down is in its chord (see handleKeyPress), and the keyboard's
+// layout switch is read from the keymap again whenever the mapping changes.
 class X11HotKeys final : public HotKeys {
 public:
     // Nothing when the display cannot be opened.
@@ -19,6 +21,8 @@ public:
     ~X11HotKeys() override;
 
     HotKeyRegistrationRef registerHotKey(KeyCombination combination, bool active) override;
+    std::uint64_t layoutSwitchModifiers(KeyCombination combination) const override;
+    void setKeyboardChangedHandler(std::function<void()> handler) override;
 
     struct Core;
 

@@ -11,10 +11,12 @@ XModifiers XModifiers::read(Display* display) {
     XModifiers m;
     XModifierKeymap* map = XGetModifierMapping(display);
     if (!map) return m;
-    for (int index = Mod1MapIndex; index <= Mod5MapIndex; ++index) {
+    for (int index = ShiftMapIndex; index <= Mod5MapIndex; ++index) {
         for (int k = 0; k < map->max_keypermod; ++k) {
             const KeyCode code = map->modifiermap[index * map->max_keypermod + k];
             if (!code) continue;
+            m.keyModifiers[code] |= static_cast<unsigned char>(1u << index);
+            if (index < Mod1MapIndex) continue;
             const KeySym sym = XkbKeycodeToKeysym(display, code, 0, 0);
             const unsigned int bit = 1u << index;
             if (sym == XK_Alt_L || sym == XK_Alt_R || sym == XK_Meta_L || sym == XK_Meta_R)
@@ -40,6 +42,22 @@ unsigned int XModifiers::maskFor(std::uint64_t flags) const {
     if (flags & ModifierFlag::option) mask |= alt;
     if (flags & ModifierFlag::command) mask |= super;
     return mask;
+}
+
+std::uint64_t XModifiers::flagsFor(unsigned int mask) const {
+    std::uint64_t flags = 0;
+    if (mask & ShiftMask) flags |= ModifierFlag::shift;
+    if (mask & ControlMask) flags |= ModifierFlag::control;
+    if (mask & alt) flags |= ModifierFlag::option;
+    if (mask & super) flags |= ModifierFlag::command;
+    return flags;
+}
+
+unsigned int XModifiers::heldBy(const char (&keys)[32]) const {
+    unsigned int held = 0;
+    for (std::size_t code = 0; code < keyModifiers.size(); ++code)
+        if (keys[code / 8] & (1 << (code % 8))) held |= keyModifiers[code];
+    return held;
 }
 
 }  // namespace vantrel::platform::desktop

@@ -2,6 +2,7 @@
 
 #include <X11/Xlib.h>
 
+#include <array>
 #include <cstdint>
 
 namespace vantrel::platform::desktop {
@@ -13,10 +14,16 @@ struct XModifiers {
     unsigned int super = 0;
     unsigned int numLock = 0;
     unsigned int scrollLock = 0;
+    // The modifier bits each key code is bound to (the modifier map), whatever the key does now.
+    std::array<unsigned char, 256> keyModifiers{};
 
     static XModifiers read(Display* display);
     // The X state bits of a set of ModifierFlag values ("option" is Alt, "command" Super).
     unsigned int maskFor(std::uint64_t flags) const;
+    // The ModifierFlag values of X state bits; bits no flag names are left out.
+    std::uint64_t flagsFor(unsigned int mask) const;
+    // The modifiers of the keys a keymap from XQueryKeymap shows held down.
+    unsigned int heldBy(const char (&keys)[32]) const;
     // The state bits that never change what a shortcut means (Caps Lock, Num Lock, Scroll Lock).
     unsigned int lockMask() const { return LockMask | numLock | scrollLock; }
 };

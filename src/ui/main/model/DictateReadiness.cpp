@@ -38,16 +38,19 @@ bool DictateReadiness::systemModelActive(const DictateFacts& f) {
     return f.systemModel == SystemModelSupport::supported && f.systemModelAvailable;
 }
 
-std::array<DictateReadiness::StatusRow, 7> DictateReadiness::statusRows(const DictateFacts& f) {
-    return {{
-        {"keyboard", "Dictation Shortcut", shortcutRow(f)},
-        {"lock.shield.fill", "Accessibility", accessibilityRow(f)},
-        {"mic.fill", "Microphone", microphoneRow(f)},
-        {"waveform", "Speech Recognition", permissionRow(f.permissions.speechGranted, RowAction::grantSpeech)},
-        {"sparkles", kSystemModelDisplayName, systemModelRow(f)},
-        {"cpu", "Vantrel AI", vantrelAIRow(f)},
-        {"textformat.abc", "Polishing", polishingRow(f)},
-    }};
+std::vector<DictateReadiness::StatusRow> DictateReadiness::statusRows(const DictateFacts& f) {
+    std::vector<StatusRow> rows{{"keyboard", "Dictation Shortcut", shortcutRow(f)}};
+    if (f.heldRewriteShortcut) rows.push_back({"keyboard", "Rewrite Shortcut", heldRewriteRow(*f.heldRewriteShortcut)});
+    rows.insert(rows.end(), {
+                                {"lock.shield.fill", "Accessibility", accessibilityRow(f)},
+                                {"mic.fill", "Microphone", microphoneRow(f)},
+                                {"waveform", "Speech Recognition",
+                                 permissionRow(f.permissions.speechGranted, RowAction::grantSpeech)},
+                                {"sparkles", kSystemModelDisplayName, systemModelRow(f)},
+                                {"cpu", "Vantrel AI", vantrelAIRow(f)},
+                                {"textformat.abc", "Polishing", polishingRow(f)},
+                            });
+    return rows;
 }
 
 std::string DictateReadiness::readinessSummary(const DictateFacts& f) {
@@ -106,8 +109,14 @@ std::optional<BannerState> DictateReadiness::vantrelAIBanner(const DictateFacts&
 
 StatusRowState DictateReadiness::shortcutRow(const DictateFacts& f) {
     if (f.heldShortcut)
-        return {heldShortcutChip(), PaletteRole::destructive, "Change", RowAction::chooseShortcut, RowNeed::blocker};
+        return {heldShortcutChip(*f.heldShortcut), PaletteRole::destructive, "Change", RowAction::chooseShortcut,
+                RowNeed::blocker};
     return {shortcutDisplayText(f.dictationShortcut), PaletteRole::success, std::nullopt, RowAction::none};
+}
+
+StatusRowState DictateReadiness::heldRewriteRow(const HeldShortcut& held) {
+    return {shortcutDisplayText(held.shortcut) + " \u2022 " + heldShortcutChip(held), PaletteRole::warning, "Change",
+            RowAction::chooseShortcut, RowNeed::attention};
 }
 
 StatusRowState DictateReadiness::permissionRow(bool granted, RowAction grant) {

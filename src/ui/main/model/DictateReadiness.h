@@ -1,13 +1,15 @@
 #pragma once
 
 #include "app/DesktopPermissions.h"
+#include "app/HeldShortcut.h"
 #include "app/LocalModelControl.h"
 #include "ui/main/model/PaletteRole.h"
 
-#include <cstdint>
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace vantrel::ui {
 
@@ -21,9 +23,11 @@ enum class SystemModelSupport {
 // Everything the Dictate page's decisions read, gathered by the page each time it redraws.
 struct DictateFacts {
     DesktopPermissions permissions;
-    // The stored dictation shortcut, and the one the desktop keeps from Vantrel (nothing: none).
+    // The stored dictation shortcut, and the dictation and rewrite shortcuts while something keeps
+    // them from Vantrel (nothing: none).
     std::string dictationShortcut = "option+space";
-    std::optional<std::string> heldShortcut;
+    std::optional<HeldShortcut> heldShortcut;
+    std::optional<HeldShortcut> heldRewriteShortcut;
     SystemModelSupport systemModel = SystemModelSupport::unsupported;
     bool systemModelAvailable = false;
     std::optional<std::uint64_t> physicalMemoryBytes;  // nothing when the query failed
@@ -93,15 +97,16 @@ struct DictateReadiness {
     static bool anyTierPresent(const DictateFacts& f) { return f.litePresent || f.proPresent; }
     static bool systemModelActive(const DictateFacts& f);
 
-    // The status card's rows in order: the dictation shortcut, the three permissions, the system
-    // model, Vantrel AI and the polishing provider. The summary, the footer and the headline all
-    // read their states here, so none of them tells the user something another denies.
+    // The status card's rows in order: the dictation shortcut, the rewrite shortcut while it is
+    // kept from Vantrel, the three permissions, the system model, Vantrel AI and the polishing
+    // provider. The summary, the footer and the headline all read their states here, so none of
+    // them tells the user something another denies.
     struct StatusRow {
         const char* icon;
         const char* label;
         StatusRowState state;
     };
-    static std::array<StatusRow, 7> statusRows(const DictateFacts& f);
+    static std::vector<StatusRow> statusRows(const DictateFacts& f);
     // Counts what the rows ask: anything that stops dictation first (missing permissions alone
     // named as such), then the items that need attention.
     static std::string readinessSummary(const DictateFacts& f);
@@ -110,6 +115,8 @@ struct DictateReadiness {
     static std::optional<BannerState> systemModelBanner(const DictateFacts& f);
     static std::optional<BannerState> vantrelAIBanner(const DictateFacts& f);
     static StatusRowState shortcutRow(const DictateFacts& f);
+    // Only for a rewrite shortcut something keeps: dictation still works, so it asks for attention.
+    static StatusRowState heldRewriteRow(const HeldShortcut& held);
     static StatusRowState permissionRow(bool granted, RowAction grant);
     static StatusRowState accessibilityRow(const DictateFacts& f);
     static StatusRowState microphoneRow(const DictateFacts& f);
