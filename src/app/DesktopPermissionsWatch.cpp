@@ -7,6 +7,7 @@ namespace vantrel {
 struct DesktopPermissionsWatch::State : std::enable_shared_from_this<State> {
     Read read;
     Changed changed;
+    double interval = kInterval;
     platform::DispatchQueueRef reader;
     platform::CancellableRef timer;
     DesktopPermissions shown;
@@ -34,10 +35,12 @@ struct DesktopPermissionsWatch::State : std::enable_shared_from_this<State> {
     }
 };
 
-DesktopPermissionsWatch::DesktopPermissionsWatch(Read read, Changed changed, platform::DispatchQueueRef reader)
+DesktopPermissionsWatch::DesktopPermissionsWatch(Read read, Changed changed, double interval,
+                                                 platform::DispatchQueueRef reader)
     : state_(std::make_shared<State>()) {
     state_->read = std::move(read);
     state_->changed = std::move(changed);
+    state_->interval = interval;
     state_->reader = std::move(reader);
 }
 
@@ -46,7 +49,7 @@ DesktopPermissionsWatch::~DesktopPermissionsWatch() { stop(); }
 void DesktopPermissionsWatch::start(const DesktopPermissions& shown) {
     state_->shown = shown;
     if (state_->timer) return;
-    state_->timer = platform::Platform::mainQueue().scheduleRepeating(platform::Duration(kInterval),
+    state_->timer = platform::Platform::mainQueue().scheduleRepeating(platform::Duration(state_->interval),
                                                                       [weak = std::weak_ptr<State>(state_)] {
                                                                           if (auto self = weak.lock()) self->readNow();
                                                                       });
@@ -56,6 +59,10 @@ void DesktopPermissionsWatch::stop() {
     if (!state_->timer) return;
     state_->timer->cancel();
     state_->timer.reset();
+}
+
+void DesktopPermissionsWatch::readNow() {
+    if (state_->timer) state_->readNow();
 }
 
 bool DesktopPermissionsWatch::running() const { return state_->timer != nullptr; }

@@ -21,8 +21,10 @@ public:
     using Read = std::function<DesktopPermissions()>;
     using Changed = std::function<void(const DesktopPermissions&)>;
 
-    // `reader` runs the reads; none: one is made on the platform's queues at the first read.
-    DesktopPermissionsWatch(Read read, Changed changed, platform::DispatchQueueRef reader = nullptr);
+    // Reads every `interval` seconds while running. `reader` runs the reads; none: one is made on
+    // the platform's queues at the first read.
+    DesktopPermissionsWatch(Read read, Changed changed, double interval = kInterval,
+                            platform::DispatchQueueRef reader = nullptr);
     ~DesktopPermissionsWatch();
     DesktopPermissionsWatch(const DesktopPermissionsWatch&) = delete;
     DesktopPermissionsWatch& operator=(const DesktopPermissionsWatch&) = delete;
@@ -30,6 +32,9 @@ public:
     // Reads every interval from now on; `shown` is what the view shows now, so only a change from
     // it is told. Starting a watch that runs only updates `shown`.
     void start(const DesktopPermissions& shown);
+    // Reads once more now, without waiting for the interval (the view came on screen, the user
+    // changed something), unless a read is under way already. Only while running.
+    void readNow();
     // No read starts after this, and none under way is told.
     void stop();
     bool running() const;

@@ -112,6 +112,32 @@ TEST_F(DesktopPermissionsTest, TheWatchReadsEveryIntervalAndTellsOnlyChanges) {
     EXPECT_EQ(told.size(), 2u);
 }
 
+// A view that changed something asks for a read at once instead of at its next interval (its own:
+// the onboarding reads every second); a stopped watch reads nothing.
+TEST_F(DesktopPermissionsTest, ReadNowReadsAtOnceOnlyWhileRunning) {
+    DesktopPermissionsWatch w([this] { return read(); }, [this](const DesktopPermissions& p) { told.push_back(p); },
+                              1.0);
+    w.readNow();
+    platform.loop->runUntilIdle();
+    EXPECT_EQ(reads, 0) << "not started";
+
+    w.start(read());
+    reads = 0;
+    platform.permissions->audioInput = false;
+    w.readNow();
+    platform.loop->runUntilIdle();
+    EXPECT_EQ(reads, 1);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_FALSE(told.back().microphoneReady());
+    wait(1.0);
+    EXPECT_EQ(reads, 2);
+
+    w.stop();
+    w.readNow();
+    wait(3.0);
+    EXPECT_EQ(reads, 2);
+}
+
 // A read that has not answered holds the next ones back: a hung sound server never piles up reads.
 // Its answer after stop is not told.
 TEST_F(DesktopPermissionsTest, AReadStillUnderWayHoldsTheNextOnesBack) {
@@ -127,9 +153,10 @@ TEST_F(DesktopPermissionsTest, AReadStillUnderWayHoldsTheNextOnesBack) {
         bool isCurrent() const override { return false; }
     };
     DesktopPermissionsWatch w([this] { return read(); }, [this](const DesktopPermissions& p) { told.push_back(p); },
-                              std::make_shared<HoldingQueue>(held));
+                              DesktopPermissionsWatch::kInterval, std::make_shared<HoldingQueue>(held));
     w.start(read());
     wait(DesktopPermissionsWatch::kInterval * 4);
+    w.readNow();
     EXPECT_EQ(held.size(), 1u) << "one read waits; no more start behind it";
 
     platform.permissions->audioInput = false;

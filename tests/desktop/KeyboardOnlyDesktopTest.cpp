@@ -103,6 +103,9 @@ TEST_F(KeyboardOnly, FromOnboardingToASavedText) {
     ASSERT_TRUE(moveFocusTo(vantrel, "Continue", "Tab", 0)) << "focus went through: " << visited;
     screenshot("02-permissions");
     keys("Return");
+    // The step left behind has a focused "Continue" of its own until the next one is drawn.
+    ASSERT_TRUE(waitFor([&] { return bool(accessible::find(vantrel, "Choose the best on-device polish path.")); }))
+        << accessible::dump(vantrel);
     // Without a system model: built-in polishing, chosen with Space, then on with the footer's
     // Continue.
     ASSERT_TRUE(waitFor(

@@ -77,6 +77,18 @@ void press(const Node& app, const std::string& name) {
     g_object_unref(action);
 }
 
+// The intelligence step's headline: it is on screen once the step is drawn.
+constexpr const char* kIntelligenceHeadline = "Choose the best on-device polish path.";
+
+// Presses a step's way on and waits for the next step, named by its headline. The press takes
+// effect a moment later (Qt animates a press made through the accessibility bus before it clicks,
+// and the step is drawn after that), and until then the step left behind is still on screen with
+// its own "Continue": looking for the next step's buttons at once can find that one instead.
+void pressAndWaitForStep(const Node& app, const std::string& name, const std::string& headline) {
+    press(app, name);
+    EXPECT_TRUE(waitFor([&] { return bool(accessible::find(app, headline)); })) << "no step after " << name;
+}
+
 // The showing objects whose name contains `part` (labels are named by their text).
 std::vector<std::string> showingNamesContaining(const Node& app, const std::string& part) {
     std::vector<Node> found;
@@ -151,7 +163,7 @@ TEST_F(OnboardingFirstRun, WalksToTheMainWindowWithBuiltInPolishingAndIsNotShown
 
     press(vantrel, "Set Up Vantrel");
     grantTheRequirements(vantrel, app);
-    press(vantrel, "Continue");
+    pressAndWaitForStep(vantrel, "Continue", kIntelligenceHeadline);
     // No system model here. Below the memory gate the step is ready at once; above it, with no
     // model on disk, built-in polishing is the way on.
     ASSERT_TRUE(waitFor([&] { return button(vantrel, "Use Built-in Polishing") || button(vantrel, "Continue"); }));
@@ -182,7 +194,7 @@ TEST_F(OnboardingFirstRun, FreshInstallChoosingBuiltInPolishingDictatesWithoutFa
     ASSERT_TRUE(waitFor([&] { return shows(vantrel, "Welcome to Vantrel"); })) << app.log();
     press(vantrel, "Set Up Vantrel");
     grantTheRequirements(vantrel, app);
-    press(vantrel, "Continue");
+    pressAndWaitForStep(vantrel, "Continue", kIntelligenceHeadline);
     ASSERT_TRUE(waitFor([&] { return button(vantrel, "Use Built-in Polishing") || button(vantrel, "Continue"); }));
     if (button(vantrel, "Use Built-in Polishing")) {
         // The disabled footer names the choice to make, not a download as the only way on.
@@ -238,7 +250,7 @@ TEST_F(OnboardingFirstRun, AfterGrantAQtPasswordFieldStartedThenIsProtected) {
     EXPECT_TRUE(app.waitForLog("Desktop accessibility is off", Seconds{10})) << app.log();
     press(vantrel, "Set Up Vantrel");
     grantTheRequirements(vantrel, app);
-    press(vantrel, "Continue");
+    pressAndWaitForStep(vantrel, "Continue", kIntelligenceHeadline);
     ASSERT_TRUE(waitFor([&] { return button(vantrel, "Use Built-in Polishing") || button(vantrel, "Continue"); }));
     if (button(vantrel, "Use Built-in Polishing")) press(vantrel, "Use Built-in Polishing");
     press(vantrel, "Continue");

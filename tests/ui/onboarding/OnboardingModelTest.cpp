@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <stdexcept>
+#include <vector>
 
 namespace vantrel::ui::onboarding {
 namespace {
@@ -393,6 +395,53 @@ TEST_F(OnboardingFlowTest, PermissionsFromRequestsAndPoll) {
     EXPECT_EQ(changes, before + 1);
 }
 
+// The session bus's answers, noting whether each question was asked on the main loop.
+struct WatchedBus final : platform::Accessibility {
+    explicit WatchedBus(const platform::MainQueue& main) : main(main) {}
+    bool isProcessTrusted() override { return true; }
+    platform::FocusQuery queryFocusedElement(int) override { return {}; }
+    bool openTrustSettings() override { return false; }
+    bool hasAccessibilityService() override {
+        askedOnMainLoop.push_back(main.isCurrent());
+        return true;
+    }
+    std::optional<bool> assistiveTechnologiesEnabled() override { return switchOn; }
+
+    const platform::MainQueue& main;
+    std::vector<bool> askedOnMainLoop;
+    std::optional<bool> switchOn = false;
+};
+
+// The read waits on the sound server and the session bus. Only the first, before which there is
+// nothing true to show, is made on the main loop; the poll on every step and the read when the
+// view comes on screen again are made off it, and only their answers reach the main loop.
+TEST_F(OnboardingFlowTest, OnlyTheFirstReadIsMadeOnTheMainLoop) {
+    auto bus = std::make_shared<WatchedBus>(*platform.loop);
+    services.accessibility = bus;
+    std::vector<bool> toldOnMainLoop;
+    OnboardingFlow watched(services, {[&] { toldOnMainLoop.push_back(platform.loop->isCurrent()); }, {}});
+    watched.appeared();
+    EXPECT_EQ(watched.permissionRows()[2].stateTitle, "Off");
+    for (auto step :
+         {OnboardingStep::welcome, OnboardingStep::permissions, OnboardingStep::intelligence, OnboardingStep::tryIt}) {
+        while (watched.step() != step) watched.advanceStep();
+        platform.loop->advance(platform::Duration(OnboardingFlow::kPollInterval));
+    }
+    bus->switchOn = true;  // turned on in the desktop's settings
+    platform.loop->advance(platform::Duration(OnboardingFlow::kPollInterval));
+    EXPECT_EQ(watched.permissionRows()[2].stateTitle, "Allowed");
+    watched.appeared();
+    platform.loop->runUntilIdle();
+
+    ASSERT_EQ(bus->askedOnMainLoop.size(), 7u) << "the first, one a second on each of four steps, one more, "
+                                                  "and one at the view's return";
+    EXPECT_TRUE(bus->askedOnMainLoop.front());
+    for (std::size_t i = 1; i < bus->askedOnMainLoop.size(); ++i)
+        EXPECT_FALSE(bus->askedOnMainLoop[i]) << "read " << i << " was made on the main loop";
+    EXPECT_FALSE(toldOnMainLoop.empty());
+    for (const bool onMain : toldOnMainLoop) EXPECT_TRUE(onMain);
+}
+
 // Keystrokes can be sent but the desktop's accessibility is off: the row says so and what it is
 // for, and Grant turns the switch itself on. Dictation works without it, so the step still goes on
 // with "Continue". A desktop with no switch at all asks nothing more of the row.
@@ -413,6 +462,7 @@ TEST_F(OnboardingFlowTest, TheDesktopAccessibilitySwitchIsShownAndGranted) {
     switched.perform(row.action);
     EXPECT_EQ(accessibility->assistiveTechnologiesEnabled(), true);
     EXPECT_EQ(settingsOpened, 0);  // the switch itself, not a settings page
+    platform.loop->runUntilIdle();  // read again at once, not at the next poll
     EXPECT_EQ(switched.permissionRows()[2].stateTitle, "Allowed");
     EXPECT_EQ(switched.footer().title, "Continue");
 

@@ -8,6 +8,8 @@
 #include "platform/Permissions.h"
 #include "platform/Platform.h"
 
+#include <utility>
+
 namespace vantrel::ui::onboarding {
 namespace {
 
@@ -21,14 +23,31 @@ bool store(T& field, T value) {
     return true;
 }
 
+// The read connects to the sound server and asks the session bus: it runs on the watch's queue,
+// never on the main loop, where it would hold up every redraw and every press for as long as a
+// loaded bus takes to answer.
+DesktopPermissionsWatch::Read desktopPermissionsReader(const OnboardingServices& services) {
+    if (!services.permissions) return nullptr;
+    return [permissions = services.permissions, accessibility = services.accessibility] {
+        return DesktopPermissions::read(*permissions, accessibility.get());
+    };
+}
+
 }  // namespace
 
 OnboardingFlow::OnboardingFlow(OnboardingServices services, Callbacks callbacks)
-    : services_(std::move(services)), callbacks_(std::move(callbacks)), self_(std::make_shared<OnboardingFlow*>(this)) {}
+    : services_(std::move(services)),
+      callbacks_(std::move(callbacks)),
+      self_(std::make_shared<OnboardingFlow*>(this)),
+      permissionsWatch_(
+          desktopPermissionsReader(services_),
+          [this](const DesktopPermissions& now) {
+              if (store(permissions_, now)) changed();
+          },
+          kPollInterval) {}
 
 OnboardingFlow::~OnboardingFlow() {
     *self_ = nullptr;
-    if (pollTimer_) pollTimer_->cancel();
     if (checkTimeout_) checkTimeout_->cancel();
 }
 
@@ -47,12 +66,17 @@ std::function<void(std::function<void(OnboardingFlow&)>)> OnboardingFlow::mainPo
 }
 
 void OnboardingFlow::appeared() {
-    refreshPermissionStatuses();
-    if (!pollTimer_) {
-        std::weak_ptr<OnboardingFlow*> weak = self_;
-        pollTimer_ = services_.mainQueue->scheduleRepeating(platform::Duration(kPollInterval), [weak] {
-            if (auto self = weak.lock(); self && *self) (*self)->pollPermissions();
-        });
+    if (services_.permissions) {
+        // Only the first read is waited for, since before it there is nothing true to show; every
+        // later one runs off the main loop and is told when it differs. All three are read again,
+        // not only the accessibility: a permission granted in the desktop's settings after a
+        // refusal shows up without leaving the step.
+        const bool first = !std::exchange(permissionsRead_, true);
+        const auto& accessibility = services_.accessibility;
+        if (first && store(permissions_, DesktopPermissions::read(*services_.permissions, accessibility.get())))
+            changed();
+        permissionsWatch_.start(permissions_);
+        if (!first) permissionsWatch_.readNow();
     }
     if (checkStarted_) return;
     checkStarted_ = true;
@@ -148,24 +172,22 @@ void OnboardingFlow::perform(RowAction action) {
     }
 }
 
-void OnboardingFlow::refreshPermissionStatuses() {
-    if (!services_.permissions) return;
-    if (store(permissions_, DesktopPermissions::read(*services_.permissions, services_.accessibility.get()))) changed();
+void OnboardingFlow::storePermissions(const DesktopPermissions& now) {
+    if (permissionsWatch_.running()) permissionsWatch_.start(now);
+    if (store(permissions_, now)) changed();
 }
-
-// All three are polled, not only Accessibility: a permission granted in the desktop's settings
-// after a refusal shows up without leaving the step.
-void OnboardingFlow::pollPermissions() { refreshPermissionStatuses(); }
 
 void OnboardingFlow::requestMicrophoneAccess() {
     if (!services_.permissions) return;
     services_.permissions->requestMicrophone([post = mainPoster()](bool granted) {
         post([granted](OnboardingFlow& flow) {
-            // Granted, it still captures nothing without a sound server and a device.
+            // Granted, it still captures nothing without a sound server and a device: the read
+            // says whether one answers.
+            if (granted) return flow.permissionsWatch_.readNow();
             DesktopPermissions p = flow.permissions_;
-            p.microphoneGranted = granted;
-            p.audioInput = granted && flow.services_.permissions && flow.services_.permissions->hasAudioInput();
-            if (store(flow.permissions_, p)) flow.changed();
+            p.microphoneGranted = false;
+            p.audioInput = false;
+            flow.storePermissions(p);
         });
     });
 }
@@ -176,7 +198,7 @@ void OnboardingFlow::requestSpeechRecognition() {
         post([granted = authorized(status)](OnboardingFlow& flow) {
             DesktopPermissions p = flow.permissions_;
             p.speechGranted = granted;
-            if (store(flow.permissions_, p)) flow.changed();
+            flow.storePermissions(p);
         });
     });
 }
@@ -187,7 +209,7 @@ void OnboardingFlow::requestAccessibility() {
     // Keystrokes are there and only the desktop's switch is off: that is what Grant turns on.
     if (permissions_.accessibility() == AccessibilityReadiness::switchOff && services_.accessibility) {
         turnOnDesktopAccessibility(*services_.accessibility);
-        return refreshPermissionStatuses();
+        return permissionsWatch_.readNow();
     }
     if (services_.openAccessibilitySettings) services_.openAccessibilitySettings();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/DesktopPermissionsWatch.h"
 #include "platform/DispatchQueue.h"
 #include "ui/onboarding/model/OnboardingFooter.h"
 #include "ui/onboarding/model/OnboardingRows.h"
@@ -52,11 +53,12 @@ struct OnboardingServices {
 
 // The first-run flow's state and behaviour: the step machine, the permission states, the system
 // model check raced against a timeout and the local model download. Main thread only. Work it
-// starts (the poll timer, the timeout, answers from other threads) ends with it: late answers
-// find it gone and are dropped.
+// starts (the permission reads, the timeout, answers from other threads) ends with it: late
+// answers find it gone and are dropped.
 class OnboardingFlow {
 public:
-    static constexpr double kPollInterval = 1.0;          // seconds
+    // Seconds between reads of what the desktop grants, made off the main loop on every step.
+    static constexpr double kPollInterval = 1.0;
     static constexpr double kSystemModelTimeout = 12.0;   // seconds
 
     struct Callbacks {
@@ -69,7 +71,8 @@ public:
     OnboardingFlow(const OnboardingFlow&) = delete;
     OnboardingFlow& operator=(const OnboardingFlow&) = delete;
 
-    // The view came on screen: reads the permissions, starts the poll and (once) the check.
+    // The view came on screen: reads the permissions now and every poll interval from then on,
+    // and starts the system model check (once).
     void appeared();
 
     OnboardingStep step() const { return step_; }
@@ -106,11 +109,11 @@ public:
     void startVantrelAIDownload();
     void useBuiltInPolishing();
 
-    void refreshPermissionStatuses();
-    void pollPermissions();
-
 private:
     void changed();
+    // Stores permissions learnt other than by a read (a request's answer), so the next read is
+    // compared with what the rows show.
+    void storePermissions(const DesktopPermissions& now);
     PermissionRemedies remedies() const;
     // Posts work to the main queue that runs only if this flow still exists then.
     std::function<void(std::function<void(OnboardingFlow&)>)> mainPoster() const;
@@ -120,6 +123,7 @@ private:
     Callbacks callbacks_;
     OnboardingStep step_ = OnboardingStep::welcome;
     DesktopPermissions permissions_;
+    bool permissionsRead_ = false;
     bool checkStarted_ = false;
     bool checkFinished_ = false;
     bool systemModelAvailable_ = false;
@@ -131,9 +135,10 @@ private:
     // Counts the user's polishing choices (a download started, built-in chosen), so a download's
     // end can tell whether the user chose again meanwhile.
     std::uint64_t choices_ = 0;
-    platform::CancellableRef pollTimer_;
     platform::CancellableRef checkTimeout_;
     std::shared_ptr<OnboardingFlow*> self_;
+    // Declared last, so it ends first: its answers write the members above.
+    DesktopPermissionsWatch permissionsWatch_;
 };
 
 }  // namespace vantrel::ui::onboarding
