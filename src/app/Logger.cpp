@@ -2,11 +2,14 @@
 
 #include "platform/Platform.h"
 #include "platform/PrivateFolders.h"
+#include "platform/RegularFileRead.h"
 
 #include <sys/stat.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <fcntl.h>
 #include <mutex>
@@ -76,13 +79,40 @@ void rotateIfNeeded(const fs::path& file) {
     fs::rename(file, old, ec);
 }
 
+// The log file open for appending, or -1 with `failure` saying why not. What stands at its path may
+// be a folder, or a pipe, which would hold every logging thread until someone reads it.
+int openLogFile(const fs::path& file, std::string& failure) {
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0600);
+    struct stat st{};
+    if (fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) return fd;
+    const int error = errno;
+    if (fd >= 0) ::close(fd);
+    if (fd >= 0 || (::stat(file.c_str(), &st) == 0 && !S_ISREG(st.st_mode)))
+        failure = file.string() + ": " + platform::notARegularFile(st.st_mode);
+    else
+        failure = file.string() + ": " + std::strerror(error);
+    return -1;
+}
+
+// Said once per run on standard error: the user's notice comes from the launch (Logger::fileFailure).
+void tellFileFailure(const std::string& failure) {
+    static std::atomic<bool> told{false};
+    if (!told.exchange(true))
+        std::fprintf(stderr, "vantrel: [WARNING] Cannot write the log file %s; log lines go to the system log only\n",
+                     failure.c_str());
+}
+
 void appendToFile(const fs::path& file, std::string_view line) {
     std::lock_guard lock(fileMutex());
     rotateIfNeeded(file);
     std::string entry(line);
     entry.push_back('\n');
-    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
-    if (fd < 0) return;
+    std::string failure;
+    const int fd = openLogFile(file, failure);
+    if (fd < 0) {
+        tellFileFailure(failure);
+        return;
+    }
     const char* p = entry.data();
     std::size_t left = entry.size();
     while (left > 0) {
@@ -152,6 +182,20 @@ std::string Logger::renderPrivateValues(std::string_view message, bool reveal) {
 
 std::optional<std::filesystem::path> Logger::logFileURL() {
     return resolveLogFile(platform::Platform::paths());
+}
+
+std::optional<std::string> Logger::fileFailure() {
+    const auto file = logFileURL();
+    if (!file) return std::nullopt;
+    std::lock_guard lock(fileMutex());
+    std::string failure;
+    const int fd = openLogFile(*file, failure);
+    if (fd < 0) {
+        tellFileFailure(failure);
+        return failure;
+    }
+    ::close(fd);
+    return std::nullopt;
 }
 
 void Logger::log(std::string_view message, Category category, Type type) {

@@ -4,8 +4,11 @@ namespace vantrel::SettingsFileNotice {
 namespace {
 
 std::string keptAside(const platform::UserDefaults::UnreadableFile& file) {
+    // A pipe, a device or a folder is no damaged settings file: it is only moved out of the way.
+    if (file.keptAs && file.notAFile) return " It was moved aside to " + *file.keptAs + ".";
     if (file.keptAs) return " The damaged file is kept as " + *file.keptAs + ".";
     if (file.empty) return "";
+    if (file.notAFile) return " It was left where it is.";
     return " The damaged file was left where it is.";
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/UserDefaults.h"
+
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -27,6 +29,8 @@ struct SettingsLimits {
     // The whole document as an import may store it. The defaults file holding it is read at every
     // launch and rewritten at every change of any default; real documents stay far below this.
     static constexpr std::size_t kMaxDocumentBytes = 8u << 20;
+    // Stored as data, the document is base64 (four bytes for three) in a file with other values.
+    static_assert(kMaxDocumentBytes / 3 * 4 + (1u << 20) < platform::kMaxStoredDefaultsBytes);
 
     // Whether one saved text or rewrite mode is within the size a load keeps: the editors and the
     // service refuse what the next launch would leave out.

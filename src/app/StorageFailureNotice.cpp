@@ -52,6 +52,11 @@ AlertDescriptor StorageFailureNotice::alertFor(Store store, const std::string& r
                         reason +
                         ") is read-only. Dictation still works, but new entries are not kept. Make the folder "
                         "writable, then restart Vantrel.";
+    } else if (store == Store::log) {
+        alert.title = "The log cannot be written";
+        alert.message = "Vantrel cannot write its log file (" + reason +
+                        "). Dictation works as usual, but its log lines reach only the system log. Move what stands "
+                        "at that path out of the way, then restart Vantrel.";
     } else {
         alert.title = "History cannot be saved";
         alert.message = "Vantrel could not save a dictation to your history (" + reason +

@@ -18,8 +18,9 @@ public:
     // historyLocked: the history file stayed locked by another program through the first tries;
     // `reason` names the file where the entries wait meanwhile.
     // historyReadOnly: the history can be read but not written here (a read-only file or folder);
-    // told when it is opened, before any dictation is lost from it.
-    enum class Store { settings, history, historyLocked, historyReadOnly };
+    // told when it is opened, before any dictation is lost from it. log: the log file cannot be
+    // written (a folder or a pipe in its place), told at the launch.
+    enum class Store { settings, history, historyLocked, historyReadOnly, log };
 
     // The process's notice: the one the composition root installed, or one over the shared alert
     // presenter made on first use (tests, tools).

@@ -8,8 +8,10 @@
 #include "app/ShortcutDisplay.h"
 #include "dictation/ShortcutService.h"
 #include "dictation/ShortcutValidation.h"
+#include "platform/BoundedJson.h"
 #include "platform/Platform.h"
 #include "platform/PrivateFolders.h"
+#include "platform/RegularFileRead.h"
 #include "platform/UtcStamp.h"
 #include "platform/linux/core/EventLoopMainQueue.h"
 #include "platform/linux/core/JsonFileUserDefaults.h"
@@ -17,11 +19,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <array>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -47,14 +46,16 @@ constexpr const char* kUsage =
     "        order) after the load and the one-shot migrations the application runs at start.\n"
     "        Read-only: the migrations' writes, flags and any copy of an unreadable document stay\n"
     "        in memory, a damaged defaults file stays where it is, and log lines go to standard\n"
-    "        error.\n"
+    "        error. A path that holds no regular file (a pipe, a device, a folder) is refused.\n"
     "import  stores FILE's bytes, unchanged, as the settings document \"appSettings\", once they\n"
     "        are known to be one: a regular file (not a link) of JSON holding an object, within the\n"
     "        document's size. The document it replaces is kept in a file beside the defaults, and\n"
     "        the saved texts, rewrite modes and vocabulary the new one lacks are named. Values that\n"
     "        will take their defaults, entries beyond the limits a load keeps and shortcuts Vantrel\n"
     "        refuses are named; anything else is refused and nothing is stored.\n\n"
-    "Without --defaults-file the defaults are $XDG_CONFIG_HOME/Vantrel/defaults.json.\n";
+    "Without --defaults-file the defaults are $XDG_CONFIG_HOME/Vantrel/defaults.json. Any other\n"
+    "defaults file must already be one of Vantrel's (a JSON object), or not exist yet in a folder\n"
+    "that does: import changes no other file, and makes no folder.\n";
 
 int usageError(const std::string& message) {
     std::fprintf(stderr, "vantrel-cli settings: %s\n\n%s", message.c_str(), kUsage);
@@ -166,18 +167,40 @@ std::optional<Options> parse(const std::vector<std::string>& args, std::string& 
     return options;
 }
 
-platform::Services linuxServices(const Options& options, platform::JsonFileUserDefaults::Access access) {
-    auto services = platform::makeLinuxServices(std::make_shared<platform::EventLoopMainQueue>(), {VANTREL_VERSION, {}});
-    const auto* standard = dynamic_cast<const platform::JsonFileUserDefaults*>(services.defaults.get());
-    const std::filesystem::path file = options.defaultsFile ? fs::path(*options.defaultsFile) : standard->file();
+// The services of a run, with the defaults in the file the options name.
+struct RunServices {
+    platform::Services services;
+    fs::path defaultsFile;
+    bool ownPlace = true;  // the defaults file is the application's own, where it keeps it
+};
+
+RunServices linuxServices(const Options& options, platform::JsonFileUserDefaults::Access access) {
+    RunServices run{
+        platform::makeLinuxServices(std::make_shared<platform::EventLoopMainQueue>(), {VANTREL_VERSION, {}}), {}, true};
+    const auto* standard = dynamic_cast<const platform::JsonFileUserDefaults*>(run.services.defaults.get());
+    // Absolute: the store makes its lock and temporary files in the file's folder, which a bare
+    // file name does not name.
+    run.defaultsFile =
+        fs::absolute(options.defaultsFile ? fs::path(*options.defaultsFile) : standard->file()).lexically_normal();
+    run.ownPlace = run.defaultsFile == fs::absolute(standard->file()).lexically_normal();
     if (options.defaultsFile || access != platform::JsonFileUserDefaults::Access::readWrite)
-        services.defaults = std::make_shared<platform::JsonFileUserDefaults>(file, nullptr, access);
-    return services;
+        run.services.defaults = std::make_shared<platform::JsonFileUserDefaults>(run.defaultsFile, nullptr, access);
+    return run;
 }
 
 int runShow(const Options& options) {
     if (!options.positional.empty()) return usageError("show takes no file");
-    auto services = linuxServices(options, platform::JsonFileUserDefaults::Access::readOnly);
+    auto [services, defaultsFile, ownPlace] = linuxServices(options, platform::JsonFileUserDefaults::Access::readOnly);
+    // A listing changes nothing and waits on nothing: a pipe, a device or a folder at the path is
+    // refused before anything reads it. A damaged file is shown as a launch would load it.
+    const auto read = platform::readRegularFile(defaultsFile, platform::kMaxStoredDefaultsBytes);
+    if (const auto* error = std::get_if<platform::FileReadError>(&read);
+        error && (error->code == platform::FileReadError::Code::notRegularFile ||
+                  error->code == platform::FileReadError::Code::tooLarge)) {
+        std::fprintf(stderr, "vantrel-cli settings: cannot show '%s': %s\n", defaultsFile.c_str(),
+                     error->reason.c_str());
+        return 1;
+    }
     std::error_code ec;
     const fs::path scratch = services.paths->temporary() / ("settings-show-" + std::to_string(::getpid()));
     platform::createPrivateFolders(scratch, ec);
@@ -201,31 +224,46 @@ int runShow(const Options& options) {
 // FILE's bytes, or why they are not a document to store: only a regular file (a link to a system
 // file or a device is refused, not followed) of at most the document's size.
 std::optional<platform::Bytes> readImportFile(const fs::path& file, std::string& error) {
-    const int fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        error = errno == ELOOP ? "'" + file.string() + "' is a symbolic link; give the settings file itself"
-                               : "cannot read '" + file.string() + "': " + std::strerror(errno);
+    using Code = platform::FileReadError::Code;
+    auto read = platform::readRegularFile(file, SettingsLimits::kMaxDocumentBytes, platform::Links::refuse);
+    if (const auto* refused = std::get_if<platform::FileReadError>(&read)) {
+        std::error_code ec;
+        if (refused->code == Code::symbolicLink)
+            error = "'" + file.string() + "' is a symbolic link; give the settings file itself";
+        else if (refused->code == Code::notRegularFile)
+            error = "'" + file.string() + "' is not a regular file";
+        else if (refused->code == Code::tooLarge)
+            error = "'" + file.string() + "' is too large to be a settings document (" +
+                    std::to_string(fs::file_size(file, ec)) + " bytes; at most " +
+                    std::to_string(SettingsLimits::kMaxDocumentBytes) + ")";
+        else
+            error = "cannot read '" + file.string() + "': " + refused->reason;
         return std::nullopt;
     }
-    struct stat st {};
-    platform::Bytes bytes;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        error = "'" + file.string() + "' is not a regular file";
-    } else if (static_cast<std::uintmax_t>(st.st_size) > SettingsLimits::kMaxDocumentBytes) {
-        error = "'" + file.string() + "' is too large to be a settings document (" + std::to_string(st.st_size) +
-                " bytes; at most " + std::to_string(SettingsLimits::kMaxDocumentBytes) + ")";
-    } else {
-        // Read one byte past the limit, so a file that grew after the check is still refused.
-        std::array<std::uint8_t, 65536> chunk{};
-        ssize_t n = 0;
-        while ((n = ::read(fd, chunk.data(), chunk.size())) > 0 && bytes.size() <= SettingsLimits::kMaxDocumentBytes)
-            bytes.insert(bytes.end(), chunk.begin(), chunk.begin() + n);
-        if (n < 0) error = "cannot read '" + file.string() + "': " + std::strerror(errno);
-        else if (bytes.size() > SettingsLimits::kMaxDocumentBytes) error = "'" + file.string() + "' is too large to be a settings document";
+    const auto& text = std::get<std::string>(read);
+    return platform::Bytes(text.begin(), text.end());
+}
+
+// Why a defaults file named on the command line is no place to import into; none when it is one.
+// Only Vantrel's own is changed: a regular file holding a JSON object that is empty or holds a
+// settings document, or no file yet in a folder that exists. A link, a pipe, a device, a folder,
+// another program's file or a missing folder is refused untouched.
+std::optional<std::string> notADefaultsFile(const fs::path& file) {
+    using Code = platform::FileReadError::Code;
+    auto read = platform::readRegularFile(file, platform::kMaxStoredDefaultsBytes, platform::Links::refuse);
+    if (const auto* refused = std::get_if<platform::FileReadError>(&read)) {
+        if (refused->code != Code::missing)
+            return "'" + file.string() + "' cannot be the defaults file: " + refused->reason;
+        std::error_code ec;
+        const fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
+        if (!fs::is_directory(folder, ec)) return "the folder '" + folder.string() + "' does not exist";
+        return std::nullopt;
     }
-    ::close(fd);
-    if (!error.empty()) return std::nullopt;
-    return bytes;
+    std::string error;
+    const auto parsed = platform::parseBoundedJson(std::get<std::string>(read), error);
+    if (!parsed || !parsed->is_object() || (!parsed->empty() && !parsed->contains(SettingsKey::document)))
+        return "'" + file.string() + "' is not a Vantrel defaults file";
+    return std::nullopt;
 }
 
 const char* shortcutKey(std::string_view action) {
@@ -281,7 +319,13 @@ int runImport(const Options& options) {
                      decodeError.what());
         return 1;
     }
-    auto services = linuxServices(options, platform::JsonFileUserDefaults::Access::readWrite);
+    auto [services, defaultsFile, ownPlace] = linuxServices(options, platform::JsonFileUserDefaults::Access::readWrite);
+    // The application's own file keeps the launch's ways: made with its folder when missing, kept
+    // aside when damaged. Any other path is checked before anything is made, read or moved there.
+    if (const auto refusal = ownPlace ? std::nullopt : notADefaultsFile(defaultsFile)) {
+        std::fprintf(stderr, "vantrel-cli settings: %s; nothing stored\n", refusal->c_str());
+        return 1;
+    }
     platform::Platform::install(services);
     const auto* store = dynamic_cast<const platform::JsonFileUserDefaults*>(services.defaults.get());
     if (!store) return 1;

@@ -21,6 +21,7 @@
 #include "platform/linux/core/SingleInstance.h"
 #include "platform/linux/core/ThreadDispatchQueue.h"
 #include "platform/linux/core/XdgPaths.h"
+#include "platform/linux/desktop/AccessibilityBusProbe.h"
 #include "platform/linux/desktop/DesktopServices.h"
 #include "platform/linux/net/CurlUrlDownloader.h"
 #include "platform/qt/QtMainQueue.h"
@@ -50,6 +51,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -59,7 +61,8 @@ using namespace vantrel;
 
 // Every platform service the process runs on, before any of Vantrel's own is built.
 void installPlatform(const std::shared_ptr<platform::QtMainQueue>& mainQueue,
-                     const std::shared_ptr<platform::QtWindowSystem>& windowSystem) {
+                     const std::shared_ptr<platform::QtWindowSystem>& windowSystem,
+                     const std::optional<std::string>& accessibilityBusAvoided) {
     platform::LinuxPlatformOptions options;
     options.bundleVersion = VANTREL_VERSION;
     options.reportWarning = [](const std::string& message) { Logger::warning(message); };
@@ -70,7 +73,11 @@ void installPlatform(const std::shared_ptr<platform::QtMainQueue>& mainQueue,
         s.systemLanguageModel = std::make_shared<platform::UnavailableSystemLanguageModel>();
     });
     platform::linux_audio::installLinuxAudioServices();
-    for (const auto& missing : platform::desktop::installDesktopServices(mainQueue)) {
+    const auto fieldDetectionWarning = [](const std::string& message) {
+        Logger::warning(message, Logger::Category::fieldDetection);
+    };
+    if (accessibilityBusAvoided) fieldDetectionWarning(*accessibilityBusAvoided);
+    for (const auto& missing : platform::desktop::installDesktopServices(mainQueue, fieldDetectionWarning)) {
         // AT-SPI's focused-element queries are the one desktop service that needs the session
         // bus; without a bus what else rides on it is gone too, and the application still dictates.
         if (missing == "accessibility")
@@ -189,6 +196,10 @@ int main(int argc, char** argv) {
     // were Qt's loop to dispatch that context, AT-SPI's events would run on the main thread and
     // deadlock it inside libdbus. Its own worker thread handles them instead.
     ::setenv("QT_NO_GLIB", "1", 1);
+    // Qt's accessibility bridge connects to the accessibility bus on this thread as the loop starts,
+    // and would wait there for good on one that never answers.
+    const auto accessibilityBusAvoided =
+        platform::desktop::avoidAnUnansweringAccessibilityBus(platform::desktop::kBusAnswerBound);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Vantrel"));
     QApplication::setApplicationVersion(QStringLiteral(VANTREL_VERSION));
@@ -204,7 +215,7 @@ int main(int argc, char** argv) {
     QuitSignals::install();
     auto mainQueue = std::make_shared<platform::QtMainQueue>();
     auto windowSystem = std::make_shared<platform::QtWindowSystem>();
-    installPlatform(mainQueue, windowSystem);
+    installPlatform(mainQueue, windowSystem, accessibilityBusAvoided);
 
     // ---- Features ---------------------------------------------------------------------------
     // Each feature with a view plugs in here, one line each; what is left empty keeps its

@@ -13,6 +13,10 @@ namespace vantrel::platform {
 
 using Bytes = std::vector<std::uint8_t>;
 
+// The most a store kept in a file reads of it: past this the file is damage, kept aside unread.
+// Far above what Vantrel writes (its largest value, the settings document, has a bound of its own).
+inline constexpr std::uintmax_t kMaxStoredDefaultsBytes = 32u << 20;
+
 // Typed values per key, kept across launches. Values are JSON-typed (string, bool, number, array,
 // object); raw bytes ("data") are a separate type and come back as bytes only. A missing key or
 // a value of another type reads as absent. Safe to call from any thread.
@@ -54,6 +58,7 @@ public:
         bool empty = false;                 // it held nothing at all, so nothing was kept aside
         std::optional<std::string> keptAs;  // where its bytes were kept
         bool wroteBack = false;             // the values held were stored over it
+        bool notAFile = false;              // a FIFO, a device, a folder... stood at its place, unread
     };
     // The last such finding not yet taken; none until the next one. A store in memory has none.
     virtual std::optional<UnreadableFile> takeUnreadableFile() { return std::nullopt; }

@@ -619,9 +619,15 @@ void TranscriptionService::preWarm() {
     request->append(std::make_shared<const platform::AudioPCMBuffer>(std::move(silence)));
     request->endAudio();
 
-    recognizer->recognitionTask(request, [weak = weak_from_this()](const auto&, const auto&) {
+    recognizer->recognitionTask(request, [weak = weak_from_this()](const auto&, const auto& failure) {
         auto self = weak.lock();
         if (!self) return;
+        // A model that cannot be loaded is said here, where the launch's log reads it, not called warm.
+        if (failure) {
+            if (failure->code != platform::SpeechRecognitionError::kCancelledCode)
+                error("Speech recognizer could not be pre-warmed: " + failure->message);
+            return;
+        }
         {
             std::lock_guard lock(self->streamingLock_);
             self->isWarmedUp_ = true;

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <sstream>
 #include <sys/stat.h>
@@ -104,6 +106,48 @@ TEST(Logger, WithoutApplicationSupportOnlyTheSystemLogGetsTheLine) {
     EXPECT_FALSE(Logger::logFileURL());
     EXPECT_TRUE(p.log->contains("multi\nline"));
     EXPECT_FALSE(fs::exists(p.paths->root() / "Application Support" / "Vantrel" / "logs" / "vantrel.log"));
+}
+
+// Something else where the log file should be: no line waits on it (a pipe nobody reads would hold
+// every logging thread), what stands there is left as it is, the system log still gets every
+// line, and the launch can learn why (Logger::fileFailure) while standard error hears it once.
+TEST(Logger, ALogPathThatIsNoFileHoldsNothingUpAndIsSaidOnce) {
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path& file)> make;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"a folder", [](const fs::path& file) { fs::create_directories(file / "inside"); }, "folder"},
+        {"a FIFO", [](const fs::path& file) { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); }, "named pipe"},
+        {"a file where the logs folder should be",
+         [](const fs::path& file) {
+             fs::remove_all(file.parent_path());
+             std::ofstream(file.parent_path()) << "notes";
+         },
+         "Not a directory"},
+    };
+    testing::internal::CaptureStderr();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        MemoryPlatform p;
+        const auto file = *Logger::logFileURL();
+        c.make(file);
+        const auto before = fs::symlink_status(file).type();
+        Logger::log("Vantrel started");
+        EXPECT_TRUE(p.log->contains("Vantrel started"));
+        const auto failure = Logger::fileFailure();
+        ASSERT_TRUE(failure);
+        EXPECT_NE(failure->find(file.string()), std::string::npos) << *failure;
+        EXPECT_NE(failure->find(c.reason), std::string::npos) << *failure;
+        EXPECT_EQ(fs::symlink_status(file).type(), before);
+    }
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    EXPECT_NE(said.find("Cannot write the log file"), std::string::npos) << said;
+
+    MemoryPlatform p;
+    EXPECT_FALSE(Logger::fileFailure()) << "a log that can be written has nothing to say";
 }
 
 TEST(Logger, ManyThreadsNeverTearOrLoseLines) {

@@ -96,11 +96,13 @@ protected:
     }();
     fs::path scratch = root / "scratch";  // the only folder the commands are pointed at
     fs::path sound = root / "silence.wav";
+    fs::path settings = root / "settings.json";  // a settings document to import
 
     void SetUp() override {
         fs::create_directories(scratch);
         for (const char* folder : {"data", "config", "cache", "tmp"}) fs::create_directories(root / folder);
         writeSilence(sound);
+        std::ofstream(settings) << "{}";
     }
     ~OddPaths() override {
         std::error_code ignored;
@@ -134,6 +136,7 @@ protected:
             {"history", "add", "--original", "a dictation", "--db", path},
             {"dictate", sound.string(), "--history", path},
             {"model", "make-tiny", path},
+            {"settings", "import", settings.string(), "--defaults-file", path},
         };
     }
 };
@@ -187,6 +190,23 @@ TEST_F(OddPaths, EveryCommandRefusesWhatIsNotItsOwnAndLeavesItAsItWas) {
             EXPECT_NE(run.output.find(odd.string()), std::string::npos) << "the message names the path: " << run.output;
             EXPECT_EQ(snapshot(scratch), before) << run.output;
         }
+    }
+}
+
+// A settings listing shows a damaged file as a launch would load it, but what is no file at all it
+// refuses unread: it never waits on a FIFO nor reads the zero device without end.
+TEST_F(OddPaths, ASettingsListingRefusesWhatIsNoFile) {
+    for (const auto& odd : vantrel::testing::oddPaths()) {
+        SCOPED_TRACE(odd.name);
+        fs::remove_all(scratch);
+        fs::create_directories(scratch);
+        const fs::path path = scratch / "defaults.json";
+        if (!odd.make(path)) continue;  // no device without root
+        const auto before = snapshot(scratch);
+        const auto run = cli({"settings", "show", "--defaults-file", path.string()});
+        EXPECT_EQ(run.status, 1) << run.output;
+        EXPECT_NE(run.output.find("cannot show '" + path.string()), std::string::npos) << run.output;
+        EXPECT_EQ(snapshot(scratch), before) << run.output;
     }
 }
 

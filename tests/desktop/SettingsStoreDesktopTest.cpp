@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
@@ -229,6 +231,31 @@ TEST_F(SettingsStoreDesktop, ASettingsFileCutInHalfDeletesNoHistory) {
     std::this_thread::sleep_for(std::chrono::seconds(2));  // the launch's retention runs on the history queue
     EXPECT_EQ(app.historyCount(), 1) << app.log();
     EXPECT_EQ(app.storedSettings()["historyRetentionDays"], -1);
+}
+
+// defaults.json made a FIFO nobody writes to: the launch waits on nothing, moves the pipe aside,
+// starts with its window and says so; SIGTERM ends it.
+TEST_F(SettingsStoreDesktop, ASettingsFileThatIsAPipeIsMovedAsideAndTheLaunchGoesOn) {
+    DesktopSession app;
+    fs::remove(defaultsFile(app));
+    ASSERT_EQ(::mkfifo(defaultsFile(app).c_str(), 0600), 0);
+    app.start();
+    ASSERT_TRUE(app.waitForLog("Settings started afresh: Vantrel could not read its settings file", Seconds{10}))
+        << app.log();
+    EXPECT_NE(app.log().find("(it is a named pipe (FIFO), not a file)"), std::string::npos) << app.log();
+    bool pipeKept = false;
+    for (const auto& e : fs::directory_iterator(defaultsFile(app).parent_path()))
+        pipeKept |= e.path().filename().string().starts_with("defaults.json.corrupt-") && e.is_fifo();
+    EXPECT_TRUE(pipeKept);
+
+    Node vantrel = onTheBus(app);
+    ASSERT_TRUE(waitFor([&] { return showsText(vantrel, "Welcome to Vantrel"); }, Seconds{20})) << dump(vantrel);
+    ASSERT_TRUE(finishOnboarding(vantrel)) << dump(vantrel);
+    EXPECT_TRUE(waitFor([&] { return showsText(vantrel, "Settings could not be read"); }, Seconds{10}))
+        << dump(vantrel);
+    saveScreenshot("settings-file-is-a-pipe");
+    EXPECT_EQ(app.quit(), 0);
+    EXPECT_TRUE(fs::is_regular_file(defaultsFile(app)));
 }
 
 // ": > defaults.json" while Vantrel runs with a saved text: Vantrel writes back what it holds and

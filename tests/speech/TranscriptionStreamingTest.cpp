@@ -170,6 +170,19 @@ TEST_F(StreamingTest, WarmUpIsReportedOnceByTheTinyRecognition) {
     EXPECT_FALSE(p.log->contains("started before speech recognizer warm-up"));
 }
 
+// A model the recognizer cannot load (damaged on disk) is said in the launch's log, and the
+// recognizer is not called warm.
+TEST_F(StreamingTest, APreWarmThatCannotLoadTheModelIsSaidNotCalledWarm) {
+    service->preWarm();
+    ASSERT_EQ(p.recognizer->bufferTasks().size(), 1u);
+    p.recognizer->bufferTasks().front()->sendError({"org.vantrel.pocketsphinx", 1, "Cannot load the speech model (mdef: cut short)"});
+    p.loop->runUntilIdle();
+    EXPECT_FALSE(service->isWarmedUp());
+    EXPECT_TRUE(p.log->contains(
+        "[ERROR] Speech recognizer could not be pre-warmed: Cannot load the speech model (mdef: cut short)"));
+    EXPECT_FALSE(p.log->contains("pre-warmed (model loaded and ready)"));
+}
+
 TEST_F(StreamingTest, FiftySecondsMakeThreeSegmentsStitchedIntoOneFinal) {
     p.recognizer->queueTranscripts({"alpha bravo charlie delta echo foxtrot golf",
                                     "delta echo foxtrot golf hotel india juliet kilo lima mike",

@@ -95,6 +95,9 @@ void CompositionRoot::build() {
     KeptAsideNotice::installShared(std::make_shared<KeptAsideNotice>(
         [presenter = alerts](AlertDescriptor alert) { presenter->present(std::move(alert)); },
         Platform::current().defaults));
+    // A log that goes nowhere (a folder or a pipe where its file should be) would say so only to itself.
+    if (const auto failure = Logger::fileFailure())
+        StorageFailureNotice::shared().report(StorageFailureNotice::Store::log, *failure);
     LatencyTelemetryService::installShared(std::make_shared<LatencyTelemetryService>(
         Platform::makeSerialQueue(std::string(LatencyTelemetryService::kQueueLabel))));
     RuleBasedPolisher::installShared(std::make_shared<RuleBasedPolisher>());

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cstdio>
@@ -59,7 +60,9 @@ struct SettingsCommand : ::testing::Test {
                                     " XDG_CONFIG_HOME=" + quoted((root / "config").string()) +
                                     " XDG_DATA_HOME=" + quoted((root / "data").string()) +
                                     " XDG_CACHE_HOME=" + quoted((root / "cache").string()) +
-                                    " TMPDIR=" + quoted(root.string()) + " " +
+                                    " TMPDIR=" + quoted(root.string()) +
+                                    // Bounded: a run that waits on what stands at a path fails (137).
+                                    " timeout -s KILL 20 " +
                                     quoted((fs::path(binaryDir ? binaryDir : "") / "vantrel-cli").string()) + " settings " +
                                     arguments + " 2>" + quoted(err.string());
         Result r;
@@ -189,11 +192,14 @@ TEST_F(SettingsCommand, ShowOnlyReadsADamagedDefaultsFile) {
     }
 }
 
+// Vantrel's own defaults file at its own place, damaged: kept aside and started anew, as at a launch.
 TEST_F(SettingsCommand, ImportOverADeeplyNestedDefaultsFileKeepsItAside) {
+    defaultsFile = root / "config" / "Vantrel" / "defaults.json";
+    fs::create_directories(defaultsFile.parent_path());
     const std::string nested = "{\"a\":" + std::string(100'000, '[') + std::string(100'000, ']') + "}";
     std::ofstream(defaultsFile, std::ios::binary) << nested;
     const auto document = writeDocument("doc.json", R"({"selectedLanguage":"en-GB"})");
-    const auto imported = run("import " + quoted(document.string()) + " --defaults-file " + quoted(defaultsFile.string()));
+    const auto imported = run("import " + quoted(document.string()));
     ASSERT_EQ(imported.status, 0) << imported.err;
     EXPECT_EQ(storedDocument(defaultsFile), R"({"selectedLanguage":"en-GB"})");
     std::vector<std::string> others;
@@ -288,4 +294,45 @@ TEST_F(SettingsCommand, ImportKeepsWhatItReplacesAndNamesWhatItDropsOrRefuses) {
     ASSERT_EQ(shown.status, 0) << shown.err;
     EXPECT_EQ(nlohmann::json::parse(shown.out)["postProcessProviderId"], vantrel::kRuleBasedProviderId)
         << "a missing key reads as on a new document of this machine";
+}
+
+// A defaults file of Vantrel's elsewhere takes the import and keeps its other values; so does a new
+// one in a folder that exists, named relative to the current folder.
+TEST_F(SettingsCommand, AnotherDefaultsFileOfVantrelsOrANewOneTakesTheImport) {
+    const auto document = writeDocument("document.json", R"({"transcribeShortcut":"control+option+d"})");
+    std::ofstream(defaultsFile) << R"({"appSettings": {"$data": "e30="}, "isOnboardingComplete": true})";
+    const auto kept = run("import " + quoted(document.string()) + " --defaults-file " + quoted(defaultsFile.string()));
+    EXPECT_EQ(kept.status, 0) << kept.err;
+    EXPECT_EQ(storedDocument(defaultsFile), readFile(document));
+    EXPECT_TRUE(vantrel::platform::JsonFileUserDefaults(defaultsFile).boolForKey("isOnboardingComplete"));
+
+    const auto folder = fs::current_path();
+    fs::current_path(root);
+    const auto made = run("import " + quoted(document.string()) + " --defaults-file new-defaults.json");
+    fs::current_path(folder);
+    EXPECT_EQ(made.status, 0) << made.err;
+    EXPECT_EQ(storedDocument(root / "new-defaults.json"), readFile(document));
+}
+
+// Vantrel's own defaults file at its own place keeps the launch's ways: a pipe there is moved aside
+// (the listing refuses it, unread) and the import starts a new file, its folder made as needed.
+TEST_F(SettingsCommand, APipeAtTheOwnPlaceIsMovedAsideByAnImport) {
+    const auto own = root / "config" / "Vantrel" / "defaults.json";
+    fs::create_directories(own.parent_path());
+    ASSERT_EQ(::mkfifo(own.c_str(), 0600), 0);
+    const auto document = writeDocument("document.json", "{}");
+    EXPECT_EQ(run("show").status, 1);
+    EXPECT_EQ(fs::symlink_status(own).type(), fs::file_type::fifo);
+
+    const auto import = run("import " + quoted(document.string()));
+    EXPECT_EQ(import.status, 0) << import.err;
+    EXPECT_EQ(fs::symlink_status(own).type(), fs::file_type::regular);
+    bool pipeKept = false;
+    for (const auto& e : fs::directory_iterator(own.parent_path()))
+        pipeKept |= e.path().filename().string().starts_with("defaults.json.corrupt-") && e.is_fifo();
+    EXPECT_TRUE(pipeKept);
+
+    fs::remove_all(root / "config");
+    EXPECT_EQ(run("import " + quoted(document.string())).status, 0) << "its folder is made";
+    EXPECT_TRUE(fs::is_regular_file(own));
 }

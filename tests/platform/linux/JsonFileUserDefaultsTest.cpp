@@ -1,14 +1,19 @@
 #include "platform/linux/core/JsonFileUserDefaults.h"
+#include "support/OddPath.h"
 
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <thread>
 
@@ -388,4 +393,81 @@ TEST_F(DefaultsFixture, StoredTextShowsDataWhoseEncodingIsDamaged) {
     EXPECT_EQ(d->storedText("good"), "{}");
     EXPECT_EQ(d->storedText("plain"), "[1]");
     EXPECT_FALSE(d->storedText("missing"));
+}
+
+// What stands at the defaults path may be no file at all. Each is read without blocking and without
+// reading more than a defaults file's bound, kept aside as a damaged file is (the link itself, never
+// what it points to), and a fresh regular file takes its place; read-only access leaves it there.
+TEST_F(DefaultsFixture, WhatIsNoRegularFileIsMovedAsideUnreadAndWhatALinkNamesIsLeftAlone) {
+    const fs::path outside = temp.root() / "outside";
+    fs::create_directories(outside);
+    const fs::path outsidePipe = outside / "pipe";
+    ASSERT_EQ(::mkfifo(outsidePipe.c_str(), 0600), 0);
+    struct Case {
+        std::string name;
+        std::function<bool(const fs::path&)> make;
+        bool notAFile = true;  // false: a regular file too large to be a defaults file
+    };
+    std::vector<Case> cases;
+    for (const auto& odd : vantrel::testing::oddPaths())
+        cases.push_back({odd.name, [odd](const fs::path& p) { return odd.make(p); }});
+    cases.push_back({"a link to a FIFO elsewhere", [&](const fs::path& p) {
+                         fs::create_symlink(outsidePipe, p);
+                         return true;
+                     }});
+    cases.push_back({"a socket", [](const fs::path& p) {
+                         const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+                         sockaddr_un address{};
+                         address.sun_family = AF_UNIX;
+                         std::strncpy(address.sun_path, p.c_str(), sizeof(address.sun_path) - 1);
+                         const bool bound = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
+                         ::close(fd);
+                         return bound;
+                     }});
+    cases.push_back({"a file past the bound",
+                     [](const fs::path& p) {
+                         writeText(p, "{}");
+                         fs::resize_file(p, kMaxStoredDefaultsBytes + 1);  // sparse: nothing is written
+                         return true;
+                     },
+                     false});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        if (!c.make(file)) continue;  // no device without root
+        const auto kind = fs::symlink_status(file).type();
+
+        JsonFileUserDefaults readOnly(file, [](const std::string&) {}, JsonFileUserDefaults::Access::readOnly);
+        EXPECT_FALSE(readOnly.boolForKey("isOnboardingComplete"));
+        EXPECT_EQ(fs::symlink_status(file).type(), kind) << "read-only access moves nothing";
+        EXPECT_EQ(readOnly.takeUnreadableFile()->notAFile, c.notAFile);
+
+        warnings.clear();
+        auto d = open();
+        EXPECT_FALSE(d->boolForKey("isOnboardingComplete"));
+        const auto finding = d->takeUnreadableFile();
+        ASSERT_TRUE(finding && finding->keptAs);
+        EXPECT_EQ(finding->notAFile, c.notAFile);
+        EXPECT_EQ(fs::symlink_status(*finding->keptAs).type(), kind);
+        ASSERT_EQ(warnings.size(), 1u);
+        EXPECT_NE(warnings[0].find(c.notAFile ? "not a file" : "larger than"), std::string::npos) << warnings[0];
+
+        d->setBool("isOnboardingComplete", true);
+        EXPECT_EQ(fs::symlink_status(file).type(), fs::file_type::regular);
+        EXPECT_TRUE(open()->boolForKey("isOnboardingComplete"));
+        EXPECT_EQ(fs::symlink_status(outsidePipe).type(), fs::file_type::fifo) << "a link's target stays as it was";
+    }
+}
+
+// A link to a defaults file kept elsewhere (a dotfiles folder) is read as that file.
+TEST_F(DefaultsFixture, ALinkToARegularFileIsReadThroughIt) {
+    fs::create_directories(folder);
+    const fs::path kept = temp.root() / "dotfiles-defaults.json";
+    writeText(kept, R"({"isOnboardingComplete": true})");
+    fs::create_symlink(kept, file);
+    auto d = open();
+    EXPECT_TRUE(d->boolForKey("isOnboardingComplete"));
+    EXPECT_FALSE(d->takeUnreadableFile());
+    EXPECT_TRUE(warnings.empty());
 }

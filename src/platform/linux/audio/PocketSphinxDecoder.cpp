@@ -1,5 +1,7 @@
 #include "platform/linux/audio/PocketSphinxDecoder.h"
 
+#include "platform/linux/audio/PocketSphinxModelCheck.h"
+
 #include <pocketsphinx.h>
 #include <sphinxbase/err.h>
 #include <sphinxbase/logmath.h>
@@ -34,6 +36,9 @@ std::string baseWord(const std::string& word) {
 PocketSphinxDecoder::PocketSphinxDecoder(const PocketSphinxModel& model, std::shared_ptr<FlitePronouncer> pronouncer) {
     silenceLibraryLog();
     if (!model.isInstalled()) throw std::runtime_error("The speech model is not installed");
+    // The library reads a damaged model past its end and crashes: what it would read is looked at first.
+    if (const auto damage = findAcousticModelDamage(model.acousticModel))
+        throw std::runtime_error("Cannot load the speech model (" + *damage + ")");
     // No flat-lexicon second pass: it searches again only among the words the first pass kept, with
     // a heavier language-model weight, and traded words the partial results had right for likelier
     // short ones ("the meeting to" became "and made into a"), so the final result read worse than

@@ -2,6 +2,7 @@
 
 #include "platform/BoundedJson.h"
 #include "platform/PrivateFolders.h"
+#include "platform/RegularFileRead.h"
 #include "platform/UtcStamp.h"
 
 #include <fcntl.h>
@@ -9,7 +10,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <array>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -161,35 +161,29 @@ bool JsonFileUserDefaults::loadLocked(Warnings& warnings, bool fileLocked) const
     }
 
     std::string reason;
-    std::FILE* in = std::fopen(file_.c_str(), "rbe");
-    if (!in) {
-        if (errno == ENOENT) {  // first launch
+    bool notAFile = false;
+    // Read as a regular file within bounds: a FIFO, a device or a folder at the path (or a link to
+    // one) is an unreadable file like a damaged one, never a read that blocks or fills memory.
+    auto read = readRegularFile(file_, kMaxStoredDefaultsBytes);
+    if (const auto* error = std::get_if<FileReadError>(&read)) {
+        if (error->code == FileReadError::Code::missing) {  // first launch
             loaded_ = true;
             stamp_ = now;
             return true;
         }
-        reason = errnoText(errno);
+        reason = error->reason;
+        notAFile = error->code == FileReadError::Code::notRegularFile;
+    } else if (const auto& text = std::get<std::string>(read); text.find_first_not_of(" \t\r\n") == std::string::npos) {
+        reason = kEmptyFileReason;
     } else {
-        std::string text;
-        std::array<char, 65536> chunk{};
-        std::size_t n;
-        while ((n = std::fread(chunk.data(), 1, chunk.size(), in)) > 0) text.append(chunk.data(), n);
-        const bool readError = std::ferror(in);
-        std::fclose(in);
-        if (readError) {
-            reason = "read error";
-        } else if (text.find_first_not_of(" \t\r\n") == std::string::npos) {
-            reason = kEmptyFileReason;
-        } else {
-            auto parsed = parseBoundedJson(text, reason);
-            if (parsed && parsed->is_object()) {
-                loaded_ = true;
-                stamp_ = now;
-                stored_ = std::move(*parsed);
-                return true;
-            }
-            if (parsed) reason = "not a JSON object";
+        auto parsed = parseBoundedJson(text, reason);
+        if (parsed && parsed->is_object()) {
+            loaded_ = true;
+            stamp_ = now;
+            stored_ = std::move(*parsed);
+            return true;
         }
+        if (parsed) reason = "not a JSON object";
     }
 
     // Values held already (read earlier, or written by this process) are the user's: the damage
@@ -202,14 +196,17 @@ bool JsonFileUserDefaults::loadLocked(Warnings& warnings, bool fileLocked) const
         warnings.push_back("User defaults file " + file_.string() + " could not be read (" + reason +
                            "); left in place, " +
                            (firstLoad ? "defaults start empty" : "the values read before are kept"));
-        unreadable_ = UnreadableFile{file_.string(), reason, reason == kEmptyFileReason, std::nullopt, false};
+        unreadable_ = UnreadableFile{file_.string(), reason, reason == kEmptyFileReason, std::nullopt, false, notAFile};
         return true;
     }
     const bool empty = reason == kEmptyFileReason;
     std::optional<fs::path> aside;
     if (!empty) {
         aside = moveAsideLocked(reason, warnings);
-        if (!aside) return true;  // left in place and read-only: said by moveAsideLocked
+        if (!aside) {  // left in place and read-only: said by moveAsideLocked
+            unreadable_->notAFile = notAFile;
+            return true;
+        }
     }
     if (firstLoad) {
         if (aside)
@@ -217,8 +214,8 @@ bool JsonFileUserDefaults::loadLocked(Warnings& warnings, bool fileLocked) const
                                "); it was kept as " + aside->string() + " and defaults start empty");
         else
             warnings.push_back("User defaults file " + file_.string() + " is empty; defaults start empty");
-        unreadable_ =
-            UnreadableFile{file_.string(), reason, empty, aside ? std::optional(aside->string()) : std::nullopt, false};
+        unreadable_ = UnreadableFile{
+            file_.string(), reason, empty, aside ? std::optional(aside->string()) : std::nullopt, false, notAFile};
         return true;
     }
     persistLocked(warnings);
@@ -227,8 +224,8 @@ bool JsonFileUserDefaults::loadLocked(Warnings& warnings, bool fileLocked) const
         "User defaults file " + file_.string() + " became unreadable (" + reason + ")" +
         (aside ? "; it was kept as " + aside->string() : std::string()) +
         (restored ? "; the values held were written back" : "; the values held could not be written back"));
-    unreadable_ =
-        UnreadableFile{file_.string(), reason, empty, aside ? std::optional(aside->string()) : std::nullopt, restored};
+    unreadable_ = UnreadableFile{
+        file_.string(), reason, empty, aside ? std::optional(aside->string()) : std::nullopt, restored, notAFile};
     return true;
 }
 

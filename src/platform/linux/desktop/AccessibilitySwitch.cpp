@@ -12,6 +12,7 @@ namespace {
 constexpr const char* kBusName = "org.a11y.Bus";
 constexpr const char* kBusPath = "/org/a11y/bus";
 constexpr const char* kStatusInterface = "org.a11y.Status";
+constexpr const char* kLauncherInterface = "org.a11y.Bus";
 constexpr const char* kEnabledProperty = "IsEnabled";
 constexpr const char* kGnomeSchema = "org.gnome.desktop.interface";
 constexpr const char* kGnomeKey = "toolkit-accessibility";
@@ -137,6 +138,18 @@ GSettings* gnomeInterfaceSettings() {
 }
 
 }  // namespace
+
+std::optional<std::string> launcherBusAddress() {
+    const Bus bus = sessionBus();
+    const Message request(dbus_message_new_method_call(kBusName, kBusPath, kLauncherInterface, "GetAddress"));
+    if (!bus || !request) return std::nullopt;
+    const Message reply = call(bus.get(), request.get());
+    const char* address = nullptr;
+    if (!reply || !dbus_message_get_args(reply.get(), nullptr, DBUS_TYPE_STRING, &address, DBUS_TYPE_INVALID) ||
+        !address || !*address)
+        return std::nullopt;
+    return std::string(address);
+}
 
 std::optional<bool> accessibilitySwitch() {
     if (const auto on = busSwitch()) return on;

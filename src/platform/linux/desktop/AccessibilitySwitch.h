@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 
 namespace vantrel::platform::desktop {
 
@@ -16,5 +17,8 @@ bool turnOnAccessibilitySwitch();
 // it: without it toolkits publish nothing, and GNOME's setting alone changes nothing. False without
 // a session bus; nothing when the session bus did not answer in time.
 std::optional<bool> accessibilityBusPresent();
+// The accessibility bus's address as the launcher gives it (`GetAddress` of `org.a11y.Bus`);
+// nothing without a launcher on the session bus.
+std::optional<std::string> launcherBusAddress();
 
 }  // namespace vantrel::platform::desktop

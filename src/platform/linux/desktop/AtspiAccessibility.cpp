@@ -1,5 +1,6 @@
 #include "platform/linux/desktop/AtspiAccessibility.h"
 
+#include "platform/linux/desktop/AccessibilityBusProbe.h"
 #include "platform/linux/desktop/AccessibilitySwitch.h"
 #include "platform/linux/desktop/FocusResolution.h"
 #include "platform/linux/desktop/SessionBus.h"
@@ -206,7 +207,9 @@ struct AtspiAccessibility::Worker : FocusEvidence {
     GMainLoop* loop = nullptr;
     std::thread thread;
     std::atomic<bool> ready{false};
-    bool busAvailable = false;
+    bool busAvailable = false;  // the session bus, which also carries the desktop's switch
+    // The accessibility bus could not be reached: nothing about any field can be learned.
+    std::atomic<bool> accessibilityBusGone{false};
     // A query still running (an application that does not answer): later questions give up at
     // once instead of queueing behind it.
     std::atomic<bool> busy{false};
@@ -311,7 +314,7 @@ struct AtspiAccessibility::Worker : FocusEvidence {
     }
 };
 
-std::shared_ptr<AtspiAccessibility> AtspiAccessibility::create() {
+std::shared_ptr<AtspiAccessibility> AtspiAccessibility::create(std::function<void(const std::string&)> reportWarning) {
     auto worker = std::make_shared<Worker>();
     // Without a session bus AT-SPI aborts the process inside libdbus: no worker, so focused
     // elements are unknown, while the trust check (XTest) still answers.
@@ -322,8 +325,21 @@ std::shared_ptr<AtspiAccessibility> AtspiAccessibility::create() {
     // Connecting to the accessibility bus can take a few hundred milliseconds (the bus may have
     // to be launched): the launch does not wait for it. Until it is ready, focused elements are
     // unknown, as they are without AT-SPI.
-    worker->thread = std::thread([w = worker.get()] {
+    worker->thread = std::thread([w = worker.get(), reportWarning = std::move(reportWarning)] {
         g_main_context_push_thread_default(w->context);
+        // The address may name a bus that is gone (its daemon ended; the root window's AT_SPI_BUS
+        // left there by another session on a shared display) or that never speaks. AT-SPI would
+        // hand a missing connection on to libdbus, which aborts the process, and would wait on a
+        // silent one forever: the bus is asked first, and AT-SPI then for its connection.
+        if (askAccessibilityBus(kBusAnswerBound) == BusAnswer::none || !atspi_get_a11y_bus()) {
+            w->accessibilityBusGone = true;
+            g_main_context_pop_thread_default(w->context);
+            if (reportWarning)
+                reportWarning(
+                    "The accessibility bus does not answer: focused fields cannot be read, and every field is "
+                    "treated as an ordinary one");
+            return;
+        }
         atspi_set_main_context(w->context);
         const bool ready = atspi_init() >= 0;
         // atspi_init hooks the accessibility bus into the process's default main context whatever
@@ -344,7 +360,9 @@ std::shared_ptr<AtspiAccessibility> AtspiAccessibility::create() {
 
 AtspiAccessibility::~AtspiAccessibility() = default;
 
-bool AtspiAccessibility::hasFocusedElementQueries() const { return worker_->busAvailable; }
+bool AtspiAccessibility::hasFocusedElementQueries() const {
+    return worker_->busAvailable && !worker_->accessibilityBusGone;
+}
 
 bool AtspiAccessibility::isProcessTrusted() {
     if (displayUsable_) return true;
@@ -359,9 +377,9 @@ bool AtspiAccessibility::isProcessTrusted() {
 }
 
 FocusQuery AtspiAccessibility::queryFocusedElement(int processId) {
-    // Without a session bus nothing can ever be read: that is the answer, as on a desktop
-    // without accessibility.
-    if (!worker_->busAvailable) return {};
+    // Without a session bus or an accessibility bus nothing can ever be read: that is the answer,
+    // as on a desktop without accessibility.
+    if (!hasFocusedElementQueries()) return {};
     const int pid = processId != 0 ? processId : activePid();
     // A window that names no process (Tk, plain X) is an application that publishes nothing, even
     // while AT-SPI is still starting (resolveFocus). Vantrel's own windows are never searched

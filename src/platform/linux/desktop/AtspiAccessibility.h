@@ -3,7 +3,9 @@
 #include "platform/Accessibility.h"
 
 #include <atomic>
+#include <functional>
 #include <memory>
+#include <string>
 
 namespace vantrel::platform::desktop {
 
@@ -15,12 +17,15 @@ namespace vantrel::platform::desktop {
 // display is reachable and has the XTest extension.
 class AtspiAccessibility final : public Accessibility {
 public:
-    static std::shared_ptr<AtspiAccessibility> create();
+    // `reportWarning` hears, once and from AT-SPI's thread, that the accessibility bus could not be
+    // reached.
+    static std::shared_ptr<AtspiAccessibility> create(std::function<void(const std::string&)> reportWarning = {});
     ~AtspiAccessibility() override;
 
     bool isProcessTrusted() override;
     FocusQuery queryFocusedElement(int processId) override;
-    // False without a session bus: AT-SPI is not started and focused elements stay unknown.
+    // False without a session bus (AT-SPI is not started) or once the accessibility bus proved
+    // unreachable: focused elements stay unknown, and fields read as ordinary ones.
     bool hasFocusedElementQueries() const;
     // X11 has no such page.
     bool openTrustSettings() override { return false; }

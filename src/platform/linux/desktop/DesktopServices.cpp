@@ -9,13 +9,14 @@
 
 namespace vantrel::platform::desktop {
 
-std::vector<std::string> installDesktopServices(std::shared_ptr<MainQueue> mainQueue) {
+std::vector<std::string> installDesktopServices(std::shared_ptr<MainQueue> mainQueue,
+                                                std::function<void(const std::string&)> reportWarning) {
     std::vector<std::string> missing;
     auto hotKeys = X11HotKeys::create(mainQueue);
     auto pasteboard = X11Pasteboard::create();
     auto keyEvents = XTestKeyEvents::create();
     auto workspace = X11Workspace::create(mainQueue);
-    auto accessibility = AtspiAccessibility::create();
+    auto accessibility = AtspiAccessibility::create(std::move(reportWarning));
     if (!hotKeys) missing.emplace_back("hotKeys");
     if (!pasteboard) missing.emplace_back("pasteboard");
     if (!keyEvents) missing.emplace_back("keyEvents");

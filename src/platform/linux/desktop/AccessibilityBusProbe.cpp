@@ -1,0 +1,165 @@
+#include "platform/linux/desktop/AccessibilityBusProbe.h"
+
+#include "platform/linux/desktop/AccessibilitySwitch.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstddef>
+#include <cstdlib>
+#include <cstring>
+
+namespace vantrel::platform::desktop {
+namespace {
+
+// An address every connection to fails at once: /dev/null is no socket.
+constexpr const char* kNoBus = "unix:path=/dev/null";
+
+// The first bytes a client sends: a nul byte, then the EXTERNAL mechanism with the user id as the
+// protocol spells it (its decimal digits, each as two hex digits).
+std::string authenticationRequest() {
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string request("\0AUTH EXTERNAL ", 15);
+    for (const char c : std::to_string(::getuid())) {
+        request.push_back(kHex[(c >> 4) & 0xf]);
+        request.push_back(kHex[c & 0xf]);
+    }
+    return request + "\r\n";
+}
+
+// What AT-SPI reads from the root window (on the display AT_SPI_DISPLAY names, else DISPLAY). No
+// error handler is installed: this runs before Qt sets its own, which would then replace the one
+// the shortcuts' grabs need, and reading a root property raises no error.
+std::optional<std::string> rootWindowAddress() {
+    const char* name = std::getenv("AT_SPI_DISPLAY");
+    Display* d = XOpenDisplay(name && *name ? name : nullptr);
+    if (!d) return std::nullopt;
+    Atom type = None;
+    int format = 0;
+    unsigned long items = 0, left = 0;
+    unsigned char* data = nullptr;
+    std::optional<std::string> address;
+    if (XGetWindowProperty(d, DefaultRootWindow(d), XInternAtom(d, "AT_SPI_BUS", False), 0, 1024, False, XA_STRING,
+                           &type, &format, &items, &left, &data) == Success &&
+        data && items > 0)
+        address.emplace(reinterpret_cast<const char*>(data), items);
+    if (data) XFree(data);
+    XCloseDisplay(d);
+    return address;
+}
+
+// The address AT-SPI will use, in its order.
+std::optional<std::string> accessibilityBusAddress() {
+    if (const char* set = std::getenv("AT_SPI_BUS_ADDRESS"); set && *set) return set;
+    const char* display = std::getenv("DISPLAY");
+    if (display && *display && !std::getenv("WAYLAND_DISPLAY"))
+        if (auto address = rootWindowAddress()) return address;
+    return launcherBusAddress();
+}
+
+// A value of the address syntax, its %XX escapes undone.
+std::string unescaped(std::string_view value) {
+    std::string out;
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        if (value[i] == '%' && i + 2 < value.size()) {
+            out.push_back(static_cast<char>(std::strtol(std::string(value.substr(i + 1, 2)).c_str(), nullptr, 16)));
+            i += 2;
+        } else {
+            out.push_back(value[i]);
+        }
+    }
+    return out;
+}
+
+BusAnswer askToAuthenticate(const UnixSocketAddress& bus, std::chrono::milliseconds bound) {
+    const auto deadline = std::chrono::steady_clock::now() + bound;
+    const auto waitFor = [&](int fd, short event) {
+        for (;;) {
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0) return false;
+            pollfd p{fd, event, 0};
+            const int n = ::poll(&p, 1, static_cast<int>(left.count()));
+            if (n < 0 && errno == EINTR) continue;
+            return n > 0;
+        }
+    };
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0) return BusAnswer::unknown;
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&bus.address), bus.length) != 0) {
+        if (errno != EINPROGRESS && errno != EAGAIN) return BusAnswer::none;
+        int error = 0;
+        socklen_t size = sizeof error;
+        if (!waitFor(fd, POLLOUT) || ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) != 0 || error != 0)
+            return BusAnswer::none;
+    }
+    const std::string request = authenticationRequest();
+    if (::send(fd, request.data(), request.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(request.size()))
+        return BusAnswer::none;
+    // Any line back (OK, REJECTED, DATA, ERROR) is a server speaking the protocol.
+    char reply[64];
+    if (!waitFor(fd, POLLIN)) return BusAnswer::none;
+    const ssize_t n = ::recv(fd, reply, sizeof reply, 0);
+    return n > 0 && reply[0] >= 'A' && reply[0] <= 'Z' ? BusAnswer::answers : BusAnswer::none;
+}
+
+BusAnswer askBus(const std::string& address, std::chrono::milliseconds bound) {
+    const auto socket = unixSocketOf(address);
+    return socket ? askToAuthenticate(*socket, bound) : BusAnswer::unknown;
+}
+
+}  // namespace
+
+std::optional<UnixSocketAddress> unixSocketOf(std::string_view busAddress) {
+    while (!busAddress.empty()) {
+        const auto end = std::min(busAddress.find(';'), busAddress.size());
+        std::string_view entry = busAddress.substr(0, end);
+        busAddress.remove_prefix(std::min(end + 1, busAddress.size()));
+        if (!entry.starts_with("unix:")) continue;
+        entry.remove_prefix(5);
+        while (!entry.empty()) {
+            const auto comma = std::min(entry.find(','), entry.size());
+            const std::string_view pair = entry.substr(0, comma);
+            entry.remove_prefix(std::min(comma + 1, entry.size()));
+            const auto equals = pair.find('=');
+            if (equals == std::string_view::npos) continue;
+            const std::string_view key = pair.substr(0, equals);
+            const std::string value = unescaped(pair.substr(equals + 1));
+            const bool abstract = key == "abstract";
+            if ((key != "path" && !abstract) || value.empty()) continue;
+            UnixSocketAddress socket;
+            socket.address.sun_family = AF_UNIX;
+            const std::size_t offset = abstract ? 1 : 0;  // an abstract name starts with a nul byte
+            if (value.size() + offset >= sizeof socket.address.sun_path) continue;
+            std::memcpy(socket.address.sun_path + offset, value.data(), value.size());
+            socket.length =
+                static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + offset + value.size() + (abstract ? 0 : 1));
+            return socket;
+        }
+    }
+    return std::nullopt;
+}
+
+BusAnswer askAccessibilityBus(std::chrono::milliseconds bound) {
+    const auto address = accessibilityBusAddress();
+    return address ? askBus(*address, bound) : BusAnswer::unknown;
+}
+
+std::optional<std::string> avoidAnUnansweringAccessibilityBus(std::chrono::milliseconds bound) {
+    const auto address = accessibilityBusAddress();
+    if (!address || askBus(*address, bound) != BusAnswer::none) return std::nullopt;
+    const auto launcher = launcherBusAddress();
+    const bool launcherAnswers = launcher && *launcher != *address && askBus(*launcher, bound) == BusAnswer::answers;
+    ::setenv("AT_SPI_BUS_ADDRESS", launcherAnswers ? launcher->c_str() : kNoBus, 1);
+    return "The accessibility bus at " + *address + " does not answer; " +
+           (launcherAnswers ? "the session's own (" + *launcher + ") is used instead" : "none is used");
+}
+
+}  // namespace vantrel::platform::desktop

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <chrono>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace vantrel::platform::desktop {
+
+// Whether the accessibility bus AT-SPI is about to connect to answers at all. AT-SPI connects
+// through libdbus, which waits without end on a bus that takes the connection and never speaks (a
+// stopped daemon, a socket another program reuses), and meanwhile holds a lock that every other
+// bus connection of the process needs. So the bus is found as AT-SPI finds it (AT_SPI_BUS_ADDRESS,
+// the root window's AT_SPI_BUS, the launcher on the session bus) and asked, on a socket of its
+// own and within `bound`, to begin the handshake.
+// A bus daemon answers the first words of a connection at once; one silent this long is not there.
+inline constexpr std::chrono::milliseconds kBusAnswerBound{2000};
+
+enum class BusAnswer {
+    answers,  // the handshake began: a D-Bus server is there
+    none,     // gone, refused, hung up, or silent past the bound
+    unknown,  // no address, or one this check cannot dial (TCP): AT-SPI decides
+};
+BusAnswer askAccessibilityBus(std::chrono::milliseconds bound);
+
+// Qt's own accessibility bridge connects, on the main thread as its loop starts, to the bus the
+// root window names, and a silent one holds the application there for good. Called before the
+// toolkit starts: when the accessibility bus does not answer, AT_SPI_BUS_ADDRESS (read first by
+// Qt and AT-SPI alike) names the session launcher's bus instead when that one answers, else an
+// address that fails at once. What was done, in words, for the log; nothing when the bus answers.
+std::optional<std::string> avoidAnUnansweringAccessibilityBus(std::chrono::milliseconds bound);
+
+// The Unix socket an address of the D-Bus address syntax names ("unix:path=/run/user/1000/bus",
+// "unix:abstract=/tmp/dbus-x,guid=..."; the first of a ';' list that names one), with its length.
+struct UnixSocketAddress {
+    sockaddr_un address{};
+    socklen_t length = 0;
+};
+std::optional<UnixSocketAddress> unixSocketOf(std::string_view busAddress);
+
+}  // namespace vantrel::platform::desktop

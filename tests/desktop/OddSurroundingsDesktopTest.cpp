@@ -1,0 +1,129 @@
+// build/vantrel started where something outside it is stale or not what it should be: an
+// accessibility bus whose address outlived it, a folder where the log file should be, a speech
+// model cut short. It starts, says what is wrong in words, and keeps working where it can.
+#include "AccessibleTree.h"
+#include "DesktopSession.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+using namespace vantrel::desktop;
+using namespace vantrel::desktop::accessible;
+
+namespace {
+
+constexpr const char* kSentence = "please send the quarterly report to the finance team before noon today";
+
+// A file's text, read by the harness's shell.
+std::string contentsOf(const fs::path& file) { return shellOutput("cat '" + file.string() + "'"); }
+
+class OddSurroundingsDesktop : public ::testing::Test {
+protected:
+    fs::path scratch = [] {
+        char pattern[] = "/tmp/vantrel-odd-surroundings-XXXXXX";
+        return fs::path(::mkdtemp(pattern));
+    }();
+    ~OddSurroundingsDesktop() override {
+        std::error_code ignored;
+        fs::remove_all(scratch, ignored);
+    }
+};
+
+}  // namespace
+
+// The root window's AT_SPI_BUS names the socket of a bus that is gone (another session's, on a
+// display shared with it), or of one that takes connections and never speaks (Qt's own bridge
+// waited on it for good): Vantrel says so, turns to its session's own accessibility bus, starts,
+// and a dictation into a Tk entry lands. A display of the test's own, so no other program reads
+// the stale address.
+TEST_F(OddSurroundingsDesktop, AStaleAccessibilityBusAddressLeavesDictationWorking) {
+    StockOpenboxDisplay display(scratch);
+    const int silent = ::socket(AF_UNIX, SOCK_STREAM, 0);  // listens, never accepts nor answers
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, (scratch / "silent-bus").c_str(), sizeof(address.sun_path) - 1);
+    ASSERT_EQ(::bind(silent, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+    ::listen(silent, 8);
+    for (const char* socket : {"gone-bus", "silent-bus"}) {
+        SCOPED_TRACE(socket);
+        const auto stale = "unix:path=" + (scratch / socket).string();
+        shellOutput("xprop -root -f AT_SPI_BUS 8s -set AT_SPI_BUS '" + stale + "'");
+        ASSERT_NE(shellOutput("xprop -root AT_SPI_BUS").find(stale), std::string::npos);
+        DesktopSession::Options options;
+        options.settings["transcribeShortcut"] = "control+option+d";  // openbox as shipped holds Alt+Space
+        DesktopSession app(options);
+        app.start();
+        EXPECT_TRUE(app.waitForLog("The accessibility bus at " + stale + " does not answer", Seconds{10})) << app.log();
+
+        TkEntry entry(app.home());
+        const auto wav = DesktopSession::speech(app.home() / "sentence.wav", kSentence);
+        DesktopSession::holdKeysWhilePlaying("ctrl+alt+d", wav);
+        // The words are the recognizer's business: here, that the text landed and was kept.
+        EXPECT_TRUE(waitFor([&] { return !entry.text().empty(); }, Seconds{30})) << app.log();
+        EXPECT_TRUE(app.waitForLog("[LATENCY]", Seconds{10})) << app.log();
+        EXPECT_EQ(app.historyCount(), 1);
+        EXPECT_TRUE(app.running());
+        EXPECT_EQ(app.quit(), 0);
+    }
+    ::close(silent);
+}
+
+// A folder where the log file should be: Vantrel starts with its window, says once on standard
+// error and in a notice over the window that nothing reaches its log, and ends on SIGTERM.
+TEST_F(OddSurroundingsDesktop, ALogPathThatIsAFolderIsToldAtTheLaunch) {
+    ::setenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1", 1);  // the application inherits it
+    atspi_init();
+    DesktopSession app;
+    fs::create_directories(app.dataFolder() / "logs" / "vantrel.log" / "inside");
+    auto vantrel = app.launchAgain("run.txt");  // its first launch: it logs nothing to wait for
+    const auto stderrFile = app.home() / "run.txt.err";
+    Node application;
+    ASSERT_TRUE(waitFor([&] { return bool(application = vantrelApplication()); })) << contentsOf(stderrFile);
+    EXPECT_TRUE(waitFor([&] { return showsText(application, "The log cannot be written"); }, Seconds{20}))
+        << dump(application);
+    EXPECT_FALSE(shellOutput("xdotool search --onlyvisible --name '^Vantrel$'").empty()) << "no window";
+    saveScreenshot("log-path-is-a-folder");
+    ASSERT_TRUE(activate(application, "OK", ATSPI_ROLE_PUSH_BUTTON)) << dump(application);
+    EXPECT_EQ(vantrel->stop(SIGTERM, Seconds{20}), 0);
+    const auto said = contentsOf(stderrFile);
+    const auto told = said.find("Cannot write the log file");
+    EXPECT_TRUE(told != std::string::npos && told == said.rfind("Cannot write the log file")) << "once:\n" << said;
+    EXPECT_NE(said.find("it is a folder, not a file"), std::string::npos) << said;
+    EXPECT_TRUE(fs::is_directory(app.dataFolder() / "logs" / "vantrel.log" / "inside")) << "left as it was";
+}
+
+// A copy of the speech model whose model definition is cut in half (PocketSphinx crashed reading
+// it, at the launch's pre-warm): Vantrel runs on and says it cannot load the model, at the launch
+// and when a dictation needs it.
+TEST_F(OddSurroundingsDesktop, ACutSpeechModelIsToldNotACrash) {
+    const char* installed = std::getenv("VANTREL_SPEECH_MODEL_DIR");
+    const fs::path source = installed ? fs::path(installed) : fs::path("/usr/share/pocketsphinx/model/en-us");
+    if (!fs::is_directory(source / "en-us")) GTEST_SKIP() << "the en-US model is not installed";
+    const auto model = scratch / "model";
+    fs::create_directories(model);
+    fs::copy(source / "en-us", model / "en-us", fs::copy_options::recursive);
+    fs::create_symlink(source / "en-us.lm.bin", model / "en-us.lm.bin");
+    fs::create_symlink(source / "cmudict-en-us.dict", model / "cmudict-en-us.dict");
+    fs::resize_file(model / "en-us" / "mdef", fs::file_size(model / "en-us" / "mdef") / 2);
+    DesktopSession app;
+    ::setenv("VANTREL_SPEECH_MODEL_DIR", model.c_str(), 1);
+    auto vantrel = app.launchAgain("run.txt");  // start() would wait for a pre-warm that cannot come
+    ::unsetenv("VANTREL_SPEECH_MODEL_DIR");
+    EXPECT_TRUE(app.waitForLog("could not be pre-warmed: Cannot load the speech model (mdef: cut short", Seconds{30}))
+        << app.log() << contentsOf(app.home() / "run.txt.err");
+    const auto wav = DesktopSession::speech(app.home() / "sentence.wav", kSentence);
+    DesktopSession::holdKeysWhilePlaying("alt+space", wav);
+    EXPECT_TRUE(app.waitForLog("File transcription failed, falling back to streaming: Cannot load the speech model",
+                               Seconds{20}))
+        << app.log();
+    EXPECT_TRUE(vantrel->running()) << app.log();
+    EXPECT_EQ(vantrel->stop(SIGTERM, Seconds{20}), 0);
+}
