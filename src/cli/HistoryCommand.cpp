@@ -81,7 +81,8 @@ std::unique_ptr<HistoryService> openArchive(const std::map<std::string, std::str
     const auto given = option(options, "--db");
     const auto file = given ? std::optional<std::filesystem::path>(*given) : HistoryStore::defaultDatabaseFile();
     auto service = std::make_unique<HistoryService>(file, HistoryFileRules{.ownPlace = !given, .readOnly = listing});
-    if (!service->isAvailable()) {
+    // An entry for a file another program holds locked waits beside it, as one met by a save does.
+    if (!service->isAvailable() && !(!listing && service->isLockedOut())) {
         if (!file) {
             std::fprintf(stderr, "vantrel-cli history: no data folder: neither XDG_DATA_HOME nor HOME names one\n");
             return nullptr;

@@ -38,6 +38,10 @@ HistoryService::~HistoryService() {
 
 bool HistoryService::isAvailable() const { return store_->isAvailable(); }
 
+bool HistoryService::isLockedOut() const {
+    return dbQueue_->syncResult([this] { return store_->isLockedOut(); });
+}
+
 std::string HistoryService::unavailableReason() const {
     return dbQueue_->syncResult([this] { return store_->setupFailure(); });
 }

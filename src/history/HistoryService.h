@@ -110,6 +110,8 @@ public:
 
     // False when the database could not be set up; every operation then does nothing.
     bool isAvailable() const;
+    // Not available only because another program holds the file locked: a save is kept pending.
+    bool isLockedOut() const;
     // Why the database could not be set up, in words fit for the user; empty when it is available.
     std::string unavailableReason() const;
     platform::DispatchQueue& dbQueue() const { return *dbQueue_; }

@@ -57,6 +57,8 @@ public:
     HistoryStore& operator=(const HistoryStore&) = delete;
 
     bool isAvailable() const { return static_cast<bool>(db_); }
+    // Not set up only because another connection held the file locked: a save then waits for it.
+    bool isLockedOut() const { return !db_ && setupLocked_; }
     bool isReadOnly() const { return db_ && readOnly_; }
     const std::optional<std::filesystem::path>& databaseFile() const { return file_; }
     // Where an unreadable file found at setup was moved, if that happened.

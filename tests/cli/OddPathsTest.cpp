@@ -238,6 +238,27 @@ TEST_F(OddPaths, AnArchiveOfVantrelsIsUsedAndOnlyReadByAListing) {
     EXPECT_EQ(snapshot(scratch), before);
 }
 
+// Another program holds the archive locked (the sqlite3 shell in a transaction): an added entry
+// waits beside it, said as "pending", and reaches the archive before the next one, once each.
+TEST_F(OddPaths, AnEntryALockKeepsOutIsAddedAtTheNextSave) {
+    ASSERT_EQ(cli({"history", "add", "--original", "first", "--db", "history.sqlite"}).status, 0);
+    sqlite3* holder = nullptr;
+    ASSERT_EQ(sqlite3_open((scratch / "history.sqlite").c_str(), &holder), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(holder, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    const auto kept = cli({"history", "add", "--original", "second", "--db", "history.sqlite"});
+    sqlite3_exec(holder, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(holder);
+    EXPECT_EQ(kept.status, 0) << kept.output;
+    EXPECT_NE(kept.output.find("\"pending\":true"), std::string::npos) << kept.output;
+
+    ASSERT_EQ(cli({"history", "add", "--original", "third", "--db", "history.sqlite"}).status, 0);
+    const auto listed = cli({"history", "list", "--db", "history.sqlite"});
+    const auto third = listed.output.find("\"third\""), second = listed.output.find("\"second\"");
+    EXPECT_TRUE(third != std::string::npos && second != std::string::npos && third < second) << listed.output;
+    EXPECT_EQ(second, listed.output.rfind("\"second\"")) << "once:\n" << listed.output;
+    EXPECT_FALSE(fs::exists(scratch / "history.sqlite-pending.json"));
+}
+
 // A disk that fills up while a model is written (a file size limit stands in for it): the command
 // fails and leaves no partial file; a regular file in the model's place is replaced as before.
 TEST_F(OddPaths, AModelIsWrittenWholeOrNotAtAll) {
