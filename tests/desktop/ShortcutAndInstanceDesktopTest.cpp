@@ -800,7 +800,7 @@ Frame frameOf(const std::string& id) {
 // maximised window has its close button: on a small screen under openbox as shipped, the
 // button's band is kept free (a dock reserving it), so the main window maximised by a double
 // click on its title bar lies wholly below the button, and a click on its close button closes it
-// rather than opening Vantrel's menu.
+// rather than opening Vantrel's menu. The window, placed or maximised, lies wholly on the screen.
 TEST_F(ShortcutAndInstance, AMaximisedWindowsCloseButtonIsNotUnderTheStatusButton) {
     StockOpenboxDisplay display(scratch, "1024x600");
     DesktopSession::Options options;
@@ -815,6 +815,7 @@ TEST_F(ShortcutAndInstance, AMaximisedWindowsCloseButtonIsNotUnderTheStatusButto
     const Frame corner = frameOf(button);
 
     const Frame placed = frameOf(window);
+    EXPECT_LE(placed.bottom, 599) << "the main window as placed reaches below the screen";
     shellOutput("xdotool mousemove " + std::to_string(placed.left + 120) + " " + std::to_string(placed.top + 8) +
                 " click --repeat 2 --delay 80 1");
     ASSERT_TRUE(waitFor(
@@ -832,6 +833,7 @@ TEST_F(ShortcutAndInstance, AMaximisedWindowsCloseButtonIsNotUnderTheStatusButto
         << maximised.bottom << "; status button " << corner.left << "," << corner.top << " to " << corner.right << ","
         << corner.bottom;
     EXPECT_GE(maximised.right, 1000) << "the window keeps the whole width";
+    EXPECT_LE(maximised.bottom, 599) << "the maximised window reaches below the screen";
 
     // The close button: the right end of the title bar.
     const int titleHeight = number(shellOutput("xwininfo -id " + window), "Absolute upper-left Y:") - maximised.top;

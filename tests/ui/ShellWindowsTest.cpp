@@ -42,14 +42,17 @@ TEST_F(ShellWindowsFixture, MainWindowIsResizableDownTo900By600WithTheMainConten
     EXPECT_TRUE(w->isVisible());
     EXPECT_EQ(w->windowTitle(), "Vantrel");
     EXPECT_TRUE(dynamic_cast<ui::MainContentView*>(w->contentWidget()));
-    EXPECT_EQ(w->minimumSize(), QSize(900, 600));
+    // 1100 by 750 where the screen has the room, never more than its work area, never below 900 by
+    // 600 unless the screen is smaller.
+    const QSize room = QGuiApplication::primaryScreen()->availableGeometry().size() - QSize(0, 40);
+    EXPECT_EQ(w->minimumSize(), QSize(900, 600).boundedTo(room));
     EXPECT_GT(w->maximumSize().width(), 1100);
     EXPECT_FALSE(w->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
-
-    // 1100 by 750 where the screen has the room, never more than its work area, never below 900 by 600.
-    const QSize room = QGuiApplication::primaryScreen()->availableGeometry().size() - QSize(0, 40);
-    EXPECT_EQ(w->size(), QSize(1100, 750).boundedTo(room).expandedTo(QSize(900, 600)));
-    EXPECT_EQ(StandardWindow::fittedSize({1100, 750}, {900, 600}), w->size());
+    EXPECT_EQ(w->size(), QSize(1100, 750).boundedTo(room).expandedTo(w->minimumSize()));
+    EXPECT_EQ(StandardWindow::fittedSize({1100, 750}, {900, 600}, room), w->size());
+    // A screen smaller than 900 by 600 (a 1024x600 netbook less its frame) keeps the window whole.
+    EXPECT_EQ(StandardWindow::fittedMinimum({900, 600}, {1024, 560}), QSize(900, 560));
+    EXPECT_EQ(StandardWindow::fittedSize({1100, 750}, {900, 600}, {1024, 560}), QSize(1024, 560));
     const QPixmap shot = w->grab();
     EXPECT_EQ(shot.size(), w->size());
     EXPECT_FALSE(shot.toImage().isNull());

@@ -18,15 +18,23 @@ Qt::WindowFlags StandardWindow::flagsFor(const WindowDescriptor& d) {
     return flags;
 }
 
-QSize StandardWindow::fittedSize(QSize preferred, QSize minimum) {
+QScreen* StandardWindow::workScreen() {
     // The screen the user works on: the one under the pointer.
     QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
-    if (!screen) screen = QGuiApplication::primaryScreen();
-    if (!screen) return preferred;
+    return screen ? screen : QGuiApplication::primaryScreen();
+}
+
+QSize StandardWindow::roomOn(const QScreen* screen) {
+    if (!screen) return {QWIDGETSIZE_MAX, QWIDGETSIZE_MAX};
     // Room for the window manager's frame, which the work area does not leave out.
     constexpr int kFrameAllowance = 40;
-    const QSize room = screen->availableGeometry().size() - QSize(0, kFrameAllowance);
-    return preferred.boundedTo(room).expandedTo(minimum);
+    return screen->availableGeometry().size() - QSize(0, kFrameAllowance);
+}
+
+QSize StandardWindow::fittedMinimum(QSize minimum, QSize room) { return minimum.boundedTo(room); }
+
+QSize StandardWindow::fittedSize(QSize preferred, QSize minimum, QSize room) {
+    return preferred.boundedTo(room).expandedTo(fittedMinimum(minimum, room));
 }
 
 StandardWindow::StandardWindow(const WindowDescriptor& descriptor, std::string className)
@@ -35,8 +43,21 @@ StandardWindow::StandardWindow(const WindowDescriptor& descriptor, std::string c
     const QSize size(static_cast<int>(descriptor.contentSize.width), static_cast<int>(descriptor.contentSize.height));
     if (descriptor.style.resizable) {
         const QSize minimum(static_cast<int>(descriptor.minimumSize.width), static_cast<int>(descriptor.minimumSize.height));
-        if (!minimum.isEmpty()) setMinimumSize(minimum);
-        resize(fittedSize(size, minimum));
+        QScreen* screen = workScreen();
+        const QSize room = roomOn(screen);
+        if (!minimum.isEmpty()) setMinimumSize(fittedMinimum(minimum, room));
+        resize(fittedSize(size, minimum, room));
+        // The work area shrinks after launch when a panel or Vantrel's own status button reserves
+        // a band of the screen, after the window manager placed this window: it fits again, below
+        // the band (where its title bar and buttons would lie under what reserved it).
+        if (screen && !minimum.isEmpty())
+            connect(screen, &QScreen::availableGeometryChanged, this, [this, screen, minimum](const QRect& area) {
+                const QSize now = roomOn(screen);
+                setMinimumSize(fittedMinimum(minimum, now));
+                if (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) return;
+                resize(this->size().boundedTo(now));
+                if (pos().y() < area.top()) move(pos().x(), area.top());
+            });
     } else {
         setFixedSize(size);
     }

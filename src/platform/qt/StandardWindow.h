@@ -4,6 +4,8 @@
 
 #include <QWidget>
 
+class QScreen;
+
 #include <functional>
 #include <string>
 
@@ -27,9 +29,15 @@ public:
     void setWillCloseHandler(std::function<void()> handler) { willClose_ = std::move(handler); }
 
     static Qt::WindowFlags flagsFor(const WindowDescriptor& descriptor);
-    // A resizable window's first size: the preferred size within the work area of the screen under
-    // the pointer (a 1366x768 laptop has less room than the design's size), never below `minimum`.
-    static QSize fittedSize(QSize preferred, QSize minimum);
+    // The screen under the pointer, and its work area less the window manager's frame.
+    static QScreen* workScreen();
+    static QSize roomOn(const QScreen* screen);
+    // A resizable window's smallest size: `minimum` where the screen has the room; on a smaller
+    // screen (a 1024x600 netbook) the room, so the whole window stays on it.
+    static QSize fittedMinimum(QSize minimum, QSize room);
+    // A resizable window's first size: the preferred size within `room` (a 1366x768 laptop has less
+    // than the design's size), never below the fitted minimum.
+    static QSize fittedSize(QSize preferred, QSize minimum, QSize room);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
