@@ -42,7 +42,8 @@ StandardWindow::StandardWindow(const WindowDescriptor& descriptor, std::string c
     setWindowTitle(QString::fromStdString(descriptor.title));
     const QSize size(static_cast<int>(descriptor.contentSize.width), static_cast<int>(descriptor.contentSize.height));
     if (descriptor.style.resizable) {
-        const QSize minimum(static_cast<int>(descriptor.minimumSize.width), static_cast<int>(descriptor.minimumSize.height));
+        const QSize minimum(static_cast<int>(descriptor.minimumSize.width),
+                            static_cast<int>(descriptor.minimumSize.height));
         QScreen* screen = workScreen();
         const QSize room = roomOn(screen);
         if (!minimum.isEmpty()) setMinimumSize(fittedMinimum(minimum, room));
