@@ -504,8 +504,7 @@ void ClipboardService::waitForModifiers(std::shared_ptr<Operation> op, std::func
         keyEvents && (keyEvents->anyKeyDown() || (keyEvents->heldModifiers() & platform::ModifierFlag::all) != 0);
     if (!held) return then();
     if (op->keysWaitGaveUp || Platform::clock().secondsSince(*op->keysWaitSince) >= kModifierWaitLimit.count()) {
-        if (!std::exchange(op->keysWaitGaveUp, true))
-            Logger::warning("Modifier keys still held; sending the keystroke anyway");
+        op->keysWaitGaveUp = true;  // said by postChord if the keys do go out
         return then();
     }
     std::weak_ptr<ClipboardService> weak = weak_from_this();
@@ -520,6 +519,7 @@ void ClipboardService::postChord(std::shared_ptr<Operation> op, std::uint16_t ke
     const auto chord = keyCode == platform::VirtualKey::v ? pasteChord(op->pasteKeys)
                                                           : PasteChord{keyCode, platform::ModifierFlag::command, {}};
     op->readBaseline = pasteboard->readCount();
+    if (op->keysWaitGaveUp) Logger::warning("Modifier keys still held; sending the keystroke anyway");
     if (!simulateKeyPress(chord.keyCode, chord.modifiers)) {
         Logger::warning("Failed to simulate keyboard input");
         if (op->kind == Operation::Kind::readSelection) return finishSelection(op, {}, true);

@@ -129,6 +129,17 @@ TEST_F(ClipboardServiceTest, ModifierWaitIsBounded) {
     platform.loop->advance(Duration{0.2});
     EXPECT_EQ(keys->posted().size(), 1u);
     EXPECT_EQ(logged("[WARNING] Modifier keys still held; sending the keystroke anyway"), 1);
+
+    // Withdrawn while the keys were still down (a shortcut of Vantrel's pressed meanwhile): the
+    // wait gives up, nothing is sent, and the log does not say it was.
+    bool withdrawn = false;
+    platform.loop->asyncAfter(Duration{0.5}, [&] { withdrawn = true; });
+    PasteOptions options;
+    options.proceed = [&] { return !withdrawn; };
+    service->paste("C", ClipboardHandling::dontModify, record(), options);
+    platform.loop->advance(Duration{3});
+    EXPECT_EQ(keys->posted().size(), 1u);
+    EXPECT_EQ(logged("[WARNING] Modifier keys still held; sending the keystroke anyway"), 1);
 }
 
 // Each family gets the keys it pastes with; the xterm family pastes PRIMARY, so it holds the text
