@@ -68,9 +68,22 @@ Node button(const Node& app, const std::string& name, bool enabled = true) {
     return found.empty() ? Node() : found.front();
 }
 
+// The buttons on screen, for a failure's message: "[Continue] [Grant Accessibility, disabled]".
+std::string showingButtons(const Node& app) {
+    std::vector<Node> found;
+    if (app)
+        collect(app, [](const Node& n) { return n.role() == ATSPI_ROLE_PUSH_BUTTON && n.has(ATSPI_STATE_SHOWING); },
+                found);
+    std::string names;
+    for (const auto& n : found) names += "[" + n.name() + (n.has(ATSPI_STATE_ENABLED) ? "] " : ", disabled] ");
+    return names;
+}
+
 void press(const Node& app, const std::string& name) {
     Node target;
-    ASSERT_TRUE(waitFor([&] { return bool(target = button(app, name)); })) << "no enabled button " << name;
+    ASSERT_TRUE(waitFor([&] { return bool(target = button(app, name)); }))
+        << "no enabled button " << name << "; showing: " << showingButtons(app)
+        << "; the application found again shows: " << showingButtons(vantrelApplication());
     AtspiAction* action = atspi_accessible_get_action_iface(target.object);
     ASSERT_NE(action, nullptr) << name;
     EXPECT_TRUE(atspi_action_do_action(action, 0, nullptr)) << name;
@@ -251,6 +264,7 @@ TEST_F(OnboardingFirstRun, AfterGrantAQtPasswordFieldStartedThenIsProtected) {
     press(vantrel, "Set Up Vantrel");
     grantTheRequirements(vantrel, app);
     pressAndWaitForStep(vantrel, "Continue", kIntelligenceHeadline);
+    ASSERT_FALSE(HasFailure()) << app.log();
     ASSERT_TRUE(waitFor([&] { return button(vantrel, "Use Built-in Polishing") || button(vantrel, "Continue"); }));
     if (button(vantrel, "Use Built-in Polishing")) press(vantrel, "Use Built-in Polishing");
     press(vantrel, "Continue");
