@@ -1,9 +1,10 @@
 // build/vantrel telling the truth while the user watches: the Dictate page follows a sound server
 // that stops while it is open; the Try It step is not READY without one and a press that fails is
 // seen in the onboarding; Check for Updates from the status item shows its answer after the window
-// that held the last one closed; a notice nobody saw comes up at the next launch; a session bus
-// without an accessibility service is named as such. Every sound server here is the test's own
-// (a private runtime folder and socket), never the run's shared one.
+// that held the last one closed; a notice nobody saw comes up at the next launch; a late answer
+// about the accessibility switch is not taken for "off"; a session bus without an accessibility
+// service is named as such. Every sound server here is the test's own (a private runtime folder
+// and socket), never the run's shared one.
 #include "AccessibleTree.h"
 #include "DesktopSession.h"
 #include "ai/ScopedEnvironment.h"
@@ -12,7 +13,9 @@
 // After gtest: Xlib's macros (None, Bool) would break its headers.
 #include <X11/Xlib.h>
 
+#include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -176,6 +179,42 @@ private:
     std::optional<std::pair<int, int>> offset_;
 };
 
+// The desktop's accessibility switch as the accessibility bus's launcher keeps it, and setting it,
+// as a desktop's settings do.
+std::string accessibilitySwitchReply() {
+    return shellOutput(
+        "dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus "
+        "org.freedesktop.DBus.Properties.Get string:org.a11y.Status string:IsEnabled 2>/dev/null");
+}
+void setAccessibilitySwitch(bool on) {
+    shellOutput(std::string("dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus "
+                            "org.freedesktop.DBus.Properties.Set string:org.a11y.Status string:IsEnabled "
+                            "variant:boolean:") +
+                (on ? "true" : "false"));
+}
+
+// The accessibility bus's launcher of the test's session held still (SIGSTOP) for as long as this
+// lives, as a loaded machine holds it: it answers nothing until it goes on. Its process id is the
+// session bus's answer for the name it owns.
+class StalledLauncher {
+public:
+    StalledLauncher() {
+        const auto reply = shellOutput(
+            "dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus "
+            "org.freedesktop.DBus.GetConnectionUnixProcessID string:org.a11y.Bus");
+        const auto at = reply.find("uint32 ");
+        if (at != std::string::npos) pid_ = std::atoi(reply.c_str() + at + 7);
+        if (pid_ > 0) ::kill(pid_, SIGSTOP);
+    }
+    ~StalledLauncher() {
+        if (pid_ > 0) ::kill(pid_, SIGCONT);
+    }
+    bool stalled() const { return pid_ > 0; }
+
+private:
+    int pid_ = 0;
+};
+
 class LiveStatus : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -311,6 +350,37 @@ TEST_F(LiveStatus, ANoticeNeverSeenIsShownAtTheNextLaunch) {
     ASSERT_TRUE(waitFor([&] { return windowShown(vantrel, "Welcome to Vantrel"); }));
     std::this_thread::sleep_for(std::chrono::seconds(1));
     EXPECT_FALSE(windowShown(vantrel, title)) << "shown once more after it was answered";
+    EXPECT_EQ(app.quit(), 0);
+}
+
+// The desktop's accessibility switch is on and its launcher answers late (held still, as on a
+// loaded machine): the Accessibility row keeps saying "Granted" rather than "Off" with a Grant
+// button for as long as the answers are late, and still follows the switch turned off afterwards.
+TEST_F(LiveStatus, ALateAnswerAboutTheAccessibilitySwitchIsNoOff) {
+    const bool wasOn = accessibilitySwitchReply().find("boolean true") != std::string::npos;
+    setAccessibilitySwitch(true);
+    DesktopSession app;
+    app.start();
+    const Node vantrel = LiveStatus::vantrel();
+    ASSERT_TRUE(vantrel) << app.log();
+    ASSERT_TRUE(waitFor([&] { return rowStatus(shownLabels(vantrel), "Accessibility") == "Granted"; }))
+        << accessible::dump(vantrel);
+    {
+        StalledLauncher launcher;
+        ASSERT_TRUE(launcher.stalled());
+        std::vector<std::string> said;  // every status the row showed meanwhile, once each
+        const auto until = SteadyClock::now() + std::chrono::seconds(7);  // three reads and more
+        while (SteadyClock::now() < until) {
+            const auto status = rowStatus(shownLabels(vantrel), "Accessibility");
+            if (std::find(said.begin(), said.end(), status) == said.end()) said.push_back(status);
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        }
+        EXPECT_EQ(said, std::vector<std::string>{"Granted"});
+    }
+    setAccessibilitySwitch(false);
+    EXPECT_TRUE(waitFor([&] { return rowStatus(shownLabels(vantrel), "Accessibility") == "Off"; }, Seconds{8}))
+        << accessible::dump(vantrel);
+    setAccessibilitySwitch(wasOn);
     EXPECT_EQ(app.quit(), 0);
 }
 

@@ -41,10 +41,15 @@ Bus sessionBus() {
     return Bus(c);
 }
 
-Message call(DBusConnection* bus, DBusMessage* request) {
+// The reply, or nothing; `late` says whether nothing came in time (rather than an error reply).
+Message call(DBusConnection* bus, DBusMessage* request, bool* late = nullptr) {
     DBusError error;
     dbus_error_init(&error);
     DBusMessage* reply = dbus_connection_send_with_reply_and_block(bus, request, kCallTimeoutMs, &error);
+    if (late)
+        *late = !reply && (dbus_error_has_name(&error, DBUS_ERROR_NO_REPLY) ||
+                           dbus_error_has_name(&error, DBUS_ERROR_TIMEOUT) ||
+                           dbus_error_has_name(&error, DBUS_ERROR_TIMED_OUT));
     dbus_error_free(&error);
     return Message(reply);
 }
@@ -58,11 +63,11 @@ Message propertyCall(const char* method) {
     return m;
 }
 
-std::optional<bool> busSwitch() {
+std::optional<bool> busSwitch(bool& late) {
     const Bus bus = sessionBus();
     const Message request = propertyCall("Get");
     if (!bus || !request) return std::nullopt;
-    const Message reply = call(bus.get(), request.get());
+    const Message reply = call(bus.get(), request.get(), &late);
     if (!reply || dbus_message_get_type(reply.get()) != DBUS_MESSAGE_TYPE_METHOD_RETURN) return std::nullopt;
     DBusMessageIter iter, variant;
     if (!dbus_message_iter_init(reply.get(), &iter) || dbus_message_iter_get_arg_type(&iter) != DBUS_TYPE_VARIANT)
@@ -152,7 +157,12 @@ std::optional<std::string> launcherBusAddress() {
 }
 
 std::optional<bool> accessibilitySwitch() {
-    if (const auto on = busSwitch()) return on;
+    bool late = false;
+    if (const auto on = busSwitch(late)) return on;
+    // The launcher is there and slow (a loaded machine): GNOME's setting is no stand-in for its
+    // answer, since without GNOME's settings service it is kept in each process's memory and
+    // would read off whatever the launcher holds.
+    if (late) return std::nullopt;
     GSettings* settings = gnomeInterfaceSettings();
     if (!settings) return std::nullopt;
     const bool on = g_settings_get_boolean(settings, kGnomeKey);

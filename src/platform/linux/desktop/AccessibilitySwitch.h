@@ -8,8 +8,9 @@ namespace vantrel::platform::desktop {
 // The desktop's switch for assistive technologies. The accessibility bus's launcher keeps it as
 // the `IsEnabled` property of `org.a11y.Status` (on the session bus); GNOME keeps the same switch
 // as `toolkit-accessibility` in org.gnome.desktop.interface, which toolkits read at their start.
-// Reading asks the bus first and GNOME's setting where the bus has no answer; nothing when neither
-// is there. Every bus call is bounded: these are asked from the main thread.
+// Reading asks the bus first and GNOME's setting where the bus has no launcher; nothing when
+// neither is there, or when the launcher did not answer in time. Every bus call is bounded: these
+// are asked from the main thread too.
 std::optional<bool> accessibilitySwitch();
 // Sets both to on, each where present; true when at least one took it.
 bool turnOnAccessibilitySwitch();

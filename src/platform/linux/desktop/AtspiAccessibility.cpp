@@ -402,7 +402,11 @@ bool AtspiAccessibility::hasAccessibilityService() {
 
 std::optional<bool> AtspiAccessibility::assistiveTechnologiesEnabled() {
     if (!worker_->busAvailable) return std::nullopt;
-    return accessibilitySwitch();
+    // As with the service: a late answer keeps the last one, so the row does not say "Off" and
+    // back with a loaded machine.
+    if (const auto on = accessibilitySwitch()) switchSeen_ = *on ? 1 : 0;
+    const int seen = switchSeen_;
+    return seen < 0 ? std::nullopt : std::optional<bool>(seen == 1);
 }
 
 bool AtspiAccessibility::enableAssistiveTechnologies() { return worker_->busAvailable && turnOnAccessibilitySwitch(); }

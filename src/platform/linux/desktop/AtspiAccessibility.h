@@ -40,6 +40,7 @@ private:
     std::shared_ptr<Worker> worker_;
     std::atomic<bool> displayUsable_{false};  // once usable, the display stays so for the session
     std::atomic<bool> serviceSeen_{true};     // the accessibility bus's presence, as last answered
+    std::atomic<int> switchSeen_{-1};         // the desktop's switch as last answered: 1 on, 0 off, -1 never
 };
 
 }  // namespace vantrel::platform::desktop
