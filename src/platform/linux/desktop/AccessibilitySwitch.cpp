@@ -47,9 +47,9 @@ Message call(DBusConnection* bus, DBusMessage* request, bool* late = nullptr) {
     dbus_error_init(&error);
     DBusMessage* reply = dbus_connection_send_with_reply_and_block(bus, request, kCallTimeoutMs, &error);
     if (late)
-        *late = !reply && (dbus_error_has_name(&error, DBUS_ERROR_NO_REPLY) ||
-                           dbus_error_has_name(&error, DBUS_ERROR_TIMEOUT) ||
-                           dbus_error_has_name(&error, DBUS_ERROR_TIMED_OUT));
+        *late = !reply &&
+                (dbus_error_has_name(&error, DBUS_ERROR_NO_REPLY) || dbus_error_has_name(&error, DBUS_ERROR_TIMEOUT) ||
+                 dbus_error_has_name(&error, DBUS_ERROR_TIMED_OUT));
     dbus_error_free(&error);
     return Message(reply);
 }
