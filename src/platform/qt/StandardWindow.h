@@ -4,10 +4,10 @@
 
 #include <QWidget>
 
-class QScreen;
-
 #include <functional>
 #include <string>
+
+class QScreen;
 
 namespace vantrel::platform {
 
