@@ -250,7 +250,12 @@ TEST_F(SettingsStoreDesktop, ASettingsFileThatIsAPipeIsMovedAsideAndTheLaunchGoe
 
     Node vantrel = onTheBus(app);
     ASSERT_TRUE(waitFor([&] { return showsText(vantrel, "Welcome to Vantrel"); }, Seconds{20})) << dump(vantrel);
+    // The notice comes up over the onboarding; the user goes on with the setup without answering
+    // it, and it is still there over the main window that takes the onboarding's place.
+    ASSERT_TRUE(waitFor([&] { return showsText(vantrel, "Settings could not be read"); }, Seconds{10}))
+        << dump(vantrel);
     ASSERT_TRUE(finishOnboarding(vantrel)) << dump(vantrel);
+    ASSERT_TRUE(waitFor([&] { return !showsText(vantrel, "Welcome to Vantrel"); }, Seconds{10})) << dump(vantrel);
     EXPECT_TRUE(waitFor([&] { return showsText(vantrel, "Settings could not be read"); }, Seconds{10}))
         << dump(vantrel);
     saveScreenshot("settings-file-is-a-pipe");

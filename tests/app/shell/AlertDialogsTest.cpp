@@ -230,6 +230,26 @@ TEST_F(AlertDialogsTest, AnAlertWhoseWindowClosedIsAnsweredAndCanComeAgain) {
     EXPECT_EQ(dismissed, 2);
 }
 
+// The window holding a dialog goes because another took its place (the onboarding finished, the
+// main window opened): that is no answer, and the alert comes up again over the new window.
+TEST_F(AlertDialogsTest, AnAlertOutlivesTheWindowThatMadeWayForAnother) {
+    auto onboarding = std::make_unique<QWidget>();
+    onboarding->show();
+    QWidget main;
+    QWidget* host = onboarding.get();
+    AlertDialogs dialogs(*presenter, [&](const AlertDescriptor&) { return std::optional<QWidget*>(host); });
+    const AlertDescriptor alert = presentCounted(dialogs, "Settings could not be read");
+    ASSERT_EQ(dialogs.dialog()->parentWidget(), onboarding.get());
+
+    main.show();
+    host = &main;
+    onboarding.reset();
+    ASSERT_TRUE(vantrel::testing::processEventsUntil([&] { return dialogs.dialog() != nullptr; }));
+    EXPECT_EQ(dialogs.dialog()->parentWidget(), &main);
+    EXPECT_EQ(presenter->current()->id, alert.id);
+    EXPECT_EQ(dismissed, 0);
+}
+
 // Quitting closes every window, the alert's too; that is no answer: what waits for its dismissal (a
 // notice kept until seen) is not told.
 TEST_F(AlertDialogsTest, QuittingClosesTheDialogWithoutAnsweringIt) {

@@ -149,9 +149,17 @@ void AlertDialogs::present(const AlertDescriptor& alert, QWidget* host) {
     });
     // Gone with the window it stood over (the main window closed): answered as by its close box.
     // Kept current, it would hold back every alert after it unseen, the same one raised anew
-    // included.
-    QObject::connect(box, &QObject::destroyed, &context_, [this, id = alert.id] {
-        if (shownId_ == id && !quitting_) presenter_.dismiss(id);
+    // included. The onboarding making way for the main window is no answer, though: the alert
+    // comes up again over the window that took its place.
+    QObject::connect(box, &QObject::destroyed, &context_, [this, current = alert, gone = box->parentWidget()] {
+        if (shownId_ != current.id || quitting_) return;
+        if (currentHost_)  // `gone` is only compared: it is being destroyed
+            if (const auto next = currentHost_(current); next && *next && (*next)->window() != gone) {
+                dialog_.clear();
+                shownId_.reset();
+                return waitForHost(current.id, 0);
+            }
+        presenter_.dismiss(current.id);
     });
     if (look_) look_(*box, alert);
     dialog_ = box;

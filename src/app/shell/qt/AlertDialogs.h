@@ -28,7 +28,8 @@ public:
     // that turn shows can still take it: a widget (the dialog belongs to its window), null (the
     // dialog stands alone rather than waiting for a window that may never come), or nothing (not
     // now: asked again shortly). A dialog that goes with its window is answered as by its close
-    // box.
+    // box, unless another window has taken that one's place (the onboarding made way for the main
+    // window): it then comes up again over that one.
     using HostChoice = std::function<std::optional<QWidget*>(const AlertDescriptor& alert)>;
     AlertDialogs(AlertPresenter& presenter, HostChoice currentHost);
     // The look every alert gets from the views' design system (its mark, colours and fonts),
