@@ -385,9 +385,16 @@ void screenshot(const std::string& name, const std::string& window) {
     fs::create_directories(folder);
     const std::string source =
         window.find_first_not_of("0123456789") == std::string::npos ? "-id " + window : "-name '" + window + "'";
-    const std::string command = "xwd " + source + " -silent | xwdtopnm 2>/dev/null | pnmtopng > '" +
-                                (folder / ("texts-" + name + ".png")).string() + "'";
-    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    const std::string command = "xwd " + source + " -silent 2>/dev/null | xwdtopnm 2>/dev/null | pnmtopng > '" +
+                                (folder / ("texts-" + name + ".png")).string() + "' 2>/dev/null";
+    // xwd reads the windows it finds within the one grabbed one by one, and fails when one of them
+    // is destroyed meanwhile (BadDrawable, seen on a loaded machine): the grab is taken again.
+    bool taken = false;
+    for (int attempt = 0; attempt < 3 && !taken; ++attempt) {
+        if (attempt > 0) std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        taken = std::system(command.c_str()) == 0;
+    }
+    EXPECT_TRUE(taken) << command;
 }
 
 // Every shown object whose name or description mentions the shortcut `shown`.
