@@ -745,7 +745,11 @@ TEST_F(ShortcutAndInstance, ALayoutSwitchOnAltShiftTakesTheRewriteShortcutAndVan
 
     const std::string row = "Alt + Shift + Space \u2022 Taken by the layout switch";
     ASSERT_TRUE(waitFor([&] { return accessible::showsText(vantrel, row); }, Seconds{10})) << accessible::dump(vantrel);
-    screenshot("layout-switch-dictate-page", visibleMainWindow());
+    // The accessibility bus says a widget shows as soon as Qt shows it; the window manager maps its
+    // window a moment later, and on a loaded machine the grab would find none yet.
+    std::string mainWindow;
+    ASSERT_TRUE(waitFor([&] { return !(mainWindow = visibleMainWindow()).empty(); }, Seconds{10}));
+    screenshot("layout-switch-dictate-page", mainWindow);
 
     // Alt then Shift, held: the switch takes the Shift and the server reports Alt+Space.
     shellOutput("xdotool keydown alt keydown shift keydown space sleep 0.5 keyup space keyup shift keyup alt");
