@@ -10,6 +10,7 @@
 #include <unicode/locid.h>
 #include <unicode/uchar.h>
 
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <span>
@@ -66,6 +67,7 @@ struct CompiledRow {
     Regex regex;
     icu::UnicodeString mark;
     icu::UnicodeString foldedWord;
+    bool endsSentence;
 };
 
 const std::vector<CompiledRow>& spokenPunctuationTable() {
@@ -80,8 +82,9 @@ const std::vector<CompiledRow>& spokenPunctuationTable() {
             if (row.notBefore.size() > 0)
                 pattern += "(?!\\s+" + wordAlternation(row.notBefore) + "\\b)";
             // The marks hold no "$" or "\", so they are their own replacement templates.
-            compiled.push_back(
-                {Regex::constant(pattern, kRegexCaseInsensitive), text::fromUtf8(row.mark), folded(text::fromUtf8(row.word))});
+            const bool endsSentence = row.mark == "." || row.mark == "?" || row.mark == "!";
+            compiled.push_back({Regex::constant(pattern, kRegexCaseInsensitive), text::fromUtf8(row.mark),
+                                folded(text::fromUtf8(row.word)), endsSentence});
         }
         return compiled;
     }();
@@ -134,6 +137,21 @@ std::string normalizeWhitespaceAndSpokenPunctuation(std::string_view input) {
     for (const auto& row : spokenPunctuationTable())
         if (fold.indexOf(row.foldedWord) >= 0) text = row.regex.replacingAll(text, row.mark);
     return text::toUtf8(nonEmptyStageOutput(text::fromUtf8(input), text::trimmedSpacesAndTabs(text)));
+}
+
+std::vector<std::pair<std::size_t, std::size_t>> spokenSentenceEnds(std::string_view input) {
+    const icu::UnicodeString text = text::fromUtf8(input);
+    const icu::UnicodeString fold = folded(text);
+    std::vector<std::pair<std::int32_t, std::int32_t>> found;
+    for (const auto& row : spokenPunctuationTable())
+        if (row.endsSentence && fold.indexOf(row.foldedWord) >= 0)
+            for (const RegexMatch& m : row.regex.allMatches(text)) found.emplace_back(m.start, m.end);
+    std::sort(found.begin(), found.end());
+    auto bytes = [&](std::int32_t at) { return text::toUtf8(icu::UnicodeString(text, 0, at)).size(); };
+    std::vector<std::pair<std::size_t, std::size_t>> spans;
+    spans.reserve(found.size());
+    for (const auto& [start, end] : found) spans.emplace_back(bytes(start), bytes(end));
+    return spans;
 }
 
 }  // namespace vantrel

@@ -165,6 +165,8 @@ inline constexpr FillerRule kFixedFillerPhrases[] = {
 
 // Spoken self-corrections: what follows the cue replaces what came before it. The corrected part
 // runs to the next full stop, which stays (dropping it would glue two sentences together).
+// "Scratch that" is no cue here: it is a spoken command, and one the command stage did not take
+// is part of a sentence ("we could try to scratch that record"), whose words all stay.
 //
 // A cue set off by commas is as often a parenthetical aside ("It was, actually, fine", "The
 // meeting, I mean, is at five"): such a rule is marked `mayBeAside` and corrects only where the
@@ -183,7 +185,6 @@ inline constexpr SelfCorrectionRule kSelfCorrections[] = {
     {R"(\b\w+\s*,\s*[iI]\s+mean\s*,\s*(.+?)(?=\s*$|\.))", "$1", "mean", true},
     {R"((?i)what\s+i\s+meant\s+(?:is|to\s+say)\s+(.+?)(?=\s*$|\.))", "$1", "meant"},
     {R"((?i)let\s+me\s+rephrase\s*,?\s*(.+?)(?=\s*$|\.))", "$1", "rephrase"},
-    {R"((?i)scratch\s+that\s*,?\s*(.+?)(?=\s*$|\.))", "$1", "scratch"},
     {R"(\b\w+\s*,\s*or\s+rather\s*,\s*(.+?)(?=\s*$|\.))", "$1", "rather", true},
     {R"(\b\w+\s*,\s*(?:wait|no)\s*,\s*(?:no\s*,\s*|wait\s*,\s*)?(.+?)(?=\s*$|\.))", "$1", ",", true},
     {R"((?i)\bi\s+should\s+say\s*,\s*(.+?)(?=\s*$|\.))", "$1", "should"},
