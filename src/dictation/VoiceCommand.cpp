@@ -40,12 +40,16 @@ constexpr std::array<std::string_view, 48> kClauseOpeners{
     "sorry", "ok",  "okay", "so",   "and",     "but",   "then",    "rather", "what",  "make",     "change",  "say",
     "the",   "a",   "an",   "my",   "our",     "your",  "this",    "his",    "her",   "their",    "please",  "wait"};
 
-// A take-back phrase after one of these is the verb of the sentence when the pronoun opens its
-// clause ("I scratch that off every week", "could you scratch that record", "if you delete that").
-constexpr std::array<std::string_view, 6> kSubjectPronouns{"i", "we", "you", "they", "he", "she"};
-constexpr std::array<std::string_view, 25> kSubjectLeadIns{
-    "could", "can",  "would", "will",   "should", "shall", "might",  "may",   "must",    "did", "do",  "does", "if",
-    "when",  "once", "as",    "before", "after",  "until", "unless", "while", "because", "and", "but", "then"};
+// After a subject pronoun a take-back phrase is the verb of the sentence ("I scratch that off every
+// week", "make sure you scratch that", "could you scratch that record"). "you" is as often the
+// object of the word before it: after a verb that takes a person, or a preposition, the phrase is a
+// command ("thank you scratch that thanks a lot").
+constexpr std::array<std::string_view, 5> kSubjectPronouns{"i", "we", "they", "he", "she"};
+constexpr std::array<std::string_view, 44> kTakesYouAsObject{
+    "thank", "tell", "told", "call",  "called", "see",    "saw",   "ask",     "asked", "help",   "love",
+    "miss",  "need", "want", "text",  "email",  "pay",    "paid",  "send",    "sent",  "give",   "gave",
+    "show",  "meet", "met",  "owe",   "trust",  "remind", "bring", "brought", "bless", "to",     "with",
+    "for",   "at",   "from", "about", "of",     "by",     "on",    "like",    "than",  "behind", "beside"};
 
 // In text without sentence punctuation (the recognizer gives none) "scratch that" takes back the
 // last clause: it stops at one of these words, which goes with the clause.
@@ -94,10 +98,8 @@ bool spokenAsCommand(const icu::UnicodeString& text, int32_t start, int32_t end,
     const Neighbour after = wordAfter(text, end);
     if (after.lower == "of") return false;
     if (phrase.command.kind() != Kind::scratchThat) return true;
-    if (listed(kSubjectPronouns, before.lower)) {
-        const Neighbour lead = wordBefore(text, before.start);
-        if (lead.lower.empty() || listed(kSubjectLeadIns, lead.lower)) return false;
-    }
+    if (listed(kSubjectPronouns, before.lower)) return false;
+    if (before.lower == "you" && !listed(kTakesYouAsObject, wordBefore(text, before.start).lower)) return false;
     // "scratch that" takes back whatever follows it; "delete that" as often names what to delete.
     return phrase.phrase != "delete that" || after.lower.empty() || after.capitalised ||
            listed(kClauseOpeners, after.lower);

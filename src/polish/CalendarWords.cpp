@@ -101,6 +101,8 @@ bool namesMonth(std::string_view month, const MonthNeighbours& around) {
     if (isOneOf(previous, kTimeQualifiers)) return !isOneOf(beforePrevious, kNounDeterminers);
     if (month != "august" && takesVerb(previous)) return false;
     if (isOneOf(previous, kMonthLeadIns)) return true;
+    // "from march to may": no verb follows "to" as "may" or "august" ("to march" may be one).
+    if (previous == "to" && month != "march") return true;
     // "we met august 3", "i love august": as an adjective "august" comes before its noun.
     if (month == "august") return dateAfter || next.empty();
     if (!dateAfter) return false;

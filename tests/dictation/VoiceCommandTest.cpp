@@ -153,7 +153,7 @@ INSTANTIATE_TEST_SUITE_P(MustNotFire, OrdinarySpeech,
                                          "a couple of bullet points", "we could try to scratch that record later",
                                          "could you scratch that record", "I scratch that off my list every week",
                                          "if you delete that it is gone", "let's scratch that plan",
-                                         "delete that file now",
+                                         "delete that file now", "make sure you scratch that from the list",
                                          // Nothing before it to take back: the phrase is words of what follows.
                                          "scratch that idea we should wait"));
 
