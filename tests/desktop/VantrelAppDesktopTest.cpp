@@ -99,6 +99,18 @@ TEST(VantrelAppDesktop, ADayAndATimeSaidWithoutAtArePastedAsWritten) {
     EXPECT_EQ(app.quit(), 0);
 }
 
+// A spoken take-back leaves only the restatement, whatever word it begins with.
+TEST(VantrelAppDesktop, ASpokenTakeBackLandsAsTheRestatementOnly) {
+    DesktopSession app;
+    app.start();
+    TargetField field(app.home());
+    const auto wav = DesktopSession::speech(app.home() / "takeback.wav", "call the office scratch that call the bank");
+    DesktopSession::holdKeysWhilePlaying("alt+space", wav);
+    const auto text = field.waitForText(Seconds{20});
+    EXPECT_EQ(text, "Call the bank.") << app.log();
+    EXPECT_EQ(app.quit(), 0);
+}
+
 TEST(VantrelAppDesktop, EscapeDuringTheDictationCancelsIt) {
     DesktopSession app;
     app.start();
