@@ -65,6 +65,9 @@ TEST(RemoveSpeechArtifacts, SelfCorrections) {
         {"it is done —", "it is done"},
         {"it is done — —", "it is done"},
         {"let me rephrase, we ship Friday", "we ship Friday"},
+        // A cue that names nothing it replaces corrects only where it opens a sentence.
+        {"What I meant to say is we should wait", "We should wait"},
+        {"Done. What I meant is we wait.", "Done. We wait."},
     });
 }
 
@@ -119,6 +122,9 @@ TEST(RemoveSpeechArtifacts, OrdinaryEnglishIsLeftAlone) {
         "we could try to scratch that record later",
         "I like cats scratch that I like dogs",
         "scratch that, send it Monday",
+        "I explained what I meant is not what she heard",
+        "he asked for a correction: the date was wrong",
+        "the launch is Friday let me rephrase the launch is Monday",
         "So much to do",
         "See you tomorrow",
         "Look at this chart",
