@@ -32,25 +32,22 @@ void UserInputTally::keyPressed(ServerTime time, unsigned int keycode, bool modi
         ownKeys_.erase(own);
         return;
     }
-    const auto grab = std::find_if(grabbed_.begin(), grabbed_.end(),
-                                   [&](const Press& p) { return p.time == time && p.keycode == keycode; });
-    if (grab != grabbed_.end()) {
-        grabbed_.erase(grab);
-        return;
-    }
-    unclaimed_.push_back({time, keycode, now});
+    if (!takePress(grabbed_, time, keycode)) unclaimed_.push_back({time, keycode, now});
 }
 
 void UserInputTally::grabbedKeyPressed(ServerTime time, unsigned int keycode, Clock::time_point now) {
     std::lock_guard lock(mutex_);
     settle(now);
-    const auto press = std::find_if(unclaimed_.begin(), unclaimed_.end(),
+    if (!takePress(unclaimed_, time, keycode)) grabbed_.push_back({time, keycode, now});
+}
+
+bool UserInputTally::takePress(std::deque<Press>& presses, ServerTime time, unsigned int keycode) {
+    // The server stamps a press and the grab's copy of it with the same time.
+    const auto press = std::find_if(presses.begin(), presses.end(),
                                     [&](const Press& p) { return p.time == time && p.keycode == keycode; });
-    if (press != unclaimed_.end()) {
-        unclaimed_.erase(press);
-        return;
-    }
-    grabbed_.push_back({time, keycode, now});
+    if (press == presses.end()) return false;
+    presses.erase(press);
+    return true;
 }
 
 void UserInputTally::ownKeyComing(unsigned int keycode, Clock::time_point now) {

@@ -40,6 +40,8 @@ private:
         Clock::time_point seen;
     };
     void settle(Clock::time_point now);
+    // Removes the press with that time and key from `presses`; false when there is none.
+    static bool takePress(std::deque<Press>& presses, ServerTime time, unsigned int keycode);
 
     mutable std::mutex mutex_;
     std::uint64_t settled_ = 0;
