@@ -74,6 +74,13 @@ public:
     virtual bool activateWindow(WindowId window) = 0;
     // Where the window is on the desktop; nothing when it no longer exists.
     virtual std::optional<WindowFrame> windowFrame(WindowId window) = 0;
+
+    // A count of what may have moved a text cursor: the user pressing a key (a modifier alone
+    // aside) or a mouse button, or a window other than Vantrel's becoming active. Keys Vantrel sends
+    // itself, presses its shortcuts take and keys typed into its own windows are not counted. Two
+    // equal readings mean nothing of the kind happened between them. Nothing when the desktop does
+    // not tell: then any cursor may have moved.
+    virtual std::optional<std::uint64_t> userInputSerial() { return std::nullopt; }
 };
 
 }  // namespace vantrel::platform

@@ -503,23 +503,25 @@ void TkEntry::focus() const { activateWindow(windowTitle_, file_.parent_path());
 
 std::string TkEntry::text() const { return readFile(file_); }
 
-// ---- PasswordDialog -----------------------------------------------------------------------
+// ---- GtkEntryDialog -----------------------------------------------------------------------
 
-PasswordDialog::PasswordDialog(const fs::path& folder)
-    : output_(folder / "password-output.txt"), windowTitle_("Vantrel Password " + std::to_string(::getpid())) {
+GtkEntryDialog::GtkEntryDialog(const fs::path& folder, Kind kind) {
+    const bool password = kind == Kind::password;
+    output_ = folder / (password ? "password-output.txt" : "gtk-entry-output.txt");
+    windowTitle_ = std::string(password ? "Vantrel Password " : "Vantrel GTK Entry ") + std::to_string(::getpid());
     process_ = std::make_unique<BackgroundProcess>(
-        std::vector<std::string>{program("zenity"), "--password", "--title=" + windowTitle_},
+        std::vector<std::string>{program("zenity"), password ? "--password" : "--entry", "--title=" + windowTitle_},
         std::vector<std::string>{}, output_);
     focus();
 }
 
-PasswordDialog::~PasswordDialog() {
+GtkEntryDialog::~GtkEntryDialog() {
     if (process_) process_->stop(SIGTERM, Seconds{5});
 }
 
-void PasswordDialog::focus() const { activateWindow(windowTitle_, output_.parent_path()); }
+void GtkEntryDialog::focus() const { activateWindow(windowTitle_, output_.parent_path()); }
 
-std::optional<std::string> PasswordDialog::submit() {
+std::optional<std::string> GtkEntryDialog::submit() {
     focus();
     run({program("xdotool"), "key", "Return"}, {}, output_.parent_path());
     if (process_->stop(0, Seconds{10}) != 0) return std::nullopt;

@@ -207,12 +207,14 @@ private:
     std::unique_ptr<BackgroundProcess> process_;
 };
 
-// `zenity --password`, a GTK password field in a dialog of its own process, raised and focused.
-// `submit` presses Return, which makes the dialog print the password and exit.
-class PasswordDialog {
+// `zenity --entry` (or `--password`), a GTK line entry in a dialog of its own process, raised and
+// focused. GTK publishes the entry on the accessibility bus, its text and cursor included.
+// `submit` presses Return, which makes the dialog print what the entry holds and exit.
+class GtkEntryDialog {
 public:
-    explicit PasswordDialog(const fs::path& folder);
-    ~PasswordDialog();
+    enum class Kind { text, password };
+    explicit GtkEntryDialog(const fs::path& folder, Kind kind = Kind::text);
+    ~GtkEntryDialog();
     void focus() const;
     // Return in the dialog; what it printed (without the line end), or nothing when it did not end.
     std::optional<std::string> submit();
@@ -221,6 +223,12 @@ private:
     fs::path output_;
     std::string windowTitle_;
     std::unique_ptr<BackgroundProcess> process_;
+};
+
+// `zenity --password`: a GTK password field.
+class PasswordDialog : public GtkEntryDialog {
+public:
+    explicit PasswordDialog(const fs::path& folder) : GtkEntryDialog(folder, Kind::password) {}
 };
 
 // Waits for a window with this exact title to be mapped, then activates it and waits for the

@@ -11,6 +11,7 @@
 #include <X11/extensions/XTest.h>
 #include <atspi/atspi.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <future>
@@ -29,6 +30,10 @@ namespace vantrel::platform::desktop {
 namespace {
 
 constexpr auto kQueryTimeout = std::chrono::milliseconds(1500);
+// What stands before a caret is asked just before a paste, which waits for it: a field that does
+// not answer within this is one whose text is unknown.
+constexpr auto kCaretTimeout = std::chrono::milliseconds(300);
+constexpr int kCharactersBeforeCaret = 8;
 // A focused element is found by walking the active window's tree; big trees (browsers) are cut
 // short rather than stalling the paste.
 constexpr int kMaxVisitedNodes = 3000;
@@ -162,11 +167,11 @@ bool stillShown(AtspiAccessible* object) {
            atspi_state_set_contains(set.get(), ATSPI_STATE_SHOWING);
 }
 
-// Walks the windows of the application with that process id for the focused element.
-FocusEvidence::Walk walkForFocused(int pid) {
-    FocusEvidence::Walk result;
+// Walks the windows of the application with that process id for the focused element; `onBus`
+// tells whether the application was found there at all.
+AccessibleRef focusedElementOf(int pid, bool& onBus) {
     AccessibleRef desktop(atspi_get_desktop(0));
-    if (!desktop) return result;
+    if (!desktop) return nullptr;
     Walk walk{0, std::chrono::steady_clock::now() + kWalkBudget};
     const int apps = childCount(desktop.get());
     for (int a = 0; a < apps; ++a) {
@@ -174,7 +179,7 @@ FocusEvidence::Walk walkForFocused(int pid) {
         if (!app) continue;
         const int appPid = processOf(app.get());
         if (appPid != pid || appPid == static_cast<int>(::getpid())) continue;
-        result.applicationOnBus = true;
+        onBus = true;
         // AT-SPI's cache may hold an application's tree as it was when the application first
         // registered, before its windows existed (a child count of 0: its windows were never
         // searched). The application is asked afresh.
@@ -186,17 +191,50 @@ FocusEvidence::Walk walkForFocused(int pid) {
                 AccessibleRef window = child(app.get(), w);
                 if (!window || hasState(window.get(), ATSPI_STATE_ACTIVE) != activeOnly) continue;
                 // A widget shown as a window of its own (a lone line edit) is its own focus.
-                if (hasState(window.get(), ATSPI_STATE_FOCUSED)) {
-                    result.focused = describe(window.get());
-                    return result;
-                }
-                if (auto focused = findFocused(window.get(), walk)) {
-                    result.focused = describe(focused.get());
-                    return result;
-                }
+                if (hasState(window.get(), ATSPI_STATE_FOCUSED)) return window;
+                if (auto focused = findFocused(window.get(), walk)) return focused;
             }
         }
     }
+    return nullptr;
+}
+
+FocusEvidence::Walk walkForFocused(int pid) {
+    FocusEvidence::Walk result;
+    if (auto focused = focusedElementOf(pid, result.applicationOnBus)) result.focused = describe(focused.get());
+    return result;
+}
+
+// The last characters before the caret (before the selection, when there is one); nothing when
+// the element has no text to read.
+std::optional<std::string> textBeforeCaretOf(AtspiAccessible* object) {
+    GError* error = nullptr;
+    const AtspiRole role = atspi_accessible_get_role(object, &error);
+    const bool answered = error == nullptr;
+    dropError(error);
+    // A password's characters are never read, not even its last ones.
+    if (!answered || role == ATSPI_ROLE_PASSWORD_TEXT) return std::nullopt;
+    std::unique_ptr<AtspiText, Unref<AtspiText>> text(atspi_accessible_get_text_iface(object));
+    if (!text) return std::nullopt;
+    int caret = atspi_text_get_caret_offset(text.get(), &error);
+    if (error || caret < 0) {
+        dropError(error);
+        return std::nullopt;
+    }
+    if (atspi_text_get_n_selections(text.get(), &error) > 0) {
+        if (AtspiRange* selection = atspi_text_get_selection(text.get(), 0, &error)) {
+            caret = std::min({caret, selection->start_offset, selection->end_offset});
+            g_free(selection);
+        }
+    }
+    dropError(error);
+    if (caret < 0) return std::nullopt;
+    gchar* before = atspi_text_get_text(text.get(), std::max(0, caret - kCharactersBeforeCaret), caret, &error);
+    const bool read = error == nullptr && before != nullptr;
+    dropError(error);
+    std::optional<std::string> result;
+    if (read) result = before;
+    g_free(before);
     return result;
 }
 
@@ -264,6 +302,19 @@ struct AtspiAccessibility::Worker : FocusEvidence {
 
     Walk walk(int pid) override { return walkForFocused(pid); }
 
+    // The element a paste into the application goes to, found as resolveFocus finds it: the one
+    // focused now, else the one that lost the focus last (the shortcut's grab may hold it still).
+    std::optional<std::string> textBeforeCaret(int pid) {
+        AccessibleRef last;
+        if (const auto it = lastFocusedIn.find(pid); it != lastFocusedIn.end() && stillShown(it->second.get()))
+            last.reset(static_cast<AtspiAccessible*>(g_object_ref(it->second.get())));
+        if (last && hasState(last.get(), ATSPI_STATE_FOCUSED)) return textBeforeCaretOf(last.get());
+        bool onBus = false;
+        if (auto focused = focusedElementOf(pid, onBus)) return textBeforeCaretOf(focused.get());
+        if (last) return textBeforeCaretOf(last.get());
+        return std::nullopt;
+    }
+
     ~Worker() {
         if (loop) {
             // AT-SPI objects are released on the thread that uses them.
@@ -287,9 +338,10 @@ struct AtspiAccessibility::Worker : FocusEvidence {
         if (context) g_main_context_unref(context);
     }
 
-    // Runs the work on the AT-SPI thread, within the query timeout.
+    // Runs the work on the AT-SPI thread, within the timeout.
     template <typename R>
-    std::variant<R, FocusQuery::Status> ask(std::function<R()> work) {
+    std::variant<R, FocusQuery::Status> ask(std::function<R()> work,
+                                            std::chrono::milliseconds timeout = kQueryTimeout) {
         if (busy.exchange(true)) return FocusQuery::Status::busy;
         auto promise = std::make_shared<std::promise<R>>();
         auto future = promise->get_future();
@@ -309,7 +361,7 @@ struct AtspiAccessibility::Worker : FocusEvidence {
                 return G_SOURCE_REMOVE;
             },
             call, [](gpointer data) { delete static_cast<Call*>(data); });
-        if (future.wait_for(kQueryTimeout) != std::future_status::ready) return FocusQuery::Status::timedOut;
+        if (future.wait_for(timeout) != std::future_status::ready) return FocusQuery::Status::timedOut;
         return future.get();
     }
 };
@@ -390,6 +442,18 @@ FocusQuery AtspiAccessibility::queryFocusedElement(int processId) {
     auto answer = worker_->ask<FocusQuery>([w = worker_.get(), pid] { return resolveFocus(pid, *w); });
     if (auto* status = std::get_if<FocusQuery::Status>(&answer)) return {*status, std::nullopt};
     return std::get<FocusQuery>(answer);
+}
+
+std::optional<std::string> AtspiAccessibility::textBeforeCaret(int processId) {
+    if (!hasFocusedElementQueries() || !worker_->ready) return std::nullopt;
+    const int pid = processId != 0 ? processId : activePid();
+    // As for the focused element: an application that names no process publishes nothing, and
+    // Vantrel's own windows are not asked from inside it.
+    if (pid <= 0 || pid == static_cast<int>(::getpid())) return std::nullopt;
+    auto answer = worker_->ask<std::optional<std::string>>([w = worker_.get(), pid] { return w->textBeforeCaret(pid); },
+                                                           kCaretTimeout);
+    if (std::holds_alternative<FocusQuery::Status>(answer)) return std::nullopt;
+    return std::get<std::optional<std::string>>(std::move(answer));
 }
 
 bool AtspiAccessibility::hasAccessibilityService() {

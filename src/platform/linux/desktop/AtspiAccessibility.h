@@ -24,6 +24,7 @@ public:
 
     bool isProcessTrusted() override;
     FocusQuery queryFocusedElement(int processId) override;
+    std::optional<std::string> textBeforeCaret(int processId) override;
     // False without a session bus (AT-SPI is not started) or once the accessibility bus proved
     // unreachable: focused elements stay unknown, and fields read as ordinary ones.
     bool hasFocusedElementQueries() const;

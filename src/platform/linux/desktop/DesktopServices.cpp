@@ -17,6 +17,11 @@ std::vector<std::string> installDesktopServices(std::shared_ptr<MainQueue> mainQ
     auto keyEvents = XTestKeyEvents::create();
     auto workspace = X11Workspace::create(mainQueue);
     auto accessibility = AtspiAccessibility::create(std::move(reportWarning));
+    // What the user presses is counted without Vantrel's shortcuts and its own keystrokes.
+    if (const auto tally = workspace ? workspace->inputTally() : nullptr) {
+        if (hotKeys) hotKeys->reportGrabbedPressesTo(tally);
+        if (keyEvents) keyEvents->reportSentKeysTo(tally);
+    }
     if (!hotKeys) missing.emplace_back("hotKeys");
     if (!pasteboard) missing.emplace_back("pasteboard");
     if (!keyEvents) missing.emplace_back("keyEvents");

@@ -3,6 +3,7 @@
 #include "platform/Ascii.h"
 #include "platform/linux/desktop/LinuxApplicationIds.h"
 #include "platform/linux/desktop/TerminalSession.h"
+#include "platform/linux/desktop/X11InputWatch.h"
 #include "platform/linux/desktop/XConnection.h"
 #include "platform/linux/desktop/XErrorTrap.h"
 #include "platform/linux/desktop/XWindowInfo.h"
@@ -79,7 +80,11 @@ std::shared_ptr<X11Workspace> X11Workspace::create(std::shared_ptr<MainQueue> ma
     return std::shared_ptr<X11Workspace>(new X11Workspace(display, std::move(mainQueue)));
 }
 
+X11Workspace::X11Workspace(Display* display, std::shared_ptr<MainQueue> mainQueue)
+    : display_(display), mainQueue_(std::move(mainQueue)), inputWatch_(X11InputWatch::start(inputTally_)) {}
+
 X11Workspace::~X11Workspace() {
+    inputWatch_.reset();
     watch_.reset();
     XErrorTrap::forget(display_);
     XCloseDisplay(display_);
@@ -206,6 +211,11 @@ std::optional<WindowId> X11Workspace::activeWindow() {
     const auto info = XWindowInfo::active(display_);
     if (!info) return std::nullopt;
     return static_cast<WindowId>(info->window);
+}
+
+std::optional<std::uint64_t> X11Workspace::userInputSerial() {
+    if (!inputWatch_) return std::nullopt;
+    return inputTally_->serial();
 }
 
 bool X11Workspace::activateWindow(WindowId window) {
