@@ -1,6 +1,8 @@
 // build/vantrel as a user runs it, at the end of the user's session: the X server going away under
-// it (a logout, a crashed session). Each on a display of the test's own, with openbox as shipped
-// (which holds Alt+Space: the dictation shortcut is another one here).
+// it (a logout, a crashed session), and a quit after a dictation while a clipboard manager runs.
+// Each on a display of the test's own, with openbox as shipped (which holds Alt+Space: the
+// dictation shortcut is another one here).
+#include "AccessibleTree.h"
 #include "DesktopSession.h"
 
 #include "support/TestMicrophone.h"
@@ -9,10 +11,14 @@
 
 #include <sqlite3.h>
 
+#include <X11/Xlib.h>
+
 #include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 
 using namespace vantrel::desktop;
 
@@ -23,6 +29,7 @@ constexpr const char* kSentence = "please send the quarterly report today";
 DesktopSession::Options onOwnDisplay() {
     DesktopSession::Options options;
     options.settings["transcribeShortcut"] = "control+option+d";
+    options.settings["clipboardHandling"] = "Preserve content";
     return options;
 }
 constexpr const char* kShortcutKeys = "ctrl+alt+d";
@@ -69,6 +76,25 @@ std::optional<std::vector<std::string>> historyTexts(const fs::path& database) {
         texts = std::move(rows);
     sqlite3_close(db);
     return texts;
+}
+
+bool selectionOwned(const char* selection) {
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) return false;
+    const bool owned = XGetSelectionOwner(display, XInternAtom(display, selection, False)) != None;
+    XCloseDisplay(display);
+    return owned;
+}
+
+// The clipboard's content of that type, as another application reads it; nothing when nobody
+// holds the clipboard.
+std::optional<std::string> clipboardContent(const fs::path& scratch, const std::string& type) {
+    if (!selectionOwned("CLIPBOARD")) return std::nullopt;
+    const auto out = scratch / "clipboard-read";
+    BackgroundProcess reader({"/usr/bin/xclip", "-o", "-selection", "clipboard", "-t", type}, {}, out);
+    if (reader.stop(0, Seconds{10}) != 0) return std::nullopt;
+    std::ifstream in(out, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 int occurrences(const std::string& text, const std::string& part) {
@@ -136,5 +162,73 @@ TEST(SessionEndDesktop, TheXServerGoingAwayEndsVantrelInOrder) {
                 EXPECT_GE(std::count(texts->back().begin(), texts->back().end(), ' '), 3) << texts->back();
             }
         }
+    }
+}
+
+// A dictation with "Preserve content" puts what the user had copied back on the clipboard, which
+// Vantrel then holds for them. At a quit (SIGTERM, as a logout sends; the status button's Quit
+// Vantrel) it goes to the desktop's clipboard manager, so another application still pastes it once
+// Vantrel is gone: a text, and an image large enough to be handed over in steps.
+TEST(SessionEndDesktop, AQuitAfterADictationLeavesWhatTheUserCopiedWithTheClipboardManager) {
+    struct Case {
+        bool fromTheMenu;
+        std::string type;
+        std::string data;
+    };
+    std::string image(700 * 1024, '\0');
+    for (std::size_t i = 0; i < image.size(); ++i) image[i] = static_cast<char>((i * 131 + 17) % 251);
+    for (const auto& [fromTheMenu, type, data] :
+         {Case{false, "UTF8_STRING", "what the user copied"}, Case{true, "image/png", image}}) {
+        SCOPED_TRACE(fromTheMenu ? "Quit Vantrel" : "SIGTERM");
+        Scratch scratch;
+        StockOpenboxDisplay display(scratch.path);
+        // xfsettingsd, Xfce's settings daemon, whose clipboard manager owns CLIPBOARD_MANAGER. It
+        // needs a session bus (its settings come from xfconf over it): a private one.
+        const std::string bus = "unix:path=" + (scratch.path / "bus").string();
+        BackgroundProcess busDaemon({"/usr/bin/dbus-daemon", "--session", "--nofork", "--address=" + bus}, {},
+                                    scratch.path / "dbus.txt");
+        ASSERT_TRUE(eventually(Seconds{10}, [&] { return fs::exists(scratch.path / "bus"); }));
+        BackgroundProcess manager({"/usr/bin/xfsettingsd", "--no-daemon"},
+                                  {"DBUS_SESSION_BUS_ADDRESS=" + bus,
+                                   "XDG_CONFIG_HOME=" + (scratch.path / "xfce").string(), "NO_AT_BRIDGE=1"},
+                                  scratch.path / "xfsettingsd.txt");
+        ASSERT_TRUE(eventually(Seconds{20}, [] { return selectionOwned("CLIPBOARD_MANAGER"); }))
+            << "xfsettingsd's clipboard manager did not start";
+
+        auto options = onOwnDisplay();
+        options.environment.push_back("QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1");
+        DesktopSession app(options);
+        app.start();
+        TkEntry entry(app.home());
+        std::ofstream(app.home() / "copied", std::ios::binary) << data;
+        BackgroundProcess copy(
+            {"/usr/bin/xclip", "-selection", "clipboard", "-t", type, "-quiet", (app.home() / "copied").string()}, {},
+            app.home() / "xclip.txt");
+        ASSERT_TRUE(eventually(Seconds{10}, [&] { return clipboardContent(scratch.path, type) == data; }));
+
+        const auto wav = DesktopSession::speech(app.home() / "sentence.wav", kSentence);
+        DesktopSession::holdKeysWhilePlaying(kShortcutKeys, wav);
+        ASSERT_TRUE(app.waitForLog("[LATENCY]", Seconds{30})) << app.log();
+        EXPECT_TRUE(eventually(Seconds{5}, [&] { return !entry.text().empty(); })) << app.log();
+        // The paste took the clipboard from xclip, which has ended: what it held is Vantrel's to
+        // serve now.
+        EXPECT_TRUE(copy.stop(0, Seconds{10}));
+        ASSERT_TRUE(eventually(Seconds{10}, [&] { return clipboardContent(scratch.path, type) == data; })) << app.log();
+
+        if (fromTheMenu) {
+            atspi_init();
+            const auto vantrel = accessible::vantrelApplication();
+            ASSERT_TRUE(accessible::activate(vantrel, "Vantrel", ATSPI_ROLE_PUSH_BUTTON)) << "no status button";
+            ASSERT_TRUE(accessible::activate(vantrel, "Quit Vantrel")) << "no Quit Vantrel";
+            EXPECT_EQ(app.waitForExit(Seconds{20}), 0) << app.log();
+        } else {
+            EXPECT_EQ(app.quit(), 0) << app.log();
+        }
+        const auto log = app.log();
+        EXPECT_NE(log.find("Clipboard handed to the clipboard manager"), std::string::npos) << log;
+        const auto kept = clipboardContent(scratch.path, type);
+        ASSERT_TRUE(kept) << "the clipboard is empty\n" << log;
+        EXPECT_EQ(kept->size(), data.size());
+        EXPECT_TRUE(*kept == data) << log;
     }
 }
