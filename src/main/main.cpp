@@ -24,7 +24,7 @@
 #include "platform/linux/desktop/AccessibilityBusProbe.h"
 #include "platform/linux/desktop/DesktopServices.h"
 #include "platform/linux/net/CurlUrlDownloader.h"
-#include "platform/qt/QtDisplayLoss.h"
+#include "platform/qt/QtDisplayLossWatch.h"
 #include "platform/qt/QtMainQueue.h"
 #include "platform/qt/QtStatusItem.h"
 #include "platform/qt/QtWindowSystem.h"

@@ -58,7 +58,7 @@ private:
         std::deque<std::function<void()>> queue;
         EventHandler handler;
         bool stopping = false;
-        bool lost = false;  // written on the connection's thread only
+        bool lost = false;  // set on the connection's thread
     };
     explicit XConnection(Display* display);
     static void loop(std::shared_ptr<State> state);

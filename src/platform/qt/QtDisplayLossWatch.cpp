@@ -1,4 +1,4 @@
-#include "platform/qt/QtDisplayLoss.h"
+#include "platform/qt/QtDisplayLossWatch.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -13,6 +13,9 @@ namespace {
 // A message handler is a plain function: what it calls is kept here while a watch lives.
 std::function<void()> lostHandler;
 QtMessageHandler previousHandler = nullptr;
+
+// Xlib calls that find Qt's display broken return with nothing instead of calling exit().
+void keepRunning(Display*, void*) {}
 
 QNativeInterface::QX11Application* x11Application() {
     return qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
@@ -34,9 +37,7 @@ QtDisplayLossWatch::QtDisplayLossWatch(std::function<void()> lost) {
     if (!x11) return;  // not on X11 (offscreen in tests)
     lostHandler = std::move(lost);
     previousHandler = qInstallMessageHandler(onMessage);
-    if (x11->display())
-        XSetIOErrorExitHandler(
-            x11->display(), [](Display*, void*) {}, nullptr);
+    if (x11->display()) XSetIOErrorExitHandler(x11->display(), keepRunning, nullptr);
 }
 
 QtDisplayLossWatch::~QtDisplayLossWatch() {
