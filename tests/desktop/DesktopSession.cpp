@@ -160,6 +160,8 @@ StockOpenboxDisplay::StockOpenboxDisplay(const fs::path& folder, const std::stri
         throw std::runtime_error("openbox did not start");
 }
 
+void StockOpenboxDisplay::endServer(int signal) { xvfb_->stop(signal, Seconds{5}); }
+
 StockOpenboxDisplay::~StockOpenboxDisplay() {
     openbox_->stop(SIGTERM, Seconds{5});
     xvfb_->stop(SIGTERM, Seconds{5});
@@ -315,6 +317,11 @@ int DesktopSession::pid() const { return process_ ? process_->pid() : -1; }
 std::optional<int> DesktopSession::quit() {
     if (!process_) return std::nullopt;
     return process_->stop(SIGTERM, Seconds{20});
+}
+
+std::optional<int> DesktopSession::waitForExit(Seconds timeout) {
+    if (!process_) return std::nullopt;
+    return process_->stop(0, timeout);
 }
 
 bool DesktopSession::running() { return process_ && process_->running(); }

@@ -78,6 +78,9 @@ public:
     int pid() const;
     // SIGTERM, as a desktop logout does; the exit status.
     std::optional<int> quit();
+    // Waits for the application to end by itself; the exit status (128 + signal when a signal
+    // ended it), or nothing when it still runs.
+    std::optional<int> waitForExit(Seconds timeout);
     bool running();
 
     const fs::path& home() const { return home_; }
@@ -150,6 +153,9 @@ public:
     ~StockOpenboxDisplay();
     StockOpenboxDisplay(const StockOpenboxDisplay&) = delete;
     StockOpenboxDisplay& operator=(const StockOpenboxDisplay&) = delete;
+
+    // Ends the X server under its clients, as a crashed session (SIGKILL) or a logout (SIGTERM) does.
+    void endServer(int signal);
 
 private:
     std::string display_;

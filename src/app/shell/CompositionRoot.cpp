@@ -24,6 +24,7 @@
 #include "dictation/session/StandardSessionServices.h"
 #include "dictation/session/providers/SessionModelProviders.h"
 #include "history/HistoryService.h"
+#include "platform/Pasteboard.h"
 #include "platform/Platform.h"
 #include "platform/SystemInfo.h"
 #include "platform/Workspace.h"
@@ -257,6 +258,21 @@ VantrelAppDelegate::Dependencies CompositionRoot::delegateDependencies() {
     };
     s.endDictation = [session] {
         if (auto d = session.lock()) d->terminate();
+    };
+    s.keepClipboard = [] {
+        const auto pasteboard = Platform::current().pasteboard;
+        if (!pasteboard) return;
+        switch (pasteboard->handToClipboardManager()) {
+            case platform::ClipboardHandOver::kept: Logger::info("Clipboard handed to the clipboard manager"); break;
+            case platform::ClipboardHandOver::noManager:
+                Logger::warning("No clipboard manager runs: what Vantrel held on the clipboard goes with it");
+                break;
+            case platform::ClipboardHandOver::refused:
+                Logger::warning(
+                    "The clipboard manager did not take the clipboard: what Vantrel held on it goes with it");
+                break;
+            case platform::ClipboardHandOver::nothingToKeep: break;
+        }
     };
 
     std::weak_ptr<TranscriptionService> speech = transcription;

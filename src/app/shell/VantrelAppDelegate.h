@@ -47,6 +47,10 @@ public:
         std::function<void(bool down)> otherShortcutHeld;
         // At quit, first: ends the dictation under way and closes its panels while the toolkit runs.
         std::function<void()> endDictation;
+        // At quit, once the dictation gave back what it took: what Vantrel holds on the clipboard
+        // (the user's content put back, a text left there for them) goes to the desktop's
+        // clipboard manager, so it outlives the process.
+        std::function<void()> keepClipboard;
 
         // Recognition: the authorization request (completes on any thread) and the pre-warm
         // (blocking for the recognizer's load; run off the main thread).

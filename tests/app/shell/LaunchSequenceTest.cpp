@@ -75,6 +75,8 @@ struct LaunchFixture : ::testing::Test {
         s.startDictation = record("startDictation");
         s.stopDictation = record("stopDictation");
         s.cancelDictation = record("cancelDictation");
+        s.endDictation = record("endDictation");
+        s.keepClipboard = record("keepClipboard");
         s.requestSpeechAuthorization = [this](std::function<void(bool)> done) {
             calls.push_back("requestSpeechAuthorization");
             done(true);
@@ -425,7 +427,9 @@ TEST_F(LaunchFixture, TerminationReleasesShortcutsAudioAndModelInOrderOnce) {
     p.log->clear();
     d.applicationWillTerminate();
     d.applicationWillTerminate();
-    EXPECT_EQ(calls, (std::vector<std::string>{"shutdownAudio", "stopLocalServer", "unloadLocalModel"}));
+    // The clipboard goes to its manager once the dictation has given back what it took.
+    EXPECT_EQ(calls, (std::vector<std::string>{"endDictation", "keepClipboard", "shutdownAudio", "stopLocalServer",
+                                               "unloadLocalModel"}));
     EXPECT_EQ(hotKeys->activeCombinations().size(), 0u);
     const auto log = logLines();
     ASSERT_EQ(log.size(), 2u);

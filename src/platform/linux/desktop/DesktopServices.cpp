@@ -5,6 +5,7 @@
 #include "platform/linux/desktop/X11HotKeys.h"
 #include "platform/linux/desktop/X11Pasteboard.h"
 #include "platform/linux/desktop/X11Workspace.h"
+#include "platform/linux/desktop/XErrorTrap.h"
 #include "platform/linux/desktop/XTestKeyEvents.h"
 
 namespace vantrel::platform::desktop {
@@ -36,5 +37,7 @@ std::vector<std::string> installDesktopServices(std::shared_ptr<MainQueue> mainQ
     });
     return missing;
 }
+
+void onDisplayLost(std::function<void()> lost) { XErrorTrap::setLossHandler(std::move(lost)); }
 
 }  // namespace vantrel::platform::desktop

@@ -74,8 +74,7 @@ private:
 }  // namespace
 
 std::shared_ptr<X11Workspace> X11Workspace::create(std::shared_ptr<MainQueue> mainQueue) {
-    XErrorTrap::install();
-    Display* display = XOpenDisplay(nullptr);
+    Display* display = XErrorTrap::open();
     if (!display) return nullptr;
     return std::shared_ptr<X11Workspace>(new X11Workspace(display, std::move(mainQueue)));
 }

@@ -14,8 +14,7 @@
 namespace vantrel::platform::desktop {
 
 std::shared_ptr<XTestKeyEvents> XTestKeyEvents::create() {
-    XErrorTrap::install();
-    Display* display = XOpenDisplay(nullptr);
+    Display* display = XErrorTrap::open();
     if (!display) return nullptr;
     int eventBase, errorBase, major, minor;
     if (!XTestQueryExtension(display, &eventBase, &errorBase, &major, &minor)) {
