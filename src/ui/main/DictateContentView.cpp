@@ -23,6 +23,7 @@
 #include <QVBoxLayout>
 
 #include <array>
+#include <utility>
 
 namespace vantrel::ui {
 namespace {
@@ -95,12 +96,12 @@ DictateContentView::DictateContentView(AppState& state, DictateSources sources, 
       permissionsWatch_(readDesktopPermissions, [this](const DesktopPermissions& now) { permissionsChanged(now); }) {
     setObjectName(QStringLiteral("DictateContentView"));
     // The desktop is read again only while someone can see the page: covered, minimised or on
-    // another page it costs nothing, and what changed meanwhile comes with the next read.
+    // another page it costs nothing. Seen again, it reads at once what changed meanwhile; the first
+    // sight follows the read the page was first drawn from.
     new platform::OnScreenWatch(this, [this](bool seen) {
-        if (seen)
-            permissionsWatch_.start(permissions_);
-        else
-            permissionsWatch_.stop();
+        if (!seen) return permissionsWatch_.stop();
+        permissionsWatch_.start(permissions_);
+        if (std::exchange(seenBefore_, true)) permissionsWatch_.readNow();
     });
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
