@@ -772,6 +772,41 @@ TEST_F(ShortcutAndInstance, ALayoutSwitchOnAltShiftTakesTheRewriteShortcutAndVan
     EXPECT_EQ(app.quit(), 0);
 }
 
+// Stock openbox holds Alt+Space and a layout switch on Alt+Shift takes Alt+Shift+Space at a first
+// run. The user records Ctrl+Alt+D in onboarding: the launch's alert, which waited for the
+// onboarding to go, then names the rewrite shortcut that is still taken, and not Alt+Space.
+TEST_F(ShortcutAndInstance, AfterOnboardingTheLaunchAlertSaysWhatIsStillTaken) {
+    StockOpenboxDisplay display(scratch);
+    testing::KeyboardLayout layout("-layout us,ru -option grp:alt_shift_toggle");
+    ASSERT_TRUE(layout.isSet());
+    DesktopSession::Options options;
+    options.onboardingComplete = false;
+    DesktopSession app(options);
+    app.start();
+    Node vantrel;
+    ASSERT_NO_FATAL_FAILURE(waitForTheWelcome(app, vantrel));
+    walkToTheTryItStep(vantrel);
+    EXPECT_FALSE(windowShown(vantrel, "Shortcuts Unavailable")) << "the onboarding says it itself";
+    ASSERT_TRUE(recordCtrlAltD(vantrel)) << app.log();
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_FALSE(windowShown(vantrel, "Shortcut Unavailable")) << "the onboarding says it itself";
+    ASSERT_TRUE(waitFor([&] { return press(vantrel, "Start Dictating"); }, Seconds{10}));
+
+    ASSERT_TRUE(waitFor([&] { return windowShown(vantrel, "Shortcut Unavailable"); }, Seconds{15}))
+        << accessible::dump(vantrel);
+    EXPECT_FALSE(
+        mentions(vantrel, "Alt + Shift + Space is already taken by your keyboard's layout switch (Alt + Shift)")
+            .empty())
+        << accessible::dump(vantrel);
+    EXPECT_FALSE(mentions(vantrel, "another rewrite shortcut").empty());
+    EXPECT_TRUE(mentions(vantrel, "Alt + Space is").empty()) << joined(mentions(vantrel, "Alt + Space is"));
+    EXPECT_TRUE(mentions(vantrel, "dictation shortcut").empty()) << joined(mentions(vantrel, "dictation shortcut"));
+    screenshot("launch-alert-after-onboarding", "Shortcut Unavailable");
+    ASSERT_TRUE(accessible::activate(vantrel, "OK", ATSPI_ROLE_PUSH_BUTTON));
+    EXPECT_TRUE(waitFor([&] { return !windowShown(vantrel, "Shortcut Unavailable"); }, Seconds{10}));
+    EXPECT_EQ(app.quit(), 0);
+}
+
 }  // namespace
 }  // namespace vantrel::desktop
 
