@@ -236,9 +236,9 @@ protected:
 }  // namespace
 
 // The Dictate page open, the sound server stops: within a few seconds the microphone row, the
-// summary and the footer say dictation cannot work, and the row no longer says "Granted". Then
-// Check for Updates from the status item, asked again after the window holding its first answer
-// closed, still shows its answer.
+// summary and the footer say dictation cannot work, and the row no longer says "Granted"; so does
+// the status item's popover. Then Check for Updates from the status item, asked again after the
+// window holding its first answer closed, still shows its answer.
 TEST_F(LiveStatus, TheDictatePageFollowsASoundServerThatStops) {
     DesktopSession app;
     PrivateSoundServer sound(app.home());
@@ -266,6 +266,21 @@ TEST_F(LiveStatus, TheDictatePageFollowsASoundServerThatStops) {
     EXPECT_NE(std::find(labels.begin(), labels.end(), "Cannot dictate"), labels.end());
     EXPECT_EQ(std::find(labels.begin(), labels.end(), "Ready"), labels.end());
     saveScreenshot("live-status-dictate-sound-server-stopped");
+
+    // The status item's popover says so too, in its own words.
+    const auto button = vantrelWindow(true);
+    ASSERT_TRUE(button);
+    shellOutput("xdotool mousemove --window " + button->id + " 16 16 click 1");
+    std::optional<ShownWindow> popover;
+    ASSERT_TRUE(waitFor([&] { return bool(popover = vantrelWindow(false)); }, Seconds{10}));
+    EXPECT_TRUE(waitFor([&] { return accessible::showsText(vantrel, "Microphone: No audio input"); }, Seconds{5}))
+        << accessible::dump(vantrel);
+    EXPECT_TRUE(accessible::showsText(vantrel, "Vantrel menu - Cannot dictate"));
+    EXPECT_FALSE(accessible::showsText(vantrel, "Write with your voice"));
+    saveScreenshot("live-status-popover-sound-server-stopped");
+    shellOutput("xdotool key Escape");
+    ASSERT_TRUE(waitFor([&] { return !vantrelWindow(false); }, Seconds{5}));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));  // see kReopenGuard below
 
     PopoverRow updates(vantrel, "Check for Updates");
     ASSERT_TRUE(updates.click()) << accessible::dump(vantrel);

@@ -719,9 +719,10 @@ namespace vantrel::desktop {
 namespace {
 
 // A second keyboard layout switched on Alt+Shift (setxkbmap -option grp:alt_shift_toggle) takes the
-// rewrite shortcut Alt+Shift+Space: the launch says so and how to get out, the Dictate page says
-// so, Alt, Shift and Space pressed together start no dictation, and the keymap changing while
-// Vantrel runs is followed both ways. On the shared desktop, whose openbox leaves Alt+Space free.
+// rewrite shortcut Alt+Shift+Space: the launch says so and how to get out, the Dictate page and
+// the popover say so, Alt, Shift and Space pressed together start no dictation, and the keymap
+// changing while Vantrel runs is followed both ways. On the shared desktop, whose openbox leaves
+// Alt+Space free.
 TEST_F(ShortcutAndInstance, ALayoutSwitchOnAltShiftTakesTheRewriteShortcutAndVantrelSaysSo) {
     testing::KeyboardLayout layout("-layout us,ru -option grp:alt_shift_toggle");
     ASSERT_TRUE(layout.isSet());
@@ -750,6 +751,20 @@ TEST_F(ShortcutAndInstance, ALayoutSwitchOnAltShiftTakesTheRewriteShortcutAndVan
     std::string mainWindow;
     ASSERT_TRUE(waitFor([&] { return !(mainWindow = visibleMainWindow()).empty(); }, Seconds{10}));
     screenshot("layout-switch-dictate-page", mainWindow);
+
+    // The popover from the stand-in status button says it too, and dictation still works.
+    std::string button;
+    ASSERT_TRUE(waitFor([&] { return !(button = visibleWindowOfSize(32, 32)).empty(); }, Seconds{10}));
+    shellOutput("xdotool mousemove --window " + button + " 16 16 click 1");
+    std::string popover;
+    ASSERT_TRUE(waitFor([&] { return !(popover = visibleWindowOfSize(340, 580)).empty(); }, Seconds{10}));
+    EXPECT_TRUE(waitFor([&] { return accessible::showsText(vantrel, "Rewrite shortcut: Taken by the layout switch"); },
+                        Seconds{5}))
+        << accessible::dump(vantrel);
+    EXPECT_TRUE(accessible::showsText(vantrel, "Write with your voice"));
+    screenshot("layout-switch-popover", popover);
+    shellOutput("xdotool key Escape");
+    ASSERT_TRUE(waitFor([&] { return visibleWindowOfSize(340, 580).empty(); }, Seconds{5}));
 
     // Alt then Shift, held: the switch takes the Shift and the server reports Alt+Space.
     shellOutput("xdotool keydown alt keydown shift keydown space sleep 0.5 keyup space keyup shift keyup alt");
