@@ -231,6 +231,16 @@ protected:
         waitFor([&] { return bool(app = accessible::vantrelApplication()); });
         return app;
     }
+    // Starts `app` with `sound` as its sound server and microphone; the application, once its
+    // Dictate page says the microphone is granted (none when it never does).
+    static Node startWithOwnSoundServer(DesktopSession& app, const PrivateSoundServer& sound) {
+        const ScopedVariable server("PULSE_SERVER", sound.address());
+        const ScopedVariable source("PULSE_SOURCE", "status_mic.monitor");
+        app.start();
+        const Node started = vantrel();
+        if (!waitFor([&] { return rowStatus(shownLabels(started), "Microphone") == "Granted"; })) return Node();
+        return started;
+    }
 };
 
 }  // namespace
@@ -242,14 +252,12 @@ protected:
 TEST_F(LiveStatus, TheDictatePageFollowsASoundServerThatStops) {
     DesktopSession app;
     PrivateSoundServer sound(app.home());
-    const ScopedVariable server("PULSE_SERVER", sound.address());
-    const ScopedVariable source("PULSE_SOURCE", "status_mic.monitor");
-    app.start();
-    const Node vantrel = LiveStatus::vantrel();
+    const Node vantrel = startWithOwnSoundServer(app, sound);
     ASSERT_TRUE(vantrel) << app.log();
-    ASSERT_TRUE(waitFor([&] { return rowStatus(shownLabels(vantrel), "Microphone") == "Granted"; }))
-        << accessible::dump(vantrel);
-    EXPECT_TRUE(accessible::showsText(vantrel, "Ready"));
+    // Waited for, as every text the page redraws: it makes its rows and status anew on each change
+    // of the application's state, and a walk of the accessibility tree across one (slow on a
+    // loaded machine) can miss a label that is being replaced.
+    EXPECT_TRUE(waitFor([&] { return accessible::showsText(vantrel, "Ready"); }, Seconds{10}));
     saveScreenshot("live-status-dictate-sound-server-running");
 
     const auto stopped = SteadyClock::now();
@@ -317,13 +325,9 @@ bool windowMoves(const std::string& id) {
 TEST_F(LiveStatus, TheDictatePageFollowsTheSoundServerAfterAnotherPage) {
     DesktopSession app;
     PrivateSoundServer sound(app.home());
-    const ScopedVariable server("PULSE_SERVER", sound.address());
-    const ScopedVariable source("PULSE_SOURCE", "status_mic.monitor");
-    app.start();
-    const Node vantrel = LiveStatus::vantrel();
+    const Node vantrel = startWithOwnSoundServer(app, sound);
     ASSERT_TRUE(vantrel) << app.log();
     const auto microphone = [&] { return rowStatus(shownLabels(vantrel), "Microphone"); };
-    ASSERT_TRUE(waitFor([&] { return microphone() == "Granted"; })) << accessible::dump(vantrel);
     std::string window;
     ASSERT_TRUE(waitFor([&] { return !(window = windowId("Vantrel")).empty(); }, Seconds{10}));
 
@@ -340,9 +344,8 @@ TEST_F(LiveStatus, TheDictatePageFollowsTheSoundServerAfterAnotherPage) {
         ASSERT_TRUE(waitFor([&] { return microphone() == "No audio input"; }, Seconds{8})) << accessible::dump(vantrel);
         std::printf("after %s: the stop said %.1f s after it, ", other.c_str(),
                     std::chrono::duration<double>(SteadyClock::now() - since).count());
-        const auto labels = shownLabels(vantrel);
-        EXPECT_NE(std::find(labels.begin(), labels.end(), "Cannot dictate"), labels.end());
-        EXPECT_EQ(std::find(labels.begin(), labels.end(), "Everything is set up and ready to dictate."), labels.end());
+        EXPECT_TRUE(waitFor([&] { return accessible::showsText(vantrel, "Cannot dictate"); }, Seconds{10}));
+        EXPECT_FALSE(accessible::showsText(vantrel, "Everything is set up and ready to dictate."));
         saveScreenshot("live-status-dictate-after-" + std::string(other == "History" ? "history" : "saved-text") +
                        "-sound-server-stopped");
 
@@ -350,7 +353,7 @@ TEST_F(LiveStatus, TheDictatePageFollowsTheSoundServerAfterAnotherPage) {
         sound.start();
         ASSERT_TRUE(waitFor([&] { return microphone() == "Granted"; }, Seconds{8})) << accessible::dump(vantrel);
         std::printf("its return %.1f s after it\n", std::chrono::duration<double>(SteadyClock::now() - since).count());
-        EXPECT_TRUE(accessible::showsText(vantrel, "Ready"));
+        EXPECT_TRUE(waitFor([&] { return accessible::showsText(vantrel, "Ready"); }, Seconds{10}));
         EXPECT_TRUE(windowMoves(window)) << "the waveform stands still";
     }
     EXPECT_EQ(app.quit(), 0);
