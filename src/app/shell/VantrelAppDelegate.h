@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/AlertDescriptor.h"
 #include "app/Uuid.h"
 #include "app/shell/AISetupPrompt.h"
 #include "app/shell/RewritePaletteRequest.h"
@@ -153,6 +154,8 @@ public:
 private:
     void watchClose(const platform::WindowRef& window);
     void registerShortcuts();
+    // The alert about the shortcuts held now; nothing when Vantrel holds them all.
+    std::optional<AlertDescriptor> heldShortcutNotice();
     void observeNotifications();
     void followDictationForCancelShortcut();
     void stopFollowingDictation();
@@ -171,7 +174,8 @@ private:
     bool cancelArmed_ = false;
     bool launchPreWarmPending_ = false;  // until the first activation
     platform::HotKeyRegistrationRef heldCancel_;
-    // The launch's alert about a held shortcut, withdrawn once a new one works.
+    // The launch's alert about a held shortcut until it is answered: withdrawn once every
+    // shortcut works, said anew when what is held changes.
     std::optional<Uuid> heldShortcutAlert_;
     bool terminated_ = false;
     // Work carried over to later turns of the loop checks this first.
