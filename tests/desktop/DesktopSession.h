@@ -207,12 +207,14 @@ private:
     std::unique_ptr<BackgroundProcess> process_;
 };
 
-// `zenity --password`, a GTK password field in a dialog of its own process, raised and focused.
-// `submit` presses Return, which makes the dialog print the password and exit.
-class PasswordDialog {
+// A zenity dialog, a GTK field in a dialog of its own process, raised and focused: a password
+// field (`zenity --password`) or a text field (`zenity --entry`). `submit` presses Return, which
+// makes the dialog print what the field holds and exit.
+class ZenityDialog {
 public:
-    explicit PasswordDialog(const fs::path& folder);
-    ~PasswordDialog();
+    enum class Kind { password, entry };
+    ZenityDialog(const fs::path& folder, Kind kind);
+    ~ZenityDialog();
     void focus() const;
     // Return in the dialog; what it printed (without the line end), or nothing when it did not end.
     std::optional<std::string> submit();
@@ -221,6 +223,25 @@ private:
     fs::path output_;
     std::string windowTitle_;
     std::unique_ptr<BackgroundProcess> process_;
+};
+
+class PasswordDialog : public ZenityDialog {
+public:
+    explicit PasswordDialog(const fs::path& folder) : ZenityDialog(folder, Kind::password) {}
+};
+
+// A session bus of the test's own on which nothing can be started (no service folders): no
+// accessibility bus's launcher, no other desktop service. Its address goes in the application's
+// DBUS_SESSION_BUS_ADDRESS.
+class BareSessionBus {
+public:
+    explicit BareSessionBus(const fs::path& folder);
+    ~BareSessionBus();
+    std::string address() const { return "unix:path=" + socket_.string(); }
+
+private:
+    fs::path socket_;
+    std::unique_ptr<BackgroundProcess> daemon_;
 };
 
 // Waits for a window with this exact title to be mapped, then activates it and waits for the
