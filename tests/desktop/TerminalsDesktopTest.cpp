@@ -54,6 +54,15 @@ std::string savedDocument(const fs::path& document) {
     return readAll(document);
 }
 
+// A dictation of the WAV with the shortcut, each call one more: true once Vantrel completed it.
+std::function<bool()> dictation(const DesktopSession& app, const fs::path& wav) {
+    return [&app, wav, dictations = 0]() mutable {
+        DesktopSession::holdKeysWhilePlaying("alt+space", wav);
+        ++dictations;
+        return waitFor(Seconds{30}, [&] { return count(app.log(), "Dictation session complete") >= dictations; });
+    };
+}
+
 // What another application holds in a selection ("clipboard" or "primary"), as a third one reads it.
 std::string selectionText(const std::string& selection) {
     return shellOutput("timeout 5 xclip -o -selection " + selection);
@@ -276,12 +285,7 @@ TEST(TerminalsDesktop, ADictationLandsWhateverTheKeymapAndInAnEditorWithATermina
     DesktopSession app;
     app.start();
     const auto wav = DesktopSession::speech(app.home() / "report.wav", "please send the quarterly report today");
-    int dictations = 0;
-    const auto dictate = [&] {
-        DesktopSession::holdKeysWhilePlaying("alt+space", wav);
-        ++dictations;
-        return waitFor(Seconds{30}, [&] { return count(app.log(), "Dictation session complete") >= dictations; });
-    };
+    const auto dictate = dictation(app, wav);
 
     {
         SCOPED_TRACE("a Russian keymap");
@@ -392,12 +396,7 @@ TEST(TerminalsDesktop, ADictationReachesTheShellInAnEditorsTerminalPanel) {
     DesktopSession app(options);
     app.start();
     const auto wav = DesktopSession::speech(app.home() / "panel.wav", "please send the quarterly report today");
-    int dictations = 0;
-    const auto dictate = [&] {
-        DesktopSession::holdKeysWhilePlaying("alt+space", wav);
-        ++dictations;
-        return waitFor(Seconds{30}, [&] { return count(app.log(), "Dictation session complete") >= dictations; });
-    };
+    const auto dictate = dictation(app, wav);
     const auto quarterly = [](const std::string& text) {
         return count(vantrel::platform::asciiLowercased(text), "quarterly");
     };

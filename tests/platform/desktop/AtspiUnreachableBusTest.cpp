@@ -9,6 +9,7 @@
 
 #include "platform/linux/desktop/AccessibilityBusProbe.h"
 #include "platform/linux/desktop/AtspiAccessibility.h"
+#include "platform/linux/desktop/AtspiThread.h"
 
 #include "DesktopTestSupport.h"
 #include "support/FakeAccessibilityBus.h"
@@ -26,6 +27,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <mutex>
 #include <optional>
@@ -83,6 +85,39 @@ bool within(std::chrono::milliseconds bound, const std::function<bool()>& done) 
     return done();
 }
 
+// What the client says through its warning callback, from whichever thread.
+class Warnings {
+public:
+    std::function<void(const std::string&)> hear() {
+        return [this](const std::string& warning) {
+            std::lock_guard lock(mutex_);
+            said_.push_back(warning);
+        };
+    }
+    std::vector<std::string> said() {
+        std::lock_guard lock(mutex_);
+        return said_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::vector<std::string> said_;
+};
+
+// The client has found no bus: it said so once, in these words, and answers every question at
+// once as "nothing can be read there", an ordinary field.
+void expectNoBus(AtspiAccessibility& accessibility, Warnings& warnings, const std::string& words) {
+    ASSERT_TRUE(within(10s, [&] { return !accessibility.hasFocusedElementQueries(); }));
+    const auto start = std::chrono::steady_clock::now();
+    const auto query = accessibility.queryFocusedElement(static_cast<int>(::getppid()));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 100ms);
+    EXPECT_TRUE(query.answered());
+    EXPECT_FALSE(query.element);
+    const auto said = warnings.said();
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_NE(said[0].find(words), std::string::npos) << said[0];
+}
+
 }  // namespace
 
 // Each address gives no bus: the client says so once, stops asking, and answers every question
@@ -104,21 +139,9 @@ TEST(AtspiUnreachableBus, AnAddressThatDoesNotAnswerMakesEveryFieldOrdinary) {
                                    folder / "frozen", folder / "foreign"}) {
         SCOPED_TRACE(socket);
         ::setenv("AT_SPI_BUS_ADDRESS", ("unix:path=" + socket.string()).c_str(), 1);
-        std::mutex mutex;
-        std::vector<std::string> warnings;
-        auto accessibility = AtspiAccessibility::create([&](const std::string& w) {
-            std::lock_guard lock(mutex);
-            warnings.push_back(w);
-        });
-        ASSERT_TRUE(within(10s, [&] { return !accessibility->hasFocusedElementQueries(); }));
-        const auto start = std::chrono::steady_clock::now();
-        const auto query = accessibility->queryFocusedElement(static_cast<int>(::getppid()));
-        EXPECT_LT(std::chrono::steady_clock::now() - start, 100ms);
-        EXPECT_TRUE(query.answered());
-        EXPECT_FALSE(query.element);
-        std::lock_guard lock(mutex);
-        ASSERT_EQ(warnings.size(), 1u);
-        EXPECT_NE(warnings[0].find("accessibility bus does not answer"), std::string::npos) << warnings[0];
+        Warnings warnings;
+        auto accessibility = AtspiAccessibility::create(warnings.hear());
+        expectNoBus(*accessibility, warnings, "accessibility bus does not answer");
     }
     EXPECT_GT(frozen.connections(), 0);
     EXPECT_GT(foreign.connections(), 0);
@@ -189,28 +212,14 @@ TEST(AtspiUnreachableBus, ABusThatStopsAnsweringIsThenTreatedAsNone) {
     }
     ASSERT_TRUE(within(10s, [&] { return fs::exists(folder / "bus"); }));
     ::setenv("AT_SPI_BUS_ADDRESS", address.c_str(), 1);
-    std::mutex mutex;
-    std::vector<std::string> warnings;
-    auto accessibility = AtspiAccessibility::create([&](const std::string& w) {
-        std::lock_guard lock(mutex);
-        warnings.push_back(w);
-    });
+    Warnings warnings;
+    auto accessibility = AtspiAccessibility::create(warnings.hear());
     const int target = static_cast<int>(::getppid());
     ASSERT_TRUE(within(10s, [&] { return accessibility->queryFocusedElement(target).answered(); }));
 
     ::kill(daemon.pid, SIGSTOP);
     accessibility->queryFocusedElement(target);  // runs into the silence, whatever it answers
-    EXPECT_TRUE(within(10s, [&] { return !accessibility->hasFocusedElementQueries(); }));
-    const auto start = std::chrono::steady_clock::now();
-    const auto query = accessibility->queryFocusedElement(target);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 100ms);
-    EXPECT_TRUE(query.answered());
-    EXPECT_FALSE(query.element);
-    {
-        std::lock_guard lock(mutex);
-        ASSERT_EQ(warnings.size(), 1u);
-        EXPECT_NE(warnings[0].find("accessibility bus stopped answering"), std::string::npos) << warnings[0];
-    }
+    expectNoBus(*accessibility, warnings, "accessibility bus stopped answering");
     const auto quit = std::chrono::steady_clock::now();
     accessibility.reset();
     EXPECT_LT(std::chrono::steady_clock::now() - quit, AtspiThread::kStopBound + 500ms);

@@ -207,11 +207,6 @@ std::optional<std::string> accessibilityBusAddress() {
     return launcherBusAddress();
 }
 
-BusAnswer askAccessibilityBus(std::chrono::milliseconds bound) {
-    const auto address = accessibilityBusAddress();
-    return address ? askBus(*address, bound) : BusAnswer::unknown;
-}
-
 std::optional<std::string> avoidAnUnansweringAccessibilityBus(std::chrono::milliseconds bound) {
     const auto address = accessibilityBusAddress();
     if (!address || askBus(*address, bound) != BusAnswer::none) return std::nullopt;

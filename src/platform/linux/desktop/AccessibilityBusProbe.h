@@ -28,7 +28,6 @@ enum class BusAnswer {
 // The address AT-SPI will use, in its order; nothing when none is set anywhere.
 std::optional<std::string> accessibilityBusAddress();
 BusAnswer askBus(const std::string& address, std::chrono::milliseconds bound);
-BusAnswer askAccessibilityBus(std::chrono::milliseconds bound);
 
 // Qt's own accessibility bridge connects, on the main thread as its loop starts, to the bus the
 // root window names, and a silent one holds the application there for good. Called before the
