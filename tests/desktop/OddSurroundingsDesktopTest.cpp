@@ -74,7 +74,7 @@ TEST_F(OddSurroundingsDesktop, AStaleAccessibilityBusAddressLeavesDictationWorki
         EXPECT_TRUE(app.waitForLog("[LATENCY]", Seconds{10})) << app.log();
         EXPECT_EQ(app.historyCount(), 1);
         EXPECT_TRUE(app.running());
-        EXPECT_EQ(app.quit(), 0);
+        EXPECT_EQ(app.quit(), 0) << app.log();
     }
     ::close(silent);
 }
