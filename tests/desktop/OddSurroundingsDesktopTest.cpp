@@ -133,9 +133,11 @@ TEST_F(OddSurroundingsDesktop, AFrozenOrForeignAccessibilityBusCountsAsNone) {
         }
         // Every field was an ordinary one, not a question left unanswered.
         EXPECT_EQ(app.log().find("no answer about the focused field"), std::string::npos) << app.log();
+        // A quit that waited on the bus took the 25 s of a Hello's reply timeout, or forever; an
+        // ordinary one takes about 2 s, up to 10 on a machine whose processors are all busy.
         const auto quit = std::chrono::steady_clock::now();
-        EXPECT_EQ(app.quit(), 0);
-        EXPECT_LT(std::chrono::steady_clock::now() - quit, std::chrono::seconds(5));
+        EXPECT_EQ(app.quit(), 0) << app.log();
+        EXPECT_LT(std::chrono::steady_clock::now() - quit, std::chrono::seconds(15));
     }
 }
 

@@ -105,9 +105,6 @@ public:
                               << "while [ ! -e '" << go().string() << "' ]; do sleep 0.2; done\n"
                               << "trap - INT\n"
                               << "stty -icanon -echo -isig\n"
-                              // What was typed into it before (an editor's cd into its document's
-                              // folder) is not what the test gives it.
-                              << "dd if=/dev/stdin iflag=nonblock of=/dev/null 2>/dev/null\n"
                               << "exec cat > '" << input().string() << "'\n";
         fs::permissions(script, fs::perms::owner_exec, fs::perm_options::add);
         std::ofstream{input()};
@@ -337,8 +334,6 @@ Terminal::Command editorWithTerminalPanel(const std::string& editor) {
             std::ofstream(config / "geany.conf") << "[VTE]\nload_vte=true\nshell=/bin/sh " << script << "\n";
             argv.insert(argv.end(), {"/usr/bin/geany", "-c", config.string(), "-i", document.string()});
         } else {
-            // Kate types a cd into its terminal for each document it shows, unless told not to.
-            std::ofstream(config / "katerc") << "[Konsole]\nAutoSyncronize=false\n";
             argv.insert(argv.end(), {"SHELL=" + script, "/usr/bin/kate", "-n", document.string()});
         }
         return argv;
@@ -361,11 +356,16 @@ void clickInto(double x, double y) {
     std::this_thread::sleep_for(500ms);
 }
 
-// What an editor's terminal panel was given, without the commands the editor itself types there
-// (Kate clears the line with Ctrl+E Ctrl+U and types a cd into its document's folder).
+// What an editor's terminal panel was given, without the line the editor itself types there (Kate
+// clears the line with Ctrl+E Ctrl+U and types a cd into its document's folder, at the start or
+// later: its line editing may have taken the control keys already).
 std::string withoutEditorsCommands(std::string text) {
-    for (auto at = text.find("\x05\x15"); at != std::string::npos; at = text.find("\x05\x15"))
-        text.erase(at, text.find('\n', at) == std::string::npos ? std::string::npos : text.find('\n', at) - at + 1);
+    for (auto at = text.find(" cd /"); at != std::string::npos; at = text.find(" cd /")) {
+        const auto before = text.rfind('\n', at);
+        const auto start = before == std::string::npos ? 0 : before + 1;
+        const auto end = text.find('\n', at);
+        text.erase(start, end == std::string::npos ? std::string::npos : end + 1 - start);
+    }
     return text;
 }
 

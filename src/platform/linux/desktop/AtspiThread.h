@@ -18,9 +18,10 @@ namespace vantrel::platform::desktop {
 // and abort the process after it.
 //
 // Every question reaches the thread through call(), which waits for the answer up to a deadline
-// and never queues behind a question still running. A question that ran into AT-SPI's own reply
-// timeout or past its deadline has the bus greeted again, in the background: a bus that stopped
-// answering is from then on treated as none, once said through `reportWarning`. Stopping (the
+// and never queues behind a question still running. A question that took as long as AT-SPI's own
+// reply timeout (one of its calls may have met it), or ran past its deadline, has the bus greeted
+// again, in the background: a bus that stopped answering is from then on treated as none, once
+// said through `reportWarning`. Stopping (the
 // quit) waits a moment for the thread to end, and no longer: a thread still inside a call on a
 // silent bus is left to end on its own.
 class AtspiThread {
