@@ -606,10 +606,12 @@ void ClipboardService::watchDelivery(std::shared_ptr<Operation> op) {
     }
     if (pasteboard->readCount() > op->readBaseline) return finishPaste(op, true);
     // Keys sent while a key was still down went to that key's grab (or reached the application
-    // with its modifier added): without a fetch nothing says they pasted anything.
+    // with its modifier added): without a fetch nothing says they pasted anything. Nor do keys
+    // that paste in one panel of the window only (Konsole's in Kate): the field that has the
+    // focus, which the accessibility service may say takes text, can be one they do nothing in.
+    const bool onlyAFetchTells = op->keysWaitGaveUp || op->pasteKeys == platform::PasteKeys::controlShiftVInPanel;
     if (elapsed >= kDeliveryDeadline.count())
-        return finishPaste(op, !op->keysWaitGaveUp && op->editableTarget.value_or(false) &&
-                                   keysStayedInTheirWindow(op));
+        return finishPaste(op, !onlyAFetchTells && op->editableTarget.value_or(false) && keysStayedInTheirWindow(op));
     std::weak_ptr<ClipboardService> weak = weak_from_this();
     Platform::mainQueue().asyncAfter(kPollInterval, [weak, op] {
         if (auto self = weak.lock()) self->watchDelivery(op);

@@ -17,8 +17,11 @@ inline constexpr std::string_view kVantrelBundleIdentifier = "com.vantrel.Vantre
 // the platform's own id of the application.
 // The keys an application takes for a paste. Terminal emulators leave Ctrl+V to the program
 // running in them; the xterm family has no clipboard chord at all and pastes the PRIMARY
-// selection with Shift+Insert.
-enum class PasteKeys { controlV, controlShiftV, shiftInsert };
+// selection with Shift+Insert. An application showing Konsole's terminal in a panel of its window
+// (Kate's, Dolphin's) binds Shift+Insert to its own paste as the panel does, and the two together
+// open a dialog asking which: Ctrl+Shift+V pastes in the panel and does nothing in the rest of
+// the window, where Ctrl+V pastes.
+enum class PasteKeys { controlV, controlShiftV, shiftInsert, controlShiftVInPanel };
 
 struct RunningApplication {
     std::optional<std::string> bundleIdentifier;

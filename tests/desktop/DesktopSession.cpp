@@ -510,25 +510,25 @@ void TkEntry::focus() const { activateWindow(windowTitle_, file_.parent_path());
 
 std::string TkEntry::text() const { return readFile(file_); }
 
-// ---- GtkEntryDialog -----------------------------------------------------------------------
+// ---- ZenityDialog -------------------------------------------------------------------------
 
-GtkEntryDialog::GtkEntryDialog(const fs::path& folder, Kind kind) {
-    const bool password = kind == Kind::password;
-    output_ = folder / (password ? "password-output.txt" : "gtk-entry-output.txt");
-    windowTitle_ = std::string(password ? "Vantrel Password " : "Vantrel GTK Entry ") + std::to_string(::getpid());
+ZenityDialog::ZenityDialog(const fs::path& folder, Kind kind)
+    : output_(folder / (kind == Kind::password ? "password-output.txt" : "entry-output.txt")),
+      windowTitle_((kind == Kind::password ? "Vantrel Password " : "Vantrel Entry ") + std::to_string(::getpid())) {
     process_ = std::make_unique<BackgroundProcess>(
-        std::vector<std::string>{program("zenity"), password ? "--password" : "--entry", "--title=" + windowTitle_},
+        std::vector<std::string>{program("zenity"), kind == Kind::password ? "--password" : "--entry",
+                                 "--title=" + windowTitle_},
         std::vector<std::string>{}, output_);
     focus();
 }
 
-GtkEntryDialog::~GtkEntryDialog() {
+ZenityDialog::~ZenityDialog() {
     if (process_) process_->stop(SIGTERM, Seconds{5});
 }
 
-void GtkEntryDialog::focus() const { activateWindow(windowTitle_, output_.parent_path()); }
+void ZenityDialog::focus() const { activateWindow(windowTitle_, output_.parent_path()); }
 
-std::optional<std::string> GtkEntryDialog::submit() {
+std::optional<std::string> ZenityDialog::submit() {
     focus();
     run({program("xdotool"), "key", "Return"}, {}, output_.parent_path());
     if (process_->stop(0, Seconds{10}) != 0) return std::nullopt;
@@ -536,5 +536,21 @@ std::optional<std::string> GtkEntryDialog::submit() {
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
     return text;
 }
+
+// ---- BareSessionBus -----------------------------------------------------------------------
+
+BareSessionBus::BareSessionBus(const fs::path& folder) : socket_(folder / "bus" / "socket") {
+    fs::create_directories(socket_.parent_path());
+    const auto config = socket_.parent_path() / "session.conf";
+    writeFile(config, "<busconfig><type>session</type><listen>" + address() +
+                          "</listen><auth>EXTERNAL</auth><policy context=\"default\"><allow send_destination=\"*\" "
+                          "eavesdrop=\"true\"/><allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>");
+    daemon_ = std::make_unique<BackgroundProcess>(
+        std::vector<std::string>{program("dbus-daemon"), "--nofork", "--config-file=" + config.string()},
+        std::vector<std::string>{}, socket_.parent_path() / "output.txt");
+    waitUntil(Seconds{10}, [&] { return fs::exists(socket_); });
+}
+
+BareSessionBus::~BareSessionBus() { daemon_->stop(SIGTERM, Seconds{5}); }
 
 }  // namespace vantrel::desktop

@@ -213,14 +213,14 @@ private:
     std::unique_ptr<BackgroundProcess> process_;
 };
 
-// `zenity --entry` (or `--password`), a GTK line entry in a dialog of its own process, raised and
-// focused. GTK publishes the entry on the accessibility bus, its text and cursor included.
-// `submit` presses Return, which makes the dialog print what the entry holds and exit.
-class GtkEntryDialog {
+// A zenity dialog, a GTK field in a dialog of its own process, raised and focused: a password
+// field (`zenity --password`) or a text field (`zenity --entry`). `submit` presses Return, which
+// makes the dialog print what the field holds and exit.
+class ZenityDialog {
 public:
-    enum class Kind { text, password };
-    explicit GtkEntryDialog(const fs::path& folder, Kind kind = Kind::text);
-    ~GtkEntryDialog();
+    enum class Kind { password, entry };
+    ZenityDialog(const fs::path& folder, Kind kind);
+    ~ZenityDialog();
     void focus() const;
     // Return in the dialog; what it printed (without the line end), or nothing when it did not end.
     std::optional<std::string> submit();
@@ -231,10 +231,23 @@ private:
     std::unique_ptr<BackgroundProcess> process_;
 };
 
-// `zenity --password`: a GTK password field.
-class PasswordDialog : public GtkEntryDialog {
+class PasswordDialog : public ZenityDialog {
 public:
-    explicit PasswordDialog(const fs::path& folder) : GtkEntryDialog(folder, Kind::password) {}
+    explicit PasswordDialog(const fs::path& folder) : ZenityDialog(folder, Kind::password) {}
+};
+
+// A session bus of the test's own on which nothing can be started (no service folders): no
+// accessibility bus's launcher, no other desktop service. Its address goes in the application's
+// DBUS_SESSION_BUS_ADDRESS.
+class BareSessionBus {
+public:
+    explicit BareSessionBus(const fs::path& folder);
+    ~BareSessionBus();
+    std::string address() const { return "unix:path=" + socket_.string(); }
+
+private:
+    fs::path socket_;
+    std::unique_ptr<BackgroundProcess> daemon_;
 };
 
 // Waits for a window with this exact title to be mapped, then activates it and waits for the

@@ -214,7 +214,7 @@ TEST(DictationSeamsDesktop, ASecondDictationIntoOneFieldReadsAsASecondSentence) 
 
     {
         SCOPED_TRACE("GTK entry");
-        GtkEntryDialog entry(app.home());
+        ZenityDialog entry(app.home(), ZenityDialog::Kind::entry);
         ASSERT_TRUE(dictate(first)) << app.log();
         ASSERT_TRUE(dictate(second)) << app.log();
         DesktopSession::pressKeys("Home");

@@ -467,23 +467,13 @@ TEST_F(LiveStatus, ALateAnswerAboutTheAccessibilitySwitchIsNoOff) {
 // accessibility service, and nothing claims to turn one on.
 TEST_F(LiveStatus, ASessionBusWithoutAnAccessibilityService) {
     DesktopSession app;
-    const auto busFolder = app.home() / "bus";
-    fs::create_directories(busFolder);
-    const auto config = busFolder / "session.conf";
-    // No service folders: nothing can be started on this bus, the accessibility bus included.
-    std::ofstream(config) << "<busconfig><type>session</type><listen>unix:path=" << (busFolder / "socket").string()
-                          << "</listen><auth>EXTERNAL</auth><policy context=\"default\"><allow send_destination=\"*\" "
-                             "eavesdrop=\"true\"/><allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>";
-    BackgroundProcess bus({"/usr/bin/dbus-daemon", "--nofork", "--config-file=" + config.string()}, {},
-                          busFolder / "output.txt");
-    ASSERT_TRUE(waitFor([&] { return fs::exists(busFolder / "socket"); }, Seconds{10}));
-    const ScopedVariable address("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + (busFolder / "socket").string());
+    BareSessionBus bus(app.home());
+    const ScopedVariable address("DBUS_SESSION_BUS_ADDRESS", bus.address());
     app.start();
     EXPECT_TRUE(app.waitForLog("This desktop has no accessibility service", Seconds{10})) << app.log();
     EXPECT_EQ(app.log().find("Desktop accessibility turned on"), std::string::npos);
     saveScreenshot("live-status-dictate-without-an-accessibility-service");
     EXPECT_EQ(app.quit(), 0);
-    bus.stop(SIGTERM, Seconds{5});
 }
 
 }  // namespace vantrel::desktop

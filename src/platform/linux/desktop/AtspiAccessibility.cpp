@@ -1,7 +1,7 @@
 #include "platform/linux/desktop/AtspiAccessibility.h"
 
-#include "platform/linux/desktop/AccessibilityBusProbe.h"
 #include "platform/linux/desktop/AccessibilitySwitch.h"
+#include "platform/linux/desktop/AtspiThread.h"
 #include "platform/linux/desktop/FocusResolution.h"
 #include "platform/linux/desktop/SessionBus.h"
 
@@ -12,11 +12,8 @@
 #include <atspi/atspi.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
-#include <future>
 #include <map>
-#include <thread>
 #include <variant>
 
 #include <unistd.h>
@@ -29,7 +26,6 @@
 namespace vantrel::platform::desktop {
 namespace {
 
-constexpr auto kQueryTimeout = std::chrono::milliseconds(1500);
 // What stands before a caret is asked just before a paste, which waits for it: a field that does
 // not answer within this is one whose text is unknown.
 constexpr auto kCaretTimeout = std::chrono::milliseconds(300);
@@ -136,7 +132,8 @@ FocusedElement describe(AtspiAccessible* object) {
 
 // The pid of the application whose window is active, 0 when unknown.
 int activePid() {
-    Display* d = XErrorTrap::open();
+    XErrorTrap::install();
+    Display* d = XOpenDisplay(nullptr);
     if (!d) return 0;
     const auto info = XWindowInfo::active(d);
     XErrorTrap::forget(d);
@@ -239,23 +236,13 @@ std::optional<std::string> textBeforeCaretOf(AtspiAccessible* object) {
 
 }  // namespace
 
-struct AtspiAccessibility::Worker : FocusEvidence {
-    GMainContext* context = nullptr;
-    GMainLoop* loop = nullptr;
-    std::thread thread;
-    std::atomic<bool> ready{false};
-    bool busAvailable = false;  // the session bus, which also carries the desktop's switch
-    // The accessibility bus could not be reached: nothing about any field can be learned.
-    std::atomic<bool> accessibilityBusGone{false};
-    // A query still running (an application that does not answer): later questions give up at
-    // once instead of queueing behind it.
-    std::atomic<bool> busy{false};
-    // Per process, the element the latest focus event named, whether it gained the focus or lost
-    // it: while the dictation shortcut is held its key grab takes the focus from the field (GTK
-    // reports the field unfocused until the release), and the field that lost it last is the one
-    // that gets it back, and the paste. Only the worker thread touches it. Kept per process so
-    // that a focus event of another application (Vantrel's own window losing the focus to the
-    // target, a password dialog closed since) never speaks for the one in front.
+// Per process, the element the latest focus event named, whether it gained the focus or lost it:
+// while the dictation shortcut is held its key grab takes the focus from the field (GTK reports
+// the field unfocused until the release), and the field that lost it last is the one that gets it
+// back, and the paste. Only AT-SPI's thread touches it. Kept per process so that a focus event of
+// another application (Vantrel's own window losing the focus to the target, a password dialog
+// closed since) never speaks for the one in front.
+struct AtspiAccessibility::FocusWatch : FocusEvidence {
     std::map<int, AccessibleRef> lastFocusedIn;
     AtspiEventListener* focusListener = nullptr;
 
@@ -269,17 +256,26 @@ struct AtspiAccessibility::Worker : FocusEvidence {
     }
 
     // Registering for focus changes is also what makes applications send them at all.
-    void listenForFocus() {
+    void listen() {
         focusListener = atspi_event_listener_new(
             [](AtspiEvent* event, void* data) {
-                auto* w = static_cast<Worker*>(data);
-                if (event->source) w->remember(event->source);
+                auto* watch = static_cast<FocusWatch*>(data);
+                if (event->source) watch->remember(event->source);
                 g_boxed_free(ATSPI_TYPE_EVENT, event);
             },
             this, nullptr);
         GError* error = nullptr;
         atspi_event_listener_register(focusListener, "object:state-changed:focused", &error);
         dropError(error);
+    }
+
+    void stop() {
+        if (focusListener) {
+            atspi_event_listener_deregister(focusListener, "object:state-changed:focused", nullptr);
+            g_object_unref(focusListener);
+            focusListener = nullptr;
+        }
+        lastFocusedIn.clear();
     }
 
     std::optional<RememberedFocus> remembered(int pid) override {
@@ -313,111 +309,31 @@ struct AtspiAccessibility::Worker : FocusEvidence {
         if (last) return textBeforeCaretOf(last.get());
         return std::nullopt;
     }
-
-    ~Worker() {
-        if (loop) {
-            // AT-SPI objects are released on the thread that uses them.
-            g_main_context_invoke(
-                context,
-                [](gpointer data) -> gboolean {
-                    auto* w = static_cast<Worker*>(data);
-                    if (w->focusListener) {
-                        atspi_event_listener_deregister(w->focusListener, "object:state-changed:focused", nullptr);
-                        g_object_unref(w->focusListener);
-                        w->focusListener = nullptr;
-                    }
-                    w->lastFocusedIn.clear();
-                    g_main_loop_quit(w->loop);
-                    return G_SOURCE_REMOVE;
-                },
-                this);
-        }
-        if (thread.joinable()) thread.join();
-        if (loop) g_main_loop_unref(loop);
-        if (context) g_main_context_unref(context);
-    }
-
-    // Runs the work on the AT-SPI thread, within the timeout.
-    template <typename R>
-    std::variant<R, FocusQuery::Status> ask(std::function<R()> work,
-                                            std::chrono::milliseconds timeout = kQueryTimeout) {
-        if (busy.exchange(true)) return FocusQuery::Status::busy;
-        auto promise = std::make_shared<std::promise<R>>();
-        auto future = promise->get_future();
-        struct Call {
-            std::function<R()> work;
-            std::shared_ptr<std::promise<R>> promise;
-            std::atomic<bool>* busy;
-        };
-        auto* call = new Call{std::move(work), promise, &busy};
-        g_main_context_invoke_full(
-            context, G_PRIORITY_DEFAULT,
-            [](gpointer data) -> gboolean {
-                auto* c = static_cast<Call*>(data);
-                auto result = c->work();
-                *c->busy = false;  // before the answer: the asker may ask again at once
-                c->promise->set_value(std::move(result));
-                return G_SOURCE_REMOVE;
-            },
-            call, [](gpointer data) { delete static_cast<Call*>(data); });
-        if (future.wait_for(timeout) != std::future_status::ready) return FocusQuery::Status::timedOut;
-        return future.get();
-    }
 };
 
+AtspiAccessibility::AtspiAccessibility() = default;
+
 std::shared_ptr<AtspiAccessibility> AtspiAccessibility::create(std::function<void(const std::string&)> reportWarning) {
-    auto worker = std::make_shared<Worker>();
-    // Without a session bus AT-SPI aborts the process inside libdbus: no worker, so focused
+    std::shared_ptr<AtspiAccessibility> accessibility(new AtspiAccessibility);
+    // Without a session bus AT-SPI aborts the process inside libdbus: no thread, so focused
     // elements are unknown, while the trust check (XTest) still answers.
-    if (!sessionBusAvailable()) return std::shared_ptr<AtspiAccessibility>(new AtspiAccessibility(std::move(worker)));
-    worker->busAvailable = true;
-    worker->context = g_main_context_new();
-    worker->loop = g_main_loop_new(worker->context, FALSE);
-    // Connecting to the accessibility bus can take a few hundred milliseconds (the bus may have
-    // to be launched): the launch does not wait for it. Until it is ready, focused elements are
-    // unknown, as they are without AT-SPI.
-    worker->thread = std::thread([w = worker.get(), reportWarning = std::move(reportWarning)] {
-        g_main_context_push_thread_default(w->context);
-        // The address may name a bus that is gone (its daemon ended; the root window's AT_SPI_BUS
-        // left there by another session on a shared display) or that never speaks. AT-SPI would
-        // hand a missing connection on to libdbus, which aborts the process, and would wait on a
-        // silent one forever: the bus is asked first, and AT-SPI then for its connection.
-        if (askAccessibilityBus(kBusAnswerBound) == BusAnswer::none || !atspi_get_a11y_bus()) {
-            w->accessibilityBusGone = true;
-            g_main_context_pop_thread_default(w->context);
-            if (reportWarning)
-                reportWarning(
-                    "The accessibility bus does not answer: focused fields cannot be read, and every field is "
-                    "treated as an ordinary one");
-            return;
-        }
-        atspi_set_main_context(w->context);
-        const bool ready = atspi_init() >= 0;
-        // atspi_init hooks the accessibility bus into the process's default main context whatever
-        // it was told, and AT-SPI's event handlers make nested calls that deadlock inside libdbus
-        // when they run on a thread that is already dispatching (Qt's loop). Its events belong to
-        // this thread; the application also keeps Qt off the GLib default context (QT_NO_GLIB).
-        if (DBusConnection* bus = atspi_get_a11y_bus()) atspi_dbus_connection_setup_with_g_main(bus, w->context);
-        // A hung application must not hold the paste up: one call may take half a second at most
-        // (the longer allowance is for applications that are still starting).
-        atspi_set_timeout(500, 3000);
-        if (ready) w->listenForFocus();
-        w->ready = ready;
-        g_main_loop_run(w->loop);
-        g_main_context_pop_thread_default(w->context);
-    });
-    return std::shared_ptr<AtspiAccessibility>(new AtspiAccessibility(std::move(worker)));
+    if (!sessionBusAvailable()) return accessibility;
+    accessibility->busAvailable_ = true;
+    auto watch = std::make_shared<FocusWatch>();
+    accessibility->focus_ = watch;
+    accessibility->thread_ = std::make_unique<AtspiThread>([watch] { watch->listen(); }, [watch] { watch->stop(); },
+                                                           std::move(reportWarning));
+    return accessibility;
 }
 
 AtspiAccessibility::~AtspiAccessibility() = default;
 
-bool AtspiAccessibility::hasFocusedElementQueries() const {
-    return worker_->busAvailable && !worker_->accessibilityBusGone;
-}
+bool AtspiAccessibility::hasFocusedElementQueries() const { return thread_ && !thread_->busGone(); }
 
 bool AtspiAccessibility::isProcessTrusted() {
     if (displayUsable_) return true;
-    Display* d = XErrorTrap::open();
+    XErrorTrap::install();
+    Display* d = XOpenDisplay(nullptr);
     if (!d) return false;
     int eventBase, errorBase, major, minor;
     displayUsable_ = XTestQueryExtension(d, &eventBase, &errorBase, &major, &minor);
@@ -436,26 +352,31 @@ FocusQuery AtspiAccessibility::queryFocusedElement(int processId) {
     // from inside it: Qt's accessibility bridge answers on the main thread, which may be the very
     // thread waiting for this answer.
     if (pid <= 0 || pid == static_cast<int>(::getpid())) return {};
-    if (!worker_->ready) return {FocusQuery::Status::notReady, std::nullopt};
-    auto answer = worker_->ask<FocusQuery>([w = worker_.get(), pid] { return resolveFocus(pid, *w); });
-    if (auto* status = std::get_if<FocusQuery::Status>(&answer)) return {*status, std::nullopt};
-    return std::get<FocusQuery>(answer);
+    const auto answer = thread_->call<FocusQuery>([watch = focus_, pid] { return resolveFocus(pid, *watch); });
+    if (const auto* query = std::get_if<FocusQuery>(&answer)) return *query;
+    switch (std::get<AtspiThread::Unanswered>(answer)) {
+        case AtspiThread::Unanswered::noBus: return {};
+        case AtspiThread::Unanswered::notReady: return {FocusQuery::Status::notReady, std::nullopt};
+        case AtspiThread::Unanswered::busy: return {FocusQuery::Status::busy, std::nullopt};
+        case AtspiThread::Unanswered::timedOut: break;
+    }
+    return {FocusQuery::Status::timedOut, std::nullopt};
 }
 
 std::optional<std::string> AtspiAccessibility::textBeforeCaret(int processId) {
-    if (!hasFocusedElementQueries() || !worker_->ready) return std::nullopt;
+    if (!hasFocusedElementQueries()) return std::nullopt;
     const int pid = processId != 0 ? processId : activePid();
     // As for the focused element: an application that names no process publishes nothing, and
     // Vantrel's own windows are not asked from inside it.
     if (pid <= 0 || pid == static_cast<int>(::getpid())) return std::nullopt;
-    auto answer = worker_->ask<std::optional<std::string>>([w = worker_.get(), pid] { return w->textBeforeCaret(pid); },
-                                                           kCaretTimeout);
-    if (std::holds_alternative<FocusQuery::Status>(answer)) return std::nullopt;
-    return std::get<std::optional<std::string>>(std::move(answer));
+    auto answer = thread_->call<std::optional<std::string>>(
+        [watch = focus_, pid] { return watch->textBeforeCaret(pid); }, kCaretTimeout);
+    if (auto* text = std::get_if<std::optional<std::string>>(&answer)) return std::move(*text);
+    return std::nullopt;
 }
 
 bool AtspiAccessibility::hasAccessibilityService() {
-    if (!worker_->busAvailable) return false;
+    if (!busAvailable_) return false;
     // A question the bus left unanswered keeps the last answer: the row must not come and go with
     // a loaded machine's late replies.
     if (const auto present = accessibilityBusPresent()) serviceSeen_ = *present;
@@ -463,7 +384,7 @@ bool AtspiAccessibility::hasAccessibilityService() {
 }
 
 std::optional<bool> AtspiAccessibility::assistiveTechnologiesEnabled() {
-    if (!worker_->busAvailable) return std::nullopt;
+    if (!busAvailable_) return std::nullopt;
     // As with the service: a late answer keeps the last one, so the row does not say "Off" and
     // back with a loaded machine.
     if (const auto on = accessibilitySwitch()) switchSeen_ = *on ? 1 : 0;
@@ -471,7 +392,7 @@ std::optional<bool> AtspiAccessibility::assistiveTechnologiesEnabled() {
     return seen < 0 ? std::nullopt : std::optional<bool>(seen == 1);
 }
 
-bool AtspiAccessibility::enableAssistiveTechnologies() { return worker_->busAvailable && turnOnAccessibilitySwitch(); }
+bool AtspiAccessibility::enableAssistiveTechnologies() { return busAvailable_ && turnOnAccessibilitySwitch(); }
 
 }  // namespace vantrel::platform::desktop
 

@@ -116,13 +116,14 @@ RunningApplication X11Workspace::describe(const XWindowInfo& window) {
         app.localizedName = window.className;
     else if (!window.instanceName.empty())
         app.localizedName = window.instanceName;
-    // A window no table names that runs a terminal session may be a terminal, or an editor with a
-    // terminal pane (Geany), or any program with a shell on a pseudo-terminal: it gets the keys
-    // that paste in all of them. Ctrl+Shift+V would type ^V in the xterm family and open a dialog
-    // in an editor.
+    // A window no table names that runs a terminal session may be a terminal (a renamed xterm), an
+    // editor with a terminal pane, or any program with a shell on a pseudo-terminal. Shift+Insert
+    // pastes in the xterm family, in VTE's terminals (Geany's pane) and in the text fields of
+    // every toolkit, where Ctrl+Shift+V would type ^V (xterm) or open a dialog (Geany). Konsole's
+    // part is the exception: its host binds Shift+Insert too (Kate asks which of the two is meant).
     if (runsTerminalSession(window.pid)) {
         app.isTerminal = true;
-        app.pasteKeys = PasteKeys::shiftInsert;
+        app.pasteKeys = showsKonsolePart(window.pid) ? PasteKeys::controlShiftVInPanel : PasteKeys::shiftInsert;
     }
     return app;
 }
