@@ -4,11 +4,13 @@
 // imported shortcut Vantrel must refuse.
 #include "AccessibleTree.h"
 #include "DesktopSession.h"
+#include "support/OddPath.h"
 #include "support/ReadOnlyPath.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -347,4 +349,75 @@ TEST_F(SettingsStoreDesktop, AReadOnlyDataFolderShowsItsHistoryAndSaysNewEntries
         << dump(vantrel);
     EXPECT_FALSE(showsText(vantrel, "No transcriptions yet")) << dump(vantrel);
     EXPECT_EQ(app.quit(), 0);
+}
+
+// The settings file is a link into the user's dotfiles, as a dotfile manager leaves it: an import
+// and a run (whose launch stores what it migrated) write through it, and it stays a link to the
+// same file, whose content changed. A link that is not the user's own to a regular file of theirs is handled as
+// before: a dangling one, or one to another user's file, is replaced by a file of Vantrel's at the
+// first save (what it named left as it was); one to a FIFO or a device is moved aside and told.
+TEST_F(SettingsStoreDesktop, ASettingsFileLinkedToTheUsersOwnFileStaysALink) {
+    {
+        DesktopSession app;
+        const fs::path dotfiles = app.home() / "dotfiles" / "vantrel";
+        fs::create_directories(dotfiles);
+        fs::rename(defaultsFile(app), dotfiles / "defaults.json");
+        fs::create_symlink("../../dotfiles/vantrel/defaults.json", defaultsFile(app));
+        app.importSettings({{"refinementTone", "Casual"}});
+        ASSERT_TRUE(fs::is_symlink(defaultsFile(app)));
+        const auto imported = shellOutput("cat '" + (dotfiles / "defaults.json").string() + "'");
+        app.start();
+        EXPECT_EQ(app.quit(), 0);
+
+        ASSERT_TRUE(fs::is_symlink(defaultsFile(app)));
+        EXPECT_EQ(fs::read_symlink(defaultsFile(app)), "../../dotfiles/vantrel/defaults.json");
+        EXPECT_NE(shellOutput("cat '" + (dotfiles / "defaults.json").string() + "'"), imported)
+            << "the run saved nothing";
+        EXPECT_EQ(app.storedSettings()["refinementTone"], "Casual");
+        for (const auto& folder : {dotfiles, defaultsFile(app).parent_path()})
+            for (const auto& e : fs::directory_iterator(folder))
+                EXPECT_EQ(e.path().filename().string().find(".tmp-"), std::string::npos) << e.path();
+    }
+
+    struct Odd {
+        const char* name;
+        std::function<bool(const fs::path& target)> make;  // what the link names; false: not for this user
+        bool replaced;                                     // by a regular file; else moved aside
+    };
+    const Odd odds[] = {
+        {"a dangling link", [](const fs::path&) { return true; }, true},
+        {"a link to another user's file",
+         [](const fs::path& target) {
+             std::ofstream(target) << R"({"isOnboardingComplete": true})";
+             return ::geteuid() == 0 && ::chown(target.c_str(), 65534, 65534) == 0;
+         },
+         true},
+        {"a link to a FIFO", [](const fs::path& target) { return ::mkfifo(target.c_str(), 0600) == 0; }, false},
+        {"a link to a device",
+         [](const fs::path& target) {
+             return ::geteuid() == 0 && ::mknod(target.c_str(), S_IFCHR | 0666, makedev(1, 5)) == 0;
+         },
+         false},
+    };
+    for (const auto& odd : odds) {
+        SCOPED_TRACE(odd.name);
+        DesktopSession app;
+        const fs::path target = app.home() / "elsewhere";
+        fs::remove(defaultsFile(app));
+        if (!odd.make(target)) continue;
+        const auto before = vantrel::testing::OddPath::state(target);
+        fs::create_symlink(target, defaultsFile(app));
+        app.start();
+        EXPECT_EQ(app.quit(), 0);
+        EXPECT_EQ(vantrel::testing::OddPath::state(target), before) << "what the link names is left as it was";
+        if (odd.replaced) {
+            EXPECT_EQ(fs::symlink_status(defaultsFile(app)).type(), fs::file_type::regular);
+            continue;
+        }
+        EXPECT_TRUE(app.waitForLog("could not read its settings file", Seconds{1})) << app.log();
+        bool linkKept = false;
+        for (const auto& e : fs::directory_iterator(defaultsFile(app).parent_path()))
+            linkKept |= e.path().filename().string().starts_with("defaults.json.corrupt-") && e.is_symlink();
+        EXPECT_TRUE(linkKept);
+    }
 }
