@@ -52,6 +52,17 @@ AlertDescriptor StorageFailureNotice::alertFor(Store store, const std::string& r
                         reason +
                         ") is read-only. Dictation still works, but new entries are not kept. Make the folder "
                         "writable, then restart Vantrel.";
+    } else if (store == Store::historyNoSpace) {
+        alert.title = "History is waiting for disk space";
+        alert.message =
+            "The disk that holds Vantrel's history is full, so your latest dictations are not in your "
+            "history yet. " +
+            (reason.empty() ? std::string("Vantrel keeps them in memory and adds them to your history as soon as "
+                                          "there is space again; if you quit Vantrel before that, they are lost.")
+                            : "They are kept in " + reason +
+                                  " and added to your history as soon as there is space again, even if you quit "
+                                  "Vantrel before that.") +
+            " Free some disk space to see them in History.";
     } else if (store == Store::log) {
         alert.title = "The log cannot be written";
         alert.message = "Vantrel cannot write its log file (" + reason +

@@ -258,6 +258,10 @@ VantrelAppDelegate::Dependencies CompositionRoot::delegateDependencies() {
     s.endDictation = [session] {
         if (auto d = session.lock()) d->terminate();
     };
+    // The archive outlives the process's teardown (its slot is never emptied): the last try is asked for.
+    s.keepWaitingHistory = [archive = std::weak_ptr<HistoryService>(history)] {
+        if (auto h = archive.lock()) h->keepWaitingEntries();
+    };
 
     std::weak_ptr<TranscriptionService> speech = transcription;
     s.requestSpeechAuthorization = [speech](std::function<void(bool)> done) {

@@ -47,6 +47,8 @@ public:
         std::function<void(bool down)> otherShortcutHeld;
         // At quit, first: ends the dictation under way and closes its panels while the toolkit runs.
         std::function<void()> endDictation;
+        // At quit, after it: history entries still waiting in memory get a last try at their file.
+        std::function<void()> keepWaitingHistory;
 
         // Recognition: the authorization request (completes on any thread) and the pre-warm
         // (blocking for the recognizer's load; run off the main thread).
