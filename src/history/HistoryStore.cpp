@@ -251,6 +251,11 @@ bool HistoryStore::ensureOpen(Use use) {
     }
     if (failure != lastSetupFailure_) logSetupFailure(failure);
     lastSetupFailure_ = failure;
+    // A cause that lasts (a read-only file system, a folder in the file's place) is told when the
+    // archive opens, as a read-only archive is, before any dictation is lost to it; a lock or a
+    // full disk keeps entries waiting instead, and a damaged file makes way for a fresh one.
+    if (outcome == SetupOutcome::failed && !rules_.readOnly)
+        StorageFailureNotice::shared().report(StorageFailureNotice::Store::history, failure);
     // A damaged file makes way for a fresh one holding what could still be read from it.
     return outcome == SetupOutcome::damaged && mayKeepAside() && recover(failure);
 }
@@ -501,7 +506,7 @@ auto HistoryStore::saving(Work work) -> std::optional<decltype(work())> {
     if (!ensureOpen(Use::save)) {
         // Every dictation that is not archived is said, not only the first.
         Logger::error("Failed to save history entry: the history database is not available");
-        lastInsertFailure_ = "the history database is not available";
+        lastInsertFailure_ = lastSetupFailure_.empty() ? "the history database is not available" : lastSetupFailure_;
         lastInsertHold_ = setupHold_;
         return std::nullopt;
     }

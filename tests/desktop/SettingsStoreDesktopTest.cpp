@@ -6,6 +6,7 @@
 #include "DesktopSession.h"
 #include "support/OddPath.h"
 #include "support/ReadOnlyPath.h"
+#include "support/TestFileSystems.h"
 
 #include <gtest/gtest.h>
 
@@ -420,4 +421,58 @@ TEST_F(SettingsStoreDesktop, ASettingsFileLinkedToTheUsersOwnFileStaysALink) {
             linkKept |= e.path().filename().string().starts_with("defaults.json.corrupt-") && e.is_symlink();
         EXPECT_TRUE(linkKept);
     }
+}
+
+// A data folder on a read-only file system (XDG_DATA_HOME bound read-only; where nothing can be
+// mounted it is made to refuse changes another way), with nothing of Vantrel's in it yet: the
+// launch says why the log cannot be written, in the file system's words, and that history cannot
+// be kept; a dictation is pasted and the notice holds.
+TEST_F(SettingsStoreDesktop, AReadOnlyDataFolderSaysWhyAndThatHistoryCannotBeKept) {
+    DesktopSession app;
+    const fs::path data = app.dataFolder().parent_path();
+    fs::remove_all(app.dataFolder());  // the settings import that set the session up logged there
+    using vantrel::testing::BindMount;
+    std::optional<BindMount> bound(std::in_place, data, data, BindMount::Access::readOnly);
+    std::optional<vantrel::testing::ReadOnlyPath> refused;
+    std::string cause = std::strerror(EROFS);
+    if (!*bound) {
+        std::printf("no read-only file system (%s): the folder refuses changes instead\n", bound->why().c_str());
+        bound.reset();
+        refused.emplace(data);
+        if (!*refused) GTEST_SKIP() << refused->why();
+        cause = std::strerror(::geteuid() == 0 ? EPERM : EACCES);
+    }
+    auto vantrel = app.launchAgain("run.txt");  // its log cannot be written: nothing to wait for there
+    Node application;
+    ASSERT_TRUE(waitFor([&] { return bool(application = vantrelApplication()); }))
+        << shellOutput("cat '" + (app.home() / "run.txt.err").string() + "'");
+    ASSERT_TRUE(waitFor([&] { return showsText(application, "The log cannot be written"); }, Seconds{20}))
+        << dump(application);
+    const auto logNotice = shownTextWith(application, "Vantrel cannot write its log file");
+    EXPECT_NE(logNotice.find("cannot create the folder " + (app.dataFolder() / "logs").string() + ": " + cause),
+              std::string::npos)
+        << logNotice;
+    EXPECT_EQ(logNotice.find("No such file or directory"), std::string::npos) << logNotice;
+    EXPECT_EQ(logNotice.find("Move what stands"), std::string::npos) << logNotice;
+    saveScreenshot("read-only-data-folder-log-notice");
+    ASSERT_TRUE(activate(application, "OK", ATSPI_ROLE_PUSH_BUTTON)) << dump(application);
+
+    ASSERT_TRUE(waitFor([&] { return showsText(application, "History cannot be saved"); }, Seconds{20}))
+        << dump(application);
+    const auto historyNotice = shownTextWith(application, "Dictation still works");
+    EXPECT_FALSE(historyNotice.empty()) << dump(application);
+    EXPECT_NE(historyNotice.find("cannot create the folder " + app.dataFolder().string() + ": " + cause),
+              std::string::npos)
+        << historyNotice;
+    EXPECT_NE(historyNotice.find("new entries are not kept"), std::string::npos) << historyNotice;
+    saveScreenshot("read-only-data-folder-history-notice");
+    ASSERT_TRUE(activate(application, "OK", ATSPI_ROLE_PUSH_BUTTON)) << dump(application);
+
+    TargetField field(app.home());
+    const auto wav = DesktopSession::speech(app.home() / "sentence.wav", kSentence);
+    DesktopSession::holdKeysWhilePlaying("alt+space", wav);
+    EXPECT_FALSE(field.waitForText(Seconds{30}).empty());
+    EXPECT_TRUE(vantrel->running());
+    EXPECT_EQ(vantrel->stop(SIGTERM, Seconds{20}), 0);
+    EXPECT_TRUE(fs::is_empty(data)) << "nothing was made in the read-only folder";
 }

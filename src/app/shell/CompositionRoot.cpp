@@ -95,9 +95,12 @@ void CompositionRoot::build() {
     KeptAsideNotice::installShared(std::make_shared<KeptAsideNotice>(
         [presenter = alerts](AlertDescriptor alert) { presenter->present(std::move(alert)); },
         Platform::current().defaults));
-    // A log that goes nowhere (a folder or a pipe where its file should be) would say so only to itself.
+    // A log that goes nowhere (a folder or a pipe where its file should be, a read-only data
+    // folder) would say so only to itself.
     if (const auto failure = Logger::fileFailure())
-        StorageFailureNotice::shared().report(StorageFailureNotice::Store::log, *failure);
+        StorageFailureNotice::shared().report(
+            failure->inTheWay ? StorageFailureNotice::Store::log : StorageFailureNotice::Store::logUnwritable,
+            failure->reason);
     LatencyTelemetryService::installShared(std::make_shared<LatencyTelemetryService>(
         Platform::makeSerialQueue(std::string(LatencyTelemetryService::kQueueLabel))));
     RuleBasedPolisher::installShared(std::make_shared<RuleBasedPolisher>());
