@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cstdio>
 #include <stdexcept>
+#include <thread>
 
 using namespace vantrel::desktop;
 using namespace vantrel::desktop::accessible;
@@ -163,9 +164,32 @@ TEST(HistoryLockDesktop, DictationsOnAFullDiskWaitAndReachHistoryOnceThereIsRoom
     TargetField field(app.home());
     const auto report = DesktopSession::speech(app.home() / "report.wav", "send the report today");
     const auto lunch = DesktopSession::speech(app.home() / "lunch.wav", "lunch is at noon");
+    // A dictation while the disk is full. A file size limit fills every disk of the application's,
+    // its recording's too: it takes hold once the recording has stopped, which the log can still
+    // say then. Retries may write what waited meanwhile.
+    auto logged = [&](std::string_view text) {
+        const auto log = app.log();
+        std::size_t n = 0;
+        for (auto at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++n;
+        return n;
+    };
+    auto dictateWhileFull = [&](const fs::path& wav) {
+        if (disk.mounted()) return DesktopSession::holdKeysWhilePlaying("alt+space", wav);
+        disk.makeRoom(app.pid());
+        const auto stops = logged("Recording stopped");
+        DesktopSession::holdKeysWhilePlaying("alt+space", wav);
+        eventually(Seconds{10}, [&] { return logged("Recording stopped") > stops; });
+        disk.fill(app.pid());
+    };
+    // Its history hand-off is over (the latency line follows it); only a log on a disk with room
+    // says so, else a moment is given to it.
+    auto handedOff = [&](std::size_t dictations) {
+        if (!disk.mounted()) return std::this_thread::sleep_for(std::chrono::seconds(2));
+        EXPECT_TRUE(eventually(Seconds{10}, [&] { return logged("[LATENCY]") >= dictations; })) << app.log();
+    };
 
     disk.fill(app.pid());
-    DesktopSession::holdKeysWhilePlaying("alt+space", report);
+    dictateWhileFull(report);
     std::vector<std::string> pasted{field.waitForText(Seconds{20})};
     ASSERT_FALSE(pasted[0].empty()) << app.log();
     Node vantrel;
@@ -179,12 +203,12 @@ TEST(HistoryLockDesktop, DictationsOnAFullDiskWaitAndReachHistoryOnceThereIsRoom
 
     // Back to the field the notice took the focus from; the second waits behind the first, untold.
     field.focus();
-    DesktopSession::holdKeysWhilePlaying("alt+space", lunch);
+    dictateWhileFull(lunch);
     ASSERT_TRUE(eventually(Seconds{20}, [&] { return field.text().size() > pasted[0].size(); })) << app.log();
     pasted.push_back(field.waitForText(Seconds{5}).substr(pasted[0].size()));
-    EXPECT_TRUE(app.waitForLog("[LATENCY]", Seconds{5}));
+    handedOff(2);
     EXPECT_FALSE(showsText(vantrel, "History cannot be saved")) << dump(vantrel);
-    EXPECT_TRUE(storedTexts(app.historyDatabase()).empty());
+    if (disk.mounted()) EXPECT_TRUE(storedTexts(app.historyDatabase()).empty());
 
     disk.makeRoom(app.pid());
     ASSERT_TRUE(eventually(Seconds{10}, [&] { return storedTexts(app.historyDatabase()).size() == 2; })) << app.log();
@@ -192,11 +216,12 @@ TEST(HistoryLockDesktop, DictationsOnAFullDiskWaitAndReachHistoryOnceThereIsRoom
     ASSERT_EQ(texts.size(), 2u);
     EXPECT_EQ(pasted[0].find(texts[0]), 0u) << pasted[0] << " / " << texts[0];
     EXPECT_NE(pasted[1].find(texts[1]), std::string::npos) << pasted[1] << " / " << texts[1];
-    EXPECT_TRUE(app.waitForLog("History entries saved once the history file was free: 2", Seconds{5})) << app.log();
+    if (disk.mounted())
+        EXPECT_TRUE(app.waitForLog("History entries saved once the history file was free: 2", Seconds{5})) << app.log();
 
     // Room made just before a quit: the entry waiting in memory is written on the way out.
     disk.fill(app.pid());
-    DesktopSession::holdKeysWhilePlaying("alt+space", report);
+    dictateWhileFull(report);
     ASSERT_TRUE(eventually(Seconds{20}, [&] { return field.text().size() > pasted[0].size() + pasted[1].size(); }));
     disk.makeRoom(app.pid());
     EXPECT_EQ(app.quit(), 0);
@@ -207,8 +232,9 @@ TEST(HistoryLockDesktop, DictationsOnAFullDiskWaitAndReachHistoryOnceThereIsRoom
     disk.fill(app.pid());
     field.focus();  // the main window of the launch came up in front of it
     const auto typed = field.text().size();
-    DesktopSession::holdKeysWhilePlaying("alt+space", lunch);
+    dictateWhileFull(lunch);
     ASSERT_TRUE(eventually(Seconds{20}, [&] { return field.text().size() > typed; }));
+    handedOff(4);
     EXPECT_EQ(app.quit(), 0);
     disk.makeRoom(app.pid());
     EXPECT_EQ(storedTexts(app.historyDatabase()).size(), 3u);
