@@ -25,6 +25,7 @@ void VantrelAppDelegate::applicationWillTerminate() {
     if (terminated_) return;
     terminated_ = true;
     if (services_.endDictation) services_.endDictation();
+    if (services_.keepClipboard) services_.keepClipboard();
     if (services_.keepWaitingHistory) services_.keepWaitingHistory();
     stopFollowingDictation();
     if (localModelWarmUp_) localModelWarmUp_->cancel();
