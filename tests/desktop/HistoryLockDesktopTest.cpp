@@ -182,10 +182,11 @@ TEST(HistoryLockDesktop, DictationsOnAFullDiskWaitAndReachHistoryOnceThereIsRoom
         disk.fill(app.pid());
     };
     // Its history hand-off is over (the latency line follows it); only a log on a disk with room
-    // says so, else a moment is given to it.
-    auto handedOff = [&](std::size_t dictations) {
+    // says so, else a moment is given to it. Counted from the lines before the dictation: a quit
+    // right after a paste can come before the line is written.
+    auto handedOff = [&](std::size_t linesBefore) {
         if (!disk.mounted()) return std::this_thread::sleep_for(std::chrono::seconds(2));
-        EXPECT_TRUE(eventually(Seconds{10}, [&] { return logged("[LATENCY]") >= dictations; })) << app.log();
+        EXPECT_TRUE(eventually(Seconds{10}, [&] { return logged("[LATENCY]") > linesBefore; })) << app.log();
     };
 
     disk.fill(app.pid());
@@ -203,10 +204,11 @@ TEST(HistoryLockDesktop, DictationsOnAFullDiskWaitAndReachHistoryOnceThereIsRoom
 
     // Back to the field the notice took the focus from; the second waits behind the first, untold.
     field.focus();
+    const auto linesBeforeLunch = logged("[LATENCY]");
     dictateWhileFull(lunch);
     ASSERT_TRUE(eventually(Seconds{20}, [&] { return field.text().size() > pasted[0].size(); })) << app.log();
     pasted.push_back(field.waitForText(Seconds{5}).substr(pasted[0].size()));
-    handedOff(2);
+    handedOff(linesBeforeLunch);
     EXPECT_FALSE(showsText(vantrel, "History cannot be saved")) << dump(vantrel);
     if (disk.mounted()) EXPECT_TRUE(storedTexts(app.historyDatabase()).empty());
 
@@ -232,9 +234,10 @@ TEST(HistoryLockDesktop, DictationsOnAFullDiskWaitAndReachHistoryOnceThereIsRoom
     disk.fill(app.pid());
     field.focus();  // the main window of the launch came up in front of it
     const auto typed = field.text().size();
+    const auto linesBeforeLast = logged("[LATENCY]");
     dictateWhileFull(lunch);
     ASSERT_TRUE(eventually(Seconds{20}, [&] { return field.text().size() > typed; }));
-    handedOff(4);
+    handedOff(linesBeforeLast);
     EXPECT_EQ(app.quit(), 0);
     disk.makeRoom(app.pid());
     EXPECT_EQ(storedTexts(app.historyDatabase()).size(), 3u);
