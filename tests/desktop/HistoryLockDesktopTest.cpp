@@ -196,7 +196,7 @@ TEST(HistoryLockDesktop, DictationsOnAFullDiskWaitAndReachHistoryOnceThereIsRoom
     Node vantrel;
     ASSERT_TRUE(waitFor([&] { return bool(vantrel = vantrelApplication()); })) << app.log();
     ASSERT_TRUE(waitFor([&] { return showsText(vantrel, "History is waiting for disk space"); }, Seconds{20}))
-        << dump(vantrel);
+        << dump(vantrel) << app.log();
     const auto notice = shownTextWith(vantrel, "The disk that holds Vantrel's history is full");
     EXPECT_NE(notice.find("adds them to your history as soon as there is space again"), std::string::npos) << notice;
     saveScreenshot("history-waits-for-disk-space");
