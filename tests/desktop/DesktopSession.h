@@ -113,9 +113,10 @@ public:
     // Plays the WAV into the virtual microphone and returns once it has played.
     static void speak(const fs::path& wav);
     static fs::path binaryDir();
+    // The application's environment: its folders in the private home (for vantrel-cli beside it).
+    std::vector<std::string> environment() const;
 
 private:
-    std::vector<std::string> environment() const;
     void writeDefaults() const;
 
     Options options_;

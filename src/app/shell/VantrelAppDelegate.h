@@ -52,6 +52,8 @@ public:
         // (the user's content put back, a text left there for them) goes to the desktop's
         // clipboard manager, so it outlives the process.
         std::function<void()> keepClipboard;
+        // At quit, after it: history entries still waiting in memory get a last try at their file.
+        std::function<void()> keepWaitingHistory;
 
         // Recognition: the authorization request (completes on any thread) and the pre-warm
         // (blocking for the recognizer's load; run off the main thread).
