@@ -91,8 +91,9 @@ TEST(AtspiAccessibility, TheDesktopSwitchIsReadAndTurnedOnOnTheSessionBus) {
 }
 
 // The thread every AT-SPI question runs on, on the test session's bus: a call that does not end
-// (one waiting on a bus that fell silent) costs its caller the deadline, the next caller nothing
-// (it is told at once that the thread is busy), and the quit no more than the stop bound.
+// (one waiting on a bus that fell silent) costs its caller the deadline, the next caller no more
+// than its own (it waits for the thread within it, then hears that the thread is busy), and the
+// quit no more than the stop bound. A call behind one that ends within its deadline is answered.
 TEST(AtspiAccessibility, ACallPastItsDeadlineHoldsNeitherTheNextCallNorTheQuit) {
     if (!hasDisplay()) GTEST_SKIP() << "needs the test X display";
     using Unanswered = AtspiThread::Unanswered;
@@ -114,13 +115,29 @@ TEST(AtspiAccessibility, ACallPastItsDeadlineHoldsNeitherTheNextCallNorTheQuit) 
     EXPECT_EQ(std::get<Unanswered>(late), Unanswered::timedOut);
 
     const auto next = std::chrono::steady_clock::now();
-    const auto refused = thread->call<int>([] { return 2; });
-    EXPECT_LT(std::chrono::steady_clock::now() - next, 100ms);
+    const auto refused = thread->call<int>([] { return 2; }, 200ms);
+    EXPECT_LT(std::chrono::steady_clock::now() - next, 700ms);
     ASSERT_TRUE(std::holds_alternative<Unanswered>(refused));
     EXPECT_EQ(std::get<Unanswered>(refused), Unanswered::busy);
 
+    // The slow call ends while the next one waits: that one is answered within its deadline.
+    auto behind = std::async(std::launch::async, [&] { return thread->call<int>([] { return 3; }, 2s); });
+    std::this_thread::sleep_for(100ms);
+    release.set_value();
+    const auto answered = behind.get();
+    ASSERT_TRUE(std::holds_alternative<int>(answered));
+    EXPECT_EQ(std::get<int>(answered), 3);
+
+    std::promise<void> holdQuit;
+    auto heldQuit = holdQuit.get_future().share();
+    thread->call<int>(
+        [heldQuit] {
+            heldQuit.wait();
+            return 1;
+        },
+        100ms);
     const auto quit = std::chrono::steady_clock::now();
     thread.reset();
     EXPECT_LT(std::chrono::steady_clock::now() - quit, AtspiThread::kStopBound + 500ms);
-    release.set_value();  // the thread, left to end on its own, ends
+    holdQuit.set_value();  // the thread, left to end on its own, ends
 }

@@ -4,6 +4,7 @@
 
 #include <atspi/atspi.h>
 
+#include <condition_variable>
 #include <mutex>
 #include <utility>
 
@@ -26,7 +27,9 @@ struct AtspiThread::State {
     GMainLoop* loop = g_main_loop_new(context, FALSE);
     std::atomic<bool> ready{false};
     std::atomic<bool> gone{false};
-    std::atomic<bool> busy{false};
+    std::mutex callMutex;
+    std::condition_variable callEnded;
+    bool busy = false;  // under callMutex
     std::atomic<bool> checking{false};
     // The bus AT-SPI connected to, as greeted at the start; set before `ready`.
     std::optional<std::string> address;
@@ -45,7 +48,11 @@ struct AtspiThread::State {
             std::lock_guard lock(reportMutex);
             if (auto report = std::exchange(reportWarning, nullptr)) report(warning);
         }
-        gone = true;
+        {
+            std::lock_guard lock(callMutex);
+            gone = true;
+        }
+        callEnded.notify_all();  // callers waiting for the thread hear at once that nothing answers
     }
 };
 
@@ -112,10 +119,14 @@ AtspiThread::~AtspiThread() {
 
 bool AtspiThread::busGone() const { return state_->gone; }
 
-std::optional<AtspiThread::Unanswered> AtspiThread::admit() {
+std::optional<AtspiThread::Unanswered> AtspiThread::admit(std::chrono::steady_clock::time_point until) {
     if (state_->gone) return Unanswered::noBus;
     if (!state_->ready) return Unanswered::notReady;
-    if (state_->busy.exchange(true)) return Unanswered::busy;
+    std::unique_lock lock(state_->callMutex);
+    if (!state_->callEnded.wait_until(lock, until, [&] { return !state_->busy || state_->gone; }))
+        return Unanswered::busy;
+    if (state_->gone) return Unanswered::noBus;
+    state_->busy = true;
     return std::nullopt;
 }
 
@@ -129,7 +140,12 @@ void AtspiThread::post(std::function<void()> work, std::function<void()> deliver
         [](gpointer data) -> gboolean {
             auto* job = static_cast<Job*>(data);
             job->work();
-            job->state->busy = false;  // before the answer: the asker may ask again at once
+            {
+                // Before the answer: the asker may ask again at once.
+                std::lock_guard lock(job->state->callMutex);
+                job->state->busy = false;
+            }
+            job->state->callEnded.notify_all();
             job->deliver();
             return G_SOURCE_REMOVE;
         },

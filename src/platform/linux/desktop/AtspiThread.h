@@ -17,8 +17,10 @@ namespace vantrel::platform::desktop {
 // kBusAnswerBound) and AT-SPI connects only to one that answered: libdbus would wait on any other,
 // and abort the process after it.
 //
-// Every question reaches the thread through call(), which waits for the answer up to a deadline
-// and never queues behind a question still running. A question that took as long as AT-SPI's own
+// Every question reaches the thread through call(), which waits for the answer up to a deadline:
+// behind a question still running it waits within that deadline too (on a busy machine the
+// question asked at a shortcut's press may still be running at its release, and the answer to the
+// one asked then decides how the dictation is treated). A question that took as long as AT-SPI's own
 // reply timeout (one of its calls may have met it), or ran past its deadline, has the bus greeted
 // again, in the background: a bus that stopped answering is from then on treated as none, once
 // said through `reportWarning`. Stopping (the
@@ -30,7 +32,7 @@ public:
     enum class Unanswered {
         noBus,     // there is no accessibility bus, or it stopped answering: nothing can be read
         notReady,  // AT-SPI is still connecting
-        busy,      // an earlier call is still running
+        busy,      // an earlier call was still running when the deadline passed
         timedOut,  // the deadline passed
     };
     template <typename R>
@@ -63,8 +65,9 @@ public:
     struct State;
 
 private:
-    // Admits one call (nothing: admitted, and busy until `deliver` ran), else says why not.
-    std::optional<Unanswered> admit();
+    // Admits one call once the thread is free, waiting until `until` at most (nothing: admitted,
+    // and busy until `deliver` ran), else says why not.
+    std::optional<Unanswered> admit(std::chrono::steady_clock::time_point until);
     // Runs `work` then `deliver` on the thread, no longer busy in between.
     void post(std::function<void()> work, std::function<void()> deliver);
     // A call took as long as a reply timeout, or more: whether the bus still answers is checked.
@@ -76,14 +79,14 @@ private:
 
 template <typename R>
 AtspiThread::Answer<R> AtspiThread::call(std::function<R()> work, std::chrono::milliseconds deadline) {
-    if (const auto refused = admit()) return *refused;
+    const auto asked = std::chrono::steady_clock::now();
+    if (const auto refused = admit(asked + deadline)) return *refused;
     auto promise = std::make_shared<std::promise<R>>();
     auto result = std::make_shared<std::optional<R>>();
     auto future = promise->get_future();
-    const auto asked = std::chrono::steady_clock::now();
     post([work = std::move(work), result] { result->emplace(work()); },
          [promise, result] { promise->set_value(std::move(**result)); });
-    if (future.wait_for(deadline) != std::future_status::ready) {
+    if (future.wait_until(asked + deadline) != std::future_status::ready) {
         noteSlowCall();
         return Unanswered::timedOut;
     }
