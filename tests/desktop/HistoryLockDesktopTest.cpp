@@ -146,6 +146,10 @@ TEST(HistoryLockDesktop, ADictationDuringAHistoryLockIsKeptAcrossAQuitAndWritten
 // restart. Then one made while the disk is full again reaches History across a quit made right
 // after room is made; and one whose quit comes while the disk is still full is lost, as the
 // notice said it would be.
+// What a dictation may take on a loaded machine: the recognizer's second pass over the recording
+// alone took 9 s on two busy cores.
+constexpr Seconds kDictationBound{60};
+
 TEST(HistoryLockDesktop, DictationsOnAFullDiskWaitAndReachHistoryOnceThereIsRoom) {
     ::setenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1", 1);  // the application inherits it
     atspi_init();
@@ -186,12 +190,12 @@ TEST(HistoryLockDesktop, DictationsOnAFullDiskWaitAndReachHistoryOnceThereIsRoom
     // right after a paste can come before the line is written.
     auto handedOff = [&](std::size_t linesBefore) {
         if (!disk.mounted()) return std::this_thread::sleep_for(std::chrono::seconds(2));
-        EXPECT_TRUE(eventually(Seconds{10}, [&] { return logged("[LATENCY]") > linesBefore; })) << app.log();
+        EXPECT_TRUE(eventually(kDictationBound, [&] { return logged("[LATENCY]") > linesBefore; })) << app.log();
     };
 
     disk.fill(app.pid());
     dictateWhileFull(report);
-    std::vector<std::string> pasted{field.waitForText(Seconds{20})};
+    std::vector<std::string> pasted{field.waitForText(kDictationBound)};
     ASSERT_FALSE(pasted[0].empty()) << app.log();
     Node vantrel;
     ASSERT_TRUE(waitFor([&] { return bool(vantrel = vantrelApplication()); })) << app.log();
@@ -206,14 +210,14 @@ TEST(HistoryLockDesktop, DictationsOnAFullDiskWaitAndReachHistoryOnceThereIsRoom
     field.focus();
     const auto linesBeforeLunch = logged("[LATENCY]");
     dictateWhileFull(lunch);
-    ASSERT_TRUE(eventually(Seconds{20}, [&] { return field.text().size() > pasted[0].size(); })) << app.log();
+    ASSERT_TRUE(eventually(kDictationBound, [&] { return field.text().size() > pasted[0].size(); })) << app.log();
     pasted.push_back(field.waitForText(Seconds{5}).substr(pasted[0].size()));
     handedOff(linesBeforeLunch);
     EXPECT_FALSE(showsText(vantrel, "History cannot be saved")) << dump(vantrel);
     if (disk.mounted()) EXPECT_TRUE(storedTexts(app.historyDatabase()).empty());
 
     disk.makeRoom(app.pid());
-    ASSERT_TRUE(eventually(Seconds{10}, [&] { return storedTexts(app.historyDatabase()).size() == 2; })) << app.log();
+    ASSERT_TRUE(eventually(Seconds{30}, [&] { return storedTexts(app.historyDatabase()).size() == 2; })) << app.log();
     const auto texts = storedTexts(app.historyDatabase());
     ASSERT_EQ(texts.size(), 2u);
     EXPECT_EQ(pasted[0].find(texts[0]), 0u) << pasted[0] << " / " << texts[0];
@@ -224,7 +228,8 @@ TEST(HistoryLockDesktop, DictationsOnAFullDiskWaitAndReachHistoryOnceThereIsRoom
     // Room made just before a quit: the entry waiting in memory is written on the way out.
     disk.fill(app.pid());
     dictateWhileFull(report);
-    ASSERT_TRUE(eventually(Seconds{20}, [&] { return field.text().size() > pasted[0].size() + pasted[1].size(); }));
+    ASSERT_TRUE(eventually(kDictationBound, [&] { return field.text().size() > pasted[0].size() + pasted[1].size(); }))
+        << app.log();
     disk.makeRoom(app.pid());
     EXPECT_EQ(app.quit(), 0);
     EXPECT_EQ(storedTexts(app.historyDatabase()).size(), 3u) << app.log();
@@ -236,7 +241,7 @@ TEST(HistoryLockDesktop, DictationsOnAFullDiskWaitAndReachHistoryOnceThereIsRoom
     const auto typed = field.text().size();
     const auto linesBeforeLast = logged("[LATENCY]");
     dictateWhileFull(lunch);
-    ASSERT_TRUE(eventually(Seconds{20}, [&] { return field.text().size() > typed; }));
+    ASSERT_TRUE(eventually(kDictationBound, [&] { return field.text().size() > typed; })) << app.log();
     handedOff(linesBeforeLast);
     EXPECT_EQ(app.quit(), 0);
     disk.makeRoom(app.pid());
