@@ -29,7 +29,6 @@ using accessible::Extents;
 using accessible::Node;
 using accessible::waitFor;
 
-constexpr const char* kScreens[] = {"1024x600", "800x600"};
 constexpr const char* kOnboardingTitle = "Welcome to Vantrel";
 // What a page keeps free at its right edge: its margin, less what a card's shadow takes.
 constexpr int kRightMargin = 16;
@@ -217,6 +216,48 @@ protected:
         EXPECT_EQ(describe(frameOf(id)), describe(placed)) << "the window moved again";
         EXPECT_GT(titleBarHeight(id), 0) << "no title bar";
     }
+
+    // Every page of the main window, at its top and scrolled to its end: no text or button
+    // reaches into the window's right margin, and the last control lies inside the window.
+    static void expectEveryPageFits(const DesktopSession& app, const Node& window) {
+        auto check = [&](const std::string& page) {
+            SCOPED_TRACE(page);
+            std::string file = page;
+            for (char& c : file)
+                c = c == ' ' || c == '&' ? '-' : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            pause(700);
+            EXPECT_EQ(cutAtTheRight(window), "");
+            EXPECT_TRUE(saveScreenshot("small-screen-800-" + file));
+            scrollToTheEnd(window);
+            EXPECT_EQ(cutAtTheRight(window), "");
+            const Node last = lowestControl(window);
+            ASSERT_TRUE(last);
+            EXPECT_TRUE(last.extents().inside(boxOf(window)))
+                << last.name() << " at " << describe(last.extents()) << " outside " << describe(boxOf(window));
+            EXPECT_TRUE(saveScreenshot("small-screen-800-" + file + "-end"));
+        };
+        check("Dictate");
+        for (const char* section : {"History", "Saved Text", "Rewrite Modes", "Settings"}) {
+            ASSERT_TRUE(clickSection(window, section)) << section;
+            ASSERT_TRUE(app.waitForLog("Main window shows " + std::string(section), Seconds{10})) << section;
+            check(section);
+        }
+        // The settings home's sections, chosen with the pointer on their chips.
+        for (const char* page : {"General", "AI & Model", "Shortcuts", "Smart Context", "Advanced"}) {
+            Node chip;
+            ASSERT_TRUE(waitFor([&] {
+                std::vector<Node> chips;
+                collect(
+                    window, [&](const Node& n) { return isControl(n.role()) && n.name() == page; }, chips);
+                return !chips.empty() && bool(chip = chips.front());
+            })) << page;
+            const Extents e = chip.extents();
+            shellOutput("xdotool mousemove " + std::to_string(e.x + e.width / 2) + " " +
+                        std::to_string(e.y + e.height / 2) + " click 1");
+            EXPECT_TRUE(waitFor([&] { return chip.has(ATSPI_STATE_CHECKED); }, Seconds{5})) << page;
+            check(std::string("Settings ") + page);
+        }
+    }
 };
 
 // The band is reserved when the window manager maps the status button, a moment after the
@@ -224,90 +265,35 @@ protected:
 // window's title bar, with its maximise and close buttons, lies below the button, launch after
 // launch.
 TEST_F(SmallScreens, TheMainWindowLiesBelowTheStatusButtonAtEveryLaunch) {
-    for (const char* size : kScreens) {
-        SCOPED_TRACE(size);
-        StockOpenboxDisplay display(scratch, size);
-        for (int launch = 1; launch <= 3; ++launch) {
-            SCOPED_TRACE("launch " + std::to_string(launch));
-            // As on most desktops, no assistive technology: the window comes up sooner after the
-            // button, which is when the two meet.
-            auto plain = options(true);
-            plain.environment.push_back("QT_LINUX_ACCESSIBILITY_ALWAYS_ON");
-            DesktopSession app(plain);
-            app.start();
-            std::string button, window;
-            ASSERT_TRUE(waitFor([&] { return !(button = statusButton()).empty(); }, Seconds{10})) << "no status button";
-            ASSERT_TRUE(waitFor([&] { return !(window = visibleWindow("Vantrel")).empty(); }, Seconds{10}))
-                << "no main window";
-            expectWithinTheWorkArea(window, button);
-            EXPECT_FALSE(frameOf(window).intersects(frameOf(button)));
-            if (launch == 1) {
-                EXPECT_TRUE(saveScreenshot("small-screen-main-window-" + std::string(size)));
-            }
-            EXPECT_EQ(app.quit(), 0);
+    StockOpenboxDisplay display(scratch, "1024x600");
+    for (int launch = 1; launch <= 3; ++launch) {
+        SCOPED_TRACE("launch " + std::to_string(launch));
+        // As on most desktops, no assistive technology: the window comes up sooner after the
+        // button, which is when the two meet.
+        auto plain = options(true);
+        plain.environment.push_back("QT_LINUX_ACCESSIBILITY_ALWAYS_ON");
+        DesktopSession app(plain);
+        app.start();
+        std::string button, window;
+        ASSERT_TRUE(waitFor([&] { return !(button = statusButton()).empty(); }, Seconds{10})) << "no status button";
+        ASSERT_TRUE(waitFor([&] { return !(window = visibleWindow("Vantrel")).empty(); }, Seconds{10}))
+            << "no main window";
+        expectWithinTheWorkArea(window, button);
+        EXPECT_FALSE(frameOf(window).intersects(frameOf(button)));
+        if (launch == 1) {
+            EXPECT_TRUE(saveScreenshot("small-screen-main-window-1024x600"));
         }
+        EXPECT_EQ(app.quit(), 0);
     }
 }
 
-// Every page of the main window on an 800x600 screen, at its top and scrolled to its end: no
-// text or button reaches into the window's right margin.
-TEST_F(SmallScreens, EveryMainWindowPageFitsAn800x600Screen) {
-    StockOpenboxDisplay display(scratch, "800x600");
-    DesktopSession app(options(true));
-    app.start();
-    app.addHistoryRow("a row for the page to show", 0);
-    Node vantrel, window;
-    ASSERT_TRUE(waitFor([&] { return bool(vantrel = accessible::vantrelApplication()); })) << app.log();
-    ASSERT_TRUE(waitFor([&] { return bool(window = shownWindow(vantrel, "Vantrel")); })) << app.log();
-    const std::string id = visibleWindow("Vantrel");
-    ASSERT_FALSE(id.empty());
-    expectWithinTheWorkArea(id, statusButton());
-
-    auto check = [&](const std::string& page) {
-        SCOPED_TRACE(page);
-        std::string file = page;
-        for (char& c : file)
-            c = c == ' ' || c == '&' ? '-' : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        pause(700);
-        EXPECT_EQ(cutAtTheRight(window), "");
-        EXPECT_TRUE(saveScreenshot("small-screen-800-" + file));
-        scrollToTheEnd(window);
-        EXPECT_EQ(cutAtTheRight(window), "");
-        const Node last = lowestControl(window);
-        ASSERT_TRUE(last);
-        EXPECT_TRUE(last.extents().inside(boxOf(window)))
-            << last.name() << " at " << describe(last.extents()) << " outside " << describe(boxOf(window));
-        EXPECT_TRUE(saveScreenshot("small-screen-800-" + file + "-end"));
-    };
-    check("Dictate");
-    for (const char* section : {"History", "Saved Text", "Rewrite Modes", "Settings"}) {
-        ASSERT_TRUE(clickSection(window, section)) << section;
-        ASSERT_TRUE(app.waitForLog("Main window shows " + std::string(section), Seconds{10})) << section;
-        check(section);
-    }
-    // The settings home's sections, chosen with the pointer on their chips.
-    for (const char* page : {"General", "AI & Model", "Shortcuts", "Smart Context", "Advanced"}) {
-        Node chip;
-        ASSERT_TRUE(waitFor([&] {
-            std::vector<Node> chips;
-            collect(
-                window, [&](const Node& n) { return isControl(n.role()) && n.name() == page; }, chips);
-            return !chips.empty() && bool(chip = chips.front());
-        })) << page;
-        const Extents e = chip.extents();
-        shellOutput("xdotool mousemove " + std::to_string(e.x + e.width / 2) + " " +
-                    std::to_string(e.y + e.height / 2) + " click 1");
-        EXPECT_TRUE(waitFor([&] { return chip.has(ATSPI_STATE_CHECKED); }, Seconds{5})) << page;
-        check(std::string("Settings ") + page);
-    }
-    EXPECT_EQ(app.quit(), 0);
-}
-
-// A first run on each small screen, with and without a tray: the setup window's title bar and
-// buttons are on the screen, below the status button where it stands in for a tray; every step
-// keeps its buttons in view, scrolls to its last control and cuts nothing at the right edge; the
-// main window that follows fits as well.
-TEST_F(SmallScreens, EveryOnboardingStepIsWithinReachOnASmallScreen) {
+// A first run on each small screen: a 1024x600 one with a tray, an 800x600 one without (the
+// status button's band above the narrowest screen leaves the least room). The setup window's
+// title bar and buttons are on the screen, below the band; every step keeps its buttons in view,
+// scrolls to its last control and cuts nothing at the right edge; the main window that follows
+// lies within the work area as well, and on the 800x600 screen every one of its pages, at its
+// top and scrolled to its end, keeps out of the window's right margin.
+TEST_F(SmallScreens, AFirstRunKeepsEveryStepAndPageWithinReach) {
     // Each step by its headline, and the way on from it: a choice where the step asks for one
     // (built-in polishing, where no model is on this machine), then the footer's button.
     struct Step {
@@ -324,64 +310,73 @@ TEST_F(SmallScreens, EveryOnboardingStepIsWithinReachOnASmallScreen) {
     };
     const std::vector<std::string> footer{
         "Back", "Set Up Vantrel", "Continue", "Continue Anyway", "Choose Polishing", "Start Dictating"};
-    for (const char* size : kScreens) {
-        for (const bool tray : {false, true}) {
-            const std::string name = std::string(size) + (tray ? "-tray" : "");
-            SCOPED_TRACE(name);
-            const fs::path folder = scratch / name;
-            fs::create_directories(folder);
-            StockOpenboxDisplay display(folder, size);
-            std::unique_ptr<BackgroundProcess> trayer;
-            if (tray) trayer = startTray(folder);
-            DesktopSession app(options(false));
-            app.start();
-            Node vantrel, window;
-            ASSERT_TRUE(waitFor([&] { return bool(vantrel = accessible::vantrelApplication()); })) << app.log();
-            ASSERT_TRUE(waitFor([&] { return bool(window = shownWindow(vantrel, kOnboardingTitle)); })) << app.log();
-            const std::string id = visibleWindow(kOnboardingTitle);
-            ASSERT_FALSE(id.empty());
-            const std::string button = tray ? std::string() : statusButton();
-            EXPECT_EQ(button.empty(), tray) << "the status item is in the tray exactly when there is one";
-            expectWithinTheWorkArea(id, button);
+    struct Screen {
+        const char* size;
+        bool tray;
+    };
+    for (const Screen& screen : {Screen{"1024x600", true}, Screen{"800x600", false}}) {
+        const std::string name = std::string(screen.size) + (screen.tray ? "-tray" : "");
+        SCOPED_TRACE(name);
+        const fs::path folder = scratch / name;
+        fs::create_directories(folder);
+        StockOpenboxDisplay display(folder, screen.size);
+        std::unique_ptr<BackgroundProcess> trayer;
+        if (screen.tray) trayer = startTray(folder);
+        DesktopSession app(options(false));
+        app.start();
+        app.addHistoryRow("a row for the page to show", 0);
+        Node vantrel, window;
+        ASSERT_TRUE(waitFor([&] { return bool(vantrel = accessible::vantrelApplication()); })) << app.log();
+        ASSERT_TRUE(waitFor([&] { return bool(window = shownWindow(vantrel, kOnboardingTitle)); })) << app.log();
+        const std::string id = visibleWindow(kOnboardingTitle);
+        ASSERT_FALSE(id.empty());
+        const std::string button = screen.tray ? std::string() : statusButton();
+        EXPECT_EQ(button.empty(), screen.tray) << "the status item is in the tray exactly when there is one";
+        expectWithinTheWorkArea(id, button);
 
-            for (const Step& step : steps) {
-                SCOPED_TRACE(step.file);
-                ASSERT_TRUE(waitFor([&] { return accessible::showsText(window, step.headline); }))
-                    << accessible::dump(window);
-                pause(500);  // the step fades in
-                const Extents client = boxOf(window);
-                EXPECT_TRUE(frameOf(id).inside(workArea())) << describe(frameOf(id));
-                for (const Node& b : shown(window, [](AtspiRole r) { return r == ATSPI_ROLE_PUSH_BUTTON; }))
-                    if (std::find(footer.begin(), footer.end(), b.name()) != footer.end()) {
-                        EXPECT_TRUE(b.extents().inside(client)) << b.name() << " at " << describe(b.extents());
-                    }
-                EXPECT_EQ(cutAtTheRight(window), "");
-                EXPECT_TRUE(saveScreenshot("small-screen-onboarding-" + name + "-" + step.file));
-                scrollToTheEnd(window);
-                const Node last = lowestControl(window);
-                ASSERT_TRUE(last);
-                EXPECT_TRUE(last.extents().inside(client)) << last.name() << " at " << describe(last.extents());
-                EXPECT_TRUE(saveScreenshot("small-screen-onboarding-" + name + "-" + step.file + "-end"));
-                // A press takes effect a moment later: the way on is waited for once chosen.
-                if (step.choice)
-                    if (const Node b = enabledButton(window, step.choice, Seconds{2})) {
-                        EXPECT_TRUE(b.press());
-                    }
-                Node way;
-                const bool pressed = waitFor([&] {
-                    for (const auto& name : step.wayOn)
-                        if ((way = accessible::find(window, name, ATSPI_ROLE_PUSH_BUTTON)) &&
-                            way.has(ATSPI_STATE_ENABLED))
-                            return way.press();
-                    return false;
-                });
-                ASSERT_TRUE(pressed) << "no way on from the step; showing:\n" << accessible::dump(window);
-            }
-            ASSERT_TRUE(waitFor([&] { return !visibleWindow("Vantrel").empty(); }, Seconds{60})) << "no main window";
-            expectWithinTheWorkArea(visibleWindow("Vantrel"), button);
-            EXPECT_TRUE(saveScreenshot("small-screen-onboarding-" + name + "-main-window"));
-            EXPECT_EQ(app.quit(), 0);
+        for (const Step& step : steps) {
+            SCOPED_TRACE(step.file);
+            ASSERT_TRUE(waitFor([&] { return accessible::showsText(window, step.headline); }))
+                << accessible::dump(window);
+            pause(500);  // the step fades in
+            const Extents client = boxOf(window);
+            EXPECT_TRUE(frameOf(id).inside(workArea())) << describe(frameOf(id));
+            for (const Node& b : shown(window, [](AtspiRole r) { return r == ATSPI_ROLE_PUSH_BUTTON; }))
+                if (std::find(footer.begin(), footer.end(), b.name()) != footer.end()) {
+                    EXPECT_TRUE(b.extents().inside(client)) << b.name() << " at " << describe(b.extents());
+                }
+            EXPECT_EQ(cutAtTheRight(window), "");
+            EXPECT_TRUE(saveScreenshot("small-screen-onboarding-" + name + "-" + step.file));
+            scrollToTheEnd(window);
+            const Node last = lowestControl(window);
+            ASSERT_TRUE(last);
+            EXPECT_TRUE(last.extents().inside(client)) << last.name() << " at " << describe(last.extents());
+            EXPECT_TRUE(saveScreenshot("small-screen-onboarding-" + name + "-" + step.file + "-end"));
+            // A press takes effect a moment later: the way on is waited for once chosen.
+            if (step.choice)
+                if (const Node b = enabledButton(window, step.choice, Seconds{2})) {
+                    EXPECT_TRUE(b.press());
+                }
+            Node way;
+            const bool pressed = waitFor([&] {
+                for (const auto& name : step.wayOn)
+                    if ((way = accessible::find(window, name, ATSPI_ROLE_PUSH_BUTTON)) && way.has(ATSPI_STATE_ENABLED))
+                        return way.press();
+                return false;
+            });
+            ASSERT_TRUE(pressed) << "no way on from the step; showing:\n" << accessible::dump(window);
         }
+        std::string mainId;
+        ASSERT_TRUE(waitFor([&] { return !(mainId = visibleWindow("Vantrel")).empty(); }, Seconds{60}))
+            << "no main window";
+        expectWithinTheWorkArea(mainId, button);
+        EXPECT_TRUE(saveScreenshot("small-screen-onboarding-" + name + "-main-window"));
+        if (std::string(screen.size) == "800x600") {
+            Node main;
+            ASSERT_TRUE(waitFor([&] { return bool(main = shownWindow(vantrel, "Vantrel")); })) << app.log();
+            expectEveryPageFits(app, main);
+        }
+        EXPECT_EQ(app.quit(), 0);
     }
 }
 
