@@ -88,6 +88,15 @@ void AlertPresenter::dismiss(const Uuid& id) {
     });
 }
 
+void AlertPresenter::replace(const Uuid& id, AlertDescriptor alert) {
+    onMain([id, alert = std::move(alert)](AlertPresenter& self) mutable {
+        if (self.current_ && self.current_->id == id) return self.show(std::move(alert));
+        const auto it = std::find_if(self.waiting_.begin(), self.waiting_.end(),
+                                     [&](const AlertDescriptor& w) { return w.id == id; });
+        if (it != self.waiting_.end()) *it = std::move(alert);
+    });
+}
+
 AlertPresenter::ObserverToken AlertPresenter::addObserver(Observer observer) { return observers_.add(std::move(observer)); }
 
 void AlertPresenter::removeObserver(ObserverToken token) { observers_.remove(token); }

@@ -41,6 +41,9 @@ public:
     // Removes the alert with this id, shown or waiting, and runs its `whenDismissed`; the next
     // waiting one comes up in place of a shown one. A late dismiss never closes another alert.
     void dismiss(const Uuid& id);
+    // Puts `alert` in the place of the one with this id, shown or waiting, so that what the user
+    // reads is what is so when it shows; nothing when no alert has that id (it was answered).
+    void replace(const Uuid& id, AlertDescriptor alert);
 
     ObserverToken addObserver(Observer observer);
     void removeObserver(ObserverToken token);

@@ -3,6 +3,7 @@
 #include "app/Logger.h"
 #include "platform/Accessibility.h"
 #include "platform/Permissions.h"
+#include "platform/Platform.h"
 
 namespace vantrel {
 
@@ -17,6 +18,11 @@ DesktopPermissions DesktopPermissions::read(const platform::Permissions& permiss
     p.accessibilityService = accessibility && accessibility->hasAccessibilityService();
     if (p.accessibilityService) p.assistiveTechnologies = accessibility->assistiveTechnologiesEnabled();
     return p;
+}
+
+DesktopPermissions DesktopPermissions::readInstalled() {
+    const auto services = platform::Platform::current();
+    return read(*services.permissions, services.accessibility.get());
 }
 
 AccessibilityReadiness DesktopPermissions::accessibility() const {

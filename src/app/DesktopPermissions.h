@@ -26,6 +26,9 @@ struct DesktopPermissions {
 
     // `accessibility` may be null: a desktop without the service has no switch either.
     static DesktopPermissions read(const platform::Permissions& permissions, platform::Accessibility* accessibility);
+    // The same of the installed platform's services; it may wait on the sound server and the
+    // session bus.
+    static DesktopPermissions readInstalled();
 
     bool microphoneReady() const { return microphoneGranted && audioInput; }
     AccessibilityReadiness accessibility() const;

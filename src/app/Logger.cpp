@@ -47,25 +47,43 @@ std::string localTimestamp(platform::WallTime now) {
 }
 
 // The log folder is created once per location (tests swap the service set, and with it the folder).
+struct PreparedLogFolder {
+    std::mutex mutex;
+    fs::path file;
+    std::error_code folderError;  // why the folder could not be made, when it could not
+};
+
+PreparedLogFolder& preparedLogFolder() {
+    static PreparedLogFolder prepared;
+    return prepared;
+}
+
 std::optional<fs::path> resolveLogFile(const platform::Paths& paths) {
     auto support = paths.applicationSupport();
     if (!support) return std::nullopt;
     const fs::path vantrelDir = *support / platform::kVantrelFolderName;
     const fs::path logs = vantrelDir / "logs";
     fs::path file = logs / "vantrel.log";
-    static std::mutex m;
-    static fs::path prepared;
-    std::lock_guard lock(m);
-    if (prepared != file) {
+    auto& prepared = preparedLogFolder();
+    std::lock_guard lock(prepared.mutex);
+    if (prepared.file != file) {
         std::error_code ec;
         // The log names files and errors the user would not publish: keep it private, including
         // any parent folder made for it (a umask of 0 would leave them open to everyone).
         platform::createPrivateFolders(logs, ec);
         ::chmod(vantrelDir.c_str(), 0700);
         ::chmod(logs.c_str(), 0700);
-        prepared = file;
+        prepared.file = file;
+        prepared.folderError = ec;
     }
     return file;
+}
+
+// Why the folder of `file` could not be made, when that is why the file cannot be opened.
+std::error_code folderErrorOf(const fs::path& file) {
+    auto& prepared = preparedLogFolder();
+    std::lock_guard lock(prepared.mutex);
+    return prepared.file == file ? prepared.folderError : std::error_code();
 }
 
 void rotateIfNeeded(const fs::path& file) {
@@ -80,26 +98,33 @@ void rotateIfNeeded(const fs::path& file) {
 }
 
 // The log file open for appending, or -1 with `failure` saying why not. What stands at its path may
-// be a folder, or a pipe, which would hold every logging thread until someone reads it.
-int openLogFile(const fs::path& file, std::string& failure) {
+// be a folder, or a pipe, which would hold every logging thread until someone reads it; its
+// folder may be missing because it could not be made (a read-only file system).
+int openLogFile(const fs::path& file, Logger::FileFailure& failure) {
     const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0600);
     struct stat st{};
     if (fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) return fd;
     const int error = errno;
     if (fd >= 0) ::close(fd);
-    if (fd >= 0 || (::stat(file.c_str(), &st) == 0 && !S_ISREG(st.st_mode)))
-        failure = file.string() + ": " + platform::notARegularFile(st.st_mode);
-    else
-        failure = file.string() + ": " + std::strerror(error);
+    const auto folderError = folderErrorOf(file);
+    if (fd >= 0 || (::stat(file.c_str(), &st) == 0 && !S_ISREG(st.st_mode))) {
+        failure = {file.string() + ": " + platform::notARegularFile(st.st_mode), true};
+    } else if (error == ENOENT && folderError) {
+        // A file where a folder should be is in the way; a read-only or full file system is not.
+        failure = {"cannot create the folder " + file.parent_path().string() + ": " + folderError.message(),
+                   folderError == std::errc::not_a_directory};
+    } else {
+        failure = {file.string() + ": " + std::strerror(error), error == ENOTDIR};
+    }
     return -1;
 }
 
 // Said once per run on standard error: the user's notice comes from the launch (Logger::fileFailure).
-void tellFileFailure(const std::string& failure) {
+void tellFileFailure(const Logger::FileFailure& failure) {
     static std::atomic<bool> told{false};
     if (!told.exchange(true))
-        std::fprintf(stderr, "vantrel: [WARNING] Cannot write the log file %s; log lines go to the system log only\n",
-                     failure.c_str());
+        std::fprintf(stderr, "vantrel: [WARNING] Cannot write the log file (%s); log lines go to the system log only\n",
+                     failure.reason.c_str());
 }
 
 void appendToFile(const fs::path& file, std::string_view line) {
@@ -107,7 +132,7 @@ void appendToFile(const fs::path& file, std::string_view line) {
     rotateIfNeeded(file);
     std::string entry(line);
     entry.push_back('\n');
-    std::string failure;
+    Logger::FileFailure failure;
     const int fd = openLogFile(file, failure);
     if (fd < 0) {
         tellFileFailure(failure);
@@ -184,11 +209,11 @@ std::optional<std::filesystem::path> Logger::logFileURL() {
     return resolveLogFile(platform::Platform::paths());
 }
 
-std::optional<std::string> Logger::fileFailure() {
+std::optional<Logger::FileFailure> Logger::fileFailure() {
     const auto file = logFileURL();
     if (!file) return std::nullopt;
     std::lock_guard lock(fileMutex());
-    std::string failure;
+    FileFailure failure;
     const int fd = openLogFile(*file, failure);
     if (fd < 0) {
         tellFileFailure(failure);

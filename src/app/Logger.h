@@ -47,10 +47,15 @@ public:
     static std::string formatLine(std::string_view timestamp, Category category, std::string_view message);
     // Where lines are appended, or nothing when there is no Application Support folder.
     static std::optional<std::filesystem::path> logFileURL();
-    // Why lines cannot be appended there (a folder or a pipe stands at the path, the folder is
-    // read-only): the file and the reason. Nothing when they can, or there is no such folder. Said
+    struct FileFailure {
+        std::string reason;  // the file (or the folder that could not be made) and why
+        // Something else stands at the file's path, or at one of its folders' (a folder, a pipe, a
+        // file); false for a folder that cannot be written or made (read-only, full, not the user's).
+        bool inTheWay = false;
+    };
+    // Why lines cannot be appended there. Nothing when they can, or there is no such folder. Said
     // once on standard error as well, as the first line that cannot be written says it.
-    static std::optional<std::string> fileFailure();
+    static std::optional<FileFailure> fileFailure();
 };
 
 }  // namespace vantrel

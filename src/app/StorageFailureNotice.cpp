@@ -52,16 +52,28 @@ AlertDescriptor StorageFailureNotice::alertFor(Store store, const std::string& r
                         reason +
                         ") is read-only. Dictation still works, but new entries are not kept. Make the folder "
                         "writable, then restart Vantrel.";
-    } else if (store == Store::log) {
+    } else if (store == Store::historyNoSpace) {
+        alert.title = "History is waiting for disk space";
+        alert.message =
+            "The disk that holds Vantrel's history is full, so your latest dictations are not in your "
+            "history yet. " +
+            (reason.empty() ? std::string("Vantrel keeps them in memory and adds them to your history as soon as "
+                                          "there is space again; if you quit Vantrel before that, they are lost.")
+                            : "They are kept in " + reason +
+                                  " and added to your history as soon as there is space again, even if you quit "
+                                  "Vantrel before that.") +
+            " Free some disk space to see them in History.";
+    } else if (store == Store::log || store == Store::logUnwritable) {
         alert.title = "The log cannot be written";
         alert.message = "Vantrel cannot write its log file (" + reason +
-                        "). Dictation works as usual, but its log lines reach only the system log. Move what stands "
-                        "at that path out of the way, then restart Vantrel.";
+                        "). Dictation works as usual, but its log lines reach only the system log. " +
+                        (store == Store::log ? "Move what stands at that path out of the way"
+                                             : "Make that folder writable, or free some space on its disk") +
+                        ", then restart Vantrel.";
     } else {
         alert.title = "History cannot be saved";
-        alert.message = "Vantrel could not save a dictation to your history (" + reason +
-                        "). Dictation still works, but new entries are not kept. Free some disk space or "
-                        "make the folder writable.";
+        alert.message = "Vantrel cannot save to your history (" + reason +
+                        "). Dictation still works, but new entries are not kept until Vantrel can write there.";
     }
     alert.primaryButton = "OK";
     return alert;

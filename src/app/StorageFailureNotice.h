@@ -18,9 +18,12 @@ public:
     // historyLocked: the history file stayed locked by another program through the first tries;
     // `reason` names the file where the entries wait meanwhile.
     // historyReadOnly: the history can be read but not written here (a read-only file or folder);
-    // told when it is opened, before any dictation is lost from it. log: the log file cannot be
-    // written (a folder or a pipe in its place), told at the launch.
-    enum class Store { settings, history, historyLocked, historyReadOnly, log };
+    // told when it is opened, before any dictation is lost from it. historyNoSpace: the disk that
+    // holds the history is full; `reason` names the file where the entries wait, or is empty when
+    // they wait in memory only. log: the log file cannot be written because something else stands
+    // at its path (a folder, a pipe); logUnwritable: because its folder cannot be written or made
+    // (a read-only or full file system). Both told at the launch; `reason` names the file and why.
+    enum class Store { settings, history, historyLocked, historyReadOnly, historyNoSpace, log, logUnwritable };
 
     // The process's notice: the one the composition root installed, or one over the shared alert
     // presenter made on first use (tests, tools).

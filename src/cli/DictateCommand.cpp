@@ -133,8 +133,9 @@ int runDictateCommand(const std::vector<std::string>& args) {
     int status = 1;
     {
         // A named archive is the user's path: only Vantrel's archive, or a new one, is written there.
+        // One another program holds locked keeps the entry waiting beside it, as `history add` does.
         HistoryService history(databaseFile, HistoryFileRules{.ownPlace = !keepHistory});
-        if (!history.isAvailable()) {
+        if (!history.isAvailable() && !history.isLockedOut()) {
             std::fprintf(stderr, "vantrel-cli dictate: cannot use %s: %s\n", databaseFile.c_str(),
                          history.unavailableReason().c_str());
             return 1;
@@ -205,6 +206,13 @@ int runDictateCommand(const std::vector<std::string>& args) {
         });
         loop->run();
         registration.reset();
+        // Kept, so a script must not dictate it again: it is written at the archive's next save.
+        std::error_code ec;
+        if (const auto waiting = history.pendingFile(); keepHistory && waiting && std::filesystem::exists(*waiting, ec))
+            std::fprintf(stderr,
+                         "vantrel-cli dictate: the history file could not be written now; the entry is kept in %s "
+                         "and added once the file is free\n",
+                         waiting->c_str());
     }
     if (!keepHistory) {
         std::error_code ignored;

@@ -2,6 +2,7 @@
 
 #include "app/Logger.h"
 #include "app/ServiceWiring.h"
+#include "dictation/LeadingSpace.h"
 #include "dictation/PasteChord.h"
 #include "platform/Accessibility.h"
 #include "platform/KeyEvents.h"
@@ -57,8 +58,11 @@ struct ClipboardService::Operation {
     std::shared_ptr<bool> selectionDeleted;
     std::function<bool()> proceed;
     std::optional<platform::WindowId> targetWindow;
-    // The window that had the keyboard when the paste keys went out.
+    // The window that had the keyboard when the paste keys went out, and the desktop's count of
+    // the user's input then.
     std::optional<platform::WindowId> keysWindow;
+    std::optional<std::uint64_t> inputSerial;
+    bool separate = false;  // one space before the text where what precedes the cursor wants it
     // Since when the chord waits for the user's keys, and whether that wait gave up.
     std::optional<platform::MonotonicTime> keysWaitSince;
     bool keysWaitGaveUp = false;
@@ -95,6 +99,14 @@ bool ClipboardService::simulateKeyPress(std::uint16_t keyCode, std::uint64_t mod
 void ClipboardService::complete(const std::shared_ptr<Operation>& op, PasteResult result) {
     if (op->completed) return;
     op->completed = true;
+    // Keys that went out and landed leave the cursor after their text; whether the others pasted
+    // anything is not known.
+    if (op->keysWindow) {
+        if (result.success && !op->secret)
+            preceding_.pasted(*op->keysWindow, op->text, op->inputSerial);
+        else
+            preceding_.forget();
+    }
     // A secret is not left where a middle click would paste it again.
     if (op->secret) giveBackSelection(op.get());
     if (op->done) Platform::mainQueue().async([done = op->done, result] { done(result); });
@@ -169,6 +181,7 @@ void ClipboardService::paste(const std::string& text, ClipboardHandling handling
     op->editableTarget = options.editableTarget;
     op->proceed = std::move(options.proceed);
     op->targetWindow = options.targetWindow;
+    op->separate = options.separateFromPrecedingText;
     const auto services = Platform::current();
     auto* pasteboard = services.pasteboard.get();
 
@@ -195,9 +208,45 @@ void ClipboardService::paste(const std::string& text, ClipboardHandling handling
                      auto self = weak.lock();
                      if (!self) return;
                      self->waitForModifiers(op, [weak, op, text, handling, replaced = std::move(replaced)]() mutable {
-                         if (auto s = weak.lock()) s->writeAndPaste(op, text, handling, std::move(replaced));
+                         if (auto s = weak.lock()) s->separateAndWrite(op, text, handling, std::move(replaced));
                      });
                  });
+}
+
+void ClipboardService::separateAndWrite(std::shared_ptr<Operation> op, const std::string& text,
+                                        ClipboardHandling handling, Replaced replaced) {
+    const auto services = Platform::current();
+    if (!op->separate || op->secret || relinquished_ || !services.workspace || !LeadingSpace::acceptsSpaceBefore(text))
+        return writeAndPaste(op, text, handling, std::move(replaced));
+    const auto front = services.workspace->frontmostApplication();
+    const auto window = services.workspace->activeWindow();
+    // A terminal hands its line to a program, which takes the text as said; and the cursor of a
+    // window other than the paste's is not the one the text will meet (it is not sent there).
+    if ((front && front->isTerminal) || (op->targetWindow && window != op->targetWindow))
+        return writeAndPaste(op, text, handling, std::move(replaced));
+    // Taken before the field is asked: input that comes while it answers may have moved the cursor.
+    const auto inputSerial = services.workspace->userInputSerial();
+    const int processId = front ? front->processIdentifier : 0;
+    if (!caretQueue_) caretQueue_ = Platform::makeSerialQueue("com.vantrel.clipboard.caret");
+    std::weak_ptr<ClipboardService> weak = weak_from_this();
+    auto decide = [weak, op, text, handling, replaced = std::move(replaced), window,
+                   inputSerial](std::optional<std::string> read) mutable {
+        auto self = weak.lock();
+        if (!self) return;
+        const auto before = self->preceding_.before(read, window, inputSerial);
+        const bool space = before && LeadingSpace::wanted(*before, text);
+        // Never the characters themselves: they are the user's.
+        if (space)
+            Logger::info(read ? "The text goes in with a space before it: the field's cursor follows a word or sentence"
+                              : "The text goes in with a space before it: the cursor is where Vantrel's last paste "
+                                "left it, after a word or sentence");
+        self->writeAndPaste(op, space ? " " + text : text, handling, std::move(replaced));
+    };
+    caretQueue_->async([accessibility = services.accessibility, processId, decide = std::move(decide)]() mutable {
+        auto read = accessibility ? accessibility->textBeforeCaret(processId) : std::nullopt;
+        Platform::mainQueue().async(
+            [decide = std::move(decide), read = std::move(read)]() mutable { decide(std::move(read)); });
+    });
 }
 
 void ClipboardService::writeAndPaste(std::shared_ptr<Operation> op, const std::string& text, ClipboardHandling handling,
@@ -356,6 +405,7 @@ void ClipboardService::overwrite(std::shared_ptr<Operation> op, const std::strin
     pasteboard->setContents(textContent(text, false));
     noteOwnChange(*pasteboard);
     op->changeCount = pasteboard->changeCount();
+    op->text = text;
     // Always put back what was there, even nothing.
     pending_ = PendingRestore{std::move(*replaced.original), op->changeCount, op.get(), nullptr, kept};
 
@@ -520,6 +570,7 @@ void ClipboardService::postChord(std::shared_ptr<Operation> op, std::uint16_t ke
                                                           : PasteChord{keyCode, platform::ModifierFlag::command, {}};
     op->readBaseline = pasteboard->readCount();
     if (op->keysWaitGaveUp) Logger::warning("Modifier keys still held; sending the keystroke anyway");
+    if (const auto workspace = Platform::current().workspace) op->inputSerial = workspace->userInputSerial();
     if (!simulateKeyPress(chord.keyCode, chord.modifiers)) {
         Logger::warning("Failed to simulate keyboard input");
         if (op->kind == Operation::Kind::readSelection) return finishSelection(op, {}, true);
@@ -555,10 +606,12 @@ void ClipboardService::watchDelivery(std::shared_ptr<Operation> op) {
     }
     if (pasteboard->readCount() > op->readBaseline) return finishPaste(op, true);
     // Keys sent while a key was still down went to that key's grab (or reached the application
-    // with its modifier added): without a fetch nothing says they pasted anything.
+    // with its modifier added): without a fetch nothing says they pasted anything. Nor do keys
+    // that paste in one panel of the window only (Konsole's in Kate): the field that has the
+    // focus, which the accessibility service may say takes text, can be one they do nothing in.
+    const bool onlyAFetchTells = op->keysWaitGaveUp || op->pasteKeys == platform::PasteKeys::controlShiftVInPanel;
     if (elapsed >= kDeliveryDeadline.count())
-        return finishPaste(op, !op->keysWaitGaveUp && op->editableTarget.value_or(false) &&
-                                   keysStayedInTheirWindow(op));
+        return finishPaste(op, !onlyAFetchTells && op->editableTarget.value_or(false) && keysStayedInTheirWindow(op));
     std::weak_ptr<ClipboardService> weak = weak_from_this();
     Platform::mainQueue().asyncAfter(kPollInterval, [weak, op] {
         if (auto self = weak.lock()) self->watchDelivery(op);

@@ -2,6 +2,7 @@
 
 #include "app/SettingsEnumerations.h"
 #include "dictation/PasteError.h"
+#include "dictation/PrecedingText.h"
 #include "dictation/SelectedText.h"
 #include "platform/Clock.h"
 #include "platform/DispatchQueue.h"
@@ -31,6 +32,10 @@ struct PasteOptions {
     // the paste fails with PasteError::targetWindowChanged, nothing is sent, and the text stays on
     // the clipboard (a secret does not: the clipboard gets back what it held).
     std::optional<platform::WindowId> targetWindow;
+    // A dictation: where the cursor follows a word or a sentence, the text goes in with one space
+    // before it, so that it does not run into what is there (never in a terminal or a secret's
+    // field). Only what is pasted has the space.
+    bool separateFromPrecedingText = false;
 };
 
 // How text leaves Vantrel and how selected text comes in: the clipboard plus a synthetic paste or
@@ -147,6 +152,10 @@ private:
         return kept_ && pasteboard.changeCount() == kept_->changeCount;
     }
     void keep(platform::PasteboardContent content, platform::Pasteboard& pasteboard);
+    // Writes `text`, with one space before it when the operation asks for the separation and
+    // what stands before the cursor wants it. What the field holds is read off the main thread.
+    void separateAndWrite(std::shared_ptr<Operation> op, const std::string& text, ClipboardHandling handling,
+                          Replaced replaced);
     void writeAndPaste(std::shared_ptr<Operation> op, const std::string& text, ClipboardHandling handling,
                        Replaced replaced);
     void overwrite(std::shared_ptr<Operation> op, const std::string& text, Replaced replaced);
@@ -190,6 +199,9 @@ private:
     std::optional<PendingSelection> pendingSelection_;
     std::optional<Kept> kept_;
     platform::DispatchQueueRef readQueue_;
+    platform::DispatchQueueRef caretQueue_;  // asks the field what stands before its cursor
+    // What the latest paste that went out left before the cursor.
+    PrecedingText preceding_;
     // The clipboard's change count right after Vantrel's own latest write or clear.
     std::optional<std::uint64_t> ownChangeCount_;
     std::weak_ptr<Operation> copying_;  // the selection read under way, which saved the content

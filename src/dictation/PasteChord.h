@@ -9,7 +9,8 @@
 
 namespace vantrel {
 
-// The synthetic chord that pastes into an application, and its name as the user types it.
+// The synthetic chord that pastes into an application, and its name as the user types it (with
+// where, when the window has places that paste with other keys).
 struct PasteChord {
     std::uint16_t keyCode;
     std::uint64_t modifiers;
@@ -23,6 +24,9 @@ constexpr PasteChord pasteChord(platform::PasteKeys keys) {
             return {platform::VirtualKey::v, ModifierFlag::command | ModifierFlag::shift, "Ctrl+Shift+V"};
         case platform::PasteKeys::shiftInsert:
             return {platform::VirtualKey::insert, ModifierFlag::shift, "Shift+Insert"};
+        case platform::PasteKeys::controlShiftVInPanel:
+            return {platform::VirtualKey::v, ModifierFlag::command | ModifierFlag::shift,
+                    "Ctrl+Shift+V in the terminal panel (Ctrl+V elsewhere)"};
         case platform::PasteKeys::controlV: break;
     }
     return {platform::VirtualKey::v, ModifierFlag::command, "Ctrl+V"};

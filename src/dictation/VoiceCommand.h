@@ -1,7 +1,10 @@
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace vantrel {
@@ -31,18 +34,25 @@ public:
     // phrases inside it ("new line of thought" before "new line").
     static std::vector<VoiceCommandPhrase> sortPhrasesLongestFirst(std::vector<VoiceCommandPhrase> phrases);
 
+    // Where the polish will write a sentence end for a dictated word ("period", "question mark"):
+    // the UTF-8 byte ranges of those words in a text, in order.
+    using SpokenSentenceEnds = std::function<std::vector<std::pair<std::size_t, std::size_t>>(std::string_view)>;
+
     // Finds the command phrases spoken as commands and applies their edits. A phrase that belongs
     // to the sentence around it ("bite the bullet", "my number one priority", "please delete that
-    // file", "a new line of products") is left as speech.
+    // file", "we could try to scratch that record", "a new line of products") is left as speech.
     //
-    // Line and list commands are applied before the others. What "scratch that" takes back: the
-    // sentence being spoken, back to the last ".", "!" or "?", and never across a spoken line,
-    // paragraph, bullet or number command (the list marker stays). In text without any sentence punctuation
-    // (the recognizer gives none) the "sentence" would be the whole dictation, so there it takes
-    // back only the last clause: back to the nearest comma, semicolon or colon (removed with it),
-    // or to the nearest conjunction ("and", "but", "so", "because"...; removed with it), and never
-    // more than eight words.
-    static VoiceCommandResult applyCommands(std::string_view transcript);
+    // Line and list commands are applied first, then the take-backs in the order spoken, then the
+    // case commands. "Scratch that" (and "delete that", "scratch the last sentence") takes back the
+    // sentence being spoken, back to the last sentence end: ".", "!" or "?", typed or dictated
+    // (`spokenEnds`), a spoken line or paragraph break, a bullet or number (whose marker stays).
+    // Said at the start of a sentence it takes back the sentence before it, with its end. In text
+    // without any sentence end (the recognizer gives none) the "sentence" would be the whole
+    // dictation, so there it takes back only the last clause: back to the nearest comma, semicolon
+    // or colon (removed with it), or to the nearest conjunction ("and", "but", "so", "because"...;
+    // removed with it), and never more than eight words. With nothing before it to take back, the
+    // phrase is words of what follows ("scratch that idea").
+    static VoiceCommandResult applyCommands(std::string_view transcript, const SpokenSentenceEnds& spokenEnds = {});
 
 private:
     Kind kind_;

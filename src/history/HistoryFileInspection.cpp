@@ -103,7 +103,10 @@ HistoryFileInspection readSchema(const std::filesystem::path& file) {
             return lookAt(SqliteDatabase::Mode::readOnlyImmutable);
         }
     } catch (const SqliteError& e) {
-        return {e.isUnreadableDatabase() ? Kind::notADatabase : Kind::unknown, e.what()};
+        return {e.isUnreadableDatabase() ? Kind::notADatabase
+                : outOfSpace(e, file)    ? Kind::noSpace
+                                         : Kind::unknown,
+                e.what()};
     }
 }
 

@@ -18,6 +18,7 @@ struct HistoryFileInspection {
         archive,         // the archive's table and only what Vantrel keeps beside it
         archiveAndMore,  // the archive's table beside tables or views that are not Vantrel's
         unknown,         // could not be looked at now (locked by another program, no permission)
+        noSpace,         // could not be looked at until the disk has room for the files a reader needs
     };
     Kind kind = Kind::missing;
     // Why it is not an archive, in words for the log and the command line ("it is a directory").

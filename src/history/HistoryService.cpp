@@ -33,7 +33,23 @@ HistoryService::HistoryService(std::optional<std::filesystem::path> databaseFile
 HistoryService::~HistoryService() {
     lifetime_.reset();
     // Queued maintenance that already started finishes before the store goes.
-    if (!dbQueue_->isCurrent()) dbQueue_->sync([] {});
+    keepWaitingEntries();
+}
+
+void HistoryService::keepWaitingEntries() {
+    auto lastTry = [this] {
+        if (unfiled_.empty()) return;
+        writePending(std::nullopt, true);
+        if (!unfiled_.empty())
+            Logger::error(
+                "History entries lost at quit, neither the history file nor the list beside it could take "
+                "them: " +
+                std::to_string(unfiled_.size()));
+    };
+    if (dbQueue_->isCurrent())
+        lastTry();
+    else
+        dbQueue_->sync(lastTry);
 }
 
 bool HistoryService::isAvailable() const { return store_->isAvailable(); }
@@ -81,7 +97,7 @@ HistoryService::SaveResult HistoryService::saveOnQueue(const HistoryEntry& entry
     // Entries wait: this one goes behind them, so the archive gets them in their order.
     if (hasPending()) return writePending(entry, true);
     if (auto id = store_->insert(entry)) return {id, false};
-    if (pending_ && store_->lastInsertWasLocked()) return writePending(entry, false);
+    if (pending_ && store_->lastInsertHold() != HistoryStore::Hold::none) return writePending(entry, false);
     reportLost();
     return {};
 }
@@ -107,7 +123,7 @@ HistoryService::SaveResult HistoryService::writePending(std::optional<HistoryEnt
         },
         error);
     if (ids) {
-        lockedTries_ = 0;
+        heldTries_ = 0;
         if (!stored) Logger::warning("Saved history entries could not be taken off the pending list: " + error);
         if (waited > 0) {
             Logger::info("History entries saved once the history file was free: " + std::to_string(waited));
@@ -116,24 +132,35 @@ HistoryService::SaveResult HistoryService::writePending(std::optional<HistoryEnt
         return {added ? std::optional(ids->back()) : std::nullopt, false};
     }
     if (nothingWaits) {
-        lockedTries_ = 0;
+        heldTries_ = 0;
         return {};
     }
+    using Hold = HistoryStore::Hold;
+    const Hold hold = store_->lastInsertHold();
     if (!stored) {
-        // They wait here for this run; a quit before the file is free loses them, so say so now.
+        // They wait here for this run; a quit before the file can be written loses them, so say so now.
         unfiled_ = std::move(joining);
-        Logger::error("History entries could not be kept beside the history file: " + error);
-        StorageFailureNotice::shared().report(StorageFailureNotice::Store::history,
-                                              store_->lastInsertFailure() + "; " + error);
+        if (hold == Hold::noSpace) {
+            if (added) Logger::warning("History entry waits in memory until the disk has room for it: " + error);
+            StorageFailureNotice::shared().report(StorageFailureNotice::Store::historyNoSpace, {});
+        } else {
+            Logger::error("History entries could not be kept beside the history file: " + error);
+            StorageFailureNotice::shared().report(StorageFailureNotice::Store::history,
+                                                  store_->lastInsertFailure() + "; " + error);
+        }
     } else if (added) {
         Logger::warning("History entry kept in " + pending_->path().filename().string() +
                         " until the history file can be written");
+        // A full disk stays full until the user frees space: told at once, unlike a lock.
+        if (hold == Hold::noSpace)
+            StorageFailureNotice::shared().report(StorageFailureNotice::Store::historyNoSpace,
+                                                  pending_->path().string());
     }
     const bool kept = stored && added;
-    if (tryArchive && !store_->lastInsertWasLocked()) return {std::nullopt, kept};
+    if (hold == Hold::none) return {std::nullopt, kept};
     // Only a lock that outlasts the first tries is worth an alert: a short one (vantrel-cli,
     // another Vantrel saving) ends by itself a moment later.
-    if (++lockedTries_ == kLockedRetryAttempts && stored)
+    if (++heldTries_ == kLockedRetryAttempts && stored && hold == Hold::locked)
         StorageFailureNotice::shared().report(StorageFailureNotice::Store::historyLocked, pending_->path().string());
     scheduleRetry();
     return {std::nullopt, kept};
@@ -142,7 +169,7 @@ HistoryService::SaveResult HistoryService::writePending(std::optional<HistoryEnt
 void HistoryService::scheduleRetry() {
     if (retryScheduled_) return;
     retryScheduled_ = true;
-    const double delay = lockedTries_ < kLockedRetryAttempts ? kLockedRetryInterval : kLockedSlowRetryInterval;
+    const double delay = heldTries_ < kLockedRetryAttempts ? kLockedRetryInterval : kLockedSlowRetryInterval;
     std::weak_ptr<int> alive = lifetime_;
     dbQueue_->asyncAfter(platform::Duration{delay}, [this, alive] {
         if (!alive.lock()) return;

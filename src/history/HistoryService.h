@@ -54,7 +54,10 @@ public:
     // tries have failed and the user has been told), the next save, or the next launch of any process
     // that saves to this archive. The caller and the main thread never wait for that. A try waits
     // only a moment for the lock itself, since views that read history run behind it on the same
-    // queue. A row that cannot be written at all is told.
+    // queue. A disk with no room left keeps the entry out the same way, and is told at once; when
+    // the list beside the archive cannot be written either, the entries wait in memory, and a quit
+    // before the disk has room again loses them (the notice says so). A row that cannot be
+    // written at all is told.
     std::optional<std::int64_t> saveEntry(const std::string& originalText,
                                           const std::optional<std::string>& processedText = std::nullopt,
                                           std::optional<double> duration = std::nullopt,
@@ -63,13 +66,14 @@ public:
                                           const std::optional<std::string>& polishProvider = std::nullopt);
     struct SaveResult {
         std::optional<std::int64_t> id;
-        bool pending = false;  // not written yet: kept beside the archive until the file is free
+        bool pending = false;  // not written yet: kept beside the archive until the file can be written
     };
     // The same for an entry made by the caller (its id and timestamp are set here).
     SaveResult save(HistoryEntry entry);
-    // Where entries wait while the file is locked; nothing without an archive file.
+    // Where entries wait while the file is locked or the disk full; nothing without an archive file.
     std::optional<std::filesystem::path> pendingFile() const;
 
+    // For a lock and a full disk alike.
     static constexpr double kLockedRetryInterval = 1.0;  // seconds between the first tries
     static constexpr int kLockedRetryAttempts = 20;
     static constexpr double kLockedSlowRetryInterval = 5.0;
@@ -77,6 +81,11 @@ public:
     // callers have moved on: whoever shows the newest entries reads them again. Set once, before
     // the first save.
     void setLateSaveObserver(std::function<void()> observer) { lateSaveObserver_ = std::move(observer); }
+
+    // At quit (and when the service goes): entries that wait in memory, since their list could not
+    // be written beside the archive either (a full disk), get a last try at both, so none is lost
+    // that either can take by now; those neither can take are logged as lost.
+    void keepWaitingEntries();
 
     // The newest entries matching `filter`, newest first, at most `limit` (none for a limit below 1).
     std::vector<HistoryEntry> fetchEntries(const HistoryFilter& filter, int limit);
@@ -140,7 +149,7 @@ private:
     std::unique_ptr<PendingHistoryFile> pending_;
     std::vector<HistoryEntry> unfiled_;  // waiting entries the pending file could not take
     bool retryScheduled_ = false;
-    int lockedTries_ = 0;  // tries in a row that met the lock
+    int heldTries_ = 0;  // tries in a row that met a lock or a full disk
     // Queued work checks this first, so it never reaches a destroyed service.
     std::shared_ptr<int> lifetime_ = std::make_shared<int>(0);
     std::function<void()> lateSaveObserver_;

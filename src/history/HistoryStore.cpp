@@ -75,6 +75,11 @@ class UnreadableRow : public std::runtime_error {
 // Another connection holds the file: a later try can get past it.
 bool isLocked(const SqliteError& e) { return e.primaryCode() == SQLITE_BUSY || e.primaryCode() == SQLITE_LOCKED; }
 
+// No room to make the archive's folder or file: a later try gets through once space is freed.
+bool isOutOfSpace(const std::error_code& error) {
+    return error == std::errc::no_space_on_device || error == std::error_condition(EDQUOT, std::generic_category());
+}
+
 void logSetupFailure(const std::string& description) {
     Logger::error("Failed to initialize history database: " + description);
 }
@@ -85,14 +90,15 @@ void logSetupFailure(const std::string& description) {
 bool createArchiveFile(const fs::path& file, bool makeFolders) {
     std::error_code ec;
     if (makeFolders) {
-        if (!platform::createPrivateFolders(file.parent_path(), ec)) throw std::runtime_error(ec.message());
+        if (!platform::createPrivateFolders(file.parent_path(), ec))
+            throw std::system_error(ec, "cannot create the folder " + file.parent_path().string());
     } else if (!fs::is_directory(file.parent_path(), ec)) {
         throw std::runtime_error("its folder " + file.parent_path().string() + " does not exist");
     }
     const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) {
         if (errno == EEXIST) return false;
-        throw std::runtime_error(std::strerror(errno));
+        throw std::system_error(errno, std::generic_category(), "cannot create " + file.string());
     }
     ::close(fd);
     return true;
@@ -236,13 +242,20 @@ bool HistoryStore::ensureOpen(Use use) {
     lastSetupAttempt_ = now;
     std::string failure;
     const SetupOutcome outcome = setUp(*file_, failure, use == Use::save ? kSaveBusyTimeoutMs : kBusyTimeoutMs);
-    setupLocked_ = outcome == SetupOutcome::locked;
+    setupHold_ = outcome == SetupOutcome::locked    ? Hold::locked
+                 : outcome == SetupOutcome::noSpace ? Hold::noSpace
+                                                    : Hold::none;
     if (outcome == SetupOutcome::ready) {
         lastSetupFailure_.clear();
         return true;
     }
     if (failure != lastSetupFailure_) logSetupFailure(failure);
     lastSetupFailure_ = failure;
+    // A cause that lasts (a read-only file system, a folder in the file's place) is told when the
+    // archive opens, as a read-only archive is, before any dictation is lost to it; a lock or a
+    // full disk keeps entries waiting instead, and a damaged file makes way for a fresh one.
+    if (outcome == SetupOutcome::failed && !rules_.readOnly)
+        StorageFailureNotice::shared().report(StorageFailureNotice::Store::history, failure);
     // A damaged file makes way for a fresh one holding what could still be read from it.
     return outcome == SetupOutcome::damaged && mayKeepAside() && recover(failure);
 }
@@ -318,7 +331,12 @@ HistoryStore::SetupOutcome HistoryStore::setUp(const fs::path& file, std::string
         failure = e.what();
         return e.isUnreadableDatabase() ? SetupOutcome::damaged
                : isLocked(e)            ? SetupOutcome::locked
+               : outOfSpace(e, file)    ? SetupOutcome::noSpace
                                         : SetupOutcome::failed;
+    } catch (const std::system_error& e) {
+        db_.close();
+        failure = e.what();
+        return isOutOfSpace(e.code()) ? SetupOutcome::noSpace : SetupOutcome::failed;
     } catch (const std::exception& e) {
         db_.close();
         failure = e.what();
@@ -351,6 +369,8 @@ SqliteDatabase::Mode HistoryStore::prepareFile(const fs::path& file) {
             case Kind::otherDatabase:
             case Kind::notAFile:
             case Kind::unknown: throw std::runtime_error(found.reason);
+            case Kind::noSpace:
+                throw std::system_error(std::make_error_code(std::errc::no_space_on_device), found.reason);
             case Kind::archive: break;
         }
         if (rules_.readOnly) return SqliteDatabase::Mode::readOnlyInPlace;
@@ -482,12 +502,12 @@ bool HistoryStore::keepAside(const fs::path& file) {
 
 template <typename Work>
 auto HistoryStore::saving(Work work) -> std::optional<decltype(work())> {
-    lastInsertLocked_ = false;
+    lastInsertHold_ = Hold::none;
     if (!ensureOpen(Use::save)) {
         // Every dictation that is not archived is said, not only the first.
         Logger::error("Failed to save history entry: the history database is not available");
-        lastInsertFailure_ = "the history database is not available";
-        lastInsertLocked_ = setupLocked_;
+        lastInsertFailure_ = lastSetupFailure_.empty() ? "the history database is not available" : lastSetupFailure_;
+        lastInsertHold_ = setupHold_;
         return std::nullopt;
     }
     try {
@@ -496,18 +516,22 @@ auto HistoryStore::saving(Work work) -> std::optional<decltype(work())> {
     } catch (const SqliteError& e) {
         Logger::error(std::string("Failed to save history entry: ") + e.what());
         lastInsertFailure_ = e.what();
-        lastInsertLocked_ = isLocked(e);
+        lastInsertHold_ = isLocked(e) ? Hold::locked : outOfSpace(e, *file_) ? Hold::noSpace : Hold::none;
         return std::nullopt;
     }
 }
 
 std::optional<std::int64_t> HistoryStore::insert(const HistoryEntry& entry) {
-    return saving([&] { return insertRow(entry); });
+    const auto id = saving([&] { return insertRow(entry); });
+    if (id) logSaved(*id, entry);
+    return id;
 }
 
 std::optional<std::vector<std::int64_t>> HistoryStore::insertMissing(const std::vector<HistoryEntry>& entries) {
-    return saving([&] {
+    std::vector<std::size_t> inserted;  // which entries were not in the archive yet
+    auto ids = saving([&] {
         return inTransaction([&] {
+            inserted.clear();
             std::vector<std::int64_t> ids;
             auto same = db_.prepare(kSameEntry);
             for (const auto& entry : entries) {
@@ -515,11 +539,20 @@ std::optional<std::vector<std::int64_t>> HistoryStore::insertMissing(const std::
                 same.bind(1, HistoryTimestamp::storedText(entry.timestamp))
                     .bind(2, std::string_view(entry.originalText))
                     .bind(3, entry.processedText);
-                ids.push_back(same.step() ? same.int64At(0) : insertRow(entry));
+                if (same.step()) {
+                    ids.push_back(same.int64At(0));
+                    continue;
+                }
+                inserted.push_back(ids.size());
+                ids.push_back(insertRow(entry));
             }
             return ids;
         });
     });
+    // Said once the transaction holds them: a commit the disk refuses saved none of them.
+    if (ids)
+        for (const auto i : inserted) logSaved((*ids)[i], entries[i]);
+    return ids;
 }
 
 std::int64_t HistoryStore::insertRow(const HistoryEntry& entry) {
@@ -533,11 +566,13 @@ std::int64_t HistoryStore::insertRow(const HistoryEntry& entry) {
         .bind(7, std::int64_t{1})
         .bind(8, entry.polishProvider);
     statement.run();
-    const std::int64_t id = db_.lastInsertRowId();
+    return db_.lastInsertRowId();
+}
+
+void HistoryStore::logSaved(std::int64_t id, const HistoryEntry& entry) {
     // The dictated text never goes to the log: the system log is readable by other users.
     Logger::info("Saved history entry: " + std::to_string(id) + " (" +
                  std::to_string(text::characterCount(entry.originalText)) + " characters)");
-    return id;
 }
 
 HistoryQuery HistoryStore::fetchQuery(const HistoryFilter& filter, int limit, platform::WallTime now,

@@ -58,7 +58,7 @@ public:
 
     bool isAvailable() const { return static_cast<bool>(db_); }
     // Not set up only because another connection held the file locked: a save then waits for it.
-    bool isLockedOut() const { return !db_ && setupLocked_; }
+    bool isLockedOut() const { return !db_ && setupHold_ == Hold::locked; }
     bool isReadOnly() const { return db_ && readOnly_; }
     const std::optional<std::filesystem::path>& databaseFile() const { return file_; }
     // Where an unreadable file found at setup was moved, if that happened.
@@ -70,9 +70,11 @@ public:
     // then lastInsertFailure() says why, in words fit for the user (never the dictated text).
     std::optional<std::int64_t> insert(const HistoryEntry& entry);
     const std::string& lastInsertFailure() const { return lastInsertFailure_; }
-    // Whether the last failed insert met a file another connection holds locked, which a later try
-    // can get past; every other failure stays until someone frees space or mends the file.
-    bool lastInsertWasLocked() const { return lastInsertLocked_; }
+    // What kept the last failed insert out, when a later try can get past it: another connection
+    // holding the file locked, or a disk with no room left until the user frees some. Every other
+    // failure stays until someone mends the file or its folder.
+    enum class Hold { none, locked, noSpace };
+    Hold lastInsertHold() const { return lastInsertHold_; }
     // Writes those of `entries` the archive does not hold yet, in their order and in one
     // transaction, so a list that waited for a lock is written whole or not at all, and a list
     // written once already (by another process, or before a crash) adds nothing. Each entry's row
@@ -111,7 +113,7 @@ public:
     std::optional<std::vector<std::string>> referencedAudioPaths(const std::vector<std::string>& audioPaths);
 
 private:
-    enum class SetupOutcome { ready, damaged, locked, failed };
+    enum class SetupOutcome { ready, damaged, locked, noSpace, failed };
 
     // Sets up the database unless it is open already; false when it stays unavailable. A save
     // always tries again; a read only once per kReadRetryInterval, since a setup that waits for
@@ -144,13 +146,14 @@ private:
     bool migrateSchema();
     bool keepAside(const std::filesystem::path& file);
     std::int64_t insertRow(const HistoryEntry& entry);
+    static void logSaved(std::int64_t id, const HistoryEntry& entry);
     bool updateText(const char* sql, std::int64_t entryId, const std::string& text, const char* what);
 
     std::optional<std::filesystem::path> file_;
     HistoryFileRules rules_;
     std::string lastInsertFailure_;
-    bool lastInsertLocked_ = false;
-    bool setupLocked_ = false;  // the last setup met another connection's lock
+    Hold lastInsertHold_ = Hold::none;
+    Hold setupHold_ = Hold::none;  // what the last setup met, when a later one can get past it
     std::optional<std::filesystem::path> keptAside_;
     SqliteDatabase db_;
     bool searchIndexed_ = false;

@@ -1,6 +1,8 @@
 #include "history/SqliteDatabase.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -37,6 +39,15 @@ bool isWriteAheadFile(const std::filesystem::path& file) {
 }
 
 }  // namespace
+
+bool outOfSpace(const SqliteError& e, const std::filesystem::path& file) {
+    if (e.isOutOfSpace()) return true;
+    if (e.primaryCode() != SQLITE_IOERR) return false;
+    struct statvfs room {};
+    if (::statvfs(file.parent_path().c_str(), &room) == 0 && room.f_bavail == 0) return true;
+    rlimit limit{};
+    return ::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY;
+}
 
 SqliteDatabase SqliteDatabase::open(const std::filesystem::path& file, Mode mode) {
     sqlite3* db = nullptr;
@@ -81,7 +92,7 @@ void SqliteDatabase::close() {
     db_ = nullptr;
 }
 
-void SqliteDatabase::fail(int code) const { throw SqliteError(code, sqlite3_errmsg(db_)); }
+void SqliteDatabase::fail(int code) const { throw SqliteError(code, sqlite3_errmsg(db_), sqlite3_system_errno(db_)); }
 
 SqliteStatement SqliteDatabase::prepare(std::string_view sql) const {
     sqlite3_stmt* stmt = nullptr;

@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -15,7 +16,9 @@ namespace vantrel {
 // history log lines quote.
 class SqliteError : public std::runtime_error {
 public:
-    SqliteError(int code, const std::string& description) : std::runtime_error(description), code_(code) {}
+    // `systemErrno`: the error the operating system gave SQLite's last file operation, if any.
+    SqliteError(int code, const std::string& description, int systemErrno = 0)
+        : std::runtime_error(description), code_(code), systemErrno_(systemErrno) {}
     int code() const { return code_; }
     // The primary code without the extended bits (SQLITE_CORRUPT for SQLITE_CORRUPT_VTAB...).
     int primaryCode() const { return code_ & 0xff; }
@@ -27,10 +30,25 @@ public:
         const int code = primaryCode();
         return code == SQLITE_READONLY || code == SQLITE_CANTOPEN || code == SQLITE_PERM || code == SQLITE_AUTH;
     }
+    // The disk has no room for what the statement wrote (or the file may not grow any larger): a
+    // later try gets through once the user frees some space. SQLite calls a short write "full";
+    // a write refused outright is an I/O error, whose system reason it keeps only now and then
+    // (see outOfSpace() for the whole answer).
+    bool isOutOfSpace() const {
+        if (primaryCode() == SQLITE_FULL) return true;
+        return primaryCode() == SQLITE_IOERR &&
+               (systemErrno_ == ENOSPC || systemErrno_ == EDQUOT || systemErrno_ == EFBIG);
+    }
 
 private:
     int code_;
+    int systemErrno_;
 };
+
+// Whether `e`, met writing the database `file` or the journal files beside it, is for want of
+// room: as SQLite says, or an I/O error while the file system has no block left for this user or
+// the process may not make files beyond a size (a file size limit).
+bool outOfSpace(const SqliteError& e, const std::filesystem::path& file);
 
 class SqliteStatement;
 

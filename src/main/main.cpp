@@ -24,6 +24,7 @@
 #include "platform/linux/desktop/AccessibilityBusProbe.h"
 #include "platform/linux/desktop/DesktopServices.h"
 #include "platform/linux/net/CurlUrlDownloader.h"
+#include "platform/qt/QtDisplayLossWatch.h"
 #include "platform/qt/QtMainQueue.h"
 #include "platform/qt/QtStatusItem.h"
 #include "platform/qt/QtWindowSystem.h"
@@ -178,11 +179,35 @@ std::unique_ptr<platform::SingleInstance> claimInstance(int& exitStatus) {
 // How long quitting waits for the workers to finish what they are running.
 constexpr std::chrono::milliseconds kQuitWorkerBound{3000};
 
-// The labels of the worker queues still busy when the bound passed (see waitUntilIdle).
-std::vector<std::string> quitWorkers() {
+// Whether the worker queues ran what was due on them within the bound (see waitUntilIdle); the
+// ones still busy are named in the log.
+bool workersFinished() {
     const auto queues =
         std::dynamic_pointer_cast<platform::ThreadDispatchQueueFactory>(platform::Platform::current().queues);
-    return queues ? queues->waitUntilIdle(kQuitWorkerBound) : std::vector<std::string>{};
+    const auto busy = queues ? queues->waitUntilIdle(kQuitWorkerBound) : std::vector<std::string>{};
+    if (busy.empty()) return true;
+    std::string labels;
+    for (const auto& label : busy) labels += (labels.empty() ? "" : ", ") + label;
+    Logger::warning("Quit: still busy after " + std::to_string(kQuitWorkerBound.count()) + " ms (" + labels +
+                    "); ending without waiting for them");
+    return false;
+}
+
+// The X display went away (a logout, a crashed X session): there is nothing left to draw on, no
+// key to hear and no clipboard manager to hand anything to. What the user had under way is kept
+// as at any quit, the workers finish what they were writing (the history among them), and the
+// process ends here, destroying nothing: windows and services torn down over connections that no
+// longer answer, under threads that still run, is what ended in a crash. On the main thread; a
+// call made while it runs (a message Qt prints meanwhile) returns at once.
+void endWithoutTheDisplay(VantrelAppDelegate* delegate, bool& ending) {
+    if (ending) return;
+    ending = true;
+    Logger::error(
+        "The connection to the X display was lost (the session ended or the X server stopped); Vantrel quits");
+    if (delegate) delegate->applicationWillTerminate();
+    workersFinished();
+    std::fflush(nullptr);
+    std::_Exit(1);
 }
 
 }  // namespace
@@ -254,11 +279,20 @@ int main(int argc, char** argv) {
             root.clipboard, root.deliveryTurn());
     };
 
+    std::unique_ptr<VantrelAppDelegate> delegate;
+    // Whichever connection notices the display gone first (Qt's, or one of the desktop services'
+    // on its own thread), the end runs once, on the main thread.
+    bool endingWithoutTheDisplay = false;
+    const auto displayLost = [&delegate, &endingWithoutTheDisplay] {
+        endWithoutTheDisplay(delegate.get(), endingWithoutTheDisplay);
+    };
+    const platform::QtDisplayLossWatch displayLossWatch(displayLost);
+    platform::desktop::onDisplayLost([mainQueue, displayLost] { mainQueue->async(displayLost); });
+
     // A later launch brings this one forward. It may ask before the launch below has finished:
     // the request then waits for the first window.
     bool launched = false;
     bool reopenPending = false;
-    std::unique_ptr<VantrelAppDelegate> delegate;
     instance->listen([mainQueue, &delegate, &launched, &reopenPending] {
         mainQueue->async([&delegate, &launched, &reopenPending] {
             if (launched && delegate)
@@ -313,14 +347,12 @@ int main(int argc, char** argv) {
 
     // Quitting never waits forever for a worker (a recognizer or model load, a model hash): once
     // the bound passes, the process ends without destroying what those workers may still use.
-    if (auto busy = quitWorkers(); !busy.empty()) {
-        std::string labels;
-        for (const auto& label : busy) labels += (labels.empty() ? "" : ", ") + label;
-        Logger::warning("Quit: still busy after " + std::to_string(kQuitWorkerBound.count()) + " ms (" + labels +
-                        "); ending without waiting for them");
+    if (!workersFinished()) {
         std::fflush(nullptr);
         std::_Exit(status);
     }
+    // A display lost from here on finds nothing left to end in order: the teardown goes on.
+    platform::desktop::onDisplayLost({});
 
     root.alerts->removeObserver(alertToken);
     VantrelAppDelegate::setCurrent(nullptr);

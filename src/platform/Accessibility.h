@@ -43,6 +43,12 @@ public:
     virtual FocusQuery queryFocusedElement(int processId) = 0;
     // The focused element of the frontmost application; nothing when it cannot be read.
     std::optional<FocusedElement> focusedElement() { return queryFocusedElement(0).element; }
+    // The last few characters before the text cursor of the field with the keyboard focus in the
+    // application with process id `processId` (before the selection, when text is selected there);
+    // empty at the start of the field. Nothing when that cannot be known in a moment: the
+    // application publishes no text, does not answer in time, or the field takes a password
+    // (whose characters are never read). Blocks for a bounded time: never on the main thread.
+    virtual std::optional<std::string> textBeforeCaret(int /*processId*/) { return std::nullopt; }
     // Opens the system's page where the user grants the trust; false when there is none.
     virtual bool openTrustSettings() = 0;
 

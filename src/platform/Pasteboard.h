@@ -58,6 +58,14 @@ struct TextRead {
     bool answered = true;
 };
 
+// What became of the content this process held on the pasteboard when it quit.
+enum class ClipboardHandOver {
+    nothingToKeep,  // it held nothing (or a secret, which no manager may keep)
+    kept,           // the desktop's clipboard manager serves it from now on
+    noManager,      // no clipboard manager runs: the content goes with the process
+    refused,        // the manager did not take it in time
+};
+
 // The general (CLIPBOARD) pasteboard. Writes return promptly and never wait for another
 // application. Reading another application's content waits for that application, each request
 // bounded: callers on the main thread read off it.
@@ -103,6 +111,10 @@ public:
     // fetches count in readCount like the clipboard's. False when the platform has no selection or
     // it could not be taken.
     virtual bool takeSelection(const std::string& /*text*/) { return false; }
+    // At quit: the content this process holds on the pasteboard (its own write, still there) goes
+    // to the desktop's clipboard manager, which serves it once the process is gone; content
+    // marked with kSecretContentHintType never does. Waits, within a bound, for the manager.
+    virtual ClipboardHandOver handToClipboardManager() { return ClipboardHandOver::nothingToKeep; }
     // Gives up a selection taken with takeSelection, if this process still holds it.
     virtual void releaseSelection() {}
     // Puts `previous` back as the selection (gives it up when nothing), but only while this

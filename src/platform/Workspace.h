@@ -17,8 +17,11 @@ inline constexpr std::string_view kVantrelBundleIdentifier = "com.vantrel.Vantre
 // the platform's own id of the application.
 // The keys an application takes for a paste. Terminal emulators leave Ctrl+V to the program
 // running in them; the xterm family has no clipboard chord at all and pastes the PRIMARY
-// selection with Shift+Insert.
-enum class PasteKeys { controlV, controlShiftV, shiftInsert };
+// selection with Shift+Insert. An application showing Konsole's terminal in a panel of its window
+// (Kate's, Dolphin's) binds Shift+Insert to its own paste as the panel does, and the two together
+// open a dialog asking which: Ctrl+Shift+V pastes in the panel and does nothing in the rest of
+// the window, where Ctrl+V pastes.
+enum class PasteKeys { controlV, controlShiftV, shiftInsert, controlShiftVInPanel };
 
 struct RunningApplication {
     std::optional<std::string> bundleIdentifier;
@@ -74,6 +77,13 @@ public:
     virtual bool activateWindow(WindowId window) = 0;
     // Where the window is on the desktop; nothing when it no longer exists.
     virtual std::optional<WindowFrame> windowFrame(WindowId window) = 0;
+
+    // A count of what may have moved a text cursor: the user pressing a key (a modifier alone
+    // aside) or a mouse button, or a window other than Vantrel's becoming active. Keys Vantrel sends
+    // itself, presses its shortcuts take and keys typed into its own windows are not counted. Two
+    // equal readings mean nothing of the kind happened between them. Nothing when the desktop does
+    // not tell: then any cursor may have moved.
+    virtual std::optional<std::uint64_t> userInputSerial() { return std::nullopt; }
 };
 
 }  // namespace vantrel::platform

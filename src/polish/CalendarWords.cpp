@@ -17,11 +17,23 @@ constexpr std::array<std::string_view, 12> kMonthNames{
     "july",    "august",   "september", "october", "november", "december",
 };
 
-// Words before "may" or "march" that make it the month: "in may", "the first of march", "by may".
-constexpr std::array<std::string_view, 15> kMonthLeadIns{
-    "in",   "of",  "since", "until", "till", "by",      "during", "early",
-    "late", "mid", "next",  "last",  "from", "through", "before",
+// Words before "may", "march" or "august" that make it the month: "in may", "the first of march",
+// "since august".
+constexpr std::array<std::string_view, 13> kMonthLeadIns{
+    "in", "of", "since", "until", "till", "by", "during", "from", "through", "before", "after", "around", "mid",
 };
+
+// Before the month too, but only where no determiner makes them part of a noun phrase: "last
+// march", "early may", not "the last march of the war" or "an early march".
+constexpr std::array<std::string_view, 4> kTimeQualifiers{"last", "next", "early", "late"};
+constexpr std::array<std::string_view, 15> kNounDeterminers{
+    "a", "an", "the", "this", "that", "my", "your", "our", "his", "her", "its", "their", "every", "each", "another",
+};
+
+// "this may" is as often the subject and its verb ("this may take a while") and "this august" a
+// quality ("this august body"): the month only where the clause ends, a date follows or a new
+// clause begins ("this may we travel").
+constexpr std::array<std::string_view, 8> kClauseSubjects{"i", "we", "you", "they", "he", "she", "it", "there"};
 
 // A subject, a modal or an auxiliary before "may" or "march" makes it the verb, whatever follows:
 // "you may 5 times", "they will march", "let us march".
@@ -32,26 +44,12 @@ constexpr std::array<std::string_view, 37> kVerbTakers{
     "can't", "cannot", "couldn't", "shouldn't", "mustn't", "not",   "let's",
 };
 
-// Before "august", words that grade or introduce a quality: "an august institution", "the most
-// august body". The month is neither graded nor, alone, brought in by "an".
-constexpr std::array<std::string_view, 9> kQualityLeadIns{
-    "a", "an", "most", "more", "very", "so", "such", "truly", "quite",
-};
-
-// Before "may" or "march", a determiner and a plural noun make a subject, and the word its verb:
-// "the protesters march", "our teams may". A plural alone may as well be a verb in "s" ("it
-// opens march 3").
+// Before "may" or "march", a plural noun that opens its clause, or follows a determiner, is a
+// subject and the word its verb: "soldiers march", "the protesters march", "our teams may". A
+// plural after another word may as well be a verb in "s" ("it opens march 3").
 constexpr std::array<std::string_view, 17> kDeterminers{
     "the", "these", "those", "our",  "their", "your", "my",  "his",     "her",
     "its", "all",   "both",  "many", "some",  "most", "few", "several",
-};
-
-// What "august" dignifies: people of standing, their bodies and their halls. The month rarely
-// qualifies these ("the August meeting", "the August figures" stay the month).
-constexpr std::array<std::string_view, 24> kDignifiedNouns{
-    "members",  "member",    "body",       "bodies",  "institution", "institutions", "assembly", "gathering",
-    "presence", "personage", "personages", "hall",    "halls",       "chamber",      "chambers", "society",
-    "academy",  "tradition", "traditions", "lineage", "dignitaries", "surroundings", "ranks",    "guests",
 };
 
 // Days of the month said as ordinal words ("may fifth"); compound ones come written ("21st").
@@ -93,16 +91,24 @@ bool isDateNumber(std::string_view word) {
 bool takesVerb(std::string_view previous) { return isOneOf(previous, kVerbTakers); }
 
 bool namesMonth(std::string_view month, const MonthNeighbours& around) {
+    if (month != "may" && month != "march" && month != "august") return true;
     const auto& [beforePrevious, previous, next, afterNext] = around;
-    if (month == "august") {
-        if (isDateNumber(next) || next.empty() || isOneOf(previous, kMonthLeadIns)) return true;
-        return !isOneOf(previous, kQualityLeadIns) && !isOneOf(next, kDignifiedNouns);
-    }
-    if (month != "may" && month != "march") return true;
-    if (takesVerb(previous)) return false;
+    // "may the 4th", "august the third".
+    const bool dateAfter = isDateNumber(next) || (next == "the" && isDateNumber(afterNext));
+    if (previous == "this")
+        return !isOneOf(beforePrevious, kNounDeterminers) &&
+               (next.empty() || dateAfter || isOneOf(next, kClauseSubjects));
+    if (isOneOf(previous, kTimeQualifiers)) return !isOneOf(beforePrevious, kNounDeterminers);
+    if (month != "august" && takesVerb(previous)) return false;
     if (isOneOf(previous, kMonthLeadIns)) return true;
-    if (!isDateNumber(next)) return false;
-    if (looksPlural(previous) && !isMeasureWord(previous) && isOneOf(beforePrevious, kDeterminers)) return false;
+    // "from march to may": no verb follows "to" as "may" or "august" ("to march" may be one).
+    if (previous == "to" && month != "march") return true;
+    // "we met august 3", "i love august": as an adjective "august" comes before its noun.
+    if (month == "august") return dateAfter || next.empty();
+    if (!dateAfter) return false;
+    if (looksPlural(previous) && !isMeasureWord(previous) &&
+        (beforePrevious.empty() || isOneOf(beforePrevious, kDeterminers)))
+        return false;
     // "march 2 miles", "march 20 blocks": the number counts the word after it.
     return !(isBareDay(next) && countsNounAfterNumber(afterNext));
 }

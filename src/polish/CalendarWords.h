@@ -27,12 +27,13 @@ struct MonthNeighbours {
     std::string_view afterNext;
 };
 
-// Whether a month's name, said in lower case, names the month where it stands. "may" and
-// "march" are the month only where the words around make them one ("in may", "march 3rd", not
-// "we had to march 2 miles", where the number counts the word after it, nor "the protesters march
-// 2 by 2", where a subject comes before); "august" is the month but where it qualifies what
-// follows ("an august institution", "the august members of the board"); the other months always
-// are.
+// Whether a month's name, said in lower case, names the month where it stands. "may", "march" and
+// "august" are ordinary words as well ("we may", "soldiers march 2 abreast", "our august host"), so
+// they name the month only where a date is meant: a day or an ordinal after them ("may 5th",
+// "march third", not "march 2 miles", where the number counts the word after it), a year, or a
+// word before them that brings in a time ("in may", "since march", "the first of may", "last
+// august"); "august" also where the clause ends ("we met in late august", "i love august"). The
+// other months always are.
 bool namesMonth(std::string_view month, const MonthNeighbours& around);
 
 }  // namespace vantrel::calendar

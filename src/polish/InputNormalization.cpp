@@ -10,6 +10,7 @@
 #include <unicode/locid.h>
 #include <unicode/uchar.h>
 
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <span>
@@ -21,13 +22,16 @@ namespace {
 // A spoken punctuation word and its mark. A word is dictated punctuation unless the words around
 // it make it part of the sentence: after a determiner or preposition ("a period", "the comma", "in
 // the next paragraph"), after one of `alsoNotAfter` ("trial period", "Oxford comma"), or before
-// one of `notBefore` ("period of time", "dash to the car"), or inside a hyphenated word.
-// "stop" alone is almost always the verb ("please stop the car"); dictated, it is "full stop".
+// one of `notBefore` ("period of time", "dash to the car"), before one of `subjectOf` that does not
+// open a question ("the lunch period is short", not "done period is it ready"), or inside a
+// hyphenated word. "stop" alone is almost always the verb ("please stop the car"); dictated, it is
+// "full stop".
 struct SpokenPunctuationRow {
     std::string_view word;
     std::string_view mark;
     std::span<const std::string_view> alsoNotAfter;
     std::span<const std::string_view> notBefore;
+    std::span<const std::string_view> subjectOf = {};
 };
 
 constexpr std::string_view kPeriodNouns[] = {
@@ -37,6 +41,15 @@ constexpr std::string_view kPeriodNouns[] = {
     "same",
 };
 constexpr std::string_view kOf[] = {"of"};
+// Verbs a period of time is the subject of: a dictated period is followed by a new sentence, which
+// rarely opens with one of them unless it asks ("is it ready").
+constexpr std::string_view kPeriodVerbs[] = {
+    "is",    "was",    "has",    "had",    "will",    "would",   "can",   "could", "should", "may",
+    "might", "must",   "ends",   "ended",  "begins",  "began",   "starts", "started", "lasts", "lasted",
+    "runs",  "ran",    "expires", "expired", "closes", "closed", "opens", "opened", "covers", "covered",
+};
+constexpr std::string_view kQuestionSubjects[] = {"i",    "you",  "he",    "she", "it",
+                                                  "we",   "they", "there", "this", "that"};
 constexpr std::string_view kCommaNouns[] = {"oxford", "serial", "inverted"};
 constexpr std::string_view kColonNouns[] = {"sigmoid", "ascending", "descending", "transverse"};
 constexpr std::string_view kColonObjects[] = {"of", "cancer", "cleanse", "surgery"};
@@ -48,7 +61,7 @@ constexpr std::string_view kParagraphBreak = "\n\n";
 
 // In this order; "em dash" before "dash".
 constexpr std::array<SpokenPunctuationRow, 12> kSpokenPunctuationRows{{
-    {"period", ".", kPeriodNouns, kOf},
+    {"period", ".", kPeriodNouns, kOf, kPeriodVerbs},
     {"full stop", ".", {}, {}},
     {"comma", ",", kCommaNouns, {}},
     {"question mark", "?", {}, {}},
@@ -66,6 +79,7 @@ struct CompiledRow {
     Regex regex;
     icu::UnicodeString mark;
     icu::UnicodeString foldedWord;
+    bool endsSentence;
 };
 
 const std::vector<CompiledRow>& spokenPunctuationTable() {
@@ -79,9 +93,13 @@ const std::vector<CompiledRow>& spokenPunctuationTable() {
                                   Regex::escaped(row.word) + "\\b(?![\\w-])";
             if (row.notBefore.size() > 0)
                 pattern += "(?!\\s+" + wordAlternation(row.notBefore) + "\\b)";
+            if (row.subjectOf.size() > 0)
+                pattern += "(?!\\s+" + wordAlternation(row.subjectOf) + "\\b(?!\\s+" + wordAlternation(kQuestionSubjects) +
+                           "\\b))";
             // The marks hold no "$" or "\", so they are their own replacement templates.
-            compiled.push_back(
-                {Regex::constant(pattern, kRegexCaseInsensitive), text::fromUtf8(row.mark), folded(text::fromUtf8(row.word))});
+            const bool endsSentence = row.mark == "." || row.mark == "?" || row.mark == "!";
+            compiled.push_back({Regex::constant(pattern, kRegexCaseInsensitive), text::fromUtf8(row.mark),
+                                folded(text::fromUtf8(row.word)), endsSentence});
         }
         return compiled;
     }();
@@ -134,6 +152,21 @@ std::string normalizeWhitespaceAndSpokenPunctuation(std::string_view input) {
     for (const auto& row : spokenPunctuationTable())
         if (fold.indexOf(row.foldedWord) >= 0) text = row.regex.replacingAll(text, row.mark);
     return text::toUtf8(nonEmptyStageOutput(text::fromUtf8(input), text::trimmedSpacesAndTabs(text)));
+}
+
+std::vector<std::pair<std::size_t, std::size_t>> spokenSentenceEnds(std::string_view input) {
+    const icu::UnicodeString text = text::fromUtf8(input);
+    const icu::UnicodeString fold = folded(text);
+    std::vector<std::pair<std::int32_t, std::int32_t>> found;
+    for (const auto& row : spokenPunctuationTable())
+        if (row.endsSentence && fold.indexOf(row.foldedWord) >= 0)
+            for (const RegexMatch& m : row.regex.allMatches(text)) found.emplace_back(m.start, m.end);
+    std::sort(found.begin(), found.end());
+    auto bytes = [&](std::int32_t at) { return text::toUtf8(icu::UnicodeString(text, 0, at)).size(); };
+    std::vector<std::pair<std::size_t, std::size_t>> spans;
+    spans.reserve(found.size());
+    for (const auto& [start, end] : found) spans.emplace_back(bytes(start), bytes(end));
+    return spans;
 }
 
 }  // namespace vantrel

@@ -221,13 +221,14 @@ icu::UnicodeString applySelfCorrections(icu::UnicodeString text) {
         Regex regex;
         icu::UnicodeString replacement;
         bool mayBeAside;
+        bool opensSentenceOnly;
         icu::UnicodeString keyword;
     };
     static const std::vector<Compiled> rules = [] {
         std::vector<Compiled> out;
         for (const auto& rule : kSelfCorrections)
-            out.push_back({Regex::constant(rule.pattern, kRegexCaseInsensitive), text::fromUtf8(rule.replacement), rule.mayBeAside,
-                           folded(text::fromUtf8(rule.keyword))});
+            out.push_back({Regex::constant(rule.pattern, kRegexCaseInsensitive), text::fromUtf8(rule.replacement),
+                           rule.mayBeAside, rule.opensSentenceOnly, folded(text::fromUtf8(rule.keyword))});
         return out;
     }();
     static const Regex trailingDashes = Regex::constant("\\s*—+\\s*$");
@@ -239,7 +240,7 @@ icu::UnicodeString applySelfCorrections(icu::UnicodeString text) {
     FoldedCopy fold(text);
     for (const auto& rule : rules) {
         if (!fold.mayContain(rule.keyword)) continue;
-        if (!rule.mayBeAside) {
+        if (!rule.mayBeAside && !rule.opensSentenceOnly) {
             text = rule.regex.replacingAll(text, rule.replacement, kKeepCase);
             fold.refresh(text);
             continue;
@@ -247,8 +248,8 @@ icu::UnicodeString applySelfCorrections(icu::UnicodeString text) {
         text = rule.regex.replacingAll(
             text,
             [&](const RegexMatch& m) {
-                if (isAside(text, m)) return m.group(text, 0);
-                return m.group(text, 1);
+                const bool kept = rule.opensSentenceOnly ? !sw::opensSentence(text, m.start) : isAside(text, m);
+                return m.group(text, kept ? 0 : 1);
             },
             kKeepCase);
         fold.refresh(text);

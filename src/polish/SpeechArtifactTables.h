@@ -165,6 +165,12 @@ inline constexpr FillerRule kFixedFillerPhrases[] = {
 
 // Spoken self-corrections: what follows the cue replaces what came before it. The corrected part
 // runs to the next full stop, which stays (dropping it would glue two sentences together).
+// "Scratch that" is no cue here: it is a spoken command, and one the command stage did not take
+// is part of a sentence ("we could try to scratch that record"), whose words all stay.
+//
+// A cue that names no word it replaces ("what I meant is", "let me rephrase", "correction:") only
+// opens a sentence as a correction: it is then dropped and what follows stays. Inside a sentence it
+// is part of it ("I explained what I meant is not what she heard"), and every word stays.
 //
 // A cue set off by commas is as often a parenthetical aside ("It was, actually, fine", "The
 // meeting, I mean, is at five"): such a rule is marked `mayBeAside` and corrects only where the
@@ -175,19 +181,19 @@ struct SelfCorrectionRule {
     // Every match contains it, in any letter case: without it in the text the rule is skipped.
     std::string_view keyword;
     bool mayBeAside = false;
+    bool opensSentenceOnly = false;
 };
 inline constexpr SelfCorrectionRule kSelfCorrections[] = {
     {R"(\b\w+\s*—\s*actually\s*,\s*no\s*,?\s*(.+?)(?=\s*$|\.))", "$1", "actually"},
     {R"(\b\w+\s*—\s*actually\s*,?\s*(.+?)(?=\s*$|\.))", "$1", "actually"},
     {R"(\b\w+\s*,\s*actually\s*,\s*(.+?)(?=\s*$|\.))", "$1", "actually", true},
     {R"(\b\w+\s*,\s*[iI]\s+mean\s*,\s*(.+?)(?=\s*$|\.))", "$1", "mean", true},
-    {R"((?i)what\s+i\s+meant\s+(?:is|to\s+say)\s+(.+?)(?=\s*$|\.))", "$1", "meant"},
-    {R"((?i)let\s+me\s+rephrase\s*,?\s*(.+?)(?=\s*$|\.))", "$1", "rephrase"},
-    {R"((?i)scratch\s+that\s*,?\s*(.+?)(?=\s*$|\.))", "$1", "scratch"},
+    {R"((?i)what\s+i\s+meant\s+(?:is|to\s+say(?:\s+is)?)\s+(.+?)(?=\s*$|\.))", "$1", "meant", false, true},
+    {R"((?i)let\s+me\s+rephrase\s*,?\s*(.+?)(?=\s*$|\.))", "$1", "rephrase", false, true},
     {R"(\b\w+\s*,\s*or\s+rather\s*,\s*(.+?)(?=\s*$|\.))", "$1", "rather", true},
     {R"(\b\w+\s*,\s*(?:wait|no)\s*,\s*(?:no\s*,\s*|wait\s*,\s*)?(.+?)(?=\s*$|\.))", "$1", ",", true},
-    {R"((?i)\bi\s+should\s+say\s*,\s*(.+?)(?=\s*$|\.))", "$1", "should"},
-    {R"((?i)\bcorrection\s*:\s*(.+?)(?=\s*$|\.))", "$1", "correction"},
+    {R"((?i)\bi\s+should\s+say\s*,\s*(.+?)(?=\s*$|\.))", "$1", "should", false, true},
+    {R"((?i)\bcorrection\s*:\s*(.+?)(?=\s*$|\.))", "$1", "correction", false, true},
     // "Sorry, I meant Tuesday" corrects; "Sorry, I'm late" and "I'm sorry, I can't" apologise.
     {R"((?i)(?<!\b(?:i'm|im|am|so|very|really|truly|was|were|are|is|be|feel|felt|we're|they're|you're|he's|she's)\s)\bsorry\s*,\s*((?:i\s+meant?|i\s+should\s+say|make\s+that|rather)\b.+?)(?=\s*$|\.))",
      "$1", "sorry"},

@@ -491,8 +491,9 @@ bool saysClockTime(const icu::UnicodeString& text, const std::vector<Token>& tok
 // Words between "the" and a decade: "the early nineteen nineties".
 constexpr std::array<std::string_view, 3> kDecadeQualifiers{"early", "mid", "late"};
 
-// The decades as said after their century: "nineteen nineties" is the 1990s.
-constexpr std::array<std::pair<std::string_view, int>, 8> kDecades{{
+// The decades as said after their century: "nineteen nineties" is the 1990s, "twenty tens" the 2010s.
+constexpr std::array<std::pair<std::string_view, int>, 9> kDecades{{
+    {"tens", 10},
     {"twenties", 20},
     {"thirties", 30},
     {"forties", 40},
@@ -504,9 +505,10 @@ constexpr std::array<std::pair<std::string_view, int>, 8> kDecades{{
 }};
 
 // A decade or a century said as a century and a plural is one name: "the nineteen nineties" ->
-// "the 1990s", "the two thousands" -> "the 2000s", "the eighteen hundreds" -> "the 1800s", never
-// "19 nineties". Only "nineteen" says a decade on its own ("nineteen sixties music"); other
-// numbers need "the" before them, as "twenty twenties" may as well be twenty banknotes.
+// "the 1990s", "the two thousands" -> "the 2000s", "the two thousand tens" -> "the 2010s", "the
+// eighteen hundreds" -> "the 1800s", never "19 nineties". Only "nineteen" says a decade on its own
+// ("nineteen sixties music"); other numbers need "the" before them, as "twenty twenties" may as
+// well be twenty banknotes, and so does "tens", which counts as often ("nineteen tens").
 Replacement decadeAt(const icu::UnicodeString&, const std::vector<Token>& tokens, const CompoundParser& parser,
                      std::size_t i) {
     if (!parser.joined(i + 1, false)) return std::nullopt;
@@ -516,17 +518,26 @@ Replacement decadeAt(const icu::UnicodeString&, const std::vector<Token>& tokens
     const bool afterThe = (i > 0 && parser.joined(i, false) && word(i - 1) == "the") ||
                           (i > 1 && parser.joined(i, false) && parser.joined(i - 1, false) && word(i - 2) == "the" &&
                            isOneOf(word(i - 1), kDecadeQualifiers));
-    const std::string_view plural = word(i + 1);
+    auto decadeOf = [&](std::string_view plural) {
+        for (const auto& [name, decade] : kDecades)
+            if (name == plural) return decade;
+        return 0;
+    };
+    std::string_view plural = word(i + 1);
+    std::size_t end = i + 2;
     long long year = 0;
     if (*century >= 11 && *century <= 20) {
-        for (const auto& [name, decade] : kDecades)
-            if (name == plural) year = *century * 100 + decade;
+        if (const int decade = decadeOf(plural)) year = *century * 100 + decade;
         if (plural == "hundreds" && *century < 20) year = *century * 100;
     } else if (*century == 2 && plural == "thousands") {
         year = 2000;
+    } else if (*century == 2 && plural == "thousand" && parser.joined(i + 2, false) && decadeOf(word(i + 2))) {
+        plural = word(i + 2);
+        year = 2000 + decadeOf(plural);
+        end = i + 3;
     }
-    if (year == 0 || (*century != 19 && !afterThe)) return std::nullopt;
-    return std::pair{std::to_string(year) + "s", i + 2};
+    if (year == 0 || ((*century != 19 || plural == "tens") && !afterThe)) return std::nullopt;
+    return std::pair{std::to_string(year) + "s", end};
 }
 
 // An hour word and a minutes number said one after the other are a time where the words around

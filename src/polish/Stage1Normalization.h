@@ -2,8 +2,11 @@
 
 #include "polish/Sentence.h"
 
+#include <cstddef>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace vantrel {
 
@@ -20,6 +23,11 @@ std::string normalizeShoutingStyleInput(std::string_view text);
 // only converted where it is dictated as one: "a period of time" and "please stop the car" keep
 // their words.
 std::string normalizeWhitespaceAndSpokenPunctuation(std::string_view text);
+
+// The dictated words that stage turns into a sentence end ("period", "full stop", "question mark",
+// "exclamation point"), as UTF-8 byte ranges of `text`, in order. Spoken commands run before the
+// polish and need to know where the speaker ended a sentence.
+std::vector<std::pair<std::size_t, std::size_t>> spokenSentenceEnds(std::string_view text);
 
 // Hesitations, filler words and phrases, spoken self-corrections, repeated words and letter
 // stutters, and a leading discourse word ("So we went" -> "We went"). Fillers are only removed

@@ -1,10 +1,13 @@
 #include "app/Logger.h"
 
 #include "platform/memory/MemoryPlatform.h"
+#include "support/ReadOnlyPath.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <set>
@@ -127,7 +130,7 @@ TEST(Logger, ALogPathThatIsNoFileHoldsNothingUpAndIsSaidOnce) {
          },
          "Not a directory"},
     };
-    testing::internal::CaptureStderr();
+    ::testing::internal::CaptureStderr();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         MemoryPlatform p;
@@ -138,16 +141,37 @@ TEST(Logger, ALogPathThatIsNoFileHoldsNothingUpAndIsSaidOnce) {
         EXPECT_TRUE(p.log->contains("Vantrel started"));
         const auto failure = Logger::fileFailure();
         ASSERT_TRUE(failure);
-        EXPECT_NE(failure->find(file.string()), std::string::npos) << *failure;
-        EXPECT_NE(failure->find(c.reason), std::string::npos) << *failure;
+        EXPECT_NE(failure->reason.find(file.string()), std::string::npos) << failure->reason;
+        EXPECT_NE(failure->reason.find(c.reason), std::string::npos) << failure->reason;
+        EXPECT_TRUE(failure->inTheWay);
         EXPECT_EQ(fs::symlink_status(file).type(), before);
     }
-    const std::string said = testing::internal::GetCapturedStderr();
+    const std::string said = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
     EXPECT_NE(said.find("Cannot write the log file"), std::string::npos) << said;
 
     MemoryPlatform p;
     EXPECT_FALSE(Logger::fileFailure()) << "a log that can be written has nothing to say";
+}
+
+// A data folder that refuses the log's folders (a read-only file system; made here to refuse
+// changes, which root ignores in the mode): the reason is why the folder could not be made, not
+// that the file's folder is missing, and nothing stands in the way to be moved.
+TEST(Logger, ALogFolderThatCannotBeMadeSaysWhy) {
+    MemoryPlatform p;
+    const fs::path data = p.paths->root() / "Application Support";
+    fs::create_directories(data);
+    const vantrel::testing::ReadOnlyPath readOnly(data);
+    if (!readOnly) GTEST_SKIP() << readOnly.why();
+    ::testing::internal::CaptureStderr();
+    Logger::log("Vantrel started");
+    const auto failure = Logger::fileFailure();
+    ::testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(failure);
+    const std::string cause = std::strerror(::geteuid() == 0 ? EPERM : EACCES);
+    EXPECT_EQ(failure->reason, "cannot create the folder " + (data / "Vantrel" / "logs").string() + ": " + cause);
+    EXPECT_FALSE(failure->inTheWay);
+    EXPECT_TRUE(p.log->contains("Vantrel started"));
 }
 
 TEST(Logger, ManyThreadsNeverTearOrLoseLines) {

@@ -183,6 +183,24 @@ inline bool click(const Node& app, const std::string& name) {
     return std::system(command.c_str()) == 0;
 }
 
+// The whole text of the first shown object whose name holds `part` (an alert's message), as it
+// reads: without the word joiners an alert puts into paths to keep them from breaking. Empty
+// when none is shown.
+inline std::string shownTextWith(const Node& app, const std::string& part) {
+    static const std::string joiner = "\u2060";
+    auto plain = [](std::string text) {
+        for (auto at = text.find(joiner); at != std::string::npos; at = text.find(joiner, at))
+            text.erase(at, joiner.size());
+        return text;
+    };
+    std::vector<Node> found;
+    collect(
+        app,
+        [&](const Node& n) { return n.has(ATSPI_STATE_SHOWING) && plain(n.name()).find(part) != std::string::npos; },
+        found);
+    return found.empty() ? std::string() : plain(found.front().name());
+}
+
 // Every shown name under `node`, one per line, for a failure message.
 inline std::string dump(const Node& node) {
     std::vector<Node> all;

@@ -214,6 +214,8 @@ StockOpenboxDisplay::StockOpenboxDisplay(const fs::path& folder, const std::stri
         throw std::runtime_error("openbox did not start");
 }
 
+void StockOpenboxDisplay::endServer(int signal) { xvfb_->stop(signal, Seconds{5}); }
+
 StockOpenboxDisplay::~StockOpenboxDisplay() {
     openbox_->stop(SIGTERM, Seconds{5});
     xvfb_->stop(SIGTERM, Seconds{5});
@@ -369,6 +371,11 @@ int DesktopSession::pid() const { return process_ ? process_->pid() : -1; }
 std::optional<int> DesktopSession::quit() {
     if (!process_) return std::nullopt;
     return process_->stop(SIGTERM, Seconds{20});
+}
+
+std::optional<int> DesktopSession::waitForExit(Seconds timeout) {
+    if (!process_) return std::nullopt;
+    return process_->stop(0, timeout);
 }
 
 bool DesktopSession::running() { return process_ && process_->running(); }
@@ -557,23 +564,25 @@ void TkEntry::focus() const { activateWindow(windowTitle_, file_.parent_path());
 
 std::string TkEntry::text() const { return readFile(file_); }
 
-// ---- PasswordDialog -----------------------------------------------------------------------
+// ---- ZenityDialog -------------------------------------------------------------------------
 
-PasswordDialog::PasswordDialog(const fs::path& folder)
-    : output_(folder / "password-output.txt"), windowTitle_("Vantrel Password " + std::to_string(::getpid())) {
+ZenityDialog::ZenityDialog(const fs::path& folder, Kind kind)
+    : output_(folder / (kind == Kind::password ? "password-output.txt" : "entry-output.txt")),
+      windowTitle_((kind == Kind::password ? "Vantrel Password " : "Vantrel Entry ") + std::to_string(::getpid())) {
     process_ = std::make_unique<BackgroundProcess>(
-        std::vector<std::string>{program("zenity"), "--password", "--title=" + windowTitle_},
+        std::vector<std::string>{program("zenity"), kind == Kind::password ? "--password" : "--entry",
+                                 "--title=" + windowTitle_},
         std::vector<std::string>{}, output_);
     focus();
 }
 
-PasswordDialog::~PasswordDialog() {
+ZenityDialog::~ZenityDialog() {
     if (process_) process_->stop(SIGTERM, Seconds{5});
 }
 
-void PasswordDialog::focus() const { activateWindow(windowTitle_, output_.parent_path()); }
+void ZenityDialog::focus() const { activateWindow(windowTitle_, output_.parent_path()); }
 
-std::optional<std::string> PasswordDialog::submit() {
+std::optional<std::string> ZenityDialog::submit() {
     focus();
     run({program("xdotool"), "key", "Return"}, {}, output_.parent_path());
     if (process_->stop(0, Seconds{10}) != 0) return std::nullopt;
@@ -581,5 +590,21 @@ std::optional<std::string> PasswordDialog::submit() {
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
     return text;
 }
+
+// ---- BareSessionBus -----------------------------------------------------------------------
+
+BareSessionBus::BareSessionBus(const fs::path& folder) : socket_(folder / "bus" / "socket") {
+    fs::create_directories(socket_.parent_path());
+    const auto config = socket_.parent_path() / "session.conf";
+    writeFile(config, "<busconfig><type>session</type><listen>" + address() +
+                          "</listen><auth>EXTERNAL</auth><policy context=\"default\"><allow send_destination=\"*\" "
+                          "eavesdrop=\"true\"/><allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>");
+    daemon_ = std::make_unique<BackgroundProcess>(
+        std::vector<std::string>{program("dbus-daemon"), "--nofork", "--config-file=" + config.string()},
+        std::vector<std::string>{}, socket_.parent_path() / "output.txt");
+    waitUntil(Seconds{10}, [&] { return fs::exists(socket_); });
+}
+
+BareSessionBus::~BareSessionBus() { daemon_->stop(SIGTERM, Seconds{5}); }
 
 }  // namespace vantrel::desktop

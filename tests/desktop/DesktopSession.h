@@ -78,6 +78,9 @@ public:
     int pid() const;
     // SIGTERM, as a desktop logout does; the exit status.
     std::optional<int> quit();
+    // Waits for the application to end by itself; the exit status (128 + signal when a signal
+    // ended it), or nothing when it still runs.
+    std::optional<int> waitForExit(Seconds timeout);
     bool running();
 
     const fs::path& home() const { return home_; }
@@ -110,9 +113,10 @@ public:
     // Plays the WAV into the virtual microphone and returns once it has played.
     static void speak(const fs::path& wav);
     static fs::path binaryDir();
+    // The application's environment: its folders in the private home (for vantrel-cli beside it).
+    std::vector<std::string> environment() const;
 
 private:
-    std::vector<std::string> environment() const;
     void writeDefaults() const;
 
     Options options_;
@@ -175,6 +179,9 @@ public:
     StockOpenboxDisplay(const StockOpenboxDisplay&) = delete;
     StockOpenboxDisplay& operator=(const StockOpenboxDisplay&) = delete;
 
+    // Ends the X server under its clients, as a crashed session (SIGKILL) or a logout (SIGTERM) does.
+    void endServer(int signal);
+
 private:
     std::string display_;
     std::string previous_;
@@ -231,12 +238,14 @@ private:
     std::unique_ptr<BackgroundProcess> process_;
 };
 
-// `zenity --password`, a GTK password field in a dialog of its own process, raised and focused.
-// `submit` presses Return, which makes the dialog print the password and exit.
-class PasswordDialog {
+// A zenity dialog, a GTK field in a dialog of its own process, raised and focused: a password
+// field (`zenity --password`) or a text field (`zenity --entry`). `submit` presses Return, which
+// makes the dialog print what the field holds and exit.
+class ZenityDialog {
 public:
-    explicit PasswordDialog(const fs::path& folder);
-    ~PasswordDialog();
+    enum class Kind { password, entry };
+    ZenityDialog(const fs::path& folder, Kind kind);
+    ~ZenityDialog();
     void focus() const;
     // Return in the dialog; what it printed (without the line end), or nothing when it did not end.
     std::optional<std::string> submit();
@@ -245,6 +254,25 @@ private:
     fs::path output_;
     std::string windowTitle_;
     std::unique_ptr<BackgroundProcess> process_;
+};
+
+class PasswordDialog : public ZenityDialog {
+public:
+    explicit PasswordDialog(const fs::path& folder) : ZenityDialog(folder, Kind::password) {}
+};
+
+// A session bus of the test's own on which nothing can be started (no service folders): no
+// accessibility bus's launcher, no other desktop service. Its address goes in the application's
+// DBUS_SESSION_BUS_ADDRESS.
+class BareSessionBus {
+public:
+    explicit BareSessionBus(const fs::path& folder);
+    ~BareSessionBus();
+    std::string address() const { return "unix:path=" + socket_.string(); }
+
+private:
+    fs::path socket_;
+    std::unique_ptr<BackgroundProcess> daemon_;
 };
 
 // Waits for a window with this exact title to be mapped, then activates it and waits for the

@@ -100,9 +100,13 @@ std::unique_ptr<BackgroundProcess> stoppedOwner(const fs::path& home) {
 // idle machine the road after the final result takes about 0.3 s here.
 constexpr double kAfterTheFinalResult = 1.0;
 
-// From the recognizer's final result to the paste, in the last dictation.
+// From the recognizer's final result to the paste, in the last dictation, less the recognizer's
+// own work on the way: a transcript that looks weak is transcribed again from the recording (5 s
+// on two busy cores), which no clipboard owner holds up.
 double afterTheFinalResult(const std::string& log) {
-    return lastFigure(log, "stopToPaste") - lastFigure(log, "finalWait");
+    const double toPaste = lastFigure(log, "stopToPaste");
+    const double recognizer = lastFigure(log, "finalWait") + lastFigure(log, "transcriptSelect");
+    return std::max(toPaste, recognizer) >= 1e9 ? 1e9 : toPaste - recognizer;  // a figure missing measures nothing
 }
 
 bool waitUntilText(const TargetField& field, const std::string& part) {
@@ -203,8 +207,9 @@ TEST(DictationSafetyDesktop, EscapeJustAfterTheReleaseCancelsTheDictation) {
 // An application that took the clipboard and then stopped (a process suspended while it owns the
 // clipboard) answers nothing. A dictation pastes at once all the same, and a saved text with
 // {{clipboard}} pastes "[Clipboard unavailable]" in it: what follows the recognizer's final result
-// (the transcript, the saved text's expansion, the paste) takes under half a second. The
-// recognizer's own wait is left out: on a loaded machine it alone can take longer.
+// (the saved text's expansion, the polish, the paste) takes under a second. The recognizer's own
+// work is left out (its wait, a second pass over the recording): on a loaded machine it alone can
+// take longer.
 TEST(DictationSafetyDesktop, AStoppedClipboardOwnerHoldsNoDictationUp) {
     DesktopSession::Options options;
     options.settings = {{"snippets", nlohmann::json::array({{{"id", "5B0E2C1A-7D3F-4E8A-9C61-2F4A8B1D0E37"},

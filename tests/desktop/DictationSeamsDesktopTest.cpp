@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <csignal>
 #include <fstream>
@@ -88,6 +89,20 @@ private:
 
 std::string lower(const std::string& s) { return vantrel::platform::asciiLowercased(s); }
 
+// What follows each full stop inside the text (the last one ends it): "spaced" for one space and a
+// letter, "glued" for a letter at once, "other" for anything else.
+std::string sentenceJoins(const std::string& text) {
+    std::string joins;
+    for (auto at = text.find('.'); at != std::string::npos && at + 1 < text.size(); at = text.find('.', at + 1)) {
+        const auto isLetter = [&](std::size_t i) {
+            return i < text.size() && std::isalpha(static_cast<unsigned char>(text[i]));
+        };
+        const char* join = isLetter(at + 1) ? "glued" : text[at + 1] == ' ' && isLetter(at + 2) ? "spaced" : "other";
+        joins += (joins.empty() ? "" : ", ") + std::string(join);
+    }
+    return joins;
+}
+
 // While the shortcut is still held: waits until the recognizer has heard the `n`th dictation's
 // first words, so that a release right after it has words to deliver even on a loaded machine.
 bool heard(const DesktopSession& app, std::size_t n) {
@@ -151,19 +166,84 @@ TEST(DictationSeamsDesktop, SigtermWhileTheShortcutIsHeldEndsCleanly) {
     EXPECT_EQ(entry.text().find_first_not_of(' '), std::string::npos) << entry.text();
 }
 
-// xterm pastes the PRIMARY selection with Shift+Insert; Ctrl+V would type a control character.
-TEST(DictationSeamsDesktop, ADictationIntoXtermLandsAsText) {
+// xterm pastes the PRIMARY selection with Shift+Insert; Ctrl+V would type a control character. A
+// second dictation goes to the program in the terminal as said, without a space before it.
+TEST(DictationSeamsDesktop, DictationsIntoXtermLandAsTextWithoutASpaceBefore) {
     DesktopSession app;
     app.start();
     XtermTarget xterm(app.home());
     const auto wav = DesktopSession::speech(app.home() / "xterm.wav", "please send the quarterly report today");
+    const auto next = DesktopSession::speech(app.home() / "next.wav", "please review the quarterly draft");
     DesktopSession::holdKeysWhilePlaying("alt+space", wav);
     ASSERT_TRUE(app.waitForLog("Dictation session complete", Seconds{30})) << app.log();
     ASSERT_TRUE(waitFor(Seconds{10}, [&] { return !xterm.text().empty(); })) << app.log();
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const auto first = xterm.text();
+    DesktopSession::holdKeysWhilePlaying("alt+space", next);
+    ASSERT_TRUE(waitFor(Seconds{30}, [&] { return count(app.log(), "Dictation session complete") >= 2; })) << app.log();
+    ASSERT_TRUE(waitFor(Seconds{10}, [&] { return xterm.text().size() > first.size(); })) << app.log();
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
     const auto text = xterm.text();
     EXPECT_NE(lower(text).find("quarterly"), std::string::npos) << text;
     for (const char c : text) EXPECT_FALSE(static_cast<unsigned char>(c) < 0x20) << "control byte " << int(c);
+    EXPECT_NE(text[first.size()], ' ') << text;
+    EXPECT_EQ(app.log().find("[ERROR] Paste failed"), std::string::npos) << app.log();
+    EXPECT_EQ(app.log().find("with a space before it"), std::string::npos) << app.log();
+    EXPECT_EQ(app.quit(), 0);
+}
+
+// Two dictations into one field read as two sentences: the second goes in with one space before
+// it. The GTK entry tells what stands before its cursor; the Tk entry tells nothing, and the space
+// follows from what Vantrel pasted there last, while no key or click came since. Then the cursor
+// moves (Home in the GTK entry, a word typed in the Tk one) and a third dictation goes in without a
+// space: at the start of the GTK entry, after the space typed in the Tk entry.
+TEST(DictationSeamsDesktop, ASecondDictationIntoOneFieldReadsAsASecondSentence) {
+    DesktopSession app;
+    app.start();
+    const auto first = DesktopSession::speech(app.home() / "first.wav", "the quarterly numbers were strong");
+    const auto second = DesktopSession::speech(app.home() / "second.wav", "please send the report to the finance team");
+    const auto third = DesktopSession::speech(app.home() / "third.wav", "please review the quarterly draft");
+    std::size_t dictations = 0;
+    const auto dictate = [&](const fs::path& wav) {
+        DesktopSession::holdKeysWhilePlaying("alt+space", wav);
+        ++dictations;
+        return waitFor(Seconds{40}, [&] { return count(app.log(), "Dictation session complete") >= dictations; });
+    };
+    constexpr const char* kFromField = "with a space before it: the field's cursor follows";
+    constexpr const char* kFromOwnPaste = "with a space before it: the cursor is where Vantrel's last paste left it";
+
+    {
+        SCOPED_TRACE("GTK entry");
+        ZenityDialog entry(app.home(), ZenityDialog::Kind::entry);
+        ASSERT_TRUE(dictate(first)) << app.log();
+        ASSERT_TRUE(dictate(second)) << app.log();
+        DesktopSession::pressKeys("Home");
+        ASSERT_TRUE(dictate(third)) << app.log();
+        const auto text = entry.submit();
+        ASSERT_TRUE(text) << app.log();
+        // "<third>.<first>. <second>."
+        EXPECT_EQ(sentenceJoins(*text), "glued, spaced") << *text;
+        EXPECT_NE(text->front(), ' ') << *text;
+        EXPECT_EQ(count(app.log(), kFromField), 1u) << app.log();
+    }
+    {
+        SCOPED_TRACE("Tk entry");
+        TkEntry entry(app.home());
+        ASSERT_TRUE(dictate(first)) << app.log();
+        ASSERT_TRUE(dictate(second)) << app.log();
+        ASSERT_TRUE(waitFor(Seconds{10}, [&] { return count(entry.text(), ".") == 2; })) << entry.text();
+        shellOutput("xdotool type --delay 30 'Also '");
+        ASSERT_TRUE(waitFor(Seconds{10}, [&] { return entry.text().ends_with("Also "); })) << entry.text();
+        ASSERT_TRUE(dictate(third)) << app.log();
+        ASSERT_TRUE(waitFor(Seconds{10}, [&] { return count(entry.text(), ".") == 3; })) << entry.text();
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        const auto text = entry.text();
+        // "<first>. <second>.Also <third>."
+        EXPECT_EQ(sentenceJoins(text), "spaced, glued") << text;
+        EXPECT_EQ(text.find("  "), std::string::npos) << text;
+        EXPECT_NE(text.front(), ' ') << text;
+        EXPECT_EQ(count(app.log(), kFromOwnPaste), 1u) << app.log();
+    }
     EXPECT_EQ(app.log().find("[ERROR] Paste failed"), std::string::npos) << app.log();
     EXPECT_EQ(app.quit(), 0);
 }

@@ -1,10 +1,10 @@
 // build/vantrel telling the truth while the user watches: the Dictate page follows a sound server
-// that stops while it is open; the Try It step is not READY without one and a press that fails is
-// seen in the onboarding; Check for Updates from the status item shows its answer after the window
-// that held the last one closed; a notice nobody saw comes up at the next launch; a late answer
-// about the accessibility switch is not taken for "off"; a session bus without an accessibility
-// service is named as such. Every sound server here is the test's own (a private runtime folder
-// and socket), never the run's shared one.
+// that stops while it is open, also after the user went to another page and back; the Try It step
+// is not READY without one and a press that fails is seen in the onboarding; Check for Updates from
+// the status item shows its answer after the window that held the last one closed; a notice nobody
+// saw comes up at the next launch; a late answer about the accessibility switch is not taken for
+// "off"; a session bus without an accessibility service is named as such. Every sound server here
+// is the test's own (a private runtime folder and socket), never the run's shared one.
 #include "AccessibleTree.h"
 #include "DesktopSession.h"
 #include "ai/ScopedEnvironment.h"
@@ -37,17 +37,23 @@ using SteadyClock = std::chrono::steady_clock;
 using ScopedVariable = vantrel::testing::ScopedEnvironment;
 
 // A PulseAudio server of the test's own: a private runtime folder and socket, one null sink whose
-// monitor is the microphone. Stopped by its process id.
+// monitor is the microphone. Stopped by its process id; started again on the same socket.
 class PrivateSoundServer {
 public:
     explicit PrivateSoundServer(const fs::path& folder) : folder_(folder / "pulse") {
         fs::create_directories(folder_);
         fs::permissions(folder_, fs::perms::owner_all, fs::perm_options::replace);
+        std::ofstream(folder_ / "server.pa")
+            << "load-module module-native-protocol-unix auth-anonymous=1 socket=" << (folder_ / "native").string()
+            << "\n"
+            << "load-module module-null-sink sink_name=status_mic\n"
+            << "set-default-source status_mic.monitor\n";
+        start();
+    }
+    ~PrivateSoundServer() { stop(); }
+
+    void start() {
         const auto config = folder_ / "server.pa";
-        std::ofstream(config) << "load-module module-native-protocol-unix auth-anonymous=1 socket="
-                              << (folder_ / "native").string() << "\n"
-                              << "load-module module-null-sink sink_name=status_mic\n"
-                              << "set-default-source status_mic.monitor\n";
         const std::string here = folder_.string();
         process_ = std::make_unique<BackgroundProcess>(
             std::vector<std::string>{"/usr/bin/pulseaudio", "-n", "-F", config.string(), "--daemonize=no",
@@ -61,7 +67,6 @@ public:
             throw std::runtime_error("the private PulseAudio did not start: " +
                                      shellOutput("cat '" + here + "/output.txt.err' '" + here + "/log'"));
     }
-    ~PrivateSoundServer() { stop(); }
 
     std::string address() const { return "unix:" + (folder_ / "native").string(); }
     bool answers() const {
@@ -226,25 +231,33 @@ protected:
         waitFor([&] { return bool(app = accessible::vantrelApplication()); });
         return app;
     }
+    // Starts `app` with `sound` as its sound server and microphone; the application, once its
+    // Dictate page says the microphone is granted (none when it never does).
+    static Node startWithOwnSoundServer(DesktopSession& app, const PrivateSoundServer& sound) {
+        const ScopedVariable server("PULSE_SERVER", sound.address());
+        const ScopedVariable source("PULSE_SOURCE", "status_mic.monitor");
+        app.start();
+        const Node started = vantrel();
+        if (!waitFor([&] { return rowStatus(shownLabels(started), "Microphone") == "Granted"; })) return Node();
+        return started;
+    }
 };
 
 }  // namespace
 
 // The Dictate page open, the sound server stops: within a few seconds the microphone row, the
-// summary and the footer say dictation cannot work, and the row no longer says "Granted". Then
-// Check for Updates from the status item, asked again after the window holding its first answer
-// closed, still shows its answer.
+// summary and the footer say dictation cannot work, and the row no longer says "Granted"; so does
+// the status item's popover. Then Check for Updates from the status item, asked again after the
+// window holding its first answer closed, still shows its answer.
 TEST_F(LiveStatus, TheDictatePageFollowsASoundServerThatStops) {
     DesktopSession app;
     PrivateSoundServer sound(app.home());
-    const ScopedVariable server("PULSE_SERVER", sound.address());
-    const ScopedVariable source("PULSE_SOURCE", "status_mic.monitor");
-    app.start();
-    const Node vantrel = LiveStatus::vantrel();
+    const Node vantrel = startWithOwnSoundServer(app, sound);
     ASSERT_TRUE(vantrel) << app.log();
-    ASSERT_TRUE(waitFor([&] { return rowStatus(shownLabels(vantrel), "Microphone") == "Granted"; }))
-        << accessible::dump(vantrel);
-    EXPECT_TRUE(accessible::showsText(vantrel, "Ready"));
+    // Waited for, as every text the page redraws: it makes its rows and status anew on each change
+    // of the application's state, and a walk of the accessibility tree across one (slow on a
+    // loaded machine) can miss a label that is being replaced.
+    EXPECT_TRUE(waitFor([&] { return accessible::showsText(vantrel, "Ready"); }, Seconds{10}));
     saveScreenshot("live-status-dictate-sound-server-running");
 
     const auto stopped = SteadyClock::now();
@@ -262,6 +275,21 @@ TEST_F(LiveStatus, TheDictatePageFollowsASoundServerThatStops) {
     EXPECT_EQ(std::find(labels.begin(), labels.end(), "Ready"), labels.end());
     saveScreenshot("live-status-dictate-sound-server-stopped");
 
+    // The status item's popover says so too, in its own words.
+    const auto button = vantrelWindow(true);
+    ASSERT_TRUE(button);
+    shellOutput("xdotool mousemove --window " + button->id + " 16 16 click 1");
+    std::optional<ShownWindow> popover;
+    ASSERT_TRUE(waitFor([&] { return bool(popover = vantrelWindow(false)); }, Seconds{10}));
+    EXPECT_TRUE(waitFor([&] { return accessible::showsText(vantrel, "Microphone: No audio input"); }, Seconds{5}))
+        << accessible::dump(vantrel);
+    EXPECT_TRUE(accessible::showsText(vantrel, "Vantrel menu - Cannot dictate"));
+    EXPECT_FALSE(accessible::showsText(vantrel, "Write with your voice"));
+    saveScreenshot("live-status-popover-sound-server-stopped");
+    shellOutput("xdotool key Escape");
+    ASSERT_TRUE(waitFor([&] { return !vantrelWindow(false); }, Seconds{5}));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));  // see kReopenGuard below
+
     PopoverRow updates(vantrel, "Check for Updates");
     ASSERT_TRUE(updates.click()) << accessible::dump(vantrel);
     ASSERT_TRUE(waitFor([&] { return windowShown(vantrel, "Check for Updates"); }, Seconds{10}));
@@ -277,6 +305,57 @@ TEST_F(LiveStatus, TheDictatePageFollowsASoundServerThatStops) {
         [&] { return !shellOutput("xdotool search --onlyvisible --name '^Check for Updates$'").empty(); }, Seconds{10}))
         << "the answer went with the window";
     saveScreenshot("live-status-check-for-updates-again");
+    EXPECT_EQ(app.quit(), 0);
+}
+
+// Whether the window's picture changes within a second: on the Dictate page only the waveform
+// moves by itself.
+bool windowMoves(const std::string& id) {
+    const std::string grab = "xwd -id " + id + " -silent 2>/dev/null | md5sum";
+    const std::string first = shellOutput(grab);
+    for (int i = 0; i < 5; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        if (shellOutput(grab) != first) return true;
+    }
+    return false;
+}
+
+// Another page and back, History and then Saved Text: the Dictate page, made anew each time, says
+// within seconds that the sound server stopped and that it is back, and its waveform moves.
+TEST_F(LiveStatus, TheDictatePageFollowsTheSoundServerAfterAnotherPage) {
+    DesktopSession app;
+    PrivateSoundServer sound(app.home());
+    const Node vantrel = startWithOwnSoundServer(app, sound);
+    ASSERT_TRUE(vantrel) << app.log();
+    const auto microphone = [&] { return rowStatus(shownLabels(vantrel), "Microphone"); };
+    std::string window;
+    ASSERT_TRUE(waitFor([&] { return !(window = windowId("Vantrel")).empty(); }, Seconds{10}));
+
+    for (const std::string other : {"History", "Saved Text"}) {
+        SCOPED_TRACE(other);
+        ASSERT_TRUE(accessible::click(vantrel, other)) << accessible::dump(vantrel);
+        ASSERT_TRUE(waitFor([&] { return microphone().empty(); }, Seconds{10})) << "the Dictate page stayed";
+        ASSERT_TRUE(accessible::click(vantrel, "Dictate"));
+        ASSERT_TRUE(waitFor([&] { return microphone() == "Granted"; }, Seconds{10})) << accessible::dump(vantrel);
+        EXPECT_TRUE(windowMoves(window)) << "the waveform stands still";
+
+        auto since = SteadyClock::now();
+        sound.stop();
+        ASSERT_TRUE(waitFor([&] { return microphone() == "No audio input"; }, Seconds{8})) << accessible::dump(vantrel);
+        std::printf("after %s: the stop said %.1f s after it, ", other.c_str(),
+                    std::chrono::duration<double>(SteadyClock::now() - since).count());
+        EXPECT_TRUE(waitFor([&] { return accessible::showsText(vantrel, "Cannot dictate"); }, Seconds{10}));
+        EXPECT_FALSE(accessible::showsText(vantrel, "Everything is set up and ready to dictate."));
+        saveScreenshot("live-status-dictate-after-" + std::string(other == "History" ? "history" : "saved-text") +
+                       "-sound-server-stopped");
+
+        since = SteadyClock::now();
+        sound.start();
+        ASSERT_TRUE(waitFor([&] { return microphone() == "Granted"; }, Seconds{8})) << accessible::dump(vantrel);
+        std::printf("its return %.1f s after it\n", std::chrono::duration<double>(SteadyClock::now() - since).count());
+        EXPECT_TRUE(waitFor([&] { return accessible::showsText(vantrel, "Ready"); }, Seconds{10}));
+        EXPECT_TRUE(windowMoves(window)) << "the waveform stands still";
+    }
     EXPECT_EQ(app.quit(), 0);
 }
 
@@ -388,23 +467,13 @@ TEST_F(LiveStatus, ALateAnswerAboutTheAccessibilitySwitchIsNoOff) {
 // accessibility service, and nothing claims to turn one on.
 TEST_F(LiveStatus, ASessionBusWithoutAnAccessibilityService) {
     DesktopSession app;
-    const auto busFolder = app.home() / "bus";
-    fs::create_directories(busFolder);
-    const auto config = busFolder / "session.conf";
-    // No service folders: nothing can be started on this bus, the accessibility bus included.
-    std::ofstream(config) << "<busconfig><type>session</type><listen>unix:path=" << (busFolder / "socket").string()
-                          << "</listen><auth>EXTERNAL</auth><policy context=\"default\"><allow send_destination=\"*\" "
-                             "eavesdrop=\"true\"/><allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>";
-    BackgroundProcess bus({"/usr/bin/dbus-daemon", "--nofork", "--config-file=" + config.string()}, {},
-                          busFolder / "output.txt");
-    ASSERT_TRUE(waitFor([&] { return fs::exists(busFolder / "socket"); }, Seconds{10}));
-    const ScopedVariable address("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + (busFolder / "socket").string());
+    BareSessionBus bus(app.home());
+    const ScopedVariable address("DBUS_SESSION_BUS_ADDRESS", bus.address());
     app.start();
     EXPECT_TRUE(app.waitForLog("This desktop has no accessibility service", Seconds{10})) << app.log();
     EXPECT_EQ(app.log().find("Desktop accessibility turned on"), std::string::npos);
     saveScreenshot("live-status-dictate-without-an-accessibility-service");
     EXPECT_EQ(app.quit(), 0);
-    bus.stop(SIGTERM, Seconds{5});
 }
 
 }  // namespace vantrel::desktop

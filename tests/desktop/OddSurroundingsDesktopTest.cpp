@@ -1,8 +1,9 @@
 // build/vantrel started where something outside it is stale or not what it should be: an
-// accessibility bus whose address outlived it, a folder where the log file should be, a speech
-// model cut short. It starts, says what is wrong in words, and keeps working where it can.
+// accessibility bus whose address outlived it, one that froze, one that is no bus, a folder where
+// the log file should be, a speech model cut short. It starts, says what is wrong in words, and keeps working where it can.
 #include "AccessibleTree.h"
 #include "DesktopSession.h"
+#include "support/FakeAccessibilityBus.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -17,6 +19,7 @@
 
 using namespace vantrel::desktop;
 using namespace vantrel::desktop::accessible;
+using vantrel::testsupport::FakeAccessibilityBus;
 
 namespace {
 
@@ -71,9 +74,71 @@ TEST_F(OddSurroundingsDesktop, AStaleAccessibilityBusAddressLeavesDictationWorki
         EXPECT_TRUE(app.waitForLog("[LATENCY]", Seconds{10})) << app.log();
         EXPECT_EQ(app.historyCount(), 1);
         EXPECT_TRUE(app.running());
-        EXPECT_EQ(app.quit(), 0);
+        EXPECT_EQ(app.quit(), 0) << app.log();
     }
     ::close(silent);
+}
+
+// An accessibility bus that completes the handshake and then never answers (a frozen daemon: libdbus
+// aborted Vantrel 25 s later), and a socket there that answers in another protocol (the launch hung
+// for good, deaf to SIGTERM). With no other bus to turn to, Vantrel starts, says the bus does not
+// answer, and every field is an ordinary one for as long as it runs: dictations into a Tk and a GTK
+// field land in the usual time and are kept, on past the moment the abort came, and SIGTERM ends it
+// at once.
+TEST_F(OddSurroundingsDesktop, AFrozenOrForeignAccessibilityBusCountsAsNone) {
+    using Behaviour = FakeAccessibilityBus::Behaviour;
+    for (const auto behaviour : {Behaviour::greetsThenFallsSilent, Behaviour::speaksAnotherProtocol}) {
+        const std::string name = behaviour == Behaviour::greetsThenFallsSilent ? "frozen" : "foreign";
+        SCOPED_TRACE(name);
+        FakeAccessibilityBus bus(scratch / (name + "-bus"), behaviour);
+        BareSessionBus session(scratch / name);  // no launcher: no other accessibility bus to turn to
+        DesktopSession::Options options;
+        options.environment = {"AT_SPI_BUS_ADDRESS=" + bus.address(), "DBUS_SESSION_BUS_ADDRESS=" + session.address()};
+        DesktopSession app(options);
+        const auto launched = std::chrono::steady_clock::now();
+        app.start();
+        EXPECT_TRUE(
+            app.waitForLog("The accessibility bus at " + bus.address() + " does not answer; none is used", Seconds{10}))
+            << app.log();
+        EXPECT_TRUE(app.waitForLog("The accessibility bus does not answer: focused fields cannot be read", Seconds{10}))
+            << app.log();
+        EXPECT_GT(bus.connections(), 0);
+
+        const auto wav = DesktopSession::speech(app.home() / "sentence.wav", kSentence);
+        int dictations = 0;
+        // Into each field in turn until the bus has been silent for longer than the abort took.
+        while (dictations < 2 || std::chrono::steady_clock::now() - launched < std::chrono::seconds(55)) {
+            const bool tk = dictations % 2 == 0;
+            SCOPED_TRACE(tk ? "Tk" : "GTK");
+            std::unique_ptr<TkEntry> entry;
+            std::unique_ptr<ZenityDialog> dialog;
+            if (tk)
+                entry = std::make_unique<TkEntry>(app.home(), std::to_string(dictations));
+            else
+                dialog = std::make_unique<ZenityDialog>(app.home(), ZenityDialog::Kind::entry);
+            DesktopSession::holdKeysWhilePlaying("alt+space", wav);
+            ++dictations;
+            // As long as any dictation takes: a busy machine's recognizer may need most of it.
+            ASSERT_TRUE(waitFor([&] { return app.historyCount() == dictations; }, Seconds{30})) << app.log();
+            std::string text;
+            if (tk) {
+                waitFor([&] { return !entry->text().empty(); }, Seconds{5});
+                text = entry->text();
+            } else {
+                text = dialog->submit().value_or("");
+            }
+            // The words are the recognizer's business: here, that the text landed.
+            EXPECT_FALSE(text.empty()) << app.log();
+            ASSERT_TRUE(app.running()) << app.log();
+        }
+        // Every field was an ordinary one, not a question left unanswered.
+        EXPECT_EQ(app.log().find("no answer about the focused field"), std::string::npos) << app.log();
+        // A quit that waited on the bus took the 25 s of a Hello's reply timeout, or forever; an
+        // ordinary one takes about 2 s, up to 10 on a machine whose processors are all busy.
+        const auto quit = std::chrono::steady_clock::now();
+        EXPECT_EQ(app.quit(), 0) << app.log();
+        EXPECT_LT(std::chrono::steady_clock::now() - quit, std::chrono::seconds(15));
+    }
 }
 
 // A folder where the log file should be: Vantrel starts with its window, says once on standard

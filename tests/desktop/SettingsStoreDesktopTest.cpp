@@ -4,11 +4,14 @@
 // imported shortcut Vantrel must refuse.
 #include "AccessibleTree.h"
 #include "DesktopSession.h"
+#include "support/OddPath.h"
 #include "support/ReadOnlyPath.h"
+#include "support/TestFileSystems.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -347,4 +350,129 @@ TEST_F(SettingsStoreDesktop, AReadOnlyDataFolderShowsItsHistoryAndSaysNewEntries
         << dump(vantrel);
     EXPECT_FALSE(showsText(vantrel, "No transcriptions yet")) << dump(vantrel);
     EXPECT_EQ(app.quit(), 0);
+}
+
+// The settings file is a link into the user's dotfiles, as a dotfile manager leaves it: an import
+// and a run (whose launch stores what it migrated) write through it, and it stays a link to the
+// same file, whose content changed. A link that is not the user's own to a regular file of theirs is handled as
+// before: a dangling one, or one to another user's file, is replaced by a file of Vantrel's at the
+// first save (what it named left as it was); one to a FIFO or a device is moved aside and told.
+TEST_F(SettingsStoreDesktop, ASettingsFileLinkedToTheUsersOwnFileStaysALink) {
+    {
+        DesktopSession app;
+        const fs::path dotfiles = app.home() / "dotfiles" / "vantrel";
+        fs::create_directories(dotfiles);
+        fs::rename(defaultsFile(app), dotfiles / "defaults.json");
+        fs::create_symlink("../../dotfiles/vantrel/defaults.json", defaultsFile(app));
+        app.importSettings({{"refinementTone", "Casual"}});
+        ASSERT_TRUE(fs::is_symlink(defaultsFile(app)));
+        const auto imported = shellOutput("cat '" + (dotfiles / "defaults.json").string() + "'");
+        app.start();
+        EXPECT_EQ(app.quit(), 0);
+
+        ASSERT_TRUE(fs::is_symlink(defaultsFile(app)));
+        EXPECT_EQ(fs::read_symlink(defaultsFile(app)), "../../dotfiles/vantrel/defaults.json");
+        EXPECT_NE(shellOutput("cat '" + (dotfiles / "defaults.json").string() + "'"), imported)
+            << "the run saved nothing";
+        EXPECT_EQ(app.storedSettings()["refinementTone"], "Casual");
+        for (const auto& folder : {dotfiles, defaultsFile(app).parent_path()})
+            for (const auto& e : fs::directory_iterator(folder))
+                EXPECT_EQ(e.path().filename().string().find(".tmp-"), std::string::npos) << e.path();
+    }
+
+    struct Odd {
+        const char* name;
+        std::function<bool(const fs::path& target)> make;  // what the link names; false: not for this user
+        bool replaced;                                     // by a regular file; else moved aside
+    };
+    const Odd odds[] = {
+        {"a dangling link", [](const fs::path&) { return true; }, true},
+        {"a link to another user's file",
+         [](const fs::path& target) {
+             std::ofstream(target) << R"({"isOnboardingComplete": true})";
+             return ::geteuid() == 0 && ::chown(target.c_str(), 65534, 65534) == 0;
+         },
+         true},
+        {"a link to a FIFO", [](const fs::path& target) { return ::mkfifo(target.c_str(), 0600) == 0; }, false},
+        {"a link to a device",
+         [](const fs::path& target) {
+             return ::geteuid() == 0 && ::mknod(target.c_str(), S_IFCHR | 0666, makedev(1, 5)) == 0;
+         },
+         false},
+    };
+    for (const auto& odd : odds) {
+        SCOPED_TRACE(odd.name);
+        DesktopSession app;
+        const fs::path target = app.home() / "elsewhere";
+        fs::remove(defaultsFile(app));
+        if (!odd.make(target)) continue;
+        const auto before = vantrel::testing::OddPath::state(target);
+        fs::create_symlink(target, defaultsFile(app));
+        app.start();
+        EXPECT_EQ(app.quit(), 0);
+        EXPECT_EQ(vantrel::testing::OddPath::state(target), before) << "what the link names is left as it was";
+        if (odd.replaced) {
+            EXPECT_EQ(fs::symlink_status(defaultsFile(app)).type(), fs::file_type::regular);
+            continue;
+        }
+        EXPECT_TRUE(app.waitForLog("could not read its settings file", Seconds{1})) << app.log();
+        bool linkKept = false;
+        for (const auto& e : fs::directory_iterator(defaultsFile(app).parent_path()))
+            linkKept |= e.path().filename().string().starts_with("defaults.json.corrupt-") && e.is_symlink();
+        EXPECT_TRUE(linkKept);
+    }
+}
+
+// A data folder on a read-only file system (XDG_DATA_HOME bound read-only; where nothing can be
+// mounted it is made to refuse changes another way), with nothing of Vantrel's in it yet: the
+// launch says why the log cannot be written, in the file system's words, and that history cannot
+// be kept; a dictation is pasted and the notice holds.
+TEST_F(SettingsStoreDesktop, AReadOnlyDataFolderSaysWhyAndThatHistoryCannotBeKept) {
+    DesktopSession app;
+    const fs::path data = app.dataFolder().parent_path();
+    fs::remove_all(app.dataFolder());  // the settings import that set the session up logged there
+    using vantrel::testing::BindMount;
+    std::optional<BindMount> bound(std::in_place, data, data, BindMount::Access::readOnly);
+    std::optional<vantrel::testing::ReadOnlyPath> refused;
+    std::string cause = std::strerror(EROFS);
+    if (!*bound) {
+        std::printf("no read-only file system (%s): the folder refuses changes instead\n", bound->why().c_str());
+        bound.reset();
+        refused.emplace(data);
+        if (!*refused) GTEST_SKIP() << refused->why();
+        cause = std::strerror(::geteuid() == 0 ? EPERM : EACCES);
+    }
+    auto vantrel = app.launchAgain("run.txt");  // its log cannot be written: nothing to wait for there
+    Node application;
+    ASSERT_TRUE(waitFor([&] { return bool(application = vantrelApplication()); }))
+        << shellOutput("cat '" + (app.home() / "run.txt.err").string() + "'");
+    ASSERT_TRUE(waitFor([&] { return showsText(application, "The log cannot be written"); }, Seconds{20}))
+        << dump(application);
+    const auto logNotice = shownTextWith(application, "Vantrel cannot write its log file");
+    EXPECT_NE(logNotice.find("cannot create the folder " + (app.dataFolder() / "logs").string() + ": " + cause),
+              std::string::npos)
+        << logNotice;
+    EXPECT_EQ(logNotice.find("No such file or directory"), std::string::npos) << logNotice;
+    EXPECT_EQ(logNotice.find("Move what stands"), std::string::npos) << logNotice;
+    saveScreenshot("read-only-data-folder-log-notice");
+    ASSERT_TRUE(activate(application, "OK", ATSPI_ROLE_PUSH_BUTTON)) << dump(application);
+
+    ASSERT_TRUE(waitFor([&] { return showsText(application, "History cannot be saved"); }, Seconds{20}))
+        << dump(application);
+    const auto historyNotice = shownTextWith(application, "Dictation still works");
+    EXPECT_FALSE(historyNotice.empty()) << dump(application);
+    EXPECT_NE(historyNotice.find("cannot create the folder " + app.dataFolder().string() + ": " + cause),
+              std::string::npos)
+        << historyNotice;
+    EXPECT_NE(historyNotice.find("new entries are not kept"), std::string::npos) << historyNotice;
+    saveScreenshot("read-only-data-folder-history-notice");
+    ASSERT_TRUE(activate(application, "OK", ATSPI_ROLE_PUSH_BUTTON)) << dump(application);
+
+    TargetField field(app.home());
+    const auto wav = DesktopSession::speech(app.home() / "sentence.wav", kSentence);
+    DesktopSession::holdKeysWhilePlaying("alt+space", wav);
+    EXPECT_FALSE(field.waitForText(Seconds{30}).empty());
+    EXPECT_TRUE(vantrel->running());
+    EXPECT_EQ(vantrel->stop(SIGTERM, Seconds{20}), 0);
+    EXPECT_TRUE(fs::is_empty(data)) << "nothing was made in the read-only folder";
 }

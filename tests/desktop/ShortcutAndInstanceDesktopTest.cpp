@@ -719,9 +719,10 @@ namespace vantrel::desktop {
 namespace {
 
 // A second keyboard layout switched on Alt+Shift (setxkbmap -option grp:alt_shift_toggle) takes the
-// rewrite shortcut Alt+Shift+Space: the launch says so and how to get out, the Dictate page says
-// so, Alt, Shift and Space pressed together start no dictation, and the keymap changing while
-// Vantrel runs is followed both ways. On the shared desktop, whose openbox leaves Alt+Space free.
+// rewrite shortcut Alt+Shift+Space: the launch says so and how to get out, the Dictate page and
+// the popover say so, Alt, Shift and Space pressed together start no dictation, and the keymap
+// changing while Vantrel runs is followed both ways. On the shared desktop, whose openbox leaves
+// Alt+Space free.
 TEST_F(ShortcutAndInstance, ALayoutSwitchOnAltShiftTakesTheRewriteShortcutAndVantrelSaysSo) {
     testing::KeyboardLayout layout("-layout us,ru -option grp:alt_shift_toggle");
     ASSERT_TRUE(layout.isSet());
@@ -751,6 +752,20 @@ TEST_F(ShortcutAndInstance, ALayoutSwitchOnAltShiftTakesTheRewriteShortcutAndVan
     ASSERT_TRUE(waitFor([&] { return !(mainWindow = visibleMainWindow()).empty(); }, Seconds{10}));
     screenshot("layout-switch-dictate-page", mainWindow);
 
+    // The popover from the stand-in status button says it too, and dictation still works.
+    std::string button;
+    ASSERT_TRUE(waitFor([&] { return !(button = visibleWindowOfSize(32, 32)).empty(); }, Seconds{10}));
+    shellOutput("xdotool mousemove --window " + button + " 16 16 click 1");
+    std::string popover;
+    ASSERT_TRUE(waitFor([&] { return !(popover = visibleWindowOfSize(340, 580)).empty(); }, Seconds{10}));
+    EXPECT_TRUE(waitFor([&] { return accessible::showsText(vantrel, "Rewrite shortcut: Taken by the layout switch"); },
+                        Seconds{5}))
+        << accessible::dump(vantrel);
+    EXPECT_TRUE(accessible::showsText(vantrel, "Write with your voice"));
+    screenshot("layout-switch-popover", popover);
+    shellOutput("xdotool key Escape");
+    ASSERT_TRUE(waitFor([&] { return visibleWindowOfSize(340, 580).empty(); }, Seconds{5}));
+
     // Alt then Shift, held: the switch takes the Shift and the server reports Alt+Space.
     shellOutput("xdotool keydown alt keydown shift keydown space sleep 0.5 keyup space keyup shift keyup alt");
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
@@ -769,6 +784,41 @@ TEST_F(ShortcutAndInstance, ALayoutSwitchOnAltShiftTakesTheRewriteShortcutAndVan
     ASSERT_TRUE(layout.set("-layout us,ru -option grp:alt_shift_toggle"));
     EXPECT_TRUE(waitFor([&] { return accessible::showsText(vantrel, row); }, Seconds{10})) << accessible::dump(vantrel);
     EXPECT_EQ(app.log().find("startDictation called"), std::string::npos);
+    EXPECT_EQ(app.quit(), 0);
+}
+
+// Stock openbox holds Alt+Space and a layout switch on Alt+Shift takes Alt+Shift+Space at a first
+// run. The user records Ctrl+Alt+D in onboarding: the launch's alert, which waited for the
+// onboarding to go, then names the rewrite shortcut that is still taken, and not Alt+Space.
+TEST_F(ShortcutAndInstance, AfterOnboardingTheLaunchAlertSaysWhatIsStillTaken) {
+    StockOpenboxDisplay display(scratch);
+    testing::KeyboardLayout layout("-layout us,ru -option grp:alt_shift_toggle");
+    ASSERT_TRUE(layout.isSet());
+    DesktopSession::Options options;
+    options.onboardingComplete = false;
+    DesktopSession app(options);
+    app.start();
+    Node vantrel;
+    ASSERT_NO_FATAL_FAILURE(waitForTheWelcome(app, vantrel));
+    walkToTheTryItStep(vantrel);
+    EXPECT_FALSE(windowShown(vantrel, "Shortcuts Unavailable")) << "the onboarding says it itself";
+    ASSERT_TRUE(recordCtrlAltD(vantrel)) << app.log();
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_FALSE(windowShown(vantrel, "Shortcut Unavailable")) << "the onboarding says it itself";
+    ASSERT_TRUE(waitFor([&] { return press(vantrel, "Start Dictating"); }, Seconds{10}));
+
+    ASSERT_TRUE(waitFor([&] { return windowShown(vantrel, "Shortcut Unavailable"); }, Seconds{15}))
+        << accessible::dump(vantrel);
+    EXPECT_FALSE(
+        mentions(vantrel, "Alt + Shift + Space is already taken by your keyboard's layout switch (Alt + Shift)")
+            .empty())
+        << accessible::dump(vantrel);
+    EXPECT_FALSE(mentions(vantrel, "another rewrite shortcut").empty());
+    EXPECT_TRUE(mentions(vantrel, "Alt + Space is").empty()) << joined(mentions(vantrel, "Alt + Space is"));
+    EXPECT_TRUE(mentions(vantrel, "dictation shortcut").empty()) << joined(mentions(vantrel, "dictation shortcut"));
+    screenshot("launch-alert-after-onboarding", "Shortcut Unavailable");
+    ASSERT_TRUE(accessible::activate(vantrel, "OK", ATSPI_ROLE_PUSH_BUTTON));
+    EXPECT_TRUE(waitFor([&] { return !windowShown(vantrel, "Shortcut Unavailable"); }, Seconds{10}));
     EXPECT_EQ(app.quit(), 0);
 }
 

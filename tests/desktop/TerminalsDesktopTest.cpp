@@ -2,7 +2,8 @@
 // program that traps interrupts, then a dictation into a program that records every byte the
 // terminal gives it. One Vantrel walks the terminals in turn; xclip holds the selection meanwhile,
 // which is no terminal's. Then where the paste keys are not the obvious ones: a keymap without
-// Latin letters, an editor that runs a shell for its terminal pane.
+// Latin letters, an editor that runs a shell for its terminal pane, editors' terminal panels.
+#include "AccessibleTree.h"
 #include "DesktopSession.h"
 #include "platform/Ascii.h"
 
@@ -14,6 +15,7 @@
 #include <csignal>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <thread>
 
 #include <unistd.h>
@@ -44,6 +46,22 @@ std::size_t count(const std::string& haystack, const std::string& needle) {
 }
 
 bool installed(const std::string& program) { return ::access(program.c_str(), X_OK) == 0; }
+
+// What the editor in front holds, saved (Ctrl+S) into its file.
+std::string savedDocument(const fs::path& document) {
+    DesktopSession::pressKeys("ctrl+s");
+    std::this_thread::sleep_for(500ms);
+    return readAll(document);
+}
+
+// A dictation of the WAV with the shortcut, each call one more: true once Vantrel completed it.
+std::function<bool()> dictation(const DesktopSession& app, const fs::path& wav) {
+    return [&app, wav, dictations = 0]() mutable {
+        DesktopSession::holdKeysWhilePlaying("alt+space", wav);
+        ++dictations;
+        return waitFor(Seconds{30}, [&] { return count(app.log(), "Dictation session complete") >= dictations; });
+    };
+}
 
 // What another application holds in a selection ("clipboard" or "primary"), as a third one reads it.
 std::string selectionText(const std::string& selection) {
@@ -80,12 +98,15 @@ public:
         : folder_(folder / name), title_("Vantrel " + name + " " + std::to_string(::getpid())) {
         fs::create_directories(folder_);
         const auto script = folder_ / "program.sh";
-        std::ofstream(script) << "trap 'echo interrupted >> \"" << interrupts().string() << "\"' INT\n"
+        // Run as a shell too (SHELL, for a terminal panel): it names its interpreter.
+        std::ofstream(script) << "#!/bin/sh\n"
+                              << "trap 'echo interrupted >> \"" << interrupts().string() << "\"' INT\n"
                               << "touch '" << (folder_ / "waiting").string() << "'\n"
                               << "while [ ! -e '" << go().string() << "' ]; do sleep 0.2; done\n"
                               << "trap - INT\n"
                               << "stty -icanon -echo -isig\n"
                               << "exec cat > '" << input().string() << "'\n";
+        fs::permissions(script, fs::perms::owner_exec, fs::perm_options::add);
         std::ofstream{input()};
         process_ = std::make_unique<BackgroundProcess>(command(title_, script.string()), std::vector<std::string>{},
                                                        folder_ / "terminal-output.txt");
@@ -100,6 +121,8 @@ public:
     }
     void startRecording() const { std::ofstream{go()}; }
     std::string interrupted() const { return readAll(interrupts()); }
+    // An editor's document, named after its window's title beside the program's files.
+    fs::path document() const { return folder_ / (title_ + ".txt"); }
     std::string received() const { return readAll(input()); }
 
 private:
@@ -127,12 +150,7 @@ public:
     }
     ~Geany() { process_->stop(SIGTERM, Seconds{5}); }
     int pid() const { return process_->pid(); }
-    // What the editor holds, saved (Ctrl+S) into its file.
-    std::string saved() const {
-        DesktopSession::pressKeys("ctrl+s");
-        std::this_thread::sleep_for(500ms);
-        return readAll(document_);
-    }
+    std::string saved() const { return savedDocument(document_); }
 
 private:
     fs::path document_;
@@ -264,12 +282,7 @@ TEST(TerminalsDesktop, ADictationLandsWhateverTheKeymapAndInAnEditorWithATermina
     DesktopSession app;
     app.start();
     const auto wav = DesktopSession::speech(app.home() / "report.wav", "please send the quarterly report today");
-    int dictations = 0;
-    const auto dictate = [&] {
-        DesktopSession::holdKeysWhilePlaying("alt+space", wav);
-        ++dictations;
-        return waitFor(Seconds{30}, [&] { return count(app.log(), "Dictation session complete") >= dictations; });
-    };
+    const auto dictate = dictation(app, wav);
 
     {
         SCOPED_TRACE("a Russian keymap");
@@ -299,5 +312,145 @@ TEST(TerminalsDesktop, ADictationLandsWhateverTheKeymapAndInAnEditorWithATermina
     }
     EXPECT_EQ(app.log().find("Paste failed"), std::string::npos) << app.log();
     EXPECT_EQ(app.log().find("Failed to simulate keyboard input"), std::string::npos) << app.log();
+    EXPECT_EQ(app.quit(), 0);
+}
+
+namespace {
+
+// An editor that shows a terminal in a panel of its window, its terminal's shell being the
+// recording program; the editor edits a file named after the window's title, its configuration in
+// a folder of the test's.
+Terminal::Command editorWithTerminalPanel(const std::string& editor) {
+    return [editor](const std::string& title, const std::string& script) {
+        const fs::path folder = fs::path(script).parent_path();
+        const auto document = folder / (title + ".txt");  // Terminal::document()
+        std::ofstream{document};
+        const auto config = folder / "config";
+        fs::create_directories(config);
+        std::vector<std::string> argv{"/usr/bin/env", "XDG_CONFIG_HOME=" + config.string(),
+                                      "XDG_DATA_HOME=" + (folder / "data").string()};
+        if (editor == "geany") {
+            // Geany runs the terminal pane's shell at its start.
+            std::ofstream(config / "geany.conf") << "[VTE]\nload_vte=true\nshell=/bin/sh " << script << "\n";
+            argv.insert(argv.end(), {"/usr/bin/geany", "-c", config.string(), "-i", document.string()});
+        } else {
+            argv.insert(argv.end(), {"SHELL=" + script, "/usr/bin/kate", "-n", document.string()});
+        }
+        return argv;
+    };
+}
+
+std::string activeWindowName() { return shellOutput("xdotool getactivewindow getwindowname"); }
+
+// A click into the active window at `x`, `y` (its share of the window's width and height): into
+// an editor's document near the top, into its terminal panel near the bottom.
+void clickInto(double x, double y) {
+    int width = 0, height = 0;
+    std::istringstream geometry(shellOutput("xdotool getactivewindow getwindowgeometry --shell"));
+    for (std::string line; std::getline(geometry, line);) {
+        if (line.starts_with("WIDTH=")) width = std::stoi(line.substr(6));
+        if (line.starts_with("HEIGHT=")) height = std::stoi(line.substr(7));
+    }
+    shellOutput("xdotool getactivewindow mousemove --window %1 " + std::to_string(int(width * x)) + " " +
+                std::to_string(int(height * y)) + " click 1");
+    std::this_thread::sleep_for(500ms);
+}
+
+// What an editor's terminal panel was given, without the line the editor itself types there (Kate
+// clears the line with Ctrl+E Ctrl+U and types a cd into its document's folder, at the start or
+// later: its line editing may have taken the control keys already).
+std::string withoutEditorsCommands(std::string text) {
+    for (auto at = text.find(" cd /"); at != std::string::npos; at = text.find(" cd /")) {
+        const auto before = text.rfind('\n', at);
+        const auto start = before == std::string::npos ? 0 : before + 1;
+        const auto end = text.find('\n', at);
+        text.erase(start, end == std::string::npos ? std::string::npos : end + 1 - start);
+    }
+    return text;
+}
+
+// The notice Vantrel shows, as its accessibility tree has it; empty when none shows.
+std::string shownNotice() {
+    std::vector<accessible::Node> labels;
+    accessible::collect(
+        accessible::vantrelApplication(),
+        [](const accessible::Node& n) {
+            return n.name().find("to paste it") != std::string::npos && n.has(ATSPI_STATE_SHOWING);
+        },
+        labels);
+    return labels.empty() ? std::string() : labels.front().name();
+}
+
+}  // namespace
+
+// The terminal panels of the editors people use. Kate's is Konsole's part, and Kate binds the
+// Shift+Insert every other terminal takes to its own paste as well: the keys opened Kate's
+// "Ambiguous shortcut" dialog and the shell got nothing. The dictation reaches the shell once, in
+// Kate's panel and in Geany's (VTE), with no dialog. Where the keys sent do nothing (Kate's
+// document, with the panel's shell running: nothing tells the two apart from outside, Kate's
+// accessibility tree included), the notice names the keys that paste there, and they do.
+TEST(TerminalsDesktop, ADictationReachesTheShellInAnEditorsTerminalPanel) {
+    DesktopSession::Options options;
+    options.environment = {"QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1"};  // the notice is read off Vantrel's tree
+    atspi_init();
+    DesktopSession app(options);
+    app.start();
+    const auto wav = DesktopSession::speech(app.home() / "panel.wav", "please send the quarterly report today");
+    const auto dictate = dictation(app, wav);
+    const auto quarterly = [](const std::string& text) {
+        return count(vantrel::platform::asciiLowercased(text), "quarterly");
+    };
+
+    for (const std::string editor : {"kate", "geany"}) {
+        SCOPED_TRACE(editor);
+        if (!installed("/usr/bin/" + editor)) {
+            ADD_FAILURE() << editor << " is not installed (scripts/setup installs it)";
+            continue;
+        }
+        Terminal terminal(app.home(), editor, editorWithTerminalPanel(editor));
+        terminal.activate();
+        // F4 shows Kate's terminal panel, whose shell starts then, and a click puts the keyboard
+        // in it, as the user's does. Geany starts its pane's shell with the window, and F4 takes
+        // the keyboard there.
+        const bool kate = editor == "kate";
+        if (kate) DesktopSession::pressKeys("F4");
+        ASSERT_TRUE(terminal.waiting()) << editor << " never ran its terminal's shell";
+        if (kate) {
+            clickInto(0.5, 0.85);
+        } else {
+            std::this_thread::sleep_for(500ms);
+            DesktopSession::pressKeys("F4");
+        }
+        terminal.startRecording();
+        std::this_thread::sleep_for(700ms);  // the program has turned echo and signals off
+        saveScreenshot(editor + "-terminal-panel");
+        ASSERT_TRUE(dictate()) << app.log();
+        ASSERT_TRUE(waitFor(Seconds{10}, [&] { return quarterly(terminal.received()) > 0; })) << app.log();
+        std::this_thread::sleep_for(1s);  // a dialog, or a second paste, would have come by now
+        const auto text = withoutEditorsCommands(terminal.received());
+        EXPECT_EQ(quarterly(text), 1u) << text;
+        for (const char c : text)
+            EXPECT_FALSE(static_cast<unsigned char>(c) < 0x20) << "control byte " << int(c) << " in " << text;
+        EXPECT_EQ(shellOutput("xdotool search --name 'Ambiguous shortcut'"), "");
+        EXPECT_NE(vantrel::platform::asciiLowercased(activeWindowName()).find(editor), std::string::npos)
+            << "another window took the keyboard: " << activeWindowName();
+
+        if (!kate) continue;
+        // In the document, with the panel's shell running, Ctrl+Shift+V does nothing.
+        const auto failed = count(app.log(), "[ERROR] Paste failed");
+        clickInto(0.5, 0.3);
+        ASSERT_TRUE(dictate()) << app.log();
+        EXPECT_TRUE(waitFor(Seconds{10}, [&] { return count(app.log(), "[ERROR] Paste failed") == failed + 1; }))
+            << app.log();
+        EXPECT_TRUE(waitFor(Seconds{10}, [] { return !shownNotice().empty(); }));
+        EXPECT_NE(shownNotice().find("press Ctrl+Shift+V in the terminal panel (Ctrl+V elsewhere) to paste it."),
+                  std::string::npos)
+            << shownNotice();
+        saveScreenshot("kate-document-paste-notice");
+        terminal.activate();
+        DesktopSession::pressKeys("ctrl+v");
+        EXPECT_EQ(quarterly(savedDocument(terminal.document())), 1u) << "the notice's keys paste there";
+    }
+
     EXPECT_EQ(app.quit(), 0);
 }

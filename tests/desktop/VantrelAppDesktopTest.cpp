@@ -86,17 +86,38 @@ TEST(VantrelAppDesktop, HeldShortcutDictatesIntoAnotherApplicationAndQuitKeepsOn
     EXPECT_EQ(recordingsIn(app.temporaryFolder()), recordingsKeptByHistory(app.historyDatabase()));
 }
 
-// What is pasted reads as written: the day a name, the time in figures ("friday three thirty" is
-// no longer "friday 3 30").
-TEST(VantrelAppDesktop, ADayAndATimeSaidWithoutAtArePastedAsWritten) {
+namespace {
+
+// One dictation of `sentence` into another program's field by a freshly started application: what
+// the field holds, and the application's log.
+struct Pasted {
+    std::string text;
+    std::string log;
+};
+
+Pasted dictatedIntoAField(const std::string& sentence) {
     DesktopSession app;
     app.start();
     TargetField field(app.home());
-    const auto wav = DesktopSession::speech(app.home() / "appointment.wav", "the team meets on friday three thirty");
-    DesktopSession::holdKeysWhilePlaying("alt+space", wav);
-    const auto text = field.waitForText(Seconds{20});
-    EXPECT_NE(text.find("Friday 3:30"), std::string::npos) << text << "\n" << app.log();
+    DesktopSession::holdKeysWhilePlaying("alt+space", DesktopSession::speech(app.home() / "speech.wav", sentence));
+    Pasted pasted{field.waitForText(Seconds{20}), app.log()};
     EXPECT_EQ(app.quit(), 0);
+    return pasted;
+}
+
+}  // namespace
+
+// What is pasted reads as written: the day a name, the time in figures ("friday three thirty" is
+// no longer "friday 3 30").
+TEST(VantrelAppDesktop, ADayAndATimeSaidWithoutAtArePastedAsWritten) {
+    const auto pasted = dictatedIntoAField("the team meets on friday three thirty");
+    EXPECT_NE(pasted.text.find("Friday 3:30"), std::string::npos) << pasted.text << "\n" << pasted.log;
+}
+
+// A spoken take-back leaves only the restatement, whatever word it begins with.
+TEST(VantrelAppDesktop, ASpokenTakeBackLandsAsTheRestatementOnly) {
+    const auto pasted = dictatedIntoAField("call the office scratch that call the bank");
+    EXPECT_EQ(pasted.text, "Call the bank.") << pasted.log;
 }
 
 TEST(VantrelAppDesktop, EscapeDuringTheDictationCancelsIt) {

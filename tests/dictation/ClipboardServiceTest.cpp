@@ -160,6 +160,8 @@ TEST_F(ClipboardServiceTest, EachTerminalFamilyGetsItsOwnPasteKeys) {
          ModifierFlag::command | ModifierFlag::shift},
         {"a terminal of no known family", true, PasteKeys::controlV, VirtualKey::insert, ModifierFlag::shift},
         {"xterm, urxvt", true, PasteKeys::shiftInsert, VirtualKey::insert, ModifierFlag::shift},
+        {"Kate (Konsole's part in a panel)", true, PasteKeys::controlShiftVInPanel, VirtualKey::v,
+         ModifierFlag::command | ModifierFlag::shift},
     };
     for (const auto& c : cases) {
         for (const bool secret : {false, true}) {
@@ -212,6 +214,20 @@ TEST_F(ClipboardServiceTest, EditableTargetThatDidNotFetchGetsTheContentBackAtTh
     EXPECT_EQ(pasteboard->contents(), textAndImage("A"));
     // The caller's answer decided it: a paste never waits for accessibility on the main thread.
     EXPECT_EQ(accessibility->askedProcess(), -1);
+}
+
+// Kate with Konsole's terminal in a panel: its keys do nothing in the document, which the
+// accessibility service says takes text. Nothing fetched is a paste not received, and the text
+// stays for the keys the notice names.
+TEST_F(ClipboardServiceTest, KeysForAPanelOfTheWindowCountOnlyWhenFetched) {
+    RunningApplication kate{"kate", "kate", 7, true};
+    kate.pasteKeys = PasteKeys::controlShiftVInPanel;
+    workspace->setFrontmost(kate);
+    targetReadsAfter.reset();
+    service->paste("B", ClipboardHandling::dontModify, record(), pasteOptions(false, true));
+    platform.loop->advance(Duration{2.0});
+    EXPECT_EQ(results, (std::vector<PasteResult>{PasteResult::failed(PasteError::pasteNotReceived)}));
+    EXPECT_EQ(pasteboard->string(), "B");
 }
 
 // Keys an application took for another command (Ctrl+Shift+V opens a dialog in an editor) move the

@@ -39,4 +39,13 @@ TEST(PasteFailureNotice, SaysWhereTheTextIs) {
     EXPECT_EQ(pasteChord(platform::pasteKeysFor(unknownTerminal)).keys, "Shift+Insert");
     unknownTerminal.isTerminal = false;
     EXPECT_EQ(pasteChord(platform::pasteKeysFor(unknownTerminal)).keys, "Ctrl+V");
+    // Kate with Konsole's terminal in a panel: the panel's keys, and the window's own for the rest
+    // of it (Shift+Insert, which both take, opens a dialog there).
+    platform::RunningApplication kate{"kate", "kate", 6, true, platform::PasteKeys::controlShiftVInPanel};
+    const auto message =
+        pasteFailureNotice(PasteError::pasteNotReceived, false, pasteChord(platform::pasteKeysFor(kate)).keys).message;
+    EXPECT_NE(message.find("press Ctrl+Shift+V in the terminal panel (Ctrl+V elsewhere) to paste it."),
+              std::string::npos)
+        << message;
+    EXPECT_EQ(message.find("Shift+Insert"), std::string::npos) << message;
 }

@@ -51,22 +51,60 @@ INSTANTIATE_TEST_SUITE_P(
     Table, AppliedCommands,
     testing::Values(
         CommandCase{"Dear team New Line thanks", "Dear team \n thanks", {VoiceCommand(Kind::newLine)}, {"New Line"}},
-        CommandCase{"ideas new line of thought next", "ideas \n next", {VoiceCommand(Kind::newLine)}, {"new line of thought"}},
-        CommandCase{"items number three apples number four pears", "items \n3.  apples \n4.  pears",
+        CommandCase{
+            "ideas new line of thought next", "ideas \n next", {VoiceCommand(Kind::newLine)}, {"new line of thought"}},
+        CommandCase{"items number three apples number four pears",
+                    "items \n3.  apples \n4.  pears",
                     {VoiceCommand(Kind::numberedItem, 3), VoiceCommand(Kind::numberedItem, 4)},
                     {"number three", "number four"}},
-        CommandCase{"milk bullet point eggs bullet point bread", "milk \n-  eggs \n-  bread",
-                    {VoiceCommand(Kind::bulletItem), VoiceCommand(Kind::bulletItem)}, {"bullet point", "bullet point"}},
-        CommandCase{"intro new paragraph body", "intro \n\n body", {VoiceCommand(Kind::newParagraph)}, {"new paragraph"}},
-        CommandCase{"Hello there. I like cats scratch that I like dogs.", "Hello there. I like dogs.",
-                    {VoiceCommand(Kind::scratchThat)}, {"scratch that"}},
+        CommandCase{"milk bullet point eggs bullet point bread",
+                    "milk \n-  eggs \n-  bread",
+                    {VoiceCommand(Kind::bulletItem), VoiceCommand(Kind::bulletItem)},
+                    {"bullet point", "bullet point"}},
+        CommandCase{
+            "intro new paragraph body", "intro \n\n body", {VoiceCommand(Kind::newParagraph)}, {"new paragraph"}},
+        CommandCase{"Hello there. I like cats scratch that I like dogs.",
+                    "Hello there. I like dogs.",
+                    {VoiceCommand(Kind::scratchThat)},
+                    {"scratch that"}},
         // A terminator spoken with the phrase goes with it, so no doubled period is left.
-        CommandCase{"Hello there. I like cats scratch that. I like dogs.", "Hello there. I like dogs.",
-                    {VoiceCommand(Kind::scratchThat)}, {"scratch that"}},
-        CommandCase{"First. Second. scratch the last sentence", "First. Second.", {VoiceCommand(Kind::scratchThat)},
+        CommandCase{"Hello there. I like cats scratch that. I like dogs.",
+                    "Hello there. I like dogs.",
+                    {VoiceCommand(Kind::scratchThat)},
+                    {"scratch that"}},
+        // At the start of a sentence a take-back takes the sentence before it, with its end.
+        CommandCase{"First. Second. scratch the last sentence",
+                    "First.",
+                    {VoiceCommand(Kind::scratchThat)},
                     {"scratch the last sentence"}},
+        CommandCase{"Book the hall for Monday. Scratch that. Book it for Tuesday.",
+                    " Book it for Tuesday.",
+                    {VoiceCommand(Kind::scratchThat)},
+                    {"Scratch that"}},
+        // A mark said with the phrase goes with it.
+        CommandCase{"Hello there. I like cats scratch that, I like dogs.",
+                    "Hello there. I like dogs.",
+                    {VoiceCommand(Kind::scratchThat)},
+                    {"scratch that"}},
+        // Whatever word the restatement begins with.
+        CommandCase{"order twelve boxes scratch that order twenty boxes",
+                    " order twenty boxes",
+                    {VoiceCommand(Kind::scratchThat)},
+                    {"scratch that"}},
+        CommandCase{"tell mark the launch moved scratch that tell everyone",
+                    " tell everyone",
+                    {VoiceCommand(Kind::scratchThat)},
+                    {"scratch that"}},
+        CommandCase{"thank you scratch that thanks a lot",
+                    " thanks a lot",
+                    {VoiceCommand(Kind::scratchThat)},
+                    {"scratch that"}},
+        // With nothing before it, the phrase alone is a command with nothing to take back.
+        CommandCase{"scratch that", "", {VoiceCommand(Kind::scratchThat)}, {"scratch that"}},
         // Case commands change the next sentence and take their own phrase out.
-        CommandCase{"all caps make this loud. next part", "MAKE THIS LOUD. next part", {VoiceCommand(Kind::allCaps)},
+        CommandCase{"all caps make this loud. next part",
+                    "MAKE THIS LOUD. next part",
+                    {VoiceCommand(Kind::allCaps)},
                     {"all caps"}},
         CommandCase{"lowercase STOP SHOUTING", "stop shouting", {VoiceCommand(Kind::lowercase)}, {"lowercase"}},
         CommandCase{"all caps. hello there", "HELLO THERE", {VoiceCommand(Kind::allCaps)}, {"all caps"}},
@@ -74,19 +112,28 @@ INSTANTIATE_TEST_SUITE_P(
         CommandCase{"numbered seven and a bulletin", "numbered seven and a bulletin", {}, {}},
         CommandCase{"", "", {}, {}},
         // Scratch that never reaches across a paragraph break...
-        CommandCase{"intro new paragraph body text scratch that I want more", "intro \n\n I want more",
+        CommandCase{"intro new paragraph body text scratch that I want more",
+                    "intro \n\n I want more",
                     {VoiceCommand(Kind::newParagraph), VoiceCommand(Kind::scratchThat)},
                     {"new paragraph", "scratch that"}},
         // ...and in unpunctuated text takes back the last clause, up to a conjunction or a comma,
-        CommandCase{"i need milk and eggs scratch that i need bread", "i need milk i need bread",
-                    {VoiceCommand(Kind::scratchThat)}, {"scratch that"}},
-        CommandCase{"bring the cake, the drinks scratch that I will", "bring the cake I will",
-                    {VoiceCommand(Kind::scratchThat)}, {"scratch that"}},
-        CommandCase{"i want the blue bike this weekend scratch that i want the red one", " i want the red one",
-                    {VoiceCommand(Kind::scratchThat)}, {"scratch that"}},
+        CommandCase{"i need milk and eggs scratch that i need bread",
+                    "i need milk i need bread",
+                    {VoiceCommand(Kind::scratchThat)},
+                    {"scratch that"}},
+        CommandCase{"bring the cake, the drinks scratch that I will",
+                    "bring the cake I will",
+                    {VoiceCommand(Kind::scratchThat)},
+                    {"scratch that"}},
+        CommandCase{"i want the blue bike this weekend scratch that i want the red one",
+                    " i want the red one",
+                    {VoiceCommand(Kind::scratchThat)},
+                    {"scratch that"}},
         // ...at most eight words of it, never the whole of a long dictation.
         CommandCase{"we went over the budget for the whole next quarter with the finance team scratch that we met",
-                    "we went over the budget for we met", {VoiceCommand(Kind::scratchThat)}, {"scratch that"}}));
+                    "we went over the budget for we met",
+                    {VoiceCommand(Kind::scratchThat)},
+                    {"scratch that"}}));
 
 // Phrases spoken inside ordinary sentences stay speech.
 class OrdinarySpeech : public testing::TestWithParam<const char*> {};
@@ -97,46 +144,102 @@ TEST_P(OrdinarySpeech, IsLeftAsSpoken) {
     EXPECT_TRUE(result.commands.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    MustNotFire, OrdinarySpeech,
-    testing::Values("please delete that file", "we have to bite the bullet", "this is my number one priority",
-                    "they launched a new line of products", "can you delete that draft before lunch",
-                    "the text was in all caps", "write it in lowercase", "that is the new paragraph style",
-                    "he was number one in his class", "I will scratch that itch tomorrow",
-                    "a couple of bullet points"));
+INSTANTIATE_TEST_SUITE_P(MustNotFire, OrdinarySpeech,
+                         testing::Values("please delete that file", "we have to bite the bullet",
+                                         "this is my number one priority", "they launched a new line of products",
+                                         "can you delete that draft before lunch", "the text was in all caps",
+                                         "write it in lowercase", "that is the new paragraph style",
+                                         "he was number one in his class", "I will scratch that itch tomorrow",
+                                         "a couple of bullet points", "we could try to scratch that record later",
+                                         "could you scratch that record", "I scratch that off my list every week",
+                                         "if you delete that it is gone", "let's scratch that plan",
+                                         "delete that file now", "make sure you scratch that from the list",
+                                         // Nothing before it to take back: the phrase is words of what follows.
+                                         "scratch that idea we should wait"));
 
 // "Scratch that" after a spoken line or list command takes back only what followed it.
 INSTANTIATE_TEST_SUITE_P(
     ScratchStopsAtLineAndListCommands, AppliedCommands,
     testing::Values(
-        CommandCase{"buy milk new line call mom scratch that", "buy milk \n",
-                    {VoiceCommand(Kind::newLine), VoiceCommand(Kind::scratchThat)}, {"new line", "scratch that"}},
-        CommandCase{"buy milk new line call mom scratch that then call dad", "buy milk \n then call dad",
-                    {VoiceCommand(Kind::newLine), VoiceCommand(Kind::scratchThat)}, {"new line", "scratch that"}},
-        CommandCase{"intro new paragraph call mom scratch that", "intro \n\n",
+        CommandCase{"buy milk new line call mom scratch that",
+                    "buy milk \n",
+                    {VoiceCommand(Kind::newLine), VoiceCommand(Kind::scratchThat)},
+                    {"new line", "scratch that"}},
+        CommandCase{"buy milk new line call mom scratch that then call dad",
+                    "buy milk \n then call dad",
+                    {VoiceCommand(Kind::newLine), VoiceCommand(Kind::scratchThat)},
+                    {"new line", "scratch that"}},
+        CommandCase{"intro new paragraph call mom scratch that",
+                    "intro \n\n",
                     {VoiceCommand(Kind::newParagraph), VoiceCommand(Kind::scratchThat)},
                     {"new paragraph", "scratch that"}},
-        CommandCase{"groceries bullet milk bullet call mom scratch that", "groceries \n-  milk \n- ",
+        CommandCase{"groceries bullet milk bullet call mom scratch that",
+                    "groceries \n-  milk \n- ",
                     {VoiceCommand(Kind::bulletItem), VoiceCommand(Kind::bulletItem), VoiceCommand(Kind::scratchThat)},
                     {"bullet", "bullet", "scratch that"}},
-        CommandCase{"plan number one call mom scratch that then email dad", "plan \n1.  then email dad",
+        CommandCase{"plan number one call mom scratch that then email dad",
+                    "plan \n1.  then email dad",
                     {VoiceCommand(Kind::numberedItem, 1), VoiceCommand(Kind::scratchThat)},
                     {"number one", "scratch that"}},
         // Punctuated text: the sentence after the marker goes, the marker and the line above stay.
-        CommandCase{"Buy milk. number two Call mom scratch that", "Buy milk. \n2. ",
+        CommandCase{"Buy milk. number two Call mom scratch that",
+                    "Buy milk. \n2. ",
                     {VoiceCommand(Kind::numberedItem, 2), VoiceCommand(Kind::scratchThat)},
                     {"number two", "scratch that"}},
-        // Right after the command there is nothing to take back but the phrase itself.
-        CommandCase{"buy milk new line scratch that", "buy milk \n",
-                    {VoiceCommand(Kind::newLine), VoiceCommand(Kind::scratchThat)}, {"new line", "scratch that"}}));
+        // Right after the command the phrase opens a sentence: it takes back the one before, with
+        // the break or the list marker.
+        CommandCase{"buy milk new line scratch that",
+                    "",
+                    {VoiceCommand(Kind::newLine), VoiceCommand(Kind::scratchThat)},
+                    {"new line", "scratch that"}},
+        CommandCase{"send the deck to anna new paragraph scratch that send it to bob",
+                    " send it to bob",
+                    {VoiceCommand(Kind::newParagraph), VoiceCommand(Kind::scratchThat)},
+                    {"new paragraph", "scratch that"}},
+        CommandCase{"groceries bullet milk bullet scratch that eggs",
+                    "groceries \n-  eggs",
+                    {VoiceCommand(Kind::bulletItem), VoiceCommand(Kind::bulletItem), VoiceCommand(Kind::scratchThat)},
+                    {"bullet", "bullet", "scratch that"}}));
 
-TEST(VoiceCommand, ScratchThatSwallowingAnEarlierMatchDropsIt) {
-    // The later phrase deletes the whole unpunctuated sentence, the earlier phrase included: the
-    // earlier match is gone and must not be edited at a stale position.
-    const auto result = VoiceCommand::applyCommands("one scratch that I mean two scratch that I mean three");
+TEST(VoiceCommand, TakeBacksApplyInTheOrderSpoken) {
+    // Each take-back works on what the ones before it left: the second takes back "I mean two",
+    // the first having taken "one".
+    auto result = VoiceCommand::applyCommands("one scratch that I mean two scratch that I mean three");
     EXPECT_EQ(result.text, " I mean three");
-    ASSERT_EQ(result.commands.size(), 1u);
-    EXPECT_EQ(result.commands[0], VoiceCommand(Kind::scratchThat));
+    EXPECT_EQ(result.commands, (std::vector{VoiceCommand(Kind::scratchThat), VoiceCommand(Kind::scratchThat)}));
+    result = VoiceCommand::applyCommands("Red. Blue. Scratch that. Green. Scratch that. Yellow.");
+    EXPECT_EQ(result.text, "Red. Yellow.");
+}
+
+// The polish writes "period" as a full stop after the commands ran; a take-back ends its reach
+// where the speaker ended a sentence, as at a typed one. This finder stands for the polish's:
+// every "period" is dictated.
+std::vector<std::pair<std::size_t, std::size_t>> dictatedPeriods(std::string_view text) {
+    std::vector<std::pair<std::size_t, std::size_t>> spans;
+    for (auto at = text.find("period"); at != std::string_view::npos; at = text.find("period", at + 1))
+        spans.emplace_back(at, at + 6);
+    return spans;
+}
+
+TEST(VoiceCommand, ADictatedSentenceEndBoundsTheTakeBack) {
+    struct Case {
+        const char* said;
+        const char* edited;
+    };
+    for (const Case& c : {
+             Case{"book the hall for monday period scratch that book it for tuesday", " book it for tuesday"},
+             Case{"first point done period second point pending period scratch the last sentence",
+                  "first point done period"},
+             // The sentence being spoken goes, whole: the speaker ends sentences, so they are known.
+             Case{"done period we went over the budget for the next quarter with the team scratch that we met period",
+                  "done period we met period"},
+             Case{"red period blue period scratch that green period scratch that yellow period",
+                  "red period yellow period"},
+         }) {
+        const auto result = VoiceCommand::applyCommands(c.said, &dictatedPeriods);
+        EXPECT_EQ(result.text, c.edited) << c.said;
+        EXPECT_FALSE(result.commands.empty()) << c.said;
+    }
 }
 
 TEST(VoiceCommand, LineBreakCleanupDoesNotShiftPendingMatches) {

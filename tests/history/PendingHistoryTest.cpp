@@ -7,6 +7,7 @@
 #include "app/StorageFailureNotice.h"
 #include "history/HistoryTimestamp.h"
 #include "history/PendingHistoryFile.h"
+#include "support/TestFileSystems.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -230,6 +231,59 @@ TEST_F(PendingHistory, AnUnreadableWaitingListIsKeptAsideAndTold) {
         EXPECT_FALSE(fs::exists(fs::symlink_status(pendingFile)));
         fs::remove(elsewhere);
     }
+}
+
+// A disk with no room left (a full tmpfs, or where nothing can be mounted a file size limit): each
+// dictation waits, in memory since its list cannot be written beside the archive either, the user
+// is told at once that they wait and that a quit before there is room loses them, and the first
+// try after room is made writes them once, in their order. A quit gives what waits a last try:
+// with room made just before it nothing is lost; with none, the loss is logged.
+TEST_F(PendingHistory, EntriesWaitForRoomOnAFullDiskAndAreWrittenOnce) {
+    fs::create_directories(file.parent_path());
+    FullDisk disk(file.parent_path());
+    SCOPED_TRACE(disk.way());
+    auto service = std::make_unique<HistoryService>(file);
+    int lateSaves = 0;
+    service->setLateSaveObserver([&] { ++lateSaves; });
+    ASSERT_TRUE(service->saveEntry("before the disk filled"));
+
+    disk.fill();
+    const auto first = service->save(draft("first while full", {}));
+    EXPECT_FALSE(first.id);
+    EXPECT_FALSE(first.pending) << "its list could not be written either";
+    EXPECT_THAT(alertTitles(), ElementsAre("History is waiting for disk space"));
+    EXPECT_THAT(alerts[0].message, HasSubstr("keeps them in memory"));
+    EXPECT_THAT(alerts[0].message, HasSubstr("if you quit Vantrel before that, they are lost"));
+    advance(1);
+    EXPECT_FALSE(service->saveEntry("second while full"));
+    advance(40);  // past the first tries: one every five seconds now
+    EXPECT_EQ(service->fetchEntries({}, 5).size(), 1u);
+    disk.makeRoom();
+    advance(HistoryService::kLockedSlowRetryInterval);
+    EXPECT_THAT(storedTexts(), ElementsAre("before the disk filled", "first while full", "second while full"));
+    EXPECT_EQ(lateSaves, 1);
+    EXPECT_FALSE(fs::exists(pendingFile));
+    EXPECT_EQ(alerts.size(), 1u) << "nothing was lost, so nothing more is told";
+
+    disk.fill();
+    EXPECT_FALSE(service->saveEntry("room made just before the quit"));
+    disk.makeRoom();
+    service.reset();  // before its next try
+    disk.fill();
+    service = std::make_unique<HistoryService>(file);
+    EXPECT_FALSE(service->saveEntry("quit with the disk still full"));
+    service.reset();
+    disk.makeRoom();
+    EXPECT_TRUE(
+        p.log->contains("History entries lost at quit, neither the history file nor the list beside it "
+                        "could take them: 1"))
+        << [&] {
+               auto m = loggedMessages(p);
+               return ::testing::PrintToString(
+                   std::vector<std::string>(m.end() - std::min<std::size_t>(m.size(), 14), m.end()));
+           }();
+    EXPECT_THAT(storedTexts(), ElementsAre("before the disk filled", "first while full", "second while full",
+                                           "room made just before the quit"));
 }
 
 }  // namespace

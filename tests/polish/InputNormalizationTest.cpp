@@ -43,6 +43,8 @@ TEST(NormalizeWhitespaceAndSpokenPunctuation, DictatedPunctuationBecomesMarks) {
         {"that is all full stop", "that is all ."},
         {"dear team colon the plan semicolon the budget", "dear team : the plan ; the budget"},
         {"first idea next paragraph second idea", "first idea \n\n second idea"},
+        // The sentence after a dictated period may ask.
+        {"we are done period is it ready", "we are done . is it ready"},
         {"", ""},
     };
     for (const auto& c : cases) EXPECT_EQ(normalizeWhitespaceAndSpokenPunctuation(c.input), c.expected) << c.input;
@@ -54,6 +56,8 @@ TEST(NormalizeWhitespaceAndSpokenPunctuation, WordsThatAreContentStay) {
         "please stop the car",       // the verb, not a full stop
         "a period of time",          // after a determiner, before "of"
         "the trial period ends",     //
+        "the lunch period is short",  // a verb it is the subject of
+        "our quiet period begins monday",
         "commas and periodic dashes",
         "we use the Oxford comma",
         "what does the question mark mean",
@@ -65,6 +69,13 @@ TEST(NormalizeWhitespaceAndSpokenPunctuation, WordsThatAreContentStay) {
         "a colon of text",
     };
     for (const auto& text : unchanged) EXPECT_EQ(normalizeWhitespaceAndSpokenPunctuation(text), text);
+}
+
+TEST(SpokenSentenceEnds, AreTheDictatedWordsTheStageMakesSentenceEnds) {
+    using Spans = std::vector<std::pair<std::size_t, std::size_t>>;
+    // UTF-8 bytes: "café " is six.
+    EXPECT_EQ(spokenSentenceEnds("café period is it open question mark"), (Spans{{6, 12}, {24, 37}}));
+    EXPECT_EQ(spokenSentenceEnds("the trial period ends, comma and all"), Spans{});
 }
 
 TEST(NormalizeWhitespaceAndSpokenPunctuation, WhiteSpaceIsTidiedFirst) {

@@ -50,8 +50,6 @@ TEST(RemoveSpeechArtifacts, LeadingDiscourseWord) {
 
 TEST(RemoveSpeechArtifacts, SelfCorrections) {
     expectAll({
-        {"scratch that, send it Monday", "send it Monday"},
-        {"Scratch that, send it Monday", "Send it Monday"},
         // The full stop after the correction stays: it may end one sentence of several.
         {"Use blue, or rather, green.", "Use green."},
         {"Send it Monday, wait, no, Tuesday", "Send it Tuesday"},
@@ -67,6 +65,9 @@ TEST(RemoveSpeechArtifacts, SelfCorrections) {
         {"it is done —", "it is done"},
         {"it is done — —", "it is done"},
         {"let me rephrase, we ship Friday", "we ship Friday"},
+        // A cue that names nothing it replaces corrects only where it opens a sentence.
+        {"What I meant to say is we should wait", "We should wait"},
+        {"Done. What I meant is we wait.", "Done. We wait."},
     });
 }
 
@@ -116,6 +117,14 @@ TEST(RemoveSpeechArtifacts, OrdinaryEnglishIsLeftAlone) {
         "It was, actually, fine.",
         "The meeting, actually, is at five",
         "It was, no, not that bad",
+        // A take-back is a spoken command, applied before the polish or not at all: here every word
+        // stays, never all but the phrase.
+        "we could try to scratch that record later",
+        "I like cats scratch that I like dogs",
+        "scratch that, send it Monday",
+        "I explained what I meant is not what she heard",
+        "he asked for a correction: the date was wrong",
+        "the launch is Friday let me rephrase the launch is Monday",
         "So much to do",
         "See you tomorrow",
         "Look at this chart",

@@ -71,7 +71,7 @@ constexpr std::array kFolders = {
     FolderRule{"ui/main",
                "ai app app/shell dictation history platform platform/qt polish ui/design "
                "ui/main/model ui/onboarding"},
-    FolderRule{"ui/menubar", "app platform platform/qt ui/design"},
+    FolderRule{"ui/menubar", "app platform platform/qt ui/design ui/main/model"},
     FolderRule{"ui/panels", "app dictation/session platform platform/qt rewrite/actions text ui/design"},
     FolderRule{"ui/rewrite/model", "app platform rewrite/actions snippets text"},
     FolderRule{"ui/rewrite",

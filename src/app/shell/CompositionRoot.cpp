@@ -8,12 +8,12 @@
 #include "ai/SystemModelDiagnostics.h"
 #include "ai/SystemModelService.h"
 #include "app/AlertPresenter.h"
-#include "app/KeptAsideNotice.h"
-#include "app/StorageFailureNotice.h"
 #include "app/AppState.h"
+#include "app/KeptAsideNotice.h"
 #include "app/LatencyTelemetryService.h"
 #include "app/Logger.h"
 #include "app/ServiceWiring.h"
+#include "app/StorageFailureNotice.h"
 #include "app/shell/GhostWindowCleaner.h"
 #include "app/shell/HistoryRecentSource.h"
 #include "app/shell/RecordingSweep.h"
@@ -24,6 +24,7 @@
 #include "dictation/session/StandardSessionServices.h"
 #include "dictation/session/providers/SessionModelProviders.h"
 #include "history/HistoryService.h"
+#include "platform/Pasteboard.h"
 #include "platform/Platform.h"
 #include "platform/SystemInfo.h"
 #include "platform/Workspace.h"
@@ -71,8 +72,8 @@ CompositionRoot::CompositionRoot(Options options, Features features)
 CompositionRoot::~CompositionRoot() = default;
 
 TemporaryAudioFiles::ReferencedPaths CompositionRoot::referencedRecordings() const {
-    return [weak = std::weak_ptr<HistoryService>(history)](const std::vector<std::string>& paths)
-               -> std::optional<std::vector<std::string>> {
+    return [weak = std::weak_ptr<HistoryService>(history)](
+               const std::vector<std::string>& paths) -> std::optional<std::vector<std::string>> {
         const auto archive = weak.lock();
         if (!archive) return std::nullopt;
         return archive->referencedAudioPaths(paths);
@@ -95,9 +96,12 @@ void CompositionRoot::build() {
     KeptAsideNotice::installShared(std::make_shared<KeptAsideNotice>(
         [presenter = alerts](AlertDescriptor alert) { presenter->present(std::move(alert)); },
         Platform::current().defaults));
-    // A log that goes nowhere (a folder or a pipe where its file should be) would say so only to itself.
+    // A log that goes nowhere (a folder or a pipe where its file should be, a read-only data
+    // folder) would say so only to itself.
     if (const auto failure = Logger::fileFailure())
-        StorageFailureNotice::shared().report(StorageFailureNotice::Store::log, *failure);
+        StorageFailureNotice::shared().report(
+            failure->inTheWay ? StorageFailureNotice::Store::log : StorageFailureNotice::Store::logUnwritable,
+            failure->reason);
     LatencyTelemetryService::installShared(std::make_shared<LatencyTelemetryService>(
         Platform::makeSerialQueue(std::string(LatencyTelemetryService::kQueueLabel))));
     RuleBasedPolisher::installShared(std::make_shared<RuleBasedPolisher>());
@@ -208,11 +212,10 @@ void CompositionRoot::buildDictation() {
     });
     rewriteMemory = d.rewrite;
     d.systemModel = SessionModelProviders::systemModel();
-    d.localModel = SessionModelProviders::localModel(
-        [state = std::weak_ptr<AppState>(appState)] {
-            const auto s = state.lock();
-            return s ? s->settingsSnapshot()->localModelTier : std::string(kProTierName);
-        });
+    d.localModel = SessionModelProviders::localModel([state = std::weak_ptr<AppState>(appState)] {
+        const auto s = state.lock();
+        return s ? s->settingsSnapshot()->localModelTier : std::string(kProTierName);
+    });
     d.warmUpModels = SessionModelProviders::warmUp;
     if (features_.sessionSurface) d.surface = features_.sessionSurface(*this);
     if (features_.voiceCues) d.cues = features_.voiceCues(*this);
@@ -257,6 +260,25 @@ VantrelAppDelegate::Dependencies CompositionRoot::delegateDependencies() {
     };
     s.endDictation = [session] {
         if (auto d = session.lock()) d->terminate();
+    };
+    s.keepClipboard = [] {
+        const auto pasteboard = Platform::current().pasteboard;
+        if (!pasteboard) return;
+        switch (pasteboard->handToClipboardManager()) {
+            case platform::ClipboardHandOver::kept: Logger::info("Clipboard handed to the clipboard manager"); break;
+            case platform::ClipboardHandOver::noManager:
+                Logger::warning("No clipboard manager runs: what Vantrel held on the clipboard goes with it");
+                break;
+            case platform::ClipboardHandOver::refused:
+                Logger::warning(
+                    "The clipboard manager did not take the clipboard: what Vantrel held on it goes with it");
+                break;
+            case platform::ClipboardHandOver::nothingToKeep: break;
+        }
+    };
+    // The archive outlives the process's teardown (its slot is never emptied): the last try is asked for.
+    s.keepWaitingHistory = [archive = std::weak_ptr<HistoryService>(history)] {
+        if (auto h = archive.lock()) h->keepWaitingEntries();
     };
 
     std::weak_ptr<TranscriptionService> speech = transcription;

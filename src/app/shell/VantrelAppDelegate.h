@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/AlertDescriptor.h"
 #include "app/Uuid.h"
 #include "app/shell/AISetupPrompt.h"
 #include "app/shell/RewritePaletteRequest.h"
@@ -47,6 +48,12 @@ public:
         std::function<void(bool down)> otherShortcutHeld;
         // At quit, first: ends the dictation under way and closes its panels while the toolkit runs.
         std::function<void()> endDictation;
+        // At quit, once the dictation gave back what it took: what Vantrel holds on the clipboard
+        // (the user's content put back, a text left there for them) goes to the desktop's
+        // clipboard manager, so it outlives the process.
+        std::function<void()> keepClipboard;
+        // At quit, after it: history entries still waiting in memory get a last try at their file.
+        std::function<void()> keepWaitingHistory;
 
         // Recognition: the authorization request (completes on any thread) and the pre-warm
         // (blocking for the recognizer's load; run off the main thread).
@@ -149,6 +156,8 @@ public:
 private:
     void watchClose(const platform::WindowRef& window);
     void registerShortcuts();
+    // The alert about the shortcuts held now; nothing when Vantrel holds them all.
+    std::optional<AlertDescriptor> heldShortcutNotice();
     void observeNotifications();
     void followDictationForCancelShortcut();
     void stopFollowingDictation();
@@ -167,7 +176,8 @@ private:
     bool cancelArmed_ = false;
     bool launchPreWarmPending_ = false;  // until the first activation
     platform::HotKeyRegistrationRef heldCancel_;
-    // The launch's alert about a held shortcut, withdrawn once a new one works.
+    // The launch's alert about a held shortcut until it is answered: withdrawn once every
+    // shortcut works, said anew when what is held changes.
     std::optional<Uuid> heldShortcutAlert_;
     bool terminated_ = false;
     // Work carried over to later turns of the loop checks this first.

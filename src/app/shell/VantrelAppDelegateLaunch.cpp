@@ -19,6 +19,8 @@
 #include "platform/Platform.h"
 #include "platform/UpdateController.h"
 
+#include <utility>
+
 namespace vantrel {
 namespace {
 
@@ -267,17 +269,20 @@ void VantrelAppDelegate::observeNotifications() {
 void VantrelAppDelegate::registerShortcuts() {
     if (!services_.shortcuts || !services_.appState) return;
     const auto settings = services_.appState->settings();
-    // The views show a held shortcut where the user is (onboarding, the Dictate page, the popover
-    // for dictation); a shortcut recorded there that Vantrel gets makes the launch alert moot.
+    // The views show a held shortcut where the user is (onboarding, the Dictate page, the popover);
+    // a shortcut recorded there that Vantrel gets makes the launch alert moot, or leaves it to say
+    // only what is still held when the user gets to it.
     services_.shortcuts->onHeldChanged = [this, alive = std::weak_ptr<int>(lifetime_)] {
         if (!alive.lock() || !services_.shortcuts) return;
-        const auto held = services_.shortcuts->heldElsewhere(ShortcutService::kDictate);
-        const auto heldRewrite = services_.shortcuts->heldElsewhere(ShortcutService::kRewrite);
         if (services_.appState) {
-            services_.appState->setHeldDictationShortcut(held);
-            services_.appState->setHeldRewriteShortcut(heldRewrite);
+            services_.appState->setHeldDictationShortcut(services_.shortcuts->heldElsewhere(ShortcutService::kDictate));
+            services_.appState->setHeldRewriteShortcut(services_.shortcuts->heldElsewhere(ShortcutService::kRewrite));
         }
-        if (heldShortcutAlert_ && !held && !heldRewrite) {
+        if (!heldShortcutAlert_) return;
+        if (auto notice = heldShortcutNotice()) {
+            const Uuid replaced = *std::exchange(heldShortcutAlert_, notice->id);
+            AlertPresenter::shared().replace(replaced, std::move(*notice));
+        } else {
             AlertPresenter::shared().dismiss(*heldShortcutAlert_);
             heldShortcutAlert_.reset();
         }
@@ -300,12 +305,16 @@ void VantrelAppDelegate::registerShortcuts() {
     services_.shortcuts->registerAll(settings);
     // A combination the desktop holds (many bind Alt+Space to the window menu) would otherwise
     // do nothing at all when pressed: tell the user at every launch, with the way out.
-    if (auto notice = HeldShortcutNotice::forLaunch(*services_.shortcuts, [this, alive = std::weak_ptr<int>(lifetime_)] {
-            if (alive.lock()) showShortcutSettings();
-        })) {
+    if (auto notice = heldShortcutNotice()) {
         heldShortcutAlert_ = notice->id;
         AlertPresenter::shared().present(std::move(*notice));
     }
+}
+
+std::optional<AlertDescriptor> VantrelAppDelegate::heldShortcutNotice() {
+    return HeldShortcutNotice::forLaunch(*services_.shortcuts, [this, alive = std::weak_ptr<int>(lifetime_)] {
+        if (alive.lock()) showShortcutSettings();
+    });
 }
 
 void VantrelAppDelegate::showRewritePalette() {

@@ -25,6 +25,8 @@ void VantrelAppDelegate::applicationWillTerminate() {
     if (terminated_) return;
     terminated_ = true;
     if (services_.endDictation) services_.endDictation();
+    if (services_.keepClipboard) services_.keepClipboard();
+    if (services_.keepWaitingHistory) services_.keepWaitingHistory();
     stopFollowingDictation();
     if (localModelWarmUp_) localModelWarmUp_->cancel();
     if (services_.shortcuts) services_.shortcuts->unregisterAll();

@@ -743,7 +743,7 @@ void DictationService::transcriptChosen(const SessionRef& s, SelectedTranscript 
 
     if (ownsStatus(s)) appState().updateStatus("processing");
     // The first step of the text road; the rest runs on the polish worker (see polish).
-    auto commands = VoiceCommand::applyCommands(s->transcript);
+    auto commands = TextRoad::applyCommands(s->transcript);
     s->edited = commands.text;
     if (!commands.commands.empty()) {
         std::string list = "[";

@@ -4,6 +4,7 @@
 #include "app/Logger.h"
 #include "app/ProviderIds.h"
 #include "dictation/QuestionForm.h"
+#include "dictation/session/PolishRouter.h"
 #include "dictation/session/SessionLog.h"
 #include "polish/RuleBasedPolisher.h"
 #include "text/Format.h"
@@ -35,8 +36,10 @@ double SafetyNet::wordSetSimilarity(const std::string& a, const std::string& b) 
 
 SafetyNet::Checks SafetyNet::standardChecks() {
     return {
+        // A fallback is a polish result like any other: it gets the same final clean-up (the
+        // capital, the closing period) as the text it replaces did.
         [](const std::string& text, const IntelligenceContext& context) {
-            return RuleBasedPolisher::shared().polish(text, context, true).text;
+            return PolishRouter::finalCleanup(RuleBasedPolisher::shared().polish(text, context, true).text);
         },
         [](const std::string& text) { return LLMOutputSanitizer::isRefusal(text); },
         [](const std::string& output, const std::string& source) {

@@ -97,6 +97,8 @@ public:
         options.editableTarget = target.editable;
         options.proceed = target.proceed;
         options.targetWindow = target.window;
+        // A dictation follows what the user wrote before it as a sentence of its own, not glued on.
+        options.separateFromPrecedingText = true;
         clipboard()->paste(text, handling_ ? handling_() : AppState::shared().settings().clipboardHandling,
                            std::move(done), options);
     }

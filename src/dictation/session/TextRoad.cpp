@@ -1,8 +1,13 @@
 #include "dictation/session/TextRoad.h"
 
 #include "dictation/session/SafetyNet.h"
+#include "polish/Stage1Normalization.h"
 
 namespace vantrel {
+
+VoiceCommandResult TextRoad::applyCommands(std::string_view transcript) {
+    return VoiceCommand::applyCommands(transcript, &spokenSentenceEnds);
+}
 
 PolishOutcome TextRoad::polishAndCheck(const std::string& edited, FocusedFieldKind fieldKind, const Checking& checking,
                                        const std::function<PolishOutcome()>& polish) {
@@ -23,7 +28,7 @@ PolishOutcome TextRoad::polishAndCheck(const std::string& edited, FocusedFieldKi
 
 TextRoad::Result TextRoad::run(std::string_view transcript, PolishRequest request, const Checking& checking,
                                const PolishRouter& router) {
-    Result result{VoiceCommand::applyCommands(transcript), {}};
+    Result result{applyCommands(transcript), {}};
     request.text = result.edited.text;
     result.pasted = polishAndCheck(request.text, request.fieldKind, checking, [&] { return router.polish(request); });
     return result;

@@ -25,6 +25,10 @@ public:
         IntelligenceContext cleanupContext;  // the settings' context without a rewrite action
     };
 
+    // The spoken editing commands, first step of the road. A dictated "period" or "question mark"
+    // ends a sentence for them as a typed one does, though the polish writes the mark later.
+    static VoiceCommandResult applyCommands(std::string_view transcript);
+
     // `polish`'s text of the edited transcript, through the safety net. The text of a password or
     // card field skips the net: it is pasted as spoken.
     static PolishOutcome polishAndCheck(const std::string& edited, FocusedFieldKind fieldKind, const Checking& checking,

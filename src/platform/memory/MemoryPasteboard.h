@@ -82,6 +82,27 @@ public:
         selectionOurs_ = previous.has_value();
         return true;
     }
+    ClipboardHandOver handToClipboardManager() override {
+        std::lock_guard lock(mutex_);
+        if (!ownedByUs_ || content_.find(kSecretContentHintType)) return ClipboardHandOver::nothingToKeep;
+        if (!managerRuns_) return ClipboardHandOver::noManager;
+        // The manager takes the clipboard over with the same content.
+        keptByManager_ = content_;
+        ownedByUs_ = false;
+        ++changeCount_;
+        readCount_ = 0;
+        return ClipboardHandOver::kept;
+    }
+    // Whether the desktop runs a clipboard manager, and what it was handed.
+    void setClipboardManagerRuns(bool runs) {
+        std::lock_guard lock(mutex_);
+        managerRuns_ = runs;
+    }
+    std::optional<PasteboardContent> keptByManager() const {
+        std::lock_guard lock(mutex_);
+        return keptByManager_;
+    }
+
     bool selectionIsOurs() const {
         std::lock_guard lock(mutex_);
         return selectionOurs_;
@@ -155,6 +176,8 @@ private:
     std::uint64_t readCount_ = 0;
     bool ownedByUs_ = false;
     bool failWrites_ = false;
+    bool managerRuns_ = false;
+    std::optional<PasteboardContent> keptByManager_;
     std::optional<std::string> selected_;
     std::optional<std::uint64_t> selectionOwner_;
     bool selectionOurs_ = false;

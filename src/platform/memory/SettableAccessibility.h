@@ -19,6 +19,14 @@ public:
         if (!trusted_) return {};
         return {FocusQuery::Status::answered, focused_};
     }
+    std::optional<std::string> textBeforeCaret(int processId) override {
+        std::lock_guard lock(mutex_);
+        askedProcess_ = processId;
+        ++caretReads_;
+        // A question left unanswered says nothing about the text either.
+        if (status_ != FocusQuery::Status::answered || !trusted_) return std::nullopt;
+        return beforeCaret_;
+    }
     bool openTrustSettings() override {
         std::lock_guard lock(mutex_);
         ++settingsOpened_;
@@ -64,6 +72,15 @@ public:
         std::lock_guard lock(mutex_);
         status_ = status;
     }
+    // What the focused field holds before its cursor (nothing: the application does not tell).
+    void setTextBeforeCaret(std::optional<std::string> text) {
+        std::lock_guard lock(mutex_);
+        beforeCaret_ = std::move(text);
+    }
+    int caretReads() const {
+        std::lock_guard lock(mutex_);
+        return caretReads_;
+    }
     int askedProcess() const {
         std::lock_guard lock(mutex_);
         return askedProcess_;
@@ -80,6 +97,8 @@ private:
     int settingsOpened_ = 0;
     FocusQuery::Status status_ = FocusQuery::Status::answered;
     int askedProcess_ = -1;
+    std::optional<std::string> beforeCaret_;
+    int caretReads_ = 0;
     std::optional<bool> switchOn_ = true;
     bool service_ = true;
 };

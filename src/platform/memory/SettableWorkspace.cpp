@@ -76,7 +76,24 @@ void SettableWorkspace::removeWindow(WindowId window) {
 
 void SettableWorkspace::setActiveWindow(std::optional<WindowId> window) {
     std::lock_guard lock(mutex_);
+    if (activeWindow_ != window) ++userInput_;
     activeWindow_ = window;
+}
+
+std::optional<std::uint64_t> SettableWorkspace::userInputSerial() {
+    std::lock_guard lock(mutex_);
+    if (!userInputReported_) return std::nullopt;
+    return userInput_;
+}
+
+void SettableWorkspace::userActs() {
+    std::lock_guard lock(mutex_);
+    ++userInput_;
+}
+
+void SettableWorkspace::setUserInputReported(bool reported) {
+    std::lock_guard lock(mutex_);
+    userInputReported_ = reported;
 }
 
 void SettableWorkspace::setWindowActivation(WindowActivation activation) {

@@ -23,6 +23,7 @@ public:
     std::optional<WindowId> activeWindow() override;
     bool activateWindow(WindowId window) override;
     std::optional<WindowFrame> windowFrame(WindowId window) override;
+    std::optional<std::uint64_t> userInputSerial() override;
 
     // Changes the frontmost application without telling anyone (a query finds it first).
     void setFrontmost(std::optional<RunningApplication> application);
@@ -39,6 +40,11 @@ public:
     void setWindowActivation(WindowActivation activation);
     std::vector<WindowId> windowActivations() const;
 
+    // The user pressed a key or clicked (a window becoming active counts by itself).
+    void userActs();
+    // Whether the desktop reports the user's input at all.
+    void setUserInputReported(bool reported);
+
 private:
     struct Observer;
     class Token;
@@ -53,6 +59,8 @@ private:
     std::optional<WindowId> activeWindow_;
     WindowActivation windowActivation_ = WindowActivation::immediate;
     std::vector<WindowId> windowActivations_;
+    std::uint64_t userInput_ = 0;
+    bool userInputReported_ = true;
 };
 
 }  // namespace vantrel::platform::memory

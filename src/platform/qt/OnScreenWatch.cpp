@@ -35,7 +35,8 @@ OnScreenWatch::~OnScreenWatch() {
 void OnScreenWatch::follow() {
     QWidget* window = widget_->window();
     if (window != window_) {
-        if (window_) window_->removeEventFilter(this);
+        // A widget made before it was put in its window was its own window: its filter stays.
+        if (window_ && window_ != widget_) window_->removeEventFilter(this);
         window_ = window;
         window_->installEventFilter(this);
     }

@@ -23,6 +23,7 @@
 #include <QVBoxLayout>
 
 #include <array>
+#include <utility>
 
 namespace vantrel::ui {
 namespace {
@@ -80,27 +81,22 @@ QPushButton* pillButton(const QString& text, Theme::ThemeColor textColor, Theme:
 
 std::string toneName(RefinementTone tone) { return std::string(rawValue(tone)); }
 
-// What the desktop grants now; the read may wait on the sound server and the session bus.
-DesktopPermissions readDesktopPermissions() {
-    const auto services = platform::Platform::current();
-    return DesktopPermissions::read(*services.permissions, services.accessibility.get());
-}
-
 }  // namespace
 
 DictateContentView::DictateContentView(AppState& state, DictateSources sources, QWidget* parent)
     : QWidget(parent),
       state_(state),
       sources_(std::move(sources)),
-      permissionsWatch_(readDesktopPermissions, [this](const DesktopPermissions& now) { permissionsChanged(now); }) {
+      permissionsWatch_(DesktopPermissions::readInstalled,
+                        [this](const DesktopPermissions& now) { permissionsChanged(now); }) {
     setObjectName(QStringLiteral("DictateContentView"));
     // The desktop is read again only while someone can see the page: covered, minimised or on
-    // another page it costs nothing, and what changed meanwhile comes with the next read.
+    // another page it costs nothing. Seen again, it reads at once what changed meanwhile; the first
+    // sight follows the read the page was first drawn from.
     new platform::OnScreenWatch(this, [this](bool seen) {
-        if (seen)
-            permissionsWatch_.start(permissions_);
-        else
-            permissionsWatch_.stop();
+        if (!seen) return permissionsWatch_.stop();
+        permissionsWatch_.start(permissions_);
+        if (std::exchange(seenBefore_, true)) permissionsWatch_.readNow();
     });
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -239,7 +235,7 @@ void DictateContentView::showEvent(QShowEvent*) {
 void DictateContentView::hideEvent(QHideEvent*) { permissionsWatch_.stop(); }
 
 void DictateContentView::refreshPermissions() {
-    permissions_ = readDesktopPermissions();
+    permissions_ = DesktopPermissions::readInstalled();
     if (permissionsWatch_.running()) permissionsWatch_.start(permissions_);
 }
 

@@ -77,6 +77,7 @@ private:
     DictateSources sources_;
     DictateFacts facts_;
     bool permissionsRead_ = false;
+    bool seenBefore_ = false;
     DesktopPermissions permissions_;
     // What the desktop grants, read again while the page is on screen.
     DesktopPermissionsWatch permissionsWatch_;

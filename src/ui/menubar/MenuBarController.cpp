@@ -9,11 +9,13 @@ MenuBarController::MenuBarController(Dependencies dependencies)
     : deps_(std::move(dependencies)), state_(*deps_.state) {
     setupStatusItem();
     model_ = std::make_unique<MenuBarPopoverModel>(
-        state_, popoverCallbacks(), [readiness = deps_.readiness, polishing = deps_.polishingProvider] {
+        state_, popoverCallbacks(),
+        [readiness = deps_.readiness, polishing = deps_.polishingProvider] {
             ProviderReadiness r = readiness ? readiness() : ProviderReadiness{};
             if (polishing) r.polishing = polishing();
             return r;
-        });
+        },
+        deps_.desktopPermissions);
     if (deps_.makePopover) popover_ = deps_.makePopover(*model_);
     if (popover_) popover_->setClosedHandler([this, alive = std::weak_ptr<bool>(alive_)] {
         if (!alive.lock()) return;
@@ -50,6 +52,7 @@ MenuBarPopoverModel::Callbacks MenuBarController::popoverCallbacks() {
         };
     };
     MenuBarPopoverModel::Callbacks c;
+    c.onOpenMainWindow = forward(&MenuBarController::onOpenMainWindow);
     c.onOpenSettings = forward(&MenuBarController::onOpenSettings);
     c.onOpenHistory = forward(&MenuBarController::onOpenHistory);
     c.onOpenUpdates = forward(&MenuBarController::onOpenUpdates);

@@ -48,6 +48,8 @@ public:
         // Makes the popover around the model's view.
         std::function<std::unique_ptr<MenuBarPopover>(MenuBarPopoverModel& model)> makePopover;
         std::function<ProviderReadiness()> readiness;
+        // Reads what the desktop grants, on the popover's watch (see MenuBarPopoverModel).
+        DesktopPermissionsWatch::Read desktopPermissions;
         // The routing's pick for the next dictation ("" when nothing polishes): what the pill names.
         std::function<std::string()> polishingProvider;
         std::function<void()> cancelDictation;

@@ -14,8 +14,17 @@ constexpr auto kSettings = Logger::Category::settings;
 
 }  // namespace
 
-MenuBarPopoverModel::MenuBarPopoverModel(AppState& state, Callbacks callbacks, std::function<ProviderReadiness()> readiness)
-    : state_(state), callbacks_(std::move(callbacks)), readiness_(std::move(readiness)) {
+MenuBarPopoverModel::MenuBarPopoverModel(AppState& state, Callbacks callbacks,
+                                         std::function<ProviderReadiness()> readiness,
+                                         DesktopPermissionsWatch::Read readPermissions)
+    : state_(state),
+      callbacks_(std::move(callbacks)),
+      readiness_(std::move(readiness)),
+      readPermissions_(readPermissions),
+      permissionsWatch_(std::move(readPermissions), [this](const DesktopPermissions& now) {
+          permissions_ = now;
+          notifyChanged();
+      }) {
     if (isTimedStatus(state_.currentStatus())) timedSince_ = platform::Platform::clock().now();
     observer_ = state_.addObserver([this](AppState::Property p) { onStateChanged(p); });
 }
@@ -54,11 +63,20 @@ void MenuBarPopoverModel::appeared() {
     if (clock_) clock_->cancel();
     clock_ = platform::Platform::mainQueue().scheduleRepeating(platform::Duration(kClockInterval),
                                                                [this] { refreshElapsedTime(); });
+    if (!readPermissions_) return;
+    if (permissions_) {
+        permissionsWatch_.start(*permissions_);
+        permissionsWatch_.readNow();
+        return;
+    }
+    permissions_ = readPermissions_();
+    permissionsWatch_.start(*permissions_);
 }
 
 void MenuBarPopoverModel::disappeared() {
     if (clock_) clock_->cancel();
     clock_.reset();
+    permissionsWatch_.stop();
 }
 
 std::int64_t MenuBarPopoverModel::elapsedSeconds() const {
@@ -99,14 +117,58 @@ std::string MenuBarPopoverModel::previewText() const {
     return text.empty() ? "Transcribing..." : text;
 }
 
+DictateFacts MenuBarPopoverModel::facts() const {
+    DictateFacts f;
+    if (permissions_) {
+        f.permissions = *permissions_;
+    } else {
+        // Not read yet (or nothing to read with): nothing is said to be missing.
+        f.permissions.microphoneGranted = f.permissions.audioInput = f.permissions.speechGranted = true;
+        f.permissions.accessibilityTrusted = f.permissions.accessibilityService = true;
+    }
+    f.dictationShortcut = state_.settingsSnapshot()->transcribeShortcut;
+    f.heldShortcut = state_.heldDictationShortcut();
+    f.heldRewriteShortcut = state_.heldRewriteShortcut();
+    return f;
+}
+
+std::vector<DictateReadiness::StatusRow> MenuBarPopoverModel::stoppingRows() const {
+    return DictateReadiness::stoppingRows(facts());
+}
+
 std::string MenuBarPopoverModel::shortcutHint() const {
+    const auto rows = stoppingRows();
+    if (rows.empty()) return shortcutDisplayText(state_.settingsSnapshot()->transcribeShortcut);
+    if (rows.size() > 1) return std::to_string(rows.size()) + " items stop dictation";
     if (const auto& held = state_.heldDictationShortcut()) return heldShortcutChip(*held);
-    return shortcutDisplayText(state_.settingsSnapshot()->transcribeShortcut);
+    return std::string(rows.front().label) + ": " + rows.front().state.statusText;
+}
+
+std::string MenuBarPopoverModel::hintDescription() const {
+    const auto rows = stoppingRows();
+    if (rows.empty()) return "Dictation shortcut";
+    if (rows.size() == 1 && shortcutHeld()) return "Opens Settings, Shortcuts, to choose another dictation shortcut";
+    return "Opens the main window, whose Dictate page says what to fix";
+}
+
+void MenuBarPopoverModel::openHint() {
+    const auto rows = stoppingRows();
+    if (rows.empty()) return;
+    if (rows.size() == 1 && shortcutHeld()) return openShortcutSettings();
+    if (callbacks_.onOpenMainWindow) callbacks_.onOpenMainWindow();
+}
+
+std::optional<MenuBarPopoverModel::RewriteNote> MenuBarPopoverModel::rewriteNote() const {
+    const auto& held = state_.heldRewriteShortcut();
+    if (!held) return std::nullopt;
+    return RewriteNote{
+        "Rewrite shortcut: " + heldShortcutChip(*held),
+        "Rewrite shortcut: " + heldShortcutNote(*held) + " Opens Settings, Shortcuts, to choose another."};
 }
 
 std::string MenuBarPopoverModel::title() const {
     if (const auto& held = state_.heldDictationShortcut()) return heldShortcutHeadline(held->shortcut);
-    return "Write with your voice";
+    return canDictate() ? "Write with your voice" : "Cannot dictate";
 }
 
 std::string MenuBarPopoverModel::polishingTitle() const {
@@ -116,9 +178,7 @@ std::string MenuBarPopoverModel::polishingTitle() const {
 std::string MenuBarPopoverModel::accessibilityLabel() const {
     switch (layout()) {
         // Not "ready" while a press of the shortcut never reaches Vantrel.
-        case PopoverLayout::rest:
-            return shortcutHeld() ? "Vantrel menu - " + heldShortcutHeadline(state_.heldDictationShortcut()->shortcut)
-                                  : "Vantrel menu - ready to dictate";
+        case PopoverLayout::rest: return canDictate() ? "Vantrel menu - ready to dictate" : "Vantrel menu - " + title();
         case PopoverLayout::recording: return "Vantrel menu - recording in progress";
         case PopoverLayout::polishing: return "Vantrel menu - polishing with " + polishingProviderName(currentProvider(), readiness());
     }
@@ -170,7 +230,8 @@ void MenuBarPopoverModel::openSettings() {
     if (callbacks_.onOpenSettings) callbacks_.onOpenSettings();
 }
 void MenuBarPopoverModel::openShortcutSettings() {
-    if (shortcutHeld() && callbacks_.onOpenShortcutSettings) callbacks_.onOpenShortcutSettings();
+    const bool held = shortcutHeld() || state_.heldRewriteShortcut();
+    if (held && callbacks_.onOpenShortcutSettings) callbacks_.onOpenShortcutSettings();
 }
 void MenuBarPopoverModel::openUpdates() {
     if (callbacks_.onOpenUpdates) callbacks_.onOpenUpdates();

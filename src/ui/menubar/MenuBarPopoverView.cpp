@@ -39,10 +39,12 @@ constexpr int kRecentMaxHeight = 180;
 class Canvas : public QWidget {
 public:
     Canvas(QSize size, std::function<void(QPainter&, const QRectF&, const QWidget*)> paint, QWidget* parent = nullptr)
-        : QWidget(parent), paint_(std::move(paint)) {
+        : QWidget(parent), size_(size), paint_(std::move(paint)) {
         setFixedSize(size);
         setAttribute(Qt::WA_TransparentForMouseEvents);
     }
+    // Its size, also when it may be given less.
+    QSize sizeHint() const override { return size_; }
 
 protected:
     void paintEvent(QPaintEvent*) override {
@@ -52,6 +54,7 @@ protected:
     }
 
 private:
+    QSize size_;
     std::function<void(QPainter&, const QRectF&, const QWidget*)> paint_;
 };
 
@@ -123,16 +126,16 @@ private:
     std::function<void()> onActivate_;
 };
 
-// A radial fade from `color` at the centre (radius 40) to clear (radius 80).
-void paintHalo(QPainter& p, const QRectF& r, const QColor& color) {
-    QRadialGradient g(r.center(), 80);
+// A radial fade from `color` at the centre (radius 40) to clear (radius 80), times `scale`.
+void paintHalo(QPainter& p, const QRectF& r, const QColor& color, double scale = 1.0) {
+    QRadialGradient g(r.center(), 80 * scale);
     g.setColorAt(0.5, color);
     QColor clear = color;
     clear.setAlpha(0);
     g.setColorAt(1.0, clear);
     p.setPen(Qt::NoPen);
     p.setBrush(g);
-    p.drawEllipse(r.center(), 60, 60);
+    p.drawEllipse(r.center(), 60 * scale, 60 * scale);
 }
 
 void paintDisc(QPainter& p, const QPointF& centre, const QColor& from, const QColor& to) {
@@ -216,12 +219,20 @@ QWidget* MenuBarPopoverView::buildRestPage() {
     auto* header = new QWidget;
     header->setAccessibleName(QStringLiteral("Vantrel"));
     auto* headerColumn = new QVBoxLayout(header);
-    headerColumn->setContentsMargins(0, 32, 0, 0);
+    headerColumn->setContentsMargins(0, 0, 0, 0);
     headerColumn->setSpacing(16);
+    // Room above the logo, given up first when the texts need it.
+    headerColumn->addSpacerItem(new QSpacerItem(0, 32, QSizePolicy::Minimum, QSizePolicy::Preferred));
     auto* logo = new Canvas(QSize(120, 120), [](QPainter& p, const QRectF& r, const QWidget*) {
-        paintHalo(p, r, Theme::accent(0.2));
-        QIcon(QStringLiteral(":/vantrel/vantrel.svg")).paint(&p, QRectF(r.center().x() - 40, r.center().y() - 40, 80, 80).toRect());
+        const double scale = std::min(r.width(), r.height()) / 120;
+        paintHalo(p, r, Theme::accent(0.2), scale);
+        const double half = 40 * scale;
+        QIcon(QStringLiteral(":/vantrel/vantrel.svg"))
+            .paint(&p, QRectF(r.center().x() - half, r.center().y() - half, 2 * half, 2 * half).toRect());
     });
+    // The logo gives up height, drawn smaller, before the texts under it run into it (a note
+    // about a shortcut, a larger text size).
+    logo->setMinimumHeight(40);
     headerColumn->addWidget(logo, 0, Qt::AlignHCenter);
     title_ = styledLabel(QStringLiteral("Write with your voice"), {kPopoverTextSize, QFont::Normal, 0, Theme::textPrimary});
     headerColumn->addWidget(title_, 0, Qt::AlignHCenter);
@@ -229,6 +240,16 @@ QWidget* MenuBarPopoverView::buildRestPage() {
     styled_.emplace_back(hint_, TextStyle{kPopoverSmallSize, QFont::Medium, 0, Theme::accent});
     hint_->setAccessibleDescription(QStringLiteral("Dictation shortcut"));
     headerColumn->addWidget(hint_, 0, Qt::AlignHCenter);
+    // A rewrite shortcut kept from Vantrel, under the dictation one; the way to another.
+    auto* note = new CapsuleLabel;
+    rewriteNote_ = note;
+    rewriteNote_->setObjectName(QStringLiteral("rewriteShortcutNote"));
+    // The width of the popover, so that a larger text size wraps it rather than cutting it off.
+    rewriteNote_->setWordWrap(true);
+    rewriteNote_->setAlignment(Qt::AlignCenter);
+    styled_.emplace_back(rewriteNote_, TextStyle{kPopoverSmallSize, QFont::Medium, 0, Theme::warningInk});
+    note->setActivation([this] { model_.openShortcutSettings(); });
+    headerColumn->addWidget(rewriteNote_);
     picker_ = new ProviderPickerButton;
     picker_->setAccessibleName(QStringLiteral("AI polish provider"));
     connect(picker_, &QAbstractButton::clicked, this, [this] { showProviderMenu(); });
@@ -470,18 +491,16 @@ void MenuBarPopoverView::refresh() {
 
     hint_->setText(qs(model_.shortcutHint()));
     title_->setText(qs(model_.title()));
-    {
-        QPalette p = hint_->palette();
-        p.setColor(QPalette::WindowText, model_.shortcutHeld() ? Theme::error.color() : Theme::accent.color());
-        hint_->setPalette(p);
-        if (model_.shortcutHeld()) {
-            static_cast<CapsuleLabel*>(hint_)->setActivation([this] { model_.openShortcutSettings(); });
-            hint_->setAccessibleDescription(QStringLiteral("Opens Settings, Shortcuts, to choose another dictation shortcut"));
-        } else {
-            static_cast<CapsuleLabel*>(hint_)->setActivation(nullptr);
-            hint_->setAccessibleDescription(QStringLiteral("Dictation shortcut"));
-        }
-    }
+    // While dictation cannot work the chip says why and leads to the fix.
+    const bool canDictate = model_.canDictate();
+    static_cast<CapsuleLabel*>(hint_)->setActivation(canDictate ? std::function<void()>()
+                                                                : std::function<void()>([this] { model_.openHint(); }));
+    hint_->setAccessibleDescription(qs(model_.hintDescription()));
+    const auto note = model_.rewriteNote();
+    rewriteNote_->setVisible(note.has_value());
+    rewriteNote_->setText(note ? qs(note->text) : QString());
+    rewriteNote_->setToolTip(note ? qs(note->detail) : QString());
+    rewriteNote_->setAccessibleDescription(rewriteNote_->toolTip());
     // Readiness looks at the model files: asked only where the picker shows, not at every tick.
     if (shown_ == PopoverLayout::rest) {
         const std::string label = model_.providerLabel();
@@ -506,6 +525,10 @@ void MenuBarPopoverView::refresh() {
     preview_->setMaximumHeight(static_cast<int>(std::ceil(fm.lineSpacing() * 4)));
     const bool rebuilt = rebuildRecent();
     if (rebuilt || styledScale_ != model_.fontSizeScale()) restyle();
+    // After the restyle, which gives the chip its resting colour.
+    QPalette hintPalette = hint_->palette();
+    hintPalette.setColor(QPalette::WindowText, canDictate ? Theme::accent.color() : Theme::error.color());
+    hint_->setPalette(hintPalette);
     update();
 }
 

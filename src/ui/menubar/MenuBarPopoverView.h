@@ -71,6 +71,7 @@ private:
 
     QLabel* title_ = nullptr;
     QLabel* hint_ = nullptr;
+    QLabel* rewriteNote_ = nullptr;
     ProviderPickerButton* picker_ = nullptr;
     QScrollArea* recentScroll_ = nullptr;
     QWidget* recentBox_ = nullptr;

@@ -128,6 +128,7 @@ MenuBarController::Dependencies qtMenuBarDependencies(AppState& state, bool allo
         return std::make_unique<QtMenuBarPopover>(model);
     };
     d.readiness = [&state] { return providerReadiness(state); };
+    d.desktopPermissions = DesktopPermissions::readInstalled;
     d.quit = [] { QApplication::quit(); };
     return d;
 }

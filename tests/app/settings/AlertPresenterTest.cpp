@@ -70,6 +70,30 @@ TEST_F(AlertPresenterTest, AlertsWaitTheirTurnAndOnlyTheirOwnIdDismissesThem) {
     EXPECT_EQ(seen, (std::vector<std::optional<std::string>>{"A", "B", std::nullopt}));
 }
 
+// An alert whose words changed before the user answered it (a shortcut recorded meanwhile) takes
+// the place of the old one, up or waiting; one already answered is not brought back.
+TEST_F(AlertPresenterTest, AReplacedAlertKeepsItsPlace) {
+    const auto a = alert("A");
+    const auto b = alert("B");
+    const auto c = alert("C");
+    presenter->present(a);
+    presenter->present(b);
+    presenter->present(c);
+    const auto b2 = alert("B2");
+    presenter->replace(b.id, b2);
+    ASSERT_EQ(presenter->waiting().size(), 2u);
+    EXPECT_EQ(presenter->waiting().front().title, "B2");
+    EXPECT_EQ(presenter->waiting().back().title, "C");
+    const auto a2 = alert("A2");
+    presenter->replace(a.id, a2);
+    EXPECT_EQ(presenter->current()->title, "A2");
+    presenter->dismiss(a2.id);
+    presenter->replace(a2.id, alert("A3"));  // answered: stays answered
+    EXPECT_EQ(presenter->current()->title, "B2");
+    EXPECT_EQ(presenter->waiting().size(), 1u);
+    EXPECT_EQ(seen, (std::vector<std::optional<std::string>>{"A", "A2", "B2"}));
+}
+
 // The same alert raised again (a permission missing at every press) is answered once, whether it
 // is up or still waiting.
 TEST_F(AlertPresenterTest, AnAlertSayingTheSameAsOneHeldIsNotQueuedAgain) {

@@ -287,6 +287,32 @@ TEST_F(CompositionRootTest, TheSelectionIsReadOnceTheRecordingDictationIsOver) {
     EXPECT_EQ(read, (SelectedText{"selected words", false}));
 }
 
+// A quit while a paste's restore is still due: the dictation gives the user's own content back
+// first, and that (not the dictated text) is what the clipboard manager keeps once Vantrel is gone.
+TEST_F(CompositionRootTest, AQuitHandsTheUsersOwnClipboardToTheClipboardManager) {
+    auto keys = std::make_shared<RecordingKeyEvents>();
+    auto pasteboard = std::make_shared<MemoryPasteboard>();
+    platform::Platform::update([&](platform::Services& s) {
+        s.keyEvents = keys;
+        s.pasteboard = pasteboard;
+        s.workspace = std::make_shared<SettableWorkspace>(platform_->loop);
+        s.accessibility = std::make_shared<SettableAccessibility>();
+    });
+    pasteboard->setClipboardManagerRuns(true);
+    pasteboard->putContentFromAnotherApp(textContent("what the user copied"));
+    root_->clipboard->paste("the dictated text", ClipboardHandling::preserveContent, [](PasteResult) {});
+    platform_->loop->advance(platform::Duration{0.1});
+    ASSERT_EQ(keys->posted().size(), 1u);
+    ASSERT_TRUE(root_->clipboard->hasPendingRestore());
+
+    platform_->log->clear();
+    VantrelAppDelegate(root_->delegateDependencies()).applicationWillTerminate();
+    const auto kept = pasteboard->keptByManager();
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->text(), "what the user copied");
+    EXPECT_TRUE(platform_->log->contains("[INFO] Clipboard handed to the clipboard manager"));
+}
+
 TEST_F(CompositionRootTest, QuittingBuildsNoService) {
     faults().clear();
     VantrelAppDelegate delegate(root_->delegateDependencies());

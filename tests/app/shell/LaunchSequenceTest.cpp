@@ -75,6 +75,8 @@ struct LaunchFixture : ::testing::Test {
         s.startDictation = record("startDictation");
         s.stopDictation = record("stopDictation");
         s.cancelDictation = record("cancelDictation");
+        s.endDictation = record("endDictation");
+        s.keepClipboard = record("keepClipboard");
         s.requestSpeechAuthorization = [this](std::function<void(bool)> done) {
             calls.push_back("requestSpeechAuthorization");
             done(true);
@@ -383,6 +385,46 @@ TEST_F(LaunchFixture, ARewriteShortcutTheLayoutSwitchTakesIsSaidAndFollowed) {
     EXPECT_EQ(state->heldRewriteShortcut(), taken);
 }
 
+// The desktop holds Alt+Space and the layout switch takes Alt+Shift+Space at a first launch: the
+// alert names both and waits for the onboarding, where the user records another dictation
+// shortcut; what it then says is the rewrite shortcut alone, and it goes once that works too.
+TEST_F(LaunchFixture, TheHeldShortcutAlertSaysWhatIsHeldWhenItShows) {
+    hotKeys->holdElsewhere(combination("option+space"), true);
+    hotKeys->setLayoutSwitch(ModifierFlag::option | ModifierFlag::shift);
+    launch(false);
+    p.loop->runUntilIdle();
+    auto& alerts = AlertPresenter::shared();
+    ASSERT_TRUE(alerts.current().has_value());
+    EXPECT_EQ(alerts.current()->title, "Shortcuts Unavailable");
+    const std::string both = alerts.current()->message;
+    EXPECT_NE(both.find("Alt + Space is already taken by your desktop"), std::string::npos) << both;
+    EXPECT_NE(both.find("another dictation shortcut"), std::string::npos) << both;
+    EXPECT_NE(both.find("Alt + Shift + Space is already taken by your keyboard's layout switch"), std::string::npos)
+        << both;
+    EXPECT_NE(both.find("another rewrite shortcut"), std::string::npos) << both;
+    EXPECT_TRUE(alerts.current()->saidByOnboarding);
+
+    EXPECT_EQ(shortcuts->change(ShortcutService::kDictate, "control+option+d",
+                                {"option+space", "escape", "option+shift+space"}),
+              ShortcutRefusal::none);
+    p.loop->runUntilIdle();
+    ASSERT_TRUE(alerts.current().has_value());
+    EXPECT_EQ(alerts.current()->title, "Shortcut Unavailable");
+    const std::string rewrite = alerts.current()->message;
+    EXPECT_NE(rewrite.find("Alt + Shift + Space is already taken by your keyboard's layout switch (Alt + Shift)"),
+              std::string::npos)
+        << rewrite;
+    EXPECT_NE(rewrite.find("another rewrite shortcut"), std::string::npos) << rewrite;
+    EXPECT_EQ(rewrite.find("Alt + Space"), std::string::npos) << rewrite;
+    EXPECT_EQ(rewrite.find("dictation"), std::string::npos) << rewrite;
+    EXPECT_TRUE(alerts.current()->saidByOnboarding) << "it still waits for the onboarding to go";
+    EXPECT_TRUE(alerts.waiting().empty());
+
+    hotKeys->setLayoutSwitch(0);
+    p.loop->runUntilIdle();
+    EXPECT_FALSE(alerts.current().has_value());
+}
+
 TEST_F(LaunchFixture, AnotherLaunchBringsBackTheWindowTheUserExpects) {
     auto& d = launch(false);
     p.loop->runUntilIdle();
@@ -425,7 +467,9 @@ TEST_F(LaunchFixture, TerminationReleasesShortcutsAudioAndModelInOrderOnce) {
     p.log->clear();
     d.applicationWillTerminate();
     d.applicationWillTerminate();
-    EXPECT_EQ(calls, (std::vector<std::string>{"shutdownAudio", "stopLocalServer", "unloadLocalModel"}));
+    // The clipboard goes to its manager once the dictation has given back what it took.
+    EXPECT_EQ(calls, (std::vector<std::string>{"endDictation", "keepClipboard", "shutdownAudio", "stopLocalServer",
+                                               "unloadLocalModel"}));
     EXPECT_EQ(hotKeys->activeCombinations().size(), 0u);
     const auto log = logLines();
     ASSERT_EQ(log.size(), 2u);

@@ -107,6 +107,14 @@ struct Delivery : DictationSession {
         answer({words, "", false});
     }
     void advance(double seconds) { platform.loop->advance(platform::Duration(seconds)); }
+    // A new session over the same desktop, as it was at the start.
+    void fresh() {
+        SetUp();
+        landed.clear();
+        reports.clear();
+        field = FocusedFieldKind::standard;
+        workspace->setUserInputReported(true);
+    }
     std::vector<std::string> archived() const {
         std::vector<std::string> texts;
         for (const auto& r : history->saved) texts.push_back(r.originalText);
@@ -114,10 +122,14 @@ struct Delivery : DictationSession {
     }
 };
 
-// Each pasted text as the first word of what was said (the polisher capitalises and punctuates).
+// Each pasted text as the first word of what was said (the polisher capitalises and punctuates; a
+// dictation after another in the same field goes in with a space before it).
 std::vector<std::string> firstWords(const std::vector<std::string>& pasted) {
     std::vector<std::string> out;
-    for (const auto& t : pasted) out.push_back(platform::asciiLowercased(t.substr(0, t.find(' '))));
+    for (const auto& t : pasted) {
+        const auto start = t.find_first_not_of(' ');
+        out.push_back(platform::asciiLowercased(t.substr(start, t.find(' ', start) - start)));
+    }
     return out;
 }
 
@@ -352,6 +364,112 @@ TEST_F(Delivery, TheRewriteChordHeldPastASecondRightAfterTheReleaseHoldsThePaste
             EXPECT_NE(pasteboard->string().value_or("").find("review the draft"), std::string::npos)
                 << "on the clipboard, as the notice says";
         }
+    }
+}
+
+// Two dictations into one field read as two sentences. The second goes in with one space before it
+// where what stands before the cursor ends a word or a sentence: as the field tells it, or, where
+// the field tells nothing (Tk, a late answer), as Vantrel's own paste left it, while nothing since
+// may have moved the cursor. Only the pasted text has the space: history, the rewrite's last text
+// and the report keep the text as said.
+TEST_F(Delivery, ASecondDictationIntoTheSameFieldStartsWithASpaceOnlyAfterAWordOrSentence) {
+    const platform::RunningApplication editor{"org.example.Editor", "Editor", 4242, false};
+    const platform::RunningApplication terminal{"org.example.Terminal", "Terminal", 4343, true,
+                                                platform::PasteKeys::controlShiftV};
+    struct Case {
+        const char* name;
+        std::optional<std::string> beforeCaret;  // what the field tells at the second paste; nothing: nothing
+        std::function<void()> between;           // what happens after the first paste
+        bool space;
+    };
+    const auto nothing = [] {};
+    const Case cases[] = {
+        {"the field: after a sentence", "the quarterly report.", nothing, true},
+        {"the field: after a word", "the quarterly report", nothing, true},
+        {"the field: after a digit", "in room 12", nothing, true},
+        {"the field: after a question", "are you in?", nothing, true},
+        {"the field: after a closing bracket", "(see below)", nothing, true},
+        {"the field: after a closing quote", "she said \"yes\"", nothing, true},
+        {"the field: after a typographic closing quote", "she said \u201cyes\u201d", nothing, true},
+        {"the field: at its start", "", nothing, false},
+        {"the field: at the start of a line", "Dear Anna,\n", nothing, false},
+        {"the field: after a space", "the report ", nothing, false},
+        {"the field: after a tab", "total:\t", nothing, false},
+        {"the field: after (", "see (", nothing, false},
+        {"the field: after [", "see [", nothing, false},
+        {"the field: after {", "see {", nothing, false},
+        {"the field: after an opening quote", "she said \"", nothing, false},
+        {"the field: after a typographic opening quote", "she said \u201c", nothing, false},
+        {"the field: after a dash", "and then -", nothing, false},
+        {"nothing told, nothing since the paste", std::nullopt, nothing, true},
+        {"nothing told, a key or a click since", std::nullopt, [&] { workspace->userActs(); }, false},
+        {"nothing told, another window came and went", std::nullopt,
+         [&] {
+             workspace->setActiveWindow(kChat);
+             workspace->setActiveWindow(kEditor);
+         },
+         false},
+        {"nothing told, the desktop does not count input", std::nullopt,
+         [&] { workspace->setUserInputReported(false); }, false},
+        {"nothing told, into another window", std::nullopt, [&] { workspace->setActiveWindow(kChat); }, false},
+        {"a terminal", "the quarterly report.", [&] { workspace->setFrontmost(terminal); }, false},
+        {"a password field", "the quarterly report.", [&] { field = FocusedFieldKind::secure; }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fresh();
+        workspace->setFrontmost(editor);
+        accessibility->setTextBeforeCaret("");
+        dictate("the quarterly report");
+        advance(5);
+        ASSERT_EQ(landed.size(), 1u);
+        EXPECT_EQ(landed[0].second, "The quarterly report.") << "nothing before it: no space";
+
+        accessibility->setTextBeforeCaret(c.beforeCaret);
+        c.between();
+        const int reads = accessibility->caretReads();
+        dictate("lunch is on me today");
+        advance(5);
+        ASSERT_EQ(landed.size(), 2u);
+        if (field == FocusedFieldKind::secure) {
+            EXPECT_EQ(landed[1].second, "lunch is on me today") << "pasted as said";
+            EXPECT_EQ(accessibility->caretReads(), reads) << "a password field's text is never asked for";
+            EXPECT_EQ(history->saved.size(), 1u);
+            continue;
+        }
+        EXPECT_EQ(landed[1].second, c.space ? " Lunch is on me today." : "Lunch is on me today.");
+        ASSERT_EQ(history->saved.size(), 2u);
+        EXPECT_EQ(history->saved[1].processedText, "Lunch is on me today.");
+        ASSERT_EQ(reports.size(), 2u);
+        EXPECT_EQ(reports[1].deliveredText, "Lunch is on me today.");
+        EXPECT_EQ(rewrite->lastPolishedText(), "Lunch is on me today.");
+        EXPECT_FALSE(platform.log->contains("Paste failed"));
+    }
+}
+
+// Vantrel's own last paste is what stands before the cursor only while it landed: a paste nobody
+// took says nothing about the field, and a password pasted there leaves nothing to remember.
+TEST_F(Delivery, WhatAPasteLeftBeforeTheCursorCountsOnlyOnceItLanded) {
+    for (const bool secret : {false, true}) {
+        SCOPED_TRACE(secret ? "a password pasted between" : "a paste nobody took between");
+        fresh();
+        dictate("the quarterly report");
+        advance(5);
+        if (secret) {
+            field = FocusedFieldKind::secure;
+        } else {
+            targetFetches = false;
+            fieldEditable = false;
+        }
+        dictate("the door code is four four one two");
+        advance(5);
+        field = FocusedFieldKind::standard;
+        fieldEditable = true;
+        targetFetches = true;
+        dictate("lunch is on me today");
+        advance(5);
+        ASSERT_EQ(landed.size(), secret ? 3u : 2u);
+        EXPECT_EQ(landed.back().second, "Lunch is on me today.");
     }
 }
 

@@ -80,7 +80,8 @@ TEST(SafetyNetTest, StandardChecksCatchARealRefusal) {
                         "remind me to call the bank tomorrow", true, {}};
     const auto out = SafetyNet::apply(in, SafetyNet::standardChecks());
     EXPECT_EQ(out.providerId, "rule_based");
-    EXPECT_NE(out.text.find("bank"), std::string::npos);
+    // The fallback is finished like any polish result: capital and closing period.
+    EXPECT_EQ(out.text, "Remind me to call the bank tomorrow.");
 }
 
 }  // namespace

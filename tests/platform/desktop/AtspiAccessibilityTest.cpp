@@ -2,13 +2,14 @@
 #include <gtest/gtest.h>
 
 #include "platform/linux/desktop/AtspiAccessibility.h"
+#include "platform/linux/desktop/AtspiThread.h"
 
 #include "DesktopApp.h"
 #include "DesktopTestSupport.h"
 #include "dictation/FieldDetectionService.h"
 
-
 #include <cstdlib>
+#include <future>
 #include <string>
 #include <thread>
 
@@ -72,9 +73,10 @@ TEST(AtspiAccessibility, APasswordFieldIsASecureField) {
 TEST(AtspiAccessibility, TheDesktopSwitchIsReadAndTurnedOnOnTheSessionBus) {
     if (!hasDisplay()) GTEST_SKIP() << "needs the test X display";
     auto setSwitch = [](bool on) {
-        const std::string command = std::string("dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus "
-                                                "org.freedesktop.DBus.Properties.Set string:org.a11y.Status "
-                                                "string:IsEnabled variant:boolean:") +
+        const std::string command = std::string(
+                                        "dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus "
+                                        "org.freedesktop.DBus.Properties.Set string:org.a11y.Status "
+                                        "string:IsEnabled variant:boolean:") +
                                     (on ? "true" : "false") + " >/dev/null 2>&1";
         return std::system(command.c_str()) == 0;
     };
@@ -86,4 +88,39 @@ TEST(AtspiAccessibility, TheDesktopSwitchIsReadAndTurnedOnOnTheSessionBus) {
     EXPECT_EQ(accessibility->assistiveTechnologiesEnabled(), true);
     ASSERT_TRUE(setSwitch(false));
     EXPECT_EQ(accessibility->assistiveTechnologiesEnabled(), false);
+}
+
+// The thread every AT-SPI question runs on, on the test session's bus: a call that does not end
+// (one waiting on a bus that fell silent) costs its caller the deadline, the next caller nothing
+// (it is told at once that the thread is busy), and the quit no more than the stop bound.
+TEST(AtspiAccessibility, ACallPastItsDeadlineHoldsNeitherTheNextCallNorTheQuit) {
+    if (!hasDisplay()) GTEST_SKIP() << "needs the test X display";
+    using Unanswered = AtspiThread::Unanswered;
+    auto thread = std::make_unique<AtspiThread>([] {}, [] {}, [](const std::string&) {});
+    ASSERT_TRUE(waitUntil([&] { return std::holds_alternative<int>(thread->call<int>([] { return 7; })); }, 10s));
+    EXPECT_EQ(std::get<int>(thread->call<int>([] { return 7; })), 7);
+
+    std::promise<void> release;
+    auto released = release.get_future().share();
+    const auto asked = std::chrono::steady_clock::now();
+    const auto late = thread->call<int>(
+        [released] {
+            released.wait();
+            return 1;
+        },
+        100ms);
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, 1s);
+    ASSERT_TRUE(std::holds_alternative<Unanswered>(late));
+    EXPECT_EQ(std::get<Unanswered>(late), Unanswered::timedOut);
+
+    const auto next = std::chrono::steady_clock::now();
+    const auto refused = thread->call<int>([] { return 2; });
+    EXPECT_LT(std::chrono::steady_clock::now() - next, 100ms);
+    ASSERT_TRUE(std::holds_alternative<Unanswered>(refused));
+    EXPECT_EQ(std::get<Unanswered>(refused), Unanswered::busy);
+
+    const auto quit = std::chrono::steady_clock::now();
+    thread.reset();
+    EXPECT_LT(std::chrono::steady_clock::now() - quit, AtspiThread::kStopBound + 500ms);
+    release.set_value();  // the thread, left to end on its own, ends
 }

@@ -128,3 +128,47 @@ TEST(TerminalSession, WindowsAreToldByTheirNamesAndByTheTerminalSessionTheyRun) 
     ::close(master);
     end(piped);
 }
+
+// Konsole's terminal is told by the files the process maps, whatever the window is called: Kate
+// and Dolphin load its part for their terminal panels, Konsole is made of it; Geany's pane (VTE),
+// a renamed xterm and a process whose table cannot be read show none.
+TEST(TerminalSession, KonsolesTerminalIsToldByTheLibrariesTheProcessMaps) {
+    char pattern[] = "/tmp/vantrel-proc-XXXXXX";
+    const std::filesystem::path proc = ::mkdtemp(pattern);
+    const auto mapping = [](const std::string& file) {
+        return "7f2c4a000000-7f2c4a100000 r-xp 00000000 08:01 1234 " + file + "\n";
+    };
+    struct Process {
+        const char* what;
+        std::vector<std::string> files;
+        bool konsole;
+    };
+    const Process processes[] = {
+        {"Kate with its terminal panel",
+         {"/usr/bin/kate", "/usr/lib/x86_64-linux-gnu/qt5/plugins/ktexteditor/katekonsoleplugin.so",
+          "/usr/lib/x86_64-linux-gnu/qt5/plugins/konsolepart.so",
+          "/usr/lib/x86_64-linux-gnu/libkonsoleprivate.so.22.12.3"},
+         true},
+        {"a Qt 6 build of the part", {"/usr/lib/x86_64-linux-gnu/qt6/plugins/kf6/parts/konsolepart.so"}, true},
+        {"Konsole", {"/usr/bin/konsole", "/usr/lib/x86_64-linux-gnu/libkonsoleprivate.so.22.12.3"}, true},
+        {"Kate before its terminal panel was shown",
+         {"/usr/bin/kate", "/usr/lib/x86_64-linux-gnu/qt5/plugins/ktexteditor/katekonsoleplugin.so"},
+         false},
+        {"Geany with its terminal pane",
+         {"/usr/bin/geany", "/usr/lib/x86_64-linux-gnu/libvte-2.91.so.0.7000.6"},
+         false},
+        {"xterm -class Foo", {"/usr/bin/xterm", "/usr/lib/x86_64-linux-gnu/libXaw.so.7"}, false},
+    };
+    int pid = 100;
+    for (const auto& p : processes) {
+        std::filesystem::create_directories(proc / std::to_string(++pid));
+        std::ofstream maps(proc / std::to_string(pid) / "maps");
+        maps << "55d0c0000000-55d0c0021000 rw-p 00000000 00:00 0                          [heap]\n";
+        for (const auto& file : p.files) maps << mapping(file);
+        maps.close();
+        EXPECT_EQ(showsKonsolePart(pid, proc), p.konsole) << p.what;
+    }
+    EXPECT_FALSE(showsKonsolePart(999, proc)) << "a process that is gone";
+    EXPECT_FALSE(showsKonsolePart(0, proc));
+    std::filesystem::remove_all(proc);
+}

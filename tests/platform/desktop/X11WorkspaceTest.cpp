@@ -1,13 +1,19 @@
 // GoogleTest before any X11 header: Xlib defines macros (None, Bool) that break its templates.
 #include <gtest/gtest.h>
 
+#include "platform/linux/desktop/X11HotKeys.h"
 #include "platform/linux/desktop/X11Workspace.h"
+#include "platform/linux/desktop/XTestKeyEvents.h"
 
 #include "DesktopApp.h"
 #include "DesktopTestSupport.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+#include <thread>
 
 using namespace vantrel::platform;
 using namespace vantrel::platform::desktop;
@@ -81,4 +87,41 @@ TEST(X11Workspace, FrontmostApplicationAndActivations) {
     slack.activate();
     pumpFor(platform, 300ms);
     EXPECT_EQ(activated.size(), 2u);
+}
+
+// The user's presses count, whichever window has the keyboard; the paste chord Vantrel sends
+// itself, a press its shortcut takes and a modifier alone do not.
+TEST(X11Workspace, CountsTheUsersPressesButNotVantrelsOwnKeys) {
+    if (!hasDisplay()) GTEST_SKIP() << "needs the test X display";
+    MemoryPlatform platform;
+    auto workspace = X11Workspace::create(platform.loop);
+    auto keys = XTestKeyEvents::create();
+    auto hotKeys = X11HotKeys::create(platform.loop);
+    ASSERT_TRUE(workspace && keys && hotKeys);
+    const auto tally = workspace->inputTally();
+    ASSERT_TRUE(tally) << "the display reports no presses (XInput 2)";
+    keys->reportSentKeysTo(tally);
+    hotKeys->reportGrabbedPressesTo(tally);
+    constexpr std::uint16_t kSpace = 49;
+    auto shortcut = hotKeys->registerHotKey({kSpace, ModifierFlag::option}, true);
+    ASSERT_TRUE(shortcut->isActive());
+    const auto serial = [&] { return workspace->userInputSerial().value_or(0); };
+    const auto start = serial();
+
+    TestKeyboard user;
+    ASSERT_TRUE(keys->postKeyPress(VirtualKey::v, ModifierFlag::command));
+    user.press(XK_Alt_L);
+    user.tap(XK_space);
+    user.release(XK_Alt_L);
+    user.tap(XK_Shift_L);
+    // Reported after all of the above, on the same connection: once it counts, they were seen.
+    user.tap(XK_a);
+    EXPECT_TRUE(waitUntil([&] { return serial() == start + 1; })) << serial() - start;
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(serial(), start + 1);
+
+    XTestFakeButtonEvent(user.display(), 1, True, CurrentTime);
+    XTestFakeButtonEvent(user.display(), 1, False, CurrentTime);
+    XFlush(user.display());
+    EXPECT_TRUE(waitUntil([&] { return serial() == start + 2; })) << serial() - start;
 }

@@ -471,3 +471,81 @@ TEST_F(DefaultsFixture, ALinkToARegularFileIsReadThroughIt) {
     EXPECT_FALSE(d->takeUnreadableFile());
     EXPECT_TRUE(warnings.empty());
 }
+
+// A save writes through a link that is the user's own and names the user's own regular file, as a
+// dotfile manager leaves them: the link stays, the file it names holds the new document with its
+// mode, and no temporary file is left. Any other link is replaced by a regular file, as before,
+// and what it named stays as it was.
+TEST_F(DefaultsFixture, ASaveWritesThroughTheUsersOwnLinkOnly) {
+    constexpr uid_t kSomeoneElse = 65534;
+    const fs::path dotfiles = temp.root() / "dotfiles" / "vantrel";
+    const fs::path kept = dotfiles / "settings.json";
+    const std::string before = R"({"isOnboardingComplete": false})";
+    struct Case {
+        std::string name;
+        std::function<bool()> make;  // false: not possible for this user
+        bool writtenThrough;
+    };
+    const std::vector<Case> cases = {
+        {"the user's link to the user's file (relative)",
+         [&] {
+             fs::create_symlink("../../dotfiles/vantrel/settings.json", file);
+             return true;
+         },
+         true},
+        {"a link to a link to the user's file",
+         [&] {
+             fs::create_symlink(kept, dotfiles / "current.json");
+             fs::create_symlink(dotfiles / "current.json", file);
+             return true;
+         },
+         true},
+        {"a dangling link",
+         [&] {
+             fs::remove(kept);
+             fs::create_symlink(dotfiles / "gone.json", file);
+             return true;
+         },
+         false},
+        {"a link to another user's file",
+         [&] {
+             fs::create_symlink(kept, file);
+             return ::geteuid() == 0 && ::chown(kept.c_str(), kSomeoneElse, kSomeoneElse) == 0;
+         },
+         false},
+        {"another user's link to the user's file",
+         [&] {
+             fs::create_symlink(kept, file);
+             return ::geteuid() == 0 && ::lchown(file.c_str(), kSomeoneElse, kSomeoneElse) == 0;
+         },
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(folder);
+        fs::remove_all(dotfiles);
+        fs::create_directories(folder);
+        fs::create_directories(dotfiles);
+        writeText(kept, before);
+        ::chmod(kept.c_str(), 0644);
+        if (!c.make()) continue;
+        const auto link = fs::read_symlink(file);
+        const bool keptExists = fs::exists(fs::symlink_status(kept));
+
+        open()->setBool("isOnboardingComplete", true);
+        EXPECT_TRUE(open()->boolForKey("isOnboardingComplete"));
+        if (c.writtenThrough) {
+            ASSERT_TRUE(fs::is_symlink(file));
+            EXPECT_EQ(fs::read_symlink(file), link);
+            EXPECT_TRUE(json::parse(readAll(kept))["isOnboardingComplete"].get<bool>());
+            EXPECT_EQ(modeOf(kept), 0644u);
+        } else {
+            EXPECT_EQ(fs::symlink_status(file).type(), fs::file_type::regular);
+            EXPECT_EQ(modeOf(file), 0600u);
+            if (keptExists) EXPECT_EQ(readAll(kept), before);
+        }
+        for (const auto& dir : {folder, dotfiles})
+            for (const auto& name : filesIn(dir)) EXPECT_EQ(name.string().find(".tmp-"), std::string::npos) << name;
+        EXPECT_TRUE(warnings.empty()) << warnings.front();
+    }
+}

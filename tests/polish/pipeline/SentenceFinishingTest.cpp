@@ -158,12 +158,17 @@ TEST(CapitalizeSentence, NamesOfDaysAndMonths) {
         {"you may first check the logs", "You may first check the logs"},
         {"an august institution", "An august institution"},
         {"the most august body", "The most august body"},
+        // No date meant: the words as said.
+        {"our august host greeted everyone", "Our august host greeted everyone"},
+        {"the august numbers", "The august numbers"},
+        {"soldiers march 2 abreast", "Soldiers march 2 abreast"},
+        {"this may take a while", "This may take a while"},
         // The month, by a date or by the words before it.
         {"is may fifth", "Is May fifth"},
         {"the deadline is march first", "The deadline is March first"},
         {"push it to may 5", "Push it to May 5"},
         {"we met in august", "We met in August"},
-        {"the august numbers", "The August numbers"},
+        {"see you this august", "See you this August"},
         {"an august 5 launch", "An August 5 launch"},
     };
     for (const auto& [in, expected] : cases) {

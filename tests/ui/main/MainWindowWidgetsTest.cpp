@@ -289,6 +289,50 @@ TEST_F(MainWindowWidgets, TheWaveformMovesOnlyWhileItCanBeSeen) {
     EXPECT_TRUE(!watched || !watched->isAnimating());
 }
 
+// Another page and back: the Dictate page is made anew, and the new one follows the desktop and
+// moves its waveform as the first did. It reads at once when seen again, not an interval later.
+TEST_F(MainWindowWidgets, TheDictatePageFollowsTheDesktopAfterAnotherPage) {
+    MainContentView view(state, pages());
+    view.resize(1100, 750);
+    view.show();
+    settle();
+    const auto interval = platform::Duration(DesktopPermissionsWatch::kInterval);
+    for (const MainSection other : {MainSection::history, MainSection::snippets, MainSection::settings}) {
+        SCOPED_TRACE(info(other).title);
+        view.sidebar()->setCurrentRow(static_cast<int>(other));
+        settle();
+        view.sidebar()->setCurrentRow(static_cast<int>(MainSection::dictate));
+        settle();
+        auto* page = dynamic_cast<DictateContentView*>(view.currentPage());
+        ASSERT_TRUE(page);
+        EXPECT_TRUE(page->waveform()->isAnimating());
+        EXPECT_TRUE(texts(page).contains("Ready"));
+
+        p.permissions->audioInput = false;
+        p.loop->advance(interval);
+        settle();
+        QStringList shown = texts(page);
+        EXPECT_TRUE(shown.contains("No audio input")) << shown.join("|").toStdString();
+        EXPECT_TRUE(shown.contains("Cannot dictate"));
+        EXPECT_FALSE(shown.contains("Everything is set up and ready to dictate."));
+
+        p.permissions->audioInput = true;
+        p.loop->advance(interval);
+        settle();
+        shown = texts(page);
+        EXPECT_FALSE(shown.contains("No audio input")) << shown.join("|").toStdString();
+        EXPECT_TRUE(shown.contains("Ready"));
+    }
+    // Minimised while the sound server stops, restored: said at once, not an interval later.
+    p.permissions->audioInput = false;
+    view.setWindowState(Qt::WindowMinimized);
+    settle();
+    view.setWindowState(Qt::WindowNoState);
+    settle();
+    EXPECT_TRUE(texts(view.currentPage()).contains("No audio input"));
+    p.permissions->audioInput = true;
+}
+
 // The desktop's accessibility switch off and no sound server: the rows say so where the
 // onboarding would, Grant turns the switch on, and Check Again reads the microphone anew.
 TEST_F(MainWindowWidgets, DictatePageTellsTheDesktopsTruth) {

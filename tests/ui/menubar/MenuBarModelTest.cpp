@@ -1,5 +1,6 @@
 #include "app/settings/AppStateFakes.h"
 
+#include "platform/HotKeys.h"
 #include "platform/memory/MemoryPasteboard.h"
 #include "ui/menubar/MenuBarController.h"
 #include "ui/menubar/MenuBarPopoverModel.h"
@@ -202,6 +203,7 @@ struct MenuBarTest : ::testing::Test, testing::AppStateHarness {
         };
         d.readiness = [this] { return ProviderReadiness{systemModel->available, localModel->available.size() > 0, std::nullopt}; };
         d.cancelDictation = [this] { events.push_back("cancel"); };
+        d.desktopPermissions = DesktopPermissions::readInstalled;
         if (polishing) d.polishingProvider = [this] { return *polishing; };
         controller = std::make_unique<MenuBarController>(std::move(d));
         controller->onSelectProvider = [this](const std::string& id) {
@@ -210,6 +212,7 @@ struct MenuBarTest : ::testing::Test, testing::AppStateHarness {
         };
         controller->onOpenSettings = [this] { events.push_back(popoverShown ? "settings open" : "settings closed"); };
         controller->onOpenShortcutSettings = [this] { events.push_back(popoverShown ? "shortcuts open" : "shortcuts closed"); };
+        controller->onOpenMainWindow = [this] { events.push_back(popoverShown ? "main open" : "main closed"); };
     }
     void setStatus(const std::string& s) {
         state->updateStatus(s);
@@ -379,6 +382,149 @@ TEST_F(MenuBarTest, AHeldDictationShortcutIsSaidInTheTitleAndChip) {
     EXPECT_EQ(model.accessibilityLabel(), "Vantrel menu - ready to dictate");
     model.openShortcutSettings();  // a plain hint again: it opens nothing
     EXPECT_EQ(events.size(), 1u);
+}
+
+// What keeps dictation or the rewrite palette from working, as the Dictate page says it, in the
+// popover's short form: the title, the chip and where the chip leads, and the rewrite note.
+TEST_F(MenuBarTest, WhatStopsDictationOrThePaletteIsSaid) {
+    using platform::PermissionStatus;
+    const HeldShortcut layoutSwitch{"option+shift+space", HeldShortcut::Holder::layoutSwitch,
+                                    platform::ModifierFlag::option | platform::ModifierFlag::shift};
+    struct Case {
+        const char* name;
+        bool audioInput = true;
+        PermissionStatus speech = PermissionStatus::Authorized;
+        bool accessibilityTrusted = true;
+        bool dictationHeld = false;
+        bool rewriteHeld = false;
+        std::string title, hint, opens;   // opens: what a press on the chip reaches
+        std::optional<std::string> note;  // its short text
+    };
+    const Case cases[] = {
+        {"ready",
+         true,
+         PermissionStatus::Authorized,
+         true,
+         false,
+         false,
+         "Write with your voice",
+         "Alt + Space",
+         "",
+         {}},
+        {"no sound server",
+         false,
+         PermissionStatus::Authorized,
+         true,
+         false,
+         false,
+         "Cannot dictate",
+         "Microphone: No audio input",
+         "main closed",
+         {}},
+        {"no speech model",
+         true,
+         PermissionStatus::Denied,
+         true,
+         false,
+         false,
+         "Cannot dictate",
+         "Speech Recognition: Required",
+         "main closed",
+         {}},
+        {"no keystrokes",
+         true,
+         PermissionStatus::Authorized,
+         false,
+         false,
+         false,
+         "Cannot dictate",
+         "Accessibility: Required",
+         "main closed",
+         {}},
+        {"two at once",
+         false,
+         PermissionStatus::Denied,
+         true,
+         false,
+         false,
+         "Cannot dictate",
+         "2 items stop dictation",
+         "main closed",
+         {}},
+        {"dictation shortcut held",
+         true,
+         PermissionStatus::Authorized,
+         true,
+         true,
+         false,
+         "Alt + Space is not working",
+         "Taken by your desktop",
+         "shortcuts closed",
+         {}},
+        {"held and no sound server",
+         false,
+         PermissionStatus::Authorized,
+         true,
+         true,
+         false,
+         "Alt + Space is not working",
+         "2 items stop dictation",
+         "main closed",
+         {}},
+        {"rewrite shortcut held", true, PermissionStatus::Authorized, true, false, true, "Write with your voice",
+         "Alt + Space", "", "Rewrite shortcut: Taken by the layout switch"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        platform.permissions->audioInput = c.audioInput;
+        platform.permissions->speech = c.speech;
+        platform.permissions->accessibilityTrusted = c.accessibilityTrusted;
+        state->setHeldDictationShortcut(c.dictationHeld ? std::optional(HeldShortcut{"option+space"}) : std::nullopt);
+        state->setHeldRewriteShortcut(c.rewriteHeld ? std::optional(layoutSwitch) : std::nullopt);
+        events.clear();
+        makeController();
+        auto& model = controller->popoverModel();
+        controller->showPopover();  // the first showing reads the desktop there and then
+        EXPECT_EQ(model.title(), c.title);
+        EXPECT_EQ(model.shortcutHint(), c.hint);
+        EXPECT_EQ(model.canDictate(), c.opens.empty());
+        EXPECT_EQ(model.accessibilityLabel(),
+                  c.opens.empty() ? "Vantrel menu - ready to dictate" : "Vantrel menu - " + c.title);
+        const auto note = model.rewriteNote();
+        EXPECT_EQ(note ? std::optional(note->text) : std::nullopt, c.note);
+        if (note) {
+            EXPECT_EQ(note->detail,
+                      "Rewrite shortcut: Alt + Shift + Space is taken by your keyboard's layout switch "
+                      "(Alt + Shift), so it does nothing. Opens Settings, Shortcuts, to choose another.");
+        }
+        model.openHint();
+        EXPECT_EQ(events, c.opens.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.opens});
+    }
+}
+
+// While the popover shows, it follows the desktop as the Dictate page does; closed, it reads
+// nothing, and opened again it reads at once.
+TEST_F(MenuBarTest, ThePopoverFollowsTheDesktopWhileItShows) {
+    makeController();
+    auto& model = controller->popoverModel();
+    int redraws = 0;
+    model.setChangedHandler([&] { ++redraws; });
+    controller->showPopover();
+    EXPECT_EQ(model.title(), "Write with your voice");
+    platform.permissions->audioInput = false;
+    platform.loop->advance(Duration(DesktopPermissionsWatch::kInterval));
+    platform.loop->runUntilIdle();
+    EXPECT_EQ(model.title(), "Cannot dictate");
+    EXPECT_GE(redraws, 1);
+
+    controller->closePopover();
+    platform.permissions->audioInput = true;
+    platform.loop->advance(Duration(DesktopPermissionsWatch::kInterval * 3));
+    platform.loop->runUntilIdle();
+    EXPECT_EQ(model.title(), "Cannot dictate") << "read while closed";
+    controller->showPopover();
+    platform.loop->runUntilIdle();
+    EXPECT_EQ(model.title(), "Write with your voice") << "not read at once when opened again";
 }
 
 }  // namespace

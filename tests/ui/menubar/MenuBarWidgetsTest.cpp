@@ -1,10 +1,11 @@
 #include "app/settings/AppStateFakes.h"
 
+#include "platform/HotKeys.h"
 #include "platform/memory/MemoryPasteboard.h"
 #include "platform/qt/PopoverWindow.h"
+#include "platform/qt/QtStatusItem.h"
 #include "support/QtTestApplication.h"
 #include "support/Screenshots.h"
-#include "platform/qt/QtStatusItem.h"
 #include "ui/design/Contrast.h"
 #include "ui/design/Theme.h"
 #include "ui/design/ToggleSwitch.h"
@@ -20,6 +21,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QLabel>
+#include <QLayout>
 #include <QMenu>
 #include <QPainter>
 #include <QToolButton>
@@ -164,6 +166,7 @@ struct PopoverWidgets : ::testing::Test, testing::AppStateHarness {
             return p;
         };
         d.readiness = [this] { return providerReadiness(*state); };
+        d.desktopPermissions = DesktopPermissions::readInstalled;
         d.cancelDictation = [this] { ++cancels; };
         controller = std::make_unique<MenuBarController>(std::move(d));
         // As the application delegate wires it.
@@ -246,6 +249,64 @@ TEST_F(PopoverWidgets, RestLayoutWithHistoryAndEmpty) {
     EXPECT_TRUE(labelTexts().contains(QStringLiteral("No recent transcriptions")));
     EXPECT_TRUE(view().recentRows().empty());
     shoot(QStringLiteral("menubar-popover-empty.png"));
+}
+
+// The header's shown widgets, top to bottom, each wholly above the next: none drawn over another.
+bool headerStacksWithoutOverlap(MenuBarPopoverView& view, const QString& title) {
+    QLabel* titleLabel = nullptr;
+    for (auto* label : view.findChildren<QLabel*>())
+        if (label->text() == title && label->isVisibleTo(&view)) titleLabel = label;
+    if (!titleLabel) return false;
+    QLayout* column = titleLabel->parentWidget()->layout();
+    int bottom = -1;
+    for (int i = 0; i < column->count(); ++i) {
+        QWidget* w = column->itemAt(i)->widget();
+        if (!w || !w->isVisibleTo(&view)) continue;
+        if (w->geometry().top() <= bottom) return false;
+        bottom = w->geometry().bottom();
+    }
+    return true;
+}
+
+// No sound server, and the layout switch takes the rewrite shortcut: the title says dictation
+// cannot work, the chip why (and leads to the main window), a note names the rewrite shortcut,
+// with room for all of them at every text size; all three go once the sound server is back and
+// the shortcut works.
+TEST_F(PopoverWidgets, WhatStopsDictationAndThePaletteIsSaid) {
+    platform.permissions->audioInput = false;
+    history->entries.push_back(entry(7, "raw",
+                                     "Send the quarterly figures to Dana before Friday, and ask whether the board "
+                                     "wants the regional breakdown."));
+    launch();
+    state->setHeldRewriteShortcut(HeldShortcut{"option+shift+space", HeldShortcut::Holder::layoutSwitch,
+                                               platform::ModifierFlag::option | platform::ModifierFlag::shift});
+    platform.loop->runUntilIdle();
+    controller->showPopover();
+    platform.loop->runUntilIdle();
+    QStringList texts = labelTexts();
+    EXPECT_TRUE(texts.contains(QStringLiteral("Cannot dictate"))) << texts.join("|").toStdString();
+    EXPECT_TRUE(texts.contains(QStringLiteral("Microphone: No audio input")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("Rewrite shortcut: Taken by the layout switch")));
+    EXPECT_FALSE(texts.contains(QStringLiteral("Write with your voice")));
+    EXPECT_EQ(view().accessibleName(), QStringLiteral("Vantrel menu - Cannot dictate"));
+    shoot(QStringLiteral("menubar-popover-cannot-dictate.png"));
+    EXPECT_TRUE(headerStacksWithoutOverlap(view(), QStringLiteral("Cannot dictate")));
+    // The dictation shortcut taken too, at the largest text size.
+    state->setHeldDictationShortcut(HeldShortcut{"option+space"});
+    state->updateSetting(&AppSettings::fontSizeScale, FontSizeScale::extraLarge);
+    platform.loop->runUntilIdle();
+    shoot(QStringLiteral("menubar-popover-cannot-dictate-extra-large.png"));
+    EXPECT_TRUE(headerStacksWithoutOverlap(view(), QStringLiteral("Alt + Space is not working")));
+
+    platform.permissions->audioInput = true;
+    state->setHeldDictationShortcut(std::nullopt);
+    state->setHeldRewriteShortcut(std::nullopt);
+    platform.loop->advance(Duration(DesktopPermissionsWatch::kInterval));
+    platform.loop->runUntilIdle();
+    texts = labelTexts();
+    EXPECT_TRUE(texts.contains(QStringLiteral("Write with your voice"))) << texts.join("|").toStdString();
+    EXPECT_TRUE(texts.contains(QStringLiteral("Alt + Space")));
+    EXPECT_FALSE(texts.join("|").contains(QStringLiteral("Rewrite shortcut")));
 }
 
 TEST_F(PopoverWidgets, RecordingAndPolishingCards) {

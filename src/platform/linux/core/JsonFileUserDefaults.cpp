@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <utility>
 
@@ -70,6 +71,26 @@ bool ensureFolder(const fs::path& dir, std::string& error) {
     if (createPrivateFolders(dir, ec)) return true;
     error = "cannot create " + dir.string() + ": " + ec.message();
     return false;
+}
+
+// The regular file a symbolic link at `path` names, when the link and that file are both the
+// user's own: a dotfile manager keeps the settings in a folder of its own and leaves a link here.
+// Nothing for anything else (no link, a dangling one, one to a pipe or a device, or one that is
+// someone else's or names someone else's file), which is replaced as any file is.
+struct LinkedFile {
+    fs::path path;
+    mode_t mode;
+};
+std::optional<LinkedFile> ownLinkedFile(const fs::path& path) {
+    struct stat link {};
+    if (::lstat(path.c_str(), &link) != 0 || !S_ISLNK(link.st_mode) || link.st_uid != ::geteuid()) return std::nullopt;
+    char* resolved = ::realpath(path.c_str(), nullptr);
+    if (!resolved) return std::nullopt;
+    fs::path target(resolved);
+    std::free(resolved);
+    struct stat st {};
+    if (::lstat(target.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) return std::nullopt;
+    return LinkedFile{std::move(target), static_cast<mode_t>(st.st_mode & 0777)};
 }
 
 void removeAbandonedTemps(const fs::path& file) {
@@ -153,7 +174,10 @@ bool JsonFileUserDefaults::loadLocked(Warnings& warnings, bool fileLocked) const
     if (loaded_ && (!seen || *seen == stamp_)) return true;
     const FileStamp now = seen.value_or(FileStamp{});
     const bool firstLoad = !loaded_;
-    if (firstLoad && !readOnly_) removeAbandonedTemps(file_);
+    if (firstLoad && !readOnly_) {
+        removeAbandonedTemps(file_);
+        if (const auto linked = ownLinkedFile(file_)) removeAbandonedTemps(linked->path);
+    }
     if (!now.exists && !firstLoad) {
         stamp_ = now;
         stored_ = nlohmann::json::object();  // removed by another process
@@ -260,13 +284,17 @@ void JsonFileUserDefaults::persistLocked(Warnings& warnings) const {
             from.clear();
         }
     } hand{warnings, pendingWarnings_};
-    const fs::path dir = file_.parent_path();
+    // A link the user keeps in the file's place is written through: the new document replaces the
+    // file it names, with that file's mode, and the link stays the user's.
+    const auto linked = ownLinkedFile(file_);
+    const fs::path target = linked ? linked->path : file_;
+    const fs::path dir = target.parent_path();
     std::string error;
     if (!ensureFolder(dir, error)) {
         fail("User defaults not saved: " + error);
         return;
     }
-    std::string tempName = (dir / (file_.filename().string() + ".tmp-XXXXXX")).string();
+    std::string tempName = (dir / (target.filename().string() + ".tmp-XXXXXX")).string();
     const int fd = ::mkostemp(tempName.data(), O_CLOEXEC);
     if (fd < 0) {
         fail("User defaults not saved: cannot create a file in " + dir.string() + ": " + errnoText(errno));
@@ -274,10 +302,10 @@ void JsonFileUserDefaults::persistLocked(Warnings& warnings) const {
     }
     // Strings that are not valid UTF-8 are stored with replacement characters rather than lost.
     const std::string text = stored_.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
-    bool ok = ::fchmod(fd, 0600) == 0 && writeAll(fd, text) && ::fsync(fd) == 0;
+    bool ok = ::fchmod(fd, linked ? linked->mode : 0600) == 0 && writeAll(fd, text) && ::fsync(fd) == 0;
     const int writeErrno = errno;
     ok = (::close(fd) == 0) && ok;
-    if (ok && ::rename(tempName.c_str(), file_.c_str()) == 0) {
+    if (ok && ::rename(tempName.c_str(), target.c_str()) == 0) {
         syncFolder(dir);
         stamp_ = stampOf(file_).value_or(FileStamp{});
         writeFailure_.reset();

@@ -15,7 +15,10 @@ namespace vantrel::platform {
 
 // User defaults kept in one JSON object on disk, rewritten whole and atomically on every change
 // (temporary file in the same folder, fsync, rename, fsync of the folder): after a crash at any
-// point the file holds either the old or the new complete document.
+// point the file holds either the old or the new complete document. A symbolic link at the file's
+// place that is the user's own and names the user's own regular file (a dotfile manager's) is
+// written through: the file it names is replaced that way, and the link stays. Any other link is
+// replaced like a file.
 //
 // Several processes share the file (the application, vantrel-cli, a second instance): a write holds
 // an exclusive lock on "<name>.lock" beside it, reads the file again when it changed on disk and

@@ -4,6 +4,7 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <dbus/dbus.h>
 #include <poll.h>
 #include <unistd.h>
 
@@ -11,6 +12,7 @@
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 namespace vantrel::platform::desktop {
 namespace {
@@ -51,15 +53,6 @@ std::optional<std::string> rootWindowAddress() {
     return address;
 }
 
-// The address AT-SPI will use, in its order.
-std::optional<std::string> accessibilityBusAddress() {
-    if (const char* set = std::getenv("AT_SPI_BUS_ADDRESS"); set && *set) return set;
-    const char* display = std::getenv("DISPLAY");
-    if (display && *display && !std::getenv("WAYLAND_DISPLAY"))
-        if (auto address = rootWindowAddress()) return address;
-    return launcherBusAddress();
-}
-
 // A value of the address syntax, its %XX escapes undone.
 std::string unescaped(std::string_view value) {
     std::string out;
@@ -74,48 +67,107 @@ std::string unescaped(std::string_view value) {
     return out;
 }
 
-BusAnswer askToAuthenticate(const UnixSocketAddress& bus, std::chrono::milliseconds bound) {
-    const auto deadline = std::chrono::steady_clock::now() + bound;
-    const auto waitFor = [&](int fd, short event) {
+// One socket's exchange, every step within the same deadline.
+class Exchange {
+public:
+    explicit Exchange(std::chrono::milliseconds bound) : deadline_(std::chrono::steady_clock::now() + bound) {}
+    ~Exchange() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    bool connect(const UnixSocketAddress& bus) {
+        fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        if (fd_ < 0) return false;
+        if (::connect(fd_, reinterpret_cast<const sockaddr*>(&bus.address), bus.length) == 0) return true;
+        if (errno != EINPROGRESS && errno != EAGAIN) return false;
+        int error = 0;
+        socklen_t size = sizeof error;
+        return waitFor(POLLOUT) && ::getsockopt(fd_, SOL_SOCKET, SO_ERROR, &error, &size) == 0 && error == 0;
+    }
+    bool opened() const { return fd_ >= 0; }
+    bool send(std::string_view bytes) {
+        while (!bytes.empty()) {
+            const ssize_t n = ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0 && errno == EAGAIN && waitFor(POLLOUT)) continue;
+            if (n <= 0) return false;
+            bytes.remove_prefix(static_cast<std::size_t>(n));
+        }
+        return true;
+    }
+    // Reads until `received` holds at least `size` bytes, or up to and with `end`.
+    bool receive(std::size_t size, std::string_view end = {}) {
+        for (;;) {
+            if (end.empty() ? received.size() >= size : received.find(end) != std::string::npos) return true;
+            // Only the first words of the conversation are read: a server that talks on and on is
+            // not answering these questions.
+            if (received.size() > 4096 || !waitFor(POLLIN)) return false;
+            char chunk[256];
+            const ssize_t n = ::recv(fd_, chunk, sizeof chunk, 0);
+            if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+            if (n <= 0) return false;
+            received.append(chunk, static_cast<std::size_t>(n));
+        }
+    }
+    std::string received;
+
+private:
+    bool waitFor(short event) {
         for (;;) {
             const auto left =
-                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline_ - std::chrono::steady_clock::now());
             if (left.count() <= 0) return false;
-            pollfd p{fd, event, 0};
+            pollfd p{fd_, event, 0};
             const int n = ::poll(&p, 1, static_cast<int>(left.count()));
             if (n < 0 && errno == EINTR) continue;
             return n > 0;
         }
-    };
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    if (fd < 0) return BusAnswer::unknown;
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{fd};
-    if (::connect(fd, reinterpret_cast<const sockaddr*>(&bus.address), bus.length) != 0) {
-        if (errno != EINPROGRESS && errno != EAGAIN) return BusAnswer::none;
-        int error = 0;
-        socklen_t size = sizeof error;
-        if (!waitFor(fd, POLLOUT) || ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) != 0 || error != 0)
-            return BusAnswer::none;
     }
-    const std::string request = authenticationRequest();
-    if (::send(fd, request.data(), request.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(request.size()))
-        return BusAnswer::none;
-    // Any line back (OK, REJECTED, DATA, ERROR) is a server speaking the protocol.
-    char reply[64];
-    if (!waitFor(fd, POLLIN)) return BusAnswer::none;
-    const ssize_t n = ::recv(fd, reply, sizeof reply, 0);
-    return n > 0 && reply[0] >= 'A' && reply[0] <= 'Z' ? BusAnswer::answers : BusAnswer::none;
+    std::chrono::steady_clock::time_point deadline_;
+    int fd_ = -1;
+};
+
+// The message every client sends first once authenticated: the bus's Hello, as its first call.
+std::string helloMessage() {
+    DBusMessage* hello = dbus_message_new_method_call(DBUS_SERVICE_DBUS, DBUS_PATH_DBUS, DBUS_INTERFACE_DBUS, "Hello");
+    if (!hello) return {};
+    dbus_message_set_serial(hello, 1);
+    char* bytes = nullptr;
+    int length = 0;
+    std::string marshalled;
+    if (dbus_message_marshal(hello, &bytes, &length)) marshalled.assign(bytes, static_cast<std::size_t>(length));
+    dbus_free(bytes);
+    dbus_message_unref(hello);
+    return marshalled;
 }
 
-BusAnswer askBus(const std::string& address, std::chrono::milliseconds bound) {
-    const auto socket = unixSocketOf(address);
-    return socket ? askToAuthenticate(*socket, bound) : BusAnswer::unknown;
+// The greeting AT-SPI's own connection goes through, each step within `bound`: the server must
+// accept the credentials (OK), then answer the Hello (its first message back is that reply). A
+// daemon that accepts and then stops reading, one that authenticates and never answers the Hello,
+// and a program that speaks another protocol all fail here, where libdbus would wait.
+BusAnswer greet(const UnixSocketAddress& bus, std::chrono::milliseconds bound) {
+    Exchange exchange(bound);
+    if (!exchange.connect(bus)) return exchange.opened() ? BusAnswer::none : BusAnswer::unknown;
+    if (!exchange.send(authenticationRequest()) || !exchange.receive(0, "\r\n") ||
+        !exchange.received.starts_with("OK "))
+        return BusAnswer::none;
+    const std::string hello = helloMessage();
+    if (hello.empty()) return BusAnswer::unknown;
+    exchange.received.clear();
+    if (!exchange.send("BEGIN\r\n" + hello) || !exchange.receive(4)) return BusAnswer::none;
+    // A message header: its byte order, then its type (a method's return or error), then the
+    // protocol's version.
+    const std::string_view header(exchange.received.data(), 4);
+    const bool byteOrder = header[0] == 'l' || header[0] == 'B';
+    const bool reply = header[1] == DBUS_MESSAGE_TYPE_METHOD_RETURN || header[1] == DBUS_MESSAGE_TYPE_ERROR;
+    return byteOrder && reply && header[3] == 1 ? BusAnswer::answers : BusAnswer::none;
 }
 
 }  // namespace
+
+BusAnswer askBus(const std::string& address, std::chrono::milliseconds bound) {
+    const auto socket = unixSocketOf(address);
+    return socket ? greet(*socket, bound) : BusAnswer::unknown;
+}
 
 std::optional<UnixSocketAddress> unixSocketOf(std::string_view busAddress) {
     while (!busAddress.empty()) {
@@ -147,9 +199,12 @@ std::optional<UnixSocketAddress> unixSocketOf(std::string_view busAddress) {
     return std::nullopt;
 }
 
-BusAnswer askAccessibilityBus(std::chrono::milliseconds bound) {
-    const auto address = accessibilityBusAddress();
-    return address ? askBus(*address, bound) : BusAnswer::unknown;
+std::optional<std::string> accessibilityBusAddress() {
+    if (const char* set = std::getenv("AT_SPI_BUS_ADDRESS"); set && *set) return set;
+    const char* display = std::getenv("DISPLAY");
+    if (display && *display && !std::getenv("WAYLAND_DISPLAY"))
+        if (auto address = rootWindowAddress()) return address;
+    return launcherBusAddress();
 }
 
 std::optional<std::string> avoidAnUnansweringAccessibilityBus(std::chrono::milliseconds bound) {

@@ -10,20 +10,24 @@
 namespace vantrel::platform::desktop {
 
 // Whether the accessibility bus AT-SPI is about to connect to answers at all. AT-SPI connects
-// through libdbus, which waits without end on a bus that takes the connection and never speaks (a
-// stopped daemon, a socket another program reuses), and meanwhile holds a lock that every other
-// bus connection of the process needs. So the bus is found as AT-SPI finds it (AT_SPI_BUS_ADDRESS,
-// the root window's AT_SPI_BUS, the launcher on the session bus) and asked, on a socket of its
-// own and within `bound`, to begin the handshake.
-// A bus daemon answers the first words of a connection at once; one silent this long is not there.
+// through libdbus, which waits on a bus that takes the connection and then never speaks (a
+// stopped daemon, a socket another program reuses) or never answers its Hello (a frozen daemon):
+// without end during the handshake, 25 s for the Hello, after which AT-SPI drops the connection
+// in a way libdbus aborts the process for. Meanwhile it holds a lock that every other bus
+// connection of the process needs. So the bus is found as AT-SPI finds it (AT_SPI_BUS_ADDRESS,
+// the root window's AT_SPI_BUS, the launcher on the session bus) and greeted as AT-SPI will greet
+// it, on a socket of its own and within `bound`: authentication, then the Hello and its reply.
+// A bus daemon answers both at once; one silent this long is not there.
 inline constexpr std::chrono::milliseconds kBusAnswerBound{2000};
 
 enum class BusAnswer {
-    answers,  // the handshake began: a D-Bus server is there
-    none,     // gone, refused, hung up, or silent past the bound
+    answers,  // the greeting was answered: a D-Bus server is there
+    none,     // gone, refused, hung up, silent past the bound, or not speaking D-Bus
     unknown,  // no address, or one this check cannot dial (TCP): AT-SPI decides
 };
-BusAnswer askAccessibilityBus(std::chrono::milliseconds bound);
+// The address AT-SPI will use, in its order; nothing when none is set anywhere.
+std::optional<std::string> accessibilityBusAddress();
+BusAnswer askBus(const std::string& address, std::chrono::milliseconds bound);
 
 // Qt's own accessibility bridge connects, on the main thread as its loop starts, to the bus the
 // root window names, and a silent one holds the application there for good. Called before the

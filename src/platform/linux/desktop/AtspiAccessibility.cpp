@@ -1,7 +1,7 @@
 #include "platform/linux/desktop/AtspiAccessibility.h"
 
-#include "platform/linux/desktop/AccessibilityBusProbe.h"
 #include "platform/linux/desktop/AccessibilitySwitch.h"
+#include "platform/linux/desktop/AtspiThread.h"
 #include "platform/linux/desktop/FocusResolution.h"
 #include "platform/linux/desktop/SessionBus.h"
 
@@ -11,11 +11,9 @@
 #include <X11/extensions/XTest.h>
 #include <atspi/atspi.h>
 
-#include <atomic>
+#include <algorithm>
 #include <chrono>
-#include <future>
 #include <map>
-#include <thread>
 #include <variant>
 
 #include <unistd.h>
@@ -28,7 +26,10 @@
 namespace vantrel::platform::desktop {
 namespace {
 
-constexpr auto kQueryTimeout = std::chrono::milliseconds(1500);
+// What stands before a caret is asked just before a paste, which waits for it: a field that does
+// not answer within this is one whose text is unknown.
+constexpr auto kCaretTimeout = std::chrono::milliseconds(300);
+constexpr int kCharactersBeforeCaret = 8;
 // A focused element is found by walking the active window's tree; big trees (browsers) are cut
 // short rather than stalling the paste.
 constexpr int kMaxVisitedNodes = 3000;
@@ -162,11 +163,11 @@ bool stillShown(AtspiAccessible* object) {
            atspi_state_set_contains(set.get(), ATSPI_STATE_SHOWING);
 }
 
-// Walks the windows of the application with that process id for the focused element.
-FocusEvidence::Walk walkForFocused(int pid) {
-    FocusEvidence::Walk result;
+// Walks the windows of the application with that process id for the focused element; `onBus`
+// tells whether the application was found there at all.
+AccessibleRef focusedElementOf(int pid, bool& onBus) {
     AccessibleRef desktop(atspi_get_desktop(0));
-    if (!desktop) return result;
+    if (!desktop) return nullptr;
     Walk walk{0, std::chrono::steady_clock::now() + kWalkBudget};
     const int apps = childCount(desktop.get());
     for (int a = 0; a < apps; ++a) {
@@ -174,7 +175,7 @@ FocusEvidence::Walk walkForFocused(int pid) {
         if (!app) continue;
         const int appPid = processOf(app.get());
         if (appPid != pid || appPid == static_cast<int>(::getpid())) continue;
-        result.applicationOnBus = true;
+        onBus = true;
         // AT-SPI's cache may hold an application's tree as it was when the application first
         // registered, before its windows existed (a child count of 0: its windows were never
         // searched). The application is asked afresh.
@@ -186,39 +187,62 @@ FocusEvidence::Walk walkForFocused(int pid) {
                 AccessibleRef window = child(app.get(), w);
                 if (!window || hasState(window.get(), ATSPI_STATE_ACTIVE) != activeOnly) continue;
                 // A widget shown as a window of its own (a lone line edit) is its own focus.
-                if (hasState(window.get(), ATSPI_STATE_FOCUSED)) {
-                    result.focused = describe(window.get());
-                    return result;
-                }
-                if (auto focused = findFocused(window.get(), walk)) {
-                    result.focused = describe(focused.get());
-                    return result;
-                }
+                if (hasState(window.get(), ATSPI_STATE_FOCUSED)) return window;
+                if (auto focused = findFocused(window.get(), walk)) return focused;
             }
         }
     }
+    return nullptr;
+}
+
+FocusEvidence::Walk walkForFocused(int pid) {
+    FocusEvidence::Walk result;
+    if (auto focused = focusedElementOf(pid, result.applicationOnBus)) result.focused = describe(focused.get());
+    return result;
+}
+
+// The last characters before the caret (before the selection, when there is one); nothing when
+// the element has no text to read.
+std::optional<std::string> textBeforeCaretOf(AtspiAccessible* object) {
+    GError* error = nullptr;
+    const AtspiRole role = atspi_accessible_get_role(object, &error);
+    const bool answered = error == nullptr;
+    dropError(error);
+    // A password's characters are never read, not even its last ones.
+    if (!answered || role == ATSPI_ROLE_PASSWORD_TEXT) return std::nullopt;
+    std::unique_ptr<AtspiText, Unref<AtspiText>> text(atspi_accessible_get_text_iface(object));
+    if (!text) return std::nullopt;
+    int caret = atspi_text_get_caret_offset(text.get(), &error);
+    if (error || caret < 0) {
+        dropError(error);
+        return std::nullopt;
+    }
+    if (atspi_text_get_n_selections(text.get(), &error) > 0) {
+        if (AtspiRange* selection = atspi_text_get_selection(text.get(), 0, &error)) {
+            caret = std::min({caret, selection->start_offset, selection->end_offset});
+            g_free(selection);
+        }
+    }
+    dropError(error);
+    if (caret < 0) return std::nullopt;
+    gchar* before = atspi_text_get_text(text.get(), std::max(0, caret - kCharactersBeforeCaret), caret, &error);
+    const bool read = error == nullptr && before != nullptr;
+    dropError(error);
+    std::optional<std::string> result;
+    if (read) result = before;
+    g_free(before);
     return result;
 }
 
 }  // namespace
 
-struct AtspiAccessibility::Worker : FocusEvidence {
-    GMainContext* context = nullptr;
-    GMainLoop* loop = nullptr;
-    std::thread thread;
-    std::atomic<bool> ready{false};
-    bool busAvailable = false;  // the session bus, which also carries the desktop's switch
-    // The accessibility bus could not be reached: nothing about any field can be learned.
-    std::atomic<bool> accessibilityBusGone{false};
-    // A query still running (an application that does not answer): later questions give up at
-    // once instead of queueing behind it.
-    std::atomic<bool> busy{false};
-    // Per process, the element the latest focus event named, whether it gained the focus or lost
-    // it: while the dictation shortcut is held its key grab takes the focus from the field (GTK
-    // reports the field unfocused until the release), and the field that lost it last is the one
-    // that gets it back, and the paste. Only the worker thread touches it. Kept per process so
-    // that a focus event of another application (Vantrel's own window losing the focus to the
-    // target, a password dialog closed since) never speaks for the one in front.
+// Per process, the element the latest focus event named, whether it gained the focus or lost it:
+// while the dictation shortcut is held its key grab takes the focus from the field (GTK reports
+// the field unfocused until the release), and the field that lost it last is the one that gets it
+// back, and the paste. Only AT-SPI's thread touches it. Kept per process so that a focus event of
+// another application (Vantrel's own window losing the focus to the target, a password dialog
+// closed since) never speaks for the one in front.
+struct AtspiAccessibility::FocusWatch : FocusEvidence {
     std::map<int, AccessibleRef> lastFocusedIn;
     AtspiEventListener* focusListener = nullptr;
 
@@ -232,17 +256,26 @@ struct AtspiAccessibility::Worker : FocusEvidence {
     }
 
     // Registering for focus changes is also what makes applications send them at all.
-    void listenForFocus() {
+    void listen() {
         focusListener = atspi_event_listener_new(
             [](AtspiEvent* event, void* data) {
-                auto* w = static_cast<Worker*>(data);
-                if (event->source) w->remember(event->source);
+                auto* watch = static_cast<FocusWatch*>(data);
+                if (event->source) watch->remember(event->source);
                 g_boxed_free(ATSPI_TYPE_EVENT, event);
             },
             this, nullptr);
         GError* error = nullptr;
         atspi_event_listener_register(focusListener, "object:state-changed:focused", &error);
         dropError(error);
+    }
+
+    void stop() {
+        if (focusListener) {
+            atspi_event_listener_deregister(focusListener, "object:state-changed:focused", nullptr);
+            g_object_unref(focusListener);
+            focusListener = nullptr;
+        }
+        lastFocusedIn.clear();
     }
 
     std::optional<RememberedFocus> remembered(int pid) override {
@@ -264,105 +297,38 @@ struct AtspiAccessibility::Worker : FocusEvidence {
 
     Walk walk(int pid) override { return walkForFocused(pid); }
 
-    ~Worker() {
-        if (loop) {
-            // AT-SPI objects are released on the thread that uses them.
-            g_main_context_invoke(
-                context,
-                [](gpointer data) -> gboolean {
-                    auto* w = static_cast<Worker*>(data);
-                    if (w->focusListener) {
-                        atspi_event_listener_deregister(w->focusListener, "object:state-changed:focused", nullptr);
-                        g_object_unref(w->focusListener);
-                        w->focusListener = nullptr;
-                    }
-                    w->lastFocusedIn.clear();
-                    g_main_loop_quit(w->loop);
-                    return G_SOURCE_REMOVE;
-                },
-                this);
-        }
-        if (thread.joinable()) thread.join();
-        if (loop) g_main_loop_unref(loop);
-        if (context) g_main_context_unref(context);
-    }
-
-    // Runs the work on the AT-SPI thread, within the query timeout.
-    template <typename R>
-    std::variant<R, FocusQuery::Status> ask(std::function<R()> work) {
-        if (busy.exchange(true)) return FocusQuery::Status::busy;
-        auto promise = std::make_shared<std::promise<R>>();
-        auto future = promise->get_future();
-        struct Call {
-            std::function<R()> work;
-            std::shared_ptr<std::promise<R>> promise;
-            std::atomic<bool>* busy;
-        };
-        auto* call = new Call{std::move(work), promise, &busy};
-        g_main_context_invoke_full(
-            context, G_PRIORITY_DEFAULT,
-            [](gpointer data) -> gboolean {
-                auto* c = static_cast<Call*>(data);
-                auto result = c->work();
-                *c->busy = false;  // before the answer: the asker may ask again at once
-                c->promise->set_value(std::move(result));
-                return G_SOURCE_REMOVE;
-            },
-            call, [](gpointer data) { delete static_cast<Call*>(data); });
-        if (future.wait_for(kQueryTimeout) != std::future_status::ready) return FocusQuery::Status::timedOut;
-        return future.get();
+    // The element a paste into the application goes to, found as resolveFocus finds it: the one
+    // focused now, else the one that lost the focus last (the shortcut's grab may hold it still).
+    std::optional<std::string> textBeforeCaret(int pid) {
+        AccessibleRef last;
+        if (const auto it = lastFocusedIn.find(pid); it != lastFocusedIn.end() && stillShown(it->second.get()))
+            last.reset(static_cast<AtspiAccessible*>(g_object_ref(it->second.get())));
+        if (last && hasState(last.get(), ATSPI_STATE_FOCUSED)) return textBeforeCaretOf(last.get());
+        bool onBus = false;
+        if (auto focused = focusedElementOf(pid, onBus)) return textBeforeCaretOf(focused.get());
+        if (last) return textBeforeCaretOf(last.get());
+        return std::nullopt;
     }
 };
 
+AtspiAccessibility::AtspiAccessibility() = default;
+
 std::shared_ptr<AtspiAccessibility> AtspiAccessibility::create(std::function<void(const std::string&)> reportWarning) {
-    auto worker = std::make_shared<Worker>();
-    // Without a session bus AT-SPI aborts the process inside libdbus: no worker, so focused
+    std::shared_ptr<AtspiAccessibility> accessibility(new AtspiAccessibility);
+    // Without a session bus AT-SPI aborts the process inside libdbus: no thread, so focused
     // elements are unknown, while the trust check (XTest) still answers.
-    if (!sessionBusAvailable()) return std::shared_ptr<AtspiAccessibility>(new AtspiAccessibility(std::move(worker)));
-    worker->busAvailable = true;
-    worker->context = g_main_context_new();
-    worker->loop = g_main_loop_new(worker->context, FALSE);
-    // Connecting to the accessibility bus can take a few hundred milliseconds (the bus may have
-    // to be launched): the launch does not wait for it. Until it is ready, focused elements are
-    // unknown, as they are without AT-SPI.
-    worker->thread = std::thread([w = worker.get(), reportWarning = std::move(reportWarning)] {
-        g_main_context_push_thread_default(w->context);
-        // The address may name a bus that is gone (its daemon ended; the root window's AT_SPI_BUS
-        // left there by another session on a shared display) or that never speaks. AT-SPI would
-        // hand a missing connection on to libdbus, which aborts the process, and would wait on a
-        // silent one forever: the bus is asked first, and AT-SPI then for its connection.
-        if (askAccessibilityBus(kBusAnswerBound) == BusAnswer::none || !atspi_get_a11y_bus()) {
-            w->accessibilityBusGone = true;
-            g_main_context_pop_thread_default(w->context);
-            if (reportWarning)
-                reportWarning(
-                    "The accessibility bus does not answer: focused fields cannot be read, and every field is "
-                    "treated as an ordinary one");
-            return;
-        }
-        atspi_set_main_context(w->context);
-        const bool ready = atspi_init() >= 0;
-        // atspi_init hooks the accessibility bus into the process's default main context whatever
-        // it was told, and AT-SPI's event handlers make nested calls that deadlock inside libdbus
-        // when they run on a thread that is already dispatching (Qt's loop). Its events belong to
-        // this thread; the application also keeps Qt off the GLib default context (QT_NO_GLIB).
-        if (DBusConnection* bus = atspi_get_a11y_bus()) atspi_dbus_connection_setup_with_g_main(bus, w->context);
-        // A hung application must not hold the paste up: one call may take half a second at most
-        // (the longer allowance is for applications that are still starting).
-        atspi_set_timeout(500, 3000);
-        if (ready) w->listenForFocus();
-        w->ready = ready;
-        g_main_loop_run(w->loop);
-        g_main_context_pop_thread_default(w->context);
-    });
-    return std::shared_ptr<AtspiAccessibility>(new AtspiAccessibility(std::move(worker)));
+    if (!sessionBusAvailable()) return accessibility;
+    accessibility->busAvailable_ = true;
+    auto watch = std::make_shared<FocusWatch>();
+    accessibility->focus_ = watch;
+    accessibility->thread_ = std::make_unique<AtspiThread>([watch] { watch->listen(); }, [watch] { watch->stop(); },
+                                                           std::move(reportWarning));
+    return accessibility;
 }
 
 AtspiAccessibility::~AtspiAccessibility() = default;
 
-bool AtspiAccessibility::hasFocusedElementQueries() const {
-    return worker_->busAvailable && !worker_->accessibilityBusGone;
-}
+bool AtspiAccessibility::hasFocusedElementQueries() const { return thread_ && !thread_->busGone(); }
 
 bool AtspiAccessibility::isProcessTrusted() {
     if (displayUsable_) return true;
@@ -386,14 +352,31 @@ FocusQuery AtspiAccessibility::queryFocusedElement(int processId) {
     // from inside it: Qt's accessibility bridge answers on the main thread, which may be the very
     // thread waiting for this answer.
     if (pid <= 0 || pid == static_cast<int>(::getpid())) return {};
-    if (!worker_->ready) return {FocusQuery::Status::notReady, std::nullopt};
-    auto answer = worker_->ask<FocusQuery>([w = worker_.get(), pid] { return resolveFocus(pid, *w); });
-    if (auto* status = std::get_if<FocusQuery::Status>(&answer)) return {*status, std::nullopt};
-    return std::get<FocusQuery>(answer);
+    const auto answer = thread_->call<FocusQuery>([watch = focus_, pid] { return resolveFocus(pid, *watch); });
+    if (const auto* query = std::get_if<FocusQuery>(&answer)) return *query;
+    switch (std::get<AtspiThread::Unanswered>(answer)) {
+        case AtspiThread::Unanswered::noBus: return {};
+        case AtspiThread::Unanswered::notReady: return {FocusQuery::Status::notReady, std::nullopt};
+        case AtspiThread::Unanswered::busy: return {FocusQuery::Status::busy, std::nullopt};
+        case AtspiThread::Unanswered::timedOut: break;
+    }
+    return {FocusQuery::Status::timedOut, std::nullopt};
+}
+
+std::optional<std::string> AtspiAccessibility::textBeforeCaret(int processId) {
+    if (!hasFocusedElementQueries()) return std::nullopt;
+    const int pid = processId != 0 ? processId : activePid();
+    // As for the focused element: an application that names no process publishes nothing, and
+    // Vantrel's own windows are not asked from inside it.
+    if (pid <= 0 || pid == static_cast<int>(::getpid())) return std::nullopt;
+    auto answer = thread_->call<std::optional<std::string>>(
+        [watch = focus_, pid] { return watch->textBeforeCaret(pid); }, kCaretTimeout);
+    if (auto* text = std::get_if<std::optional<std::string>>(&answer)) return std::move(*text);
+    return std::nullopt;
 }
 
 bool AtspiAccessibility::hasAccessibilityService() {
-    if (!worker_->busAvailable) return false;
+    if (!busAvailable_) return false;
     // A question the bus left unanswered keeps the last answer: the row must not come and go with
     // a loaded machine's late replies.
     if (const auto present = accessibilityBusPresent()) serviceSeen_ = *present;
@@ -401,7 +384,7 @@ bool AtspiAccessibility::hasAccessibilityService() {
 }
 
 std::optional<bool> AtspiAccessibility::assistiveTechnologiesEnabled() {
-    if (!worker_->busAvailable) return std::nullopt;
+    if (!busAvailable_) return std::nullopt;
     // As with the service: a late answer keeps the last one, so the row does not say "Off" and
     // back with a loaded machine.
     if (const auto on = accessibilitySwitch()) switchSeen_ = *on ? 1 : 0;
@@ -409,7 +392,7 @@ std::optional<bool> AtspiAccessibility::assistiveTechnologiesEnabled() {
     return seen < 0 ? std::nullopt : std::optional<bool>(seen == 1);
 }
 
-bool AtspiAccessibility::enableAssistiveTechnologies() { return worker_->busAvailable && turnOnAccessibilitySwitch(); }
+bool AtspiAccessibility::enableAssistiveTechnologies() { return busAvailable_ && turnOnAccessibilitySwitch(); }
 
 }  // namespace vantrel::platform::desktop
 

@@ -5,6 +5,7 @@
 #include "platform/linux/desktop/X11HotKeys.h"
 #include "platform/linux/desktop/X11Pasteboard.h"
 #include "platform/linux/desktop/X11Workspace.h"
+#include "platform/linux/desktop/XErrorTrap.h"
 #include "platform/linux/desktop/XTestKeyEvents.h"
 
 namespace vantrel::platform::desktop {
@@ -17,6 +18,11 @@ std::vector<std::string> installDesktopServices(std::shared_ptr<MainQueue> mainQ
     auto keyEvents = XTestKeyEvents::create();
     auto workspace = X11Workspace::create(mainQueue);
     auto accessibility = AtspiAccessibility::create(std::move(reportWarning));
+    // What the user presses is counted without Vantrel's shortcuts and its own keystrokes.
+    if (const auto tally = workspace ? workspace->inputTally() : nullptr) {
+        if (hotKeys) hotKeys->reportGrabbedPressesTo(tally);
+        if (keyEvents) keyEvents->reportSentKeysTo(tally);
+    }
     if (!hotKeys) missing.emplace_back("hotKeys");
     if (!pasteboard) missing.emplace_back("pasteboard");
     if (!keyEvents) missing.emplace_back("keyEvents");
@@ -31,5 +37,7 @@ std::vector<std::string> installDesktopServices(std::shared_ptr<MainQueue> mainQ
     });
     return missing;
 }
+
+void onDisplayLost(std::function<void()> lost) { XErrorTrap::setLossHandler(std::move(lost)); }
 
 }  // namespace vantrel::platform::desktop

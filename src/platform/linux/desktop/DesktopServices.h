@@ -16,4 +16,9 @@ namespace vantrel::platform::desktop {
 std::vector<std::string> installDesktopServices(std::shared_ptr<MainQueue> mainQueue,
                                                 std::function<void(const std::string&)> reportWarning = {});
 
+// Told once, on whichever thread noticed first, when a connection of the desktop services to the X
+// display breaks (the X server went away: a logout, a crashed session). None of them ends the
+// process: from then on they answer nothing, and the application ends when it chooses.
+void onDisplayLost(std::function<void()> lost);
+
 }  // namespace vantrel::platform::desktop

@@ -5,6 +5,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -12,6 +13,10 @@ namespace vantrel::platform::desktop {
 namespace {
 
 namespace fs = std::filesystem;
+
+// The files of Konsole's terminal: the part KDE applications load (konsolepart.so, a plugin) and
+// the library it is made of.
+constexpr std::string_view kKonsolePartFiles[] = {"konsolepart.", "libkonsoleprivate."};
 
 // Unix98 pseudo-terminal slaves (/dev/pts/N) have these device majors.
 constexpr unsigned kFirstPtyMajor = 136, kLastPtyMajor = 143;
@@ -66,6 +71,20 @@ std::vector<int> childrenOf(int pid, const fs::path& proc) {
 }
 
 }  // namespace
+
+bool showsKonsolePart(int pid, const fs::path& proc) {
+    if (pid <= 0) return false;
+    std::ifstream maps(proc / std::to_string(pid) / "maps");
+    for (std::string line; std::getline(maps, line);) {
+        // The mapped file's path is the last field; its name is what is looked for.
+        const auto slash = line.rfind('/');
+        if (slash == std::string::npos) continue;
+        const std::string_view name = std::string_view(line).substr(slash + 1);
+        for (const auto file : kKonsolePartFiles)
+            if (name.starts_with(file)) return true;
+    }
+    return false;
+}
 
 bool runsTerminalSession(int pid, const fs::path& proc) {
     if (pid <= 0) return false;

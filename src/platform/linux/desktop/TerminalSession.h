@@ -10,4 +10,8 @@ namespace vantrel::platform::desktop {
 // such child, whatever its name. Read from `proc` (the process table, /proc).
 bool runsTerminalSession(int pid, const std::filesystem::path& proc = "/proc");
 
+// Whether the process shows its terminal through Konsole's part (the library Konsole's own window
+// and the terminal panels of KDE applications are made of), as the files it maps say.
+bool showsKonsolePart(int pid, const std::filesystem::path& proc = "/proc");
+
 }  // namespace vantrel::platform::desktop

@@ -29,6 +29,7 @@ struct X11HotKeys::Core : std::enable_shared_from_this<X11HotKeys::Core> {
     XkbLayoutSwitch layoutSwitch;
     std::vector<std::weak_ptr<Registration>> registrations;
     std::function<void()> keyboardChanged;  // main queue only
+    std::shared_ptr<UserInputTally> tally;  // the connection's thread only
 
     void handle(Display* display, XEvent& event);
     void handleKeyPress(Display* display, const XKeyEvent& event,
@@ -207,6 +208,10 @@ void X11HotKeys::Core::handle(Display* display, XEvent& event) {
         return;
     }
     if (event.type != KeyPress && event.type != KeyRelease) return;
+    // Only a grab brings a key here.
+    if (event.type == KeyPress && tally)
+        tally->grabbedKeyPressed(static_cast<UserInputTally::ServerTime>(event.xkey.time), event.xkey.keycode,
+                                 UserInputTally::Clock::now());
     const auto registered = live();
     const KeyCode code = static_cast<KeyCode>(event.xkey.keycode);
     if (event.type == KeyRelease) {
@@ -292,6 +297,10 @@ HotKeyRegistrationRef X11HotKeys::registerHotKey(KeyCombination combination, boo
 std::uint64_t X11HotKeys::layoutSwitchModifiers(KeyCombination combination) const {
     const XModifiers modifiers = core_->currentModifiers();
     return modifiers.flagsFor(core_->layoutSwitchTaking(modifiers.maskFor(combination.modifiers)));
+}
+
+void X11HotKeys::reportGrabbedPressesTo(std::shared_ptr<UserInputTally> tally) {
+    core_->connection->run([&](Display*) { core_->tally = std::move(tally); });
 }
 
 void X11HotKeys::setKeyboardChangedHandler(std::function<void()> handler) {

@@ -2,6 +2,7 @@
 
 #include "platform/DispatchQueue.h"
 #include "platform/HotKeys.h"
+#include "platform/linux/desktop/UserInputTally.h"
 
 #include <memory>
 
@@ -23,6 +24,8 @@ public:
     HotKeyRegistrationRef registerHotKey(KeyCombination combination, bool active) override;
     std::uint64_t layoutSwitchModifiers(KeyCombination combination) const override;
     void setKeyboardChangedHandler(std::function<void()> handler) override;
+    // Told of each press a grab takes: a shortcut's key, which the application in front never saw.
+    void reportGrabbedPressesTo(std::shared_ptr<UserInputTally> tally);
 
     struct Core;
 

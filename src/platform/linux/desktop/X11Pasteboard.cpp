@@ -136,7 +136,8 @@ struct X11Pasteboard::Core {
     Window window = None;      // the owner's
     Window readWindow = None;  // where other owners put what the reader asks for
     Atom clipboard = None, primary = XA_PRIMARY, targets = None, timestamp = None, incr = None, utf8 = None,
-         timeProperty = None;
+         timeProperty = None, multiple = None, atomPair = None, clipboardManager = None, saveTargets = None,
+         saveProperty = None;
     std::vector<Atom> readProperties;  // one per request in turn, so a late answer is never taken for a later one
     std::size_t nextReadProperty = 0;
     int xfixesEventBase = -1;
@@ -190,6 +191,14 @@ struct X11Pasteboard::Core {
 
     void handle(Display* d, XEvent& event);
     void serve(Display* d, const XSelectionRequestEvent& request);
+    // Writes `target` of the content served (`data`, held `since`) to the requestor's property;
+    // false when the content has no such target.
+    bool convertTarget(Display* d, Window requestor, Atom target, Atom property, const std::map<Atom, Served>& data,
+                       Time since);
+    // A MULTIPLE request: each (target, property) pair listed in the requestor's property is
+    // converted, and a pair that cannot be gets None as its property.
+    bool convertPairs(Display* d, Window requestor, Atom property, const std::map<Atom, Served>& data, Time since);
+    ClipboardHandOver handOver(Display* d);
     void advance(Display* d, Transfer& transfer);
     void own(Display* d, PasteboardContent content, bool& ok);
     void ownPrimary(Display* d, const std::string& text);
@@ -424,38 +433,95 @@ void X11Pasteboard::Core::serve(Display* d, const XSelectionRequestEvent& reques
     const Time since = isPrimary ? primarySince : ownedSince;
     const bool current = (isPrimary ? owningPrimary : request.selection == clipboard && owning) &&
                          request.owner == window && (request.time == CurrentTime || request.time >= since);
-    if (current && request.target == targets) {
-        std::vector<long> list{static_cast<long>(targets), static_cast<long>(timestamp)};
-        for (const auto& [a, served] : data) list.push_back(static_cast<long>(a));
-        XChangeProperty(d, request.requestor, property, XA_ATOM, 32, PropModeReplace,
-                        reinterpret_cast<unsigned char*>(list.data()), static_cast<int>(list.size()));
+    if (current &&
+        (request.target == multiple ? convertPairs(d, request.requestor, property, data, since)
+                                    : convertTarget(d, request.requestor, request.target, property, data, since)))
         reply.property = property;
-    } else if (current && request.target == timestamp) {
-        long when = static_cast<long>(since);
-        XChangeProperty(d, request.requestor, property, XA_INTEGER, 32, PropModeReplace,
-                        reinterpret_cast<unsigned char*>(&when), 1);
-        reply.property = property;
-    } else if (auto it = data.find(request.target); current && it != data.end()) {
-        const Served& served = it->second;
-        if (served.data->size() > kIncrementalThreshold) {
-            XSelectInput(d, request.requestor, PropertyChangeMask);
-            long size = static_cast<long>(served.data->size());
-            XChangeProperty(d, request.requestor, property, incr, 32, PropModeReplace,
-                            reinterpret_cast<unsigned char*>(&size), 1);
-            std::erase_if(transfers, [&](const Transfer& t) {
-                return t.requestor == request.requestor && t.property == property;
-            });
-            transfers.push_back(
-                {request.requestor, property, served.type, served.format, served.data, 0, false, Clock::now()});
-        } else {
-            changeProperty(d, request.requestor, property, served.type, served.format, served.data->data(),
-                           served.data->size());
-            ++readCount;
-        }
-        reply.property = property;
-    }
     XSendEvent(d, request.requestor, False, NoEventMask, reinterpret_cast<XEvent*>(&reply));
     XErrorTrap::end(d);  // a requestor that went away is not an error of ours
+}
+
+bool X11Pasteboard::Core::convertTarget(Display* d, Window requestor, Atom target, Atom property,
+                                        const std::map<Atom, Served>& data, Time since) {
+    if (target == targets) {
+        std::vector<long> list{static_cast<long>(targets), static_cast<long>(timestamp), static_cast<long>(multiple)};
+        for (const auto& [a, served] : data) list.push_back(static_cast<long>(a));
+        XChangeProperty(d, requestor, property, XA_ATOM, 32, PropModeReplace,
+                        reinterpret_cast<unsigned char*>(list.data()), static_cast<int>(list.size()));
+        return true;
+    }
+    if (target == timestamp) {
+        long when = static_cast<long>(since);
+        XChangeProperty(d, requestor, property, XA_INTEGER, 32, PropModeReplace,
+                        reinterpret_cast<unsigned char*>(&when), 1);
+        return true;
+    }
+    const auto it = data.find(target);
+    if (it == data.end()) return false;
+    const Served& served = it->second;
+    if (served.data->size() > kIncrementalThreshold) {
+        XSelectInput(d, requestor, PropertyChangeMask);
+        long size = static_cast<long>(served.data->size());
+        XChangeProperty(d, requestor, property, incr, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&size), 1);
+        std::erase_if(transfers, [&](const Transfer& t) { return t.requestor == requestor && t.property == property; });
+        transfers.push_back({requestor, property, served.type, served.format, served.data, 0, false, Clock::now()});
+    } else {
+        changeProperty(d, requestor, property, served.type, served.format, served.data->data(), served.data->size());
+        ++readCount;
+    }
+    return true;
+}
+
+bool X11Pasteboard::Core::convertPairs(Display* d, Window requestor, Atom property, const std::map<Atom, Served>& data,
+                                       Time since) {
+    Atom type = None;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char* raw = nullptr;
+    if (XGetWindowProperty(d, requestor, property, 0, LONG_MAX / 4, False, AnyPropertyType, &type, &format, &items,
+                           &after, &raw) != Success)
+        return false;
+    std::vector<long> pairs;
+    // Older clients type the list ATOM.
+    if (raw && (type == atomPair || type == XA_ATOM) && format == 32) {
+        const auto* longs = reinterpret_cast<const long*>(raw);
+        pairs.assign(longs, longs + items - items % 2);
+    }
+    if (raw) XFree(raw);
+    if (pairs.empty()) return false;
+    bool refused = false;
+    for (std::size_t i = 0; i < pairs.size(); i += 2) {
+        const auto target = static_cast<Atom>(pairs[i]);
+        const auto into = static_cast<Atom>(pairs[i + 1]);
+        if (into != None && target != multiple && convertTarget(d, requestor, target, into, data, since)) continue;
+        pairs[i + 1] = static_cast<long>(None);
+        refused = true;
+    }
+    if (refused)
+        XChangeProperty(d, requestor, property, type, 32, PropModeReplace,
+                        reinterpret_cast<unsigned char*>(pairs.data()), static_cast<int>(pairs.size()));
+    return true;
+}
+
+ClipboardHandOver X11Pasteboard::Core::handOver(Display* d) {
+    if (!owning || XGetSelectionOwner(d, clipboard) != window) return ClipboardHandOver::nothingToKeep;
+    {
+        std::lock_guard lock(ownedMutex);
+        if (owned.find(kSecretContentHintType)) return ClipboardHandOver::nothingToKeep;
+    }
+    if (XGetSelectionOwner(d, clipboardManager) == None) return ClipboardHandOver::noManager;
+    // No list of targets in the property: the manager asks for every one.
+    XDeleteProperty(d, window, saveProperty);
+    XConvertSelection(d, clipboardManager, saveTargets, saveProperty, window, serverTime(d));
+    XEvent event;
+    // Meanwhile the manager's requests for the content are answered as they come.
+    const bool answered = connection->waitForEvent(
+        [&](const XEvent& e) {
+            return e.type == SelectionNotify && e.xselection.requestor == window &&
+                   e.xselection.selection == clipboardManager;
+        },
+        event, Clock::now() + kClipboardManagerBound);
+    return answered && event.xselection.property != None ? ClipboardHandOver::kept : ClipboardHandOver::refused;
 }
 
 void X11Pasteboard::Core::advance(Display* d, Transfer& t) {
@@ -530,6 +596,11 @@ std::shared_ptr<X11Pasteboard> X11Pasteboard::create() {
         c.incr = c.atom(d, "INCR");
         c.utf8 = c.atom(d, "UTF8_STRING");
         c.timeProperty = c.atom(d, "_VANTREL_TIME");
+        c.multiple = c.atom(d, "MULTIPLE");
+        c.atomPair = c.atom(d, "ATOM_PAIR");
+        c.clipboardManager = c.atom(d, "CLIPBOARD_MANAGER");
+        c.saveTargets = c.atom(d, "SAVE_TARGETS");
+        c.saveProperty = c.atom(d, "_VANTREL_SAVE_TARGETS");
         for (int i = 0; i < 4; ++i) c.readProperties.push_back(c.atom(d, "_VANTREL_CLIPBOARD_" + std::to_string(i)));
         int eventBase = 0, errorBase = 0, major = 5, minor = 0;
         if (XFixesQueryExtension(d, &eventBase, &errorBase) && XFixesQueryVersion(d, &major, &minor)) {
@@ -644,6 +715,10 @@ bool X11Pasteboard::giveBackSelection(const std::optional<std::string>& previous
         c.dropPrimary();
     });
     return ok;
+}
+
+ClipboardHandOver X11Pasteboard::handToClipboardManager() {
+    return core_->connection->call([&](Display* d) { return core_->handOver(d); });
 }
 
 std::uint64_t X11Pasteboard::changeCount() { return core_->changeCount; }

@@ -13,7 +13,8 @@ namespace vantrel::platform::desktop {
 // Every type the owner offers is read (and served back exactly, large content incrementally),
 // fetches of Vantrel's content are counted, and changes by any application are seen through
 // XFixes. The PRIMARY selection is read, and taken (text only) just for applications that paste
-// from it.
+// from it. At quit the content goes to the clipboard manager (the CLIPBOARD_MANAGER selection's
+// owner) with a SAVE_TARGETS request, as X11 applications hand theirs over.
 class X11Pasteboard final : public Pasteboard {
 public:
     // Content above this size is handed over in steps (the INCR protocol) rather than in one
@@ -23,6 +24,9 @@ public:
     // (a stopped or hung process): the read ends with what it has, unanswered. The next read asks
     // again, since an owner may have been slow only once.
     static constexpr std::chrono::milliseconds kReplyTimeout{250};
+    // How long a quit waits for the clipboard manager to have taken the content: it asks for every
+    // type in turn, all served while the quit waits.
+    static constexpr std::chrono::milliseconds kClipboardManagerBound{3000};
 
     // Nothing when the display cannot be opened.
     static std::shared_ptr<X11Pasteboard> create();
@@ -41,6 +45,7 @@ public:
     bool takeSelection(const std::string& text) override;
     void releaseSelection() override;
     bool giveBackSelection(const std::optional<std::string>& previous) override;
+    ClipboardHandOver handToClipboardManager() override;
 
     struct Core;
 

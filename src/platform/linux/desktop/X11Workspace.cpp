@@ -3,6 +3,7 @@
 #include "platform/Ascii.h"
 #include "platform/linux/desktop/LinuxApplicationIds.h"
 #include "platform/linux/desktop/TerminalSession.h"
+#include "platform/linux/desktop/X11InputWatch.h"
 #include "platform/linux/desktop/XConnection.h"
 #include "platform/linux/desktop/XErrorTrap.h"
 #include "platform/linux/desktop/XWindowInfo.h"
@@ -73,13 +74,16 @@ private:
 }  // namespace
 
 std::shared_ptr<X11Workspace> X11Workspace::create(std::shared_ptr<MainQueue> mainQueue) {
-    XErrorTrap::install();
-    Display* display = XOpenDisplay(nullptr);
+    Display* display = XErrorTrap::open();
     if (!display) return nullptr;
     return std::shared_ptr<X11Workspace>(new X11Workspace(display, std::move(mainQueue)));
 }
 
+X11Workspace::X11Workspace(Display* display, std::shared_ptr<MainQueue> mainQueue)
+    : display_(display), mainQueue_(std::move(mainQueue)), inputWatch_(X11InputWatch::start(inputTally_)) {}
+
 X11Workspace::~X11Workspace() {
+    inputWatch_.reset();
     watch_.reset();
     XErrorTrap::forget(display_);
     XCloseDisplay(display_);
@@ -112,13 +116,14 @@ RunningApplication X11Workspace::describe(const XWindowInfo& window) {
         app.localizedName = window.className;
     else if (!window.instanceName.empty())
         app.localizedName = window.instanceName;
-    // A window no table names that runs a terminal session may be a terminal, or an editor with a
-    // terminal pane (Geany), or any program with a shell on a pseudo-terminal: it gets the keys
-    // that paste in all of them. Ctrl+Shift+V would type ^V in the xterm family and open a dialog
-    // in an editor.
+    // A window no table names that runs a terminal session may be a terminal (a renamed xterm), an
+    // editor with a terminal pane, or any program with a shell on a pseudo-terminal. Shift+Insert
+    // pastes in the xterm family, in VTE's terminals (Geany's pane) and in the text fields of
+    // every toolkit, where Ctrl+Shift+V would type ^V (xterm) or open a dialog (Geany). Konsole's
+    // part is the exception: its host binds Shift+Insert too (Kate asks which of the two is meant).
     if (runsTerminalSession(window.pid)) {
         app.isTerminal = true;
-        app.pasteKeys = PasteKeys::shiftInsert;
+        app.pasteKeys = showsKonsolePart(window.pid) ? PasteKeys::controlShiftVInPanel : PasteKeys::shiftInsert;
     }
     return app;
 }
@@ -206,6 +211,11 @@ std::optional<WindowId> X11Workspace::activeWindow() {
     const auto info = XWindowInfo::active(display_);
     if (!info) return std::nullopt;
     return static_cast<WindowId>(info->window);
+}
+
+std::optional<std::uint64_t> X11Workspace::userInputSerial() {
+    if (!inputWatch_) return std::nullopt;
+    return inputTally_->serial();
 }
 
 bool X11Workspace::activateWindow(WindowId window) {

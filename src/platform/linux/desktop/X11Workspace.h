@@ -2,6 +2,7 @@
 
 #include "platform/DispatchQueue.h"
 #include "platform/Workspace.h"
+#include "platform/linux/desktop/UserInputTally.h"
 
 #include <X11/Xlib.h>
 
@@ -11,6 +12,7 @@
 namespace vantrel::platform::desktop {
 
 struct XWindowInfo;
+class X11InputWatch;
 
 // The frontmost application is the owner of the window the window manager reports as active;
 // Linux ids of well-known applications are reported under their Mac bundle identifiers, others as
@@ -27,6 +29,10 @@ public:
     std::optional<WindowId> activeWindow() override;
     bool activateWindow(WindowId window) override;
     std::optional<WindowFrame> windowFrame(WindowId window) override;
+    std::optional<std::uint64_t> userInputSerial() override;
+    // Where Vantrel's shortcuts and its own keystrokes report what they take and send, so that the
+    // count leaves them out; nothing when the display reports no input.
+    std::shared_ptr<UserInputTally> inputTally() const { return inputWatch_ ? inputTally_ : nullptr; }
 
     // How a window's application is reported.
     static RunningApplication describe(const XWindowInfo& window);
@@ -37,13 +43,14 @@ private:
     // Sends the window manager the request to activate `window` (mutex held).
     void requestActivation(Window window);
 
-    X11Workspace(Display* display, std::shared_ptr<MainQueue> mainQueue)
-        : display_(display), mainQueue_(std::move(mainQueue)) {}
+    X11Workspace(Display* display, std::shared_ptr<MainQueue> mainQueue);
 
     std::mutex mutex_;
     Display* display_;
     std::shared_ptr<MainQueue> mainQueue_;
     std::shared_ptr<Watch> watch_;
+    std::shared_ptr<UserInputTally> inputTally_ = std::make_shared<UserInputTally>();
+    std::unique_ptr<X11InputWatch> inputWatch_;
 };
 
 }  // namespace vantrel::platform::desktop

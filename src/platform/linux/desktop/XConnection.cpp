@@ -11,8 +11,7 @@
 namespace vantrel::platform::desktop {
 
 std::unique_ptr<XConnection> XConnection::open(const char* displayName) {
-    XErrorTrap::install();
-    Display* display = XOpenDisplay(displayName);
+    Display* display = XErrorTrap::open(displayName);
     if (!display) return nullptr;
     return std::unique_ptr<XConnection>(new XConnection(display));
 }
@@ -41,15 +40,25 @@ void XConnection::wake(State& state) {
     [[maybe_unused]] auto n = ::write(state.wakeFd, &one, sizeof one);
 }
 
+bool XConnection::noteLoss(State& state) {
+    if (state.lost || !XErrorTrap::lost(state.display)) return state.lost;
+    std::lock_guard lock(state.mutex);
+    state.lost = true;
+    return true;
+}
+
 void XConnection::run(const std::function<void(Display*)>& work) {
-    if (isConnectionThread()) return work(state_->display);
+    if (isConnectionThread()) {
+        if (!state_->lost) work(state_->display);
+        return;
+    }
     std::promise<void> done;
     auto finished = done.get_future();
     {
         std::lock_guard lock(state_->mutex);
-        if (state_->stopping) return;
+        if (state_->stopping || state_->lost) return;
         state_->queue.push_back([&] {
-            work(state_->display);
+            if (!state_->lost) work(state_->display);
             done.set_value();
         });
     }
@@ -86,19 +95,22 @@ void XConnection::dispatchPending(State& state) {
 }
 
 void XConnection::loop(std::shared_ptr<State> state) {
-    pollfd fds[2] = {{ConnectionNumber(state->display), POLLIN, 0}, {state->wakeFd, POLLIN, 0}};
+    pollfd fds[2] = {{state->wakeFd, POLLIN, 0}, {ConnectionNumber(state->display), POLLIN, 0}};
     for (;;) {
         runQueued(*state);
-        dispatchPending(*state);
+        if (!noteLoss(*state)) dispatchPending(*state);
         {
             std::lock_guard lock(state->mutex);
             if (state->stopping) break;
         }
-        XFlush(state->display);
-        // Flushing can read events in (Xlib over XCB does): those would never wake the poll.
-        if (XEventsQueued(state->display, QueuedAlready) > 0) continue;
-        if (::poll(fds, 2, -1) < 0) continue;
-        if (fds[1].revents & POLLIN) {
+        if (!noteLoss(*state)) {
+            XFlush(state->display);
+            // Flushing can read events in (Xlib over XCB does): those would never wake the poll.
+            if (XEventsQueued(state->display, QueuedAlready) > 0) continue;
+        }
+        // A broken connection's socket reads as ready for good: then only handed work wakes it.
+        if (::poll(fds, noteLoss(*state) ? 1 : 2, -1) < 0) continue;
+        if (fds[0].revents & POLLIN) {
             std::uint64_t count;
             [[maybe_unused]] auto n = ::read(state->wakeFd, &count, sizeof count);
         }
@@ -115,11 +127,12 @@ bool XConnection::waitForEvent(const std::function<bool(const XEvent&)>& match, 
                                Clock::time_point deadline) {
     Display* display = state_->display;
     for (;;) {
-        while (XPending(display) > 0) {
+        while (!noteLoss(*state_) && XPending(display) > 0) {
             XNextEvent(display, &out);
             if (match(out)) return true;
             if (auto handler = state_->handler) handler(display, out);
         }
+        if (noteLoss(*state_)) return false;
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
         if (left <= 0) return false;
         XFlush(display);

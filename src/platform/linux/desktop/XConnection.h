@@ -13,7 +13,8 @@ namespace vantrel::platform::desktop {
 
 // One X connection served by its own thread: Xlib is used only there, events are read there as
 // soon as they arrive (so selection requests are answered while the main thread is busy), and
-// other threads hand it work through run().
+// other threads hand it work through run(). Once the connection breaks (the X server went away)
+// work handed over is not run: run() returns at once, and call() gives its result's default.
 class XConnection {
 public:
     using Clock = std::chrono::steady_clock;
@@ -25,7 +26,8 @@ public:
     XConnection(const XConnection&) = delete;
     XConnection& operator=(const XConnection&) = delete;
 
-    // Runs the work on the connection's thread and waits for it (inline when already there).
+    // Runs the work on the connection's thread and waits for it (inline when already there), unless
+    // the connection is ending or broke.
     void run(const std::function<void(Display*)>& work);
     template <typename Fn>
     auto call(Fn&& fn) -> decltype(fn(static_cast<Display*>(nullptr))) {
@@ -42,7 +44,7 @@ public:
     // Receives every event no waiter took; runs on the connection's thread.
     void setEventHandler(EventHandler handler);
     // On the connection's thread: reads events (handing the others to the handler) until one
-    // matches or the deadline passes.
+    // matches, the deadline passes or the connection breaks.
     bool waitForEvent(const std::function<bool(const XEvent&)>& match, XEvent& out, Clock::time_point deadline);
     bool isConnectionThread() const { return std::this_thread::get_id() == threadId_; }
 
@@ -56,12 +58,15 @@ private:
         std::deque<std::function<void()>> queue;
         EventHandler handler;
         bool stopping = false;
+        bool lost = false;  // set on the connection's thread
     };
     explicit XConnection(Display* display);
     static void loop(std::shared_ptr<State> state);
     static void dispatchPending(State& state);
     static void runQueued(State& state);
     static void wake(State& state);
+    // On the connection's thread, after Xlib calls: notes a broken connection.
+    static bool noteLoss(State& state);
 
     std::shared_ptr<State> state_;
     std::thread thread_;

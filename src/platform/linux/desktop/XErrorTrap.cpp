@@ -2,6 +2,7 @@
 
 #include <map>
 #include <mutex>
+#include <set>
 
 namespace vantrel::platform::desktop {
 namespace {
@@ -9,6 +10,9 @@ namespace {
 struct State {
     std::mutex mutex;
     std::map<Display*, int> firstError;  // connections being recorded
+    std::set<Display*> lost;
+    std::function<void()> lossHandler;
+    bool lossTold = false;
 };
 
 State& state() {
@@ -25,11 +29,61 @@ int handleError(Display* display, XErrorEvent* event) {
     return 0;  // unexpected errors (a requestor gone mid-transfer) are not fatal
 }
 
+// Xlib calls this first and then the connection's exit handler, which for Vantrel's own
+// connections returns too: the call that noticed returns with nothing, as every later one does.
+int handleLoss(Display* display) {
+    std::function<void()> tell;
+    {
+        auto& s = state();
+        std::lock_guard lock(s.mutex);
+        s.lost.insert(display);
+        if (!s.lossTold && s.lossHandler) {
+            s.lossTold = true;
+            tell = s.lossHandler;
+        }
+    }
+    if (tell) tell();
+    return 0;
+}
+
+void keepRunning(Display*, void*) {}
+
 }  // namespace
 
 void XErrorTrap::install() {
     static std::once_flag once;
-    std::call_once(once, [] { XSetErrorHandler(handleError); });
+    std::call_once(once, [] {
+        XSetErrorHandler(handleError);
+        XSetIOErrorHandler(handleLoss);
+    });
+}
+
+Display* XErrorTrap::open(const char* displayName) {
+    install();
+    Display* display = XOpenDisplay(displayName);
+    if (display) XSetIOErrorExitHandler(display, keepRunning, nullptr);
+    return display;
+}
+
+void XErrorTrap::setLossHandler(std::function<void()> handler) {
+    std::function<void()> tell;
+    {
+        auto& s = state();
+        std::lock_guard lock(s.mutex);
+        s.lossHandler = std::move(handler);
+        // A connection that broke before anyone listened is told now.
+        if (!s.lossTold && !s.lost.empty() && s.lossHandler) {
+            s.lossTold = true;
+            tell = s.lossHandler;
+        }
+    }
+    if (tell) tell();
+}
+
+bool XErrorTrap::lost(Display* display) {
+    auto& s = state();
+    std::lock_guard lock(s.mutex);
+    return s.lost.count(display) > 0;
 }
 
 void XErrorTrap::begin(Display* display) {
@@ -54,6 +108,7 @@ void XErrorTrap::forget(Display* display) {
     auto& s = state();
     std::lock_guard lock(s.mutex);
     s.firstError.erase(display);
+    s.lost.erase(display);
 }
 
 }  // namespace vantrel::platform::desktop

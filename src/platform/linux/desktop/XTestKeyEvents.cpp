@@ -14,8 +14,7 @@
 namespace vantrel::platform::desktop {
 
 std::shared_ptr<XTestKeyEvents> XTestKeyEvents::create() {
-    XErrorTrap::install();
-    Display* display = XOpenDisplay(nullptr);
+    Display* display = XErrorTrap::open();
     if (!display) return nullptr;
     int eventBase, errorBase, major, minor;
     if (!XTestQueryExtension(display, &eventBase, &errorBase, &major, &minor)) {
@@ -208,6 +207,7 @@ bool XTestKeyEvents::postKeyPress(std::uint16_t keyCode, std::uint64_t modifiers
     for (KeyCode code : modifierKeysDown(display_))
         if (std::find(held.begin(), held.end(), code) == held.end()) released.push_back(code);
 
+    if (tally_) tally_->ownKeyComing(key, UserInputTally::Clock::now());
     XErrorTrap::begin(display_);
     bool sent = true;
     for (KeyCode code : released) sent &= XTestFakeKeyEvent(display_, code, False, CurrentTime) != 0;
@@ -216,6 +216,11 @@ bool XTestKeyEvents::postKeyPress(std::uint16_t keyCode, std::uint64_t modifiers
     sent &= XTestFakeKeyEvent(display_, key, False, CurrentTime) != 0;
     for (auto it = held.rbegin(); it != held.rend(); ++it) sent &= XTestFakeKeyEvent(display_, *it, False, CurrentTime) != 0;
     return XErrorTrap::end(display_) == Success && sent;
+}
+
+void XTestKeyEvents::reportSentKeysTo(std::shared_ptr<UserInputTally> tally) {
+    std::lock_guard lock(mutex_);
+    tally_ = std::move(tally);
 }
 
 bool XTestKeyEvents::anyKeyDown() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/KeyEvents.h"
+#include "platform/linux/desktop/UserInputTally.h"
 
 #include <X11/Xlib.h>
 
@@ -32,6 +33,8 @@ public:
     bool postKeyPress(std::uint16_t keyCode, std::uint64_t modifiers) override;
     std::uint64_t heldModifiers() override;
     bool anyKeyDown() override;
+    // Told of each key about to be sent, so that it is not counted as the user's.
+    void reportSentKeysTo(std::shared_ptr<UserInputTally> tally);
 
 private:
     explicit XTestKeyEvents(Display* display) : display_(display) {}
@@ -51,6 +54,7 @@ private:
     std::mutex mutex_;
     Display* display_;
     std::vector<Borrowed> borrowed_;
+    std::shared_ptr<UserInputTally> tally_;
     std::condition_variable wake_;
     bool ending_ = false;
     std::thread giver_;  // runs while a key is bound

@@ -68,10 +68,12 @@ std::string DictateReadiness::readinessSummary(const DictateFacts& f) {
     return "Everything is set up and ready to dictate.";
 }
 
-bool DictateReadiness::canDictate(const DictateFacts& f) {
-    for (const auto& row : statusRows(f))
-        if (row.state.need == RowNeed::permission || row.state.need == RowNeed::blocker) return false;
-    return true;
+std::vector<DictateReadiness::StatusRow> DictateReadiness::stoppingRows(const DictateFacts& f) {
+    std::vector<StatusRow> rows = statusRows(f);
+    std::erase_if(rows, [](const StatusRow& row) {
+        return row.state.need != RowNeed::permission && row.state.need != RowNeed::blocker;
+    });
+    return rows;
 }
 
 std::optional<BannerState> DictateReadiness::systemModelBanner(const DictateFacts& f) {

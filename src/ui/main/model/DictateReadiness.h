@@ -110,8 +110,11 @@ struct DictateReadiness {
     // Counts what the rows ask: anything that stops dictation first (missing permissions alone
     // named as such), then the items that need attention.
     static std::string readinessSummary(const DictateFacts& f);
+    // The rows that keep dictation from working (a permission missing or another fault), in
+    // order. They read only the permissions and the shortcuts among the facts.
+    static std::vector<StatusRow> stoppingRows(const DictateFacts& f);
     // No row stops dictation.
-    static bool canDictate(const DictateFacts& f);
+    static bool canDictate(const DictateFacts& f) { return stoppingRows(f).empty(); }
     static std::optional<BannerState> systemModelBanner(const DictateFacts& f);
     static std::optional<BannerState> vantrelAIBanner(const DictateFacts& f);
     static StatusRowState shortcutRow(const DictateFacts& f);

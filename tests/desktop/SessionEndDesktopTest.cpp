@@ -1,0 +1,234 @@
+// build/vantrel as a user runs it, at the end of the user's session: the X server going away under
+// it (a logout, a crashed session), and a quit after a dictation while a clipboard manager runs.
+// Each on a display of the test's own, with openbox as shipped (which holds Alt+Space: the
+// dictation shortcut is another one here).
+#include "AccessibleTree.h"
+#include "DesktopSession.h"
+
+#include "support/TestMicrophone.h"
+
+#include <gtest/gtest.h>
+
+#include <sqlite3.h>
+
+#include <X11/Xlib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+
+using namespace vantrel::desktop;
+
+namespace {
+
+constexpr const char* kSentence = "please send the quarterly report today";
+
+DesktopSession::Options onOwnDisplay() {
+    DesktopSession::Options options;
+    options.settings["transcribeShortcut"] = "control+option+d";
+    options.settings["clipboardHandling"] = "Preserve content";
+    return options;
+}
+constexpr const char* kShortcutKeys = "ctrl+alt+d";
+
+// A folder for one display's files, removed with it.
+struct Scratch {
+    fs::path path;
+    Scratch() {
+        char pattern[] = "/tmp/vantrel-session-end-XXXXXX";
+        if (!::mkdtemp(pattern)) throw std::runtime_error("no scratch folder");
+        path = pattern;
+    }
+    ~Scratch() {
+        std::error_code ec;
+        fs::remove_all(path, ec);
+    }
+};
+
+// The history archive as another program reads it: its texts, oldest first, or nothing when it
+// cannot be read or is damaged.
+std::optional<std::vector<std::string>> historyTexts(const fs::path& database) {
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(database.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        return std::nullopt;
+    }
+    std::optional<std::vector<std::string>> texts;
+    auto each = [&](const char* sql, const std::function<void(sqlite3_stmt*)>& row) {
+        sqlite3_stmt* statement = nullptr;
+        bool ok = sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) == SQLITE_OK;
+        int rc = SQLITE_ROW;
+        while (ok && (rc = sqlite3_step(statement)) == SQLITE_ROW) row(statement);
+        sqlite3_finalize(statement);
+        return ok && rc == SQLITE_DONE;
+    };
+    std::string integrity;
+    const bool checked = each("PRAGMA integrity_check", [&](sqlite3_stmt* s) {
+        integrity += reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
+    });
+    std::vector<std::string> rows;
+    if (checked && integrity == "ok" &&
+        each("SELECT original_text FROM history_entries ORDER BY id",
+             [&](sqlite3_stmt* s) { rows.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(s, 0))); }))
+        texts = std::move(rows);
+    sqlite3_close(db);
+    return texts;
+}
+
+bool selectionOwned(const char* selection) {
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) return false;
+    const bool owned = XGetSelectionOwner(display, XInternAtom(display, selection, False)) != None;
+    XCloseDisplay(display);
+    return owned;
+}
+
+// The clipboard's content of that type, as another application reads it; nothing when nobody
+// holds the clipboard.
+std::optional<std::string> clipboardContent(const fs::path& scratch, const std::string& type) {
+    if (!selectionOwned("CLIPBOARD")) return std::nullopt;
+    const auto out = scratch / "clipboard-read";
+    BackgroundProcess reader({"/usr/bin/xclip", "-o", "-selection", "clipboard", "-t", type}, {}, out);
+    if (reader.stop(0, Seconds{10}) != 0) return std::nullopt;
+    std::ifstream in(out, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+int occurrences(const std::string& text, const std::string& part) {
+    int found = 0;
+    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++found;
+    return found;
+}
+
+}  // namespace
+
+// The X server goes away: idle, while the shortcut is held and the user speaks, and just after the
+// release, the text final but not yet pasted. Vantrel ends within moments each time: an exit (no
+// crash signal), one line in its log that says why, the history as it was and readable, and the
+// words of the released dictation kept in it. Three runs of each, the server killed (a crash) or ended (a
+// logout) in turn: the crash this guards against came in most runs, not all.
+TEST(SessionEndDesktop, TheXServerGoingAwayEndsVantrelInOrder) {
+    enum class Moment { idle, recording, released };
+    for (const Moment moment : {Moment::idle, Moment::recording, Moment::released}) {
+        for (int run = 1; run <= 3; ++run) {
+            const char* name = moment == Moment::idle ? "idle" : moment == Moment::recording ? "recording" : "released";
+            SCOPED_TRACE(std::string(name) + ", run " + std::to_string(run));
+            Scratch scratch;
+            StockOpenboxDisplay display(scratch.path);
+            DesktopSession app(onOwnDisplay());
+            app.addHistoryRow("an earlier dictation", 1);
+            app.start();
+            const auto wav = DesktopSession::speech(app.home() / "sentence.wav", kSentence);
+            std::unique_ptr<BackgroundProcess> speaking;
+            if (moment != Moment::idle) {
+                shellOutput(std::string("xdotool keydown ") + kShortcutKeys);
+                speaking = std::make_unique<BackgroundProcess>(
+                    std::vector<std::string>{"/usr/bin/paplay", "--device=" + vantrel::testsupport::microphoneSink(),
+                                             wav.string()},
+                    std::vector<std::string>{}, app.home() / "paplay.txt");
+                ASSERT_TRUE(app.waitForLog("First non-empty partial received", Seconds{30})) << app.log();
+            }
+            if (moment == Moment::released) {
+                // The shortcut's letter up, Ctrl and Alt still down: the paste waits for them (a
+                // second at most), and the server goes while the text is final but not yet pasted.
+                speaking->stop(0, Seconds{20});
+                shellOutput("xdotool keyup d");
+                ASSERT_TRUE(app.waitForLog("Transcribed [source=", Seconds{20})) << app.log();
+            }
+
+            const auto ended = std::chrono::steady_clock::now();
+            display.endServer(run == 2 ? SIGTERM : SIGKILL);
+            const auto status = app.waitForExit(Seconds{20});
+            const Seconds took = std::chrono::steady_clock::now() - ended;
+            const auto log = app.log();
+            ASSERT_TRUE(status) << "still running\n" << log;
+            EXPECT_EQ(*status, 1) << log;  // 128 + n: a signal (SIGSEGV, SIGABRT) ended it
+            EXPECT_LT(took.count(), 2.0) << log;
+            EXPECT_EQ(occurrences(log, "The connection to the X display was lost"), 1) << log;
+            EXPECT_NE(log.find("Vantrel terminated"), std::string::npos) << log;
+            const auto texts = historyTexts(app.historyDatabase());
+            ASSERT_TRUE(texts) << "the history cannot be read\n" << log;
+            ASSERT_FALSE(texts->empty());
+            EXPECT_EQ(texts->front(), "an earlier dictation");
+            if (moment == Moment::idle) {
+                EXPECT_EQ(texts->size(), 1u);
+            }
+            if (moment == Moment::released) {
+                // The whole sentence as recognised, not the first words heard while it was spoken.
+                ASSERT_EQ(texts->size(), 2u) << log;
+                EXPECT_GE(std::count(texts->back().begin(), texts->back().end(), ' '), 3) << texts->back();
+            }
+        }
+    }
+}
+
+// A dictation with "Preserve content" puts what the user had copied back on the clipboard, which
+// Vantrel then holds for them. At a quit (SIGTERM, as a logout sends; the status button's Quit
+// Vantrel) it goes to the desktop's clipboard manager, so another application still pastes it once
+// Vantrel is gone: a text, and an image large enough to be handed over in steps.
+TEST(SessionEndDesktop, AQuitAfterADictationLeavesWhatTheUserCopiedWithTheClipboardManager) {
+    struct Case {
+        bool fromTheMenu;
+        std::string type;
+        std::string data;
+    };
+    std::string image(700 * 1024, '\0');
+    for (std::size_t i = 0; i < image.size(); ++i) image[i] = static_cast<char>((i * 131 + 17) % 251);
+    for (const auto& [fromTheMenu, type, data] :
+         {Case{false, "UTF8_STRING", "what the user copied"}, Case{true, "image/png", image}}) {
+        SCOPED_TRACE(fromTheMenu ? "Quit Vantrel" : "SIGTERM");
+        Scratch scratch;
+        StockOpenboxDisplay display(scratch.path);
+        // xfsettingsd, Xfce's settings daemon, whose clipboard manager owns CLIPBOARD_MANAGER. It
+        // needs a session bus (its settings come from xfconf over it): a private one.
+        const std::string bus = "unix:path=" + (scratch.path / "bus").string();
+        BackgroundProcess busDaemon({"/usr/bin/dbus-daemon", "--session", "--nofork", "--address=" + bus}, {},
+                                    scratch.path / "dbus.txt");
+        ASSERT_TRUE(eventually(Seconds{10}, [&] { return fs::exists(scratch.path / "bus"); }));
+        BackgroundProcess manager({"/usr/bin/xfsettingsd", "--no-daemon"},
+                                  {"DBUS_SESSION_BUS_ADDRESS=" + bus,
+                                   "XDG_CONFIG_HOME=" + (scratch.path / "xfce").string(), "NO_AT_BRIDGE=1"},
+                                  scratch.path / "xfsettingsd.txt");
+        ASSERT_TRUE(eventually(Seconds{20}, [] { return selectionOwned("CLIPBOARD_MANAGER"); }))
+            << "xfsettingsd's clipboard manager did not start";
+
+        auto options = onOwnDisplay();
+        options.environment.push_back("QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1");
+        DesktopSession app(options);
+        app.start();
+        TkEntry entry(app.home());
+        std::ofstream(app.home() / "copied", std::ios::binary) << data;
+        BackgroundProcess copy(
+            {"/usr/bin/xclip", "-selection", "clipboard", "-t", type, "-quiet", (app.home() / "copied").string()}, {},
+            app.home() / "xclip.txt");
+        ASSERT_TRUE(eventually(Seconds{10}, [&] { return clipboardContent(scratch.path, type) == data; }));
+
+        const auto wav = DesktopSession::speech(app.home() / "sentence.wav", kSentence);
+        DesktopSession::holdKeysWhilePlaying(kShortcutKeys, wav);
+        ASSERT_TRUE(app.waitForLog("[LATENCY]", Seconds{30})) << app.log();
+        EXPECT_TRUE(eventually(Seconds{5}, [&] { return !entry.text().empty(); })) << app.log();
+        // The paste took the clipboard from xclip, which has ended: what it held is Vantrel's to
+        // serve now.
+        EXPECT_TRUE(copy.stop(0, Seconds{10}));
+        ASSERT_TRUE(eventually(Seconds{10}, [&] { return clipboardContent(scratch.path, type) == data; })) << app.log();
+
+        if (fromTheMenu) {
+            atspi_init();
+            const auto vantrel = accessible::vantrelApplication();
+            ASSERT_TRUE(accessible::activate(vantrel, "Vantrel", ATSPI_ROLE_PUSH_BUTTON)) << "no status button";
+            ASSERT_TRUE(accessible::activate(vantrel, "Quit Vantrel")) << "no Quit Vantrel";
+            EXPECT_EQ(app.waitForExit(Seconds{20}), 0) << app.log();
+        } else {
+            EXPECT_EQ(app.quit(), 0) << app.log();
+        }
+        const auto log = app.log();
+        EXPECT_NE(log.find("Clipboard handed to the clipboard manager"), std::string::npos) << log;
+        const auto kept = clipboardContent(scratch.path, type);
+        ASSERT_TRUE(kept) << "the clipboard is empty\n" << log;
+        EXPECT_EQ(kept->size(), data.size());
+        EXPECT_TRUE(*kept == data) << log;
+    }
+}
