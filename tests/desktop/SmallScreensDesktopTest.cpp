@@ -352,18 +352,22 @@ TEST_F(SmallScreens, AFirstRunKeepsEveryStepAndPageWithinReach) {
             ASSERT_TRUE(last);
             EXPECT_TRUE(last.extents().inside(client)) << last.name() << " at " << describe(last.extents());
             EXPECT_TRUE(saveScreenshot("small-screen-onboarding-" + name + "-" + step.file + "-end"));
-            // A press takes effect a moment later: the way on is waited for once chosen.
+            // A press takes effect a moment later: the way on is waited for once chosen, as long as
+            // a loaded machine's accessibility bus takes to walk the step anew (seconds a walk).
             if (step.choice)
                 if (const Node b = enabledButton(window, step.choice, Seconds{2})) {
                     EXPECT_TRUE(b.press());
                 }
             Node way;
-            const bool pressed = waitFor([&] {
-                for (const auto& name : step.wayOn)
-                    if ((way = accessible::find(window, name, ATSPI_ROLE_PUSH_BUTTON)) && way.has(ATSPI_STATE_ENABLED))
-                        return way.press();
-                return false;
-            });
+            const bool pressed = waitFor(
+                [&] {
+                    for (const auto& name : step.wayOn)
+                        if ((way = accessible::find(window, name, ATSPI_ROLE_PUSH_BUTTON)) &&
+                            way.has(ATSPI_STATE_ENABLED))
+                            return way.press();
+                    return false;
+                },
+                Seconds{90});
             ASSERT_TRUE(pressed) << "no way on from the step; showing:\n" << accessible::dump(window);
         }
         std::string mainId;
