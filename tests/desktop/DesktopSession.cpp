@@ -84,6 +84,60 @@ bool saveScreenshot(const std::string& name, const std::string& window) {
     return std::system(command.c_str()) == 0;
 }
 
+// ---- window frames ---------------------------------------------------------------------------
+
+namespace {
+
+int numberAfter(const std::string& text, const std::string& label) {
+    const auto at = text.find(label);
+    return at == std::string::npos ? -1 : std::atoi(text.c_str() + at + label.size());
+}
+
+}  // namespace
+
+std::string describe(const Frame& f) {
+    return "(" + std::to_string(f.left) + "," + std::to_string(f.top) + ") to (" + std::to_string(f.right) + "," +
+           std::to_string(f.bottom) + ")";
+}
+
+Frame frameOf(const std::string& id) {
+    const auto info = shellOutput("xwininfo -id " + id);
+    const int left = numberAfter(info, "Absolute upper-left X:");
+    const int top = numberAfter(info, "Absolute upper-left Y:");
+    const int right = left + numberAfter(info, "Width:") - 1;
+    const int bottom = top + numberAfter(info, "Height:") - 1;
+    int extents[4] = {0, 0, 0, 0};  // left, right, top, bottom
+    const auto property = shellOutput("xprop -id " + id + " _NET_FRAME_EXTENTS");
+    if (const auto equals = property.find('='); equals != std::string::npos)
+        std::sscanf(property.c_str() + equals + 1, " %d, %d, %d, %d", &extents[0], &extents[1], &extents[2],
+                    &extents[3]);
+    return {left - extents[0], top - extents[2], right + extents[1], bottom + extents[3]};
+}
+
+int titleBarHeight(const std::string& id) {
+    return numberAfter(shellOutput("xwininfo -id " + id), "Absolute upper-left Y:") - frameOf(id).top;
+}
+
+Frame workArea() {
+    int x = 0, y = 0, width = 0, height = 0;
+    const auto property = shellOutput("xprop -root _NET_WORKAREA");
+    const auto equals = property.find('=');
+    if (equals == std::string::npos ||
+        std::sscanf(property.c_str() + equals + 1, " %d, %d, %d, %d", &x, &y, &width, &height) != 4) {
+        const auto screen = shellOutput("xdpyinfo");
+        const auto at = screen.find("dimensions:");
+        if (at == std::string::npos || std::sscanf(screen.c_str() + at + 11, " %dx%d", &width, &height) != 2) return {};
+    }
+    return {x, y, x + width - 1, y + height - 1};
+}
+
+bool waitForFrameWithin(const std::string& id, Frame& frame, int below, Seconds timeout) {
+    return waitUntil(timeout, [&] {
+        frame = frameOf(id);
+        return frame.inside(workArea()) && frame.top > below;
+    });
+}
+
 // ---- StockOpenboxDisplay ------------------------------------------------------------------
 
 namespace {

@@ -134,6 +134,30 @@ bool eventually(Seconds timeout, const std::function<bool()>& done);
 // build/screenshots/<name>.png; false when it could not be taken.
 bool saveScreenshot(const std::string& name, const std::string& window = {});
 
+// A box on the screen in pixels: a window with the frame its window manager drew, a work area.
+struct Frame {
+    int left = 0, top = 0, right = 0, bottom = 0;  // right and bottom are the last pixels
+    bool intersects(const Frame& o) const {
+        return left <= o.right && o.left <= right && top <= o.bottom && o.top <= bottom;
+    }
+    bool inside(const Frame& o) const {
+        return left >= o.left && top >= o.top && right <= o.right && bottom <= o.bottom;
+    }
+};
+std::string describe(const Frame& frame);  // "(x,y) to (x,y)"
+
+// The client window `id` (an X window id, as xdotool prints it) with the frame the window manager
+// drew around it (_NET_FRAME_EXTENTS).
+Frame frameOf(const std::string& id);
+// The top of that frame to the client's own top: the title bar.
+int titleBarHeight(const std::string& id);
+// The part of the screen the window manager leaves to windows (_NET_WORKAREA of the first
+// desktop); the whole screen where it publishes none.
+Frame workArea();
+// Waits until the window's frame lies within the work area and wholly below the row `below` (a
+// band's last one); true when it came. `frame` is the last one seen.
+bool waitForFrameWithin(const std::string& id, Frame& frame, int below = -1, Seconds timeout = Seconds{10});
+
 // Openbox's rc.xml as Debian ships it (it binds Alt+Space and Alt+F4).
 inline constexpr const char* kStockOpenboxConfig = "/etc/xdg/openbox/rc.xml";
 

@@ -828,35 +828,6 @@ TEST_F(ShortcutAndInstance, AfterOnboardingTheLaunchAlertSaysWhatIsStillTaken) {
 namespace vantrel::desktop {
 namespace {
 
-// A window's rectangle on the screen, its window manager's frame included.
-struct Frame {
-    int left = 0, top = 0, right = 0, bottom = 0;  // right and bottom are the last pixels
-    bool intersects(const Frame& o) const {
-        return left <= o.right && o.left <= right && top <= o.bottom && o.top <= bottom;
-    }
-};
-
-int number(const std::string& text, const std::string& after) {
-    const auto at = text.find(after);
-    return at == std::string::npos ? -1 : std::atoi(text.c_str() + at + after.size());
-}
-
-// The client window `id` with the frame the window manager drew around it (_NET_FRAME_EXTENTS).
-Frame frameOf(const std::string& id) {
-    const auto info = shellOutput("xwininfo -id " + id);
-    Frame f;
-    f.left = number(info, "Absolute upper-left X:");
-    f.top = number(info, "Absolute upper-left Y:");
-    f.right = f.left + number(info, "Width:") - 1;
-    f.bottom = f.top + number(info, "Height:") - 1;
-    int extents[4] = {0, 0, 0, 0};  // left, right, top, bottom
-    const auto property = shellOutput("xprop -id " + id + " _NET_FRAME_EXTENTS");
-    if (const auto equals = property.find('='); equals != std::string::npos)
-        std::sscanf(property.c_str() + equals + 1, " %d, %d, %d, %d", &extents[0], &extents[1], &extents[2],
-                    &extents[3]);
-    return {f.left - extents[0], f.top - extents[2], f.right + extents[1], f.bottom + extents[3]};
-}
-
 // Where the desktop has no tray, the status button stands in the top right corner, where a
 // maximised window has its close button: on a small screen under openbox as shipped, the
 // button's band is kept free (a dock reserving it), so the main window maximised by a double
@@ -875,8 +846,10 @@ TEST_F(ShortcutAndInstance, AMaximisedWindowsCloseButtonIsNotUnderTheStatusButto
     ASSERT_TRUE(waitFor([&] { return !(window = visibleMainWindow()).empty(); }, Seconds{10})) << "no main window";
     const Frame corner = frameOf(button);
 
-    const Frame placed = frameOf(window);
-    EXPECT_LE(placed.bottom, 599) << "the main window as placed reaches below the screen";
+    // Placed, its frame lies within the work area, below the button's band.
+    Frame placed;
+    EXPECT_TRUE(waitForFrameWithin(window, placed, corner.bottom))
+        << "the main window as placed: " << describe(placed) << "; work area " << describe(workArea());
     shellOutput("xdotool mousemove " + std::to_string(placed.left + 120) + " " + std::to_string(placed.top + 8) +
                 " click --repeat 2 --delay 80 1");
     ASSERT_TRUE(waitFor(
@@ -897,7 +870,7 @@ TEST_F(ShortcutAndInstance, AMaximisedWindowsCloseButtonIsNotUnderTheStatusButto
     EXPECT_LE(maximised.bottom, 599) << "the maximised window reaches below the screen";
 
     // The close button: the right end of the title bar.
-    const int titleHeight = number(shellOutput("xwininfo -id " + window), "Absolute upper-left Y:") - maximised.top;
+    const int titleHeight = titleBarHeight(window);
     shellOutput("xdotool mousemove " + std::to_string(maximised.right - 10) + " " +
                 std::to_string(maximised.top + titleHeight / 2) + " click 1");
     EXPECT_TRUE(waitFor([&] { return visibleMainWindow().empty(); }, Seconds{10}))

@@ -44,7 +44,7 @@ TEST_F(ShellWindowsFixture, MainWindowIsResizableDownTo900By600WithTheMainConten
     EXPECT_TRUE(dynamic_cast<ui::MainContentView*>(w->contentWidget()));
     // 1100 by 750 where the screen has the room, never more than its work area, never below 900 by
     // 600 unless the screen is smaller.
-    const QSize room = QGuiApplication::primaryScreen()->availableGeometry().size() - QSize(0, 40);
+    const QSize room = StandardWindow::roomIn(QGuiApplication::primaryScreen()->availableGeometry());
     EXPECT_EQ(w->minimumSize(), QSize(900, 600).boundedTo(room));
     EXPECT_GT(w->maximumSize().width(), 1100);
     EXPECT_FALSE(w->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
@@ -72,7 +72,9 @@ TEST_F(ShellWindowsFixture, MainWindowIsResizableDownTo900By600WithTheMainConten
     EXPECT_NE(widgetOf(delegate.mainWindow), old.data());
 }
 
-TEST_F(ShellWindowsFixture, OnboardingWindowIsAFloating920By640WindowOnFreshInstall) {
+// 920 by 640 where the screen has the room; the offscreen screen is 800 by 600, the size of a small
+// laptop's, where the window takes the room its work area leaves (a frame allowed for).
+TEST_F(ShellWindowsFixture, OnboardingWindowIsAFloating920By640WindowOrTheScreensRoomOnFreshInstall) {
     delegate.applicationDidFinishLaunching();
     EXPECT_FALSE(delegate.mainWindow);
     ASSERT_TRUE(delegate.onboardingWindow);
@@ -82,9 +84,16 @@ TEST_F(ShellWindowsFixture, OnboardingWindowIsAFloating920By640WindowOnFreshInst
     EXPECT_TRUE(dynamic_cast<ui::SimplifiedOnboardingView*>(w->contentWidget()));
     EXPECT_TRUE(w->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     EXPECT_FALSE(w->windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
-    EXPECT_EQ(w->minimumSize(), QSize(920, 640));
-    EXPECT_EQ(w->maximumSize(), QSize(920, 640));
-    EXPECT_EQ(w->grab().size(), QSize(920, 640));
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    const QSize size = QSize(920, 640).boundedTo(StandardWindow::roomIn(area));
+    EXPECT_EQ(w->minimumSize(), size);
+    EXPECT_EQ(w->maximumSize(), size);
+    EXPECT_EQ(w->grab().size(), size);
+    // Centred with its frame: the title bar allowed for lies within the work area too.
+    EXPECT_GE(w->frameGeometry().top(), area.top());
+    EXPECT_LE(w->frameGeometry().top() + size.height() + StandardWindow::kFrameAllowance.top() +
+                  StandardWindow::kFrameAllowance.bottom() - 1,
+              area.bottom());
     EXPECT_EQ(delegate.onboardingWindow->level(), WindowLevel::floating);
     EXPECT_FALSE(QApplication::quitOnLastWindowClosed());
     ASSERT_TRUE(delegate.statusItem);

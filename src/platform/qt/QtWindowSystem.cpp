@@ -138,6 +138,10 @@ void QtWindowHandle::orderOut() {
 
 void QtWindowHandle::center() {
     if (!widget_) return;
+    if (auto* standard = dynamic_cast<StandardWindow*>(widget_.data())) {
+        standard->centerInWorkArea();
+        return;
+    }
     QScreen* screen = widget_->screen() ? widget_->screen() : QGuiApplication::primaryScreen();
     if (!screen) return;
     QRect frame = widget_->frameGeometry();

@@ -154,10 +154,14 @@ DictateContentView::DictateContentView(AppState& state, DictateSources sources, 
         cell->addWidget(new SymbolView(item.symbol, 16, Theme::textSecondary));
         auto* texts = new QVBoxLayout;
         texts->setSpacing(2);
-        texts->addWidget(makeLabel(item.title, 13, QFont::DemiBold, Theme::textPrimary));
-        texts->addWidget(makeLabel(item.text, 11, QFont::Normal, Theme::textSecondary));
-        cell->addLayout(texts);
-        cell->addStretch(1);
+        // Three across a narrow window (an 800-pixel screen) leave each a few words' width: the
+        // statements wrap within their share rather than push the card past the window's edge.
+        for (auto* label : {makeLabel(item.title, 13, QFont::DemiBold, Theme::textPrimary),
+                            makeLabel(item.text, 11, QFont::Normal, Theme::textSecondary)}) {
+            label->setWordWrap(true);
+            texts->addWidget(label);
+        }
+        cell->addLayout(texts, 1);
         privacy->addLayout(cell, 1);
     }
     privacyCard->content()->addLayout(privacy);

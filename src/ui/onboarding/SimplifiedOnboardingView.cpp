@@ -23,6 +23,12 @@ namespace {
 
 using namespace onboarding;
 
+// The window's margins, the gap between its columns and the content panel's padding; a window
+// smaller than the steps are drawn for keeps narrower margins.
+constexpr int kMargin = 32;
+constexpr int kCompactMargin = 24;
+constexpr int kHeroWidth = 360;
+
 struct ValueRowText {
     std::string_view icon;
     std::string_view title;
@@ -63,7 +69,6 @@ SimplifiedOnboardingView::SimplifiedOnboardingView(OnboardingServices services, 
     : QWidget(parent), services_(std::move(services)) {
     setObjectName(QStringLiteral("SimplifiedOnboardingView"));
     setAccessibleName(QStringLiteral("Welcome to Vantrel"));
-    setMinimumSize(kWidth, kHeight);
     root_ = new QVBoxLayout(this);
     root_->setContentsMargins(0, 0, 0, 0);
     root_->setSpacing(0);
@@ -103,6 +108,18 @@ void SimplifiedOnboardingView::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     paintOnboardingBackground(p, rect(), this);
+}
+
+void SimplifiedOnboardingView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (isCompact() != compact_) scheduleRender();
+}
+
+// The hero's column is counted at Extra Large text too, where the hero gives way: the footer's
+// status then takes a line of its own above the buttons, as the step's room was measured with.
+int SimplifiedOnboardingView::contentTextWidth() const {
+    const int margin = compact_ ? kCompactMargin : kMargin;
+    return width() - 2 * margin - (compact_ ? 0 : kHeroWidth + kMargin) - 2 * margin;
 }
 
 void SimplifiedOnboardingView::scheduleRender() {
@@ -149,18 +166,21 @@ void SimplifiedOnboardingView::renderNow() {
     body->setContentsMargins(0, 0, 0, 0);
     body->setSpacing(0);
 
+    compact_ = isCompact();
+    const int margin = compact_ ? kCompactMargin : kMargin;
     auto* pills = makeProgressPills(flow_->step(), scale_);
-    pills->setContentsMargins(32, 24, 32, 0);
+    pills->setContentsMargins(margin, margin - 8, margin, 0);
     body->addWidget(pills);
 
     auto* columns = new QHBoxLayout;
-    columns->setSpacing(32);
-    columns->setContentsMargins(32, 24, 32, 24);
-    // At Extra Large text the step's own content needs the whole width: the hero, which repeats
-    // the brand and the shortcut, gives way, so no choice ends up below an inner scroll.
-    if (scale_ != FontSizeScale::extraLarge) {
+    columns->setSpacing(kMargin);
+    columns->setContentsMargins(margin, margin - 8, margin, margin - 8);
+    // At Extra Large text, or in a window smaller than the steps are drawn for, the step's own
+    // content needs the whole width: the hero, which repeats the brand and the shortcut, gives way,
+    // so no choice ends up below an inner scroll or cut at the window's edge.
+    if (scale_ != FontSizeScale::extraLarge && !compact_) {
         auto* hero = makeHeroPanel(flow_->step(), scale_, shownShortcut_, heldShortcut());
-        hero->setFixedWidth(360);
+        hero->setFixedWidth(kHeroWidth);
         columns->addWidget(hero);
     }
     columns->addWidget(buildContentPanel(), 1);
@@ -191,7 +211,8 @@ QWidget* SimplifiedOnboardingView::buildContentPanel() {
     // the window's margins rather than shrinking the panel.
     panel->setContentsMargins(0, 0, 0, 0);
     auto* l = new QVBoxLayout(panel);
-    l->setContentsMargins(32, 32, 32, 32);
+    const int margin = compact_ ? kCompactMargin : kMargin;
+    l->setContentsMargins(margin, margin, margin, margin);
     l->setSpacing(0);
 
     const StepText& text = stepText(flow_->step());
@@ -209,11 +230,18 @@ QWidget* SimplifiedOnboardingView::buildContentPanel() {
     header->layout()->addWidget(eyebrow);
     header->layout()->addWidget(makeLabel(qs(text.headline), 24, QFont::DemiBold, Theme::textPrimary, scale_, true));
     header->layout()->addWidget(makeLabel(qs(text.subtitle), 14, QFont::Normal, Theme::textSecondary, scale_, true));
-    l->addWidget(header);
-    // 16 rather than 24 around the step: DejaVu's taller lines need the room for the rows.
-    l->addSpacing(16);
     // A step holds more than its room at large text sizes or with a notice: it scrolls then,
-    // rather than cutting lines short.
+    // rather than cutting lines short. On a short screen the headline scrolls with it, leaving the
+    // room to the step and the footer.
+    QWidget* content = buildStepContent();
+    auto* contentLayout = static_cast<QVBoxLayout*>(content->layout());
+    if (compact_) {
+        contentLayout->insertWidget(0, header);
+    } else {
+        l->addWidget(header);
+        // 16 rather than 24 around the step: DejaVu's taller lines need the room for the rows.
+        l->addSpacing(16);
+    }
     auto* scroll = new QScrollArea;
     scroll->setFocusPolicy(Qt::NoFocus);  // the fields and buttons inside take the focus, not the frame
     scroll->setFrameShape(QFrame::NoFrame);
@@ -221,7 +249,6 @@ QWidget* SimplifiedOnboardingView::buildContentPanel() {
     scroll->setWidgetResizable(true);
     scroll->setAutoFillBackground(false);
     scroll->viewport()->setAutoFillBackground(false);
-    QWidget* content = buildStepContent();
     scroll->setWidget(content);
     content->setAutoFillBackground(false);
     if (shownStep_ && *shownStep_ != flow_->step() && isVisible()) fadeIn(scroll);
@@ -377,7 +404,7 @@ QWidget* SimplifiedOnboardingView::buildFooter() {
                              scale_, true);
     status->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     status->setAccessibleName(QString());
-    const int room = std::min(260, kContentPanelTextWidth - buttonsWidth);
+    const int room = std::min(260, contentTextWidth() - buttonsWidth);
     const QFontMetrics metrics(status->font());
     const int needed = metrics.boundingRect(QRect(0, 0, std::max(room, 1), 10000), Qt::TextWordWrap, status->text()).height();
     l->addStretch(0);

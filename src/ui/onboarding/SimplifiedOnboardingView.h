@@ -22,12 +22,12 @@ namespace vantrel::ui {
 // whenever it changes. Finishing closes the window that hosts this view.
 class SimplifiedOnboardingView : public QWidget {
 public:
+    // The size it is drawn for. A window given less (a netbook's screen) drops the hero column and
+    // lets the step's headline scroll with its content, so the footer's buttons stay in view.
     static constexpr int kWidth = 920;
+    static constexpr int kHeight = 640;
     // How often a redraw held back by a pressed button looks again, in milliseconds.
     static constexpr int kPressedButtonWait = 50;
-    static constexpr int kHeight = 640;
-    // The content panel's inner width: the window less its margins, the hero column and padding.
-    static constexpr int kContentPanelTextWidth = kWidth - 2 * 32 - 360 - 32 - 2 * 32;
 
     // With the running application's services.
     explicit SimplifiedOnboardingView(QWidget* parent = nullptr);
@@ -43,9 +43,14 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void scheduleRender();
+    // Smaller than the size the steps are drawn for.
+    bool isCompact() const { return width() < kWidth || height() < kHeight; }
+    // The content panel's inner width at the view's width.
+    int contentTextWidth() const;
     QWidget* buildContentPanel();
     QWidget* buildStepContent();
     QWidget* buildFooter();
@@ -62,6 +67,7 @@ private:
     QAbstractButton* primary_ = nullptr;
     QAbstractButton* back_ = nullptr;
     FontSizeScale scale_ = FontSizeScale::standard;
+    bool compact_ = false;  // drawn for a window smaller than kWidth x kHeight
     std::uint64_t settingsObserver_ = 0;
     // The dictation shortcut the drawn step names, to draw anew when the stored one changes.
     std::string shownShortcut_;

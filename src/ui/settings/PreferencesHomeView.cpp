@@ -3,6 +3,7 @@
 #include "app/AppState.h"
 #include "app/NotificationNames.h"
 #include "platform/Platform.h"
+#include "ui/design/FlowLayout.h"
 #include "ui/design/Painting.h"
 #include "ui/design/QtText.h"
 #include "ui/design/SymbolIcons.h"
@@ -69,10 +70,23 @@ private:
     SectionInfo info_;
 };
 
-// The bar behind the chips: 5 pt around them on the control background at half opacity.
+// The bar behind the chips: 5 pt around them on the control background at half opacity. The
+// chips stand in one row where the page has the room; a narrower page (an 800-pixel screen)
+// wraps them onto a second row rather than squeezing their titles.
 class SectionBar : public QWidget {
 public:
     using QWidget::QWidget;
+
+    QSize sizeHint() const override {
+        QSize row(0, 0);
+        const QLayout* chips = layout();
+        for (int i = 0; chips && i < chips->count(); ++i) {
+            const QSize chip = chips->itemAt(i)->sizeHint();
+            row = QSize(row.width() + chip.width() + (i ? kChipSpacing : 0), std::max(row.height(), chip.height()));
+        }
+        return row.grownBy(chips ? chips->contentsMargins() : QMargins());
+    }
+    static constexpr int kChipSpacing = 6;
 
 protected:
     void paintEvent(QPaintEvent*) override {
@@ -93,9 +107,8 @@ PreferencesHomeView::PreferencesHomeView(PreferencesServices services, Preferenc
     auto* barRow = new QHBoxLayout;
     barRow->setContentsMargins(24, 24, 24, 0);
     auto* bar = new SectionBar(this);
-    auto* chips = new QHBoxLayout(bar);
+    auto* chips = new FlowLayout(SectionBar::kChipSpacing, bar);
     chips->setContentsMargins(5, 5, 5, 5);
-    chips->setSpacing(6);
     for (const auto& info : kSectionChips) {
         auto* chip = new SectionChip(info, bar);
         const PreferencesSection section = info.section;

@@ -13,6 +13,7 @@
 #include <QAbstractButton>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QScreen>
 #include <QWindow>
 
 using namespace vantrel;
@@ -95,8 +96,10 @@ TEST_F(QtWindowsFixture, StandardWindowFollowsItsDescriptor) {
     auto handle = system->adopt(new StandardWindow(d));
     auto* w = static_cast<QtWindowHandle&>(*handle).widget();
     EXPECT_EQ(w->windowTitle(), "Welcome to Vantrel");
-    EXPECT_EQ(w->minimumSize(), QSize(920, 640));
-    EXPECT_EQ(w->maximumSize(), QSize(920, 640));
+    // 920 by 640, or the room a smaller screen's work area leaves (offscreen: 800 by 600).
+    const QSize size = QSize(920, 640).boundedTo(StandardWindow::roomIn(w->screen()->availableGeometry()));
+    EXPECT_EQ(w->minimumSize(), size);
+    EXPECT_EQ(w->maximumSize(), size);
     EXPECT_TRUE(w->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     EXPECT_TRUE(w->windowFlags().testFlag(Qt::WindowCloseButtonHint));
     EXPECT_FALSE(w->windowFlags().testFlag(Qt::WindowMinimizeButtonHint));

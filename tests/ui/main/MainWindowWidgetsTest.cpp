@@ -637,4 +637,56 @@ TEST_F(MainWindowWidgets, HistoryRowsKeepTheKeyboardAcrossRebuildsAndTheSheet) {
     EXPECT_EQ(focusedEntry(), firstId) << "back on the row the sheet came from";
 }
 
+// The main window on an 800x600 screen is 798 pixels wide: every text and button of the Dictate
+// and History pages lies inside the page's column, short of its right edge by the page's margin,
+// with the most the Dictate page shows at once (both AI banners, the shortcut held, the rewrite
+// chord taken, a permission missing, every text size).
+TEST_F(MainWindowWidgets, EveryPageFitsTheWindowOfAn800PixelScreen) {
+    systemModel = SystemModelSupport::supported;
+    p.permissions->microphone = platform::PermissionStatus::Denied;
+    state.setHeldDictationShortcut(HeldShortcut{"control+option+d"});
+    namespace flag = platform::ModifierFlag;
+    state.setHeldRewriteShortcut(
+        HeldShortcut{"option+shift+space", HeldShortcut::Holder::layoutSwitch, flag::option | flag::shift});
+    MainContentView view(state, pages());
+    view.resize(798, 535);
+    view.show();
+    auto outsideTheColumn = [&](const char* page) {
+        QStringList cut;
+        const auto* scroll = view.currentPage()->findChild<QScrollArea*>();
+        if (!scroll) return QStringList{QStringLiteral("no scroll area")};
+        const QRect column = scroll->viewport()->rect().adjusted(0, 0, -16, 0);
+        QList<QWidget*> shown;
+        for (auto* l : view.currentPage()->findChildren<QLabel*>()) shown << l;
+        for (auto* b : view.currentPage()->findChildren<QAbstractButton*>()) shown << b;
+        for (QWidget* w : shown) {
+            if (!w->isVisibleTo(view.currentPage()) || !scroll->widget()->isAncestorOf(w)) continue;
+            const QRect r(w->mapTo(scroll->viewport(), QPoint()), w->size());
+            const auto* label = qobject_cast<QLabel*>(w);
+            if (r.right() > column.right())
+                cut << QStringLiteral("%1 [%2] ends at %3 of %4")
+                           .arg(page, label ? label->text() : w->accessibleName())
+                           .arg(r.right())
+                           .arg(scroll->viewport()->width());
+        }
+        return cut;
+    };
+    for (const FontSizeScale scale : {FontSizeScale::standard, FontSizeScale::extraLarge}) {
+        state.updateSetting(&AppSettings::fontSizeScale, scale);
+        view.sidebar()->setCurrentRow(1);
+        settle();
+        view.sidebar()->setCurrentRow(0);
+        settle();
+        EXPECT_TRUE(texts(view.currentPage()).contains("Enable the System Language Model"));
+        const QStringList cut = outsideTheColumn("Dictate");
+        EXPECT_TRUE(cut.isEmpty()) << cut.join("\n").toStdString();
+        saveShot(&view, scale == FontSizeScale::standard ? "main-dictate-800.png" : "main-dictate-800-extra-large.png");
+    }
+    view.sidebar()->setCurrentRow(1);
+    settle();
+    const QStringList cut = outsideTheColumn("History");
+    EXPECT_TRUE(cut.isEmpty()) << cut.join("\n").toStdString();
+    saveShot(&view, "main-history-800.png");
+}
+
 }  // namespace

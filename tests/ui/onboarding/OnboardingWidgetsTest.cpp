@@ -465,6 +465,86 @@ TEST_F(OnboardingWidgetsTest, ExtraLargeTextShowsBothPolishingChoicesWithoutScro
     EXPECT_EQ(view->primaryButton()->accessibleName(), "Choose Polishing");
 }
 
+// The setup window on an 800x600 and a 1024x600 screen, below the status button's band: 798 or
+// 920 by 539 pixels. The hero gives way; on every step, at standard and extra large text, the
+// footer's buttons lie in the window, nothing reaches into its right margin, and the step with its
+// headline scrolls to its last control. Back at the full size the hero returns.
+TEST_F(OnboardingWidgetsTest, EveryStepFitsTheWindowOfAShortScreen) {
+    // The requirements step with a row to grant; the intelligence step with a failed download and
+    // both choices, its tallest.
+    platform.permissions->accessibilityTrusted = false;
+    for (int i = 0; i < 2; ++i) view->flow().advanceStep();
+    settle();
+    press(QStringLiteral("Download Vantrel AI Pro"));
+    model->fail(std::make_exception_ptr(LocalModelError(LocalModelError::Code::downloadFailed)));
+    auto heroShown = [&] {
+        for (auto* w : host.findChildren<QWidget*>())
+            if (w->isVisible() && w->accessibleName().startsWith(QStringLiteral("Vantrel private dictation")))
+                return true;
+        return false;
+    };
+    for (const QSize size : {QSize(798, 539), QSize(920, 539)}) {
+        for (const FontSizeScale scale : {FontSizeScale::standard, FontSizeScale::extraLarge}) {
+            const QString name =
+                QStringLiteral("%1x%2%3")
+                    .arg(size.width())
+                    .arg(size.height())
+                    .arg(scale == FontSizeScale::extraLarge ? QStringLiteral("-extra-large") : QString());
+            SCOPED_TRACE(name.toStdString());
+            state.updateSetting(&AppSettings::fontSizeScale, scale);
+            host.setFixedSize(size);
+            while (view->flow().step() != OnboardingStep::welcome) view->flow().goBack();
+            settle();
+            EXPECT_FALSE(heroShown());
+            for (const auto step : {OnboardingStep::welcome, OnboardingStep::permissions, OnboardingStep::intelligence,
+                                    OnboardingStep::tryIt}) {
+                if (step != OnboardingStep::welcome) view->flow().advanceStep();
+                ASSERT_EQ(view->flow().step(), step);
+                settle();
+                const QString file = QStringLiteral("onboarding-%1-step-%2.png").arg(name).arg(rawValue(step) + 1);
+                shot(file);
+                const QRect window = host.rect();
+                for (QAbstractButton* b : {view->primaryButton(), view->backButton()}) {
+                    if (!b) continue;
+                    const QRect at(b->mapTo(&host, QPoint()), b->size());
+                    EXPECT_TRUE(window.contains(at))
+                        << b->accessibleName().toStdString() << " in " << file.toStdString();
+                }
+                QList<QWidget*> shown;
+                for (auto* l : host.findChildren<QLabel*>()) shown << l;
+                for (auto* b : host.findChildren<QAbstractButton*>()) shown << b;
+                for (QWidget* w : shown) {
+                    if (!w->isVisible()) continue;
+                    const int right = w->mapTo(&host, QPoint(w->width(), 0)).x();
+                    const auto* label = qobject_cast<QLabel*>(w);
+                    EXPECT_LE(right, size.width() - 16)
+                        << (label ? label->text() : w->accessibleName()).toStdString() << " in " << file.toStdString();
+                }
+                QScrollArea* scroll = nullptr;
+                for (auto* area : host.findChildren<QScrollArea*>())
+                    if (area->isVisible()) scroll = area;
+                ASSERT_NE(scroll, nullptr);
+                scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+                const QRect viewport(scroll->viewport()->mapTo(&host, QPoint()), scroll->viewport()->size());
+                EXPECT_TRUE(window.contains(viewport));
+                QWidget* last = nullptr;
+                for (auto* b : scroll->widget()->findChildren<QAbstractButton*>())
+                    if (b->isVisible() && (!last || b->mapTo(&host, QPoint()).y() > last->mapTo(&host, QPoint()).y()))
+                        last = b;
+                if (last) {
+                    const QRect at(last->mapTo(&host, QPoint()), last->size());
+                    EXPECT_TRUE(viewport.contains(at))
+                        << last->accessibleName().toStdString() << " in " << file.toStdString();
+                }
+            }
+        }
+    }
+    host.setFixedSize(SimplifiedOnboardingView::kWidth, SimplifiedOnboardingView::kHeight);
+    state.updateSetting(&AppSettings::fontSizeScale, FontSizeScale::standard);
+    settle();
+    EXPECT_TRUE(heroShown());
+}
+
 TEST(OnboardingComponents, KeyCapsAndPulses) {
     vantrel::testing::qtTestApplication();
     EXPECT_GE(ShortcutKeyView(QStringLiteral("Space")).sizeHint().width(), 82);

@@ -29,6 +29,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QSet>
 #include <QStandardItemModel>
 #include <QTest>
 #include <QWheelEvent>
@@ -207,7 +208,22 @@ TEST_F(Preferences, HomeFollowsChipsAndNavigationRequests) {
     EXPECT_EQ(home.selectedSection(), PreferencesSection::general);
     EXPECT_TRUE(home.chip(PreferencesSection::general)->isChecked());
     for (const auto& info : kSectionChips) EXPECT_GE(home.chip(info.section)->sizeHint().width(), 80);
-    render(home, "preferences-home.png", {900, 700});
+    // One row where the page has the room; on an 800-pixel screen's main window (a column of 598)
+    // the chips wrap, each at its full size and inside the page's margin, none squeezed.
+    auto chipsFit = [&](QSize size, const char* shot) {
+        render(home, shot, size);
+        QSet<int> rows;
+        for (const auto& info : kSectionChips) {
+            QAbstractButton* chip = home.chip(info.section);
+            EXPECT_EQ(chip->width(), chip->sizeHint().width()) << chip->text().toStdString();
+            EXPECT_LE(chip->mapTo(&home, QPoint(chip->width(), 0)).x(), size.width() - 24)
+                << chip->text().toStdString();
+            rows.insert(chip->mapTo(&home, QPoint()).y());
+        }
+        return rows.size();
+    };
+    EXPECT_EQ(chipsFit({900, 700}, "preferences-home.png"), 1);
+    EXPECT_EQ(chipsFit({598, 700}, "preferences-home-narrow.png"), 2);
 
     auto& center = platform::Platform::notifications();
     center.post(platform::Notification{std::string(NotificationName::navigateToPreferencesSection), std::string("AI & Model"), {}});
