@@ -11,6 +11,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -159,6 +160,14 @@ void splitIntoMonitors(const std::vector<Monitor>& monitors) {
         throw std::runtime_error("the display was not split into monitors: " + listed);
 }
 
+// Whether the process an X server's lock file names still runs.
+bool lockHolderRuns(const fs::path& lock) {
+    std::istringstream named(readFile(lock));
+    int pid = -1;
+    if (!(named >> pid) || pid <= 0) return true;  // being written, or not a lock of ours to judge
+    return ::kill(pid, 0) == 0 || errno == EPERM;
+}
+
 }  // namespace
 
 std::unique_ptr<BackgroundProcess> startXvfb(int first, const std::vector<std::string>& options, const fs::path& output,
@@ -166,7 +175,8 @@ std::unique_ptr<BackgroundProcess> startXvfb(int first, const std::vector<std::s
     for (int n = first; n < first + 50; ++n) {
         const std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
         const std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
-        if (fs::exists(socket) || fs::exists(lock)) continue;
+        // A lock whose server is gone (one a test killed) is no use to anyone: Xvfb replaces it.
+        if (fs::exists(lock) ? lockHolderRuns(lock) : fs::exists(socket)) continue;
         std::vector<std::string> argv{program("Xvfb"), ":" + std::to_string(n)};
         argv.insert(argv.end(), options.begin(), options.end());
         auto server = std::make_unique<BackgroundProcess>(argv, std::vector<std::string>{}, output);
