@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <map>
 #include <variant>
 
@@ -163,12 +164,13 @@ bool stillShown(AtspiAccessible* object) {
            atspi_state_set_contains(set.get(), ATSPI_STATE_SHOWING);
 }
 
-// Walks the windows of the application with that process id for the focused element; `onBus`
-// tells whether the application was found there at all.
-AccessibleRef focusedElementOf(int pid, bool& onBus) {
+// Visits the windows of the application with that process id, the active one first (a toolkit
+// that marks none gets all its windows visited), until `visit` says it found what it looked for.
+// False when the application is not on the bus at all.
+bool visitWindowsOf(int pid, const std::function<bool(AtspiAccessible* window)>& visit) {
     AccessibleRef desktop(atspi_get_desktop(0));
-    if (!desktop) return nullptr;
-    Walk walk{0, std::chrono::steady_clock::now() + kWalkBudget};
+    if (!desktop) return false;
+    bool onBus = false;
     const int apps = childCount(desktop.get());
     for (int a = 0; a < apps; ++a) {
         AccessibleRef app = child(desktop.get(), a);
@@ -181,18 +183,31 @@ AccessibleRef focusedElementOf(int pid, bool& onBus) {
         // searched). The application is asked afresh.
         atspi_accessible_clear_cache(app.get());
         const int windows = childCount(app.get());
-        // The active window first; toolkits that do not mark one get all their windows searched.
         for (bool activeOnly : {true, false}) {
             for (int w = 0; w < windows; ++w) {
                 AccessibleRef window = child(app.get(), w);
                 if (!window || hasState(window.get(), ATSPI_STATE_ACTIVE) != activeOnly) continue;
-                // A widget shown as a window of its own (a lone line edit) is its own focus.
-                if (hasState(window.get(), ATSPI_STATE_FOCUSED)) return window;
-                if (auto focused = findFocused(window.get(), walk)) return focused;
+                if (visit(window.get())) return true;
             }
         }
     }
-    return nullptr;
+    return onBus;
+}
+
+// Walks the windows of the application with that process id for the focused element; `onBus`
+// tells whether the application was found there at all.
+AccessibleRef focusedElementOf(int pid, bool& onBus) {
+    Walk walk{0, std::chrono::steady_clock::now() + kWalkBudget};
+    AccessibleRef focused;
+    onBus = visitWindowsOf(pid, [&](AtspiAccessible* window) {
+        // A widget shown as a window of its own (a lone line edit) is its own focus.
+        if (hasState(window, ATSPI_STATE_FOCUSED))
+            focused.reset(static_cast<AtspiAccessible*>(g_object_ref(window)));
+        else
+            focused = findFocused(window, walk);
+        return focused != nullptr;
+    });
+    return focused;
 }
 
 // What a focused element tells of a window with a terminal beside fields that take text: the
@@ -232,25 +247,13 @@ std::optional<bool> terminalFocusedUnder(AtspiAccessible* node, Walk& walk, int 
 
 // Which part of the application's active window has the keyboard, as its tree says.
 std::optional<bool> terminalFocusedIn(int pid) {
-    AccessibleRef desktop(atspi_get_desktop(0));
-    if (!desktop) return std::nullopt;
     Walk walk{0, std::chrono::steady_clock::now() + kWalkBudget};
-    const int apps = childCount(desktop.get());
-    for (int a = 0; a < apps; ++a) {
-        AccessibleRef app = child(desktop.get(), a);
-        if (!app || processOf(app.get()) != pid) continue;
-        atspi_accessible_clear_cache(app.get());
-        const int windows = childCount(app.get());
-        // The active window, or every window of a toolkit that marks none.
-        for (bool activeOnly : {true, false}) {
-            for (int w = 0; w < windows; ++w) {
-                AccessibleRef window = child(app.get(), w);
-                if (!window || hasState(window.get(), ATSPI_STATE_ACTIVE) != activeOnly) continue;
-                if (const auto focused = terminalFocusedUnder(window.get(), walk)) return focused;
-            }
-        }
-    }
-    return std::nullopt;
+    std::optional<bool> terminal;
+    visitWindowsOf(pid, [&](AtspiAccessible* window) {
+        terminal = terminalFocusedUnder(window, walk);
+        return terminal.has_value();
+    });
+    return terminal;
 }
 
 FocusEvidence::Walk walkForFocused(int pid) {
