@@ -2,6 +2,7 @@
 
 #include "app/Logger.h"
 #include "app/ServiceWiring.h"
+#include "dictation/FocusedPart.h"
 #include "dictation/LeadingSpace.h"
 #include "dictation/PasteChord.h"
 #include "platform/Accessibility.h"
@@ -50,6 +51,13 @@ struct ClipboardService::Operation {
     bool secret = false;
     // Whether the focused element takes text; nothing when accessibility could not tell.
     std::optional<bool> editableTarget;
+    // Which part of a window with a terminal panel has the keyboard, asked once the paste is due:
+    // the panel (true) or a field of the rest (false); nothing when that could not be told.
+    std::optional<bool> terminalFocused;
+    bool partAsked = false;
+    // Which part has the keyboard is unknown: the panel's keys went out, and the document's follow
+    // unless the text is fetched first.
+    bool documentKeysFollow = false;
     PasteboardContent savedForSelection;
     bool savedKept = false;  // what the selection read saved is a text left for the user
     std::string text;        // what this paste wrote, once written
@@ -218,11 +226,18 @@ void ClipboardService::separateAndWrite(std::shared_ptr<Operation> op, const std
     const auto services = Platform::current();
     if (!op->separate || op->secret || relinquished_ || !services.workspace || !LeadingSpace::acceptsSpaceBefore(text))
         return writeAndPaste(op, text, handling, std::move(replaced));
+    if (!op->partAsked) {
+        std::weak_ptr<ClipboardService> weak = weak_from_this();
+        return askFocusedPart(op, [weak, op, text, handling, replaced = std::move(replaced)]() mutable {
+            if (auto self = weak.lock()) self->separateAndWrite(op, text, handling, std::move(replaced));
+        });
+    }
     const auto front = services.workspace->frontmostApplication();
     const auto window = services.workspace->activeWindow();
     // A terminal hands its line to a program, which takes the text as said; and the cursor of a
     // window other than the paste's is not the one the text will meet (it is not sent there).
-    if ((front && front->isTerminal) || (op->targetWindow && window != op->targetWindow))
+    if ((front && focusedPart(*front, op->terminalFocused).isTerminal) ||
+        (op->targetWindow && window != op->targetWindow))
         return writeAndPaste(op, text, handling, std::move(replaced));
     // Taken before the field is asked: input that comes while it answers may have moved the cursor.
     const auto inputSerial = services.workspace->userInputSerial();
@@ -298,32 +313,64 @@ void ClipboardService::sendPasteChord(std::shared_ptr<Operation> op, const std::
             auto self = weak.lock();
             if (!self) return;
             if (!self->targetInFront(op)) return self->leaveForManualPaste(op);
-            // Chosen as the keys go out, for the application that gets them.
-            const auto services = Platform::current();
-            if (services.workspace)
-                if (const auto front = services.workspace->frontmostApplication()) {
-                    op->terminal = front->isTerminal;
-                    op->pasteKeys = platform::pasteKeysFor(*front);
-                }
-            auto send = [weak, op](std::optional<std::string> selected) {
-                auto s = weak.lock();
-                if (!s || s->withdrawn(op)) return;
-                if (!s->targetInFront(op)) return s->leaveForManualPaste(op);
-                s->deleteSelectionIfStillThere(op, selected);
-                s->postChord(op, platform::VirtualKey::v);
-            };
-            auto paste = [weak, op, send] {
-                auto s = weak.lock();
-                if (!s) return;
-                // A terminal's selection is not text the paste could replace, and its delete key
-                // goes to the shell.
-                if (!op->replacing || op->terminal) return send(std::nullopt);
-                s->offMainThread<std::optional<std::string>>(
-                    [](platform::Pasteboard& pasteboard) { return pasteboard.selectedText(); }, send);
-            };
-            if (op->pasteKeys == platform::PasteKeys::shiftInsert && services.pasteboard)
-                return self->takeSelectionFor(op, text, std::move(paste));
-            paste();
+            self->askFocusedPart(op, [weak, op, text] {
+                if (auto s = weak.lock()) s->sendKeysOfTheFront(op, text);
+            });
+        });
+    });
+}
+
+void ClipboardService::sendKeysOfTheFront(std::shared_ptr<Operation> op, const std::string& text) {
+    // Chosen as the keys go out, for the application that gets them.
+    const auto services = Platform::current();
+    if (services.workspace)
+        if (const auto front = services.workspace->frontmostApplication()) {
+            const auto part = focusedPart(*front, op->terminalFocused);
+            op->terminal = part.isTerminal;
+            op->pasteKeys = platform::pasteKeysFor(part);
+            op->documentKeysFollow = op->pasteKeys == platform::PasteKeys::controlShiftVInPanel;
+        }
+    std::weak_ptr<ClipboardService> weak = weak_from_this();
+    auto send = [weak, op](std::optional<std::string> selected) {
+        auto s = weak.lock();
+        if (!s || s->withdrawn(op)) return;
+        if (!s->targetInFront(op)) return s->leaveForManualPaste(op);
+        s->deleteSelectionIfStillThere(op, selected);
+        s->postChord(op, platform::VirtualKey::v);
+    };
+    auto paste = [weak, op, send] {
+        auto s = weak.lock();
+        if (!s) return;
+        // A terminal's selection is not text the paste could replace, and its delete key goes to
+        // the shell.
+        if (!op->replacing || op->terminal) return send(std::nullopt);
+        s->offMainThread<std::optional<std::string>>(
+            [](platform::Pasteboard& pasteboard) { return pasteboard.selectedText(); }, send);
+    };
+    if (op->pasteKeys == platform::PasteKeys::shiftInsert && services.pasteboard)
+        return takeSelectionFor(op, text, std::move(paste));
+    paste();
+}
+
+void ClipboardService::askFocusedPart(std::shared_ptr<Operation> op, std::function<void()> then) {
+    if (op->partAsked) return then();
+    op->partAsked = true;
+    const auto services = Platform::current();
+    const auto front = services.workspace ? services.workspace->frontmostApplication() : std::nullopt;
+    if (!front || front->pasteKeys != platform::PasteKeys::controlShiftVInPanel || !services.accessibility)
+        return then();
+    if (!caretQueue_) caretQueue_ = Platform::makeSerialQueue("com.vantrel.clipboard.caret");
+    std::weak_ptr<ClipboardService> weak = weak_from_this();
+    caretQueue_->async([accessibility = services.accessibility, processId = front->processIdentifier, weak, op, then] {
+        const auto terminal = accessibility->terminalHasFocus(processId);
+        Platform::mainQueue().async([weak, op, then, terminal] {
+            if (!weak.lock()) return;
+            op->terminalFocused = terminal;
+            if (!terminal)
+                Logger::info(
+                    "Which part of the window has the keyboard is unknown; the terminal panel's keys go "
+                    "first");
+            then();
         });
     });
 }
@@ -605,6 +652,7 @@ void ClipboardService::watchDelivery(std::shared_ptr<Operation> op) {
         return scheduleSelectionGiveBack(op);
     }
     if (pasteboard->readCount() > op->readBaseline) return finishPaste(op, true);
+    if (op->documentKeysFollow && elapsed >= kPanelFetchWait.count()) return sendDocumentKeys(op);
     // Keys sent while a key was still down went to that key's grab (or reached the application
     // with its modifier added): without a fetch nothing says they pasted anything. Nor do keys
     // that paste in one panel of the window only (Konsole's in Kate): the field that has the
@@ -615,6 +663,33 @@ void ClipboardService::watchDelivery(std::shared_ptr<Operation> op) {
     std::weak_ptr<ClipboardService> weak = weak_from_this();
     Platform::mainQueue().asyncAfter(kPollInterval, [weak, op] {
         if (auto self = weak.lock()) self->watchDelivery(op);
+    });
+}
+
+void ClipboardService::sendDocumentKeys(std::shared_ptr<Operation> op) {
+    op->documentKeysFollow = false;
+    if (relinquished_) return complete(op, PasteResult::failed(PasteError::cancelled));
+    // Keys that took the keyboard elsewhere (a dialog) or closed the window would go astray now.
+    if (!keysStayedInTheirWindow(op)) return finishPaste(op, false);
+    Logger::info("Nothing fetched the text for the terminal panel; sending Ctrl+V for the rest of the window");
+    op->keysWaitSince.reset();  // a wait of its own for keys the user may be pressing now
+    std::weak_ptr<ClipboardService> weak = weak_from_this();
+    waitForModifiers(op, [weak, op] {
+        auto self = weak.lock();
+        if (!self || op->completed) return;
+        if (self->relinquished_) return self->complete(op, PasteResult::failed(PasteError::cancelled));
+        // The panel's fetch that came meanwhile is the paste.
+        if (Platform::current().pasteboard->readCount() > op->readBaseline) return self->finishPaste(op, true);
+        const auto chord = pasteChord(platform::PasteKeys::controlV);
+        if (!self->simulateKeyPress(chord.keyCode, chord.modifiers)) {
+            Logger::warning("Failed to simulate keyboard input");
+            self->leaveOrGiveBack(op);
+            return self->complete(op, PasteResult::failed(PasteError::keySimulationFailed));
+        }
+        // The deadline counts from the keys that can paste there; a fetch since the panel's keys
+        // counts once, whichever part made it.
+        op->postedAt = Platform::clock().now();
+        self->watchDelivery(op);
     });
 }
 

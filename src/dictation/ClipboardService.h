@@ -70,6 +70,7 @@ public:
     static constexpr platform::Duration kRestoreGrace{0.2};
     static constexpr platform::Duration kCopyWaitLimit{0.5};
     static constexpr platform::Duration kUndeliveredRestoreDelay{0.4};
+    static constexpr platform::Duration kPanelFetchWait{0.5};
 
     static std::shared_ptr<ClipboardService> shared();
     static void installShared(std::shared_ptr<ClipboardService> service);
@@ -174,6 +175,12 @@ private:
     void watchCopy(std::shared_ptr<Operation> op);
     bool withdrawn(const std::shared_ptr<Operation>& op);
     void sendPasteChord(std::shared_ptr<Operation> op, const std::string& text);
+    void sendKeysOfTheFront(std::shared_ptr<Operation> op, const std::string& text);
+    // In a window that shows a terminal in a panel beside a document (Kate), which of the two has
+    // the keyboard, asked of the accessibility service off the main thread once per paste. Where
+    // it cannot tell, the panel's keys go out first and, when nothing fetched the text within
+    // kPanelFetchWait, the document's follow.
+    void askFocusedPart(std::shared_ptr<Operation> op, std::function<void()> then);
     // The user's keys up (a bounded wait: one wait for each operation, however often asked).
     void waitForModifiers(std::shared_ptr<Operation> op, std::function<void()> then);
     void pasteOver(const std::string& text, Completion done, std::optional<std::string> replacing,
@@ -181,6 +188,9 @@ private:
     void postChord(std::shared_ptr<Operation> op, std::uint16_t keyCode);
     void deleteSelectionIfStillThere(const std::shared_ptr<Operation>& op, const std::optional<std::string>& selected);
     void watchDelivery(std::shared_ptr<Operation> op);
+    // The panel's keys fetched nothing: the rest of the window's go out, the fetches counted since
+    // the panel's still counting (never two pastes: Ctrl+V in the panel reaches its shell).
+    void sendDocumentKeys(std::shared_ptr<Operation> op);
     void finishPaste(std::shared_ptr<Operation> op, bool delivered);
     void finishSelection(std::shared_ptr<Operation> op, platform::TextRead copied, bool notCopied = false);
     void scheduleRestore(const Operation* owner, platform::Duration delay);

@@ -49,6 +49,11 @@ public:
     // application publishes no text, does not answer in time, or the field takes a password
     // (whose characters are never read). Blocks for a bounded time: never on the main thread.
     virtual std::optional<std::string> textBeforeCaret(int /*processId*/) { return std::nullopt; }
+    // In a window that shows a terminal beside fields that take text (an editor's terminal panel),
+    // whether the terminal has the keyboard focus in the application with process id `processId`:
+    // true for the terminal, false for a field that takes text, nothing when neither can be told
+    // in a moment. Blocks for a bounded time: never on the main thread.
+    virtual std::optional<bool> terminalHasFocus(int /*processId*/) { return std::nullopt; }
     // Opens the system's page where the user grants the trust; false when there is none.
     virtual bool openTrustSettings() = 0;
 

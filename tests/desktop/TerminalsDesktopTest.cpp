@@ -3,7 +3,6 @@
 // terminal gives it. One Vantrel walks the terminals in turn; xclip holds the selection meanwhile,
 // which is no terminal's. Then where the paste keys are not the obvious ones: a keymap without
 // Latin letters, an editor that runs a shell for its terminal pane, editors' terminal panels.
-#include "AccessibleTree.h"
 #include "DesktopSession.h"
 #include "platform/Ascii.h"
 
@@ -319,9 +318,10 @@ namespace {
 
 // An editor that shows a terminal in a panel of its window, its terminal's shell being the
 // recording program; the editor edits a file named after the window's title, its configuration in
-// a folder of the test's.
-Terminal::Command editorWithTerminalPanel(const std::string& editor) {
-    return [editor](const std::string& title, const std::string& script) {
+// a folder of the test's. Kate publishes its widgets on the accessibility bus unless told it has no
+// session bus: then it is Kate on a desktop without accessibility.
+Terminal::Command editorWithTerminalPanel(const std::string& editor, bool accessible) {
+    return [editor, accessible](const std::string& title, const std::string& script) {
         const fs::path folder = fs::path(script).parent_path();
         const auto document = folder / (title + ".txt");  // Terminal::document()
         std::ofstream{document};
@@ -329,6 +329,7 @@ Terminal::Command editorWithTerminalPanel(const std::string& editor) {
         fs::create_directories(config);
         std::vector<std::string> argv{"/usr/bin/env", "XDG_CONFIG_HOME=" + config.string(),
                                       "XDG_DATA_HOME=" + (folder / "data").string()};
+        if (!accessible) argv.push_back("DBUS_SESSION_BUS_ADDRESS=unix:path=" + (folder / "no-bus").string());
         if (editor == "geany") {
             // Geany runs the terminal pane's shell at its start.
             std::ofstream(config / "geany.conf") << "[VTE]\nload_vte=true\nshell=/bin/sh " << script << "\n";
@@ -369,31 +370,23 @@ std::string withoutEditorsCommands(std::string text) {
     return text;
 }
 
-// The notice Vantrel shows, as its accessibility tree has it; empty when none shows.
-std::string shownNotice() {
-    std::vector<accessible::Node> labels;
-    accessible::collect(
-        accessible::vantrelApplication(),
-        [](const accessible::Node& n) {
-            return n.name().find("to paste it") != std::string::npos && n.has(ATSPI_STATE_SHOWING);
-        },
-        labels);
-    return labels.empty() ? std::string() : labels.front().name();
-}
+struct EditorKind {
+    std::string name;
+    std::string editor;
+    bool accessible = false;
+};
 
 }  // namespace
 
 // The terminal panels of the editors people use. Kate's is Konsole's part, and Kate binds the
 // Shift+Insert every other terminal takes to its own paste as well: the keys opened Kate's
 // "Ambiguous shortcut" dialog and the shell got nothing. The dictation reaches the shell once, in
-// Kate's panel and in Geany's (VTE), with no dialog. Where the keys sent do nothing (Kate's
-// document, with the panel's shell running: nothing tells the two apart from outside, Kate's
-// accessibility tree included), the notice names the keys that paste there, and they do.
+// Kate's panel and in Geany's (VTE), with no dialog. Then, the panel's shell still running, a
+// dictation into Kate's document lands there once and the shell gets nothing more: told by the
+// accessibility bus which part has the keyboard where Kate publishes its widgets, and by the
+// panel fetching nothing where it does not (as on a desktop whose accessibility is off).
 TEST(TerminalsDesktop, ADictationReachesTheShellInAnEditorsTerminalPanel) {
-    DesktopSession::Options options;
-    options.environment = {"QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1"};  // the notice is read off Vantrel's tree
-    atspi_init();
-    DesktopSession app(options);
+    DesktopSession app;
     app.start();
     const auto wav = DesktopSession::speech(app.home() / "panel.wav", "please send the quarterly report today");
     const auto dictate = dictation(app, wav);
@@ -401,20 +394,25 @@ TEST(TerminalsDesktop, ADictationReachesTheShellInAnEditorsTerminalPanel) {
         return count(vantrel::platform::asciiLowercased(text), "quarterly");
     };
 
-    for (const std::string editor : {"kate", "geany"}) {
-        SCOPED_TRACE(editor);
-        if (!installed("/usr/bin/" + editor)) {
-            ADD_FAILURE() << editor << " is not installed (scripts/setup installs it)";
+    const EditorKind kinds[] = {{"kate", "kate", false}, {"kate-accessible", "kate", true}, {"geany", "geany", true}};
+    for (const auto& kind : kinds) {
+        SCOPED_TRACE(kind.name);
+        if (!installed("/usr/bin/" + kind.editor)) {
+            ADD_FAILURE() << kind.editor << " is not installed (scripts/setup installs it)";
             continue;
         }
-        Terminal terminal(app.home(), editor, editorWithTerminalPanel(editor));
+        Terminal terminal(app.home(), kind.name, editorWithTerminalPanel(kind.editor, kind.accessible));
         terminal.activate();
         // F4 shows Kate's terminal panel, whose shell starts then, and a click puts the keyboard
         // in it, as the user's does. Geany starts its pane's shell with the window, and F4 takes
         // the keyboard there.
-        const bool kate = editor == "kate";
+        const bool kate = kind.editor == "kate";
+        const auto unknownParts = count(app.log(), "Which part of the window has the keyboard is unknown");
         if (kate) DesktopSession::pressKeys("F4");
-        ASSERT_TRUE(terminal.waiting()) << editor << " never ran its terminal's shell";
+        // Kate maps its window before its terminal plugin has taken F4: a press that came too
+        // early shows nothing, and is made again.
+        if (kate && !terminal.waiting()) DesktopSession::pressKeys("F4");
+        ASSERT_TRUE(terminal.waiting()) << kind.editor << " never ran its terminal's shell";
         if (kate) {
             clickInto(0.5, 0.85);
         } else {
@@ -423,7 +421,7 @@ TEST(TerminalsDesktop, ADictationReachesTheShellInAnEditorsTerminalPanel) {
         }
         terminal.startRecording();
         std::this_thread::sleep_for(700ms);  // the program has turned echo and signals off
-        saveScreenshot(editor + "-terminal-panel");
+        saveScreenshot(kind.name + "-terminal-panel");
         ASSERT_TRUE(dictate()) << app.log();
         ASSERT_TRUE(waitFor(Seconds{10}, [&] { return quarterly(terminal.received()) > 0; })) << app.log();
         std::this_thread::sleep_for(1s);  // a dialog, or a second paste, would have come by now
@@ -432,25 +430,30 @@ TEST(TerminalsDesktop, ADictationReachesTheShellInAnEditorsTerminalPanel) {
         for (const char c : text)
             EXPECT_FALSE(static_cast<unsigned char>(c) < 0x20) << "control byte " << int(c) << " in " << text;
         EXPECT_EQ(shellOutput("xdotool search --name 'Ambiguous shortcut'"), "");
-        EXPECT_NE(vantrel::platform::asciiLowercased(activeWindowName()).find(editor), std::string::npos)
+        EXPECT_NE(vantrel::platform::asciiLowercased(activeWindowName()).find(kind.editor), std::string::npos)
             << "another window took the keyboard: " << activeWindowName();
 
         if (!kate) continue;
-        // In the document, with the panel's shell running, Ctrl+Shift+V does nothing.
-        const auto failed = count(app.log(), "[ERROR] Paste failed");
+        // The document, the panel's shell still running.
+        const auto documentKeysAfterPanels = count(app.log(), "sending Ctrl+V for the rest of the window");
         clickInto(0.5, 0.3);
         ASSERT_TRUE(dictate()) << app.log();
-        EXPECT_TRUE(waitFor(Seconds{10}, [&] { return count(app.log(), "[ERROR] Paste failed") == failed + 1; }))
+        EXPECT_TRUE(waitFor(Seconds{10}, [&] { return quarterly(savedDocument(terminal.document())) > 0; }))
             << app.log();
-        EXPECT_TRUE(waitFor(Seconds{10}, [] { return !shownNotice().empty(); }));
-        EXPECT_NE(shownNotice().find("press Ctrl+Shift+V in the terminal panel (Ctrl+V elsewhere) to paste it."),
-                  std::string::npos)
-            << shownNotice();
-        saveScreenshot("kate-document-paste-notice");
-        terminal.activate();
-        DesktopSession::pressKeys("ctrl+v");
-        EXPECT_EQ(quarterly(savedDocument(terminal.document())), 1u) << "the notice's keys paste there";
+        std::this_thread::sleep_for(1s);  // a second paste would have come by now
+        saveScreenshot(kind.name + "-document");
+        EXPECT_EQ(quarterly(savedDocument(terminal.document())), 1u) << readAll(terminal.document());
+        EXPECT_EQ(withoutEditorsCommands(terminal.received()), text) << "the panel's shell got more";
+        EXPECT_EQ(shellOutput("xdotool search --name 'Ambiguous shortcut'"), "");
+        // Where Kate publishes its widgets, the focused one chose the keys; elsewhere the panel's
+        // went first each time, and in the document fetched nothing.
+        EXPECT_EQ(count(app.log(), "Which part of the window has the keyboard is unknown") - unknownParts,
+                  kind.accessible ? 0u : 2u)
+            << app.log();
+        EXPECT_EQ(count(app.log(), "sending Ctrl+V for the rest of the window") - documentKeysAfterPanels,
+                  kind.accessible ? 0u : 1u)
+            << app.log();
     }
-
+    EXPECT_EQ(app.log().find("Paste failed"), std::string::npos) << app.log();
     EXPECT_EQ(app.quit(), 0);
 }

@@ -216,16 +216,117 @@ TEST_F(ClipboardServiceTest, EditableTargetThatDidNotFetchGetsTheContentBackAtTh
     EXPECT_EQ(accessibility->askedProcess(), -1);
 }
 
-// Kate with Konsole's terminal in a panel: its keys do nothing in the document, which the
-// accessibility service says takes text. Nothing fetched is a paste not received, and the text
-// stays for the keys the notice names.
-TEST_F(ClipboardServiceTest, KeysForAPanelOfTheWindowCountOnlyWhenFetched) {
+// Kate with Konsole's terminal in a panel beside its document: Ctrl+Shift+V pastes in the panel
+// and does nothing in the document, Ctrl+V pastes in the document and reaches the panel's shell as
+// a ^V. Where the accessibility service tells which part has the keyboard, that part's keys go out
+// alone. Where it does not, the panel's go first and the document's follow when nothing fetched the
+// text in time; a fetch since the panel's keys is the one paste, whenever it comes.
+TEST_F(ClipboardServiceTest, AWindowWithATerminalPanelGetsTheKeysOfThePartWithTheKeyboard) {
+    constexpr auto kPanelKeys = ModifierFlag::command | ModifierFlag::shift;
+    constexpr auto kDocumentKeys = ModifierFlag::command;
+    const double wait = ClipboardService::kPanelFetchWait.count();
+    struct Case {
+        const char* name;
+        std::optional<bool> terminalHasFocus;  // what the accessibility service says
+        std::uint64_t pastingKeys;             // the keys that paste where the keyboard is (0: none)
+        double fetchAfter;                     // how long the part with the keyboard takes to fetch
+        std::vector<std::uint64_t> sent;
+        std::vector<PasteResult> results;
+    };
+    const Case cases[] = {
+        {"the panel, as the service says", true, kPanelKeys, 0.05, {kPanelKeys}, {PasteResult::ok()}},
+        {"the document, as the service says", false, kDocumentKeys, 0.05, {kDocumentKeys}, {PasteResult::ok()}},
+        {"the panel, unknown", std::nullopt, kPanelKeys, 0.05, {kPanelKeys}, {PasteResult::ok()}},
+        {"the document, unknown", std::nullopt, kDocumentKeys, 0.05, {kPanelKeys, kDocumentKeys}, {PasteResult::ok()}},
+        {"the panel, unknown, fetching late",
+         std::nullopt,
+         kPanelKeys,
+         wait + 0.3,
+         {kPanelKeys, kDocumentKeys},
+         {PasteResult::ok()}},
+        {"neither pastes",
+         std::nullopt,
+         0,
+         0.05,
+         {kPanelKeys, kDocumentKeys},
+         {PasteResult::failed(PasteError::pasteNotReceived)}},
+    };
     RunningApplication kate{"kate", "kate", 7, true};
     kate.pasteKeys = PasteKeys::controlShiftVInPanel;
     workspace->setFrontmost(kate);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        accessibility->setTerminalHasFocus(c.terminalHasFocus);
+        std::vector<std::uint64_t> sent;
+        std::vector<double> sentAt;
+        const auto start = platform.clock->now();
+        keys->setOnPost([&](const RecordingKeyEvents::Posted& posted) {
+            sent.push_back(posted.modifiers);
+            sentAt.push_back(platform.clock->secondsSince(start));
+            if (posted.modifiers != c.pastingKeys) return;
+            platform.loop->asyncAfter(Duration{c.fetchAfter},
+                                      [this] { pastedTexts.push_back(pasteboard->readByAnotherApp().text()); });
+        });
+        results.clear();
+        pastedTexts.clear();
+        const auto questions = accessibility->terminalQuestions();
+        service->paste("B", ClipboardHandling::dontModify, record(), pasteOptions(false, true));
+        platform.loop->advance(Duration{5});
+        EXPECT_EQ(sent, c.sent);
+        EXPECT_EQ(results, c.results);
+        EXPECT_EQ(pastedTexts.size(), c.pastingKeys ? 1u : 0u);
+        EXPECT_EQ(pasteboard->string(), "B");
+        EXPECT_EQ(accessibility->terminalQuestions(), questions + 1) << "asked once per paste";
+        if (sent.size() == 2) EXPECT_NEAR(sentAt[1] - sentAt[0], wait, 0.05);
+    }
+    // Another application is never asked.
+    keys->setOnPost([](const RecordingKeyEvents::Posted&) {});
+    workspace->setFrontmost(RunningApplication{"com.apple.TextEdit", "TextEdit", 42, false});
+    const auto questions = accessibility->terminalQuestions();
+    service->paste("C", ClipboardHandling::dontModify, record(), pasteOptions(false, true));
+    platform.loop->advance(Duration{3});
+    EXPECT_EQ(accessibility->terminalQuestions(), questions);
+}
+
+// The document is an ordinary field: a dictation there after a sentence goes in with its space.
+// The panel hands its line to a shell, and where it is unknown which part has the keyboard, no
+// space either.
+TEST_F(ClipboardServiceTest, OnlyTheDocumentBesideATerminalPanelGetsALeadingSpace) {
+    RunningApplication kate{"kate", "kate", 7, true};
+    kate.pasteKeys = PasteKeys::controlShiftVInPanel;
+    workspace->setFrontmost(kate);
+    accessibility->setTextBeforeCaret(std::string("Done."));
+    keys->setOnPost([this](const RecordingKeyEvents::Posted&) {
+        platform.loop->asyncAfter(Duration{0.05},
+                                  [this] { pastedTexts.push_back(pasteboard->readByAnotherApp().text()); });
+    });
+    for (const std::optional<bool> terminal :
+         {std::optional<bool>(false), std::optional<bool>(true), std::optional<bool>()}) {
+        accessibility->setTerminalHasFocus(terminal);
+        pastedTexts.clear();
+        auto options = pasteOptions(false, true);
+        options.separateFromPrecedingText = true;
+        service->paste("Next one.", ClipboardHandling::dontModify, record(), options);
+        platform.loop->advance(Duration{3});
+        ASSERT_FALSE(pastedTexts.empty());
+        EXPECT_EQ(pastedTexts.front(), terminal == false ? " Next one." : "Next one.");
+    }
+}
+
+// While the panel's keys wait for a fetch the keyboard may go to a window of their own (a dialog)
+// or the window close: the document's keys would go astray, so none go, and the text is left.
+TEST_F(ClipboardServiceTest, NoDocumentKeysOnceThePanelsKeysTookTheKeyboardElsewhere) {
+    RunningApplication kate{"kate", "kate", 7, true};
+    kate.pasteKeys = PasteKeys::controlShiftVInPanel;
+    workspace->setFrontmost(kate);
+    workspace->setActiveWindow(0x400001);
     targetReadsAfter.reset();
+    keys->setOnPost([&](const RecordingKeyEvents::Posted&) {
+        platform.loop->asyncAfter(Duration{0.1}, [&] { workspace->setActiveWindow(0x400090); });
+    });
     service->paste("B", ClipboardHandling::dontModify, record(), pasteOptions(false, true));
-    platform.loop->advance(Duration{2.0});
+    platform.loop->advance(Duration{5});
+    EXPECT_EQ(keys->posted().size(), 1u);
     EXPECT_EQ(results, (std::vector<PasteResult>{PasteResult::failed(PasteError::pasteNotReceived)}));
     EXPECT_EQ(pasteboard->string(), "B");
 }

@@ -27,6 +27,12 @@ public:
         if (status_ != FocusQuery::Status::answered || !trusted_) return std::nullopt;
         return beforeCaret_;
     }
+    std::optional<bool> terminalHasFocus(int /*processId*/) override {
+        std::lock_guard lock(mutex_);
+        ++terminalQuestions_;
+        if (status_ != FocusQuery::Status::answered || !trusted_) return std::nullopt;
+        return terminalFocused_;
+    }
     bool openTrustSettings() override {
         std::lock_guard lock(mutex_);
         ++settingsOpened_;
@@ -77,6 +83,15 @@ public:
         std::lock_guard lock(mutex_);
         beforeCaret_ = std::move(text);
     }
+    // Whether a terminal beside the window's fields has the focus (nothing: it cannot be told).
+    void setTerminalHasFocus(std::optional<bool> focused) {
+        std::lock_guard lock(mutex_);
+        terminalFocused_ = focused;
+    }
+    int terminalQuestions() const {
+        std::lock_guard lock(mutex_);
+        return terminalQuestions_;
+    }
     int caretReads() const {
         std::lock_guard lock(mutex_);
         return caretReads_;
@@ -99,6 +114,8 @@ private:
     int askedProcess_ = -1;
     std::optional<std::string> beforeCaret_;
     int caretReads_ = 0;
+    std::optional<bool> terminalFocused_;
+    int terminalQuestions_ = 0;
     std::optional<bool> switchOn_ = true;
     bool service_ = true;
 };

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <map>
 #include <variant>
 
@@ -163,12 +164,13 @@ bool stillShown(AtspiAccessible* object) {
            atspi_state_set_contains(set.get(), ATSPI_STATE_SHOWING);
 }
 
-// Walks the windows of the application with that process id for the focused element; `onBus`
-// tells whether the application was found there at all.
-AccessibleRef focusedElementOf(int pid, bool& onBus) {
+// Visits the windows of the application with that process id, the active one first (a toolkit
+// that marks none gets all its windows visited), until `visit` says it found what it looked for.
+// False when the application is not on the bus at all.
+bool visitWindowsOf(int pid, const std::function<bool(AtspiAccessible* window)>& visit) {
     AccessibleRef desktop(atspi_get_desktop(0));
-    if (!desktop) return nullptr;
-    Walk walk{0, std::chrono::steady_clock::now() + kWalkBudget};
+    if (!desktop) return false;
+    bool onBus = false;
     const int apps = childCount(desktop.get());
     for (int a = 0; a < apps; ++a) {
         AccessibleRef app = child(desktop.get(), a);
@@ -181,18 +183,77 @@ AccessibleRef focusedElementOf(int pid, bool& onBus) {
         // searched). The application is asked afresh.
         atspi_accessible_clear_cache(app.get());
         const int windows = childCount(app.get());
-        // The active window first; toolkits that do not mark one get all their windows searched.
         for (bool activeOnly : {true, false}) {
             for (int w = 0; w < windows; ++w) {
                 AccessibleRef window = child(app.get(), w);
                 if (!window || hasState(window.get(), ATSPI_STATE_ACTIVE) != activeOnly) continue;
-                // A widget shown as a window of its own (a lone line edit) is its own focus.
-                if (hasState(window.get(), ATSPI_STATE_FOCUSED)) return window;
-                if (auto focused = findFocused(window.get(), walk)) return focused;
+                if (visit(window.get())) return true;
             }
         }
     }
-    return nullptr;
+    return onBus;
+}
+
+// Walks the windows of the application with that process id for the focused element; `onBus`
+// tells whether the application was found there at all.
+AccessibleRef focusedElementOf(int pid, bool& onBus) {
+    Walk walk{0, std::chrono::steady_clock::now() + kWalkBudget};
+    AccessibleRef focused;
+    onBus = visitWindowsOf(pid, [&](AtspiAccessible* window) {
+        // A widget shown as a window of its own (a lone line edit) is its own focus.
+        if (hasState(window, ATSPI_STATE_FOCUSED))
+            focused.reset(static_cast<AtspiAccessible*>(g_object_ref(window)));
+        else
+            focused = findFocused(window, walk);
+        return focused != nullptr;
+    });
+    return focused;
+}
+
+// What a focused element tells of a window with a terminal beside fields that take text: the
+// terminal has the keyboard (true), such a field has it (false), or neither.
+std::optional<bool> terminalOrField(AtspiAccessible* object, AtspiStateSet* states) {
+    GError* error = nullptr;
+    const AtspiRole role = atspi_accessible_get_role(object, &error);
+    const bool answered = error == nullptr;
+    dropError(error);
+    if (!answered) return std::nullopt;
+    if (role == ATSPI_ROLE_TERMINAL) return true;
+    if ((role == ATSPI_ROLE_TEXT || role == ATSPI_ROLE_ENTRY) && atspi_state_set_contains(states, ATSPI_STATE_EDITABLE))
+        return false;
+    return std::nullopt;
+}
+
+// Every focused element on screen, whatever its parent: Qt 5 calls the containers whose focus
+// proxy has the focus focused too, and the current tab or list cell, so the first one found is not
+// the one with the keyboard. Only a terminal or a field that takes text has it, and only one.
+std::optional<bool> terminalFocusedUnder(AtspiAccessible* node, Walk& walk, int depth = 0) {
+    std::optional<bool> found;
+    if (++walk.visited > kMaxVisitedNodes || std::chrono::steady_clock::now() > walk.deadline || depth > 64)
+        return found;
+    const int n = childCount(node);
+    for (int i = 0; i < n && found != true; ++i) {
+        AccessibleRef c = child(node, i);
+        if (!c) continue;
+        StateSetRef set(atspi_accessible_get_state_set(c.get()));
+        if (!set || !atspi_state_set_contains(set.get(), ATSPI_STATE_SHOWING)) continue;
+        if (atspi_state_set_contains(set.get(), ATSPI_STATE_FOCUSED))
+            if (const auto part = terminalOrField(c.get(), set.get())) found = part;
+        if (found != true)
+            if (const auto below = terminalFocusedUnder(c.get(), walk, depth + 1)) found = below;
+    }
+    return found;
+}
+
+// Which part of the application's active window has the keyboard, as its tree says.
+std::optional<bool> terminalFocusedIn(int pid) {
+    Walk walk{0, std::chrono::steady_clock::now() + kWalkBudget};
+    std::optional<bool> terminal;
+    visitWindowsOf(pid, [&](AtspiAccessible* window) {
+        terminal = terminalFocusedUnder(window, walk);
+        return terminal.has_value();
+    });
+    return terminal;
 }
 
 FocusEvidence::Walk walkForFocused(int pid) {
@@ -297,6 +358,18 @@ struct AtspiAccessibility::FocusWatch : FocusEvidence {
 
     Walk walk(int pid) override { return walkForFocused(pid); }
 
+    // Asked once the paste is due, when the shortcut's grab has given the window its focus back:
+    // the element the latest focus event named has it again, unless it was one Qt 5 names as the
+    // window loses and regains the keyboard (a list's current cell), and the tree then tells.
+    std::optional<bool> terminalHasFocus(int pid) {
+        if (const auto it = lastFocusedIn.find(pid); it != lastFocusedIn.end() && stillShown(it->second.get())) {
+            StateSetRef states(atspi_accessible_get_state_set(it->second.get()));
+            if (states && atspi_state_set_contains(states.get(), ATSPI_STATE_FOCUSED))
+                if (const auto part = terminalOrField(it->second.get(), states.get())) return part;
+        }
+        return terminalFocusedIn(pid);
+    }
+
     // The element a paste into the application goes to, found as resolveFocus finds it: the one
     // focused now, else the one that lost the focus last (the shortcut's grab may hold it still).
     std::optional<std::string> textBeforeCaret(int pid) {
@@ -372,6 +445,14 @@ std::optional<std::string> AtspiAccessibility::textBeforeCaret(int processId) {
     auto answer = thread_->call<std::optional<std::string>>(
         [watch = focus_, pid] { return watch->textBeforeCaret(pid); }, kCaretTimeout);
     if (auto* text = std::get_if<std::optional<std::string>>(&answer)) return std::move(*text);
+    return std::nullopt;
+}
+
+std::optional<bool> AtspiAccessibility::terminalHasFocus(int processId) {
+    if (!hasFocusedElementQueries() || processId <= 0 || processId == static_cast<int>(::getpid())) return std::nullopt;
+    auto answer = thread_->call<std::optional<bool>>(
+        [watch = focus_, processId] { return watch->terminalHasFocus(processId); }, kCaretTimeout);
+    if (const auto* focused = std::get_if<std::optional<bool>>(&answer)) return *focused;
     return std::nullopt;
 }
 
