@@ -3,6 +3,7 @@
 // the log file should be, a speech model cut short. It starts, says what is wrong in words, and keeps working where it can.
 #include "AccessibleTree.h"
 #include "DesktopSession.h"
+#include "ScratchFolderTest.h"
 #include "support/FakeAccessibilityBus.h"
 
 #include <gtest/gtest.h>
@@ -28,16 +29,9 @@ constexpr const char* kSentence = "please send the quarterly report to the finan
 // A file's text, read by the harness's shell.
 std::string contentsOf(const fs::path& file) { return shellOutput("cat '" + file.string() + "'"); }
 
-class OddSurroundingsDesktop : public ::testing::Test {
+class OddSurroundingsDesktop : public ScratchFolderTest {
 protected:
-    fs::path scratch = [] {
-        char pattern[] = "/tmp/vantrel-odd-surroundings-XXXXXX";
-        return fs::path(::mkdtemp(pattern));
-    }();
-    ~OddSurroundingsDesktop() override {
-        std::error_code ignored;
-        fs::remove_all(scratch, ignored);
-    }
+    OddSurroundingsDesktop() : ScratchFolderTest("odd-surroundings") {}
 };
 
 }  // namespace

@@ -7,6 +7,7 @@
 // where the lock file belongs), where it never starts a second Vantrel.
 #include "AccessibleTree.h"
 #include "DesktopSession.h"
+#include "ScratchFolderTest.h"
 #include "platform/Ascii.h"
 #include "support/KeyboardLayout.h"
 
@@ -194,20 +195,13 @@ std::string visibleMainWindow() {
     return {};
 }
 
-class ShortcutAndInstance : public ::testing::Test {
+class ShortcutAndInstance : public ScratchFolderTest {
 protected:
+    ShortcutAndInstance() : ScratchFolderTest("stock-openbox") {}
     static void SetUpTestSuite() {
         ::setenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1", 1);  // the application inherits it
         ::unsetenv("LLAMACPP_SMOKE_TEST_MODEL_PATH");
         atspi_init();
-    }
-    fs::path scratch = [] {
-        char pattern[] = "/tmp/vantrel-stock-openbox-XXXXXX";
-        return fs::path(::mkdtemp(pattern));
-    }();
-    ~ShortcutAndInstance() override {
-        std::error_code ignored;
-        fs::remove_all(scratch, ignored);
     }
 };
 

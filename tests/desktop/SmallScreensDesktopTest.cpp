@@ -7,6 +7,7 @@
 // Screenshots go to <build>/screenshots/small-screen-*.png.
 #include "AccessibleTree.h"
 #include "DesktopSession.h"
+#include "ScratchFolderTest.h"
 
 #include <atspi/atspi.h>
 #include <gtest/gtest.h>
@@ -168,20 +169,13 @@ std::string describe(const Extents& e) {
            std::to_string(e.height);
 }
 
-class SmallScreens : public ::testing::Test {
+class SmallScreens : public ScratchFolderTest {
 protected:
+    SmallScreens() : ScratchFolderTest("small-screens") {}
     static void SetUpTestSuite() {
         ::setenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1", 1);  // the application inherits it
         ::unsetenv("LLAMACPP_SMOKE_TEST_MODEL_PATH");
         atspi_init();
-    }
-    fs::path scratch = [] {
-        char pattern[] = "/tmp/vantrel-small-screens-XXXXXX";
-        return fs::path(::mkdtemp(pattern));
-    }();
-    ~SmallScreens() override {
-        std::error_code ignored;
-        fs::remove_all(scratch, ignored);
     }
 
     // Stock openbox keeps Alt+Space: this user chose a shortcut of their own, so no alert about
