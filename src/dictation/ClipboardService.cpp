@@ -144,6 +144,20 @@ void ClipboardService::offMainThread(std::function<Result(platform::Pasteboard&)
     });
 }
 
+template <typename Result>
+void ClipboardService::askAccessibility(std::function<Result(platform::Accessibility&)> question,
+                                        std::function<void(Result)> then) {
+    const auto accessibility = Platform::current().accessibility;
+    if (!caretQueue_) caretQueue_ = Platform::makeSerialQueue("com.vantrel.clipboard.caret");
+    std::weak_ptr<ClipboardService> weak = weak_from_this();
+    caretQueue_->async([accessibility, weak, question = std::move(question), then = std::move(then)] {
+        Result answer = question(*accessibility);
+        Platform::mainQueue().async([weak, then, answer = std::move(answer)]() mutable {
+            if (weak.lock()) then(std::move(answer));
+        });
+    });
+}
+
 void ClipboardService::readReplaced(bool whole, std::function<void(Replaced)> then) {
     if (pending_) return then(adoptPending());
     std::weak_ptr<ClipboardService> weak = weak_from_this();
@@ -242,26 +256,21 @@ void ClipboardService::separateAndWrite(std::shared_ptr<Operation> op, const std
     // Taken before the field is asked: input that comes while it answers may have moved the cursor.
     const auto inputSerial = services.workspace->userInputSerial();
     const int processId = front ? front->processIdentifier : 0;
-    if (!caretQueue_) caretQueue_ = Platform::makeSerialQueue("com.vantrel.clipboard.caret");
-    std::weak_ptr<ClipboardService> weak = weak_from_this();
-    auto decide = [weak, op, text, handling, replaced = std::move(replaced), window,
+    auto decide = [this, op, text, handling, replaced = std::move(replaced), window,
                    inputSerial](std::optional<std::string> read) mutable {
-        auto self = weak.lock();
-        if (!self) return;
-        const auto before = self->preceding_.before(read, window, inputSerial);
+        const auto before = preceding_.before(read, window, inputSerial);
         const bool space = before && LeadingSpace::wanted(*before, text);
         // Never the characters themselves: they are the user's.
         if (space)
             Logger::info(read ? "The text goes in with a space before it: the field's cursor follows a word or sentence"
                               : "The text goes in with a space before it: the cursor is where Vantrel's last paste "
                                 "left it, after a word or sentence");
-        self->writeAndPaste(op, space ? " " + text : text, handling, std::move(replaced));
+        writeAndPaste(op, space ? " " + text : text, handling, std::move(replaced));
     };
-    caretQueue_->async([accessibility = services.accessibility, processId, decide = std::move(decide)]() mutable {
-        auto read = accessibility ? accessibility->textBeforeCaret(processId) : std::nullopt;
-        Platform::mainQueue().async(
-            [decide = std::move(decide), read = std::move(read)]() mutable { decide(std::move(read)); });
-    });
+    if (!services.accessibility) return decide(std::nullopt);
+    askAccessibility<std::optional<std::string>>(
+        [processId](platform::Accessibility& accessibility) { return accessibility.textBeforeCaret(processId); },
+        std::move(decide));
 }
 
 void ClipboardService::writeAndPaste(std::shared_ptr<Operation> op, const std::string& text, ClipboardHandling handling,
@@ -359,12 +368,11 @@ void ClipboardService::askFocusedPart(std::shared_ptr<Operation> op, std::functi
     const auto front = services.workspace ? services.workspace->frontmostApplication() : std::nullopt;
     if (!front || front->pasteKeys != platform::PasteKeys::controlShiftVInPanel || !services.accessibility)
         return then();
-    if (!caretQueue_) caretQueue_ = Platform::makeSerialQueue("com.vantrel.clipboard.caret");
-    std::weak_ptr<ClipboardService> weak = weak_from_this();
-    caretQueue_->async([accessibility = services.accessibility, processId = front->processIdentifier, weak, op, then] {
-        const auto terminal = accessibility->terminalHasFocus(processId);
-        Platform::mainQueue().async([weak, op, then, terminal] {
-            if (!weak.lock()) return;
+    askAccessibility<std::optional<bool>>(
+        [processId = front->processIdentifier](platform::Accessibility& accessibility) {
+            return accessibility.terminalHasFocus(processId);
+        },
+        [op, then](std::optional<bool> terminal) {
             op->terminalFocused = terminal;
             if (!terminal)
                 Logger::info(
@@ -372,7 +380,6 @@ void ClipboardService::askFocusedPart(std::shared_ptr<Operation> op, std::functi
                     "first");
             then();
         });
-    });
 }
 
 bool ClipboardService::keysStayedInTheirWindow(const std::shared_ptr<Operation>& op) const {

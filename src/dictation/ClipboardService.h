@@ -17,6 +17,10 @@
 
 namespace vantrel {
 
+namespace platform {
+class Accessibility;
+}
+
 struct PasteOptions {
     // Text bound for a password or card field: marked so clipboard managers do not keep it, and
     // taken off the clipboard again whatever the outcome.
@@ -168,6 +172,9 @@ private:
     // Runs `read` on the read queue and hands its result to `then` on the main queue.
     template <typename Result>
     void offMainThread(std::function<Result(platform::Pasteboard&)> read, std::function<void(Result)> then);
+    // The same for a question to the accessibility service, which may wait on a slow application.
+    template <typename Result>
+    void askAccessibility(std::function<Result(platform::Accessibility&)> question, std::function<void(Result)> then);
     void takeSelectionFor(std::shared_ptr<Operation> op, const std::string& text, std::function<void()> then);
     void giveBackSelection(const Operation* owner);
     void scheduleSelectionGiveBack(const std::shared_ptr<Operation>& op);
