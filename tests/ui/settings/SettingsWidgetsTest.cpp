@@ -297,7 +297,9 @@ TEST_F(Preferences, TheChipsShowAnAmpersandAndNoControlTakesAKey) {
         SCOPED_TRACE(info.title);
         EXPECT_EQ(vantrel::testing::mnemonicsIn(home), QStringList());
         QTest::keyClick(&home, Qt::Key_Space, Qt::AltModifier);
-        EXPECT_EQ(home.selectedSection(), info.section) << "Alt+Space switched the page";
+        // A mnemonic presses its button at once and clicks it a moment later.
+        for (const auto& other : kSectionChips) EXPECT_FALSE(home.chip(other.section)->isDown()) << other.title;
+        EXPECT_EQ(home.selectedSection(), info.section);
     }
 }
 
