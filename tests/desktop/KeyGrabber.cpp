@@ -47,8 +47,14 @@ int noteRefusal(Display*, XErrorEvent* error) {
 KeyGrabber::KeyGrabber(const std::string& keys) {
     auto* display = XOpenDisplay(nullptr);
     if (!display) throw std::runtime_error("no display for the key grab");
+    Grab grab;
+    try {
+        grab = parse(display, keys);
+    } catch (...) {
+        XCloseDisplay(display);
+        throw;
+    }
     display_ = display;
-    const Grab grab = parse(display, keys);
     refused = false;
     auto* previous = XSetErrorHandler(noteRefusal);
     for (unsigned int lock : kLockVariants)
