@@ -138,20 +138,27 @@ void ShortcutService::keepAskingForHeld() {
     if (wanted_.empty()) return;
     heldRetryUntil_ = platform::Platform::clock().now() + std::chrono::duration_cast<platform::MonotonicTime::duration>(
                                                               platform::Duration(kHeldRetryPeriod));
-    if (heldRetry_) return;
-    heldRetry_ = platform::Platform::mainQueue().scheduleRepeating(
-        platform::Duration(kHeldRetryInterval), [weak = weak_from_this()] {
-            auto self = weak.lock();
-            if (!self) return;
-            self->askForHeld();
-            if (!self->anyHeldByDesktop() || platform::Platform::clock().now() >= self->heldRetryUntil_)
-                self->stopAskingForHeld();
-        });
+    if (heldRetryInterval_ != kHeldRetryInterval) scheduleAsking(kHeldRetryInterval);
+}
+
+void ShortcutService::scheduleAsking(double interval) {
+    stopAskingForHeld();
+    heldRetryInterval_ = interval;
+    heldRetry_ = platform::Platform::mainQueue().scheduleRepeating(platform::Duration(interval), [weak = weak_from_this()] {
+        auto self = weak.lock();
+        if (!self) return;
+        self->askForHeld();
+        if (!self->anyHeldByDesktop())
+            self->stopAskingForHeld();
+        else if (self->heldRetryInterval_ == kHeldRetryInterval && platform::Platform::clock().now() >= self->heldRetryUntil_)
+            self->scheduleAsking(kHeldSlowRetryInterval);
+    });
 }
 
 void ShortcutService::stopAskingForHeld() {
     if (heldRetry_) heldRetry_->cancel();
     heldRetry_.reset();
+    heldRetryInterval_ = 0;
 }
 
 void ShortcutService::askForHeld() {

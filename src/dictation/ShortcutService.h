@@ -26,10 +26,11 @@ struct AppSettings;
 // dictation runs (setCancelShortcutArmed): a bare Escape must keep working everywhere else.
 //
 // X11 tells nobody when another program lets a key go (it quits, the desktop's binding is
-// removed): a shortcut another program holds is asked for again every kHeldRetryInterval seconds,
-// for kHeldRetryPeriod after it was found held or last shown to the user (retryHeld), so a freed
-// shortcut answers within seconds, and a desktop that keeps it for the whole session costs no
-// grab attempt every two seconds for that long.
+// removed): a shortcut another program holds is asked for again every kHeldRetryInterval seconds
+// for kHeldRetryPeriod after it was found held or last shown to the user (retryHeld), the time in
+// which a user who was just told frees it, and every kHeldSlowRetryInterval after that for as long
+// as it is held: a key freed an hour later still comes back by itself, and a desktop that keeps it
+// for the whole session costs one refused grab now and then.
 class ShortcutService : public std::enable_shared_from_this<ShortcutService> {
 public:
     static constexpr std::string_view kDictate = "dictate";
@@ -37,6 +38,7 @@ public:
     static constexpr std::string_view kRewrite = "rewrite";
     static constexpr double kHeldRetryInterval = 2.0;  // seconds
     static constexpr double kHeldRetryPeriod = 600.0;  // seconds
+    static constexpr double kHeldSlowRetryInterval = 15.0;  // seconds
 
     ~ShortcutService();
 
@@ -89,7 +91,7 @@ public:
     // An action's stored shortcut and what keeps it, while it never reaches Vantrel.
     std::optional<HeldShortcut> heldElsewhere(std::string_view action) const;
 
-    // Asks at once for every shortcut another program holds, and goes on asking for
+    // Asks at once for every shortcut another program holds, and goes on asking often for
     // kHeldRetryPeriod: for a view that shows one, as it comes into view. Nothing when none is.
     void retryHeld();
 
@@ -119,8 +121,9 @@ private:
     // Registers a held action's shortcut again; true when Vantrel has it now.
     bool takeBack(std::string_view action, const HeldShortcut& held);
     bool anyHeldByDesktop() const;
-    // (Re)starts the asking for kHeldRetryPeriod from now.
+    // (Re)starts the frequent asking for kHeldRetryPeriod from now.
     void keepAskingForHeld();
+    void scheduleAsking(double interval);
     void askForHeld();
     void stopAskingForHeld();
     // The key of the cancel or rewrite shortcut went down or up.
@@ -136,6 +139,7 @@ private:
     std::map<std::string, std::string, std::less<>> wanted_;
     std::set<std::string, std::less<>> down_;
     platform::CancellableRef heldRetry_;
+    double heldRetryInterval_ = 0;
     platform::MonotonicTime heldRetryUntil_{};
 };
 

@@ -302,19 +302,27 @@ TEST_F(ShortcutServiceTest, AShortcutLetGoElsewhereIsTakenBackWithinSecondsAndTh
     EXPECT_EQ(keys->activeCombinations().size(), 2u);
 }
 
-// The asking is bounded: a desktop that keeps the shortcut all session is asked for it only for
-// kHeldRetryPeriod; a view that shows the held shortcut asks at once and for another period; a
-// quit ends it.
-TEST_F(ShortcutServiceTest, AskingForAHeldShortcutIsBoundedRenewedWhenShownAndEndsAtQuit) {
+// A desktop that keeps the shortcut all session is asked for it often only for kHeldRetryPeriod,
+// then now and then, for as long as it holds it: a key freed long after still comes back by
+// itself. A view that shows the held shortcut asks at once and often again; a quit ends it.
+TEST_F(ShortcutServiceTest, AskingForAHeldShortcutSlowsDownIsRenewedWhenShownAndEndsAtQuit) {
     const KeyCombination dictate{49, kOpt};
     keys->holdElsewhere(dictate, true);
     service->registerAll(AppSettings{});
     platform.loop->advance(Duration(ShortcutService::kHeldRetryPeriod + ShortcutService::kHeldRetryInterval));
-    EXPECT_EQ(platform.loop->pendingCount(), 0u) << "no timer runs past the period";
+    const int askedInPeriod = keys->registrationAttempts();
+    platform.loop->advance(Duration(10 * ShortcutService::kHeldSlowRetryInterval));
+    EXPECT_EQ(keys->registrationAttempts() - askedInPeriod, 10) << "once a slow interval after the period";
     keys->holdElsewhere(dictate, false);
-    platform.loop->advance(Duration(10 * ShortcutService::kHeldRetryInterval));
-    EXPECT_TRUE(service->heldElsewhere(ShortcutService::kDictate)) << "nobody asked";
+    platform.loop->advance(Duration(ShortcutService::kHeldSlowRetryInterval));
+    EXPECT_FALSE(service->heldElsewhere(ShortcutService::kDictate)) << "freed an hour later, taken back by itself";
+    EXPECT_EQ(platform.loop->pendingCount(), 0u);
 
+    keys->holdElsewhere(dictate, true);
+    service->unregisterAll();
+    service->registerAll(AppSettings{});
+    platform.loop->advance(Duration(ShortcutService::kHeldRetryPeriod * 2));
+    keys->holdElsewhere(dictate, false);
     service->retryHeld();  // the Dictate page, the popover or Settings shows it
     EXPECT_FALSE(service->heldElsewhere(ShortcutService::kDictate));
     EXPECT_EQ(keys->activeCombinations().size(), 2u);
