@@ -75,6 +75,21 @@ struct ClipboardService::Operation {
     std::optional<platform::MonotonicTime> keysWaitSince;
     bool keysWaitGaveUp = false;
     bool completed = false;
+    std::function<void(bool partly)> clipboardNotKept;
+};
+
+struct ClipboardService::KeepingRead {
+    std::optional<Replaced> result;
+    // The clipboard's change count when its owner was asked, and whether it was still that once
+    // the read was over: only then is the result what the clipboard holds.
+    std::uint64_t changeCount = 0;
+    bool stable = false;
+    bool gaveUp = false;  // kKeepReadLimit passed first: its pastes went on without it
+    std::vector<std::function<void(Replaced)>> waiting;
+    platform::CancellableRef deadline;
+    bool holdsTheClipboard(platform::Pasteboard& pasteboard) const {
+        return result && stable && pasteboard.changeCount() == changeCount;
+    }
 };
 
 std::shared_ptr<ClipboardService> ClipboardService::shared() {
@@ -134,7 +149,7 @@ template <typename Result>
 void ClipboardService::offMainThread(std::function<Result(platform::Pasteboard&)> read,
                                      std::function<void(Result)> then) {
     const auto pasteboard = Platform::current().pasteboard;
-    if (!readQueue_) readQueue_ = Platform::makeSerialQueue("com.vantrel.clipboard.read");
+    if (!readQueue_) readQueue_ = Platform::makeSerialQueue(kReadQueueLabel);
     std::weak_ptr<ClipboardService> weak = weak_from_this();
     readQueue_->async([pasteboard, weak, read = std::move(read), then = std::move(then)] {
         Result result = read(*pasteboard);
@@ -186,6 +201,79 @@ void ClipboardService::readReplaced(bool whole, std::function<void(Replaced)> th
         });
 }
 
+void ClipboardService::readAhead() {
+    const auto pasteboard = Platform::current().pasteboard;
+    // While a restore is pending the clipboard holds a paste's text, and the paste takes over
+    // what that restore saved.
+    if (relinquished_ || pending_ || !pasteboard) return;
+    if (keepingRead_ && (!keepingRead_->result || keepingRead_->holdsTheClipboard(*pasteboard))) return;
+    startKeepingRead();
+}
+
+std::shared_ptr<ClipboardService::KeepingRead> ClipboardService::startKeepingRead() {
+    auto read = std::make_shared<KeepingRead>();
+    keepingRead_ = read;
+    struct Got {
+        Replaced replaced;
+        std::uint64_t changeCount = 0;
+        bool stable = false;
+    };
+    std::weak_ptr<ClipboardService> weak = weak_from_this();
+    offMainThread<Got>(
+        [](platform::Pasteboard& pasteboard) {
+            Got got;
+            got.changeCount = pasteboard.changeCount();
+            auto content = pasteboard.readContentsToKeep();
+            got.stable = pasteboard.changeCount() == got.changeCount;
+            got.replaced.text = content.content.text();
+            got.replaced.original = std::move(content.content);
+            got.replaced.answered = content.answered;
+            return got;
+        },
+        [weak, read](Got got) {
+            read->result = std::move(got.replaced);
+            read->changeCount = got.changeCount;
+            read->stable = got.stable;
+            if (auto self = weak.lock()) self->keepingReadBack(read);
+        });
+    read->deadline = Platform::mainQueue().asyncAfter(kKeepReadLimit, [weak, weakRead = std::weak_ptr(read)] {
+        auto self = weak.lock();
+        auto read = weakRead.lock();
+        if (!self || !read || read->result) return;
+        read->gaveUp = true;
+        if (self->keepingRead_ == read) self->keepingRead_.reset();
+        for (auto& then : std::exchange(read->waiting, {})) then({PasteboardContent{}, std::nullopt, false});
+    });
+    return read;
+}
+
+void ClipboardService::keepingReadBack(const std::shared_ptr<KeepingRead>& read) {
+    if (read->deadline) read->deadline->cancel();
+    if (read->gaveUp) return;
+    auto waiting = std::exchange(read->waiting, {});
+    auto& pasteboard = *Platform::current().pasteboard;
+    // Held only until a paste takes it (a content may be tens of megabytes).
+    if (!waiting.empty() && keepingRead_ == read && read->holdsTheClipboard(pasteboard)) keepingRead_.reset();
+    for (std::size_t i = 0; i < waiting.size(); ++i) {
+        if (pending_)
+            waiting[i](adoptPending());
+        else if (read->holdsTheClipboard(pasteboard))
+            waiting[i](i + 1 == waiting.size() ? std::move(*read->result) : *read->result);
+        else
+            // The clipboard changed while it was read: what it holds now is what the paste keeps.
+            readToKeep(std::move(waiting[i]));
+    }
+}
+
+void ClipboardService::readToKeep(std::function<void(Replaced)> then) {
+    if (pending_) return then(adoptPending());
+    auto read = keepingRead_;
+    if (!read || (read->result && !read->holdsTheClipboard(*Platform::current().pasteboard))) read = startKeepingRead();
+    if (!read->result) return read->waiting.push_back(std::move(then));
+    keepingRead_.reset();
+    then(std::move(*read->result));
+}
+
 bool ClipboardService::withdrawn(const std::shared_ptr<Operation>& op) {
     if (!relinquished_ && (!op->proceed || op->proceed())) return false;
     Logger::info("Paste withdrawn before its keys were sent");
@@ -204,6 +292,7 @@ void ClipboardService::paste(const std::string& text, ClipboardHandling handling
     op->proceed = std::move(options.proceed);
     op->targetWindow = options.targetWindow;
     op->separate = options.separateFromPrecedingText;
+    op->clipboardNotKept = std::move(options.clipboardNotKept);
     const auto services = Platform::current();
     auto* pasteboard = services.pasteboard.get();
 
@@ -225,14 +314,18 @@ void ClipboardService::paste(const std::string& text, ClipboardHandling handling
     std::weak_ptr<ClipboardService> weak = weak_from_this();
     // Nothing is written while the user's keys are still down: a quit or a withdrawal meanwhile
     // leaves the clipboard with its owner instead of taking it away.
-    readReplaced(handling == ClipboardHandling::preserveContent || options.secret,
-                 [weak, op, text, handling](Replaced replaced) {
-                     auto self = weak.lock();
-                     if (!self) return;
-                     self->waitForModifiers(op, [weak, op, text, handling, replaced = std::move(replaced)]() mutable {
-                         if (auto s = weak.lock()) s->separateAndWrite(op, text, handling, std::move(replaced));
-                     });
-                 });
+    auto then = [weak, op, text, handling](Replaced replaced) {
+        auto self = weak.lock();
+        if (!self) return;
+        self->waitForModifiers(op, [weak, op, text, handling, replaced = std::move(replaced)]() mutable {
+            if (auto s = weak.lock()) s->separateAndWrite(op, text, handling, std::move(replaced));
+        });
+    };
+    // What the paste puts back afterwards is read whole, and patiently.
+    if (handling == ClipboardHandling::preserveContent || options.secret)
+        readToKeep(std::move(then));
+    else
+        readReplaced(false, std::move(then));
 }
 
 void ClipboardService::separateAndWrite(std::shared_ptr<Operation> op, const std::string& text,
@@ -285,6 +378,14 @@ void ClipboardService::writeAndPaste(std::shared_ptr<Operation> op, const std::s
     if (holdsKeptText(*pasteboard)) {
         original = kept_->content;
         kept = true;
+    } else if (original && !replaced.answered) {
+        // Said before the clipboard is taken, while the user can still copy it again elsewhere.
+        const bool partly = !original->isEmpty();
+        Logger::warning(partly ? "The clipboard's owner stopped answering; only part of what it holds comes back "
+                                 "after the paste"
+                               : "The clipboard's owner did not answer in time; what it holds cannot be put back "
+                                 "after the paste");
+        if (op->clipboardNotKept) op->clipboardNotKept(partly);
     }
     previousClipboardContent_ = replaced.text;
 
@@ -821,6 +922,12 @@ void ClipboardService::restoreNow(const Operation* owner) {
 void ClipboardService::relinquish() {
     if (relinquished_) return;
     relinquished_ = true;
+    // Pastes waiting for their read end now, without a word: nothing is pasted any more.
+    if (const auto read = std::exchange(keepingRead_, nullptr)) {
+        read->gaveUp = true;
+        if (read->deadline) read->deadline->cancel();
+        for (auto& then : std::exchange(read->waiting, {})) then({PasteboardContent{}, std::nullopt, true});
+    }
     if (const auto op = copying_.lock()) finishSelection(op, {});
     if (pending_) restoreNow(pending_->owner);
     if (pendingSelection_) giveBackSelection(pendingSelection_->owner);

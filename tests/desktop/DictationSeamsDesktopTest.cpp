@@ -3,12 +3,16 @@
 #include "DesktopSession.h"
 #include "platform/Ascii.h"
 
+#include "support/TestMicrophone.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <thread>
@@ -164,6 +168,87 @@ TEST(DictationSeamsDesktop, SigtermWhileTheShortcutIsHeldEndsCleanly) {
     EXPECT_EQ(ClipboardOwner::read(app.home()), "what the user copied");
     // The space of the held shortcut may reach the entry once nobody grabs it any more; no word does.
     EXPECT_EQ(entry.text().find_first_not_of(' '), std::string::npos) << entry.text();
+}
+
+// The process held to a share of the processor (stopped, and let run for that share of every
+// 20 ms), as a slow machine under load runs it.
+class Throttle {
+public:
+    Throttle(int pid, double share)
+        : share_(share), thread_([this, pid] {
+              while (!stop_) {
+                  const auto running = std::chrono::duration<double, std::milli>(20 * share_.load());
+                  ::kill(pid, SIGSTOP);
+                  std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(20) - running);
+                  ::kill(pid, SIGCONT);
+                  std::this_thread::sleep_for(running);
+              }
+          }) {}
+    ~Throttle() {
+        stop_ = true;
+        thread_.join();
+    }
+    void setShare(double share) { share_ = share; }
+
+private:
+    std::atomic<double> share_;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+// A slow machine: the recognizer falls behind the speech (a tenth of a processor), the wait for its
+// final result falls back on the partial heard by then, and a pass over the whole recording starts.
+// With a little more (a quarter) the final result of the rest comes while that pass still runs. A
+// logout then (SIGTERM) keeps the final result, the whole sentence, in History: nothing was pasted,
+// so that row is the only copy of it.
+TEST(DictationSeamsDesktop, AQuitDuringASlowedFilePassKeepsTheWholeSentence) {
+    DesktopSession app;
+    app.start();
+    TargetField field(app.home());
+    const auto wav = DesktopSession::speech(app.home() / "sentence.wav",
+                                            "please send the quarterly report to the finance team today");
+    const auto started = std::chrono::steady_clock::now();
+    shellOutput("xdotool keydown alt+space");
+    BackgroundProcess speaking({"/usr/bin/paplay", "--device=" + vantrel::testsupport::microphoneSink(), wav.string()},
+                               {}, app.home() / "paplay.txt");
+    ASSERT_TRUE(app.waitForLog("First non-empty partial received", Seconds{30})) << app.log();
+    std::string log;
+    {
+        Throttle slow(app.pid(), 0.1);
+        speaking.stop(0, Seconds{30});
+        shellOutput("xdotool keyup alt+space");
+        ASSERT_TRUE(app.waitForLog("forcing file transcription", Seconds{60})) << app.log();
+        slow.setShare(0.25);
+        const auto filePass = app.log().find("forcing file transcription");
+        ASSERT_TRUE(waitFor(Seconds{60}, [&] {
+            return app.log().find("Final result received", filePass) != std::string::npos;
+        })) << app.log();
+        EXPECT_EQ(app.quit(), 0);
+        log = app.log();
+    }
+    std::printf("the slowed dictation and quit took %.1f s\n",
+                Seconds(std::chrono::steady_clock::now() - started).count());
+    // The quit came while the pass ran: no transcript was chosen and nothing was pasted.
+    ASSERT_EQ(log.find("Transcribed [source="), std::string::npos) << "the file pass ended before the quit\n" << log;
+    EXPECT_NE(log.find("what was heard is kept in history"), std::string::npos) << log;
+    EXPECT_EQ(field.text(), "");
+
+    // What the wait fell back on, and the final result that came after it.
+    const auto quoted = [&](const std::string& line) {
+        const auto at = log.find(line + "\"");
+        if (at == std::string::npos) return std::string();
+        const auto start = at + line.size() + 1;
+        return log.substr(start, log.find('"', start) - start);
+    };
+    const auto partial = quoted("Using partial result as fallback: ");
+    const auto final = quoted("Final result received: ");
+    ASSERT_LT(partial.size(), final.size()) << "the recognizer kept up with the speech\n" << log;
+    const auto rows = shellOutput((DesktopSession::binaryDir() / "vantrel-cli").string() + " history list --db '" +
+                                  app.historyDatabase().string() + "'");
+    ASSERT_EQ(count(rows, "\n"), 1u) << rows;
+    const auto row = nlohmann::json::parse(rows);
+    EXPECT_EQ(row.at("originalText"), final) << log;
+    EXPECT_TRUE(row.at("processedText").is_null()) << rows;
 }
 
 // xterm pastes the PRIMARY selection with Shift+Insert; Ctrl+V would type a control character. A

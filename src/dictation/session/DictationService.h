@@ -150,6 +150,8 @@ private:
     // Its turn among the deliveries is over: the next one may go.
     void endTurn(const SessionRef& s);
     void keepAtQuit(const SessionRef& s);
+    // The text a quit keeps of a dictation not delivered.
+    static std::string fullestHeard(const SessionRef& s);
 
     void handlePartial(const SessionRef& s, const std::string& text);
     void handleFinal(const SessionRef& s, const std::string& text);

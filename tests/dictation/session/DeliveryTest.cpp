@@ -5,6 +5,7 @@
 #include "dictation/ClipboardService.h"
 #include "dictation/session/StandardSessionServices.h"
 #include "platform/Ascii.h"
+#include "platform/memory/LaggingQueues.h"
 #include "platform/memory/MemoryPasteboard.h"
 #include "platform/memory/RecordingKeyEvents.h"
 #include "platform/memory/SettableAccessibility.h"
@@ -44,6 +45,7 @@ struct Delivery : DictationSession {
     // Every text a field received, in the order they landed.
     std::vector<std::pair<WindowId, std::string>> landed;
     bool targetFetches = true;  // false: the window in front takes the chord but fetches nothing yet
+    std::vector<std::size_t> noticesAtPastes;  // how many notices were up as each paste chord went out
 
     void SetUp() override {
         DictationSession::SetUp();
@@ -65,6 +67,7 @@ struct Delivery : DictationSession {
             const auto front = workspace->activeWindow();
             if (posted.keyCode != platform::VirtualKey::v || posted.heldWhenPosted != 0 || !front || !targetFetches)
                 return;
+            noticesAtPastes.push_back(surface->notices.size());
             if (const auto text = pasteboard->readByAnotherApp().text()) {
                 fields[*front].push_back(*text);
                 landed.emplace_back(*front, *text);
@@ -162,6 +165,38 @@ TEST_F(Delivery, QuickDictationsAfterASlowOneEachLandOnceInTheOrderSpoken) {
         EXPECT_FALSE(platform.log->contains("Paste failed"));
         EXPECT_EQ(state->currentStatus(), "idle");
     }
+}
+
+// "Preserve content", and the user's clipboard is held by a busy program whose answers come 1.5 s
+// after it is asked. It is read from the press on: a dictation of two seconds pastes as soon as
+// its text is ready, and the clipboard is the user's again afterwards. An owner that never answers
+// (given up on at the pasteboard's own bound) is told before the paste takes the clipboard.
+TEST_F(Delivery, TheClipboardOfABusyProgramIsReadWhileTheUserSpeaks) {
+    auto queues = std::make_shared<platform::memory::LaggingQueues>(platform.loop, ClipboardService::kReadQueueLabel);
+    platform::Platform::update([&](platform::Services& s) { s.queues = queues; });
+    queues->setLag(1.5);
+    down();
+    advance(2);
+    say("the report is ready");
+    up();
+    advance(0.2);
+    ASSERT_EQ(landed.size(), 1u) << "the paste waited for a read made after the release";
+    advance(1);
+    EXPECT_EQ(pasteboard->string(), "the user's own");
+    EXPECT_TRUE(surface->notices.empty());
+
+    queues->setLag(2.0);
+    pasteboard->putContentFromSilentApp(textContent("copied in a program that hung"));
+    down();
+    advance(0.5);
+    say("the report is late");
+    up();
+    advance(2);
+    ASSERT_EQ(landed.size(), 2u);
+    ASSERT_EQ(surface->notices.size(), 1u);
+    EXPECT_EQ(surface->notices[0].title, "Clipboard Not Kept");
+    EXPECT_EQ(noticesAtPastes.back(), 1u) << "told after the paste";
+    EXPECT_EQ(history->saved.size(), 2u);
 }
 
 // The user dictated into the editor, clicked into the chat and pressed again before the first
