@@ -116,22 +116,18 @@ INSTANTIATE_TEST_SUITE_P(
                     "intro \n\n I want more",
                     {VoiceCommand(Kind::newParagraph), VoiceCommand(Kind::scratchThat)},
                     {"new paragraph", "scratch that"}},
-        // ...and in unpunctuated text takes back the last clause, up to a conjunction or a comma,
+        // ...and in unpunctuated text (the recognizer gives no punctuation) the sentence reaches
+        // back to the start of the dictation: never a clause inside it, which leaves fragments.
         CommandCase{"i need milk and eggs scratch that i need bread",
-                    "i need milk i need bread",
+                    " i need bread",
                     {VoiceCommand(Kind::scratchThat)},
                     {"scratch that"}},
         CommandCase{"bring the cake, the drinks scratch that I will",
-                    "bring the cake I will",
+                    " I will",
                     {VoiceCommand(Kind::scratchThat)},
                     {"scratch that"}},
-        CommandCase{"i want the blue bike this weekend scratch that i want the red one",
-                    " i want the red one",
-                    {VoiceCommand(Kind::scratchThat)},
-                    {"scratch that"}},
-        // ...at most eight words of it, never the whole of a long dictation.
         CommandCase{"we went over the budget for the whole next quarter with the finance team scratch that we met",
-                    "we went over the budget for we met",
+                    " we met",
                     {VoiceCommand(Kind::scratchThat)},
                     {"scratch that"}}));
 
