@@ -126,11 +126,11 @@ void BM_SpokenCommands(benchmark::State& state, std::string_view unit) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
 BENCHMARK_CAPTURE(BM_SpokenCommands, takeBacks, std::string_view("scratch that "))
-    ->Arg(10)->Arg(20)->Arg(80)->Unit(benchmark::kMillisecond);
+    ->Arg(10)->Arg(20)->Arg(80)->Arg(320)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_SpokenCommands, restatements, std::string_view("we need more paper scratch that we need toner "))
-    ->Arg(10)->Arg(20)->Arg(80)->Unit(benchmark::kMillisecond);
+    ->Arg(10)->Arg(20)->Arg(80)->Arg(320)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_SpokenCommands, ordinarySentences, std::string_view("the horses scratch that fence every morning "))
-    ->Arg(10)->Arg(20)->Arg(80)->Unit(benchmark::kMillisecond);
+    ->Arg(10)->Arg(20)->Arg(80)->Arg(320)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace vantrel

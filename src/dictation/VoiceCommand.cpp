@@ -181,10 +181,11 @@ private:
             const auto second = wordRightAfter(i);
             if (second && words_[*second].lower == mark.words[1]) return std::pair{*second, mark.endsSentence};
         }
-        for (const Range& end : spokenEnds_)
-            if (end.start == words_[i].start)
-                for (std::size_t k = i; k < words_.size() && words_[k].end <= end.end; ++k)
-                    if (words_[k].end == end.end) return std::pair{k, true};
+        const auto end = std::lower_bound(spokenEnds_.begin(), spokenEnds_.end(), words_[i].start,
+                                          [](const Range& r, int32_t at) { return r.start < at; });
+        if (end != spokenEnds_.end() && end->start == words_[i].start)
+            for (std::size_t k = i; k < words_.size() && words_[k].end <= end->end; ++k)
+                if (words_[k].end == end->end) return std::pair{k, true};
         return std::nullopt;
     }
 
@@ -254,17 +255,13 @@ private:
     }
 
     // Where a take-back would begin: the start of the sentence being spoken, or of the one before
-    // when the phrase opens its sentence; with `keep` sentence starts left. None with no words.
-    std::optional<int32_t> takeBackStart(std::size_t& keep, bool& opensSentence) const {
+    // when the phrase opens its sentence. None with no words.
+    std::optional<int32_t> takeBackStart(bool& opensSentence) const {
         const int32_t current = starts_.back();
-        if (hasWord(out_, current, out_.length())) {
-            keep = starts_.size();
-            return current;
-        }
+        if (hasWord(out_, current, out_.length())) return current;
         if (starts_.size() < 2 || !hasWord(out_, starts_[starts_.size() - 2], current)) return std::nullopt;
-        keep = starts_.size() - 1;
         opensSentence = true;
-        return starts_[keep - 1];
+        return starts_[starts_.size() - 2];
     }
 
     // The word of the edited text that ends at `end`, when only spaces and tabs come between, and
@@ -387,6 +384,7 @@ private:
         }
         if (!readsAsCommand(command, surroundings(match, last, std::nullopt))) return false;
         copied_ = match.end;
+        dropEmptyListItem();
         switch (command.kind()) {
             case Kind::newLine: lineBreak(1); break;
             case Kind::newParagraph: lineBreak(2); break;
@@ -398,6 +396,31 @@ private:
         return true;
     }
 
+    // Cuts the edited text back to `at`, with the sentence starts past it.
+    void truncateTo(int32_t at) {
+        out_.truncate(at);
+        while (starts_.size() > 1 && starts_.back() > at) starts_.pop_back();
+    }
+
+    // A list marker left with nothing after it (its item taken back, or a second marker said at
+    // once) gives way to the line or item said next.
+    void dropEmptyListItem() {
+        int32_t end = out_.length();
+        while (end > 0 && text::isSpaceOrTab(out_.charAt(end - 1))) --end;
+        int32_t marker = end;
+        if (marker > 0 && out_.charAt(marker - 1) == '-') {
+            --marker;
+        } else if (marker > 0 && out_.charAt(marker - 1) == '.') {
+            --marker;
+            const int32_t digitsEnd = marker;
+            while (marker > 0 && u_isdigit(out_.charAt(marker - 1))) --marker;
+            if (marker == digitsEnd) return;
+        } else {
+            return;
+        }
+        if (marker > 0 && out_.charAt(marker - 1) == '\n') truncateTo(marker - 1);
+    }
+
     // A break that meets one already there makes one break, of at most one empty line.
     void lineBreak(int newlines) {
         int32_t end = out_.length();
@@ -405,7 +428,7 @@ private:
         int there = 0;
         while (there < end && out_.charAt(end - 1 - there) == '\n') ++there;
         if (there > 0) {
-            out_.truncate(end);
+            truncateTo(end);
             newlines = std::max(0, std::min(2, there + newlines) - there);
         }
         for (int k = 0; k < newlines; ++k) out_.append(u'\n');
@@ -413,9 +436,8 @@ private:
     }
 
     bool takeBack(const VoiceCommand& command, Range match, std::size_t last) {
-        std::size_t keep = 0;
         bool opensSentence = false;
-        const std::optional<int32_t> from = takeBackStart(keep, opensSentence);
+        const std::optional<int32_t> from = takeBackStart(opensSentence);
         const int32_t end = pastMarkSaidWith(match, last);
         if (!from) {
             // Nothing before it to take back: a command only when nothing follows it either.
@@ -426,8 +448,7 @@ private:
         PhraseSurroundings around = surroundings(match, last, from);
         around.opensSentence = opensSentence;
         if (!readsAsCommand(command, around)) return false;
-        out_.truncate(*from);
-        starts_.resize(keep);
+        truncateTo(*from);
         copied_ = end;
         return true;
     }

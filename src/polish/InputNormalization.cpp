@@ -43,18 +43,19 @@ struct SpokenPunctuationRow {
 
 constexpr std::string_view kPeriodNouns[] = {
     "trial", "grace",  "waiting", "cooling", "notice",  "billing", "reporting", "time",    "test",
-    "probation", "probationary", "transition", "rest", "study", "holding", "short", "long", "initial",
+    "probation", "probationary", "transition", "rest", "study", "holding", "initial",
     "final", "first", "second", "third", "last", "next", "previous", "current", "given", "free", "menstrual",
     "same", "summer", "winter", "spring", "autumn", "holiday", "holidays", "christmas", "easter", "festive",
-    "vacation", "busy", "quiet", "peak", "slow", "lunch", "school", "exam", "exams", "sales", "fiscal",
-    "accounting", "contract", "warranty", "recovery", "review", "enrollment", "enrolment", "interim",
-    "introductory", "promotional", "trading", "honeymoon", "adjustment", "incubation", "blackout", "lockup",
-    "class",
+    "vacation", "fiscal", "warranty", "enrollment", "enrolment", "interim", "introductory", "promotional",
+    "honeymoon", "incubation", "blackout", "lockup",
 };
-// Adjectives that end many a sentence ("I am busy period") and name a period after a determiner
-// ("the busy period").
-constexpr std::string_view kPeriodAdjectives[] = {"busy", "quiet", "peak", "slow", "brief", "extended", "critical",
-                                                  "difficult", "whole", "entire", "hard", "tough", "good"};
+// Words that end many a sentence ("I am busy period", "let's get lunch period") and name a period
+// only after a determiner ("the busy period", "the lunch period").
+constexpr std::string_view kPeriodModifiersAfterDeterminer[] = {
+    "short", "long", "busy", "quiet", "peak", "slow", "brief", "extended", "critical", "difficult", "whole",
+    "entire", "hard", "tough", "good", "lunch", "school", "class", "exam", "exams", "review", "contract",
+    "sales", "recovery", "accounting", "trading", "adjustment",
+};
 constexpr std::string_view kArticlesAndPossessives[] = {"a", "an", "the", "this", "that", "our", "my", "your",
                                                         "their", "his", "her", "its"};
 // "period costume", "a sense of period".
@@ -85,7 +86,7 @@ constexpr std::string_view kLastWordsOfAQuestion[] = {"this", "that", "these", "
 
 // In this order; "em dash" before "dash".
 constexpr std::array<SpokenPunctuationRow, 12> kSpokenPunctuationRows{{
-    {"period", ".", kPeriodNouns, kPeriodObjects, kPeriodVerbs, false, kPeriodAdjectives},
+    {"period", ".", kPeriodNouns, kPeriodObjects, kPeriodVerbs, false, kPeriodModifiersAfterDeterminer},
     {"full stop", ".", {}, {}},
     {"comma", ",", kCommaNouns, {}},
     {"question mark", "?", {}, {}, {}, true},
