@@ -75,13 +75,15 @@ constexpr std::array<std::string_view, 52> kVerbContext{
     "just",    "still",   "really",   "even",    "already",   "please",   "let's",  "lets",     "gonna",
     "wanna",   "i",       "we",       "they",    "he",        "she",      "i'll",   "we'll",    "you'll",
     "they'll", "he'll",   "she'll",   "i'd",     "we'd",      "you'd",    "they'd"};
-// "you" is as often the object of the word before it: after a verb that takes a person, or a
-// preposition, the phrase is a command ("thank you scratch that thanks a lot").
-constexpr std::array<std::string_view, 44> kTakesYouAsObject{
+// "you" is as often the object of the word before it, or asked after a form of "be": after a verb
+// that takes a person, a preposition or "are", the phrase is a command ("thank you scratch that
+// thanks a lot", "how are you scratch that how have you been").
+constexpr std::array<std::string_view, 47> kYouIsNoSubjectAfter{
     "thank", "tell", "told", "call",  "called", "see",    "saw",   "ask",     "asked", "help",   "love",
     "miss",  "need", "want", "text",  "email",  "pay",    "paid",  "send",    "sent",  "give",   "gave",
     "show",  "meet", "met",  "owe",   "trust",  "remind", "bring", "brought", "bless", "to",     "with",
-    "for",   "at",   "from", "about", "of",     "by",     "on",    "like",    "than",  "behind", "beside"};
+    "for",   "at",   "from", "about", "of",     "by",     "on",    "like",    "than",  "behind", "beside",
+    "are",   "were", "aren't"};
 // A sentence that is only a determiner and a few words before the phrase names its subject ("the
 // horses scratch that ...").
 constexpr std::array<std::string_view, 14> kSubjectDeterminers{
@@ -97,7 +99,8 @@ bool isNumber(std::string_view word) {
 }
 
 // The words said anew repeat the sentence they replace: "ask her scratch that ask him", "order
-// paper scratch that order toner". The same word, or one a form of the other ("thank"/"thanks").
+// paper scratch that order toner", "call mom scratch that text mom". The same word, or one a form
+// of the other ("thank"/"thanks").
 bool echoes(std::string_view word, const std::vector<std::string>& sentence) {
     for (const std::string& said : sentence) {
         if (said == word) return true;
@@ -117,7 +120,7 @@ bool sentenceIsASubject(const PhraseSurroundings& around) {
 
 bool verbContextBefore(const PhraseSurroundings& around) {
     if (listed(kVerbContext, around.wordBefore)) return true;
-    if (around.wordBefore == "you") return !listed(kTakesYouAsObject, around.secondWordBefore);
+    if (around.wordBefore == "you") return !listed(kYouIsNoSubjectAfter, around.secondWordBefore);
     return sentenceIsASubject(around);
 }
 
@@ -140,7 +143,8 @@ Lean afterTakeBack(const PhraseSurroundings& around) {
     if (listed(kParticles, second) || listed(kAdverbials, second) || listed(kSubjects, second)) return Lean::words;
     if (listed(kTimeDeterminers, second) && after.size() > 2 && listed(kTimeNouns, after[2])) return Lean::words;
     if (listed(kObjects, second) || (isNumber(second) && second != "one")) return Lean::command;
-    if (echoes(first, around.sentence)) return Lean::command;
+    if (echoes(first, around.sentence) || (!listed(kClauseOpeners, second) && echoes(second, around.sentence)))
+        return Lean::command;
     return Lean::none;
 }
 

@@ -114,10 +114,25 @@ TEST(VantrelAppDesktop, ADayAndATimeSaidWithoutAtArePastedAsWritten) {
     EXPECT_NE(pasted.text.find("Friday 3:30"), std::string::npos) << pasted.text << "\n" << pasted.log;
 }
 
-// A spoken take-back leaves only the restatement, whatever word it begins with.
+// A spoken take-back leaves only the restatement, whatever word stands before the phrase ("on" once
+// kept it as words); the same phrase in an ordinary sentence leaves every word, and the second
+// dictation reads as a sentence of its own.
 TEST(VantrelAppDesktop, ASpokenTakeBackLandsAsTheRestatementOnly) {
-    const auto pasted = dictatedIntoAField("call the office scratch that call the bank");
-    EXPECT_EQ(pasted.text, "Call the bank.") << pasted.log;
+    DesktopSession app;
+    app.start();
+    TargetField field(app.home());
+    const auto say = [&](const char* name, const std::string& sentence) {
+        DesktopSession::holdKeysWhilePlaying("alt+space", DesktopSession::speech(app.home() / name, sentence));
+    };
+    say("take-back.wav", "turn the light on scratch that turn the light off");
+    const std::string first = field.waitForText(Seconds{20});
+    EXPECT_EQ(first, "Turn the light off.") << app.log();
+
+    say("ordinary.wav", "the horses scratch that fence every morning");
+    for (int i = 0; i < 300 && (app.historyCount() < 2 || field.text() == first); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(field.waitForText(Seconds{5}), first + " The horses scratch that fence every morning.") << app.log();
+    EXPECT_EQ(app.quit(), 0);
 }
 
 TEST(VantrelAppDesktop, EscapeDuringTheDictationCancelsIt) {
