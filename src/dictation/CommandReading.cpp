@@ -23,71 +23,69 @@ constexpr std::array<std::string_view, 56> kBindingWordsBefore{
 // sentence"), which are also plain English: "the kittens scratch that chair".
 
 // "scratch that off the list", "just scratch that line out": the phrase's own particle.
-constexpr std::array<std::string_view, 13> kParticles{"off",  "out",  "from", "away", "into", "onto", "down",
-                                                      "up",   "across", "through", "over", "back", "of"};
+constexpr std::array<std::string_view, 13> kParticles{"off", "out",    "from",    "away", "into", "onto", "down",
+                                                      "up",  "across", "through", "over", "back", "of"};
 
 // Time and frequency after "that" or after the thing it names ("scratch that every day", "that
 // fence every morning"): the sentence goes on, the phrase is its verb and object.
 constexpr std::array<std::string_view, 20> kAdverbials{
-    "every", "each",  "today", "tonight", "tomorrow", "yesterday", "now",   "later", "again",  "daily",
-    "weekly", "once", "twice", "always",  "often",    "sometimes", "soon",  "too",   "anymore", "already"};
+    "every",  "each", "today", "tonight", "tomorrow", "yesterday", "now",  "later", "again",   "daily",
+    "weekly", "once", "twice", "always",  "often",    "sometimes", "soon", "too",   "anymore", "already"};
 constexpr std::array<std::string_view, 3> kTimeDeterminers{"this", "next", "last"};
 constexpr std::array<std::string_view, 17> kTimeNouns{
-    "morning", "afternoon", "evening", "night",    "day",      "week",   "month",  "year",  "time",
+    "morning", "afternoon", "evening", "night",     "day",      "week",   "month",    "year",  "time",
     "weekend", "monday",    "tuesday", "wednesday", "thursday", "friday", "saturday", "sunday"};
 
 // Words that cannot follow "that" as the thing it names, so the phrase ended there and these open
 // what is said next: a subject, a determiner, a question word, an auxiliary, a correction word, a
 // conjunction, a number.
 constexpr std::array<std::string_view, 86> kClauseOpeners{
-    "i",      "i'm",    "i'll",    "i've",   "i'd",     "we",     "we're",  "we'll",   "we've",   "you",
-    "you're", "you'll", "he",      "he's",   "she",     "she's",  "it",     "it's",    "they",    "they're",
-    "they'll", "there", "there's", "that's", "let's",   "let",    "the",    "a",       "an",      "my",
-    "your",   "our",    "their",   "his",    "her",     "its",    "this",   "these",   "those",   "that",
-    "some",   "what",   "when",    "where",  "who",     "why",    "how",    "which",   "is",      "are",
-    "was",    "were",   "do",      "does",   "did",     "can",    "could",  "will",    "would",   "should",
-    "shall",  "may",    "might",   "must",   "have",    "has",    "had",    "don't",   "doesn't", "didn't",
-    "can't",  "won't",  "actually", "instead", "rather", "sorry", "okay",   "ok",      "yes",     "no",
-    "well",   "so",     "and",     "but",    "then",    "make"};
+    "i",       "i'm",    "i'll",    "i've",   "i'd",    "we",    "we're",    "we'll",   "we've",   "you",     "you're",
+    "you'll",  "he",     "he's",    "she",    "she's",  "it",    "it's",     "they",    "they're", "they'll", "there",
+    "there's", "that's", "let's",   "let",    "the",    "a",     "an",       "my",      "your",    "our",     "their",
+    "his",     "her",    "its",     "this",   "these",  "those", "that",     "some",    "what",    "when",    "where",
+    "who",     "why",    "how",     "which",  "is",     "are",   "was",      "were",    "do",      "does",    "did",
+    "can",     "could",  "will",    "would",  "should", "shall", "may",      "might",   "must",    "have",    "has",
+    "had",     "don't",  "doesn't", "didn't", "can't",  "won't", "actually", "instead", "rather",  "sorry",   "okay",
+    "ok",      "yes",    "no",      "well",   "so",     "and",   "but",      "then",    "make"};
 
 // After a word that "that" could name ("that order twenty boxes", "that leave it off"): what shows
 // the word is a verb with its own object, said anew.
 constexpr std::array<std::string_view, 29> kObjects{
-    "it",        "him",      "her",     "them",     "me",       "us",        "everyone", "everybody",
-    "someone",   "somebody", "anyone",  "anybody",  "nobody",   "everything", "something", "anything",
-    "nothing",   "the",      "a",       "an",       "my",       "your",      "our",      "their",
-    "his",       "its",      "these",   "those",    "some"};
+    "it",      "him",      "her",    "them",    "me",     "us",         "everyone",  "everybody",
+    "someone", "somebody", "anyone", "anybody", "nobody", "everything", "something", "anything",
+    "nothing", "the",      "a",      "an",      "my",     "your",       "our",       "their",
+    "his",     "its",      "these",  "those",   "some"};
 // ...and what shows it is a thing, named before a new clause ("that idea we should wait").
 constexpr std::array<std::string_view, 7> kSubjects{"i", "we", "he", "she", "they", "there", "that's"};
 
 constexpr std::array<std::string_view, 29> kNumberWords{
-    "two",      "three",    "four",     "five",    "six",     "seven",  "eight",   "nine",    "ten",    "eleven",
-    "twelve",   "thirteen", "fourteen", "fifteen", "sixteen", "seventeen", "eighteen", "nineteen", "twenty", "thirty",
-    "forty",    "fifty",    "sixty",    "seventy", "eighty",  "ninety", "hundred", "thousand", "zero"};
+    "two",    "three",    "four",     "five",    "six",     "seven",     "eight",    "nine",     "ten",    "eleven",
+    "twelve", "thirteen", "fourteen", "fifteen", "sixteen", "seventeen", "eighteen", "nineteen", "twenty", "thirty",
+    "forty",  "fifty",    "sixty",    "seventy", "eighty",  "ninety",    "hundred",  "thousand", "zero"};
 
 // Before the phrase, what makes "scratch" a verb of the sentence: "to", a modal or auxiliary, a
 // subject, an adverb of the verb ("we could try to scratch that record later", "cats always
 // scratch that sofa").
 constexpr std::array<std::string_view, 52> kVerbContext{
-    "to",      "can",     "could",    "will",    "would",     "should",   "shall",  "may",      "might",
-    "must",    "do",      "does",     "did",     "don't",     "doesn't",  "didn't", "won't",    "can't",
-    "couldn't", "wouldn't", "shouldn't", "never", "always",   "often",    "usually", "sometimes", "also",
-    "just",    "still",   "really",   "even",    "already",   "please",   "let's",  "lets",     "gonna",
-    "wanna",   "i",       "we",       "they",    "he",        "she",      "i'll",   "we'll",    "you'll",
-    "they'll", "he'll",   "she'll",   "i'd",     "we'd",      "you'd",    "they'd"};
+    "to",       "can",      "could",     "will",  "would",   "should",  "shall",   "may",       "might",
+    "must",     "do",       "does",      "did",   "don't",   "doesn't", "didn't",  "won't",     "can't",
+    "couldn't", "wouldn't", "shouldn't", "never", "always",  "often",   "usually", "sometimes", "also",
+    "just",     "still",    "really",    "even",  "already", "please",  "let's",   "lets",      "gonna",
+    "wanna",    "i",        "we",        "they",  "he",      "she",     "i'll",    "we'll",     "you'll",
+    "they'll",  "he'll",    "she'll",    "i'd",   "we'd",    "you'd",   "they'd"};
 // "you" is as often the object of the word before it, or asked after a form of "be": after a verb
 // that takes a person, a preposition or "are", the phrase is a command ("thank you scratch that
 // thanks a lot", "how are you scratch that how have you been").
 constexpr std::array<std::string_view, 47> kYouIsNoSubjectAfter{
-    "thank", "tell", "told", "call",  "called", "see",    "saw",   "ask",     "asked", "help",   "love",
-    "miss",  "need", "want", "text",  "email",  "pay",    "paid",  "send",    "sent",  "give",   "gave",
-    "show",  "meet", "met",  "owe",   "trust",  "remind", "bring", "brought", "bless", "to",     "with",
-    "for",   "at",   "from", "about", "of",     "by",     "on",    "like",    "than",  "behind", "beside",
-    "are",   "were", "aren't"};
+    "thank", "tell", "told",  "call",   "called", "see",     "saw",    "ask",    "asked", "help", "love",  "miss",
+    "need",  "want", "text",  "email",  "pay",    "paid",    "send",   "sent",   "give",  "gave", "show",  "meet",
+    "met",   "owe",  "trust", "remind", "bring",  "brought", "bless",  "to",     "with",  "for",  "at",    "from",
+    "about", "of",   "by",    "on",     "like",   "than",    "behind", "beside", "are",   "were", "aren't"};
 // A sentence that is only a determiner and a few words before the phrase names its subject ("the
 // horses scratch that ...").
-constexpr std::array<std::string_view, 14> kSubjectDeterminers{
-    "the", "my", "our", "your", "his", "her", "their", "these", "those", "all", "both", "many", "most", "some"};
+constexpr std::array<std::string_view, 14> kSubjectDeterminers{"the",   "my",    "our", "your", "his",  "her",  "their",
+                                                               "these", "those", "all", "both", "many", "most", "some"};
 
 template <std::size_t N>
 bool listed(const std::array<std::string_view, N>& list, std::string_view word) {

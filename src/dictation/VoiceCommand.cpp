@@ -7,6 +7,7 @@
 #include <unicode/locid.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
+#include <unicode/utf8.h>
 
 #include <algorithm>
 #include <array>
@@ -159,8 +160,7 @@ private:
             bool same = true;
             for (std::size_t k = 1; k < phrase.words.size() && same; ++k)
                 same = words_[i + k].lower == phrase.words[k] &&
-                       onlySpacesOrTabs(source_, words_[i + k - 1].end, words_[i + k].start) &&
-                       words_[i + k].start > words_[i + k - 1].end;
+                       onlySpacesOrTabs(source_, words_[i + k - 1].end, words_[i + k].start);
             if (same) return &phrase;
         }
         return nullptr;
@@ -233,7 +233,8 @@ private:
                 if (c == '\n') pushSentenceStart(k + 1);
                 if (!isTerminator(c)) continue;
                 // "3.5" ends nothing.
-                const UChar after = k + 1 < out_.length() ? out_.charAt(k + 1) : (end < source_.length() ? source_.charAt(end) : 0);
+                const UChar after =
+                    k + 1 < out_.length() ? out_.charAt(k + 1) : (end < source_.length() ? source_.charAt(end) : 0);
                 if (c == '.' && k > 0 && u_isdigit(out_.charAt(k - 1)) && u_isdigit(after)) continue;
                 pushSentenceStart(k + 1);
             }
@@ -297,11 +298,11 @@ private:
                 }
                 if (around.sentence.size() == PhraseSurroundings::kSentenceWordsKept) break;
                 int32_t wordStart = i;
-                while (wordStart > *takeBackFrom &&
-                       (isLetterOrDigit(out_.char32At(out_.moveIndex32(wordStart, -1))) ||
-                        isApostrophe(out_.char32At(out_.moveIndex32(wordStart, -1)))))
+                while (wordStart > *takeBackFrom && (isLetterOrDigit(out_.char32At(out_.moveIndex32(wordStart, -1))) ||
+                                                     isApostrophe(out_.char32At(out_.moveIndex32(wordStart, -1)))))
                     wordStart = out_.moveIndex32(wordStart, -1);
-                around.sentence.push_back(text::toUtf8(text::lowercased(icu::UnicodeString(out_, wordStart, i - wordStart))));
+                around.sentence.push_back(
+                    text::toUtf8(text::lowercased(icu::UnicodeString(out_, wordStart, i - wordStart))));
                 i = wordStart;
             }
             around.wholeSentence = i <= *takeBackFrom;
@@ -368,8 +369,8 @@ private:
                 // The phrase goes with its own mark ("All caps."), and with the spaces after it
                 // where nothing stands before it.
                 int32_t end = match.end;
-                if (end < source_.length() && (isTerminator(source_.charAt(end)) || source_.charAt(end) == ',' ||
-                                               source_.charAt(end) == ':'))
+                if (end < source_.length() &&
+                    (isTerminator(source_.charAt(end)) || source_.charAt(end) == ',' || source_.charAt(end) == ':'))
                     ++end;
                 if (out_.isEmpty() || text::isWhitespaceOrNewline(out_.char32At(out_.length() - 1)))
                     while (end < source_.length() && text::isSpaceOrTab(source_.charAt(end))) ++end;
@@ -459,8 +460,8 @@ private:
     std::size_t nextEnd_ = 0;
     int32_t copied_ = 0;
     icu::UnicodeString out_;
-    std::vector<int32_t> starts_{0};        // where the sentences of `out_` begin
-    std::optional<bool> caseUpper_;         // a case change waiting for the rest of its sentence
+    std::vector<int32_t> starts_{0};  // where the sentences of `out_` begin
+    std::optional<bool> caseUpper_;   // a case change waiting for the rest of its sentence
     bool lineBreaks_ = false;
     VoiceCommandResult result_;
 };
