@@ -59,6 +59,7 @@ constexpr std::array<std::string_view, 29> kObjects{
 // ...and what shows it is a thing, named before a new clause ("that idea we should wait").
 constexpr std::array<std::string_view, 7> kSubjects{"i", "we", "he", "she", "they", "there", "that's"};
 
+// "one" is as often a pronoun ("that one", "the red one").
 constexpr std::array<std::string_view, 29> kNumberWords{
     "two",    "three",    "four",     "five",    "six",     "seven",     "eight",    "nine",     "ten",    "eleven",
     "twelve", "thirteen", "fourteen", "fifteen", "sixteen", "seventeen", "eighteen", "nineteen", "twenty", "thirty",
@@ -130,17 +131,15 @@ Lean afterTakeBack(const PhraseSurroundings& around) {
     const std::string& first = after[0];
     if (listed(kParticles, first) || listed(kAdverbials, first)) return Lean::words;
     if (isNumber(first) || listed(kClauseOpeners, first)) return Lean::command;
-    // A word "that" could name: a thing when the clause ends after it, a particle or a time
-    // follows, or a new clause; a verb said anew when its own object follows or it repeats the
-    // sentence.
-    // Said as a sentence of its own ("Red. Blue. Scratch that. Green."), a lone word is the
-    // restatement.
+    // A word "that" could name: a thing when the clause ends after it (unless it is a sentence of
+    // its own: "Red. Blue. Scratch that. Green."), a particle or a time follows, or a new clause;
+    // a verb said anew when its own object follows or it repeats the sentence.
     if (around.endsAfter[0]) return around.opensSentence ? Lean::command : Lean::words;
     if (after.size() < 2) return Lean::none;
     const std::string& second = after[1];
     if (listed(kParticles, second) || listed(kAdverbials, second) || listed(kSubjects, second)) return Lean::words;
     if (listed(kTimeDeterminers, second) && after.size() > 2 && listed(kTimeNouns, after[2])) return Lean::words;
-    if (listed(kObjects, second) || (isNumber(second) && second != "one")) return Lean::command;
+    if (listed(kObjects, second) || isNumber(second)) return Lean::command;
     if (echoes(first, around.sentence) || (!listed(kClauseOpeners, second) && echoes(second, around.sentence)))
         return Lean::command;
     return Lean::none;
