@@ -8,7 +8,10 @@
 #include "text/Unicode.h"
 #include "text/Whitespace.h"
 
+#include <unicode/uchar.h>
+
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 namespace vantrel {
@@ -62,8 +65,7 @@ icu::UnicodeString splitBeforeContrastAndConsequence(icu::UnicodeString text) {
     };
     static const std::vector<Compiled> rules = [] {
         std::vector<Compiled> out;
-        const std::string opensClause =
-            "(?=\\s*,|\\s+" + wordAlternation(kClauseOpeners) + "\\b|\\s+(?-i:[A-Z]))";
+        const std::string opensClause = "(?=\\s*,|\\s+" + wordAlternation(kClauseOpeners) + "\\b|\\s+(?-i:[A-Z]))";
         std::vector<std::string_view> connectors(kContrastConnectors.begin(), kContrastConnectors.end());
         connectors.insert(connectors.end(), kConsequenceConnectors.begin(), kConsequenceConnectors.end());
         {
@@ -106,7 +108,8 @@ icu::UnicodeString splitBeforeOrdinals(icu::UnicodeString text) {
         if (!mayContain(fold, kOrdinalOpeners[i])) continue;
         const auto& rule = rules[i];
         text = rule.regex.replacingAll(text, [&](const RegexMatch& m) {
-            if (sw::isOneOf(sw::previousWord(text, m.start), kOrdinalNotAfter) || sw::hasLineBreak(text, m.start, m.end))
+            if (sw::isOneOf(sw::previousWord(text, m.start), kOrdinalNotAfter) ||
+                sw::hasLineBreak(text, m.start, m.end))
                 return m.group(text, 0);
             return rule.replacement;
         });
@@ -118,8 +121,7 @@ icu::UnicodeString splitBeforeOrdinals(icu::UnicodeString text) {
 icu::UnicodeString splitAtTopicShifts(icu::UnicodeString text) {
     static const std::vector<Regex> rules = [] {
         std::vector<Regex> out;
-        const std::string opensClause =
-            "(?=\\s*,|\\s+" + wordAlternation(kClauseOpeners) + "\\b|\\s+(?-i:[A-Z]))";
+        const std::string opensClause = "(?=\\s*,|\\s+" + wordAlternation(kClauseOpeners) + "\\b|\\s+(?-i:[A-Z]))";
         for (auto phrase : kTopicShifts)
             out.push_back(Regex::constant("(?<=\\w)\\s+" + Regex::escaped(phrase) + "\\b" + opensClause + "(\\s*,)?",
                                           kRegexCaseInsensitive));
@@ -130,12 +132,34 @@ icu::UnicodeString splitAtTopicShifts(icu::UnicodeString text) {
         if (!mayContain(fold, kTopicShifts[i])) continue;
         const Regex& rule = rules[i];
         text = rule.replacingAll(text, [&](const RegexMatch& m) {
-            if (sw::isOneOf(sw::previousWord(text, m.start), kTopicShiftNotAfter) || sw::hasLineBreak(text, m.start, m.end))
+            if (sw::isOneOf(sw::previousWord(text, m.start), kTopicShiftNotAfter) ||
+                sw::hasLineBreak(text, m.start, m.end))
                 return m.group(text, 0);
             return text::fromUtf8(".");
         });
     }
     return text;
+}
+
+bool isSentenceEndMark(UChar32 c) { return c == u'.' || c == u'!' || c == u'?' || c == 0x2026; }
+
+// `clause` closed as a sentence before a new one starts after it: a full stop in place of the pause
+// a clause may end with (", and we" becomes ". And we", never ",. And we"); nothing when it ends a
+// sentence already.
+std::optional<icu::UnicodeString> closedAsSentence(icu::UnicodeString clause) {
+    std::int32_t end = clause.length();
+    while (end > 0 && text::isHorizontalWhitespace(clause.char32At(end - 1))) end = clause.moveIndex32(end, -1);
+    if (end == 0) return std::nullopt;
+    const std::int32_t lastAt = clause.moveIndex32(end, -1);
+    const UChar32 last = clause.char32At(lastAt);
+    if (isSentenceEndMark(last)) return std::nullopt;
+    if (last == u',' || last == u';' || last == u':' || u_charType(last) == U_DASH_PUNCTUATION) {
+        end = lastAt;
+        while (end > 0 && text::isHorizontalWhitespace(clause.char32At(end - 1))) end = clause.moveIndex32(end, -1);
+        if (end == 0) return std::nullopt;
+    }
+    clause.truncate(end);
+    return clause.append(u'.');
 }
 
 // Step 5: at least nine words, then "and" and a new subject: the last such "and" starts a sentence.
@@ -151,7 +175,9 @@ icu::UnicodeString splitLongAndRun(const icu::UnicodeString& text) {
     if (!first) return text;
     const auto m = andRun.matchAt(text, first->start);
     if (!m || sw::hasLineBreak(text, m->groups[1].second, m->groups[2].first)) return text;
-    return icu::UnicodeString(text, 0, m->start) + m->group(text, 1) + u". And " + m->group(text, 2) + u" " +
+    const auto closed = closedAsSentence(m->group(text, 1));
+    if (!closed) return text;
+    return icu::UnicodeString(text, 0, m->start) + *closed + u" And " + m->group(text, 2) + u" " +
            icu::UnicodeString(text, m->end);
 }
 
@@ -178,7 +204,9 @@ icu::UnicodeString splitLongUnpunctuated(const icu::UnicodeString& text) {
     }
     icu::UnicodeString out;
     for (std::size_t k = 0; k < n; ++k) {
-        if (k > 0) out.append(k == split ? u". " : u" ");
+        if (k == split)
+            if (auto closed = closedAsSentence(out)) out = std::move(*closed);
+        if (k > 0) out.append(u' ');
         out.append(words[k]);
     }
     return out;
