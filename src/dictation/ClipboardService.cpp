@@ -71,6 +71,8 @@ struct ClipboardService::Operation {
     std::optional<platform::WindowId> keysWindow;
     std::optional<std::uint64_t> inputSerial;
     bool separate = false;  // one space before the text where what precedes the cursor wants it
+    // The text without the space the paste put before it.
+    std::optional<std::string> unspaced;
     // Since when the chord waits for the user's keys, and whether that wait gave up.
     std::optional<platform::MonotonicTime> keysWaitSince;
     bool keysWaitGaveUp = false;
@@ -123,6 +125,8 @@ void ClipboardService::complete(const std::shared_ptr<Operation>& op, PasteResul
 ClipboardService::Replaced ClipboardService::adoptPending() {
     if (pending_->timer) pending_->timer->cancel();
     pending_->timer.reset();
+    // Vantrel's own text without its space is no content of the user's to put back.
+    if (pending_->unspaced) return {std::nullopt, pending_->original.text(), true, false};
     return {pending_->original, pending_->original.text(), true, pending_->kept};
 }
 
@@ -207,6 +211,13 @@ void ClipboardService::paste(const std::string& text, ClipboardHandling handling
     const auto services = Platform::current();
     auto* pasteboard = services.pasteboard.get();
 
+    // Nothing to paste (a dictation wholly taken back): no key, and the clipboard and what the
+    // field is known to hold stay as they are.
+    if (text.empty()) {
+        Logger::info("Nothing to paste");
+        return complete(op, PasteResult::ok());
+    }
+
     if (isSandboxed()) {
         return copyOnly(text, options.secret, [this, op](bool copied) {
             if (!copied) return complete(op, PasteResult::failed(PasteError::clipboardCopyFailed));
@@ -262,9 +273,11 @@ void ClipboardService::separateAndWrite(std::shared_ptr<Operation> op, const std
         const bool space = before && LeadingSpace::wanted(*before, text);
         // Never the characters themselves: they are the user's.
         if (space)
-            Logger::info(read ? "The text goes in with a space before it: the field's cursor follows a word or sentence"
+            Logger::info(read ? "The text goes in with a space before it: the field's cursor follows a word, a mark or "
+                                "a symbol"
                               : "The text goes in with a space before it: the cursor is where Vantrel's last paste "
-                                "left it, after a word or sentence");
+                                "left it, after a word, a mark or a symbol");
+        if (space) op->unspaced = text;
         writeAndPaste(op, space ? " " + text : text, handling, std::move(replaced));
     };
     if (!services.accessibility) return decide(std::nullopt);
@@ -306,6 +319,10 @@ void ClipboardService::writeAndPaste(std::shared_ptr<Operation> op, const std::s
     // leaves an empty clipboard behind).
     if (original && (!original->isEmpty() || op->secret))
         pending_ = PendingRestore{std::move(*original), op->changeCount, op.get(), nullptr, kept};
+    else if (op->unspaced)
+        // What stays is the text as History has it: the space was for this field's cursor only,
+        // and a paste of the user's own elsewhere must not begin with it.
+        pending_ = PendingRestore{textContent(*op->unspaced, false), op->changeCount, op.get(), nullptr, false, true};
     else
         pending_.reset();
 

@@ -36,9 +36,9 @@ struct PasteOptions {
     // the paste fails with PasteError::targetWindowChanged, nothing is sent, and the text stays on
     // the clipboard (a secret does not: the clipboard gets back what it held).
     std::optional<platform::WindowId> targetWindow;
-    // A dictation: where the cursor follows a word or a sentence, the text goes in with one space
-    // before it, so that it does not run into what is there (never in a terminal or a secret's
-    // field). Only what is pasted has the space.
+    // A dictation: where the cursor follows a word, a mark or a symbol, the text goes in with one
+    // space before it, so that it does not run into what is there (never in a terminal or a
+    // secret's field). Only what is pasted has the space: what stays on the clipboard is the text.
     bool separateFromPrecedingText = false;
 };
 
@@ -127,6 +127,9 @@ private:
         const Operation* owner = nullptr;
         platform::CancellableRef timer;
         bool kept = false;  // `original` is a text left for the user: it stays theirs once back
+        // `original` is the pasted text itself without the space put before it for the paste: what
+        // stays on the clipboard, not what the user had there.
+        bool unspaced = false;
     };
     // A text left on the clipboard for the user, and the clipboard's change count while it is there.
     struct Kept {

@@ -447,6 +447,32 @@ TEST_F(Delivery, ASecondDictationIntoTheSameFieldStartsWithASpaceOnlyAfterAWordO
     }
 }
 
+// A dictation wholly taken back pastes nothing: no keys, the clipboard as it was, and the field as
+// Vantrel knew it. The next one into a field that tells nothing (a Tk entry) still follows the
+// last paste there, with its space: two sentences, not one glued to the other.
+TEST_F(Delivery, ADictationWhollyTakenBackLeavesTheFieldAsItWas) {
+    fresh();
+    workspace->setFrontmost(platform::RunningApplication{"org.example.Editor", "Editor", 4242, false});
+    accessibility->setTextBeforeCaret(std::nullopt);
+    dictate("the report is ready for tomorrow");
+    advance(5);
+    const auto keysSent = keys->posted().size();
+    const auto clipboardChanges = pasteboard->changeCount();
+
+    dictate("thank you for the update scratch that");
+    advance(5);
+    EXPECT_EQ(keys->posted().size(), keysSent);
+    EXPECT_EQ(pasteboard->changeCount(), clipboardChanges);
+    EXPECT_EQ(pasteboard->string(), "the user's own");
+
+    dictate("thank you for the update");
+    advance(5);
+    ASSERT_EQ(landed.size(), 2u);
+    EXPECT_EQ(landed[0].second, "The report is ready for tomorrow.");
+    EXPECT_EQ(landed[1].second, " Thank you for the update.");
+    EXPECT_FALSE(platform.log->contains("Paste failed"));
+}
+
 // Vantrel's own last paste is what stands before the cursor only while it landed: a paste nobody
 // took says nothing about the field, and a password pasted there leaves nothing to remember.
 TEST_F(Delivery, WhatAPasteLeftBeforeTheCursorCountsOnlyOnceItLanded) {
