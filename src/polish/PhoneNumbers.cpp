@@ -39,10 +39,10 @@ std::vector<PhoneWord> phoneWords(const icu::UnicodeString& text) {
 }
 
 // Words of calling: a run of digits a few words after one of them is a number to call.
-constexpr std::array<std::string_view, 23> kCallingWords{
-    "call",      "calls",   "calling", "called",  "phone",    "phoned",   "phoning",  "dial",
-    "dialed",    "dialing", "text",    "texting", "texted",   "cell",     "mobile",   "fax",
-    "telephone", "reach",   "ring",    "hotline", "helpline", "landline", "whatsapp",
+constexpr std::array<std::string_view, 24> kCallingWords{
+    "call",      "calls",   "calling", "called",  "phone",   "phoned",   "phoning",  "dial",
+    "dialed",    "dialing", "text",    "texting", "texted",  "cell",     "mobile",   "fax",
+    "telephone", "reach",   "ring",    "line",    "hotline", "helpline", "landline", "whatsapp",
 };
 // "number" says phone unless it is the number of something else.
 constexpr std::array<std::string_view, 30> kOtherNumbers{
@@ -135,7 +135,8 @@ public:
         if (joined(end) && (word(end) == "extension" || word(end) == "ext")) return true;
         for (std::size_t back = 1; back <= kCallingReach && back <= i && joined(i - back + 1); ++back) {
             const std::size_t k = i - back;
-            if (WordContext::isOneOf(word(k), kCallingWords)) return true;
+            // "line five" right before the digits numbers a line of text; "my line is five ..." calls.
+            if (WordContext::isOneOf(word(k), kCallingWords) && !(back == 1 && word(k) == "line")) return true;
             if (word(k) == "number" && !(k > 0 && joined(k) && WordContext::isOneOf(word(k - 1), kOtherNumbers)))
                 return true;
         }

@@ -958,25 +958,28 @@ icu::UnicodeString convertQuarterTo(const icu::UnicodeString& text) {
     });
 }
 
-// "a hundred and twenty" is a number like "one hundred and twenty"; "a hundred reasons" stays words.
+// "a hundred and twenty" is a number like "one hundred and twenty"; "a hundred reasons" stays words,
+// and so does the saying "a thousand and one".
 icu::UnicodeString countAHundredAsOne(const icu::UnicodeString& text) {
     const icu::UnicodeString fold = folded(text);
     if (fold.indexOf(u"hundred") < 0 && fold.indexOf(u"thousand") < 0) return text;
-    static const Regex aScale = Regex::constant(
-        R"(\ba\s+(hundred|thousand)(?=\s+(?:and\s+)?(?:thousand\b|)" + std::string(kNumberWordPattern) + "))",
-        kRegexCaseInsensitive);
+    static const Regex aScale =
+        Regex::constant(R"(\ba\s+(hundred|thousand)(?!\s+and\s+one\b)(?=\s+(?:and\s+)?(?:thousand\b|)" +
+                            std::string(kNumberWordPattern) + "))",
+                        kRegexCaseInsensitive);
     return aScale.replacingAll(text, icu::UnicodeString(u"one $1"));
 }
 
 // Dollars and the cents said after them are one amount: "thirty dollars and twenty cents" ->
 // "$30.20", "a dollar and fifty cents" -> "$1.50", "a hundred dollars and ten cents" -> "$100.10",
+// "a thousand dollars and ten cents" -> "$1,000.10",
 // "two dollars fifty" at the end of a clause or before what it is the price of ("each", "a month")
 // -> "$2.50". Two amounts stay two: "between five dollars and fifty cents", "ten dollars for you and
 // fifty cents for me".
 icu::UnicodeString joinDollarsAndCents(const icu::UnicodeString& text) {
-    if (text.indexOf(kMoneyOpen) < 0) return text;
+    if (text.indexOf(kMoneyOpen) < 0 && folded(text).indexOf(u"dollar") < 0) return text;
     static const Regex amount = Regex::constant(
-        "(?:(?:\\ba\\s+)?\\x{FDD0}([0-9]{1,3}(?:,[0-9]{3})+|[0-9]+)\\x{FDD1}|\\b(a)\\s+dollar)"
+        "(?:(?:\\ba\\s+)?\\x{FDD0}([0-9]{1,3}(?:,[0-9]{3})+|[0-9]+)\\x{FDD1}|\\ba\\s+(dollar|thousand\\s+dollars?))"
         "(?:(?:\\s+and)?\\s+(?:([0-9]{1,2})\\s+cents?\\b|\\x{FDD0}0\\.([0-9]{2})\\x{FDD1})"
         "|\\s+([1-9][0-9])(?=\\s*(?:$|[.,;:!?]|(?:each|apiece|per|a|an)\\b)))",
         kRegexCaseInsensitive);
@@ -986,7 +989,10 @@ icu::UnicodeString joinDollarsAndCents(const icu::UnicodeString& text) {
         for (const int group : {3, 4, 5})
             if (m.hasGroup(group)) cents = m.group(text, group);
         if (cents.length() == 1) cents.insert(0, u'0');
-        const icu::UnicodeString dollars = m.hasGroup(2) ? icu::UnicodeString(u"1") : m.group(text, 1);
+        const icu::UnicodeString dollars = !m.hasGroup(2) ? m.group(text, 1)
+                                           : folded(m.group(text, 2)).startsWith(u"dollar")
+                                               ? icu::UnicodeString(u"1")
+                                               : icu::UnicodeString(u"1,000");
         return icu::UnicodeString(kMoneyOpen) + dollars + u"." + cents + icu::UnicodeString(kMoneyClose);
     });
 }

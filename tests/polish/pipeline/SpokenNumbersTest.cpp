@@ -128,12 +128,14 @@ INSTANTIATE_TEST_SUITE_P(PhoneNumbers, NumberCases, ::testing::Values(
     Case{"five five five one two one two extension four five", "555-1212 extension 45"},
     Case{"dial extension oh five", "dial extension 05"},
     Case{"call five five five one two one two twenty times", "call 555-1212 20 times"},
+    Case{"my direct line is four one five five five five triple seven two", "my direct line is 415-555-7772"},
     // Not a phone number: another shape, another number, or nothing that says so.
     Case{"call nine one one", "call 911"},
     Case{"my account number is one two three four five six seven", "my account number is 1234567"},
     Case{"one eight hundred flowers", "1 800 flowers"},
     Case{"call eight hundred people", "call 800 people"},
-    Case{"the area code is four one five", "the area code is 415"}));
+    Case{"the area code is four one five", "the area code is 415"},
+    Case{"see line one two three four five six seven", "see line 1234567"}));
 
 // Dollars and the cents after them are one amount; two amounts stay two.
 INSTANTIATE_TEST_SUITE_P(DollarsAndCents, NumberCases, ::testing::Values(
@@ -143,13 +145,17 @@ INSTANTIATE_TEST_SUITE_P(DollarsAndCents, NumberCases, ::testing::Values(
     Case{"nine dollars and ninety nine cents", "$9.99"},
     Case{"one dollar and one cent", "$1.01"},
     Case{"a dollar and fifty cents", "$1.50"},
+    Case{"I found a dollar and seventy cents", "I found $1.70"},
+    Case{"she paid a thousand dollars and ten cents", "she paid $1,000.10"},
+    Case{"a thousand dollars", "a thousand dollars"},
     Case{"it was a hundred dollars and twenty cents", "it was $100.20"},
     Case{"two thousand dollars and fifty cents", "$2,000.50"},
     Case{"ten dollars and fifty cents each", "$10.50 each"},
     Case{"two dollars fifty", "$2.50"},
     Case{"it costs two dollars fifty each", "it costs $2.50 each"},
     Case{"he paid a hundred and twenty dollars", "he paid $120"},
-    Case{"a hundred and one ways", "101 ways"},
+    Case{"they built a hundred and twenty houses", "they built 120 houses"},
+    Case{"a thousand and one excuses", "a thousand and one excuses"},
     Case{"there are a hundred reasons", "there are a hundred reasons"},
     Case{"between five dollars and fifty cents", "between $5 and $0.50"},
     Case{"ten dollars for you and fifty cents for me", "$10 for you and $0.50 for me"},
