@@ -18,7 +18,9 @@ constexpr std::string_view kLinkPattern = R"(https?://[^\s<>"']+)";
 constexpr std::string_view kEmailPattern = R"([a-zA-Z0-9._%+-]+@[a-zA-Z0-9.-]+\.[a-zA-Z]{2,})";
 constexpr std::string_view kNumberPattern = R"(\b\d+(?:[.,:]\d+)*(?:%|\s?(?:AM|PM|am|pm))?\b)";
 
-std::size_t countMatches(std::string_view text, std::string_view pattern) { return regexMatches(text, pattern).size(); }
+std::size_t countMatches(std::string_view text, std::string_view pattern) {
+    return regexMatches(text, pattern).size();
+}
 
 // A link as a reader takes it: the marks a sentence glues after it ("see https://a.io/x." or
 // "https://a.io/x, then") are not part of it, and the polisher may add or drop them.
@@ -135,8 +137,7 @@ std::string selfValidate(std::string_view candidate, std::string_view source) {
                     Logger::Type::Default);
     icu::UnicodeString text = text::fromUtf8(candidate);
     // The stray letter goes, the sentence boundary stays: "Done. a . Next" -> "Done. Next".
-    if (auto stray = Regex::cached(R"(\.\s+([A-Za-z])\s+\.)"))
-        text = stray->replacingAll(text, icu::UnicodeString(u"."));
+    if (auto stray = Regex::cached(R"(\.\s+([A-Za-z])\s+\.)")) text = stray->replacingAll(text, icu::UnicodeString(u"."));
     return text::toUtf8(capitalizingFirstLetter(text));
 }
 

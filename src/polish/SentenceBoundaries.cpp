@@ -65,7 +65,8 @@ icu::UnicodeString splitBeforeContrastAndConsequence(icu::UnicodeString text) {
     };
     static const std::vector<Compiled> rules = [] {
         std::vector<Compiled> out;
-        const std::string opensClause = "(?=\\s*,|\\s+" + wordAlternation(kClauseOpeners) + "\\b|\\s+(?-i:[A-Z]))";
+        const std::string opensClause =
+            "(?=\\s*,|\\s+" + wordAlternation(kClauseOpeners) + "\\b|\\s+(?-i:[A-Z]))";
         std::vector<std::string_view> connectors(kContrastConnectors.begin(), kContrastConnectors.end());
         connectors.insert(connectors.end(), kConsequenceConnectors.begin(), kConsequenceConnectors.end());
         {
@@ -108,8 +109,7 @@ icu::UnicodeString splitBeforeOrdinals(icu::UnicodeString text) {
         if (!mayContain(fold, kOrdinalOpeners[i])) continue;
         const auto& rule = rules[i];
         text = rule.regex.replacingAll(text, [&](const RegexMatch& m) {
-            if (sw::isOneOf(sw::previousWord(text, m.start), kOrdinalNotAfter) ||
-                sw::hasLineBreak(text, m.start, m.end))
+            if (sw::isOneOf(sw::previousWord(text, m.start), kOrdinalNotAfter) || sw::hasLineBreak(text, m.start, m.end))
                 return m.group(text, 0);
             return rule.replacement;
         });
@@ -121,7 +121,8 @@ icu::UnicodeString splitBeforeOrdinals(icu::UnicodeString text) {
 icu::UnicodeString splitAtTopicShifts(icu::UnicodeString text) {
     static const std::vector<Regex> rules = [] {
         std::vector<Regex> out;
-        const std::string opensClause = "(?=\\s*,|\\s+" + wordAlternation(kClauseOpeners) + "\\b|\\s+(?-i:[A-Z]))";
+        const std::string opensClause =
+            "(?=\\s*,|\\s+" + wordAlternation(kClauseOpeners) + "\\b|\\s+(?-i:[A-Z]))";
         for (auto phrase : kTopicShifts)
             out.push_back(Regex::constant("(?<=\\w)\\s+" + Regex::escaped(phrase) + "\\b" + opensClause + "(\\s*,)?",
                                           kRegexCaseInsensitive));
@@ -132,8 +133,7 @@ icu::UnicodeString splitAtTopicShifts(icu::UnicodeString text) {
         if (!mayContain(fold, kTopicShifts[i])) continue;
         const Regex& rule = rules[i];
         text = rule.replacingAll(text, [&](const RegexMatch& m) {
-            if (sw::isOneOf(sw::previousWord(text, m.start), kTopicShiftNotAfter) ||
-                sw::hasLineBreak(text, m.start, m.end))
+            if (sw::isOneOf(sw::previousWord(text, m.start), kTopicShiftNotAfter) || sw::hasLineBreak(text, m.start, m.end))
                 return m.group(text, 0);
             return text::fromUtf8(".");
         });

@@ -971,11 +971,10 @@ icu::UnicodeString countAHundredAsOne(const icu::UnicodeString& text) {
 }
 
 // Dollars and the cents said after them are one amount: "thirty dollars and twenty cents" ->
-// "$30.20", "a dollar and fifty cents" -> "$1.50", "a hundred dollars and ten cents" -> "$100.10",
-// "a thousand dollars and ten cents" -> "$1,000.10",
-// "two dollars fifty" at the end of a clause or before what it is the price of ("each", "a month")
-// -> "$2.50". Two amounts stay two: "between five dollars and fifty cents", "ten dollars for you and
-// fifty cents for me".
+// "$30.20", "a dollar and fifty cents" -> "$1.50", "a thousand dollars and ten cents" ->
+// "$1,000.10", and "two dollars fifty" at the end of a clause or before what it is the price of
+// ("each", "a month") -> "$2.50". Two amounts stay two: "between five dollars and fifty cents",
+// "ten dollars for you and fifty cents for me".
 icu::UnicodeString joinDollarsAndCents(const icu::UnicodeString& text) {
     if (text.indexOf(kMoneyOpen) < 0 && folded(text).indexOf(u"dollar") < 0) return text;
     static const Regex amount = Regex::constant(
@@ -989,10 +988,9 @@ icu::UnicodeString joinDollarsAndCents(const icu::UnicodeString& text) {
         for (const int group : {3, 4, 5})
             if (m.hasGroup(group)) cents = m.group(text, group);
         if (cents.length() == 1) cents.insert(0, u'0');
-        const icu::UnicodeString dollars = !m.hasGroup(2) ? m.group(text, 1)
-                                           : folded(m.group(text, 2)).startsWith(u"dollar")
-                                               ? icu::UnicodeString(u"1")
-                                               : icu::UnicodeString(u"1,000");
+        // "a dollar" or "a thousand dollars", said in words.
+        icu::UnicodeString dollars = m.group(text, 1);
+        if (m.hasGroup(2)) dollars = folded(m.group(text, 2)).startsWith(u"dollar") ? u"1" : u"1,000";
         return icu::UnicodeString(kMoneyOpen) + dollars + u"." + cents + icu::UnicodeString(kMoneyClose);
     });
 }
