@@ -163,9 +163,9 @@ icu::UnicodeString writeSpokenPhoneNumbers(const icu::UnicodeString& text) {
     for (std::size_t i = 0; i < words.size();) {
         const auto run = runs.read(i);
         const auto written = run.end > i ? phoneShape(run.digits) : std::nullopt;
-        // A toll-free number has its ten digits after the prefix, or eleven with the leading one.
-        const bool tollFree = run.tollFree && run.digits.size() >= 10;
-        if (!written || (run.tollFree && !tollFree) || !(tollFree || runs.saysPhone(i, run.end))) {
+        // A toll-free prefix says phone with seven digits after it ("eight hundred" and four is not one).
+        const bool says = run.tollFree ? run.digits.size() >= 10 : runs.saysPhone(i, run.end);
+        if (!written || !says) {
             // Never a part of a run: "five 555-1212" would mix words and digits.
             i = std::max(run.end, i + 1);
             continue;
