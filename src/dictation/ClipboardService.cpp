@@ -122,11 +122,12 @@ void ClipboardService::complete(const std::shared_ptr<Operation>& op, PasteResul
     if (op->done) Platform::mainQueue().async([done = op->done, result] { done(result); });
 }
 
-ClipboardService::Replaced ClipboardService::adoptPending() {
+ClipboardService::Replaced ClipboardService::adoptPending(bool whole) {
     if (pending_->timer) pending_->timer->cancel();
     pending_->timer.reset();
-    // Vantrel's own text without its space is no content of the user's to put back.
-    if (pending_->unspaced) return {std::nullopt, pending_->original.text(), true, false};
+    // A paste's own text without its space is what the clipboard holds once that paste is over:
+    // what a copy or a preserving paste keeps, but nothing a paste that leaves its text owes back.
+    if (pending_->unspaced && !whole) return {std::nullopt, pending_->original.text(), true, false};
     return {pending_->original, pending_->original.text(), true, pending_->kept};
 }
 
@@ -163,7 +164,7 @@ void ClipboardService::askAccessibility(std::function<Result(platform::Accessibi
 }
 
 void ClipboardService::readReplaced(bool whole, std::function<void(Replaced)> then) {
-    if (pending_) return then(adoptPending());
+    if (pending_) return then(adoptPending(whole));
     std::weak_ptr<ClipboardService> weak = weak_from_this();
     offMainThread<Replaced>(
         [whole](platform::Pasteboard& pasteboard) {
@@ -180,12 +181,12 @@ void ClipboardService::readReplaced(bool whole, std::function<void(Replaced)> th
             }
             return read;
         },
-        [weak, then = std::move(then)](Replaced read) {
+        [weak, whole, then = std::move(then)](Replaced read) {
             auto self = weak.lock();
             if (!self) return;
             // A paste that began while this read was out holds the clipboard now: what the user
             // had is the content it saved.
-            if (self->pending_) read = self->adoptPending();
+            if (self->pending_) read = self->adoptPending(whole);
             then(std::move(read));
         });
 }

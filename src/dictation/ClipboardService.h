@@ -154,7 +154,7 @@ private:
         bool kept = false;     // `original` is a text left for the user
     };
     void readReplaced(bool whole, std::function<void(Replaced)> then);
-    Replaced adoptPending();
+    Replaced adoptPending(bool whole);
     // The clipboard holds the kept text still (nobody wrote since it was left there).
     bool holdsKeptText(platform::Pasteboard& pasteboard) const {
         return kept_ && pasteboard.changeCount() == kept_->changeCount;

@@ -136,12 +136,29 @@ TEST_F(ClipboardServiceTest, WhatStaysOnTheClipboardIsTheTextWithoutItsLeadingSp
     EXPECT_EQ(pasteboard->contents(), textContent("Second."));
     EXPECT_EQ(service->previousClipboardContent(), "First.");
 
-    targetReadsAfter.reset();  // nobody takes it: left for a manual paste into that field
-    options.editableTarget.reset();
+    // The rewrite shortcut's copy right after such a paste keeps that text, and gives it back.
     service->paste("Third.", ClipboardHandling::dontModify, record(), options);
+    std::optional<std::string> selected;
+    keys->setOnPost([this](const RecordingKeyEvents::Posted& posted) {
+        if (posted.keyCode == VirtualKey::v)
+            platform.loop->asyncAfter(Duration{0.05}, [this] { pasteboard->readByAnotherApp(); });
+        if (posted.keyCode == VirtualKey::c)
+            platform.loop->asyncAfter(Duration{0.05},
+                                      [this] { pasteboard->putContentFromAnotherApp(textContent("Done.")); });
+    });
+    platform.loop->advance(Duration{0.12});  // fetched, its clean-up still to come
+    ASSERT_TRUE(service->hasPendingRestore());
+    service->readSelectedText([&](SelectedText s) { selected = s.text; });
+    platform.loop->advance(Duration{3});
+    EXPECT_EQ(selected, "Done.");
+    EXPECT_EQ(pasteboard->contents(), textContent("Third."));
+
+    keys->setOnPost(nullptr);  // nobody takes it: left for a manual paste into that field
+    options.editableTarget.reset();
+    service->paste("Fourth.", ClipboardHandling::dontModify, record(), options);
     platform.loop->advance(Duration{3});
     EXPECT_EQ(results.back(), PasteResult::failed(PasteError::pasteNotReceived));
-    EXPECT_EQ(pasteboard->string(), " Third.");
+    EXPECT_EQ(pasteboard->string(), " Fourth.");
 }
 
 // Nothing to paste (a dictation wholly taken back): no key, no write, and what Vantrel knows stands
