@@ -22,8 +22,8 @@ bool isSentencePunctuation(UChar32 c) {
 }
 
 bool hasCategory(UChar32 c, std::uint32_t mask) { return (U_GET_GC_MASK(c) & mask) != 0; }
-// Parts of a character that sit on its base: accents, variation selectors, emoji modifiers'
-// joiners and tags.
+// Parts of a character that sit on its base: accents, variation selectors, zero-width joiners,
+// tag characters.
 bool isAttached(UChar32 c) { return hasCategory(c, U_GC_M_MASK | U_GC_CF_MASK); }
 // Marks that open what follows them: brackets, quotes, and the inverted marks of Spanish.
 bool isOpening(UChar32 c) { return hasCategory(c, U_GC_PS_MASK | U_GC_PI_MASK) || c == 0x00BF || c == 0x00A1; }
