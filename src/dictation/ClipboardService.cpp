@@ -71,6 +71,8 @@ struct ClipboardService::Operation {
     std::optional<platform::WindowId> keysWindow;
     std::optional<std::uint64_t> inputSerial;
     bool separate = false;  // one space before the text where what precedes the cursor wants it
+    // The text without the space the paste put before it.
+    std::optional<std::string> unspaced;
     // Since when the chord waits for the user's keys, and whether that wait gave up.
     std::optional<platform::MonotonicTime> keysWaitSince;
     bool keysWaitGaveUp = false;
@@ -135,9 +137,12 @@ void ClipboardService::complete(const std::shared_ptr<Operation>& op, PasteResul
     if (op->done) Platform::mainQueue().async([done = op->done, result] { done(result); });
 }
 
-ClipboardService::Replaced ClipboardService::adoptPending() {
+ClipboardService::Replaced ClipboardService::adoptPending(bool whole) {
     if (pending_->timer) pending_->timer->cancel();
     pending_->timer.reset();
+    // A paste's own text without its space is what the clipboard holds once that paste is over:
+    // what a copy or a preserving paste keeps, but nothing a paste that leaves its text owes back.
+    if (pending_->unspaced && !whole) return {std::nullopt, pending_->original.text(), true, false};
     return {pending_->original, pending_->original.text(), true, pending_->kept};
 }
 
@@ -174,7 +179,7 @@ void ClipboardService::askAccessibility(std::function<Result(platform::Accessibi
 }
 
 void ClipboardService::readReplaced(bool whole, std::function<void(Replaced)> then) {
-    if (pending_) return then(adoptPending());
+    if (pending_) return then(adoptPending(whole));
     std::weak_ptr<ClipboardService> weak = weak_from_this();
     offMainThread<Replaced>(
         [whole](platform::Pasteboard& pasteboard) {
@@ -191,12 +196,12 @@ void ClipboardService::readReplaced(bool whole, std::function<void(Replaced)> th
             }
             return read;
         },
-        [weak, then = std::move(then)](Replaced read) {
+        [weak, whole, then = std::move(then)](Replaced read) {
             auto self = weak.lock();
             if (!self) return;
             // A paste that began while this read was out holds the clipboard now: what the user
             // had is the content it saved.
-            if (self->pending_) read = self->adoptPending();
+            if (self->pending_) read = self->adoptPending(whole);
             then(std::move(read));
         });
 }
@@ -256,7 +261,7 @@ void ClipboardService::keepingReadBack(const std::shared_ptr<KeepingRead>& read)
     if (!waiting.empty() && keepingRead_ == read && read->holdsTheClipboard(pasteboard)) keepingRead_.reset();
     for (std::size_t i = 0; i < waiting.size(); ++i) {
         if (pending_)
-            waiting[i](adoptPending());
+            waiting[i](adoptPending(true));
         else if (read->holdsTheClipboard(pasteboard))
             waiting[i](i + 1 == waiting.size() ? std::move(*read->result) : *read->result);
         else
@@ -266,7 +271,7 @@ void ClipboardService::keepingReadBack(const std::shared_ptr<KeepingRead>& read)
 }
 
 void ClipboardService::readToKeep(std::function<void(Replaced)> then) {
-    if (pending_) return then(adoptPending());
+    if (pending_) return then(adoptPending(true));
     auto read = keepingRead_;
     if (!read || (read->result && !read->holdsTheClipboard(*Platform::current().pasteboard))) read = startKeepingRead();
     if (!read->result) return read->waiting.push_back(std::move(then));
@@ -295,6 +300,13 @@ void ClipboardService::paste(const std::string& text, ClipboardHandling handling
     op->clipboardNotKept = std::move(options.clipboardNotKept);
     const auto services = Platform::current();
     auto* pasteboard = services.pasteboard.get();
+
+    // Nothing to paste (a dictation wholly taken back): no key, and the clipboard and what the
+    // field is known to hold stay as they are.
+    if (text.empty()) {
+        Logger::info("Nothing to paste");
+        return complete(op, PasteResult::ok());
+    }
 
     if (isSandboxed()) {
         return copyOnly(text, options.secret, [this, op](bool copied) {
@@ -355,9 +367,11 @@ void ClipboardService::separateAndWrite(std::shared_ptr<Operation> op, const std
         const bool space = before && LeadingSpace::wanted(*before, text);
         // Never the characters themselves: they are the user's.
         if (space)
-            Logger::info(read ? "The text goes in with a space before it: the field's cursor follows a word or sentence"
+            Logger::info(read ? "The text goes in with a space before it: the field's cursor follows a word, a mark or "
+                                "a symbol"
                               : "The text goes in with a space before it: the cursor is where Vantrel's last paste "
-                                "left it, after a word or sentence");
+                                "left it, after a word, a mark or a symbol");
+        if (space) op->unspaced = text;
         writeAndPaste(op, space ? " " + text : text, handling, std::move(replaced));
     };
     if (!services.accessibility) return decide(std::nullopt);
@@ -407,6 +421,10 @@ void ClipboardService::writeAndPaste(std::shared_ptr<Operation> op, const std::s
     // leaves an empty clipboard behind).
     if (original && (!original->isEmpty() || op->secret))
         pending_ = PendingRestore{std::move(*original), op->changeCount, op.get(), nullptr, kept};
+    else if (op->unspaced)
+        // What stays is the text as History has it: the space was for this field's cursor only,
+        // and a paste of the user's own elsewhere must not begin with it.
+        pending_ = PendingRestore{textContent(*op->unspaced, false), op->changeCount, op.get(), nullptr, false, true};
     else
         pending_.reset();
 

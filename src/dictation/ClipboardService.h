@@ -36,9 +36,9 @@ struct PasteOptions {
     // the paste fails with PasteError::targetWindowChanged, nothing is sent, and the text stays on
     // the clipboard (a secret does not: the clipboard gets back what it held).
     std::optional<platform::WindowId> targetWindow;
-    // A dictation: where the cursor follows a word or a sentence, the text goes in with one space
-    // before it, so that it does not run into what is there (never in a terminal or a secret's
-    // field). Only what is pasted has the space.
+    // A dictation: where the cursor follows a word, a mark or a symbol, the text goes in with one
+    // space before it, so that it does not run into what is there (never in a terminal or a
+    // secret's field). Only what is pasted has the space: what stays on the clipboard is the text.
     bool separateFromPrecedingText = false;
     // Called on the main thread just before the paste takes the clipboard, when what it holds was
     // to be put back (Preserve content, a secret's paste) and cannot be: its owner did not answer
@@ -143,6 +143,9 @@ private:
         const Operation* owner = nullptr;
         platform::CancellableRef timer;
         bool kept = false;  // `original` is a text left for the user: it stays theirs once back
+        // `original` is the pasted text itself without the space put before it for the paste: what
+        // stays on the clipboard, not what the user had there.
+        bool unspaced = false;
     };
     // A text left on the clipboard for the user, and the clipboard's change count while it is there.
     struct Kept {
@@ -173,7 +176,7 @@ private:
     struct KeepingRead;
     std::shared_ptr<KeepingRead> startKeepingRead();
     void keepingReadBack(const std::shared_ptr<KeepingRead>& read);
-    Replaced adoptPending();
+    Replaced adoptPending(bool whole);
     // The clipboard holds the kept text still (nobody wrote since it was left there).
     bool holdsKeptText(platform::Pasteboard& pasteboard) const {
         return kept_ && pasteboard.changeCount() == kept_->changeCount;

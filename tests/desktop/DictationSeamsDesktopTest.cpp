@@ -279,7 +279,8 @@ TEST(DictationSeamsDesktop, DictationsIntoXtermLandAsTextWithoutASpaceBefore) {
 
 // Two dictations into one field read as two sentences: the second goes in with one space before
 // it. The GTK entry tells what stands before its cursor; the Tk entry tells nothing, and the space
-// follows from what Vantrel pasted there last, while no key or click came since. Then the cursor
+// follows from what Vantrel pasted there last, while no key or click came since; a dictation
+// wholly taken back between the two pastes nothing and changes none of that. Then the cursor
 // moves (Home in the GTK entry, a word typed in the Tk one) and a third dictation goes in without a
 // space: at the start of the GTK entry, after the space typed in the Tk entry.
 TEST(DictationSeamsDesktop, ASecondDictationIntoOneFieldReadsAsASecondSentence) {
@@ -288,6 +289,7 @@ TEST(DictationSeamsDesktop, ASecondDictationIntoOneFieldReadsAsASecondSentence) 
     const auto first = DesktopSession::speech(app.home() / "first.wav", "the quarterly numbers were strong");
     const auto second = DesktopSession::speech(app.home() / "second.wav", "please send the report to the finance team");
     const auto third = DesktopSession::speech(app.home() / "third.wav", "please review the quarterly draft");
+    const auto takenBack = DesktopSession::speech(app.home() / "taken-back.wav", "call the office scratch that");
     std::size_t dictations = 0;
     const auto dictate = [&](const fs::path& wav) {
         DesktopSession::holdKeysWhilePlaying("alt+space", wav);
@@ -315,6 +317,8 @@ TEST(DictationSeamsDesktop, ASecondDictationIntoOneFieldReadsAsASecondSentence) 
         SCOPED_TRACE("Tk entry");
         TkEntry entry(app.home());
         ASSERT_TRUE(dictate(first)) << app.log();
+        ASSERT_TRUE(dictate(takenBack)) << app.log();
+        EXPECT_EQ(count(app.log(), "Nothing to paste"), 1u) << app.log();
         ASSERT_TRUE(dictate(second)) << app.log();
         ASSERT_TRUE(waitFor(Seconds{10}, [&] { return count(entry.text(), ".") == 2; })) << entry.text();
         shellOutput("xdotool type --delay 30 'Also '");
@@ -323,8 +327,9 @@ TEST(DictationSeamsDesktop, ASecondDictationIntoOneFieldReadsAsASecondSentence) 
         ASSERT_TRUE(waitFor(Seconds{10}, [&] { return count(entry.text(), ".") == 3; })) << entry.text();
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
         const auto text = entry.text();
-        // "<first>. <second>.Also <third>."
+        // "<first>. <second>.Also <third>.": nothing of the dictation taken back.
         EXPECT_EQ(sentenceJoins(text), "spaced, glued") << text;
+        EXPECT_EQ(lower(text).find("office"), std::string::npos) << text;
         EXPECT_EQ(text.find("  "), std::string::npos) << text;
         EXPECT_NE(text.front(), ' ') << text;
         EXPECT_EQ(count(app.log(), kFromOwnPaste), 1u) << app.log();

@@ -111,6 +111,81 @@ TEST_F(ClipboardServiceTest, OtherHandlingsLeaveTheTextOnTheClipboard) {
     }
 }
 
+// The space a paste takes before it is for the field's cursor only: what stays on the clipboard
+// for the user's own paste elsewhere is the text as History has it. A manual paste left for the
+// user is the paste itself, with its space.
+TEST_F(ClipboardServiceTest, WhatStaysOnTheClipboardIsTheTextWithoutItsLeadingSpace) {
+    accessibility->setTextBeforeCaret(std::string("Done."));
+    auto options = pasteOptions(false, true);
+    options.separateFromPrecedingText = true;
+    for (const auto handling : {ClipboardHandling::dontModify, ClipboardHandling::clearBeforePaste}) {
+        pastedTexts.clear();
+        pasteboard->putContentFromAnotherApp(textAndImage("A"));
+        service->paste("Next one.", handling, record(), options);
+        platform.loop->advance(Duration{3});
+        EXPECT_EQ(pastedTexts, (std::vector<std::optional<std::string>>{" Next one."}));
+        EXPECT_EQ(pasteboard->contents(), textContent("Next one."));
+        EXPECT_FALSE(service->hasPendingRestore());
+    }
+    // Two pastes in a row: each leaves its own text, never the one before.
+    pastedTexts.clear();
+    service->paste("First.", ClipboardHandling::dontModify, record(), options);
+    platform.loop->advance(Duration{0.1});
+    service->paste("Second.", ClipboardHandling::dontModify, record(), options);
+    platform.loop->advance(Duration{3});
+    EXPECT_EQ(pastedTexts, (std::vector<std::optional<std::string>>{" First.", " Second."}));
+    EXPECT_EQ(pasteboard->contents(), textContent("Second."));
+    EXPECT_EQ(service->previousClipboardContent(), "First.");
+
+    // The rewrite shortcut's copy right after such a paste keeps that text, and gives it back.
+    service->paste("Third.", ClipboardHandling::dontModify, record(), options);
+    std::optional<std::string> selected;
+    keys->setOnPost([this](const RecordingKeyEvents::Posted& posted) {
+        if (posted.keyCode == VirtualKey::v)
+            platform.loop->asyncAfter(Duration{0.05}, [this] { pasteboard->readByAnotherApp(); });
+        if (posted.keyCode == VirtualKey::c)
+            platform.loop->asyncAfter(Duration{0.05},
+                                      [this] { pasteboard->putContentFromAnotherApp(textContent("Done.")); });
+    });
+    platform.loop->advance(Duration{0.12});  // fetched, its clean-up still to come
+    ASSERT_TRUE(service->hasPendingRestore());
+    service->readSelectedText([&](SelectedText s) { selected = s.text; });
+    platform.loop->advance(Duration{3});
+    EXPECT_EQ(selected, "Done.");
+    EXPECT_EQ(pasteboard->contents(), textContent("Third."));
+
+    keys->setOnPost(nullptr);  // nobody takes it: left for a manual paste into that field
+    options.editableTarget.reset();
+    service->paste("Fourth.", ClipboardHandling::dontModify, record(), options);
+    platform.loop->advance(Duration{3});
+    EXPECT_EQ(results.back(), PasteResult::failed(PasteError::pasteNotReceived));
+    EXPECT_EQ(pasteboard->string(), " Fourth.");
+}
+
+// Nothing to paste (a dictation wholly taken back): no key, no write, and what Vantrel knows stands
+// before the cursor is still its last paste.
+TEST_F(ClipboardServiceTest, AnEmptyPasteChangesNothing) {
+    workspace->addWindow(0x100, {0, 0, 400, 300});
+    workspace->setActiveWindow(0x100);
+    accessibility->setTextBeforeCaret(std::nullopt);  // a Tk entry: nothing told
+    auto options = pasteOptions(false, true);
+    options.separateFromPrecedingText = true;
+    service->paste("The report is done.", ClipboardHandling::dontModify, record(), options);
+    platform.loop->advance(Duration{3});
+    const auto changes = pasteboard->changeCount();
+    const auto posted = keys->posted().size();
+
+    service->paste("", ClipboardHandling::dontModify, record(), options);
+    platform.loop->advance(Duration{3});
+    EXPECT_EQ(results.back(), PasteResult::ok());
+    EXPECT_EQ(keys->posted().size(), posted);
+    EXPECT_EQ(pasteboard->changeCount(), changes);
+
+    service->paste("Thank you.", ClipboardHandling::dontModify, record(), options);
+    platform.loop->advance(Duration{3});
+    EXPECT_EQ(pastedTexts, (std::vector<std::optional<std::string>>{"The report is done.", " Thank you."}));
+}
+
 TEST_F(ClipboardServiceTest, WaitsForTheUsersModifiersBeforeTheChord) {
     keys->setHeldModifiers(ModifierFlag::option);
     platform.loop->asyncAfter(Duration{0.3}, [this] { keys->setHeldModifiers(0); });
