@@ -37,13 +37,16 @@ struct NumberRule {
     std::string_view replacement;
 };
 
-constexpr std::array<NumberRule, 10> kMoneyPhrases{{
+// "a hundred dollars" is a hundred of them ("I paid $100"); "a hundred dollar bill" keeps its article
+// ("a $100 bill"), so only the plural takes the "a" into the amount.
+constexpr std::array<NumberRule, 11> kMoneyPhrases{{
     {"dollar", R"(\bfive\s+dollars?\b)", VANTREL_MONEY_OPEN "5" VANTREL_MONEY_CLOSE},
     {"dollar", R"(\bten\s+dollars?\b)", VANTREL_MONEY_OPEN "10" VANTREL_MONEY_CLOSE},
     {"dollar", R"(\btwenty\s+dollars?\b)", VANTREL_MONEY_OPEN "20" VANTREL_MONEY_CLOSE},
     {"dollar", R"(\bfifty\s+dollars?\b)", VANTREL_MONEY_OPEN "50" VANTREL_MONEY_CLOSE},
     {"dollar", R"(\btwo\s+hundred\s+dollars?\b)", VANTREL_MONEY_OPEN "200" VANTREL_MONEY_CLOSE},
     {"dollar", R"(\bthree\s+hundred\s+dollars?\b)", VANTREL_MONEY_OPEN "300" VANTREL_MONEY_CLOSE},
+    {"dollar", R"(\ba\s+hundred\s+dollars\b)", VANTREL_MONEY_OPEN "100" VANTREL_MONEY_CLOSE},
     {"dollar", R"(\bhundred\s+dollars?\b)", VANTREL_MONEY_OPEN "100" VANTREL_MONEY_CLOSE},
     {"buck", R"(\bfive\s+bucks?\b)", VANTREL_MONEY_OPEN "5" VANTREL_MONEY_CLOSE},
     {"cent", R"(\bfifty\s+cents?\b)", VANTREL_MONEY_OPEN "0.50" VANTREL_MONEY_CLOSE},
