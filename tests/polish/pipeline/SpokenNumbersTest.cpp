@@ -34,7 +34,8 @@ INSTANTIATE_TEST_SUITE_P(Money, NumberCases, ::testing::Values(
     Case{"fifty cents", "$0.50"},
     Case{"two grand", "$2000"},
     Case{"twenty five dollars", "$25"},
-    Case{"a hundred dollars", "a $100"},
+    Case{"a hundred dollars", "$100"},
+    Case{"a hundred dollar bill", "a $100 bill"},
     Case{"one dollar", "$1"},
     Case{"ten bucks", "$10"}));
 
