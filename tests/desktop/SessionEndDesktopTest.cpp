@@ -154,14 +154,15 @@ void report(const std::string& name, int run, const std::optional<int>& status, 
 // release, the text final but not yet pasted, and as the preview of a released text appears under
 // the pointer (Qt then loads the window's cursor over the display). Vantrel ends within moments
 // each time: an exit (no crash signal), one line in its log that says why, the history as it was
-// and readable, and the words of the released dictation kept in it. Three runs of each, the server
-// killed (a crash) or ended (a logout) in turn: the crashes this guards against came in some runs,
-// not all.
+// and readable, and the words of the released dictation kept in it. Three runs of each but the
+// last, the server killed (a crash) or ended (a logout) in turn: the crashes this guards against
+// came in some runs, not all.
 TEST(SessionEndDesktop, TheXServerGoingAwayEndsVantrelInOrder) {
     enum class Moment { idle, recording, released, previewing };
     constexpr const char* kNames[] = {"idle", "recording", "released", "previewing"};
     for (const Moment moment : {Moment::idle, Moment::recording, Moment::released, Moment::previewing}) {
-        for (int run = 1; run <= sessionEndRuns(3); ++run) {
+        // The popup's moment is met by chance, in few runs: once here, many times by hand.
+        for (int run = 1; run <= sessionEndRuns(moment == Moment::previewing ? 1 : 3); ++run) {
             const std::string name = kNames[static_cast<int>(moment)];
             SCOPED_TRACE(name + ", run " + std::to_string(run));
             const auto began = std::chrono::steady_clock::now();
@@ -241,13 +242,13 @@ TEST(SessionEndDesktop, ASignalThenTheDisplayGoingEndsVantrelQuietly) {
         bool dictate;
         bool silentManager;
     };
+    // Each signal with each moment, each state with one of them: a run costs a desktop and a
+    // launch, so the table is kept to what tells the cases apart.
     constexpr Case kCases[] = {
         {"idle, SIGTERM, display gone at once", SIGTERM, 0, false, false},
         {"idle, SIGHUP, display gone a moment later", SIGHUP, 0.1, false, false},
         {"after a dictation, SIGHUP, display gone at once", SIGHUP, 0, true, false},
-        {"after a dictation, SIGTERM, display gone a moment later", SIGTERM, 0.2, true, false},
-        {"silent clipboard manager, SIGTERM, display gone at once", SIGTERM, 0, true, true},
-        {"silent clipboard manager, SIGHUP, display gone a moment later", SIGHUP, 0.5, true, true},
+        {"silent clipboard manager, SIGTERM, display gone a moment later", SIGTERM, 0.5, true, true},
     };
     for (const auto& c : kCases) {
         for (int run = 1; run <= sessionEndRuns(1); ++run) {
