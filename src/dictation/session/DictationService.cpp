@@ -1186,13 +1186,14 @@ void DictationService::whenDeliveriesDone(std::function<void(std::function<void(
 // their turn. Nothing is pasted any more (the target may be going too): first the clipboard gets
 // back what a paste took from it, then every text not yet out is kept as a history row (never a
 // protected one), and the panels go while the toolkit still runs.
-void DictationService::terminate() {
+void DictationService::terminate(bool displayGone) {
     deps_.paster->relinquish();
     auto open = std::exchange(superseded_, {});
     if (current_) open.push_back(current_);
     for (const auto& s : open)
         if (!s->cancelledFlag() && !s->ended && !s->handedOff && !s->abandoned) keepAtQuit(s);
     current_.reset();
+    if (displayGone) return;
     appState().updateStatus("idle");
     appState().setLiveTranscriptionText("");
     deps_.surface->close();

@@ -721,6 +721,21 @@ TEST_F(DictationSession, QuitDuringADictationPastesNothingAndKeepsWhatWasHeard) 
     EXPECT_TRUE(paster->pastes.empty());
 }
 
+// The same with the display gone under the logout: the words are kept just the same, and neither
+// the panels nor what the views show is touched, since no window may be any more.
+TEST_F(DictationSession, QuitWithTheDisplayGoneKeepsWhatWasHeardAndTouchesNoWindow) {
+    press();
+    partial("the words heard before the display went");
+    service->terminate(/*displayGone=*/true);
+    platform.loop->advance(platform::Duration(10));
+    EXPECT_TRUE(paster->pastes.empty());
+    ASSERT_EQ(history->saved.size(), 1u);
+    EXPECT_EQ(history->saved[0].originalText, "the words heard before the display went");
+    EXPECT_EQ(surface->closes, 0);
+    EXPECT_EQ(state->currentStatus(), "recording");
+    EXPECT_FALSE(service->isDictating());
+}
+
 TEST_F(DictationSession, PreviewDecisionAndActions) {
     settings([](AppSettings& s) { s.previewBeforePaste = true; });
     dictate("please review this sentence first");
