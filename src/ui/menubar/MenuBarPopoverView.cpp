@@ -280,18 +280,20 @@ QWidget* MenuBarPopoverView::buildRestPage() {
     auto* footerColumn = new QVBoxLayout(footer);
     footerColumn->setContentsMargins(0, 0, 0, 24);
     footerColumn->setSpacing(4);
-    auto addAction = [&](const char* icon, const QString& title, bool destructive, void (MenuBarPopoverModel::*action)()) {
+    // Each action is a lambda of its own rather than a member pointer: GCC's vptr check of a call
+    // through a member pointer reads a register it never loaded, a false crash in sanitized builds.
+    auto addAction = [&](const char* icon, const QString& title, bool destructive, auto action) {
         auto* button = new PopoverActionButton(icon, title, destructive);
-        connect(button, &QAbstractButton::clicked, this, [this, action] { (model_.*action)(); });
+        connect(button, &QAbstractButton::clicked, this, action);
         footerColumn->addWidget(button);
     };
-    addAction("clock", QStringLiteral("History"), false, &MenuBarPopoverModel::openHistory);
-    addAction("gear", QStringLiteral("Preferences"), false, &MenuBarPopoverModel::openSettings);
-    addAction("arrow.down.app.fill", QStringLiteral("Check for Updates"), false, &MenuBarPopoverModel::openUpdates);
+    addAction("clock", QStringLiteral("History"), false, [this] { model_.openHistory(); });
+    addAction("gear", QStringLiteral("Preferences"), false, [this] { model_.openSettings(); });
+    addAction("arrow.down.app.fill", QStringLiteral("Check for Updates"), false, [this] { model_.openUpdates(); });
     auto* divider = new Card(0, Theme::ThemeColor(Theme::border, 0.3), std::nullopt);
     divider->setFixedHeight(1);
     footerColumn->addWidget(padded(divider, 8, 0, 8, 0));
-    addAction("power", QStringLiteral("Quit Vantrel"), true, &MenuBarPopoverModel::quit);
+    addAction("power", QStringLiteral("Quit Vantrel"), true, [this] { model_.quit(); });
     column->addWidget(footer);
     return page;
 }
