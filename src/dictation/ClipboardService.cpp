@@ -339,6 +339,14 @@ void ClipboardService::sendKeysOfTheFront(std::shared_ptr<Operation> op, const s
             op->pasteKeys = platform::pasteKeysFor(part);
             op->documentKeysFollow = op->pasteKeys == platform::PasteKeys::controlShiftVInPanel;
         }
+    // What a terminal shows is its programs' output, which no key replaces: its paste keys would
+    // type the text at the prompt, after whatever the user has half typed there, where a Return
+    // would run it. Nothing is sent (nor its selection taken) and the clipboard comes back.
+    if (op->replacing && op->terminal) {
+        Logger::info("The selection is in a terminal, which cannot replace it; nothing is pasted");
+        restoreNow(op.get());
+        return complete(op, PasteResult::failed(PasteError::selectionInTerminal));
+    }
     std::weak_ptr<ClipboardService> weak = weak_from_this();
     auto send = [weak, op](std::optional<std::string> selected) {
         auto s = weak.lock();
@@ -350,9 +358,7 @@ void ClipboardService::sendKeysOfTheFront(std::shared_ptr<Operation> op, const s
     auto paste = [weak, op, send] {
         auto s = weak.lock();
         if (!s) return;
-        // A terminal's selection is not text the paste could replace, and its delete key goes to
-        // the shell.
-        if (!op->replacing || op->terminal) return send(std::nullopt);
+        if (!op->replacing) return send(std::nullopt);
         s->offMainThread<std::optional<std::string>>(
             [](platform::Pasteboard& pasteboard) { return pasteboard.selectedText(); }, send);
     };
@@ -480,7 +486,7 @@ void ClipboardService::replaceSelection(const std::string& text, const std::stri
 
 void ClipboardService::deleteSelectionIfStillThere(const std::shared_ptr<Operation>& op,
                                                    const std::optional<std::string>& selected) {
-    if (!op->replacing || op->terminal) return;
+    if (!op->replacing) return;
     if (!selected || *selected != *op->replacing) {
         Logger::info("The selection is no longer in place; pasting at the cursor");
         return;

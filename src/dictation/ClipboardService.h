@@ -94,7 +94,8 @@ public:
     // a delete key without a selection would take a character instead. `replaced` tells which
     // happened; without it the paste went in at the cursor. With `window` no key at all (the delete
     // key included) goes out unless that window is the active one: the paste then fails with
-    // PasteError::targetWindowChanged.
+    // PasteError::targetWindowChanged. A terminal (the part of the window with the keyboard, as a
+    // paste decides it) is sent nothing: PasteError::selectionInTerminal.
     using ReplaceCompletion = std::function<void(PasteResult, bool replaced)>;
     void replaceSelection(const std::string& text, const std::string& selected,
                           std::optional<platform::WindowId> window, ReplaceCompletion done);

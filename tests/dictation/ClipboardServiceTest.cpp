@@ -547,47 +547,61 @@ TEST_F(ClipboardServiceTest, PasteRestoringClipboardAlwaysPutsTheContentBack) {
 
 // A paste does not replace the selection everywhere (Tk's adds after it): the selection is deleted
 // first, but only when it is seen still in place, since a delete key without one takes a character.
-TEST_F(ClipboardServiceTest, ReplaceSelectionDeletesTheSelectionOnlyWhenItIsStillThere) {
+// A terminal's selection is its output: no key replaces it, and its paste keys would type the text
+// at the prompt, so a terminal gets no key at all (nor its PRIMARY taken), as a paste tells one:
+// Kate's panel too where it has the keyboard, or where which part has it is unknown.
+TEST_F(ClipboardServiceTest, ReplaceSelectionDeletesTheSelectionOnlyWhenItIsStillThereAndNeverInATerminal) {
     const std::string selected = "friday we ship";
     const RecordingKeyEvents::Posted backspace{VirtualKey::backspace, 0, 0};
     const RecordingKeyEvents::Posted paste{VirtualKey::v, ModifierFlag::command, 0};
+    const auto ok = PasteResult::ok(), inTerminal = PasteResult::failed(PasteError::selectionInTerminal);
     struct Row {
         const char* name;
         std::optional<std::string> selectionNow;
-        bool terminal;
+        bool terminal;  // the application is (or may hold) one
+        PasteKeys pasteKeys;
+        std::optional<bool> panelHasKeyboard;
         std::vector<RecordingKeyEvents::Posted> keys;
+        PasteResult result;
         bool replaced;
     };
+    using enum PasteKeys;
     const std::vector<Row> rows = {
-        {"selection in place: deleted, then pasted", selected, false, {backspace, paste}, true},
-        {"selection gone: pasted at the cursor", std::nullopt, false, {paste}, false},
-        {"another text selected now: nothing deleted", "something else", false, {paste}, false},
-        {"a terminal's selection is never deleted",
-         selected,
-         true,
-         {{VirtualKey::v, ModifierFlag::command | ModifierFlag::shift, 0}},
-         false},
+        {"selection in place: deleted, then pasted", selected, false, controlV, {}, {backspace, paste}, ok, true},
+        {"selection gone: pasted at the cursor", std::nullopt, false, controlV, {}, {paste}, ok, false},
+        {"another text selected now: nothing deleted", "something else", false, controlV, {}, {paste}, ok, false},
+        {"a terminal", selected, true, controlShiftV, {}, {}, inTerminal, false},
+        {"the xterm family", selected, true, shiftInsert, {}, {}, inTerminal, false},
+        {"a terminal of no known family", selected, true, controlV, {}, {}, inTerminal, false},
+        {"Kate's terminal panel", selected, true, controlShiftVInPanel, true, {}, inTerminal, false},
+        {"Kate, which part unknown", selected, true, controlShiftVInPanel, std::nullopt, {}, inTerminal, false},
+        {"Kate's document beside its panel", selected, true, controlShiftVInPanel, false, {backspace, paste}, ok, true},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.name);
         keys = std::make_shared<RecordingKeyEvents>();
         SetUp();
         RunningApplication front{"org.example.Editor", "Editor", 42, r.terminal};
-        if (r.terminal) front.pasteKeys = PasteKeys::controlShiftV;
+        front.pasteKeys = r.pasteKeys;
         workspace->setFrontmost(front);
+        accessibility->setTerminalHasFocus(r.panelHasKeyboard);
         pasteboard->putContentFromAnotherApp(textAndImage("A"));
         pasteboard->setSelectedText(r.selectionNow);
         keys->setHeldModifiers(ModifierFlag::option | ModifierFlag::shift);  // the shortcut, still held
         platform.loop->asyncAfter(Duration{0.1}, [this] { keys->setHeldModifiers(0); });
+        pastedTexts.clear();
         std::vector<std::pair<PasteResult, bool>> outcomes;
         service->replaceSelection("We ship on Friday.", selected, std::nullopt,
                                   [&](PasteResult result, bool replaced) { outcomes.emplace_back(result, replaced); });
         platform.loop->advance(Duration{3});
         EXPECT_EQ(keys->posted(), r.keys);
         ASSERT_EQ(outcomes.size(), 1u);
-        EXPECT_EQ(outcomes[0], std::make_pair(PasteResult::ok(), r.replaced));
-        EXPECT_EQ(pastedTexts.back(), "We ship on Friday.");
+        EXPECT_EQ(outcomes[0], std::make_pair(r.result, r.replaced));
+        EXPECT_EQ(pastedTexts, r.keys.empty() ? std::vector<std::optional<std::string>>{}
+                                              : std::vector<std::optional<std::string>>{"We ship on Friday."});
         EXPECT_EQ(pasteboard->contents(), textAndImage("A")) << "the clipboard comes back";
+        EXPECT_EQ(pasteboard->selectedText(), r.selectionNow) << "the selection is left as it was";
+        EXPECT_FALSE(service->hasPendingRestore());
     }
 }
 
