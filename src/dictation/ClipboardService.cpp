@@ -70,6 +70,12 @@ struct ClipboardService::Operation {
     // the user's input then.
     std::optional<platform::WindowId> keysWindow;
     std::optional<std::uint64_t> inputSerial;
+    // Whether that window was asked to answer once it had handled the keys, and since when it has:
+    // requests for the text until then are none of the paste's (an application may list the
+    // clipboard's types as the content changes).
+    bool answerAsked = false;
+    std::optional<platform::MonotonicTime> answeredAt;
+    std::uint64_t requestsBeforeAnswer = 0;
     bool separate = false;  // one space before the text where what precedes the cursor wants it
     // Since when the chord waits for the user's keys, and whether that wait gave up.
     std::optional<platform::MonotonicTime> keysWaitSince;
@@ -640,7 +646,22 @@ void ClipboardService::postChord(std::shared_ptr<Operation> op, std::uint16_t ke
     op->postedAt = Platform::clock().now();
     if (const auto workspace = Platform::current().workspace) op->keysWindow = workspace->activeWindow();
     if (op->kind == Operation::Kind::readSelection) return watchCopy(op);
+    askForAnswer(op);
     watchDelivery(op);
+}
+
+void ClipboardService::askForAnswer(const std::shared_ptr<Operation>& op) {
+    const auto workspace = Platform::current().workspace;
+    op->answeredAt.reset();
+    op->answerAsked = workspace && op->keysWindow && workspace->askWindowToAnswer(*op->keysWindow);
+}
+
+void ClipboardService::noteAnswer(const std::shared_ptr<Operation>& op, platform::Pasteboard& pasteboard) {
+    if (!op->answerAsked || op->answeredAt) return;
+    const auto workspace = Platform::current().workspace;
+    if (!workspace || !workspace->windowAnswered(*op->keysWindow)) return;
+    op->answeredAt = Platform::clock().now();
+    op->requestsBeforeAnswer = pasteboard.requestCount();
 }
 
 void ClipboardService::watchDelivery(std::shared_ptr<Operation> op) {
@@ -665,18 +686,36 @@ void ClipboardService::watchDelivery(std::shared_ptr<Operation> op) {
         return scheduleSelectionGiveBack(op);
     }
     if (pasteboard->readCount() > op->readBaseline) return finishPaste(op, true);
-    if (op->documentKeysFollow && elapsed >= kPanelFetchWait.count()) return sendDocumentKeys(op);
+    std::weak_ptr<ClipboardService> weak = weak_from_this();
+    auto watchAgain = [weak, op] {
+        Platform::mainQueue().asyncAfter(kPollInterval, [weak, op] {
+            if (auto self = weak.lock()) self->watchDelivery(op);
+        });
+    };
+    // A window busy with other work reads its keys late: until it has handled them, what they do
+    // there is still to come, and more keys would only follow them. The waits count from then,
+    // where the window tells.
+    noteAnswer(op, *pasteboard);
+    if (op->answerAsked && !op->answeredAt) {
+        if (elapsed < kWindowAnswerLimit.count()) return watchAgain();
+        Logger::warning("The window did not handle the paste keys in time; nothing says the text arrived");
+        return finishPaste(op, false);
+    }
+    const double handled = op->answeredAt ? Platform::clock().secondsSince(*op->answeredAt) : elapsed;
+    if (op->documentKeysFollow && handled >= kPanelFetchWait.count()) {
+        // A paste lists the clipboard's types before it fetches the text: one listed since the
+        // window handled the keys is the panel's, still under way.
+        if (!op->answeredAt || pasteboard->requestCount() == op->requestsBeforeAnswer) return sendDocumentKeys(op);
+        op->documentKeysFollow = false;
+    }
     // Keys sent while a key was still down went to that key's grab (or reached the application
     // with its modifier added): without a fetch nothing says they pasted anything. Nor do keys
     // that paste in one panel of the window only (Konsole's in Kate): the field that has the
     // focus, which the accessibility service may say takes text, can be one they do nothing in.
     const bool onlyAFetchTells = op->keysWaitGaveUp || op->pasteKeys == platform::PasteKeys::controlShiftVInPanel;
-    if (elapsed >= kDeliveryDeadline.count())
+    if (handled >= kDeliveryDeadline.count())
         return finishPaste(op, !onlyAFetchTells && op->editableTarget.value_or(false) && keysStayedInTheirWindow(op));
-    std::weak_ptr<ClipboardService> weak = weak_from_this();
-    Platform::mainQueue().asyncAfter(kPollInterval, [weak, op] {
-        if (auto self = weak.lock()) self->watchDelivery(op);
-    });
+    watchAgain();
 }
 
 void ClipboardService::sendDocumentKeys(std::shared_ptr<Operation> op) {
@@ -699,9 +738,10 @@ void ClipboardService::sendDocumentKeys(std::shared_ptr<Operation> op) {
             self->leaveOrGiveBack(op);
             return self->complete(op, PasteResult::failed(PasteError::keySimulationFailed));
         }
-        // The deadline counts from the keys that can paste there; a fetch since the panel's keys
-        // counts once, whichever part made it.
+        // The deadline counts from the keys that can paste there (from the window handling them,
+        // where it tells); a fetch since the panel's keys counts once, whichever part made it.
         op->postedAt = Platform::clock().now();
+        self->askForAnswer(op);
         self->watchDelivery(op);
     });
 }

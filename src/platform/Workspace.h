@@ -77,6 +77,14 @@ public:
     virtual bool activateWindow(WindowId window) = 0;
     // Where the window is on the desktop; nothing when it no longer exists.
     virtual std::optional<WindowFrame> windowFrame(WindowId window) = 0;
+    // Asks the window's application to answer once it has handled what reached the window before
+    // the question (keys posted through KeyEvents, which has handed them over when it returns):
+    // the window manager's question whether an application still runs, answered from its event
+    // loop. False when the window does not take that question or is gone: nothing will tell then.
+    // A new question replaces the window's earlier one.
+    virtual bool askWindowToAnswer(WindowId /*window*/) { return false; }
+    // Whether the window has answered the latest question asked of it.
+    virtual bool windowAnswered(WindowId /*window*/) { return false; }
 
     // A count of what may have moved a text cursor: the user pressing a key (a modifier alone
     // aside) or a mouse button, or a window other than Vantrel's becoming active. Keys Vantrel sends

@@ -1,5 +1,7 @@
 #include "dictation/ClipboardService.h"
 
+#include "dictation/PasteChord.h"
+#include "dictation/PasteFailureNotice.h"
 #include "platform/memory/MemoryPasteboard.h"
 #include "platform/memory/MemoryPlatform.h"
 #include "platform/memory/RecordingKeyEvents.h"
@@ -286,6 +288,112 @@ TEST_F(ClipboardServiceTest, AWindowWithATerminalPanelGetsTheKeysOfThePartWithTh
     service->paste("C", ClipboardHandling::dontModify, record(), pasteOptions(false, true));
     platform.loop->advance(Duration{3});
     EXPECT_EQ(accessibility->terminalQuestions(), questions);
+}
+
+// A window busy with other work (a loaded machine) handles its keys late, and until it has, what
+// they do there is still to come: the waits count from its answer to the question asked after the
+// keys, not from the keys. Kate's panel, where it is unknown which part has the keyboard, gets the
+// document's keys only once the window handled the panel's and nothing asked for the text since
+// (a ^V would reach the panel's shell after its paste), and an editor's paste is not taken for
+// done (the clipboard given back under it) before the editor has read the keys. A window that
+// never handles them took no paste anyone can tell of: the user is told, the text left for them.
+TEST_F(ClipboardServiceTest, AWindowBusyWithOtherWorkIsTimedFromWhenItHandledTheKeys) {
+    constexpr auto kPanelKeys = ModifierFlag::command | ModifierFlag::shift;
+    constexpr auto kDocumentKeys = ModifierFlag::command;
+    constexpr WindowId kWindow = 0x400001;
+    const double limit = ClipboardService::kWindowAnswerLimit.count();
+    const auto notReceived = PasteResult::failed(PasteError::pasteNotReceived);
+    struct Case {
+        const char* name;
+        bool kate;                              // else an editor, its field known to take text
+        double handlesAfter;                    // how late the window handles its keys (and answers)
+        std::uint64_t pastingKeys;              // the keys that paste where the keyboard is
+        std::optional<double> listsTypesAfter;  // after handling them, before the fetch
+        double fetchAfter;                      // after handling them
+        std::vector<std::uint64_t> sent;
+        PasteResult result;
+        double decidedAfter;  // from the first keys
+    };
+    const Case cases[] = {
+        {"Kate's panel, busy", true, 1.0, kPanelKeys, std::nullopt, 0.05, {kPanelKeys}, PasteResult::ok(), 1.05},
+        {"Kate's document, busy",
+         true,
+         1.0,
+         kDocumentKeys,
+         std::nullopt,
+         0.05,
+         {kPanelKeys, kDocumentKeys},
+         PasteResult::ok(),
+         2.55},
+        {"Kate's panel listing the types, fetching late",
+         true,
+         0.1,
+         kPanelKeys,
+         0.1,
+         0.9,
+         {kPanelKeys},
+         PasteResult::ok(),
+         1.0},
+        {"Kate, never handling them", true, -1, kPanelKeys, std::nullopt, 0.05, {kPanelKeys}, notReceived, limit},
+        {"an editor, busy", false, 2.0, kDocumentKeys, 0.02, 0.05, {kDocumentKeys}, PasteResult::ok(), 2.05},
+        {"an editor, never handling them",
+         false,
+         -1,
+         kDocumentKeys,
+         std::nullopt,
+         0.05,
+         {kDocumentKeys},
+         notReceived,
+         limit},
+    };
+    RunningApplication kate{"kate", "kate", 7, true};
+    kate.pasteKeys = PasteKeys::controlShiftVInPanel;
+    accessibility->setTerminalHasFocus(std::nullopt);
+    workspace->setActiveWindow(kWindow);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        workspace->setFrontmost(c.kate ? kate : RunningApplication{"com.apple.TextEdit", "TextEdit", 42, false});
+        workspace->setWindowAnswersAfter(c.handlesAfter < 0 ? Duration::max() : Duration{c.handlesAfter});
+        pasteboard->putContentFromAnotherApp(textAndImage("A"));
+        std::vector<std::uint64_t> sent;
+        const auto start = platform.clock->now();
+        keys->setOnPost([&](const RecordingKeyEvents::Posted& posted) {
+            sent.push_back(posted.modifiers);
+            if (c.handlesAfter < 0 || posted.modifiers != c.pastingKeys) return;
+            if (c.listsTypesAfter)
+                platform.loop->asyncAfter(Duration{c.handlesAfter + *c.listsTypesAfter},
+                                          [this] { pasteboard->typesListedByAnotherApp(); });
+            platform.loop->asyncAfter(Duration{c.handlesAfter + c.fetchAfter},
+                                      [this] { pastedTexts.push_back(pasteboard->readByAnotherApp().text()); });
+        });
+        results.clear();
+        pastedTexts.clear();
+        std::optional<double> decidedAt;
+        service->paste(
+            "B", ClipboardHandling::preserveContent,
+            [&](PasteResult r) {
+                results.push_back(r);
+                decidedAt = platform.clock->secondsSince(start);
+            },
+            pasteOptions(false, true));
+        platform.loop->advance(Duration{6});
+        EXPECT_EQ(sent, c.sent);
+        EXPECT_EQ(results, std::vector<PasteResult>{c.result});
+        ASSERT_TRUE(decidedAt);
+        // The keys go out a moment after the call (the clipboard settles first).
+        EXPECT_NEAR(*decidedAt, c.decidedAfter, 0.1);
+        if (c.result.success) {
+            EXPECT_EQ(pastedTexts, std::vector<std::optional<std::string>>{"B"}) << "the text, not what it replaced";
+            EXPECT_EQ(pasteboard->contents(), textAndImage("A"));
+        } else {
+            EXPECT_EQ(pasteboard->string(), "B") << "the text stays for a manual paste";
+        }
+    }
+    EXPECT_EQ(logged("[WARNING] The window did not handle the paste keys in time"), 2);
+    // What the dictation then tells the user, with the keys that paste there.
+    EXPECT_EQ(pasteFailureNotice(PasteError::pasteNotReceived, false, pasteChord(kate.pasteKeys).keys).message,
+              "No text field took the paste. The text is on the clipboard: press Ctrl+Shift+V in the terminal panel "
+              "(Ctrl+V elsewhere) to paste it.");
 }
 
 // The document is an ordinary field: a dictation there after a sentence goes in with its space.

@@ -4,6 +4,7 @@
 #include "platform/linux/desktop/LinuxApplicationIds.h"
 #include "platform/linux/desktop/TerminalSession.h"
 #include "platform/linux/desktop/X11InputWatch.h"
+#include "platform/linux/desktop/X11WindowAnswers.h"
 #include "platform/linux/desktop/XConnection.h"
 #include "platform/linux/desktop/XErrorTrap.h"
 #include "platform/linux/desktop/XWindowInfo.h"
@@ -240,6 +241,17 @@ std::optional<WindowFrame> X11Workspace::windowFrame(WindowId window) {
     if (!placed) return std::nullopt;
     return WindowFrame{static_cast<double>(x), static_cast<double>(y), static_cast<double>(attributes.width),
                        static_cast<double>(attributes.height)};
+}
+
+bool X11Workspace::askWindowToAnswer(WindowId window) {
+    std::lock_guard lock(mutex_);
+    if (!answers_) answers_ = X11WindowAnswers::open();
+    return answers_ && answers_->ask(static_cast<Window>(window));
+}
+
+bool X11Workspace::windowAnswered(WindowId window) {
+    std::lock_guard lock(mutex_);
+    return answers_ && answers_->answered(static_cast<Window>(window));
 }
 
 }  // namespace vantrel::platform::desktop
