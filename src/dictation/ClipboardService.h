@@ -51,10 +51,10 @@ struct PasteOptions {
 // never a frozen window.
 //
 // A paste waits (briefly) for the user's own keys to be up, so the target sees a plain paste chord
-// (and no shortcut's grab takes it), and then for the target to fetch the text: counted from when
-// the target's window has handled the keys, where it tells (a busy application reads them late). The keys, and the
-// PRIMARY selection for the applications that paste from it, are chosen for the application in
-// front when they go out. Content saved before a paste (every type of it, not only text) comes
+// (and no shortcut's grab takes it), and then for the target to fetch the text, counted from when
+// the target's window has handled the keys where it tells (a busy application reads them late).
+// The keys, and the PRIMARY selection for the applications that paste from it, are chosen for the
+// application in front when they go out. Content saved before a paste (every type of it, not only text) comes
 // back once the target has fetched the text or a deadline passed, and never over newer content
 // someone else put on the clipboard; Vantrel's own later writes are no sign that the target
 // fetched anything. Pastes that overlap keep one pending restore: the user's original content.

@@ -3,8 +3,6 @@
 #include "platform/linux/desktop/XConnection.h"
 #include "platform/linux/desktop/XErrorTrap.h"
 
-#include <X11/Xutil.h>
-
 #include <algorithm>
 
 namespace vantrel::platform::desktop {
