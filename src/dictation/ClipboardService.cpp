@@ -653,13 +653,18 @@ void ClipboardService::postChord(std::shared_ptr<Operation> op, std::uint16_t ke
 void ClipboardService::askForAnswer(const std::shared_ptr<Operation>& op) {
     const auto workspace = Platform::current().workspace;
     op->answeredAt.reset();
-    op->answerAsked = workspace && op->keysWindow && workspace->askWindowToAnswer(*op->keysWindow);
+    op->answerAsked = workspace && op->keysWindow;
+    if (op->answerAsked) workspace->askWindowToAnswer(*op->keysWindow);
 }
 
 void ClipboardService::noteAnswer(const std::shared_ptr<Operation>& op, platform::Pasteboard& pasteboard) {
     if (!op->answerAsked || op->answeredAt) return;
+    using Answer = platform::Workspace::WindowAnswer;
     const auto workspace = Platform::current().workspace;
-    if (!workspace || !workspace->windowAnswered(*op->keysWindow)) return;
+    const auto answer = workspace ? workspace->windowAnswer(*op->keysWindow) : Answer::none;
+    // A window that cannot tell is timed from its keys.
+    if (answer == Answer::none) op->answerAsked = false;
+    if (answer != Answer::answered) return;
     op->answeredAt = Platform::clock().now();
     op->requestsBeforeAnswer = pasteboard.requestCount();
 }

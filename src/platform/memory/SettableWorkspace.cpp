@@ -72,9 +72,9 @@ void setLatest(std::vector<std::pair<WindowId, int>>& list, WindowId window, int
 
 }  // namespace
 
-bool SettableWorkspace::askWindowToAnswer(WindowId window) {
+void SettableWorkspace::askWindowToAnswer(WindowId window) {
     std::lock_guard lock(mutex_);
-    if (!answersAfter_) return false;
+    if (!answersAfter_) return;
     const int question = ++questions_;
     setLatest(asked_, window, question);
     if (*answersAfter_ != Duration::max())
@@ -84,17 +84,17 @@ bool SettableWorkspace::askWindowToAnswer(WindowId window) {
             std::lock_guard lock(self->mutex_);
             setLatest(self->answered_, window, question);
         });
-    return true;
 }
 
-bool SettableWorkspace::windowAnswered(WindowId window) {
+Workspace::WindowAnswer SettableWorkspace::windowAnswer(WindowId window) {
     std::lock_guard lock(mutex_);
     const auto latest = [&](const std::vector<std::pair<WindowId, int>>& list) {
         const auto it =
             std::find_if(list.begin(), list.end(), [&](const auto& entry) { return entry.first == window; });
         return it == list.end() ? 0 : it->second;
     };
-    return latest(asked_) != 0 && latest(asked_) == latest(answered_);
+    if (latest(asked_) == 0) return WindowAnswer::none;
+    return latest(asked_) == latest(answered_) ? WindowAnswer::answered : WindowAnswer::awaited;
 }
 
 void SettableWorkspace::setWindowAnswersAfter(std::optional<Duration> delay) {

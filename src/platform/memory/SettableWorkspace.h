@@ -23,8 +23,8 @@ public:
     std::optional<WindowId> activeWindow() override;
     bool activateWindow(WindowId window) override;
     std::optional<WindowFrame> windowFrame(WindowId window) override;
-    bool askWindowToAnswer(WindowId window) override;
-    bool windowAnswered(WindowId window) override;
+    void askWindowToAnswer(WindowId window) override;
+    WindowAnswer windowAnswer(WindowId window) override;
     std::optional<std::uint64_t> userInputSerial() override;
 
     // Changes the frontmost application without telling anyone (a query finds it first).

@@ -144,18 +144,21 @@ TEST(X11Workspace, AWindowAnswersOnceItsApplicationHasReadItsKeys) {
     const auto window = workspace->activeWindow();
     ASSERT_TRUE(window);
 
-    ASSERT_TRUE(workspace->askWindowToAnswer(*window));
-    EXPECT_TRUE(waitUntil([&] { return workspace->windowAnswered(*window); }));
+    using Answer = Workspace::WindowAnswer;
+    const auto answer = [&](Window w) { return workspace->windowAnswer(w); };
+    EXPECT_EQ(answer(*window), Answer::none) << "never asked";
+    workspace->askWindowToAnswer(*window);
+    EXPECT_TRUE(waitUntil([&] { return answer(*window) == Answer::answered; }));
 
     ::kill(app.pid(), SIGSTOP);
     ASSERT_TRUE(keys->postKeyPress(VirtualKey::c, ModifierFlag::command));
-    ASSERT_TRUE(workspace->askWindowToAnswer(*window));
+    workspace->askWindowToAnswer(*window);
     std::this_thread::sleep_for(500ms);
-    EXPECT_FALSE(workspace->windowAnswered(*window)) << "a stopped application answered";
+    EXPECT_EQ(answer(*window), Answer::awaited) << "a stopped application answered";
     ::kill(app.pid(), SIGCONT);
-    EXPECT_TRUE(waitUntil([&] { return workspace->windowAnswered(*window); }));
+    EXPECT_TRUE(waitUntil([&] { return answer(*window) == Answer::answered; }));
 
     SlackLikeWindow plain;
-    EXPECT_FALSE(workspace->askWindowToAnswer(plain.window()));
-    EXPECT_FALSE(workspace->windowAnswered(plain.window()));
+    workspace->askWindowToAnswer(plain.window());
+    EXPECT_TRUE(waitUntil([&] { return answer(plain.window()) == Answer::none; }));
 }

@@ -4,6 +4,8 @@
 #include "platform/linux/desktop/XErrorTrap.h"
 
 #include <algorithm>
+#include <map>
+#include <mutex>
 
 namespace vantrel::platform::desktop {
 namespace {
@@ -21,17 +23,46 @@ struct X11WindowAnswers::State {
     Atom ping = None;
     std::mutex mutex;
     unsigned long next = 0;
-    std::map<Window, unsigned long> asked;  // the number of each window's latest question
-    std::map<Window, unsigned long> heard;  // the number of each window's latest answer
+    // Each window's latest question, and what became of it: the number answered, or refused (the
+    // window does not take the question).
+    struct Question {
+        unsigned long number = 0;
+        bool answered = false;
+        bool refused = false;
+    };
+    std::map<Window, Question> questions;
 
-    void handle(const XEvent& event) {
-        // Answers go to the root window, for the window manager and whoever listens there.
-        if (event.type != ClientMessage || event.xclient.message_type != protocols || event.xclient.format != 32 ||
-            static_cast<Atom>(event.xclient.data.l[0]) != ping)
-            return;
-        const auto window = static_cast<Window>(event.xclient.data.l[2]);
+    void heard(Window window, unsigned long number) {
         std::lock_guard lock(mutex);
-        if (asked.contains(window)) heard[window] = static_cast<unsigned long>(event.xclient.data.l[1]);
+        const auto it = questions.find(window);
+        if (it != questions.end() && it->second.number == number) it->second.answered = true;
+    }
+    void refused(Window window, unsigned long number) {
+        std::lock_guard lock(mutex);
+        const auto it = questions.find(window);
+        if (it != questions.end() && it->second.number == number) it->second.refused = true;
+    }
+    // On the connection's thread: the question goes out only to a window that takes it.
+    void send(Display* d, Window window, unsigned long number) {
+        XErrorTrap::begin(d);
+        Atom* names = nullptr;
+        int count = 0;
+        const bool listed = XGetWMProtocols(d, window, &names, &count) != 0;
+        const bool takesIt = listed && std::find(names, names + count, ping) != names + count;
+        if (names) XFree(names);
+        if (takesIt) {
+            XEvent event{};
+            event.xclient.type = ClientMessage;
+            event.xclient.window = window;
+            event.xclient.message_type = protocols;
+            event.xclient.format = 32;
+            event.xclient.data.l[0] = static_cast<long>(ping);
+            event.xclient.data.l[1] = static_cast<long>(number);
+            event.xclient.data.l[2] = static_cast<long>(window);
+            XSendEvent(d, window, False, NoEventMask, &event);
+        }
+        // A window closed meanwhile is no error of ours; it never answers.
+        if (XErrorTrap::end(d) != Success || !takesIt) refused(window, number);
     }
 };
 
@@ -42,13 +73,18 @@ std::unique_ptr<X11WindowAnswers> X11WindowAnswers::open() {
     connection->run([&](Display* d) {
         state->protocols = XInternAtom(d, "WM_PROTOCOLS", False);
         state->ping = XInternAtom(d, "_NET_WM_PING", False);
-        // Toolkits answer with one of the two masks: Qt with the root's own structure events,
-        // GTK and most others with its children's.
+        // Answers go to the root window, for the window manager and whoever listens there, with
+        // one of two masks: Qt's with the root's own structure events, most others' with its
+        // children's.
         XSelectInput(d, DefaultRootWindow(d), StructureNotifyMask | SubstructureNotifyMask);
     });
     std::weak_ptr<State> weak = state;
     connection->setEventHandler([weak](Display*, XEvent& event) {
-        if (auto s = weak.lock()) s->handle(event);
+        const auto s = weak.lock();
+        if (!s || event.type != ClientMessage || event.xclient.message_type != s->protocols ||
+            event.xclient.format != 32 || static_cast<Atom>(event.xclient.data.l[0]) != s->ping)
+            return;
+        s->heard(static_cast<Window>(event.xclient.data.l[2]), static_cast<unsigned long>(event.xclient.data.l[1]));
     });
     return std::unique_ptr<X11WindowAnswers>(new X11WindowAnswers(std::move(connection), std::move(state)));
 }
@@ -58,41 +94,23 @@ X11WindowAnswers::X11WindowAnswers(std::unique_ptr<XConnection> connection, std:
 
 X11WindowAnswers::~X11WindowAnswers() = default;
 
-bool X11WindowAnswers::ask(Window window) {
+void X11WindowAnswers::ask(Window window) {
     unsigned long number = 0;
     {
         std::lock_guard lock(state_->mutex);
         number = kFirstQuestion + (state_->next++ & kQuestionMask);
-        state_->asked[window] = number;
+        state_->questions[window] = State::Question{number};
     }
-    return connection_->call([&](Display* d) {
-        XErrorTrap::begin(d);
-        Atom* protocols = nullptr;
-        int count = 0;
-        const bool listed = XGetWMProtocols(d, window, &protocols, &count) != 0;
-        const bool takesIt = listed && std::find(protocols, protocols + count, state_->ping) != protocols + count;
-        if (protocols) XFree(protocols);
-        if (takesIt) {
-            XEvent event{};
-            event.xclient.type = ClientMessage;
-            event.xclient.window = window;
-            event.xclient.message_type = state_->protocols;
-            event.xclient.format = 32;
-            event.xclient.data.l[0] = static_cast<long>(state_->ping);
-            event.xclient.data.l[1] = static_cast<long>(number);
-            event.xclient.data.l[2] = static_cast<long>(window);
-            XSendEvent(d, window, False, NoEventMask, &event);
-        }
-        // A window closed meanwhile is no error of ours; it never answers.
-        return XErrorTrap::end(d) == Success && takesIt;
-    });
+    const bool posted =
+        connection_->post([state = state_, window, number](Display* d) { state->send(d, window, number); });
+    if (!posted) state_->refused(window, number);
 }
 
-bool X11WindowAnswers::answered(Window window) {
+Workspace::WindowAnswer X11WindowAnswers::answer(Window window) {
     std::lock_guard lock(state_->mutex);
-    const auto asked = state_->asked.find(window);
-    const auto heard = state_->heard.find(window);
-    return asked != state_->asked.end() && heard != state_->heard.end() && heard->second == asked->second;
+    const auto it = state_->questions.find(window);
+    if (it == state_->questions.end() || it->second.refused) return Workspace::WindowAnswer::none;
+    return it->second.answered ? Workspace::WindowAnswer::answered : Workspace::WindowAnswer::awaited;
 }
 
 }  // namespace vantrel::platform::desktop

@@ -81,7 +81,10 @@ std::shared_ptr<X11Workspace> X11Workspace::create(std::shared_ptr<MainQueue> ma
 }
 
 X11Workspace::X11Workspace(Display* display, std::shared_ptr<MainQueue> mainQueue)
-    : display_(display), mainQueue_(std::move(mainQueue)), inputWatch_(X11InputWatch::start(inputTally_)) {}
+    : display_(display),
+      mainQueue_(std::move(mainQueue)),
+      inputWatch_(X11InputWatch::start(inputTally_)),
+      answers_(X11WindowAnswers::open()) {}
 
 X11Workspace::~X11Workspace() {
     inputWatch_.reset();
@@ -243,15 +246,12 @@ std::optional<WindowFrame> X11Workspace::windowFrame(WindowId window) {
                        static_cast<double>(attributes.height)};
 }
 
-bool X11Workspace::askWindowToAnswer(WindowId window) {
-    std::lock_guard lock(mutex_);
-    if (!answers_) answers_ = X11WindowAnswers::open();
-    return answers_ && answers_->ask(static_cast<Window>(window));
+void X11Workspace::askWindowToAnswer(WindowId window) {
+    if (answers_) answers_->ask(static_cast<Window>(window));
 }
 
-bool X11Workspace::windowAnswered(WindowId window) {
-    std::lock_guard lock(mutex_);
-    return answers_ && answers_->answered(static_cast<Window>(window));
+Workspace::WindowAnswer X11Workspace::windowAnswer(WindowId window) {
+    return answers_ ? answers_->answer(static_cast<Window>(window)) : WindowAnswer::none;
 }
 
 }  // namespace vantrel::platform::desktop
