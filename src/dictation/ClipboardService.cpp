@@ -380,16 +380,15 @@ void ClipboardService::askFocusedPart(std::shared_ptr<Operation> op, std::functi
     const auto front = services.workspace ? services.workspace->frontmostApplication() : std::nullopt;
     if (!front || front->pasteKeys != platform::PasteKeys::controlShiftVInPanel || !services.accessibility)
         return then();
-    askAccessibility<std::optional<bool>>(
+    askAccessibility<platform::TerminalFocus>(
         [processId = front->processIdentifier](platform::Accessibility& accessibility) {
             return accessibility.terminalHasFocus(processId);
         },
-        [op, then](std::optional<bool> terminal) {
-            op->terminalFocused = terminal;
-            if (!terminal)
-                Logger::info(
-                    "Which part of the window has the keyboard is unknown; the terminal panel's keys go "
-                    "first");
+        [op, then](platform::TerminalFocus part) {
+            op->terminalFocused = part.terminal;
+            if (!part.terminal)
+                Logger::info(std::string("Which part of the window has the keyboard is unknown") +
+                             (part.late ? " (no answer in time)" : "") + "; the terminal panel's keys go first");
             then();
         });
 }

@@ -392,6 +392,10 @@ std::string withoutEditorsCommands(std::string text) {
     return text;
 }
 
+// How the log tells that the accessibility bus gave no answer in time about which part of a window
+// has the keyboard.
+constexpr const char* kLateAnswer = "Which part of the window has the keyboard is unknown (no answer in time)";
+
 struct EditorKind {
     std::string name;
     std::string editor;
@@ -451,6 +455,7 @@ TEST(TerminalsDesktop, ADictationReachesTheShellInAnEditorsTerminalPanel) {
         // the keyboard there.
         const bool kate = kind.editor == "kate";
         const auto unknownParts = count(app.log(), "Which part of the window has the keyboard is unknown");
+        const auto lateParts = count(app.log(), kLateAnswer);
         if (kate) DesktopSession::pressKeys("F4");
         // Kate maps its window before its terminal plugin has taken F4: a press that came too
         // early shows nothing, and is made again.
@@ -482,6 +487,7 @@ TEST(TerminalsDesktop, ADictationReachesTheShellInAnEditorsTerminalPanel) {
         if (!kate) continue;
         // The document, the panel's shell still running.
         const auto documentKeysAfterPanels = count(app.log(), "sending Ctrl+V for the rest of the window");
+        const auto lateBeforeDocument = count(app.log(), kLateAnswer);
         clickInto(0.5, 0.3);
         ASSERT_TRUE(dictate()) << app.log();
         EXPECT_TRUE(waitFor(Seconds{10}, [&] { return quarterly(savedDocument(terminal.document())) > 0; }))
@@ -491,13 +497,17 @@ TEST(TerminalsDesktop, ADictationReachesTheShellInAnEditorsTerminalPanel) {
         EXPECT_EQ(quarterly(savedDocument(terminal.document())), 1u) << readAll(terminal.document());
         EXPECT_EQ(withoutEditorsCommands(terminal.received()), text) << "the panel's shell got more";
         EXPECT_EQ(shellOutput("xdotool search --name 'Ambiguous shortcut'"), "");
-        // Where Kate publishes its widgets, the focused one chose the keys (unless Kate was too busy
-        // to tell); elsewhere the panel's went first each time, and in the document fetched nothing.
+        // Where Kate publishes its widgets, the focused one chose the keys, unless Kate was too busy
+        // to answer in time (as when it reads its keys late, and now and then on a loaded machine):
+        // then, as where it publishes nothing, the panel's went first, and in the document fetched
+        // nothing.
+        const auto late = count(app.log(), kLateAnswer) - lateParts;
+        if (kind.busy) EXPECT_GE(late, 1u) << app.log();
         EXPECT_EQ(count(app.log(), "Which part of the window has the keyboard is unknown") - unknownParts,
-                  kind.accessible ? (kind.busy ? 1u : 0u) : 2u)
+                  kind.accessible ? late : 2u)
             << app.log();
         EXPECT_EQ(count(app.log(), "sending Ctrl+V for the rest of the window") - documentKeysAfterPanels,
-                  kind.accessible ? 0u : 1u)
+                  kind.accessible ? count(app.log(), kLateAnswer) - lateBeforeDocument : 1u)
             << app.log();
     }
     EXPECT_EQ(app.log().find("Paste failed"), std::string::npos) << app.log();

@@ -348,7 +348,7 @@ TEST_F(ClipboardServiceTest, AWindowBusyWithOtherWorkIsTimedFromWhenItHandledThe
     };
     RunningApplication kate{"kate", "kate", 7, true};
     kate.pasteKeys = PasteKeys::controlShiftVInPanel;
-    accessibility->setTerminalHasFocus(std::nullopt);
+    accessibility->setStatus(FocusQuery::Status::timedOut);  // busy too, as Kate is
     workspace->setActiveWindow(kWindow);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -390,6 +390,7 @@ TEST_F(ClipboardServiceTest, AWindowBusyWithOtherWorkIsTimedFromWhenItHandledThe
         }
     }
     EXPECT_EQ(logged("[WARNING] The window did not handle the paste keys in time"), 2);
+    EXPECT_EQ(logged("Which part of the window has the keyboard is unknown (no answer in time)"), 4);
     // What the dictation then tells the user, with the keys that paste there.
     EXPECT_EQ(pasteFailureNotice(PasteError::pasteNotReceived, false, pasteChord(kate.pasteKeys).keys).message,
               "No text field took the paste. The text is on the clipboard: press Ctrl+Shift+V in the terminal panel "
