@@ -6,6 +6,7 @@
 #include "dictation/session/DictationService.h"
 #include "dictation/session/PolishRouter.h"
 #include "dictation/session/SafetyNet.h"
+#include "dictation/session/TextRoad.h"
 #include "platform/memory/MemoryPlatform.h"
 #include "polish/RuleBasedPolisher.h"
 
@@ -13,6 +14,7 @@
 
 #include <chrono>
 #include <string>
+#include <string_view>
 
 namespace vantrel {
 namespace {
@@ -109,6 +111,26 @@ void BM_StopToPaste(benchmark::State& state) {
     state.counters["overhead_ms"] = (totalMs - polishMs) / n;
 }
 BENCHMARK(BM_StopToPaste)->Arg(10)->Arg(100)->Arg(500)->Unit(benchmark::kMillisecond);
+
+// The spoken commands of a long dictation, in kilobytes of text: take-backs said over and over, and
+// the same phrase as words of ordinary sentences. The stage must grow with the text, not its square.
+std::string repeated(std::string_view unit, std::size_t bytes) {
+    std::string t;
+    while (t.size() < bytes) t += unit;
+    return t;
+}
+
+void BM_SpokenCommands(benchmark::State& state, std::string_view unit) {
+    const std::string text = repeated(unit, static_cast<std::size_t>(state.range(0)) * 1024);
+    for (auto _ : state) benchmark::DoNotOptimize(TextRoad::applyCommands(text));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK_CAPTURE(BM_SpokenCommands, takeBacks, std::string_view("scratch that "))
+    ->Arg(10)->Arg(20)->Arg(80)->Arg(320)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_SpokenCommands, restatements, std::string_view("we need more paper scratch that we need toner "))
+    ->Arg(10)->Arg(20)->Arg(80)->Arg(320)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_SpokenCommands, ordinarySentences, std::string_view("the horses scratch that fence every morning "))
+    ->Arg(10)->Arg(20)->Arg(80)->Arg(320)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace vantrel

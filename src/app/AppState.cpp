@@ -337,4 +337,8 @@ void AppState::setHeldRewriteShortcut(std::optional<HeldShortcut> held) {
     onMain([this, held = std::move(held)] { assign(heldRewriteShortcut_, held, Property::heldShortcuts); });
 }
 
+void AppState::retryHeldShortcuts() {
+    if ((heldDictationShortcut_ || heldRewriteShortcut_) && heldShortcutsRetry_) heldShortcutsRetry_();
+}
+
 }  // namespace vantrel

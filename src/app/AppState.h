@@ -160,6 +160,11 @@ public:
     void setHeldDictationShortcut(std::optional<HeldShortcut> held);
     const std::optional<HeldShortcut>& heldRewriteShortcut() const { return heldRewriteShortcut_; }
     void setHeldRewriteShortcut(std::optional<HeldShortcut> held);
+    // Nothing tells Vantrel when another program lets a held shortcut go: a view that shows one asks
+    // for it again as it comes into view, through whoever registers the shortcuts. Main thread;
+    // nothing while none is held.
+    void retryHeldShortcuts();
+    void setHeldShortcutsRetry(std::function<void()> retry) { heldShortcutsRetry_ = std::move(retry); }
 
     const Dependencies& dependencies() const { return dependencies_; }
 
@@ -207,6 +212,7 @@ private:
     std::optional<std::string> lastKnownProviderId_;
     std::optional<HeldShortcut> heldDictationShortcut_;
     std::optional<HeldShortcut> heldRewriteShortcut_;
+    std::function<void()> heldShortcutsRetry_;
 
     platform::ObserverRegistration settingsObserver_;
     platform::ObserverList<Property> observers_;

@@ -53,9 +53,10 @@ struct PreparedLogFolder {
     std::error_code folderError;  // why the folder could not be made, when it could not
 };
 
+// Never destroyed: any thread may log while static objects go away at exit.
 PreparedLogFolder& preparedLogFolder() {
-    static PreparedLogFolder prepared;
-    return prepared;
+    static auto* const prepared = new PreparedLogFolder;
+    return *prepared;
 }
 
 std::optional<fs::path> resolveLogFile(const platform::Paths& paths) {

@@ -77,10 +77,27 @@ struct ClipboardService::Operation {
     std::optional<platform::MonotonicTime> answeredAt;
     std::uint64_t requestsBeforeAnswer = 0;
     bool separate = false;  // one space before the text where what precedes the cursor wants it
+    // The text without the space the paste put before it.
+    std::optional<std::string> unspaced;
     // Since when the chord waits for the user's keys, and whether that wait gave up.
     std::optional<platform::MonotonicTime> keysWaitSince;
     bool keysWaitGaveUp = false;
     bool completed = false;
+    std::function<void(bool partly)> clipboardNotKept;
+};
+
+struct ClipboardService::KeepingRead {
+    std::optional<Replaced> result;
+    // The clipboard's change count when its owner was asked, and whether it was still that once
+    // the read was over: only then is the result what the clipboard holds.
+    std::uint64_t changeCount = 0;
+    bool stable = false;
+    bool gaveUp = false;  // kKeepReadLimit passed first: its pastes went on without it
+    std::vector<std::function<void(Replaced)>> waiting;
+    platform::CancellableRef deadline;
+    bool holdsTheClipboard(platform::Pasteboard& pasteboard) const {
+        return result && stable && pasteboard.changeCount() == changeCount;
+    }
 };
 
 std::shared_ptr<ClipboardService> ClipboardService::shared() {
@@ -126,9 +143,12 @@ void ClipboardService::complete(const std::shared_ptr<Operation>& op, PasteResul
     if (op->done) Platform::mainQueue().async([done = op->done, result] { done(result); });
 }
 
-ClipboardService::Replaced ClipboardService::adoptPending() {
+ClipboardService::Replaced ClipboardService::adoptPending(bool whole) {
     if (pending_->timer) pending_->timer->cancel();
     pending_->timer.reset();
+    // A paste's own text without its space is what the clipboard holds once that paste is over:
+    // what a copy or a preserving paste keeps, but nothing a paste that leaves its text owes back.
+    if (pending_->unspaced && !whole) return {std::nullopt, pending_->original.text(), true, false};
     return {pending_->original, pending_->original.text(), true, pending_->kept};
 }
 
@@ -140,7 +160,7 @@ template <typename Result>
 void ClipboardService::offMainThread(std::function<Result(platform::Pasteboard&)> read,
                                      std::function<void(Result)> then) {
     const auto pasteboard = Platform::current().pasteboard;
-    if (!readQueue_) readQueue_ = Platform::makeSerialQueue("com.vantrel.clipboard.read");
+    if (!readQueue_) readQueue_ = Platform::makeSerialQueue(kReadQueueLabel);
     std::weak_ptr<ClipboardService> weak = weak_from_this();
     readQueue_->async([pasteboard, weak, read = std::move(read), then = std::move(then)] {
         Result result = read(*pasteboard);
@@ -165,7 +185,7 @@ void ClipboardService::askAccessibility(std::function<Result(platform::Accessibi
 }
 
 void ClipboardService::readReplaced(bool whole, std::function<void(Replaced)> then) {
-    if (pending_) return then(adoptPending());
+    if (pending_) return then(adoptPending(whole));
     std::weak_ptr<ClipboardService> weak = weak_from_this();
     offMainThread<Replaced>(
         [whole](platform::Pasteboard& pasteboard) {
@@ -182,14 +202,87 @@ void ClipboardService::readReplaced(bool whole, std::function<void(Replaced)> th
             }
             return read;
         },
-        [weak, then = std::move(then)](Replaced read) {
+        [weak, whole, then = std::move(then)](Replaced read) {
             auto self = weak.lock();
             if (!self) return;
             // A paste that began while this read was out holds the clipboard now: what the user
             // had is the content it saved.
-            if (self->pending_) read = self->adoptPending();
+            if (self->pending_) read = self->adoptPending(whole);
             then(std::move(read));
         });
+}
+
+void ClipboardService::readAhead() {
+    const auto pasteboard = Platform::current().pasteboard;
+    // While a restore is pending the clipboard holds a paste's text, and the paste takes over
+    // what that restore saved.
+    if (relinquished_ || pending_ || !pasteboard) return;
+    if (keepingRead_ && (!keepingRead_->result || keepingRead_->holdsTheClipboard(*pasteboard))) return;
+    startKeepingRead();
+}
+
+std::shared_ptr<ClipboardService::KeepingRead> ClipboardService::startKeepingRead() {
+    auto read = std::make_shared<KeepingRead>();
+    keepingRead_ = read;
+    struct Got {
+        Replaced replaced;
+        std::uint64_t changeCount = 0;
+        bool stable = false;
+    };
+    std::weak_ptr<ClipboardService> weak = weak_from_this();
+    offMainThread<Got>(
+        [](platform::Pasteboard& pasteboard) {
+            Got got;
+            got.changeCount = pasteboard.changeCount();
+            auto content = pasteboard.readContentsToKeep();
+            got.stable = pasteboard.changeCount() == got.changeCount;
+            got.replaced.text = content.content.text();
+            got.replaced.original = std::move(content.content);
+            got.replaced.answered = content.answered;
+            return got;
+        },
+        [weak, read](Got got) {
+            read->result = std::move(got.replaced);
+            read->changeCount = got.changeCount;
+            read->stable = got.stable;
+            if (auto self = weak.lock()) self->keepingReadBack(read);
+        });
+    read->deadline = Platform::mainQueue().asyncAfter(kKeepReadLimit, [weak, weakRead = std::weak_ptr(read)] {
+        auto self = weak.lock();
+        auto read = weakRead.lock();
+        if (!self || !read || read->result) return;
+        read->gaveUp = true;
+        if (self->keepingRead_ == read) self->keepingRead_.reset();
+        for (auto& then : std::exchange(read->waiting, {})) then({PasteboardContent{}, std::nullopt, false});
+    });
+    return read;
+}
+
+void ClipboardService::keepingReadBack(const std::shared_ptr<KeepingRead>& read) {
+    if (read->deadline) read->deadline->cancel();
+    if (read->gaveUp) return;
+    auto waiting = std::exchange(read->waiting, {});
+    auto& pasteboard = *Platform::current().pasteboard;
+    // Held only until a paste takes it (a content may be tens of megabytes).
+    if (!waiting.empty() && keepingRead_ == read && read->holdsTheClipboard(pasteboard)) keepingRead_.reset();
+    for (std::size_t i = 0; i < waiting.size(); ++i) {
+        if (pending_)
+            waiting[i](adoptPending(true));
+        else if (read->holdsTheClipboard(pasteboard))
+            waiting[i](i + 1 == waiting.size() ? std::move(*read->result) : *read->result);
+        else
+            // The clipboard changed while it was read: what it holds now is what the paste keeps.
+            readToKeep(std::move(waiting[i]));
+    }
+}
+
+void ClipboardService::readToKeep(std::function<void(Replaced)> then) {
+    if (pending_) return then(adoptPending(true));
+    auto read = keepingRead_;
+    if (!read || (read->result && !read->holdsTheClipboard(*Platform::current().pasteboard))) read = startKeepingRead();
+    if (!read->result) return read->waiting.push_back(std::move(then));
+    keepingRead_.reset();
+    then(std::move(*read->result));
 }
 
 bool ClipboardService::withdrawn(const std::shared_ptr<Operation>& op) {
@@ -210,8 +303,16 @@ void ClipboardService::paste(const std::string& text, ClipboardHandling handling
     op->proceed = std::move(options.proceed);
     op->targetWindow = options.targetWindow;
     op->separate = options.separateFromPrecedingText;
+    op->clipboardNotKept = std::move(options.clipboardNotKept);
     const auto services = Platform::current();
     auto* pasteboard = services.pasteboard.get();
+
+    // Nothing to paste (a dictation wholly taken back): no key, and the clipboard and what the
+    // field is known to hold stay as they are.
+    if (text.empty()) {
+        Logger::info("Nothing to paste");
+        return complete(op, PasteResult::ok());
+    }
 
     if (isSandboxed()) {
         return copyOnly(text, options.secret, [this, op](bool copied) {
@@ -231,14 +332,18 @@ void ClipboardService::paste(const std::string& text, ClipboardHandling handling
     std::weak_ptr<ClipboardService> weak = weak_from_this();
     // Nothing is written while the user's keys are still down: a quit or a withdrawal meanwhile
     // leaves the clipboard with its owner instead of taking it away.
-    readReplaced(handling == ClipboardHandling::preserveContent || options.secret,
-                 [weak, op, text, handling](Replaced replaced) {
-                     auto self = weak.lock();
-                     if (!self) return;
-                     self->waitForModifiers(op, [weak, op, text, handling, replaced = std::move(replaced)]() mutable {
-                         if (auto s = weak.lock()) s->separateAndWrite(op, text, handling, std::move(replaced));
-                     });
-                 });
+    auto then = [weak, op, text, handling](Replaced replaced) {
+        auto self = weak.lock();
+        if (!self) return;
+        self->waitForModifiers(op, [weak, op, text, handling, replaced = std::move(replaced)]() mutable {
+            if (auto s = weak.lock()) s->separateAndWrite(op, text, handling, std::move(replaced));
+        });
+    };
+    // What the paste puts back afterwards is read whole, and patiently.
+    if (handling == ClipboardHandling::preserveContent || options.secret)
+        readToKeep(std::move(then));
+    else
+        readReplaced(false, std::move(then));
 }
 
 void ClipboardService::separateAndWrite(std::shared_ptr<Operation> op, const std::string& text,
@@ -268,9 +373,11 @@ void ClipboardService::separateAndWrite(std::shared_ptr<Operation> op, const std
         const bool space = before && LeadingSpace::wanted(*before, text);
         // Never the characters themselves: they are the user's.
         if (space)
-            Logger::info(read ? "The text goes in with a space before it: the field's cursor follows a word or sentence"
+            Logger::info(read ? "The text goes in with a space before it: the field's cursor follows a word, a mark or "
+                                "a symbol"
                               : "The text goes in with a space before it: the cursor is where Vantrel's last paste "
-                                "left it, after a word or sentence");
+                                "left it, after a word, a mark or a symbol");
+        if (space) op->unspaced = text;
         writeAndPaste(op, space ? " " + text : text, handling, std::move(replaced));
     };
     if (!services.accessibility) return decide(std::nullopt);
@@ -291,6 +398,14 @@ void ClipboardService::writeAndPaste(std::shared_ptr<Operation> op, const std::s
     if (holdsKeptText(*pasteboard)) {
         original = kept_->content;
         kept = true;
+    } else if (original && !replaced.answered) {
+        // Said before the clipboard is taken, while the user can still copy it again elsewhere.
+        const bool partly = !original->isEmpty();
+        Logger::warning(partly ? "The clipboard's owner stopped answering; only part of what it holds comes back "
+                                 "after the paste"
+                               : "The clipboard's owner did not answer in time; what it holds cannot be put back "
+                                 "after the paste");
+        if (op->clipboardNotKept) op->clipboardNotKept(partly);
     }
     previousClipboardContent_ = replaced.text;
 
@@ -312,6 +427,10 @@ void ClipboardService::writeAndPaste(std::shared_ptr<Operation> op, const std::s
     // leaves an empty clipboard behind).
     if (original && (!original->isEmpty() || op->secret))
         pending_ = PendingRestore{std::move(*original), op->changeCount, op.get(), nullptr, kept};
+    else if (op->unspaced)
+        // What stays is the text as History has it: the space was for this field's cursor only,
+        // and a paste of the user's own elsewhere must not begin with it.
+        pending_ = PendingRestore{textContent(*op->unspaced, false), op->changeCount, op.get(), nullptr, false, true};
     else
         pending_.reset();
 
@@ -871,6 +990,12 @@ void ClipboardService::restoreNow(const Operation* owner) {
 void ClipboardService::relinquish() {
     if (relinquished_) return;
     relinquished_ = true;
+    // Pastes waiting for their read end now, without a word: nothing is pasted any more.
+    if (const auto read = std::exchange(keepingRead_, nullptr)) {
+        read->gaveUp = true;
+        if (read->deadline) read->deadline->cancel();
+        for (auto& then : std::exchange(read->waiting, {})) then({PasteboardContent{}, std::nullopt, true});
+    }
     if (const auto op = copying_.lock()) finishSelection(op, {});
     if (pending_) restoreNow(pending_->owner);
     if (pendingSelection_) giveBackSelection(pendingSelection_->owner);

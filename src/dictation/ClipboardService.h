@@ -36,10 +36,14 @@ struct PasteOptions {
     // the paste fails with PasteError::targetWindowChanged, nothing is sent, and the text stays on
     // the clipboard (a secret does not: the clipboard gets back what it held).
     std::optional<platform::WindowId> targetWindow;
-    // A dictation: where the cursor follows a word or a sentence, the text goes in with one space
-    // before it, so that it does not run into what is there (never in a terminal or a secret's
-    // field). Only what is pasted has the space.
+    // A dictation: where the cursor follows a word, a mark or a symbol, the text goes in with one
+    // space before it, so that it does not run into what is there (never in a terminal or a
+    // secret's field). Only what is pasted has the space: what stays on the clipboard is the text.
     bool separateFromPrecedingText = false;
+    // Called on the main thread just before the paste takes the clipboard, when what it holds was
+    // to be put back (Preserve content, a secret's paste) and cannot be: its owner did not answer
+    // in time. `partly`: part of it was read, and that part comes back.
+    std::function<void(bool partly)> clipboardNotKept;
 };
 
 // How text leaves Vantrel and how selected text comes in: the clipboard plus a synthetic paste or
@@ -48,14 +52,16 @@ struct PasteOptions {
 //
 // What a paste replaces is read off the main thread, each request to the owner bounded by the
 // pasteboard: an application that holds the clipboard and never answers costs a paste its restore,
-// never a frozen window.
+// never a frozen window. Content a paste is to put back is read patiently (a busy program answers
+// late) and, for a dictation, from its press on, while the user speaks; what cannot be read in
+// time is said before the paste takes the clipboard.
 //
 // A paste waits (briefly) for the user's own keys to be up, so the target sees a plain paste chord
 // (and no shortcut's grab takes it), and then for the target to fetch the text, counted from when
 // the target's window has handled the keys where it tells (a busy application reads them late).
 // The keys, and the PRIMARY selection for the applications that paste from it, are chosen for the
-// application in front when they go out. Content saved before a paste (every type of it, not only text) comes
-// back once the target has fetched the text or a deadline passed, and never over newer content
+// application in front when they go out. Content saved before a paste (every type of it, not only
+// text) comes back once the target has fetched the text or a deadline passed, and never over newer content
 // someone else put on the clipboard; Vantrel's own later writes are no sign that the target
 // fetched anything. Pastes that overlap keep one pending restore: the user's original content.
 //
@@ -77,6 +83,12 @@ public:
     static constexpr platform::Duration kUndeliveredRestoreDelay{0.4};
     static constexpr platform::Duration kPanelFetchWait{0.5};
     static constexpr platform::Duration kWindowAnswerLimit{3.0};
+    // The longest a paste waits for the content it is to put back, counted from when the read was
+    // asked: past the pasteboard's own bound for a patient read, so that bound ends it first.
+    static constexpr platform::Duration kKeepReadLimit{9.0};
+
+    // The queue another application's content is read on: its owner may keep the read waiting.
+    static constexpr const char* kReadQueueLabel = "com.vantrel.clipboard.read";
 
     static std::shared_ptr<ClipboardService> shared();
     static void installShared(std::shared_ptr<ClipboardService> service);
@@ -88,6 +100,10 @@ public:
     bool simulateKeyPress(std::uint16_t keyCode, std::uint64_t modifiers) const;
 
     void paste(const std::string& text, ClipboardHandling handling, Completion done, PasteOptions options = {});
+    // A paste that keeps the clipboard's content is coming (a dictation began): the content is
+    // read now rather than once the text is ready. The paste takes the read only while the
+    // clipboard still holds what was read.
+    void readAhead();
     // Pastes over the selection and always puts the previous content back afterwards.
     void pasteRestoringClipboard(const std::string& text, Completion done);
     // Replaces `selected`, the text the front application has selected, with `text` (a paste that
@@ -130,6 +146,9 @@ private:
         const Operation* owner = nullptr;
         platform::CancellableRef timer;
         bool kept = false;  // `original` is a text left for the user: it stays theirs once back
+        // `original` is the pasted text itself without the space put before it for the paste: what
+        // stays on the clipboard, not what the user had there.
+        bool unspaced = false;
     };
     // A text left on the clipboard for the user, and the clipboard's change count while it is there.
     struct Kept {
@@ -154,7 +173,13 @@ private:
         bool kept = false;     // `original` is a text left for the user
     };
     void readReplaced(bool whole, std::function<void(Replaced)> then);
-    Replaced adoptPending();
+    // The same for content that is to be put back, read patiently; a read made ahead serves while
+    // the clipboard still holds what it read. `then` gets an unanswered read at kKeepReadLimit.
+    void readToKeep(std::function<void(Replaced)> then);
+    struct KeepingRead;
+    std::shared_ptr<KeepingRead> startKeepingRead();
+    void keepingReadBack(const std::shared_ptr<KeepingRead>& read);
+    Replaced adoptPending(bool whole);
     // The clipboard holds the kept text still (nobody wrote since it was left there).
     bool holdsKeptText(platform::Pasteboard& pasteboard) const {
         return kept_ && pasteboard.changeCount() == kept_->changeCount;
@@ -230,6 +255,7 @@ private:
     // The clipboard's change count right after Vantrel's own latest write or clear.
     std::optional<std::uint64_t> ownChangeCount_;
     std::weak_ptr<Operation> copying_;  // the selection read under way, which saved the content
+    std::shared_ptr<KeepingRead> keepingRead_;  // the latest read of content to keep
     bool relinquished_ = false;
 };
 

@@ -7,10 +7,6 @@
 namespace vantrel::LeadingSpace {
 namespace {
 
-// Enough to see past a few combining marks to the character they sit on, and the one before a
-// straight quote.
-constexpr std::int32_t kTailCodePoints = 8;
-
 bool isSentencePunctuation(UChar32 c) {
     switch (c) {
         case '.':
@@ -25,20 +21,25 @@ bool isSentencePunctuation(UChar32 c) {
     }
 }
 
-bool isCombiningMark(UChar32 c) { return (U_GET_GC_MASK(c) & U_GC_M_MASK) != 0; }
-bool isWordCharacter(UChar32 c) { return (U_GET_GC_MASK(c) & (U_GC_L_MASK | U_GC_N_MASK)) != 0; }
-bool isOpening(UChar32 c) { return (U_GET_GC_MASK(c) & (U_GC_PS_MASK | U_GC_PI_MASK)) != 0; }
-bool isClosing(UChar32 c) { return (U_GET_GC_MASK(c) & (U_GC_PE_MASK | U_GC_PF_MASK)) != 0; }
+bool hasCategory(UChar32 c, std::uint32_t mask) { return (U_GET_GC_MASK(c) & mask) != 0; }
+// Parts of a character that sit on its base: accents, variation selectors, zero-width joiners,
+// tag characters.
+bool isAttached(UChar32 c) { return hasCategory(c, U_GC_M_MASK | U_GC_CF_MASK); }
+// Marks that open what follows them: brackets, quotes, and the inverted marks of Spanish.
+bool isOpening(UChar32 c) { return hasCategory(c, U_GC_PS_MASK | U_GC_PI_MASK) || c == 0x00BF || c == 0x00A1; }
+// Marks that join what follows to what precedes them: hyphens, dashes, the underscore.
+bool isJoining(UChar32 c) { return hasCategory(c, U_GC_PD_MASK | U_GC_PC_MASK); }
+bool isClosing(UChar32 c) { return hasCategory(c, U_GC_PE_MASK | U_GC_PF_MASK); }
 bool isSpace(UChar32 c) { return u_isUWhiteSpace(c) || u_iscntrl(c); }
 
-// The code point before `index`, combining marks skipped; `index` moves to where it begins.
-UChar32 baseBefore(const icu::UnicodeString& s, std::int32_t& index) {
-    UChar32 c = 0;
-    do {
-        index = s.moveIndex32(index, -1);
-        c = s.char32At(index);
-    } while (index > 0 && isCombiningMark(c));
-    return c;
+// What the character (grapheme cluster) that begins at `at` shows: its first code point that is
+// not attached to another ("e" of "e" plus an accent, the heart of a red heart emoji), or its
+// first code point when all are.
+UChar32 baseAt(const icu::UnicodeString& s, std::int32_t at) {
+    const std::int32_t end = text::offsetAfterGraphemes(icu::UnicodeString(s, at), 1) + at;
+    for (std::int32_t i = at; i < end; i = s.moveIndex32(i, 1))
+        if (!isAttached(s.char32At(i))) return s.char32At(i);
+    return s.char32At(at);
 }
 
 }  // namespace
@@ -53,22 +54,21 @@ bool acceptsSpaceBefore(std::string_view text) {
 bool wanted(std::string_view before, std::string_view text) {
     if (before.empty() || !acceptsSpaceBefore(text)) return false;
     const icu::UnicodeString end = text::fromUtf8(before);
-    std::int32_t at = end.length();
-    const UChar32 last = baseBefore(end, at);
-    if (isWordCharacter(last) || isSentencePunctuation(last) || isClosing(last)) return true;
+    const std::int32_t lastAt = text::offsetOfLastGraphemes(end, 1);
+    const UChar32 last = baseAt(end, lastAt);
     // A straight quote closes what it follows unless it stands at the start, after white space or
     // after an opening mark: "it said 'no'" ends a quotation, "(' " opens one.
     if (last == '"' || last == '\'') {
-        if (at == 0) return false;
-        const UChar32 previous = baseBefore(end, at);
+        if (lastAt == 0) return false;
+        const UChar32 previous = baseAt(end, text::offsetOfLastGraphemes(end, 2));
         return !isSpace(previous) && !isOpening(previous);
     }
-    return false;
+    return !isSpace(last) && !isOpening(last) && !isJoining(last);
 }
 
 std::string tail(std::string_view text) {
     const icu::UnicodeString s = text::fromUtf8(text);
-    return text::toUtf8(s.tempSubString(s.moveIndex32(s.length(), -kTailCodePoints)));
+    return text::toUtf8(s.tempSubString(text::offsetOfLastGraphemes(s, kTailCharacters)));
 }
 
 }  // namespace vantrel::LeadingSpace

@@ -18,4 +18,8 @@ struct PasteFailureNotice {
 // differ).
 PasteFailureNotice pasteFailureNotice(PasteError error, bool secret, std::string_view pasteKeys = "Ctrl+V");
 
+// What the user is told just before a paste takes a clipboard whose content was to come back
+// afterwards and cannot (its owner did not answer in time); `partly`: part of it comes back.
+PasteFailureNotice clipboardNotKeptNotice(bool partly);
+
 }  // namespace vantrel

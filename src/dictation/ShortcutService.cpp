@@ -14,6 +14,8 @@ namespace vantrel {
 ShortcutService::ShortcutService(std::shared_ptr<platform::HotKeys> hotKeys)
     : hotKeysOverride_(std::move(hotKeys)) {}
 
+ShortcutService::~ShortcutService() { stopAskingForHeld(); }
+
 std::shared_ptr<ShortcutService> ShortcutService::shared() {
     return leakedSlot<ShortcutService>("ShortcutService").get([] { return make(nullptr); });
 }
@@ -108,11 +110,77 @@ void ShortcutService::bind(std::string_view action, platform::HotKeyRegistration
 
 void ShortcutService::setHeld(std::string_view action, std::optional<HeldShortcut> held) {
     if (heldElsewhere(action) == held) return;
+    // A keymap change says when the layout switch lets a chord go; another program says nothing.
+    const bool ask = held && held->holder == HeldShortcut::Holder::desktop;
     if (held)
         held_[std::string(action)] = std::move(*held);
     else
         held_.erase(std::string(action));
+    if (ask)
+        keepAskingForHeld();
+    else if (!anyHeldByDesktop())
+        stopAskingForHeld();
     if (onHeldChanged) onHeldChanged();
+}
+
+bool ShortcutService::anyHeldByDesktop() const {
+    return std::any_of(held_.begin(), held_.end(),
+                       [](const auto& entry) { return entry.second.holder == HeldShortcut::Holder::desktop; });
+}
+
+void ShortcutService::retryHeld() {
+    if (!anyHeldByDesktop()) return;
+    askForHeld();
+    if (anyHeldByDesktop()) keepAskingForHeld();
+}
+
+void ShortcutService::keepAskingForHeld() {
+    if (wanted_.empty()) return;
+    heldRetryUntil_ = platform::Platform::clock().now() + std::chrono::duration_cast<platform::MonotonicTime::duration>(
+                                                              platform::Duration(kHeldRetryPeriod));
+    if (heldRetryInterval_ != kHeldRetryInterval) scheduleAsking(kHeldRetryInterval);
+}
+
+void ShortcutService::scheduleAsking(double interval) {
+    stopAskingForHeld();
+    heldRetryInterval_ = interval;
+    heldRetry_ = platform::Platform::mainQueue().scheduleRepeating(platform::Duration(interval), [weak = weak_from_this()] {
+        auto self = weak.lock();
+        if (!self) return;
+        self->askForHeld();
+        if (!self->anyHeldByDesktop())
+            self->stopAskingForHeld();
+        else if (self->heldRetryInterval_ == kHeldRetryInterval && platform::Platform::clock().now() >= self->heldRetryUntil_)
+            self->scheduleAsking(kHeldSlowRetryInterval);
+    });
+}
+
+void ShortcutService::stopAskingForHeld() {
+    if (heldRetry_) heldRetry_->cancel();
+    heldRetry_.reset();
+    heldRetryInterval_ = 0;
+}
+
+void ShortcutService::askForHeld() {
+    if (wanted_.empty()) return;
+    for (const auto action : {kDictate, kRewrite}) {
+        const auto held = heldElsewhere(action);
+        if (held && held->holder == HeldShortcut::Holder::desktop && !hotKeys_.count(action)) takeBack(action, *held);
+    }
+}
+
+bool ShortcutService::takeBack(std::string_view action, const HeldShortcut& held) {
+    auto registration = parseShortcut(held.shortcut);
+    if (!registration) return false;
+    if (!registration->isActive()) {
+        setHeld(action, heldBy(held.shortcut));
+        return false;
+    }
+    bind(action, std::move(registration));
+    strings_[std::string(action)] = held.shortcut;
+    Logger::info("Shortcut " + held.shortcut + " reaches Vantrel again", Logger::Category::shortcut);
+    setHeld(action, std::nullopt);
+    return true;
 }
 
 std::optional<HeldShortcut> ShortcutService::heldElsewhere(std::string_view action) const {
@@ -243,6 +311,7 @@ bool ShortcutService::setCancelShortcutArmed(bool armed) {
 }
 
 void ShortcutService::unregisterAll() {
+    stopAskingForHeld();
     for (const auto action : {kCancel, kRewrite}) setDown(action, false);
     hotKeys_.clear();
     strings_.clear();
@@ -262,19 +331,8 @@ void ShortcutService::followKeyboard() {
             setHeld(action, std::move(held));
             continue;
         }
-        const auto held = heldElsewhere(action);
-        if (!held) continue;
         // The keymap that took it may be gone; a grab held elsewhere is asked for again too.
-        auto registration = parseShortcut(held->shortcut);
-        if (!registration) continue;
-        if (!registration->isActive()) {
-            setHeld(action, heldBy(held->shortcut));
-            continue;
-        }
-        bind(action, std::move(registration));
-        strings_[std::string(action)] = held->shortcut;
-        Logger::info("Shortcut " + held->shortcut + " reaches Vantrel again", Logger::Category::shortcut);
-        setHeld(action, std::nullopt);
+        if (const auto held = heldElsewhere(action)) takeBack(action, *held);
     }
 }
 

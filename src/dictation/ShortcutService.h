@@ -2,6 +2,8 @@
 
 #include "app/HeldShortcut.h"
 #include "dictation/ShortcutValidation.h"
+#include "platform/Clock.h"
+#include "platform/DispatchQueue.h"
 #include "platform/HotKeys.h"
 
 #include <functional>
@@ -22,11 +24,23 @@ struct AppSettings;
 //
 // The cancel shortcut is registered with the others but only taken from the system while a
 // dictation runs (setCancelShortcutArmed): a bare Escape must keep working everywhere else.
+//
+// X11 tells nobody when another program lets a key go (it quits, the desktop's binding is
+// removed): a shortcut another program holds is asked for again every kHeldRetryInterval seconds
+// for kHeldRetryPeriod after it was found held or last shown to the user (retryHeld), the time in
+// which a user who was just told frees it, and every kHeldSlowRetryInterval after that for as long
+// as it is held: a key freed an hour later still comes back by itself, and a desktop that keeps it
+// for the whole session costs one refused grab now and then.
 class ShortcutService : public std::enable_shared_from_this<ShortcutService> {
 public:
     static constexpr std::string_view kDictate = "dictate";
     static constexpr std::string_view kCancel = "cancel";
     static constexpr std::string_view kRewrite = "rewrite";
+    static constexpr double kHeldRetryInterval = 2.0;  // seconds
+    static constexpr double kHeldRetryPeriod = 600.0;  // seconds
+    static constexpr double kHeldSlowRetryInterval = 15.0;  // seconds
+
+    ~ShortcutService();
 
     static std::shared_ptr<ShortcutService> shared();
     // The application's composition root installs the service it built.
@@ -77,11 +91,15 @@ public:
     // An action's stored shortcut and what keeps it, while it never reaches Vantrel.
     std::optional<HeldShortcut> heldElsewhere(std::string_view action) const;
 
+    // Asks at once for every shortcut another program holds, and goes on asking often for
+    // kHeldRetryPeriod: for a view that shows one, as it comes into view. Nothing when none is.
+    void retryHeld();
+
     // Takes the cancel shortcut from the system for the length of a dictation, or gives it back.
     // False when it could not be taken.
     bool setCancelShortcutArmed(bool armed);
 
-    // Drops every registration, which unregisters the shortcuts.
+    // Drops every registration, which unregisters the shortcuts, and asks for no held one again.
     void unregisterAll();
 
     // The registrations held, by action name.
@@ -100,6 +118,14 @@ private:
     HeldShortcut heldBy(std::string_view shortcut) const;
     static void logRefused(const HeldShortcut& held);
     void followKeyboard();
+    // Registers a held action's shortcut again; true when Vantrel has it now.
+    bool takeBack(std::string_view action, const HeldShortcut& held);
+    bool anyHeldByDesktop() const;
+    // (Re)starts the frequent asking for kHeldRetryPeriod from now.
+    void keepAskingForHeld();
+    void scheduleAsking(double interval);
+    void askForHeld();
+    void stopAskingForHeld();
     // The key of the cancel or rewrite shortcut went down or up.
     void setDown(std::string_view action, bool down);
     void refusedStored(const StoredShortcutRefusal& refused);
@@ -112,6 +138,9 @@ private:
     // The string each action was last asked to use, taken or not: what followStored compares with.
     std::map<std::string, std::string, std::less<>> wanted_;
     std::set<std::string, std::less<>> down_;
+    platform::CancellableRef heldRetry_;
+    double heldRetryInterval_ = 0;
+    platform::MonotonicTime heldRetryUntil_{};
 };
 
 }  // namespace vantrel

@@ -1,380 +1,496 @@
 #include "dictation/VoiceCommand.h"
 
+#include "dictation/CommandReading.h"
 #include "text/Unicode.h"
 #include "text/Whitespace.h"
 
 #include <unicode/locid.h>
-#include <unicode/regex.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
+#include <unicode/utf8.h>
 
 #include <algorithm>
 #include <array>
-#include <memory>
 #include <optional>
+#include <unordered_map>
 
 namespace vantrel {
 namespace {
 
+namespace voice_command {
+
 using Kind = VoiceCommand::Kind;
+using Next = PhraseSurroundings::Next;
 
 constexpr std::array<std::string_view, 20> kNumberWords{
     "one",    "two",    "three",    "four",     "five",    "six",     "seven",     "eight",    "nine",     "ten",
     "eleven", "twelve", "thirteen", "fourteen", "fifteen", "sixteen", "seventeen", "eighteen", "nineteen", "twenty"};
 
-// A word right before a phrase that binds the phrase into the sentence: an article, possessive
-// or quantifier makes it a noun ("the bullet", "my number one"), a preposition, copula, modal or
-// request word makes it the object of the speech ("in all caps", "please delete that").
-constexpr std::array<std::string_view, 56> kBindingWordsBefore{
-    "a",     "an",    "the",    "my",   "your",  "our",   "his",   "her",     "their",  "its",   "this",  "that",
-    "these", "those", "some",   "any",  "no",    "each",  "every", "another", "please", "to",    "will",  "would",
-    "can",   "could", "should", "must", "shall", "might", "may",   "don't",   "didn't", "won't", "can't", "not",
-    "never", "is",    "was",    "are",  "were",  "be",    "been",  "am",      "of",     "in",    "on",    "at",
-    "with",  "into",  "from",   "for",  "by",    "as",    "let's", "lets"};
-
-// After "delete that", a word that starts a new clause shows the "that" stands alone; any other
-// word is what "that" points at ("delete that file").
-constexpr std::array<std::string_view, 48> kClauseOpeners{
-    "i",     "i'm", "i'll", "i've", "i'd",     "we",    "we're",   "we'll",  "we've", "you",      "you're",  "he",
-    "she",   "it",  "it's", "they", "they're", "there", "there's", "let's",  "let",   "actually", "instead", "no",
-    "sorry", "ok",  "okay", "so",   "and",     "but",   "then",    "rather", "what",  "make",     "change",  "say",
-    "the",   "a",   "an",   "my",   "our",     "your",  "this",    "his",    "her",   "their",    "please",  "wait"};
-
-// After a subject pronoun a take-back phrase is the verb of the sentence ("I scratch that off every
-// week", "make sure you scratch that", "could you scratch that record"). "you" is as often the
-// object of the word before it: after a verb that takes a person, or a preposition, the phrase is a
-// command ("thank you scratch that thanks a lot").
-constexpr std::array<std::string_view, 5> kSubjectPronouns{"i", "we", "they", "he", "she"};
-constexpr std::array<std::string_view, 44> kTakesYouAsObject{
-    "thank", "tell", "told", "call",  "called", "see",    "saw",   "ask",     "asked", "help",   "love",
-    "miss",  "need", "want", "text",  "email",  "pay",    "paid",  "send",    "sent",  "give",   "gave",
-    "show",  "meet", "met",  "owe",   "trust",  "remind", "bring", "brought", "bless", "to",     "with",
-    "for",   "at",   "from", "about", "of",     "by",     "on",    "like",    "than",  "behind", "beside"};
-
-// In text without sentence punctuation (the recognizer gives none) "scratch that" takes back the
-// last clause: it stops at one of these words, which goes with the clause.
-constexpr std::array<std::string_view, 13> kClauseConjunctions{
-    "and", "but", "so", "because", "or", "then", "also", "plus", "although", "though", "while", "since", "unless"};
-// ...and never takes back more than this many words of an unpunctuated sentence.
-constexpr int kMaxUnpunctuatedScratchWords = 8;
-
-template <std::size_t N>
-bool listed(const std::array<std::string_view, N>& list, const std::string& word) {
-    return std::find(list.begin(), list.end(), word) != list.end();
-}
-
-bool isWordChar(UChar32 c) { return u_isalnum(c) || c == '\'' || c == 0x2019; }
-bool isTerminator(UChar32 c) { return c == '.' || c == '!' || c == '?'; }
-
-struct Neighbour {
-    std::string lower;  // empty when punctuation, a line break or the text's edge comes first
-    bool capitalised = false;
-    int32_t start = 0;  // where the word begins
+// Punctuation said right after a take-back ("scratch that comma"): it marks the phrase, not the
+// words said anew, and goes with it. Read here rather than by the polish, which takes the "that"
+// before it for a determiner ("that period").
+struct SpokenMark {
+    std::array<std::string_view, 2> words;
+    bool endsSentence;
 };
+constexpr std::array<SpokenMark, 8> kSpokenMarks{{{{"comma", ""}, false},
+                                                  {{"period", ""}, true},
+                                                  {{"full", "stop"}, true},
+                                                  {{"question", "mark"}, true},
+                                                  {{"exclamation", "point"}, true},
+                                                  {{"exclamation", "mark"}, true},
+                                                  {{"colon", ""}, false},
+                                                  {{"semicolon", ""}, false}}};
 
-Neighbour wordBefore(const icu::UnicodeString& text, int32_t start) {
-    int32_t i = start;
-    while (i > 0 && text::isSpaceOrTab(text.charAt(i - 1))) --i;
-    const int32_t end = i;
-    while (i > 0 && isWordChar(text.char32At(text.moveIndex32(i, -1)))) i = text.moveIndex32(i, -1);
-    if (i == end) return {};
-    icu::UnicodeString word(text, i, end - i);
-    return {text::toUtf8(text::lowercased(word)), u_isupper(word.char32At(0)) != 0, i};
-}
+bool isLetterOrDigit(UChar32 c) { return u_isalnum(c) != 0; }
+bool isApostrophe(UChar32 c) { return c == '\'' || c == 0x2019; }
+bool isTerminator(UChar32 c) { return c == '.' || c == '!' || c == '?'; }
+bool isClauseMark(UChar32 c) { return c == ',' || c == ';' || c == ':'; }
 
-Neighbour wordAfter(const icu::UnicodeString& text, int32_t end) {
-    int32_t i = end;
-    while (i < text.length() && text::isSpaceOrTab(text.charAt(i))) ++i;
-    const int32_t start = i;
-    while (i < text.length() && isWordChar(text.char32At(i))) i = text.moveIndex32(i, 1);
-    if (i == start) return {};
-    icu::UnicodeString word(text, start, i - start);
-    return {text::toUtf8(text::lowercased(word)), u_isupper(word.char32At(0)) != 0, start};
-}
-
-bool spokenAsCommand(const icu::UnicodeString& text, int32_t start, int32_t end, const VoiceCommandPhrase& phrase) {
-    const Neighbour before = wordBefore(text, start);
-    if (!before.lower.empty() && listed(kBindingWordsBefore, before.lower)) return false;
-    const Neighbour after = wordAfter(text, end);
-    if (after.lower == "of") return false;
-    if (phrase.command.kind() != Kind::scratchThat) return true;
-    if (listed(kSubjectPronouns, before.lower)) return false;
-    if (before.lower == "you" && !listed(kTakesYouAsObject, wordBefore(text, before.start).lower)) return false;
-    // "scratch that" takes back whatever follows it; "delete that" as often names what to delete.
-    return phrase.phrase != "delete that" || after.lower.empty() || after.capitalised ||
-           listed(kClauseOpeners, after.lower);
-}
-
-struct Match {
+struct Range {
     int32_t start;
     int32_t end;
 };
 
-std::vector<Match> findMatches(const icu::UnicodeString& text, const std::string& phrase) {
-    std::vector<Match> out;
-    UErrorCode status = U_ZERO_ERROR;
-    const icu::UnicodeString pattern =
-        icu::UnicodeString("\\b\\Q") + text::fromUtf8(phrase) + icu::UnicodeString("\\E\\b");
-    std::unique_ptr<icu::RegexPattern> compiled(icu::RegexPattern::compile(pattern, UREGEX_CASE_INSENSITIVE, status));
-    if (U_FAILURE(status)) return out;  // a phrase whose pattern cannot be built is skipped
-    std::unique_ptr<icu::RegexMatcher> matcher(compiled->matcher(text, status));
-    if (U_FAILURE(status)) return out;
-    while (matcher->find(status) && U_SUCCESS(status)) out.push_back({matcher->start(status), matcher->end(status)});
-    return out;
-}
-
-// Removes a case command's phrase and its own punctuation ("All caps.") and keeps one space where
-// the phrase stood between two words.
-void removePhrase(icu::UnicodeString& text, int32_t start, int32_t end) {
-    if (end < text.length() && (isTerminator(text.charAt(end)) || text.charAt(end) == ',' || text.charAt(end) == ':'))
-        ++end;
-    const bool blankBefore = start == 0 || text::isWhitespaceOrNewline(text.char32At(text.moveIndex32(start, -1)));
-    if (blankBefore)
-        while (end < text.length() && text::isSpaceOrTab(text.charAt(end))) ++end;
-    text.remove(start, end - start);
-}
-
-// Where the last clause before `phraseStart` begins, no earlier than `sentenceStart`: at a comma,
-// semicolon or colon (taken with it), at a conjunction, or eight words back, whichever is nearest.
-// A mark right before the phrase ends no clause of its own ("I like cats, scratch that").
-int32_t lastClauseStart(const icu::UnicodeString& text, int32_t sentenceStart, int32_t phraseStart) {
-    int32_t i = phraseStart;
-    for (int words = 0;;) {
-        while (i > sentenceStart && !isWordChar(text.char32At(text.moveIndex32(i, -1)))) {
-            const UChar c = text.charAt(i - 1);
-            if (words > 0 && (c == ',' || c == ';' || c == ':')) return i - 1;
-            i = text.moveIndex32(i, -1);
-        }
-        if (i <= sentenceStart) return sentenceStart;
-        const int32_t wordEnd = i;
-        while (i > sentenceStart && isWordChar(text.char32At(text.moveIndex32(i, -1)))) i = text.moveIndex32(i, -1);
-        icu::UnicodeString word(text, i, wordEnd - i);
-        if (listed(kClauseConjunctions, text::toUtf8(text::lowercased(word)))) return i;
-        if (++words == kMaxUnpunctuatedScratchWords) return i;
-    }
-}
-
-// The line holding `at`: where it starts (after its line break; 0 for the first line) and where its
-// words start (after the list marker, "- " or "3. ", a spoken bullet or number put there).
-struct Line {
+struct Word {
     int32_t start;
-    int32_t content;
+    int32_t end;
+    std::string lower;
 };
 
-Line lineAt(const icu::UnicodeString& text, int32_t at) {
-    int32_t line = at;
-    while (line > 0 && text.charAt(line - 1) != '\n') --line;
-    if (line == 0) return {0, 0};
-    if (text.charAt(line) == '-' && line + 1 < at && text.charAt(line + 1) == ' ') return {line, line + 2};
-    int32_t i = line;
-    while (i < at && u_isdigit(text.charAt(i))) ++i;
-    if (i > line && i + 1 < at && text.charAt(i) == '.' && text.charAt(i + 1) == ' ') return {line, i + 2};
-    return {line, line};
-}
-
-bool onlyBlanks(const icu::UnicodeString& text, int32_t from, int32_t to) {
-    for (int32_t i = from; i < to; ++i)
-        if (!text::isWhitespaceOrNewline(text.charAt(i))) return false;
-    return true;
-}
-
-// Where the sentence holding `at` begins, no earlier than `floor`: just after the last sentence
-// end before `at`, typed (".", "?!") or dictated ("period"), whose mark begins at `markStart`
-// (-1 when no sentence end comes between `floor` and `at`).
-struct SentenceStart {
-    int32_t at;
-    int32_t markStart;
-};
-
-SentenceStart sentenceStartBefore(const icu::UnicodeString& text, int32_t floor, int32_t at,
-                                  const std::vector<Match>& spokenEnds) {
-    SentenceStart found{floor, -1};
-    for (int32_t i = at; i > floor; --i) {
-        if (!isTerminator(text.charAt(i - 1))) continue;
-        int32_t mark = i - 1;
-        while (mark > floor && isTerminator(text.charAt(mark - 1))) --mark;
-        found = {i, mark};
-        break;
+// Letters and digits, with apostrophes between them ("don't").
+std::vector<Word> wordsOf(const icu::UnicodeString& text) {
+    std::vector<Word> words;
+    for (int32_t i = 0; i < text.length();) {
+        if (!isLetterOrDigit(text.char32At(i))) {
+            i = text.moveIndex32(i, 1);
+            continue;
+        }
+        const int32_t start = i;
+        while (i < text.length()) {
+            const UChar32 c = text.char32At(i);
+            const int32_t next = text.moveIndex32(i, 1);
+            if (isLetterOrDigit(c) || (isApostrophe(c) && next < text.length() && isLetterOrDigit(text.char32At(next))))
+                i = next;
+            else
+                break;
+        }
+        words.push_back({start, i, text::toUtf8(text::lowercased(icu::UnicodeString(text, start, i - start)))});
     }
-    for (const Match& m : spokenEnds)
-        if (m.start >= floor && m.end <= at && m.end > found.at) found = {m.end, m.start};
-    return found;
+    return words;
 }
 
-// Where the sentence end that finishes right at `at` begins; `at` when none does.
-int32_t markEndingAt(const icu::UnicodeString& text, int32_t at, const std::vector<Match>& spokenEnds) {
-    if (at > 0 && isTerminator(text.charAt(at - 1))) {
-        while (at > 0 && isTerminator(text.charAt(at - 1))) --at;
-        return at;
-    }
-    for (const Match& m : spokenEnds)
-        if (m.end == at) return m.start;
-    return at;
-}
-
-// A mark spoken or typed with the phrase ("scratch that.", "scratch that,") goes with it: the
-// sentence before keeps its own.
-int32_t pastMarkSpokenWith(const icu::UnicodeString& text, int32_t end, const std::vector<Match>& spokenEnds) {
-    if (end < text.length()) {
-        const UChar c = text.charAt(end);
-        if (isTerminator(c) || c == ',' || c == ';' || c == ':') return end + 1;
-    }
-    for (const Match& m : spokenEnds) {
-        if (m.start < end) continue;
-        bool spaces = true;
-        for (int32_t i = end; i < m.start && spaces; ++i) spaces = text::isSpaceOrTab(text.charAt(i));
-        return spaces ? m.end : end;
-    }
-    return end;
-}
-
-// What a take-back phrase at [start, end) removes: the sentence being spoken up to and through the
-// phrase; when the phrase opens a sentence, the sentence before it, with the line break or list
-// marker between. In unpunctuated text (typed or dictated: the recognizer gives none) only the last
-// clause of that sentence. Nothing when there is nothing before the phrase to take back: then the
-// phrase is words of what follows it ("scratch that idea").
-std::optional<Match> takenBack(const icu::UnicodeString& text, int32_t start, int32_t end, bool punctuated,
-                               const std::vector<Match>& spokenEnds) {
-    end = pastMarkSpokenWith(text, end, spokenEnds);
-    const Line line = lineAt(text, start);
-    const SentenceStart current = sentenceStartBefore(text, line.content, start, spokenEnds);
-    if (!onlyBlanks(text, current.at, start))
-        return Match{punctuated ? current.at : lastClauseStart(text, current.at, start), end};
-    int32_t previousEnd = current.markStart;
-    if (previousEnd < 0) {
-        // The phrase opens its line: the sentence before is the last one of the line above.
-        previousEnd = line.start;
-        while (previousEnd > 0 && text::isWhitespaceOrNewline(text.charAt(previousEnd - 1))) --previousEnd;
-        if (previousEnd == 0)
-            return onlyBlanks(text, end, text.length()) ? std::optional(Match{start, end}) : std::nullopt;
-        previousEnd = markEndingAt(text, previousEnd, spokenEnds);
-    }
-    const SentenceStart previous =
-        sentenceStartBefore(text, lineAt(text, previousEnd).content, previousEnd, spokenEnds);
-    if (onlyBlanks(text, previous.at, previousEnd)) return std::nullopt;
-    return Match{punctuated ? previous.at : lastClauseStart(text, previous.at, previousEnd), end};
-}
-
-// Removes a take-back's range and returns where it began. What was taken from the middle of a
-// sentence leaves one space between its neighbours (a list marker keeps its own).
-int32_t removeTakenBack(icu::UnicodeString& text, Match taken) {
-    int32_t from = taken.start;
-    text.remove(from, taken.end - from);
-    if (from > lineAt(text, from).content && text::isSpaceOrTab(text.charAt(from - 1)) &&
-        (from == text.length() || text::isSpaceOrTab(text.charAt(from)))) {
-        text.remove(from - 1, 1);
-        --from;
-    }
-    return from;
-}
-
-// The next sentence fragment after the phrase, up to and including its terminator, changes case.
-void changeCaseOfNextSentence(icu::UnicodeString& text, int32_t end, bool upper) {
-    UErrorCode status = U_ZERO_ERROR;
-    const icu::UnicodeString rest(text, end);
-    icu::RegexMatcher matcher(icu::UnicodeString("[^.!?]+[.!?]?"), rest, 0, status);
-    if (U_FAILURE(status) || !matcher.find(status)) return;
-    const int32_t fragStart = matcher.start(status);
-    const int32_t fragEnd = matcher.end(status);
-    icu::UnicodeString fragment(rest, fragStart, fragEnd - fragStart);
-    if (upper)
-        fragment.toUpper(icu::Locale::getRoot());
-    else
-        fragment.toLower(icu::Locale::getRoot());
-    text.replace(end + fragStart, fragEnd - fragStart, fragment);
-}
-
-bool startsLine(const VoiceCommand& command) {
-    switch (command.kind()) {
-        case Kind::numberedItem:
-        case Kind::newLine:
-        case Kind::newParagraph:
-        case Kind::bulletItem: return true;
-        case Kind::scratchThat:
-        case Kind::allCaps:
-        case Kind::lowercase: break;
-    }
+bool hasWord(const icu::UnicodeString& text, int32_t from, int32_t to) {
+    for (int32_t i = from; i < to; i = text.moveIndex32(i, 1))
+        if (isLetterOrDigit(text.char32At(i))) return true;
     return false;
 }
 
-// Every match of a line, list or case command's phrase, applied from the last: an edit never moves
-// a match still to be visited.
-void applyEverywhere(icu::UnicodeString& text, const VoiceCommandPhrase& entry, VoiceCommandResult& out) {
-    const auto matches = findMatches(text, entry.phrase);
-    bool lineBreaks = false;
-    for (auto it = matches.rbegin(); it != matches.rend(); ++it) {
-        if (!spokenAsCommand(text, it->start, it->end, entry)) continue;
-        out.commands.push_back(entry.command);
-        out.phrases.push_back(text::toUtf8(icu::UnicodeString(text, it->start, it->end - it->start)));
-        switch (entry.command.kind()) {
-            case Kind::numberedItem:
-                text.replace(it->start, it->end - it->start,
-                             text::fromUtf8("\n" + std::to_string(entry.command.number()) + ". "));
-                break;
-            case Kind::newLine:
-                text.replace(it->start, it->end - it->start, icu::UnicodeString("\n"));
-                lineBreaks = true;
-                break;
-            case Kind::newParagraph:
-                text.replace(it->start, it->end - it->start, icu::UnicodeString("\n\n"));
-                lineBreaks = true;
-                break;
-            case Kind::bulletItem: text.replace(it->start, it->end - it->start, icu::UnicodeString("\n- ")); break;
-            case Kind::allCaps:
-            case Kind::lowercase:
-                changeCaseOfNextSentence(text, it->end, entry.command.kind() == Kind::allCaps);
-                removePhrase(text, it->start, it->end);
-                break;
-            case Kind::scratchThat: break;  // see applyTakeBacks
-        }
-    }
-    if (lineBreaks) text = text::collapsingRuns(text, u"  ", u" ");
+bool onlySpacesOrTabs(const icu::UnicodeString& text, int32_t from, int32_t to) {
+    for (int32_t i = from; i < to; ++i)
+        if (!text::isSpaceOrTab(text.charAt(i))) return false;
+    return true;
 }
 
+// The phrase table by first word, each list longest phrase first: a long phrase is consumed before
+// a shorter one inside it ("new line of thought" before "new line").
+struct IndexedPhrase {
+    std::vector<std::string> words;
+    const VoiceCommandPhrase* entry;
+};
+
+const std::unordered_map<std::string, std::vector<IndexedPhrase>>& phrasesByFirstWord() {
+    static const auto index = [] {
+        static const std::vector<VoiceCommandPhrase> sorted =
+            VoiceCommand::sortPhrasesLongestFirst(VoiceCommand::phraseTable());
+        std::unordered_map<std::string, std::vector<IndexedPhrase>> byWord;
+        for (const VoiceCommandPhrase& entry : sorted) {
+            IndexedPhrase indexed{{}, &entry};
+            for (std::size_t at = 0; at < entry.phrase.size();) {
+                const std::size_t space = std::min(entry.phrase.find(' ', at), entry.phrase.size());
+                indexed.words.push_back(entry.phrase.substr(at, space - at));
+                at = space + 1;
+            }
+            byWord[indexed.words.front()].push_back(std::move(indexed));
+        }
+        return byWord;
+    }();
+    return index;
+}
+
+// Applies the commands of one transcript in the order spoken, copying what lies between them into
+// the edited text as it goes: each decision reads the edits before it, and nothing is searched or
+// moved twice, so a long dictation costs in proportion to its length.
+class Editor {
+public:
+    Editor(const icu::UnicodeString& source, std::vector<Range> spokenEnds)
+        : source_(source), words_(wordsOf(source)), spokenEnds_(std::move(spokenEnds)) {}
+
+    VoiceCommandResult run() {
+        for (std::size_t i = 0; i < words_.size();) {
+            const IndexedPhrase* phrase = phraseAt(i);
+            if (!phrase) {
+                ++i;
+                continue;
+            }
+            const std::size_t last = i + phrase->words.size() - 1;
+            const Range match{words_[i].start, words_[last].end};
+            copyTo(match.start);
+            if (!apply(phrase->entry->command, match, last)) {
+                i = last + 1;  // words of the sentence: copied with what follows them
+                continue;
+            }
+            result_.commands.push_back(phrase->entry->command);
+            result_.phrases.push_back(text::toUtf8(icu::UnicodeString(source_, match.start, match.end - match.start)));
+            while (i < words_.size() && words_[i].start < copied_) ++i;
+        }
+        copyTo(source_.length());
+        if (lineBreaks_) out_ = text::collapsingRuns(out_, u"  ", u" ");
+        result_.text = text::toUtf8(out_);
+        return std::move(result_);
+    }
+
+private:
+    const IndexedPhrase* phraseAt(std::size_t i) const {
+        const auto& index = phrasesByFirstWord();
+        const auto found = index.find(words_[i].lower);
+        if (found == index.end()) return nullptr;
+        for (const IndexedPhrase& phrase : found->second) {
+            if (i + phrase.words.size() > words_.size()) continue;
+            bool same = true;
+            for (std::size_t k = 1; k < phrase.words.size() && same; ++k)
+                same = words_[i + k].lower == phrase.words[k] &&
+                       onlySpacesOrTabs(source_, words_[i + k - 1].end, words_[i + k].start);
+            if (same) return &phrase;
+        }
+        return nullptr;
+    }
+
+    // The word after `last` when only spaces and tabs come between.
+    std::optional<std::size_t> wordRightAfter(std::size_t last) const {
+        if (last + 1 >= words_.size() || !onlySpacesOrTabs(source_, words_[last].end, words_[last + 1].start))
+            return std::nullopt;
+        return last + 1;
+    }
+
+    // The spoken mark that begins at word `i`: its last word and whether it ends a sentence.
+    std::optional<std::pair<std::size_t, bool>> spokenMarkAt(std::size_t i) const {
+        for (const SpokenMark& mark : kSpokenMarks) {
+            if (words_[i].lower != mark.words[0]) continue;
+            if (mark.words[1].empty()) return std::pair{i, mark.endsSentence};
+            const auto second = wordRightAfter(i);
+            if (second && words_[*second].lower == mark.words[1]) return std::pair{*second, mark.endsSentence};
+        }
+        const auto end = std::lower_bound(spokenEnds_.begin(), spokenEnds_.end(), words_[i].start,
+                                          [](const Range& r, int32_t at) { return r.start < at; });
+        if (end != spokenEnds_.end() && end->start == words_[i].start)
+            for (std::size_t k = i; k < words_.size() && words_[k].end <= end->end; ++k)
+                if (words_[k].end == end->end) return std::pair{k, true};
+        return std::nullopt;
+    }
+
+    // Whether the clause ends after word `i`: nothing, a mark or a line break follows it.
+    bool clauseEndsAfter(std::size_t i) const {
+        int32_t p = words_[i].end;
+        while (p < source_.length() && text::isSpaceOrTab(source_.charAt(p))) ++p;
+        if (p == source_.length() || !isLetterOrDigit(source_.char32At(p))) return true;
+        const auto next = wordRightAfter(i);
+        return next && spokenMarkAt(*next);
+    }
+
+    // --- the edited text
+
+    void pushSentenceStart(int32_t at) {
+        // Sentence ends with no words between them make one: a take-back reaches past both.
+        if (starts_.size() > 1 && !hasWord(out_, starts_.back(), at))
+            starts_.back() = at;
+        else if (starts_.back() != at)
+            starts_.push_back(at);
+    }
+
+    // Appends source text, applying a pending case change to the rest of its sentence, and notes
+    // the sentence ends it holds.
+    void append(int32_t from, int32_t to) {
+        while (from < to) {
+            int32_t end = to;
+            if (caseUpper_) {
+                int32_t t = from;
+                while (t < to && !isTerminator(source_.charAt(t))) ++t;
+                end = t < to ? t + 1 : to;
+            }
+            icu::UnicodeString piece(source_, from, end - from);
+            if (caseUpper_) {
+                if (*caseUpper_)
+                    piece.toUpper(icu::Locale::getRoot());
+                else
+                    piece.toLower(icu::Locale::getRoot());
+                if (isTerminator(source_.charAt(end - 1))) caseUpper_.reset();
+            }
+            const int32_t base = out_.length();
+            out_.append(piece);
+            for (int32_t k = base; k < out_.length(); ++k) {
+                const UChar c = out_.charAt(k);
+                if (c == '\n') pushSentenceStart(k + 1);
+                if (!isTerminator(c)) continue;
+                // "3.5" ends nothing.
+                const UChar after =
+                    k + 1 < out_.length() ? out_.charAt(k + 1) : (end < source_.length() ? source_.charAt(end) : 0);
+                if (c == '.' && k > 0 && u_isdigit(out_.charAt(k - 1)) && u_isdigit(after)) continue;
+                pushSentenceStart(k + 1);
+            }
+            from = end;
+        }
+    }
+
+    // Copies the source up to `to`; a dictated sentence end in it bounds a later take-back as a
+    // typed one does.
+    void copyTo(int32_t to) {
+        while (copied_ < to) {
+            while (nextEnd_ < spokenEnds_.size() && spokenEnds_[nextEnd_].end <= copied_) ++nextEnd_;
+            const bool endInside = nextEnd_ < spokenEnds_.size() && spokenEnds_[nextEnd_].end <= to;
+            const int32_t end = endInside ? spokenEnds_[nextEnd_].end : to;
+            append(copied_, end);
+            if (endInside) pushSentenceStart(out_.length());
+            copied_ = end;
+        }
+    }
+
+    // Where a take-back would begin: the start of the sentence being spoken, or of the one before
+    // when the phrase opens its sentence. None with no words.
+    std::optional<int32_t> takeBackStart(bool& opensSentence) const {
+        const int32_t current = starts_.back();
+        if (hasWord(out_, current, out_.length())) return current;
+        if (starts_.size() < 2 || !hasWord(out_, starts_[starts_.size() - 2], current)) return std::nullopt;
+        opensSentence = true;
+        return starts_[starts_.size() - 2];
+    }
+
+    // The word of the edited text that ends at `end`, when only spaces and tabs come between, and
+    // where it starts.
+    std::string wordEndingAt(int32_t end, int32_t& start) const {
+        while (end > 0 && text::isSpaceOrTab(out_.charAt(end - 1))) --end;
+        start = end;
+        while (start > 0) {
+            const int32_t prev = out_.moveIndex32(start, -1);
+            const UChar32 c = out_.char32At(prev);
+            if (!isLetterOrDigit(c) && !(isApostrophe(c) && start < end && prev > 0 &&
+                                         isLetterOrDigit(out_.char32At(out_.moveIndex32(prev, -1)))))
+                break;
+            start = prev;
+        }
+        return text::toUtf8(text::lowercased(icu::UnicodeString(out_, start, end - start)));
+    }
+
+    PhraseSurroundings surroundings(Range match, std::size_t last, std::optional<int32_t> takeBackFrom) const {
+        PhraseSurroundings around;
+        int32_t start = 0;
+        around.wordBefore = wordEndingAt(out_.length(), start);
+        if (!around.wordBefore.empty()) around.secondWordBefore = wordEndingAt(start, start);
+        if (takeBackFrom) {
+            // The sentence's last words, read backwards; a run of marks counts within a bound.
+            int32_t i = out_.length();
+            int32_t budget = 4096;
+            while (i > *takeBackFrom && budget-- > 0) {
+                const int32_t prev = out_.moveIndex32(i, -1);
+                if (!isLetterOrDigit(out_.char32At(prev))) {
+                    i = prev;
+                    continue;
+                }
+                if (around.sentence.size() == PhraseSurroundings::kSentenceWordsKept) break;
+                int32_t wordStart = i;
+                while (wordStart > *takeBackFrom && (isLetterOrDigit(out_.char32At(out_.moveIndex32(wordStart, -1))) ||
+                                                     isApostrophe(out_.char32At(out_.moveIndex32(wordStart, -1)))))
+                    wordStart = out_.moveIndex32(wordStart, -1);
+                around.sentence.push_back(
+                    text::toUtf8(text::lowercased(icu::UnicodeString(out_, wordStart, i - wordStart))));
+                i = wordStart;
+            }
+            around.wholeSentence = i <= *takeBackFrom;
+            std::reverse(around.sentence.begin(), around.sentence.end());
+        }
+        int32_t p = match.end;
+        while (p < source_.length() && text::isSpaceOrTab(source_.charAt(p))) ++p;
+        if (onlyBlanksFrom(p)) {
+            around.next = Next::nothing;
+            return around;
+        }
+        const UChar32 c = source_.char32At(p);
+        if (c == '\n' || c == '\r' || isTerminator(c)) {
+            around.next = Next::sentenceEnd;
+            return around;
+        }
+        if (isClauseMark(c)) {
+            around.next = Next::clauseMark;
+            return around;
+        }
+        around.next = Next::words;
+        const auto first = wordRightAfter(last);
+        if (!first) return around;  // another mark, a bracket: nothing to read
+        if (phraseAt(*first)) {
+            around.next = Next::command;
+            return around;
+        }
+        if (const auto mark = spokenMarkAt(*first)) {
+            around.next = mark->second ? Next::sentenceEnd : Next::clauseMark;
+            return around;
+        }
+        for (std::optional<std::size_t> w = first; w && around.after.size() < 3; w = wordRightAfter(*w)) {
+            around.after.push_back(words_[*w].lower);
+            around.endsAfter.push_back(clauseEndsAfter(*w));
+            if (around.endsAfter.back()) break;
+        }
+        return around;
+    }
+
+    bool onlyBlanksFrom(int32_t p) const {
+        for (; p < source_.length(); ++p)
+            if (!text::isWhitespaceOrNewline(source_.charAt(p))) return false;
+        return true;
+    }
+
+    // Past a mark typed or said with a take-back phrase.
+    int32_t pastMarkSaidWith(Range match, std::size_t last) const {
+        if (match.end < source_.length()) {
+            const UChar c = source_.charAt(match.end);
+            if (isTerminator(c) || isClauseMark(c)) return match.end + 1;
+        }
+        const auto next = wordRightAfter(last);
+        if (!next) return match.end;
+        const auto mark = spokenMarkAt(*next);
+        return mark ? words_[mark->first].end : match.end;
+    }
+
+    bool apply(const VoiceCommand& command, Range match, std::size_t last) {
+        switch (command.kind()) {
+            case Kind::scratchThat: return takeBack(command, match, last);
+            case Kind::allCaps:
+            case Kind::lowercase: {
+                if (!readsAsCommand(command, surroundings(match, last, std::nullopt))) return false;
+                // The phrase goes with its own mark ("All caps."), and with the spaces after it
+                // where nothing stands before it.
+                int32_t end = match.end;
+                if (end < source_.length() &&
+                    (isTerminator(source_.charAt(end)) || source_.charAt(end) == ',' || source_.charAt(end) == ':'))
+                    ++end;
+                if (out_.isEmpty() || text::isWhitespaceOrNewline(out_.char32At(out_.length() - 1)))
+                    while (end < source_.length() && text::isSpaceOrTab(source_.charAt(end))) ++end;
+                copied_ = end;
+                caseUpper_ = command.kind() == Kind::allCaps;
+                return true;
+            }
+            case Kind::numberedItem:
+            case Kind::newLine:
+            case Kind::newParagraph:
+            case Kind::bulletItem: break;
+        }
+        if (!readsAsCommand(command, surroundings(match, last, std::nullopt))) return false;
+        copied_ = match.end;
+        dropEmptyListItem();
+        switch (command.kind()) {
+            case Kind::newLine: lineBreak(1); break;
+            case Kind::newParagraph: lineBreak(2); break;
+            case Kind::numberedItem: out_.append(text::fromUtf8("\n" + std::to_string(command.number()) + ". ")); break;
+            case Kind::bulletItem: out_.append(icu::UnicodeString(u"\n- ")); break;
+            default: break;
+        }
+        pushSentenceStart(out_.length());
+        return true;
+    }
+
+    // Cuts the edited text back to `at`, with the sentence starts past it.
+    void truncateTo(int32_t at) {
+        out_.truncate(at);
+        while (starts_.size() > 1 && starts_.back() > at) starts_.pop_back();
+    }
+
+    // A list marker left with nothing after it (its item taken back, or a second marker said at
+    // once) gives way to the line or item said next.
+    void dropEmptyListItem() {
+        int32_t end = out_.length();
+        while (end > 0 && text::isSpaceOrTab(out_.charAt(end - 1))) --end;
+        int32_t marker = end;
+        if (marker > 0 && out_.charAt(marker - 1) == '-') {
+            --marker;
+        } else if (marker > 0 && out_.charAt(marker - 1) == '.') {
+            --marker;
+            const int32_t digitsEnd = marker;
+            while (marker > 0 && u_isdigit(out_.charAt(marker - 1))) --marker;
+            if (marker == digitsEnd) return;
+        } else {
+            return;
+        }
+        if (marker > 0 && out_.charAt(marker - 1) == '\n') truncateTo(marker - 1);
+    }
+
+    // A break that meets one already there makes one break, of at most one empty line.
+    void lineBreak(int newlines) {
+        int32_t end = out_.length();
+        while (end > 0 && text::isSpaceOrTab(out_.charAt(end - 1))) --end;
+        int there = 0;
+        while (there < end && out_.charAt(end - 1 - there) == '\n') ++there;
+        if (there > 0) {
+            truncateTo(end);
+            newlines = std::max(0, std::min(2, there + newlines) - there);
+        }
+        for (int k = 0; k < newlines; ++k) out_.append(u'\n');
+        lineBreaks_ = true;
+    }
+
+    bool takeBack(const VoiceCommand& command, Range match, std::size_t last) {
+        bool opensSentence = false;
+        const std::optional<int32_t> from = takeBackStart(opensSentence);
+        const int32_t end = pastMarkSaidWith(match, last);
+        if (!from) {
+            // Nothing before it to take back: a command only when nothing follows it either.
+            if (!onlyBlanksFrom(end)) return false;
+            copied_ = end;
+            return true;
+        }
+        PhraseSurroundings around = surroundings(match, last, from);
+        around.opensSentence = opensSentence;
+        if (!readsAsCommand(command, around)) return false;
+        truncateTo(*from);
+        copied_ = end;
+        return true;
+    }
+
+    const icu::UnicodeString& source_;
+    const std::vector<Word> words_;
+    const std::vector<Range> spokenEnds_;
+    std::size_t nextEnd_ = 0;
+    int32_t copied_ = 0;
+    icu::UnicodeString out_;
+    std::vector<int32_t> starts_{0};  // where the sentences of `out_` begin
+    std::optional<bool> caseUpper_;   // a case change waiting for the rest of its sentence
+    bool lineBreaks_ = false;
+    VoiceCommandResult result_;
+};
+
 // The dictated sentence ends of `text` (see VoiceCommand::SpokenSentenceEnds), as UTF-16 ranges.
-std::vector<Match> spokenEndsIn(const icu::UnicodeString& text, const VoiceCommand::SpokenSentenceEnds& find) {
-    std::vector<Match> ends;
+std::vector<Range> spokenEndsIn(const icu::UnicodeString& text, std::string_view utf8,
+                                const VoiceCommand::SpokenSentenceEnds& find) {
+    std::vector<Range> ends;
     if (!find) return ends;
-    const std::string utf8 = text::toUtf8(text);
-    const std::string_view view(utf8);
+    // One pass over the text turns the byte offsets, which come in order, into UTF-16 ones.
+    std::size_t byte = 0;
+    int32_t unit = 0;
+    const auto advanceTo = [&](std::size_t target) {
+        while (byte < target && unit < text.length()) {
+            const UChar32 c = text.char32At(unit);
+            byte += U8_LENGTH(c);
+            unit = text.moveIndex32(unit, 1);
+        }
+        return unit;
+    };
     for (const auto& [start, end] : find(utf8)) {
-        if (start >= end || end > utf8.size()) continue;
-        ends.push_back({text::fromUtf8(view.substr(0, start)).length(), text::fromUtf8(view.substr(0, end)).length()});
+        if (start >= end || end > utf8.size() || start < byte) continue;
+        const int32_t s = advanceTo(start);
+        ends.push_back({s, advanceTo(end)});
     }
     return ends;
 }
 
-// Take-backs in the order spoken, each on the text the ones before it left: in "A. B. scratch that
-// C. scratch that D" the first takes back B, the second C.
-void applyTakeBacks(icu::UnicodeString& text, const std::vector<VoiceCommandPhrase>& phrases, bool punctuated,
-                    const VoiceCommand::SpokenSentenceEnds& spokenEnds, VoiceCommandResult& out) {
-    for (int32_t from = 0;;) {
-        const VoiceCommandPhrase* phrase = nullptr;
-        Match next{text.length(), text.length()};
-        for (const VoiceCommandPhrase& entry : phrases) {
-            if (entry.command.kind() != Kind::scratchThat) continue;
-            for (const Match& m : findMatches(text, entry.phrase)) {
-                if (m.start < from) continue;
-                if (m.start < next.start) {
-                    next = m;
-                    phrase = &entry;
-                }
-                break;
-            }
-        }
-        if (!phrase) return;
-        std::optional<Match> taken;
-        if (spokenAsCommand(text, next.start, next.end, *phrase))
-            taken = takenBack(text, next.start, next.end, punctuated, spokenEndsIn(text, spokenEnds));
-        if (!taken) {
-            from = next.end;
-            continue;
-        }
-        out.commands.push_back(phrase->command);
-        out.phrases.push_back(text::toUtf8(icu::UnicodeString(text, next.start, next.end - next.start)));
-        from = removeTakenBack(text, *taken);
-    }
-}
+}  // namespace voice_command
 
 }  // namespace
 
@@ -392,7 +508,7 @@ std::string VoiceCommand::description() const {
 }
 
 std::string VoiceCommand::numberWord(int n) {
-    if (n >= 1 && n <= 20) return std::string(kNumberWords[static_cast<std::size_t>(n - 1)]);
+    if (n >= 1 && n <= 20) return std::string(voice_command::kNumberWords[static_cast<std::size_t>(n - 1)]);
     return std::to_string(n);
 }
 
@@ -427,22 +543,9 @@ std::vector<VoiceCommandPhrase> VoiceCommand::sortPhrasesLongestFirst(std::vecto
 }
 
 VoiceCommandResult VoiceCommand::applyCommands(std::string_view transcript, const SpokenSentenceEnds& spokenEnds) {
-    VoiceCommandResult out;
-    if (transcript.empty()) return out;
-    icu::UnicodeString text = text::fromUtf8(transcript);
-    const bool punctuated =
-        transcript.find_first_of(".!?") != std::string_view::npos || (spokenEnds && !spokenEnds(transcript).empty());
-    const auto phrases = sortPhrasesLongestFirst(phraseTable());
-    // Line and list commands go first, whatever their length: a take-back spoken after one then
-    // finds its line break. Take-backs next, then the case commands.
-    for (const VoiceCommandPhrase& entry : phrases)
-        if (startsLine(entry.command)) applyEverywhere(text, entry, out);
-    applyTakeBacks(text, phrases, punctuated, spokenEnds, out);
-    for (const VoiceCommandPhrase& entry : phrases)
-        if (entry.command.kind() == Kind::allCaps || entry.command.kind() == Kind::lowercase)
-            applyEverywhere(text, entry, out);
-    out.text = text::toUtf8(text);
-    return out;
+    if (transcript.empty()) return {};
+    const icu::UnicodeString text = text::fromUtf8(transcript);
+    return voice_command::Editor(text, voice_command::spokenEndsIn(text, transcript, spokenEnds)).run();
 }
 
 }  // namespace vantrel

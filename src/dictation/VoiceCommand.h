@@ -38,20 +38,18 @@ public:
     // the UTF-8 byte ranges of those words in a text, in order.
     using SpokenSentenceEnds = std::function<std::vector<std::pair<std::size_t, std::size_t>>(std::string_view)>;
 
-    // Finds the command phrases spoken as commands and applies their edits. A phrase that belongs
-    // to the sentence around it ("bite the bullet", "my number one priority", "please delete that
-    // file", "we could try to scratch that record", "a new line of products") is left as speech.
+    // Finds the command phrases spoken as commands (see CommandReading.h: a phrase that belongs to
+    // the sentence around it, "bite the bullet", "my number one priority", "the kittens scratch that
+    // chair", is left as speech) and applies their edits in the order spoken, each on the text the
+    // ones before it left, in one pass over the transcript.
     //
-    // Line and list commands are applied first, then the take-backs in the order spoken, then the
-    // case commands. "Scratch that" (and "delete that", "scratch the last sentence") takes back the
-    // sentence being spoken, back to the last sentence end: ".", "!" or "?", typed or dictated
-    // (`spokenEnds`), a spoken line or paragraph break, a bullet or number (whose marker stays).
-    // Said at the start of a sentence it takes back the sentence before it, with its end. In text
-    // without any sentence end (the recognizer gives none) the "sentence" would be the whole
-    // dictation, so there it takes back only the last clause: back to the nearest comma, semicolon
-    // or colon (removed with it), or to the nearest conjunction ("and", "but", "so", "because"...;
-    // removed with it), and never more than eight words. With nothing before it to take back, the
-    // phrase is words of what follows ("scratch that idea").
+    // "Scratch that" (and "delete that", "scratch the last sentence") takes back the sentence being
+    // spoken: back to the last sentence end, ".", "!" or "?", typed or dictated (`spokenEnds`), a
+    // line break or a list marker (which stays), or the start of the dictation. Said at the start of
+    // a sentence it takes back the sentence before it, with its end. A mark said with it ("scratch
+    // that comma") goes with it. With nothing before it to take back it is words of what follows
+    // ("scratch that off the list"), unless nothing follows either. Line and paragraph breaks that
+    // meet (around a take-back, or said twice) make one, never more than one empty line.
     static VoiceCommandResult applyCommands(std::string_view transcript, const SpokenSentenceEnds& spokenEnds = {});
 
 private:

@@ -176,45 +176,56 @@ std::unique_ptr<platform::SingleInstance> claimInstance(int& exitStatus) {
     return nullptr;
 }
 
-// How long quitting waits for the workers to finish what they are running.
+// How long the end of the process waits for the workers: first for what was due on them, then
+// for their threads.
 constexpr std::chrono::milliseconds kQuitWorkerBound{3000};
 
-// Whether the worker queues ran what was due on them within the bound (see waitUntilIdle); the
-// ones still busy are named in the log.
-bool workersFinished() {
-    const auto queues =
-        std::dynamic_pointer_cast<platform::ThreadDispatchQueueFactory>(platform::Platform::current().queues);
-    const auto busy = queues ? queues->waitUntilIdle(kQuitWorkerBound) : std::vector<std::string>{};
-    if (busy.empty()) return true;
+void logStillBusy(const std::vector<std::string>& busy, const std::string& waitingFor) {
     std::string labels;
     for (const auto& label : busy) labels += (labels.empty() ? "" : ", ") + label;
     Logger::warning("Quit: still busy after " + std::to_string(kQuitWorkerBound.count()) + " ms (" + labels +
-                    "); ending without waiting for them");
-    return false;
+                    "); ending without waiting for " + waitingFor);
+}
+
+// Every end of the process, on the main thread, once the termination has run: the workers run what
+// was due on them (the history's last rows among it) and their threads end, each wait bounded (a
+// model load or a hash may never be waited out); the instance guard goes; then the process ends
+// without running destructors. Nothing is left to save by then, and what destructors would tear
+// down may still be used by threads that are not ours to end (Qt's, PulseAudio's, AT-SPI's): an
+// X connection closed under them, a table freed under them, ended in crashes.
+[[noreturn]] void endProcess(int status, std::unique_ptr<platform::SingleInstance>& instance) {
+    if (const auto queues =
+            std::dynamic_pointer_cast<platform::ThreadDispatchQueueFactory>(platform::Platform::current().queues)) {
+        if (const auto busy = queues->waitUntilIdle(kQuitWorkerBound); !busy.empty())
+            logStillBusy(busy, "them");
+        else if (const auto running = queues->endAll(kQuitWorkerBound); !running.empty())
+            logStillBusy(running, "their threads");
+    }
+    instance.reset();
+    std::fflush(nullptr);
+    std::_Exit(status);
 }
 
 // The X display went away (a logout, a crashed X session): there is nothing left to draw on, no
 // key to hear and no clipboard manager to hand anything to. What the user had under way is kept
-// as at any quit, the workers finish what they were writing (the history among them), and the
-// process ends here, destroying nothing: windows and services torn down over connections that no
-// longer answer, under threads that still run, is what ended in a crash. On the main thread; a
-// call made while it runs (a message Qt prints meanwhile) returns at once.
-void endWithoutTheDisplay(VantrelAppDelegate* delegate, bool& ending) {
+// as at any quit, touching no window, and the process ends. On the main thread; a call made while
+// it runs (an event Qt delivers meanwhile) returns at once. A quit already under way (a logout's
+// signal came first) goes on from where it was and ends as a quit does.
+void endWithoutTheDisplay(VantrelAppDelegate* delegate, bool& ending, bool quitting,
+                          std::unique_ptr<platform::SingleInstance>& instance) {
     if (ending) return;
     ending = true;
     Logger::error(
         "The connection to the X display was lost (the session ended or the X server stopped); Vantrel quits");
-    if (delegate) delegate->applicationWillTerminate();
-    workersFinished();
-    std::fflush(nullptr);
-    std::_Exit(1);
+    if (delegate) delegate->applicationWillTerminate(/*displayGone=*/true);
+    endProcess(quitting ? 0 : 1, instance);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     int exitStatus = 0;
-    const auto instance = claimInstance(exitStatus);
+    auto instance = claimInstance(exitStatus);
     if (!instance) return exitStatus;
 
     // AT-SPI (focused-field detection) attaches its connections to the GLib default main context:
@@ -283,11 +294,15 @@ int main(int argc, char** argv) {
     // Whichever connection notices the display gone first (Qt's, or one of the desktop services'
     // on its own thread), the end runs once, on the main thread.
     bool endingWithoutTheDisplay = false;
-    const auto displayLost = [&delegate, &endingWithoutTheDisplay] {
-        endWithoutTheDisplay(delegate.get(), endingWithoutTheDisplay);
+    bool quitting = false;
+    const auto displayLost = [&delegate, &endingWithoutTheDisplay, &quitting, &instance] {
+        endWithoutTheDisplay(delegate.get(), endingWithoutTheDisplay, quitting, instance);
     };
     const platform::QtDisplayLossWatch displayLossWatch(displayLost);
-    platform::desktop::onDisplayLost([mainQueue, displayLost] { mainQueue->async(displayLost); });
+    platform::desktop::onDisplayLost([mainQueue, displayLost] {
+        platform::QtDisplayLossWatch::noteLost();
+        mainQueue->async(displayLost);
+    });
 
     // A later launch brings this one forward. It may ask before the launch below has finished:
     // the request then waits for the first window.
@@ -306,14 +321,15 @@ int main(int argc, char** argv) {
     services = &root;
     root.build();
 
-    // The delegate lives as long as the loop runs (the application object does not own it); it
-    // goes, with its windows and status item, while the application object still exists.
+    // The delegate lives as long as the process (the application object does not own it): the
+    // process ends without tearing its windows down (see endProcess).
     delegate = std::make_unique<VantrelAppDelegate>(root.delegateDependencies());
     VantrelAppDelegate::setCurrent(delegate.get());
     QObject::connect(&app, &QGuiApplication::applicationStateChanged, [&delegate](Qt::ApplicationState state) {
         if (state == Qt::ApplicationActive && delegate) delegate->applicationDidBecomeActive();
     });
-    QObject::connect(&app, &QCoreApplication::aboutToQuit, [&delegate] {
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, [&delegate, &quitting] {
+        quitting = true;
         if (delegate) delegate->applicationWillTerminate();
     });
     // Launching has finished once the loop runs. The start-up figures (the benchmark reads them)
@@ -344,19 +360,6 @@ int main(int argc, char** argv) {
         });
     });
     const int status = QApplication::exec();
-
-    // Quitting never waits forever for a worker (a recognizer or model load, a model hash): once
-    // the bound passes, the process ends without destroying what those workers may still use.
-    if (!workersFinished()) {
-        std::fflush(nullptr);
-        std::_Exit(status);
-    }
-    // A display lost from here on finds nothing left to end in order: the teardown goes on.
-    platform::desktop::onDisplayLost({});
-
     root.alerts->removeObserver(alertToken);
-    VantrelAppDelegate::setCurrent(nullptr);
-    delegate.reset();
-    platform::Platform::update([](platform::Services& s) { s.windowSystem.reset(); });
-    return status;
+    endProcess(status, instance);
 }

@@ -36,8 +36,8 @@ void NotificationCenter::post(const Notification& notification) {
 }
 
 NotificationCenter& NotificationCenter::defaultCenter() {
-    static NotificationCenter center;
-    return center;
+    static auto* const center = new NotificationCenter;  // never destroyed: workers post to it up to the end
+    return *center;
 }
 
 }  // namespace vantrel::platform

@@ -87,6 +87,11 @@ public:
     // owner did not answer in time).
     virtual PasteboardContent contents() { return readContents().content; }
     virtual ContentRead readContents() = 0;
+    // The same, for content that is to be put back: an owner slow to answer (a busy program) is
+    // waited for as long as a user would wait, and a large content is read whole. Plain text is
+    // read under one of its names only (the one first in kPlainTextTypes); writing it back offers
+    // it under the others again.
+    virtual ContentRead readContentsToKeep() { return readContents(); }
     // Replace the content; false when the pasteboard could not be taken.
     virtual bool setString(const std::string& text) = 0;
     virtual bool setContents(const PasteboardContent& content) = 0;

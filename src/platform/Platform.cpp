@@ -8,9 +8,11 @@ std::mutex& servicesMutex() {
     static std::mutex m;
     return m;
 }
+// Never destroyed: threads of the services themselves (a queue's worker, an X connection's) may
+// still ask for them while static objects go away at exit.
 Services& servicesStorage() {
-    static Services s;
-    return s;
+    static auto* const s = new Services;
+    return *s;
 }
 }  // namespace
 

@@ -2,6 +2,7 @@
 #include "polish/PatternWords.h"
 #include "polish/PolishUtilities.h"
 #include "polish/Stage1Normalization.h"
+#include "polish/WordContext.h"
 #include "text/Regex.h"
 #include "text/Unicode.h"
 #include "text/Whitespace.h"
@@ -20,27 +21,46 @@ namespace vantrel {
 namespace {
 
 // A spoken punctuation word and its mark. A word is dictated punctuation unless the words around
-// it make it part of the sentence: after a determiner or preposition ("a period", "the comma", "in
-// the next paragraph"), after one of `alsoNotAfter` ("trial period", "Oxford comma"), or before
-// one of `notBefore` ("period of time", "dash to the car"), before one of `subjectOf` that does not
-// open a question ("the lunch period is short", not "done period is it ready"), or inside a
-// hyphenated word. "stop" alone is almost always the verb ("please stop the car"); dictated, it is
-// "full stop".
+// it make it part of the sentence: after a determiner ("a period", "the comma", "in the next
+// paragraph") or a preposition that needs its object ("during", "of", "per"), after one of
+// `alsoNotAfter` ("trial period", "the summer period", "Oxford comma"), or before one of
+// `notBefore` ("period of time", "dash to the car"), before one of `subjectOf` that does not open a
+// question ("the lunch period is short", not "done period is it ready"), or inside a hyphenated
+// word. A particle that ends its clause is no such word: "sign in period", "where are you from
+// question mark". A demonstrative or question word before a question or exclamation mark is its
+// sentence's last word ("what is that question mark"). "stop" alone is almost always the verb
+// ("please stop the car"); dictated, it is "full stop".
 struct SpokenPunctuationRow {
     std::string_view word;
     std::string_view mark;
     std::span<const std::string_view> alsoNotAfter;
     std::span<const std::string_view> notBefore;
     std::span<const std::string_view> subjectOf = {};
+    bool asksOrExclaims = false;
+    // Not punctuation after a determiner and one of these.
+    std::span<const std::string_view> notAfterDeterminerAnd = {};
 };
 
 constexpr std::string_view kPeriodNouns[] = {
     "trial", "grace",  "waiting", "cooling", "notice",  "billing", "reporting", "time",    "test",
-    "probation", "probationary", "transition", "rest", "study", "holding", "short", "long", "initial",
+    "probation", "probationary", "transition", "rest", "study", "holding", "initial",
     "final", "first", "second", "third", "last", "next", "previous", "current", "given", "free", "menstrual",
-    "same",
+    "same", "summer", "winter", "spring", "autumn", "holiday", "holidays", "christmas", "easter", "festive",
+    "vacation", "fiscal", "warranty", "enrollment", "enrolment", "interim", "introductory", "promotional",
+    "honeymoon", "incubation", "blackout", "lockup",
 };
-constexpr std::string_view kOf[] = {"of"};
+// Words that end many a sentence ("I am busy period", "let's get lunch period") and name a period
+// only after a determiner ("the busy period", "the lunch period").
+constexpr std::string_view kPeriodModifiersAfterDeterminer[] = {
+    "short", "long", "busy", "quiet", "peak", "slow", "brief", "extended", "critical", "difficult", "whole",
+    "entire", "hard", "tough", "good", "lunch", "school", "class", "exam", "exams", "review", "contract",
+    "sales", "recovery", "accounting", "trading", "adjustment",
+};
+constexpr std::string_view kArticlesAndPossessives[] = {"a", "an", "the", "this", "that", "our", "my", "your",
+                                                        "their", "his", "her", "its"};
+// "period costume", "a sense of period".
+constexpr std::string_view kPeriodObjects[] = {"of", "costume", "costumes", "drama", "dramas", "piece", "pieces",
+                                               "furniture", "dress", "pain", "pains", "cramps"};
 // Verbs a period of time is the subject of: a dictated period is followed by a new sentence, which
 // rarely opens with one of them unless it asks ("is it ready").
 constexpr std::string_view kPeriodVerbs[] = {
@@ -59,14 +79,19 @@ constexpr std::string_view kDashObjects[] = {"of", "to", "off", "out", "into", "
 
 constexpr std::string_view kParagraphBreak = "\n\n";
 
+// Prepositions that also end a clause as particles ("sign in", "log on", "where are you from").
+constexpr std::string_view kClauseFinalParticles[] = {"in", "on", "at", "from", "into", "about"};
+// "what is that", "so what", "which one": the words a question or an exclamation often ends on.
+constexpr std::string_view kLastWordsOfAQuestion[] = {"this", "that", "these", "those", "what", "which", "one"};
+
 // In this order; "em dash" before "dash".
 constexpr std::array<SpokenPunctuationRow, 12> kSpokenPunctuationRows{{
-    {"period", ".", kPeriodNouns, kOf, kPeriodVerbs},
+    {"period", ".", kPeriodNouns, kPeriodObjects, kPeriodVerbs, false, kPeriodModifiersAfterDeterminer},
     {"full stop", ".", {}, {}},
     {"comma", ",", kCommaNouns, {}},
-    {"question mark", "?", {}, {}},
-    {"exclamation point", "!", {}, {}},
-    {"exclamation mark", "!", {}, {}},
+    {"question mark", "?", {}, {}, {}, true},
+    {"exclamation point", "!", {}, {}, {}, true},
+    {"exclamation mark", "!", {}, {}, {}, true},
     {"colon", ":", kColonNouns, kColonObjects},
     {"semicolon", ";", {}, {}},
     {"em dash", "\u2014", {}, {}},
@@ -86,11 +111,16 @@ const std::vector<CompiledRow>& spokenPunctuationTable() {
     static const std::vector<CompiledRow> table = [] {
         std::vector<CompiledRow> compiled;
         for (const auto& row : kSpokenPunctuationRows) {
-            std::vector<std::string_view> notAfter(std::begin(kDeterminersAndPrepositions),
-                                                   std::end(kDeterminersAndPrepositions));
+            std::vector<std::string_view> notAfter;
+            for (std::string_view word : kDeterminersAndPrepositions)
+                if (!isOneOf(word, kClauseFinalParticles) && !(row.asksOrExclaims && isOneOf(word, kLastWordsOfAQuestion)))
+                    notAfter.push_back(word);
             notAfter.insert(notAfter.end(), row.alsoNotAfter.begin(), row.alsoNotAfter.end());
-            std::string pattern = "(?<![\\w-])(?<!\\b" + wordAlternation(notAfter) + "\\s)\\b" +
-                                  Regex::escaped(row.word) + "\\b(?![\\w-])";
+            std::string pattern = "(?<![\\w-])(?<!\\b" + wordAlternation(notAfter) + "\\s)";
+            if (row.notAfterDeterminerAnd.size() > 0)
+                pattern += "(?<!\\b" + wordAlternation(kArticlesAndPossessives) + "\\s" +
+                           wordAlternation(row.notAfterDeterminerAnd) + "\\s)";
+            pattern += "\\b" + Regex::escaped(row.word) + "\\b(?![\\w-])";
             if (row.notBefore.size() > 0)
                 pattern += "(?!\\s+" + wordAlternation(row.notBefore) + "\\b)";
             if (row.subjectOf.size() > 0)

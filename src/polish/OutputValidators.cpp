@@ -3,10 +3,12 @@
 #include "app/Logger.h"
 #include "polish/Capitalization.h"
 #include "polish/PolishUtilities.h"
+#include "polish/SpokenNumbers.h"
 #include "text/Unicode.h"
 #include "text/Words.h"
 
 #include <algorithm>
+#include <array>
 #include <set>
 
 namespace vantrel {
@@ -91,12 +93,38 @@ void checkNumbers(std::string_view source, std::string_view candidate, std::vect
     }
 }
 
+// Words said to make up one number ("one eight hundred four four four ...").
+constexpr std::array<std::string_view, 8> kNumberRunWords{
+    "hundred", "thousand", "million", "billion", "point", "oh", "double", "triple",
+};
+
+bool saidInANumber(std::string_view word) {
+    while (!word.empty() && std::string_view(".,;:!?").find(word.back()) != std::string_view::npos)
+        word.remove_suffix(1);
+    const std::string lower = text::lowercased(word);
+    return isSpokenNumberWord(lower) ||
+           std::find(kNumberRunWords.begin(), kNumberRunWords.end(), lower) != kNumberRunWords.end();
+}
+
+// The source's words as the candidate may fairly have them: a number said in words is written as
+// one ("five five five one two one two" -> "555-1212"), so a run of number words counts once.
+std::size_t sourceWordCount(std::string_view source) {
+    std::size_t count = 0;
+    bool inNumber = false;
+    for (const auto& word : text::spaceWords(source)) {
+        const bool number = saidInANumber(word);
+        if (!number || !inNumber) ++count;
+        inNumber = number;
+    }
+    return count;
+}
+
 }  // namespace
 
 std::size_t validatorWordCount(std::string_view text) { return text::spaceWordCount(text); }
 
 std::string selfValidate(std::string_view candidate, std::string_view source) {
-    const std::size_t s = validatorWordCount(source);
+    const std::size_t s = sourceWordCount(source);
     const std::size_t c = validatorWordCount(candidate);
     if (s >= 11 && c < static_cast<std::size_t>(static_cast<double>(s) * 0.3)) {
         Logger::log("[WARNING] Self-validation: word count dropped substantially (" + std::to_string(s) + " \u2192 " +
@@ -140,7 +168,7 @@ SemanticValidation validateSemanticPreservation(std::string_view candidate, std:
         failed = true;
     }
 
-    const std::size_t s = validatorWordCount(source);
+    const std::size_t s = sourceWordCount(source);
     const std::size_t c = validatorWordCount(candidate);
     bool revert = failed;
     if (s >= 13 && c < static_cast<std::size_t>(static_cast<double>(s) * 0.3)) {

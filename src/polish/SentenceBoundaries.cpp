@@ -8,7 +8,10 @@
 #include "text/Unicode.h"
 #include "text/Whitespace.h"
 
+#include <unicode/uchar.h>
+
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 namespace vantrel {
@@ -138,6 +141,27 @@ icu::UnicodeString splitAtTopicShifts(icu::UnicodeString text) {
     return text;
 }
 
+bool isSentenceEndMark(UChar32 c) { return c == u'.' || c == u'!' || c == u'?' || c == 0x2026; }
+
+// `clause` closed as a sentence before a new one starts after it: a full stop in place of the pause
+// a clause may end with (", and we" becomes ". And we", never ",. And we"); nothing when it ends a
+// sentence already.
+std::optional<icu::UnicodeString> closedAsSentence(icu::UnicodeString clause) {
+    std::int32_t end = clause.length();
+    while (end > 0 && text::isHorizontalWhitespace(clause.char32At(end - 1))) end = clause.moveIndex32(end, -1);
+    if (end == 0) return std::nullopt;
+    const std::int32_t lastAt = clause.moveIndex32(end, -1);
+    const UChar32 last = clause.char32At(lastAt);
+    if (isSentenceEndMark(last)) return std::nullopt;
+    if (last == u',' || last == u';' || last == u':' || u_charType(last) == U_DASH_PUNCTUATION) {
+        end = lastAt;
+        while (end > 0 && text::isHorizontalWhitespace(clause.char32At(end - 1))) end = clause.moveIndex32(end, -1);
+        if (end == 0) return std::nullopt;
+    }
+    clause.truncate(end);
+    return clause.append(u'.');
+}
+
 // Step 5: at least nine words, then "and" and a new subject: the last such "and" starts a sentence.
 // The match can only begin at the first word (more words before an "and" never hurt), so a single
 // anchored attempt finds what a search would, without retrying at every later position.
@@ -151,7 +175,9 @@ icu::UnicodeString splitLongAndRun(const icu::UnicodeString& text) {
     if (!first) return text;
     const auto m = andRun.matchAt(text, first->start);
     if (!m || sw::hasLineBreak(text, m->groups[1].second, m->groups[2].first)) return text;
-    return icu::UnicodeString(text, 0, m->start) + m->group(text, 1) + u". And " + m->group(text, 2) + u" " +
+    const auto closed = closedAsSentence(m->group(text, 1));
+    if (!closed) return text;
+    return icu::UnicodeString(text, 0, m->start) + *closed + u" And " + m->group(text, 2) + u" " +
            icu::UnicodeString(text, m->end);
 }
 
@@ -178,7 +204,9 @@ icu::UnicodeString splitLongUnpunctuated(const icu::UnicodeString& text) {
     }
     icu::UnicodeString out;
     for (std::size_t k = 0; k < n; ++k) {
-        if (k > 0) out.append(k == split ? u". " : u" ");
+        if (k == split)
+            if (auto closed = closedAsSentence(out)) out = std::move(*closed);
+        if (k > 0) out.append(u' ');
         out.append(words[k]);
     }
     return out;

@@ -1,3 +1,4 @@
+#include "polish/CalendarWords.h"
 #include "polish/PatternRule.h"
 #include "polish/PatternWords.h"
 #include "polish/PolishUtilities.h"
@@ -129,6 +130,90 @@ icu::UnicodeString removeHesitations(icu::UnicodeString text) {
         fold.refresh(text);
     }
     return collapse(text);
+}
+
+// A word of the text, lower-cased, with where it stands.
+struct SpokenWord {
+    int32_t start;
+    int32_t end;
+    icu::UnicodeString lower;
+    bool capitalised;
+};
+
+// Up to `count` words before `at` (nearest first) or after it, while only spaces and tabs lie
+// between them: a mark or a line break ends the run.
+std::vector<SpokenWord> wordsAround(const icu::UnicodeString& text, int32_t at, int count, bool forward) {
+    std::vector<SpokenWord> words;
+    int32_t i = at;
+    while (static_cast<int>(words.size()) < count) {
+        if (forward) {
+            while (i < text.length() && text::isSpaceOrTab(text.charAt(i))) ++i;
+            const int32_t start = i;
+            while (i < text.length() && (sw::isWordCharacter(text.char32At(i)) || text.charAt(i) == u'\'')) ++i;
+            if (i == start) break;
+            words.push_back({start, i, text::lowercased(icu::UnicodeString(text, start, i - start)),
+                             u_isupper(text.char32At(start)) != 0});
+        } else {
+            while (i > 0 && text::isSpaceOrTab(text.charAt(i - 1))) --i;
+            const int32_t end = i;
+            while (i > 0 && (sw::isWordCharacter(text.char32At(i - 1)) || text.charAt(i - 1) == u'\'')) --i;
+            if (i == end) break;
+            words.push_back({i, end, text::lowercased(icu::UnicodeString(text, i, end - i)),
+                             u_isupper(text.char32At(i)) != 0});
+        }
+    }
+    return words;
+}
+
+enum class ValueKind { none, number, day, month, timeOfDay, colour, name };
+
+bool isNumberWord(const icu::UnicodeString& word);
+
+ValueKind valueKind(const SpokenWord& word, const icu::UnicodeString& text) {
+    const std::string lower = text::toUtf8(word.lower);
+    if (isNumberWord(word.lower)) return ValueKind::number;
+    if (calendar::isDayName(lower)) return ValueKind::day;
+    if (calendar::isMonthName(lower)) return ValueKind::month;
+    if (sw::isOneOf(word.lower, kTimesOfDay)) return ValueKind::timeOfDay;
+    if (sw::isOneOf(word.lower, kColours)) return ValueKind::colour;
+    // A name written with its capital ("Peter"), not a sentence's first word or "I".
+    if (word.capitalised && word.lower != u"i" && !sw::opensSentence(text, word.start)) return ValueKind::name;
+    return ValueKind::none;
+}
+
+// Step 2b: "the call is at four I mean five" -> "the call is at five". The value after "I mean"
+// replaces the one before it where the two plainly pair: both numbers, days, months, times of day,
+// colours or capitalised names, or the words after the cue say again the word that led into the
+// value ("to anna I mean to bob"). Elsewhere "I mean" is left to the filler rules, which keep it
+// after a value: "ask peter I mean paul" keeps every word.
+icu::UnicodeString correctPairedValues(icu::UnicodeString text) {
+    static const Regex cue = Regex::constant("\\bi\\s+mean\\b", kRegexCaseInsensitive);
+    if (folded(text).indexOf(u"mean") < 0) return text;
+    icu::UnicodeString out;
+    int32_t copied = 0;
+    for (const RegexMatch& m : cue.allMatches(text)) {
+        if (m.start < copied) continue;
+        const auto before = wordsAround(text, m.start, 3, false);
+        const auto after = wordsAround(text, m.end, 1, true);
+        if (before.empty() || after.empty() || !text::isSpaceOrTab(text.charAt(m.end))) continue;
+        int32_t cut = -1;
+        const ValueKind kind = valueKind(before[0], text);
+        if (kind != ValueKind::none && valueKind(after[0], text) == kind) {
+            cut = before[0].start;
+            // "four thirty I mean five": the whole number goes.
+            for (std::size_t k = 1; kind == ValueKind::number && k < before.size() && isNumberWord(before[k].lower); ++k)
+                cut = before[k].start;
+        } else if (sw::isOneOf(after[0].lower, kValueLeads)) {
+            for (std::size_t k = 1; k < before.size() && cut < 0; ++k)
+                if (before[k].lower == after[0].lower) cut = before[k].start;
+        }
+        if (cut < 0) continue;
+        out.append(text, copied, cut - copied);
+        copied = after[0].start;
+    }
+    if (copied == 0) return text;
+    out.append(text, copied, text.length() - copied);
+    return out;
 }
 
 // Step 3: fillers after a word, then at the very start.
@@ -345,6 +430,7 @@ std::string removeSpeechArtifacts(std::string_view input) {
     const icu::UnicodeString original = text::fromUtf8(input);
     icu::UnicodeString text = u" " + original + u" ";
     text = removeHesitations(text);
+    text = correctPairedValues(text);
     text = removeFillerPhrases(text);
     text = removeGuardedFillers(text, kTrailingFillers, trailingFillers);
     text = removeGuardedFillers(text, kFixedFillerPhrases, fixedFillers);

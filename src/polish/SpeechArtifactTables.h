@@ -69,6 +69,15 @@ inline constexpr std::string_view kYouKnowNotBefore[] = {
 };
 inline constexpr std::string_view kIMeanNotAfter[] = {"what", "do", "did", "does", "don't", "didn't", "doesn't",
                                                       "if", "that", "which"};
+// "I mean" inside a sentence is a filler only where no value stands before it that it could
+// correct: after a verb of being, a conjunction, an adverb or a mark (the empty word). After a
+// value ("ask peter I mean paul") it is a correction; one that does not plainly pair keeps its
+// words.
+inline constexpr std::string_view kIMeanOnlyAfter[] = {
+    "", "is", "was", "are", "were", "be", "been", "am", "it's", "that's", "i'm", "we're", "they're", "you're",
+    "he's", "she's", "there's", "and", "but", "so", "or", "because", "then", "well", "yeah", "yes", "no",
+    "oh", "just", "really", "very", "pretty", "quite", "like", "um", "uh",
+};
 inline constexpr std::string_view kIMeanNotBefore[] = {
     "it", "that", "this", "what", "to", "him", "her", "them", "you", "us", "me", "business", "well", "no",
     "nothing", "any", "every", "both", "everything", "anything", "something", "exactly", "for",
@@ -109,7 +118,7 @@ inline constexpr FillerRule kFillerPhrases[] = {
     {.phrase = "if you will"},
     {.phrase = "in a sense"},
     {.phrase = "you know", .notAfter = kYouKnowNotAfter, .notBefore = kYouKnowNotBefore},
-    {.phrase = "i mean", .notAfter = kIMeanNotAfter, .notBefore = kIMeanNotBefore},
+    {.phrase = "i mean", .notAfter = kIMeanNotAfter, .onlyAfter = kIMeanOnlyAfter, .notBefore = kIMeanNotBefore},
     {.phrase = "sort of", .notAfter = kKindOfNotAfter},
     {.phrase = "kind of", .notAfter = kKindOfNotAfter},
     {.phrase = "like", .onlyAfter = kLikeOnlyAfter, .notBefore = kLikeNotBefore, .leadingOnlyBefore = kLikeLeadingBefore},
@@ -141,7 +150,7 @@ inline constexpr FillerRule kFixedFillerPhrases[] = {
     {.phrase = "you know", .notAfter = kYouKnowNotAfter, .notBefore = kYouKnowNotBefore},
     {.phrase = "sort of", .notAfter = kKindOfNotAfter},
     {.phrase = "kind of", .notAfter = kKindOfNotAfter},
-    {.phrase = "I mean", .notAfter = kIMeanNotAfter, .notBefore = kIMeanNotBefore},
+    {.phrase = "I mean", .notAfter = kIMeanNotAfter, .onlyAfter = kIMeanOnlyAfter, .notBefore = kIMeanNotBefore},
     {.phrase = "I guess", .notBefore = kGuessNotBefore, .place = FillerPlace::clauseEdge},
     {.phrase = "as I was saying"},
     {.phrase = "as I said", .notAfter = kAsISaidNotAfter},
@@ -216,6 +225,16 @@ inline constexpr std::string_view kAsideAfter[] = {
     "there's", "has", "have", "had", "will", "would", "can", "could", "should", "do", "did", "does", "not",
     "quite", "very", "really", "pretty", "just", "too", "also",
 };
+
+// Values a spoken "I mean" corrects when both sides are of one kind ("at four I mean five").
+inline constexpr std::string_view kTimesOfDay[] = {"noon", "midnight", "morning", "afternoon", "evening", "night",
+                                                   "tonight", "today", "tomorrow", "yesterday"};
+inline constexpr std::string_view kColours[] = {"red",  "blue",  "green", "yellow", "black", "white", "orange",
+                                                "purple", "pink", "brown", "grey",   "gray",  "silver", "gold"};
+// Words that lead into the value they are said again with ("to anna I mean to bob").
+inline constexpr std::string_view kValueLeads[] = {"to", "at", "on", "in", "for", "with", "by", "from", "into",
+                                                   "about", "the", "a", "an", "my", "your", "our", "his", "her",
+                                                   "their", "this", "that"};
 
 // Heads that are real prefixes or words, not the start of a word said twice: "re-read",
 // "de-densify", "co-counsel".

@@ -3,6 +3,7 @@
 #include "polish/CalendarWords.h"
 #include "polish/MeasureWords.h"
 #include "polish/PatternRule.h"
+#include "polish/PhoneNumbers.h"
 #include "polish/PolishUtilities.h"
 #include "polish/WordContext.h"
 #include "text/Unicode.h"
@@ -36,13 +37,16 @@ struct NumberRule {
     std::string_view replacement;
 };
 
-constexpr std::array<NumberRule, 10> kMoneyPhrases{{
+// "a hundred dollars" is a hundred of them ("I paid $100"); "a hundred dollar bill" keeps its article
+// ("a $100 bill"), so only the plural takes the "a" into the amount.
+constexpr std::array<NumberRule, 11> kMoneyPhrases{{
     {"dollar", R"(\bfive\s+dollars?\b)", VANTREL_MONEY_OPEN "5" VANTREL_MONEY_CLOSE},
     {"dollar", R"(\bten\s+dollars?\b)", VANTREL_MONEY_OPEN "10" VANTREL_MONEY_CLOSE},
     {"dollar", R"(\btwenty\s+dollars?\b)", VANTREL_MONEY_OPEN "20" VANTREL_MONEY_CLOSE},
     {"dollar", R"(\bfifty\s+dollars?\b)", VANTREL_MONEY_OPEN "50" VANTREL_MONEY_CLOSE},
     {"dollar", R"(\btwo\s+hundred\s+dollars?\b)", VANTREL_MONEY_OPEN "200" VANTREL_MONEY_CLOSE},
     {"dollar", R"(\bthree\s+hundred\s+dollars?\b)", VANTREL_MONEY_OPEN "300" VANTREL_MONEY_CLOSE},
+    {"dollar", R"(\ba\s+hundred\s+dollars\b)", VANTREL_MONEY_OPEN "100" VANTREL_MONEY_CLOSE},
     {"dollar", R"(\bhundred\s+dollars?\b)", VANTREL_MONEY_OPEN "100" VANTREL_MONEY_CLOSE},
     {"buck", R"(\bfive\s+bucks?\b)", VANTREL_MONEY_OPEN "5" VANTREL_MONEY_CLOSE},
     {"cent", R"(\bfifty\s+cents?\b)", VANTREL_MONEY_OPEN "0.50" VANTREL_MONEY_CLOSE},
@@ -50,7 +54,7 @@ constexpr std::array<NumberRule, 10> kMoneyPhrases{{
 }};
 
 // The number words, in the order of their values.
-constexpr std::array<std::pair<std::string_view, int>, 28> kNumberWords{{
+constexpr std::array<std::pair<std::string_view, int>, 28> kNumberWordValues{{
     {"zero", 0},      {"one", 1},       {"two", 2},       {"three", 3},    {"four", 4},     {"five", 5},
     {"six", 6},       {"seven", 7},     {"eight", 8},     {"nine", 9},     {"ten", 10},     {"eleven", 11},
     {"twelve", 12},   {"thirteen", 13}, {"fourteen", 14}, {"fifteen", 15}, {"sixteen", 16}, {"seventeen", 17},
@@ -62,9 +66,9 @@ constexpr std::string_view kNumberWordPattern =
     R"(\b(zero|one|two|three|four|five|six|seven|eight|nine|ten|eleven|twelve|thirteen|fourteen|fifteen|sixteen|seventeen|eighteen|nineteen|twenty|thirty|forty|fifty|sixty|seventy|eighty|ninety)\b)";
 
 // "one" counts something when one of these follows it or precedes it.
-constexpr std::array<std::string_view, 17> kOneNumericFollowers{
-    "hundred", "thousand", "million", "billion", "point", "half", "quarter", "third",  "percent",
-    "dollar",  "dollars",  "buck",    "bucks",   "am",    "pm",   "o'clock", "thirty",
+constexpr std::array<std::string_view, 19> kOneNumericFollowers{
+    "hundred", "thousand", "million", "billion", "point", "half", "quarter", "third",   "percent", "dollar",
+    "dollars", "buck",     "bucks",   "cent",    "cents", "am",   "pm",      "o'clock", "thirty",
 };
 constexpr std::array<std::string_view, 29> kOneNumericLeadIns{
     "page",  "number", "step",  "version",  "chapter", "room",   "level",   "grade",  "minus",   "plus",
@@ -138,7 +142,7 @@ icu::UnicodeString applyRules(icu::UnicodeString text, std::span<const NumberRul
 
 std::optional<int> numberWordValue(const icu::UnicodeString& word) {
     const std::string lower = text::toUtf8(text::lowercased(word));
-    for (const auto& [name, value] : kNumberWords)
+    for (const auto& [name, value] : kNumberWordValues)
         if (name == lower) return value;
     return std::nullopt;
 }
@@ -320,7 +324,7 @@ private:
 
     std::optional<int> value(std::size_t i) const {
         if (i >= tokens_.size() || tokens_[i].lower.empty()) return std::nullopt;
-        for (const auto& [name, v] : kNumberWords)
+        for (const auto& [name, v] : kNumberWordValues)
             if (name == tokens_[i].lower) return v;
         return std::nullopt;
     }
@@ -377,7 +381,7 @@ constexpr std::array<std::string_view, 9> kDayPrepositions{
 constexpr std::array<std::string_view, 4> kTimeSpanLinks{"to", "till", "until", "through"};
 
 bool isUnitOrTeenHour(std::string_view word) {
-    for (const auto& [name, value] : kNumberWords)
+    for (const auto& [name, value] : kNumberWordValues)
         if (name == word) return value >= 1 && value <= 12;
     return false;
 }
@@ -389,7 +393,7 @@ std::string_view wordAt(const std::vector<Token>& tokens, std::size_t k) {
 
 // "zero" to "nine": the words a code or a phone number is read out in.
 std::optional<int> singleDigit(std::string_view word) {
-    for (const auto& [name, value] : kNumberWords)
+    for (const auto& [name, value] : kNumberWordValues)
         if (name == word && value <= 9) return value;
     return std::nullopt;
 }
@@ -565,10 +569,14 @@ Replacement digitRunAt(const icu::UnicodeString&, const std::vector<Token>& toke
     auto repeats = [](std::string_view w) { return w == "double" ? 2 : w == "triple" ? 3 : 0; };
     auto digitOrZero = [&](std::size_t k) { return singleDigit(word(k)).has_value() || word(k) == kSpokenZero; };
 
+    // An extension is a code however short, and may begin with its zero ("extension oh five").
+    const bool extension = i > 0 && parser.joined(i, false) && (word(i - 1) == "extension" || word(i - 1) == "ext");
+    const bool zeroFirst = extension && word(i) == kSpokenZero && parser.joined(i + 1, false) && digitOrZero(i + 1);
     std::string digits;
     std::size_t pos = i;
     std::size_t words = 0;
-    if (!singleDigit(word(i)) && !(repeats(word(i)) && parser.joined(i + 1, false) && digitOrZero(i + 1))) {
+    if (!singleDigit(word(i)) && !zeroFirst &&
+        !(repeats(word(i)) && parser.joined(i + 1, false) && digitOrZero(i + 1))) {
         // "nineteen oh four", "twelve oh one": a number below a hundred before a spoken zero.
         const auto head = parser.parseAt(i);
         if (!head || head->isYear || head->value < 10 || head->value > 99 || !parser.joined(head->end, false) ||
@@ -584,7 +592,8 @@ Replacement digitRunAt(const icu::UnicodeString&, const std::vector<Token>& toke
             digits += static_cast<char>('0' + *d);
             ++pos;
             ++words;
-        } else if (w == kSpokenZero && pos > i && parser.joined(pos + 1, false) && digitOrZero(pos + 1)) {
+        } else if (w == kSpokenZero && (pos > i || zeroFirst) && parser.joined(pos + 1, false) &&
+                   digitOrZero(pos + 1)) {
             digits += '0';
             ++pos;
             ++words;
@@ -599,7 +608,7 @@ Replacement digitRunAt(const icu::UnicodeString&, const std::vector<Token>& toke
     }
     // "one two three hundred" does not read as a code; leave such a run to the other passes.
     if (parser.joined(pos, false) && WordContext::isOneOf(word(pos), kScaleWords)) return std::nullopt;
-    if (words < 3) return std::nullopt;
+    if (words < 3 && !extension) return std::nullopt;
     return std::pair{digits, pos};
 }
 
@@ -952,6 +961,43 @@ icu::UnicodeString convertQuarterTo(const icu::UnicodeString& text) {
     });
 }
 
+// "a hundred and twenty" is a number like "one hundred and twenty"; "a hundred reasons" stays words,
+// and so does the saying "a thousand and one".
+icu::UnicodeString countAHundredAsOne(const icu::UnicodeString& text) {
+    const icu::UnicodeString fold = folded(text);
+    if (fold.indexOf(u"hundred") < 0 && fold.indexOf(u"thousand") < 0) return text;
+    static const Regex aScale =
+        Regex::constant(R"(\ba\s+(hundred|thousand)(?!\s+and\s+one\b)(?=\s+(?:and\s+)?(?:thousand\b|)" +
+                            std::string(kNumberWordPattern) + "))",
+                        kRegexCaseInsensitive);
+    return aScale.replacingAll(text, icu::UnicodeString(u"one $1"));
+}
+
+// Dollars and the cents said after them are one amount: "thirty dollars and twenty cents" ->
+// "$30.20", "a dollar and fifty cents" -> "$1.50", "a thousand dollars and ten cents" ->
+// "$1,000.10", and "two dollars fifty" at the end of a clause or before what it is the price of
+// ("each", "a month") -> "$2.50". Two amounts stay two: "between five dollars and fifty cents",
+// "ten dollars for you and fifty cents for me".
+icu::UnicodeString joinDollarsAndCents(const icu::UnicodeString& text) {
+    if (text.indexOf(kMoneyOpen) < 0 && folded(text).indexOf(u"dollar") < 0) return text;
+    static const Regex amount = Regex::constant(
+        "(?:(?:\\ba\\s+)?\\x{FDD0}([0-9]{1,3}(?:,[0-9]{3})+|[0-9]+)\\x{FDD1}|\\ba\\s+(dollar|thousand\\s+dollars?))"
+        "(?:(?:\\s+and)?\\s+(?:([0-9]{1,2})\\s+cents?\\b|\\x{FDD0}0\\.([0-9]{2})\\x{FDD1})"
+        "|\\s+([1-9][0-9])(?=\\s*(?:$|[.,;:!?]|(?:each|apiece|per|a|an)\\b)))",
+        kRegexCaseInsensitive);
+    return amount.replacingAll(text, [&](const RegexMatch& m) {
+        if (WordContext::previousWord(text, m.start) == "between") return m.group(text, 0);
+        icu::UnicodeString cents;
+        for (const int group : {3, 4, 5})
+            if (m.hasGroup(group)) cents = m.group(text, group);
+        if (cents.length() == 1) cents.insert(0, u'0');
+        // "a dollar" or "a thousand dollars", said in words.
+        icu::UnicodeString dollars = m.group(text, 1);
+        if (m.hasGroup(2)) dollars = folded(m.group(text, 2)).startsWith(u"dollar") ? u"1" : u"1,000";
+        return icu::UnicodeString(kMoneyOpen) + dollars + u"." + cents + icu::UnicodeString(kMoneyClose);
+    });
+}
+
 icu::UnicodeString writeMarkers(icu::UnicodeString text) {
     for (const UChar mark : {kMoneyOpen, kMoneyClose, kWordsOpen, kWordsClose}) {
         if (text.indexOf(mark) < 0) continue;
@@ -965,11 +1011,14 @@ icu::UnicodeString writeMarkers(icu::UnicodeString text) {
 
 Sentence convertSpokenNumbers(const Sentence& sentence) {
     icu::UnicodeString t = icu::UnicodeString(u' ') + text::fromUtf8(sentence.text) + icu::UnicodeString(u' ');
+    t = writeSpokenPhoneNumbers(t);
+    t = countAHundredAsOne(t);
     t = joinCompoundNumbers(t);
     t = applyRules(t, kMoneyPhrases);
     t = convertNumberWords(t);
     t = applyRules(t, kMagnitudes);
     t = applyRules(t, kAmountsAndClock);
+    t = joinDollarsAndCents(t);
     t = applyRules(t, std::span(kClockPhrases).first(2));
     t = convertQuarterTo(t);
     t = applyRules(t, std::span(kClockPhrases).subspan(2));
@@ -981,10 +1030,12 @@ Sentence convertSpokenNumbers(const Sentence& sentence) {
     return out;
 }
 
-bool isSpokenNumberWord(std::string_view word) {
-    for (const auto& entry : kNumberWords)
-        if (entry.first == word) return true;
-    return false;
+bool isSpokenNumberWord(std::string_view word) { return spokenNumberValue(word).has_value(); }
+
+std::optional<int> spokenNumberValue(std::string_view word) {
+    for (const auto& [name, value] : kNumberWordValues)
+        if (name == word) return value;
+    return std::nullopt;
 }
 
 }  // namespace vantrel

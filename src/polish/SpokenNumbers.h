@@ -2,6 +2,7 @@
 
 #include "polish/Sentence.h"
 
+#include <optional>
 #include <string_view>
 
 namespace vantrel {
@@ -18,5 +19,7 @@ Sentence convertSpokenNumbers(const Sentence& sentence);
 
 // "zero" to "ninety", the words a number is said in; lower case.
 bool isSpokenNumberWord(std::string_view word);
+// The value of one of those words; nothing for any other.
+std::optional<int> spokenNumberValue(std::string_view word);
 
 }  // namespace vantrel

@@ -218,7 +218,8 @@ StockOpenboxDisplay::StockOpenboxDisplay(const fs::path& folder, const std::stri
     openbox_ = std::make_unique<BackgroundProcess>(
         std::vector<std::string>{program("openbox"), "--config-file", kStockOpenboxConfig}, std::vector<std::string>{},
         folder / "openbox.txt");
-    if (!waitUntil(Seconds{10}, [] {
+    // Openbox reads its theme and fonts first: seconds on a loaded machine, so the bound is wide.
+    if (!waitUntil(Seconds{30}, [] {
             return shellOutput("xprop -root _NET_SUPPORTING_WM_CHECK").find("window id") != std::string::npos;
         }))
         throw std::runtime_error("openbox did not start");

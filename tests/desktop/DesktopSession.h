@@ -193,6 +193,26 @@ private:
 // _NET_WM_CM_Sn selection, which is not a property of the root window.
 bool compositingManagerRuns();
 
+// A small X client of the test's own on this process's display that grabs a key combination
+// (xdotool's spelling: "alt+space") on the root window, with every lock state, as a desktop's
+// binding holds it (openbox's window menu on Alt+Space). release() closes its connection, which
+// lets the grab go as a program that quits does: X tells no other client.
+class KeyGrabber {
+public:
+    explicit KeyGrabber(const std::string& keys);
+    ~KeyGrabber();
+    KeyGrabber(const KeyGrabber&) = delete;
+    KeyGrabber& operator=(const KeyGrabber&) = delete;
+
+    // False when another client held the combination first.
+    bool holds() const { return holds_; }
+    void release();
+
+private:
+    void* display_ = nullptr;  // Xlib's Display, kept out of this header
+    bool holds_ = false;
+};
+
 // Starts Xvfb (`options` after the display name) on the first free display from `first` on and
 // sets `display` to it. Another test run may take the same number at the same moment: a display is
 // this one's only once its lock file names this server.

@@ -9,9 +9,11 @@
 #include <algorithm>
 #include <cctype>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <thread>
 
@@ -107,6 +109,33 @@ double afterTheFinalResult(const std::string& log) {
     const double toPaste = lastFigure(log, "stopToPaste");
     const double recognizer = lastFigure(log, "finalWait") + lastFigure(log, "transcriptSelect");
     return std::max(toPaste, recognizer) >= 1e9 ? 1e9 : toPaste - recognizer;  // a figure missing measures nothing
+}
+
+// Another application's clipboard (tests/desktop's clipboard owner): `text`, each request and each
+// step answered `delay` seconds late; it ends once Vantrel takes the clipboard for a paste.
+std::unique_ptr<BackgroundProcess> busyOwner(const fs::path& home, const std::string& text, double delay) {
+    const auto file = home / "copied.txt";
+    std::ofstream(file, std::ios::binary) << text;
+    auto owner = std::make_unique<BackgroundProcess>(
+        std::vector<std::string>{
+            (DesktopSession::binaryDir() / "tests" / "desktop" / "vantrel-test-clipboard-owner").string(),
+            file.string(), "--delay", std::to_string(delay)},
+        std::vector<std::string>{}, home / "owner.txt");
+    EXPECT_TRUE(eventually(Seconds{10}, [&] {
+        std::ifstream in(home / "owner.txt");
+        std::string line;
+        return std::getline(in, line) && line == "owning";
+    })) << "the owner never took the clipboard";
+    return owner;
+}
+
+// The clipboard's text as a third application reads it (nothing: nobody answered).
+std::optional<std::string> clipboardText(const fs::path& home) {
+    const auto out = home / "clipboard-read.txt";
+    BackgroundProcess reader({"/usr/bin/xclip", "-o", "-selection", "clipboard", "-t", "UTF8_STRING"}, {}, out);
+    if (reader.stop(0, Seconds{20}) != 0) return std::nullopt;
+    std::ifstream in(out, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 bool waitUntilText(const TargetField& field, const std::string& part) {
@@ -242,4 +271,54 @@ TEST(DictationSafetyDesktop, AStoppedClipboardOwnerHoldsNoDictationUp) {
     ASSERT_TRUE(waitForCount(app, "[LATENCY]", dictations + 1, Seconds{20})) << app.log();
     EXPECT_NE(vantrel::platform::asciiLowercased(field.waitForText(Seconds{5})).find("team"), std::string::npos);
     EXPECT_LT(afterTheFinalResult(app.log()), kAfterTheFinalResult) << app.log();
+}
+
+// "Preserve content": what the user copied comes back after a dictation from a program that
+// answers each request half a second late (a busy browser or office program) and from one that
+// holds 30 MB of text, handed over in steps at its own pace (3.6 s in all). One that never answers
+// is said to be lost, in a notice as the dictation is pasted, and the log says so before the paste
+// is complete.
+TEST(DictationSafetyDesktop, WithPreserveContentWhatTheUserCopiedSurvivesASlowOrLargeOwner) {
+    DesktopSession::Options options;
+    options.settings["clipboardHandling"] = "Preserve content";
+    DesktopSession app(options);
+    app.start();
+    TargetField field(app.home());
+    const auto wav = DesktopSession::speech(app.home() / "sentence.wav", "send the report to the finance team");
+    std::string large;
+    while (large.size() < 30 * 1024 * 1024)
+        large += "line " + std::to_string(large.size()) + std::string(1000, 'q') + "\n";
+    struct Case {
+        const char* name;
+        std::string copied;
+        double delay;
+    };
+    int dictations = 0;
+    for (const auto& c :
+         {Case{"an owner answering in 0.5 s", "copied in a busy program", 0.5}, Case{"30 MB of text", large, 0.03}}) {
+        SCOPED_TRACE(c.name);
+        const auto started = std::chrono::steady_clock::now();
+        const auto owner = busyOwner(app.home(), c.copied, c.delay);
+        const auto before = field.text().size();
+        DesktopSession::holdKeysWhilePlaying("alt+space", wav);
+        ASSERT_TRUE(waitForCount(app, "[LATENCY]", ++dictations, Seconds{30})) << app.log();
+        EXPECT_TRUE(eventually(Seconds{5}, [&] { return field.text().size() > before; })) << app.log();
+        std::optional<std::string> back;
+        EXPECT_TRUE(eventually(Seconds{20}, [&] { return (back = clipboardText(app.home())) == c.copied; }))
+            << (back ? back->substr(0, 100) + " (" + std::to_string(back->size()) + " bytes)" : "nothing") << app.log();
+        std::printf("%s: %.1f s\n", c.name, Seconds(std::chrono::steady_clock::now() - started).count());
+    }
+    EXPECT_EQ(app.log().find("cannot be put back"), std::string::npos) << app.log();
+
+    const auto stopped = stoppedOwner(app.home());
+    const auto before = field.text().size();
+    DesktopSession::holdKeysWhilePlaying("alt+space", wav);
+    ASSERT_TRUE(waitForCount(app, "[LATENCY]", ++dictations, Seconds{30})) << app.log();
+    const auto log = app.log();
+    const auto told = log.find("The clipboard's owner did not answer in time; what it holds cannot be put back");
+    ASSERT_NE(told, std::string::npos) << log;
+    EXPECT_LT(told, log.rfind("Dictation session complete")) << log;
+    EXPECT_FALSE(shellOutput("xdotool search --onlyvisible --name '^Vantrel notice$'").empty())
+        << "no notice on the screen";
+    EXPECT_TRUE(eventually(Seconds{5}, [&] { return field.text().size() > before; })) << app.log();
 }

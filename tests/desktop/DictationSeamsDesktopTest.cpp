@@ -3,12 +3,16 @@
 #include "DesktopSession.h"
 #include "platform/Ascii.h"
 
+#include "support/TestMicrophone.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <thread>
@@ -166,6 +170,87 @@ TEST(DictationSeamsDesktop, SigtermWhileTheShortcutIsHeldEndsCleanly) {
     EXPECT_EQ(entry.text().find_first_not_of(' '), std::string::npos) << entry.text();
 }
 
+// The process held to a share of the processor (stopped, and let run for that share of every
+// 20 ms), as a slow machine under load runs it.
+class Throttle {
+public:
+    Throttle(int pid, double share)
+        : share_(share), thread_([this, pid] {
+              while (!stop_) {
+                  const auto running = std::chrono::duration<double, std::milli>(20 * share_.load());
+                  ::kill(pid, SIGSTOP);
+                  std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(20) - running);
+                  ::kill(pid, SIGCONT);
+                  std::this_thread::sleep_for(running);
+              }
+          }) {}
+    ~Throttle() {
+        stop_ = true;
+        thread_.join();
+    }
+    void setShare(double share) { share_ = share; }
+
+private:
+    std::atomic<double> share_;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+// A slow machine: the recognizer falls behind the speech (a tenth of a processor), the wait for its
+// final result falls back on the partial heard by then, and a pass over the whole recording starts.
+// With a little more (a quarter) the final result of the rest comes while that pass still runs. A
+// logout then (SIGTERM) keeps the final result, the whole sentence, in History: nothing was pasted,
+// so that row is the only copy of it.
+TEST(DictationSeamsDesktop, AQuitDuringASlowedFilePassKeepsTheWholeSentence) {
+    DesktopSession app;
+    app.start();
+    TargetField field(app.home());
+    const auto wav = DesktopSession::speech(app.home() / "sentence.wav",
+                                            "please send the quarterly report to the finance team today");
+    const auto started = std::chrono::steady_clock::now();
+    shellOutput("xdotool keydown alt+space");
+    BackgroundProcess speaking({"/usr/bin/paplay", "--device=" + vantrel::testsupport::microphoneSink(), wav.string()},
+                               {}, app.home() / "paplay.txt");
+    ASSERT_TRUE(app.waitForLog("First non-empty partial received", Seconds{30})) << app.log();
+    std::string log;
+    {
+        Throttle slow(app.pid(), 0.1);
+        speaking.stop(0, Seconds{30});
+        shellOutput("xdotool keyup alt+space");
+        ASSERT_TRUE(app.waitForLog("forcing file transcription", Seconds{60})) << app.log();
+        slow.setShare(0.25);
+        const auto filePass = app.log().find("forcing file transcription");
+        ASSERT_TRUE(waitFor(Seconds{60}, [&] {
+            return app.log().find("Final result received", filePass) != std::string::npos;
+        })) << app.log();
+        EXPECT_EQ(app.quit(), 0);
+        log = app.log();
+    }
+    std::printf("the slowed dictation and quit took %.1f s\n",
+                Seconds(std::chrono::steady_clock::now() - started).count());
+    // The quit came while the pass ran: no transcript was chosen and nothing was pasted.
+    ASSERT_EQ(log.find("Transcribed [source="), std::string::npos) << "the file pass ended before the quit\n" << log;
+    EXPECT_NE(log.find("what was heard is kept in history"), std::string::npos) << log;
+    EXPECT_EQ(field.text(), "");
+
+    // What the wait fell back on, and the final result that came after it.
+    const auto quoted = [&](const std::string& line) {
+        const auto at = log.find(line + "\"");
+        if (at == std::string::npos) return std::string();
+        const auto start = at + line.size() + 1;
+        return log.substr(start, log.find('"', start) - start);
+    };
+    const auto partial = quoted("Using partial result as fallback: ");
+    const auto final = quoted("Final result received: ");
+    ASSERT_LT(partial.size(), final.size()) << "the recognizer kept up with the speech\n" << log;
+    const auto rows = shellOutput((DesktopSession::binaryDir() / "vantrel-cli").string() + " history list --db '" +
+                                  app.historyDatabase().string() + "'");
+    ASSERT_EQ(count(rows, "\n"), 1u) << rows;
+    const auto row = nlohmann::json::parse(rows);
+    EXPECT_EQ(row.at("originalText"), final) << log;
+    EXPECT_TRUE(row.at("processedText").is_null()) << rows;
+}
+
 // xterm pastes the PRIMARY selection with Shift+Insert; Ctrl+V would type a control character. A
 // second dictation goes to the program in the terminal as said, without a space before it.
 TEST(DictationSeamsDesktop, DictationsIntoXtermLandAsTextWithoutASpaceBefore) {
@@ -194,7 +279,8 @@ TEST(DictationSeamsDesktop, DictationsIntoXtermLandAsTextWithoutASpaceBefore) {
 
 // Two dictations into one field read as two sentences: the second goes in with one space before
 // it. The GTK entry tells what stands before its cursor; the Tk entry tells nothing, and the space
-// follows from what Vantrel pasted there last, while no key or click came since. Then the cursor
+// follows from what Vantrel pasted there last, while no key or click came since; a dictation
+// wholly taken back between the two pastes nothing and changes none of that. Then the cursor
 // moves (Home in the GTK entry, a word typed in the Tk one) and a third dictation goes in without a
 // space: at the start of the GTK entry, after the space typed in the Tk entry.
 TEST(DictationSeamsDesktop, ASecondDictationIntoOneFieldReadsAsASecondSentence) {
@@ -203,6 +289,7 @@ TEST(DictationSeamsDesktop, ASecondDictationIntoOneFieldReadsAsASecondSentence) 
     const auto first = DesktopSession::speech(app.home() / "first.wav", "the quarterly numbers were strong");
     const auto second = DesktopSession::speech(app.home() / "second.wav", "please send the report to the finance team");
     const auto third = DesktopSession::speech(app.home() / "third.wav", "please review the quarterly draft");
+    const auto takenBack = DesktopSession::speech(app.home() / "taken-back.wav", "call the office scratch that");
     std::size_t dictations = 0;
     const auto dictate = [&](const fs::path& wav) {
         DesktopSession::holdKeysWhilePlaying("alt+space", wav);
@@ -230,6 +317,8 @@ TEST(DictationSeamsDesktop, ASecondDictationIntoOneFieldReadsAsASecondSentence) 
         SCOPED_TRACE("Tk entry");
         TkEntry entry(app.home());
         ASSERT_TRUE(dictate(first)) << app.log();
+        ASSERT_TRUE(dictate(takenBack)) << app.log();
+        EXPECT_EQ(count(app.log(), "Nothing to paste"), 1u) << app.log();
         ASSERT_TRUE(dictate(second)) << app.log();
         ASSERT_TRUE(waitFor(Seconds{10}, [&] { return count(entry.text(), ".") == 2; })) << entry.text();
         shellOutput("xdotool type --delay 30 'Also '");
@@ -238,8 +327,9 @@ TEST(DictationSeamsDesktop, ASecondDictationIntoOneFieldReadsAsASecondSentence) 
         ASSERT_TRUE(waitFor(Seconds{10}, [&] { return count(entry.text(), ".") == 3; })) << entry.text();
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
         const auto text = entry.text();
-        // "<first>. <second>.Also <third>."
+        // "<first>. <second>.Also <third>.": nothing of the dictation taken back.
         EXPECT_EQ(sentenceJoins(text), "spaced, glued") << text;
+        EXPECT_EQ(lower(text).find("office"), std::string::npos) << text;
         EXPECT_EQ(text.find("  "), std::string::npos) << text;
         EXPECT_NE(text.front(), ' ') << text;
         EXPECT_EQ(count(app.log(), kFromOwnPaste), 1u) << app.log();

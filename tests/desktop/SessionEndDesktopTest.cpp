@@ -16,9 +16,12 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <optional>
+#include <thread>
 
 using namespace vantrel::desktop;
 
@@ -103,22 +106,71 @@ int occurrences(const std::string& text, const std::string& part) {
     return found;
 }
 
+// A clipboard manager that never answers (a frozen settings daemon): a Tk program that owns
+// CLIPBOARD_MANAGER and hangs on the first request it is asked.
+class SilentClipboardManager {
+public:
+    explicit SilentClipboardManager(const fs::path& folder) {
+        const auto script = folder / "silent-manager";
+        std::ofstream(script) << "wm withdraw .\n"
+                                 "proc hang {offset maxChars} { after 600000 }\n"
+                                 "foreach type {SAVE_TARGETS TARGETS MULTIPLE} {\n"
+                                 "    selection handle -selection CLIPBOARD_MANAGER -type $type . hang\n"
+                                 "}\n"
+                                 "selection own -selection CLIPBOARD_MANAGER .\n";
+        process_ = std::make_unique<BackgroundProcess>(std::vector<std::string>{"/usr/bin/wish", script.string()},
+                                                       std::vector<std::string>{}, folder / "silent-manager.txt");
+    }
+    bool started() const {
+        return eventually(Seconds{10}, [] { return selectionOwned("CLIPBOARD_MANAGER"); });
+    }
+
+private:
+    std::unique_ptr<BackgroundProcess> process_;
+};
+
+// How many times each case of the session-end tables runs: once in CI, more by hand for figures
+// (VANTREL_SESSION_END_RUNS=20).
+int sessionEndRuns(int usual) {
+    const char* runs = std::getenv("VANTREL_SESSION_END_RUNS");
+    return runs && std::atoi(runs) > 0 ? std::atoi(runs) : usual;
+}
+
+// How a run ended and how long it took, on one line of the test's output (the figures are counted
+// from these lines).
+void report(const std::string& name, int run, const std::optional<int>& status, Seconds took,
+            std::chrono::steady_clock::time_point runBegan) {
+    std::string ending = "still running";
+    if (status) ending = *status >= 128 ? "signal " + std::to_string(*status - 128) : "exit " + std::to_string(*status);
+    const Seconds whole = std::chrono::steady_clock::now() - runBegan;
+    std::printf("[ SESSION END ] %s, run %d: %s after %.2f s (the run: %.1f s)\n", name.c_str(), run, ending.c_str(),
+                took.count(), whole.count());
+    std::fflush(stdout);
+}
+
 }  // namespace
 
-// The X server goes away: idle, while the shortcut is held and the user speaks, and just after the
-// release, the text final but not yet pasted. Vantrel ends within moments each time: an exit (no
-// crash signal), one line in its log that says why, the history as it was and readable, and the
-// words of the released dictation kept in it. Three runs of each, the server killed (a crash) or ended (a
-// logout) in turn: the crash this guards against came in most runs, not all.
+// The X server goes away: idle, while the shortcut is held and the user speaks, just after the
+// release, the text final but not yet pasted, and as the preview of a released text appears under
+// the pointer (Qt then loads the window's cursor over the display). Vantrel ends within moments
+// each time: an exit (no crash signal), one line in its log that says why, the history as it was
+// and readable, and the words of the released dictation kept in it. Three runs of each but the
+// last, the server killed (a crash) or ended (a logout) in turn: the crashes this guards against
+// came in some runs, not all.
 TEST(SessionEndDesktop, TheXServerGoingAwayEndsVantrelInOrder) {
-    enum class Moment { idle, recording, released };
-    for (const Moment moment : {Moment::idle, Moment::recording, Moment::released}) {
-        for (int run = 1; run <= 3; ++run) {
-            const char* name = moment == Moment::idle ? "idle" : moment == Moment::recording ? "recording" : "released";
-            SCOPED_TRACE(std::string(name) + ", run " + std::to_string(run));
+    enum class Moment { idle, recording, released, previewing };
+    constexpr const char* kNames[] = {"idle", "recording", "released", "previewing"};
+    for (const Moment moment : {Moment::idle, Moment::recording, Moment::released, Moment::previewing}) {
+        // The popup's moment is met by chance, in few runs: once here, many times by hand.
+        for (int run = 1; run <= sessionEndRuns(moment == Moment::previewing ? 1 : 3); ++run) {
+            const std::string name = kNames[static_cast<int>(moment)];
+            SCOPED_TRACE(name + ", run " + std::to_string(run));
+            const auto began = std::chrono::steady_clock::now();
             Scratch scratch;
             StockOpenboxDisplay display(scratch.path);
-            DesktopSession app(onOwnDisplay());
+            auto options = onOwnDisplay();
+            if (moment == Moment::previewing) options.settings["previewBeforePaste"] = true;
+            DesktopSession app(options);
             app.addHistoryRow("an earlier dictation", 1);
             app.start();
             const auto wav = DesktopSession::speech(app.home() / "sentence.wav", kSentence);
@@ -138,11 +190,19 @@ TEST(SessionEndDesktop, TheXServerGoingAwayEndsVantrelInOrder) {
                 shellOutput("xdotool keyup d");
                 ASSERT_TRUE(app.waitForLog("Transcribed [source=", Seconds{20})) << app.log();
             }
+            if (moment == Moment::previewing) {
+                speaking->stop(0, Seconds{20});
+                shellOutput(std::string("xdotool keyup ") + kShortcutKeys);
+                // The popup maps under the pointer a moment after the release, sooner or later as
+                // the machine is busy: the runs end the server at steps from 0.2 s on, to meet it.
+                std::this_thread::sleep_for(std::chrono::milliseconds(200 + 150 * ((run - 1) % 6)));
+            }
 
             const auto ended = std::chrono::steady_clock::now();
-            display.endServer(run == 2 ? SIGTERM : SIGKILL);
+            display.endServer(run % 2 == 0 ? SIGTERM : SIGKILL);
             const auto status = app.waitForExit(Seconds{20});
             const Seconds took = std::chrono::steady_clock::now() - ended;
+            report(name, run, status, took, began);
             const auto log = app.log();
             ASSERT_TRUE(status) << "still running\n" << log;
             EXPECT_EQ(*status, 1) << log;  // 128 + n: a signal (SIGSEGV, SIGABRT) ended it
@@ -161,6 +221,84 @@ TEST(SessionEndDesktop, TheXServerGoingAwayEndsVantrelInOrder) {
                 ASSERT_EQ(texts->size(), 2u) << log;
                 EXPECT_GE(std::count(texts->back().begin(), texts->back().end(), ' '), 3) << texts->back();
             }
+            if (moment == Moment::previewing) {
+                EXPECT_EQ(texts->size(), 2u) << log;
+            }
+        }
+    }
+}
+
+// A logout as sessions end it: SIGTERM or SIGHUP, and the X server gone at once or a moment later
+// while Vantrel quits; at idle, after a dictation (Vantrel then holds what the user had copied and
+// hands it to the clipboard manager as it quits), and with a clipboard manager that never answers
+// (the hand-off waits on it as the server goes). No signal ends Vantrel: it exits 0, the quit it
+// was asked for, or 1 when it found the display gone before it took the signal in; its log says it
+// terminated; the history is whole and readable.
+TEST(SessionEndDesktop, ASignalThenTheDisplayGoingEndsVantrelQuietly) {
+    struct Case {
+        const char* name;
+        int signal;
+        double displayGoesAfter;  // seconds after the signal
+        bool dictate;
+        bool silentManager;
+    };
+    // Each signal with each moment, each state with one of them: a run costs a desktop and a
+    // launch, so the table is kept to what tells the cases apart.
+    constexpr Case kCases[] = {
+        {"idle, SIGTERM, display gone at once", SIGTERM, 0, false, false},
+        {"idle, SIGHUP, display gone a moment later", SIGHUP, 0.1, false, false},
+        {"after a dictation, SIGHUP, display gone at once", SIGHUP, 0, true, false},
+        {"silent clipboard manager, SIGTERM, display gone a moment later", SIGTERM, 0.5, true, true},
+    };
+    for (const auto& c : kCases) {
+        for (int run = 1; run <= sessionEndRuns(1); ++run) {
+            SCOPED_TRACE(std::string(c.name) + ", run " + std::to_string(run));
+            const auto began = std::chrono::steady_clock::now();
+            Scratch scratch;
+            StockOpenboxDisplay display(scratch.path);
+            std::optional<SilentClipboardManager> manager;
+            if (c.silentManager) {
+                manager.emplace(scratch.path);
+                ASSERT_TRUE(manager->started()) << "the silent clipboard manager did not start";
+            }
+            DesktopSession app(onOwnDisplay());
+            app.addHistoryRow("an earlier dictation", 1);
+            app.start();
+            std::optional<TkEntry> entry;
+            std::optional<BackgroundProcess> copy;
+            if (c.dictate) {
+                entry.emplace(app.home());
+                std::ofstream(app.home() / "copied") << "what the user copied";
+                copy.emplace(std::vector<std::string>{"/usr/bin/xclip", "-selection", "clipboard", "-quiet",
+                                                      (app.home() / "copied").string()},
+                             std::vector<std::string>{}, app.home() / "xclip.txt");
+                ASSERT_TRUE(eventually(Seconds{10}, [&] {
+                    return clipboardContent(scratch.path, "UTF8_STRING") == "what the user copied";
+                }));
+                const auto wav = DesktopSession::speech(app.home() / "sentence.wav", kSentence);
+                DesktopSession::holdKeysWhilePlaying(kShortcutKeys, wav);
+                ASSERT_TRUE(app.waitForLog("[LATENCY]", Seconds{30})) << app.log();
+                // The paste took the clipboard from xclip; Vantrel gave the user's text back and
+                // holds it now.
+                ASSERT_TRUE(eventually(Seconds{10}, [&] { return !copy->running(); })) << app.log();
+            }
+
+            const auto signalled = std::chrono::steady_clock::now();
+            ::kill(app.pid(), c.signal);
+            if (c.displayGoesAfter > 0) std::this_thread::sleep_for(std::chrono::duration<double>(c.displayGoesAfter));
+            display.endServer(c.dictate ? SIGTERM : SIGKILL);
+            const auto status = app.waitForExit(Seconds{20});
+            const Seconds took = std::chrono::steady_clock::now() - signalled;
+            report(c.name, run, status, took, began);
+            const auto log = app.log();
+            ASSERT_TRUE(status) << "still running\n" << log;
+            EXPECT_TRUE(*status == 0 || *status == 1) << "exit status " << *status << "\n" << log;
+            EXPECT_LT(took.count(), 5.0) << log;
+            EXPECT_NE(log.find("Vantrel terminated"), std::string::npos) << log;
+            const auto texts = historyTexts(app.historyDatabase());
+            ASSERT_TRUE(texts) << "the history cannot be read\n" << log;
+            ASSERT_EQ(texts->size(), c.dictate ? 2u : 1u) << log;
+            EXPECT_EQ(texts->front(), "an earlier dictation");
         }
     }
 }

@@ -781,6 +781,62 @@ TEST_F(ShortcutAndInstance, ALayoutSwitchOnAltShiftTakesTheRewriteShortcutAndVan
     EXPECT_EQ(app.quit(), 0);
 }
 
+// A program holds Alt+Space when Vantrel starts (a small X client's grab, as a desktop's window
+// menu binding holds it) and quits while Vantrel runs. X tells nobody: Vantrel asks again, takes
+// it within seconds, withdraws the launch alert, the Dictate page says Ready and Alt+Space
+// dictates. Then in Settings, Ctrl+Alt+D recorded, the recorder takes Alt+Space back: the "AI &
+// Model" chip had made it its mnemonic and the press opened that page. On the shared desktop,
+// whose openbox binds nothing.
+TEST_F(ShortcutAndInstance, AShortcutLetGoElsewhereIsTakenBackAndCanBeRecordedAgain) {
+    const auto started = Clock::now();
+    KeyGrabber holder("alt+space");
+    ASSERT_TRUE(holder.holds()) << "another client holds Alt+Space on the shared desktop";
+    DesktopSession app;
+    app.start();
+    EXPECT_NE(app.log().find("Shortcut option+space is in use by another application"), std::string::npos) << app.log();
+    Node vantrel;
+    ASSERT_TRUE(waitFor([&] { return bool(vantrel = vantrelApplication()); })) << "not on the accessibility bus";
+    ASSERT_TRUE(waitFor([&] { return windowShown(vantrel, "Shortcut Unavailable"); }, Seconds{15}))
+        << accessible::dump(vantrel);
+    EXPECT_TRUE(waitFor([&] { return accessible::showsText(vantrel, "Cannot dictate"); }, Seconds{10}))
+        << accessible::dump(vantrel);
+
+    const auto freed = Clock::now();
+    holder.release();
+    ASSERT_TRUE(app.waitForLog("Shortcut option+space reaches Vantrel again", Seconds{10})) << app.log();
+    std::printf("Alt+Space taken back %.1f s after the program holding it quit\n",
+                std::chrono::duration<double>(Clock::now() - freed).count());
+    EXPECT_TRUE(waitFor([&] { return !windowShown(vantrel, "Shortcut Unavailable"); }, Seconds{5}))
+        << "the launch alert still says it is taken";
+    EXPECT_TRUE(waitFor([&] { return accessible::showsText(vantrel, "Ready"); }, Seconds{5}))
+        << accessible::dump(vantrel);
+    EXPECT_TRUE(accessible::showsText(vantrel, "Hold Alt + Space"));
+    EXPECT_FALSE(accessible::showsText(vantrel, "Cannot dictate"));
+    {
+        TkEntry entry(app.home());
+        const auto wav = DesktopSession::speech(app.home() / "freed.wav", kSentence);
+        DesktopSession::holdKeysWhilePlaying("alt+space", wav);
+        EXPECT_GE(countRecognisedWords(entry.waitForText(Seconds{20})), 2) << app.log();
+    }
+
+    // Settings, Shortcuts: another dictation shortcut, then Alt+Space again.
+    ASSERT_TRUE(accessible::click(vantrel, "Settings")) << accessible::dump(vantrel);
+    ASSERT_TRUE(accessible::click(vantrel, "Shortcuts")) << accessible::dump(vantrel);
+    const auto record = [&](const std::string& current, const std::string& keys, const std::string& stored) {
+        if (!accessible::activate(vantrel, current, ATSPI_ROLE_PUSH_BUTTON)) return false;
+        if (!waitFor([&] { return bool(shown(vantrel, ATSPI_ROLE_PUSH_BUTTON, "Press a shortcut")); }, Seconds{5}))
+            return false;
+        DesktopSession::pressKeys(keys);
+        return app.waitForLog("Shortcut for dictate changed to " + stored, Seconds{10});
+    };
+    ASSERT_TRUE(record("Alt + Space", "ctrl+alt+d", "control+option+d")) << app.log() << accessible::dump(vantrel);
+    ASSERT_TRUE(record("Ctrl + Alt + D", "alt+space", "option+space")) << app.log() << accessible::dump(vantrel);
+    EXPECT_TRUE(accessible::showsText(vantrel, "Keyboard Shortcuts")) << "the page was left";
+    EXPECT_EQ(app.storedSettings()["transcribeShortcut"], "option+space");
+    EXPECT_EQ(app.quit(), 0);
+    std::printf("the whole case took %.1f s\n", std::chrono::duration<double>(Clock::now() - started).count());
+}
+
 // Stock openbox holds Alt+Space and a layout switch on Alt+Shift takes Alt+Shift+Space at a first
 // run. The user records Ctrl+Alt+D in onboarding: the launch's alert, which waited for the
 // onboarding to go, then names the rewrite shortcut that is still taken, and not Alt+Space.

@@ -2,6 +2,7 @@
 
 #include "dictation/PasteChord.h"
 #include "dictation/PasteFailureNotice.h"
+#include "platform/memory/LaggingQueues.h"
 #include "platform/memory/MemoryPasteboard.h"
 #include "platform/memory/MemoryPlatform.h"
 #include "platform/memory/RecordingKeyEvents.h"
@@ -110,6 +111,81 @@ TEST_F(ClipboardServiceTest, OtherHandlingsLeaveTheTextOnTheClipboard) {
         EXPECT_EQ(results, (std::vector<PasteResult>{PasteResult::ok()}));
         EXPECT_EQ(pasteboard->contents(), textContent("B"));
     }
+}
+
+// The space a paste takes before it is for the field's cursor only: what stays on the clipboard
+// for the user's own paste elsewhere is the text as History has it. A manual paste left for the
+// user is the paste itself, with its space.
+TEST_F(ClipboardServiceTest, WhatStaysOnTheClipboardIsTheTextWithoutItsLeadingSpace) {
+    accessibility->setTextBeforeCaret(std::string("Done."));
+    auto options = pasteOptions(false, true);
+    options.separateFromPrecedingText = true;
+    for (const auto handling : {ClipboardHandling::dontModify, ClipboardHandling::clearBeforePaste}) {
+        pastedTexts.clear();
+        pasteboard->putContentFromAnotherApp(textAndImage("A"));
+        service->paste("Next one.", handling, record(), options);
+        platform.loop->advance(Duration{3});
+        EXPECT_EQ(pastedTexts, (std::vector<std::optional<std::string>>{" Next one."}));
+        EXPECT_EQ(pasteboard->contents(), textContent("Next one."));
+        EXPECT_FALSE(service->hasPendingRestore());
+    }
+    // Two pastes in a row: each leaves its own text, never the one before.
+    pastedTexts.clear();
+    service->paste("First.", ClipboardHandling::dontModify, record(), options);
+    platform.loop->advance(Duration{0.1});
+    service->paste("Second.", ClipboardHandling::dontModify, record(), options);
+    platform.loop->advance(Duration{3});
+    EXPECT_EQ(pastedTexts, (std::vector<std::optional<std::string>>{" First.", " Second."}));
+    EXPECT_EQ(pasteboard->contents(), textContent("Second."));
+    EXPECT_EQ(service->previousClipboardContent(), "First.");
+
+    // The rewrite shortcut's copy right after such a paste keeps that text, and gives it back.
+    service->paste("Third.", ClipboardHandling::dontModify, record(), options);
+    std::optional<std::string> selected;
+    keys->setOnPost([this](const RecordingKeyEvents::Posted& posted) {
+        if (posted.keyCode == VirtualKey::v)
+            platform.loop->asyncAfter(Duration{0.05}, [this] { pasteboard->readByAnotherApp(); });
+        if (posted.keyCode == VirtualKey::c)
+            platform.loop->asyncAfter(Duration{0.05},
+                                      [this] { pasteboard->putContentFromAnotherApp(textContent("Done.")); });
+    });
+    platform.loop->advance(Duration{0.12});  // fetched, its clean-up still to come
+    ASSERT_TRUE(service->hasPendingRestore());
+    service->readSelectedText([&](SelectedText s) { selected = s.text; });
+    platform.loop->advance(Duration{3});
+    EXPECT_EQ(selected, "Done.");
+    EXPECT_EQ(pasteboard->contents(), textContent("Third."));
+
+    keys->setOnPost(nullptr);  // nobody takes it: left for a manual paste into that field
+    options.editableTarget.reset();
+    service->paste("Fourth.", ClipboardHandling::dontModify, record(), options);
+    platform.loop->advance(Duration{3});
+    EXPECT_EQ(results.back(), PasteResult::failed(PasteError::pasteNotReceived));
+    EXPECT_EQ(pasteboard->string(), " Fourth.");
+}
+
+// Nothing to paste (a dictation wholly taken back): no key, no write, and what Vantrel knows stands
+// before the cursor is still its last paste.
+TEST_F(ClipboardServiceTest, AnEmptyPasteChangesNothing) {
+    workspace->addWindow(0x100, {0, 0, 400, 300});
+    workspace->setActiveWindow(0x100);
+    accessibility->setTextBeforeCaret(std::nullopt);  // a Tk entry: nothing told
+    auto options = pasteOptions(false, true);
+    options.separateFromPrecedingText = true;
+    service->paste("The report is done.", ClipboardHandling::dontModify, record(), options);
+    platform.loop->advance(Duration{3});
+    const auto changes = pasteboard->changeCount();
+    const auto posted = keys->posted().size();
+
+    service->paste("", ClipboardHandling::dontModify, record(), options);
+    platform.loop->advance(Duration{3});
+    EXPECT_EQ(results.back(), PasteResult::ok());
+    EXPECT_EQ(keys->posted().size(), posted);
+    EXPECT_EQ(pasteboard->changeCount(), changes);
+
+    service->paste("Thank you.", ClipboardHandling::dontModify, record(), options);
+    platform.loop->advance(Duration{3});
+    EXPECT_EQ(pastedTexts, (std::vector<std::optional<std::string>>{"The report is done.", " Thank you."}));
 }
 
 TEST_F(ClipboardServiceTest, WaitsForTheUsersModifiersBeforeTheChord) {
@@ -817,16 +893,110 @@ TEST_F(ClipboardServiceTest, ReadSelectedTextCopiesAndRestores) {
 }
 
 // An owner that took the clipboard and stopped answering: the read goes to a queue of its own
-// (the call itself reads nothing), comes back empty, and the paste goes on at once with nothing
-// to put back.
-TEST_F(ClipboardServiceTest, AnOwnerThatNeverAnswersCostsTheRestoreNotThePaste) {
-    pasteboard->putContentFromSilentApp(textAndImage("A"));
-    service->paste("B", ClipboardHandling::preserveContent, record());
-    EXPECT_EQ(pasteboard->contentReads(), 0) << "read on the calling thread";
-    platform.loop->advance(Duration{0.1});
-    EXPECT_EQ(pastedTexts, (std::vector<std::optional<std::string>>{"B"}));
-    ASSERT_EQ(results, (std::vector<PasteResult>{PasteResult::ok()}));
-    EXPECT_FALSE(service->hasPendingRestore());
+// (the call itself reads nothing) and gives up at the pasteboard's bound. The paste goes on, with
+// nothing to put back, but only once the user has been told, while the clipboard still holds what
+// they copied. Part of it read: that part comes back, and the user is told so.
+TEST_F(ClipboardServiceTest, AnOwnerThatNeverAnswersIsToldBeforeThePasteTakesTheClipboard) {
+    struct Case {
+        PasteboardContent readable;  // what the owner answered before it stopped
+        bool partly;
+    };
+    for (const auto& [readable, partly] : {Case{{}, false}, Case{textContent("A"), true}}) {
+        SCOPED_TRACE(partly);
+        pastedTexts.clear();
+        results.clear();
+        pasteboard->putContentFromSilentApp(textAndImage("A"), readable);
+        const auto changes = pasteboard->changeCount();
+        const auto reads = pasteboard->contentReads();
+        std::vector<bool> told;
+        PasteOptions options;
+        options.clipboardNotKept = [&](bool part) {
+            EXPECT_EQ(pasteboard->changeCount(), changes) << "told after the clipboard was taken";
+            told.push_back(part);
+        };
+        service->paste("B", ClipboardHandling::preserveContent, record(), options);
+        EXPECT_EQ(pasteboard->contentReads(), reads) << "read on the calling thread";
+        platform.loop->advance(Duration{0.1});
+        EXPECT_EQ(told, std::vector<bool>{partly});
+        EXPECT_EQ(pastedTexts, (std::vector<std::optional<std::string>>{"B"}));
+        ASSERT_EQ(results, (std::vector<PasteResult>{PasteResult::ok()}));
+        platform.loop->advance(Duration{1});
+        EXPECT_FALSE(service->hasPendingRestore());
+        EXPECT_EQ(pasteboard->contents(), partly ? readable : textContent("B"));
+    }
+    EXPECT_EQ(logged("[WARNING] The clipboard's owner did not answer in time; what it holds cannot be put back"), 1);
+    EXPECT_EQ(logged("[WARNING] The clipboard's owner stopped answering; only part of what it holds comes back"), 1);
+}
+
+// A busy program answers late: the content a paste is to put back is waited for, not lost. Read
+// ahead of the paste (a dictation's press), the wait is spent while the user speaks, and the read
+// serves the paste only while the clipboard still holds what was read. An owner that has not
+// answered by kKeepReadLimit is given up on, said before the paste.
+TEST_F(ClipboardServiceTest, ASlowOwnersContentIsWaitedForAndComesBack) {
+    auto queues = std::make_shared<LaggingQueues>(platform.loop, ClipboardService::kReadQueueLabel);
+    Platform::update([&](Services& s) { s.queues = queues; });
+    // How long from now until the next paste keys go out (nothing: not within 10 s).
+    auto pasteKeysAt = [&]() -> std::optional<double> {
+        const auto start = platform.clock->now();
+        const auto before = keys->posted().size();
+        for (int i = 0; i < 1000 && keys->posted().size() == before; ++i) platform.loop->advance(Duration{0.01});
+        if (keys->posted().size() == before) return std::nullopt;
+        return std::chrono::duration<double>(platform.clock->now() - start).count();
+    };
+    int told = 0;
+    PasteOptions options;
+    options.clipboardNotKept = [&](bool) { ++told; };
+    struct Case {
+        const char* name;
+        double lag;          // the owner's answer comes this long after it was asked
+        double readAhead;    // the read was asked this long before the paste (0: by the paste)
+        bool copyMeanwhile;  // another copy came between the read and the paste
+        double keysWithin;   // the paste's keys went out within this
+    } cases[] = {
+        {"read by the paste", 0.5, 0, false, 0.6},
+        {"read ahead", 0.5, 1.0, false, 0.05},
+        {"read ahead, copied over since", 0.5, 1.0, true, 0.6},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        results.clear();
+        queues->setLag(c.lag);
+        pasteboard->putContentFromAnotherApp(textAndImage("A"));
+        if (c.readAhead > 0) {
+            service->readAhead();
+            platform.loop->advance(Duration{c.readAhead});
+        }
+        if (c.copyMeanwhile) pasteboard->putContentFromAnotherApp(textAndImage("C"));
+        service->paste("B", ClipboardHandling::preserveContent, record(), options);
+        const auto keysAt = pasteKeysAt();
+        ASSERT_TRUE(keysAt);
+        EXPECT_GT(*keysAt, c.keysWithin - 0.2);
+        EXPECT_LE(*keysAt, c.keysWithin);
+        platform.loop->advance(Duration{1});
+        EXPECT_EQ(results, (std::vector<PasteResult>{PasteResult::ok()}));
+        EXPECT_EQ(pasteboard->contents(), textAndImage(c.copyMeanwhile ? "C" : "A"));
+    }
+    EXPECT_EQ(told, 0);
+
+    // Never answered: the paste waits kKeepReadLimit from the read ahead, then is told and goes.
+    const auto posted = keys->posted().size();
+    queues->setLag(std::nullopt);
+    pasteboard->putContentFromAnotherApp(textAndImage("A"));
+    service->readAhead();
+    platform.loop->advance(Duration{1});
+    service->paste("B", ClipboardHandling::preserveContent, record(), options);
+    platform.loop->advance(ClipboardService::kKeepReadLimit - Duration{1.1});
+    EXPECT_EQ(keys->posted().size(), posted);
+    EXPECT_EQ(told, 0);
+    const auto keysAt = pasteKeysAt();
+    EXPECT_EQ(told, 1);
+    ASSERT_TRUE(keysAt);
+    EXPECT_LE(*keysAt, 0.2);
+    platform.loop->advance(Duration{1});
+    EXPECT_EQ(pasteboard->string(), "B");
+    // The owner's late answer changes nothing.
+    for (auto& read : queues->takeHeld()) read();
+    platform.loop->advance(Duration{1});
     EXPECT_EQ(pasteboard->string(), "B");
 }
 
@@ -932,20 +1102,29 @@ TEST_F(ClipboardServiceTest, VantrelsOwnWriteNeverCountsAsTheDelivery) {
 // what they took: a paste sent but not fetched yet, a paste waiting for the user's Alt (which
 // has taken nothing yet), a copy of the selection.
 TEST_F(ClipboardServiceTest, RelinquishingGivesTheClipboardBackAndSendsNothingMore) {
-    enum class Under { pasteNotFetched, pasteWaitingForAlt, selectionCopy };
-    for (const auto under : {Under::pasteNotFetched, Under::pasteWaitingForAlt, Under::selectionCopy}) {
+    enum class Under { pasteNotFetched, pasteWaitingForAlt, pasteWaitingForItsRead, selectionCopy };
+    auto queues = std::make_shared<LaggingQueues>(platform.loop, ClipboardService::kReadQueueLabel);
+    Platform::update([&](Services& s) { s.queues = queues; });
+    for (const auto under :
+         {Under::pasteNotFetched, Under::pasteWaitingForAlt, Under::pasteWaitingForItsRead, Under::selectionCopy}) {
         SCOPED_TRACE(static_cast<int>(under));
         auto clipboard = ClipboardService::make();
         pasteboard->putContentFromAnotherApp(textAndImage("A"));
         targetReadsAfter.reset();
-        keys->setHeldModifiers(under == Under::pasteNotFetched ? 0 : ModifierFlag::option);
+        const bool waiting = under == Under::pasteWaitingForAlt || under == Under::pasteWaitingForItsRead;
+        keys->setHeldModifiers(
+            under == Under::pasteNotFetched || under == Under::pasteWaitingForItsRead ? 0 : ModifierFlag::option);
+        queues->setLag(under == Under::pasteWaitingForItsRead ? std::nullopt : std::optional(0.0));
+        results.clear();
+        auto options = pasteOptions(false, true);
+        options.clipboardNotKept = [](bool) { ADD_FAILURE() << "told at the quit"; };
         std::vector<SelectedText> read;
         if (under == Under::selectionCopy)
             clipboard->readSelectedText([&](SelectedText s) { read.push_back(s); });
         else
-            clipboard->paste("B", ClipboardHandling::preserveContent, record(), pasteOptions(false, true));
+            clipboard->paste("B", ClipboardHandling::preserveContent, record(), options);
         platform.loop->advance(Duration{0.1});
-        EXPECT_EQ(pasteboard->contents() == textAndImage("A"), under == Under::pasteWaitingForAlt);
+        EXPECT_EQ(pasteboard->contents() == textAndImage("A"), waiting);
         const auto posted = keys->posted().size();
         clipboard->relinquish();
         EXPECT_EQ(pasteboard->contents(), textAndImage("A"));
@@ -957,6 +1136,9 @@ TEST_F(ClipboardServiceTest, RelinquishingGivesTheClipboardBackAndSendsNothingMo
         platform.loop->advance(Duration{1});
         EXPECT_EQ(pasteboard->contents(), textAndImage("A")) << "nothing is written after the quit";
         if (under == Under::selectionCopy) EXPECT_EQ(read, std::vector<SelectedText>{SelectedText{}});
+        if (under == Under::pasteWaitingForItsRead) {
+            EXPECT_EQ(results.front(), PasteResult::failed(PasteError::cancelled));
+        }
     }
 }
 

@@ -27,7 +27,22 @@ TEST(LeadingSpace, ByTheLastCharacterBeforeTheCursorAndTheFirstOfTheText) {
         {"\u00abnon\u00bb", "Next.", true},  // guillemets close
         {"\u00ab", "Next.", false},
         {"done.\u00a0", "Next.", false},   // a no-break space is white space
-        {"100 %", "Next.", false},         // a symbol: nothing is known to follow it
+        {"100 %", "Next.", true},  // any character one sees takes the space after it
+        {"Great job \U0001F44D", "Next.", true},
+        {"Great job \U0001F44D\U0001F3FD", "Next.", true},  // with its skin tone
+        {"\u2764\uFE0F", "Next.", true},                   // with its variation selector
+        {"\U0001F468\u200D\U0001F469\u200D\U0001F467", "Next.", true},  // a family, joined
+        {"\U0001F1EB\U0001F1F7", "Next.", true},                        // a flag
+        {"5\u20AC", "Next.", true},
+        {"x \u2192", "Next.", true},
+        {"see @", "Next.", true},
+        {"\u00bf", "Next.", false},  // opening marks
+        {"\u00a1", "Next.", false},
+        {"see \u2018", "Next.", false},
+        {"self-", "Next.", false},  // joining marks
+        {"and then \u2014", "Next.", false},
+        {"my_", "Next.", false},
+        {"done.\u200B", "Next.", false},  // a zero-width space
         {"report.", ", and then", false},  // the text finishes the sentence before it
         {"report.", "...", false},
         {"report.", ") too", false},
@@ -41,11 +56,14 @@ TEST(LeadingSpace, ByTheLastCharacterBeforeTheCursorAndTheFirstOfTheText) {
     for (const auto& c : cases) EXPECT_EQ(LeadingSpace::wanted(c.before, c.text), c.space) << c.before << "|" << c.text;
 }
 
-TEST(LeadingSpace, TheTailKeepsWholeCharactersFromTheEnd) {
-    EXPECT_EQ(LeadingSpace::tail("short"), "short");
-    EXPECT_EQ(LeadingSpace::tail("the quarterly report."), " report.");
-    EXPECT_EQ(LeadingSpace::tail("\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9"),
-              "\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9");
+TEST(LeadingSpace, TheTailKeepsTheLastCharactersWhole) {
+    EXPECT_EQ(LeadingSpace::tail("a"), "a");
+    EXPECT_EQ(LeadingSpace::tail("the quarterly report."), "t.");
+    EXPECT_EQ(LeadingSpace::tail("cafe\u0301"), "fe\u0301");
+    const std::string family = "\U0001F468\u200D\U0001F469\u200D\U0001F467\u200D\U0001F466";
+    EXPECT_EQ(LeadingSpace::tail("Great work " + family), " " + family);
+    EXPECT_TRUE(LeadingSpace::wanted(LeadingSpace::tail("Great work " + family), "Next."));
+    EXPECT_TRUE(LeadingSpace::wanted(LeadingSpace::tail("she said 'no'"), "Next."));
 }
 
 }  // namespace

@@ -272,6 +272,82 @@ TEST_F(ShortcutServiceTest, AShortcutHeldAtLaunchIsKnownUntilAnotherWorks) {
     EXPECT_EQ(changes, 2);
 }
 
+// The program holding Alt+Space lets it go without a word (X11 tells nobody): Vantrel asks again
+// on a timer and takes it within one interval, says so, answers the key and stops asking.
+TEST_F(ShortcutServiceTest, AShortcutLetGoElsewhereIsTakenBackWithinSecondsAndTheAskingStops) {
+    const KeyCombination dictate{49, kOpt};
+    std::vector<std::optional<HeldShortcut>> held;
+    service->onHeldChanged = [&] { held.push_back(service->heldElsewhere(ShortcutService::kDictate)); };
+    int starts = 0;
+    service->onStartRecording = [&] { ++starts; };
+    keys->holdElsewhere(dictate, true);
+    service->registerAll(AppSettings{});
+    platform.loop->advance(Duration(3 * ShortcutService::kHeldRetryInterval));
+    EXPECT_TRUE(service->heldElsewhere(ShortcutService::kDictate)) << "still held: still said";
+    EXPECT_EQ(held.size(), 1u) << "a refused retry changes nothing the views show";
+
+    keys->holdElsewhere(dictate, false);
+    platform.loop->advance(Duration(ShortcutService::kHeldRetryInterval));
+    EXPECT_EQ(held, (std::vector<std::optional<HeldShortcut>>{HeldShortcut{"option+space"}, std::nullopt}));
+    EXPECT_EQ(logged("Shortcut option+space reaches Vantrel again"), 1);
+    keys->press(dictate);
+    keys->release(dictate);
+    platform.loop->runUntilIdle();
+    EXPECT_EQ(starts, 1);
+    EXPECT_EQ(platform.loop->pendingCount(), 0u) << "nothing is held: nothing is asked for";
+
+    // Held by another program again later, it stays Vantrel's: a grab is not taken from its holder.
+    keys->holdElsewhere(dictate, true);
+    platform.loop->advance(Duration(ShortcutService::kHeldRetryPeriod));
+    EXPECT_EQ(keys->activeCombinations().size(), 2u);
+}
+
+// A desktop that keeps the shortcut all session is asked for it often only for kHeldRetryPeriod,
+// then now and then, for as long as it holds it: a key freed long after still comes back by
+// itself. A view that shows the held shortcut asks at once and often again; a quit ends it.
+TEST_F(ShortcutServiceTest, AskingForAHeldShortcutSlowsDownIsRenewedWhenShownAndEndsAtQuit) {
+    const KeyCombination dictate{49, kOpt};
+    keys->holdElsewhere(dictate, true);
+    service->registerAll(AppSettings{});
+    platform.loop->advance(Duration(ShortcutService::kHeldRetryPeriod + ShortcutService::kHeldRetryInterval));
+    const int askedInPeriod = keys->registrationAttempts();
+    platform.loop->advance(Duration(10 * ShortcutService::kHeldSlowRetryInterval));
+    EXPECT_EQ(keys->registrationAttempts() - askedInPeriod, 10) << "once a slow interval after the period";
+    keys->holdElsewhere(dictate, false);
+    platform.loop->advance(Duration(ShortcutService::kHeldSlowRetryInterval));
+    EXPECT_FALSE(service->heldElsewhere(ShortcutService::kDictate)) << "freed an hour later, taken back by itself";
+    EXPECT_EQ(platform.loop->pendingCount(), 0u);
+
+    keys->holdElsewhere(dictate, true);
+    service->unregisterAll();
+    service->registerAll(AppSettings{});
+    platform.loop->advance(Duration(ShortcutService::kHeldRetryPeriod * 2));
+    keys->holdElsewhere(dictate, false);
+    service->retryHeld();  // the Dictate page, the popover or Settings shows it
+    EXPECT_FALSE(service->heldElsewhere(ShortcutService::kDictate));
+    EXPECT_EQ(keys->activeCombinations().size(), 2u);
+
+    // An import names a shortcut another program holds: asked for again, from then on.
+    keys->holdElsewhere({2, kCtl | kOpt}, true);
+    AppSettings imported;
+    imported.transcribeShortcut = "control+option+d";
+    service->followStored(imported);
+    ASSERT_TRUE(service->heldElsewhere(ShortcutService::kDictate));
+    platform.loop->advance(Duration(ShortcutService::kHeldRetryPeriod / 2));
+    service->retryHeld();  // shown again: another whole period from now
+    platform.loop->advance(Duration(ShortcutService::kHeldRetryPeriod * 0.9));
+    EXPECT_GT(platform.loop->pendingCount(), 0u);
+
+    service->unregisterAll();  // the quit
+    platform.loop->advance(Duration(ShortcutService::kHeldRetryInterval));
+    EXPECT_EQ(platform.loop->pendingCount(), 0u);
+    keys->holdElsewhere({2, kCtl | kOpt}, false);
+    service->retryHeld();
+    platform.loop->advance(Duration(ShortcutService::kHeldRetryPeriod));
+    EXPECT_TRUE(service->hotKeys().empty()) << "nothing is taken after the quit";
+    EXPECT_TRUE(keys->activeCombinations().empty());
+}
+
 // A layout toggle on Alt+Shift takes Alt+Shift+Space before any grab sees it: the rewrite shortcut
 // is held, and said to be, at launch and whenever a new keymap brings the switch; a keymap without
 // it gives the shortcut back, and Settings refuses a chord the switch takes.
@@ -285,6 +361,7 @@ TEST_F(ShortcutServiceTest, TheKeyboardLayoutSwitchTakesTheChordsOfItsModifiers)
     service->registerAll(AppSettings{});
     EXPECT_EQ(service->heldElsewhere(ShortcutService::kRewrite), takenRewrite);
     EXPECT_FALSE(service->heldElsewhere(ShortcutService::kDictate));
+    EXPECT_EQ(platform.loop->pendingCount(), 0u) << "a new keymap says when the switch lets go: nothing is polled";
     EXPECT_EQ(logged("[INFO] Registered 1 global shortcuts"), 1);
     EXPECT_EQ(logged("Shortcut option+shift+space is taken by the keyboard layout switch on Alt + Shift"), 1);
 

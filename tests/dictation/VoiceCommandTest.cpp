@@ -116,24 +116,64 @@ INSTANTIATE_TEST_SUITE_P(
                     "intro \n\n I want more",
                     {VoiceCommand(Kind::newParagraph), VoiceCommand(Kind::scratchThat)},
                     {"new paragraph", "scratch that"}},
-        // ...and in unpunctuated text takes back the last clause, up to a conjunction or a comma,
+        // ...and in unpunctuated text (the recognizer gives no punctuation) the sentence reaches
+        // back to the start of the dictation: never a clause inside it, which leaves fragments.
         CommandCase{"i need milk and eggs scratch that i need bread",
-                    "i need milk i need bread",
+                    " i need bread",
                     {VoiceCommand(Kind::scratchThat)},
                     {"scratch that"}},
         CommandCase{"bring the cake, the drinks scratch that I will",
-                    "bring the cake I will",
+                    " I will",
                     {VoiceCommand(Kind::scratchThat)},
                     {"scratch that"}},
         CommandCase{"i want the blue bike this weekend scratch that i want the red one",
                     " i want the red one",
                     {VoiceCommand(Kind::scratchThat)},
                     {"scratch that"}},
-        // ...at most eight words of it, never the whole of a long dictation.
         CommandCase{"we went over the budget for the whole next quarter with the finance team scratch that we met",
-                    "we went over the budget for we met",
+                    " we met",
                     {VoiceCommand(Kind::scratchThat)},
-                    {"scratch that"}}));
+                    {"scratch that"}},
+        // The words after the phrase restate: a new clause, a verb with its own object, the
+        // sentence's own words said again. The word before it ("on", "her", "for") decides nothing.
+        CommandCase{"leave the porch light on scratch that leave it off",
+                    " leave it off",
+                    {VoiceCommand(Kind::scratchThat)},
+                    {"scratch that"}},
+        CommandCase{"ask her scratch that ask him", " ask him", {VoiceCommand(Kind::scratchThat)}, {"scratch that"}},
+        CommandCase{"what is this for scratch that what is it",
+                    " what is it",
+                    {VoiceCommand(Kind::scratchThat)},
+                    {"scratch that"}},
+        CommandCase{"we need to order more paper for the printer scratch that order toner",
+                    " order toner",
+                    {VoiceCommand(Kind::scratchThat)},
+                    {"scratch that"}},
+        // Said last, it takes back the sentence.
+        CommandCase{"we can go there tomorrow scratch that", "", {VoiceCommand(Kind::scratchThat)}, {"scratch that"}}));
+
+// A command said right after a take-back applies, a mark said with it goes with it, and breaks
+// that meet (around it, or said twice) make one.
+INSTANTIATE_TEST_SUITE_P(
+    RightAfterATakeBack, AppliedCommands,
+    testing::Values(
+        CommandCase{"first line scratch that new line second line",
+                    " \n second line",
+                    {VoiceCommand(Kind::scratchThat), VoiceCommand(Kind::newLine)},
+                    {"scratch that", "new line"}},
+        CommandCase{"apples comma scratch that comma pears", " pears", {VoiceCommand(Kind::scratchThat)}, {"scratch that"}},
+        CommandCase{"intro new paragraph draft scratch that new paragraph final",
+                    "intro \n\n final",
+                    {VoiceCommand(Kind::newParagraph), VoiceCommand(Kind::scratchThat), VoiceCommand(Kind::newParagraph)},
+                    {"new paragraph", "scratch that", "new paragraph"}},
+        CommandCase{"milk bullet point eggs scratch that bullet point bread",
+                    "milk \n-  bread",
+                    {VoiceCommand(Kind::bulletItem), VoiceCommand(Kind::scratchThat), VoiceCommand(Kind::bulletItem)},
+                    {"bullet point", "scratch that", "bullet point"}},
+        CommandCase{"dear sam new line new line thanks",
+                    "dear sam \n\n thanks",
+                    {VoiceCommand(Kind::newLine), VoiceCommand(Kind::newLine)},
+                    {"new line", "new line"}}));
 
 // Phrases spoken inside ordinary sentences stay speech.
 class OrdinarySpeech : public testing::TestWithParam<const char*> {};
@@ -155,7 +195,15 @@ INSTANTIATE_TEST_SUITE_P(MustNotFire, OrdinarySpeech,
                                          "if you delete that it is gone", "let's scratch that plan",
                                          "delete that file now", "make sure you scratch that from the list",
                                          // Nothing before it to take back: the phrase is words of what follows.
-                                         "scratch that idea we should wait"));
+                                         "scratch that idea we should wait",
+                                         // Its own object, particle or time after it.
+                                         "the horses scratch that fence every morning",
+                                         "the kittens scratch that chair", "just scratch that line out",
+                                         "the cats scratch that every day",
+                                         // A verb of the sentence by the word before, and the words
+                                         // after do not show it its own object: neither side tells.
+                                         "if you delete that it is gone",
+                                         "I think we should scratch that we should wait"));
 
 // "Scratch that" after a spoken line or list command takes back only what followed it.
 INSTANTIATE_TEST_SUITE_P(
@@ -253,4 +301,12 @@ TEST(VoiceCommand, LineBreakCleanupDoesNotShiftPendingMatches) {
 TEST(VoiceCommand, MultibyteTextBeforeAPhraseKeepsPositions) {
     const auto result = VoiceCommand::applyCommands("Grüße an das Team new line café");
     EXPECT_EQ(result.text, "Grüße an das Team \n café");
+}
+
+TEST(VoiceCommand, ALongRunOfTakeBacksKeepsWhatWasSaidLast) {
+    std::string said;
+    for (int i = 0; i < 2000; ++i) said += "we need more paper scratch that ";
+    const auto result = VoiceCommand::applyCommands(said + "we need toner");
+    EXPECT_EQ(result.text, " we need toner");
+    EXPECT_EQ(result.commands.size(), 2000u);
 }

@@ -45,6 +45,14 @@ TEST(NormalizeWhitespaceAndSpokenPunctuation, DictatedPunctuationBecomesMarks) {
         {"first idea next paragraph second idea", "first idea \n\n second idea"},
         // The sentence after a dictated period may ask.
         {"we are done period is it ready", "we are done . is it ready"},
+        // A particle ends its clause; a question or an exclamation often ends on a demonstrative.
+        {"sign in period then check the list", "sign in . then check the list"},
+        {"where are you from question mark", "where are you from ?"},
+        {"what is that question mark", "what is that ?"},
+        {"so what exclamation mark", "so what !"},
+        // A word that ends many a sentence names a period only after a determiner.
+        {"I am busy period", "I am busy ."},
+        {"let's get lunch period", "let's get lunch ."},
         {"", ""},
     };
     for (const auto& c : cases) EXPECT_EQ(normalizeWhitespaceAndSpokenPunctuation(c.input), c.expected) << c.input;
@@ -58,6 +66,10 @@ TEST(NormalizeWhitespaceAndSpokenPunctuation, WordsThatAreContentStay) {
         "the trial period ends",     //
         "the lunch period is short",  // a verb it is the subject of
         "our quiet period begins monday",
+        "the summer period we close",  // a noun modifier
+        "during the busy period we hire",
+        "the lunch period ended",
+        "dressed in period costume",
         "commas and periodic dashes",
         "we use the Oxford comma",
         "what does the question mark mean",

@@ -83,6 +83,29 @@ TEST(InsertSentenceBoundaries, LongUnpunctuatedTextIsCutNearItsMiddle) {
     // A split word near the middle takes the cut and keeps its case.
     EXPECT_EQ(insertSentenceBoundaries(numberedWords(30, 13, "and")),
               wordRange(0, 13) + ". and " + wordRange(14, 30));
+    // A pause before the cut gives way to the full stop.
+    EXPECT_EQ(insertSentenceBoundaries(wordRange(0, 12) + " word12, and " + wordRange(14, 30)),
+              wordRange(0, 12) + " word12. and " + wordRange(14, 30));
+}
+
+// A split never leaves two marks: the pause a clause ends with becomes the full stop, and a clause
+// that ends a sentence already is not split again.
+TEST(InsertSentenceBoundaries, ASplitAfterAPauseLeavesOneMark) {
+    const Case cases[] = {
+        {"we went to the store early in the morning, and we bought some milk",
+         "we went to the store early in the morning. And we bought some milk"},
+        {"we went to the store early in the morning , and we bought some milk",
+         "we went to the store early in the morning. And we bought some milk"},
+        {"we went to the store early in the morning; and we bought some milk",
+         "we went to the store early in the morning. And we bought some milk"},
+        {"we went to the store early in the morning - and we bought some milk",
+         "we went to the store early in the morning. And we bought some milk"},
+        {"we went to the store early in the morning. and we bought some milk",
+         "we went to the store early in the morning. and we bought some milk"},
+        {"did we go to the store early in the morning? and we bought some milk",
+         "did we go to the store early in the morning? and we bought some milk"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(insertSentenceBoundaries(c.input), c.expected) << c.input;
 }
 
 TEST(InsertSentenceCommas, CommasInsideOneSentence) {

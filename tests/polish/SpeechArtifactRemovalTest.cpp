@@ -35,6 +35,9 @@ TEST(RemoveSpeechArtifacts, HesitationsAndFillers) {
         {"it works, you know.", "it works."},
         {"I honestly think it's fine", "I think it's fine"},
         {"we basically finished", "we finished"},
+        // With no value before it to correct, "I mean" is a filler.
+        {"it was I mean really good", "it was really good"},
+        {"I mean we could try again", "We could try again"},
     });
 }
 
@@ -68,6 +71,14 @@ TEST(RemoveSpeechArtifacts, SelfCorrections) {
         // A cue that names nothing it replaces corrects only where it opens a sentence.
         {"What I meant to say is we should wait", "We should wait"},
         {"Done. What I meant is we wait.", "Done. We wait."},
+        // "I mean" between two values of one kind, or before the word that led into the value.
+        {"the call is at four I mean five", "the call is at five"},
+        {"at four thirty i mean five we start", "at five we start"},
+        {"the meeting is on monday i mean tuesday", "the meeting is on tuesday"},
+        {"paint the door red i mean blue", "paint the door blue"},
+        {"ask Peter I mean Paul", "ask Paul"},
+        {"give it to tom i mean to jerry", "give it to jerry"},
+        {"I want the blue one I mean the red one", "I want the red one"},
     });
 }
 
@@ -123,6 +134,10 @@ TEST(RemoveSpeechArtifacts, OrdinaryEnglishIsLeftAlone) {
         "I like cats scratch that I like dogs",
         "scratch that, send it Monday",
         "I explained what I meant is not what she heard",
+        // A correction whose values do not plainly pair keeps every word, "I mean" too.
+        "ask peter I mean paul",
+        "call me tomorrow I mean the day after",
+        "it is what it is I mean it is fine",
         "he asked for a correction: the date was wrong",
         "the launch is Friday let me rephrase the launch is Monday",
         "So much to do",

@@ -28,6 +28,7 @@ struct SpeechTestPlatform : platform::memory::MemoryPlatform {
             s.soundPlayer = sounds;
         });
     }
+    ~SpeechTestPlatform() { recognizer->forgetTasks(); }
 
     // Dictated text reaches only the private log file; the system log shows a placeholder.
     bool fileLogContains(std::string_view text) const {

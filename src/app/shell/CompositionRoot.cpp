@@ -258,8 +258,8 @@ VantrelAppDelegate::Dependencies CompositionRoot::delegateDependencies() {
         auto d = session.lock();
         return d && d->isDictating();
     };
-    s.endDictation = [session] {
-        if (auto d = session.lock()) d->terminate();
+    s.endDictation = [session](bool displayGone) {
+        if (auto d = session.lock()) d->terminate(displayGone);
     };
     s.keepClipboard = [] {
         const auto pasteboard = Platform::current().pasteboard;

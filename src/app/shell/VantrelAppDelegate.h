@@ -46,8 +46,9 @@ public:
         std::function<bool()> isDictating;
         // The rewrite or cancel shortcut's key is down (or up again): nothing is pasted meanwhile.
         std::function<void(bool down)> otherShortcutHeld;
-        // At quit, first: ends the dictation under way and closes its panels while the toolkit runs.
-        std::function<void()> endDictation;
+        // At quit, first: ends the dictation under way and closes its panels while the toolkit
+        // runs; with the display gone, touches no window.
+        std::function<void(bool displayGone)> endDictation;
         // At quit, once the dictation gave back what it took: what Vantrel holds on the clipboard
         // (the user's content put back, a text left there for them) goes to the desktop's
         // clipboard manager, so it outlives the process.
@@ -120,7 +121,8 @@ public:
 
     void applicationDidFinishLaunching();
     void applicationDidBecomeActive();
-    void applicationWillTerminate();
+    // With `displayGone` (the X display went away), nothing touches a window or the clipboard.
+    void applicationWillTerminate(bool displayGone = false);
     // Closing the last window never quits: the application keeps running in the status area.
     bool applicationShouldTerminateAfterLastWindowClosed() const { return false; }
     bool applicationSupportsSecureRestorableState() const { return true; }
@@ -179,7 +181,9 @@ private:
     // The launch's alert about a held shortcut until it is answered: withdrawn once every
     // shortcut works, said anew when what is held changes.
     std::optional<Uuid> heldShortcutAlert_;
-    bool terminated_ = false;
+    static constexpr int kTerminationSteps = 7;
+    int terminationStep_ = 0;  // the next step of the termination
+    bool displayGone_ = false;
     // Work carried over to later turns of the loop checks this first.
     std::shared_ptr<int> lifetime_ = std::make_shared<int>(0);
 };

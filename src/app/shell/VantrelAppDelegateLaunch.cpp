@@ -302,6 +302,10 @@ void VantrelAppDelegate::registerShortcuts() {
                     changeStoredShortcut(*services_.appState, *services_.shortcuts, action, inForce);
             });
         };
+    if (services_.appState)
+        services_.appState->setHeldShortcutsRetry([shortcuts = std::weak_ptr<ShortcutService>(services_.shortcuts)] {
+            if (auto service = shortcuts.lock()) service->retryHeld();
+        });
     services_.shortcuts->registerAll(settings);
     // A combination the desktop holds (many bind Alt+Space to the window menu) would otherwise
     // do nothing at all when pressed: tell the user at every launch, with the way out.

@@ -21,20 +21,41 @@ void VantrelAppDelegate::applicationDidBecomeActive() {
     }
 }
 
-void VantrelAppDelegate::applicationWillTerminate() {
-    if (terminated_) return;
-    terminated_ = true;
-    if (services_.endDictation) services_.endDictation();
-    if (services_.keepClipboard) services_.keepClipboard();
-    if (services_.keepWaitingHistory) services_.keepWaitingHistory();
-    stopFollowingDictation();
-    if (localModelWarmUp_) localModelWarmUp_->cancel();
-    if (services_.shortcuts) services_.shortcuts->unregisterAll();
-    Logger::info("Unregistered all global shortcuts", Logger::Category::shortcut);
-    if (services_.shutdownAudio) services_.shutdownAudio();
-    if (services_.stopLocalServer) services_.stopLocalServer();
-    if (services_.unloadLocalModel) services_.unloadLocalModel();
-    Logger::log("Vantrel terminated");
+// Each step runs once. The display going away during one of them (a logout under a quit) ends
+// the process from inside that step, and that end comes back here: the steps still to come then
+// run without the display, and no step runs twice.
+void VantrelAppDelegate::applicationWillTerminate(bool displayGone) {
+    displayGone_ = displayGone_ || displayGone;
+    while (terminationStep_ < kTerminationSteps) {
+        switch (terminationStep_++) {
+            case 0:
+                if (services_.endDictation) services_.endDictation(displayGone_);
+                break;
+            case 1:
+                // A clipboard manager takes nothing from a server that is gone.
+                if (services_.keepClipboard && !displayGone_) services_.keepClipboard();
+                break;
+            case 2:
+                if (services_.keepWaitingHistory) services_.keepWaitingHistory();
+                break;
+            case 3:
+                stopFollowingDictation();
+                if (localModelWarmUp_) localModelWarmUp_->cancel();
+                if (services_.shortcuts) services_.shortcuts->unregisterAll();
+                Logger::info("Unregistered all global shortcuts", Logger::Category::shortcut);
+                break;
+            case 4:
+                if (services_.shutdownAudio) services_.shutdownAudio();
+                break;
+            case 5:
+                if (services_.stopLocalServer) services_.stopLocalServer();
+                break;
+            case 6:
+                if (services_.unloadLocalModel) services_.unloadLocalModel();
+                Logger::log("Vantrel terminated");
+                break;
+        }
+    }
 }
 
 void VantrelAppDelegate::checkForUpdates() {

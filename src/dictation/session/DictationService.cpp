@@ -329,6 +329,8 @@ void DictationService::startRecording(SessionRef s) {
     appState().setLiveTranscriptionText("Starting microphone...");
 
     s->settings = appState().settings();
+    // A slow clipboard owner is waited for while the user speaks, not after.
+    deps_.paster->readAhead();
     s->bundleID = deps_.frontmostBundleID();
     s->appName = deps_.frontmostAppName();
     s->targetWindow = deps_.frontmostWindow();
@@ -867,6 +869,12 @@ void DictationService::pasteText(const SessionRef& s, const std::string& text, s
         return !s->heldBack;
     };
     session::PasteTarget target{s->isProtectedField(), s->fieldEditable, proceed, s->targetWindow};
+    target.clipboardNotKept = [weak](bool partly) {
+        if (auto self = weak.lock()) {
+            const auto notice = clipboardNotKeptNotice(partly);
+            self->deps_.surface->showNotice(notice.title, notice.message);
+        }
+    };
     auto finished = [weak, s, done, text, intoTarget, secret = target.secret](PasteResult r) {
         auto self = weak.lock();
         if (!self) return;
@@ -1178,22 +1186,34 @@ void DictationService::whenDeliveriesDone(std::function<void(std::function<void(
 // their turn. Nothing is pasted any more (the target may be going too): first the clipboard gets
 // back what a paste took from it, then every text not yet out is kept as a history row (never a
 // protected one), and the panels go while the toolkit still runs.
-void DictationService::terminate() {
+void DictationService::terminate(bool displayGone) {
     deps_.paster->relinquish();
     auto open = std::exchange(superseded_, {});
     if (current_) open.push_back(current_);
     for (const auto& s : open)
         if (!s->cancelledFlag() && !s->ended && !s->handedOff && !s->abandoned) keepAtQuit(s);
     current_.reset();
+    if (displayGone) return;
     appState().updateStatus("idle");
     appState().setLiveTranscriptionText("");
     deps_.surface->close();
 }
 
+// As far as the dictation got: the transcript once chosen, else the text the wait settled on, else
+// (still recording or waiting) the final result or the longest text seen, whichever says more. A
+// final result that came after the wait stands in for the partial the wait fell back on, as the
+// choice itself would take it: on a busy machine that partial is only the beginning of what was
+// said.
+std::string DictationService::fullestHeard(const SessionRef& s) {
+    const auto& chosen = s->original.empty() ? s->transcript : s->original;
+    if (!text::trimmed(chosen).empty()) return withLateFinal(s, {text::normalizedWhitespace(chosen), s->source}).text;
+    if (!text::trimmed(s->heard).empty())
+        return withLateFinal(s, {text::normalizedWhitespace(s->heard), TranscriptSource::streamingFallback}).text;
+    return text::normalizedWhitespace(TranscriptSelection::heardText(s->finalText, {}, s->best).text);
+}
+
 void DictationService::keepAtQuit(const SessionRef& s) {
-    std::string heard;
-    for (const auto* text : {&s->original, &s->transcript, &s->heard, &s->finalText, &s->best, &s->lastPartial})
-        if (heard.empty() && !text::trimmed(*text).empty()) heard = text::normalizedWhitespace(*text);
+    const std::string heard = fullestHeard(s);
     if (s->recordingStart) s->duration = Platform::clock().secondsSince(*s->recordingStart);
     abandon(s);
     if ((heard.empty() && s->delivered.empty()) || s->isProtectedField() || s->restyle) {
@@ -1202,11 +1222,12 @@ void DictationService::keepAtQuit(const SessionRef& s) {
     }
     warn("Quit during a dictation: dictation abandoned, nothing pasted; what was heard is kept in history");
     if (!deps_.history) return;
-    // As far as it got: the text as heard, and the polished one when it was ready. The recording
-    // went with the abandoned dictation.
+    // As far as it got: the text as heard, and the polished one when it was ready and made from
+    // that text. The recording went with the abandoned dictation.
     session::HistoryRecord record;
     record.originalText = heard.empty() ? s->delivered : heard;
-    if (!s->delivered.empty() && s->delivered != record.originalText && s->delivered != s->transcript)
+    const bool polishedFromIt = heard.empty() || heard == text::normalizedWhitespace(s->original);
+    if (!s->delivered.empty() && polishedFromIt && s->delivered != record.originalText && s->delivered != s->transcript)
         record.processedText = s->delivered;
     record.duration = s->duration;
     record.model = std::string(toString(s->source));

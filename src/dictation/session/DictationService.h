@@ -99,8 +99,9 @@ public:
     void forceReset();       // recovery of a stuck session
     // At quit, while the toolkit still runs: abandons every dictation not yet delivered (each
     // text is kept in history, unless protected), gives the clipboard back and closes the
-    // session's panels.
-    void terminate();
+    // session's panels. With the display gone, the state the views show and the panels are left
+    // as they are: nothing may touch a window then.
+    void terminate(bool displayGone = false);
     // Runs `use` in its turn among the deliveries: once every dictation pressed before now has
     // gone out (pasted, or kept and told) and no dictation shortcut is held. `use` has the
     // clipboard and the keys until it calls the `done` it is given. For anything else that reads
@@ -150,6 +151,8 @@ private:
     // Its turn among the deliveries is over: the next one may go.
     void endTurn(const SessionRef& s);
     void keepAtQuit(const SessionRef& s);
+    // The text a quit keeps of a dictation not delivered.
+    static std::string fullestHeard(const SessionRef& s);
 
     void handlePartial(const SessionRef& s, const std::string& text);
     void handleFinal(const SessionRef& s, const std::string& text);

@@ -16,6 +16,8 @@ void PolishRace::cancel() {
     cancelledByOwner_ = true;
     claim();
     if (timer_) timer_->cancel();
+    // Its owner keeps the race and the callback keeps its owner: neither is kept once called off.
+    done_ = nullptr;
 }
 
 std::shared_ptr<PolishRace> PolishRace::start(platform::DispatchQueueRef worker, std::uint64_t budgetNs, Polish polish,

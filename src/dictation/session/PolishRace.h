@@ -28,7 +28,8 @@ public:
     static std::shared_ptr<PolishRace> start(platform::DispatchQueueRef worker, std::uint64_t budgetNanoseconds,
                                              Polish polish, Fallback timeoutFallback, Done done);
 
-    // Abandons the race: neither contender delivers.
+    // Abandons the race: neither contender delivers, and `done` is let go of at once. On the main
+    // queue, where `done` runs.
     void cancel();
     bool isCancelled() const { return cancelled_.load(); }
 

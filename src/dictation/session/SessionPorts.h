@@ -182,6 +182,10 @@ struct PasteTarget {
     // with PasteError::targetWindowChanged and the text is left on the clipboard (a secret never
     // is). Nothing: whatever window has the keyboard.
     std::optional<platform::WindowId> window;
+    // Called on the main queue just before the paste takes the clipboard, when what it holds was to
+    // be put back afterwards and cannot be (its owner did not answer in time); `partly`: part of
+    // it comes back.
+    std::function<void(bool partly)> clipboardNotKept;
 };
 
 // The pasteboard and Ctrl-V. `done` runs on the main queue. Asks no accessibility question itself:
@@ -199,6 +203,9 @@ public:
     // At quit: no paste sends its keys any more, and the clipboard gets back at once what a paste
     // took from it.
     virtual void relinquish() {}
+    // A dictation began: what the clipboard holds, when the paste is to put it back, is read now,
+    // while the user speaks, rather than once the text is ready.
+    virtual void readAhead() {}
 };
 
 // The history archive, the recent list and the recent-terms memory.

@@ -97,10 +97,10 @@ public:
         options.editableTarget = target.editable;
         options.proceed = target.proceed;
         options.targetWindow = target.window;
+        options.clipboardNotKept = target.clipboardNotKept;
         // A dictation follows what the user wrote before it as a sentence of its own, not glued on.
         options.separateFromPrecedingText = true;
-        clipboard()->paste(text, handling_ ? handling_() : AppState::shared().settings().clipboardHandling,
-                           std::move(done), options);
+        clipboard()->paste(text, handling(), std::move(done), options);
     }
     void pasteInto(platform::WindowId window, const std::string& text, const session::PasteTarget& target,
                    std::function<void(PasteResult)> done) override {
@@ -115,9 +115,15 @@ public:
             });
     }
     void relinquish() override { clipboard()->relinquish(); }
+    void readAhead() override {
+        if (handling() == ClipboardHandling::preserveContent) clipboard()->readAhead();
+    }
 
 private:
     std::shared_ptr<ClipboardService> clipboard() const { return clipboard_ ? clipboard_ : ClipboardService::shared(); }
+    ClipboardHandling handling() const {
+        return handling_ ? handling_() : AppState::shared().settings().clipboardHandling;
+    }
 
     std::shared_ptr<ClipboardService> clipboard_;
     std::function<ClipboardHandling()> handling_;

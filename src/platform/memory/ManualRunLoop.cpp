@@ -1,17 +1,44 @@
 #include "platform/memory/ManualRunLoop.h"
 
 #include <atomic>
+#include <mutex>
 #include <vector>
 
 namespace vantrel::platform::memory {
 
+// As the real queues do, a task is let go of once it ran for the last time or was cancelled, so
+// what it captured is released then: tests see the same lifetimes (and reference cycles) as the
+// application.
 struct ManualRunLoop::Entry final : Cancellable {
     const void* owner = nullptr;
     Task task;
     Duration repeat{0};
     std::atomic<bool> cancelled{false};
-    void cancel() override { cancelled = true; }
+    std::mutex mutex;  // guards `task` and `running` against a cancel from another thread
+    bool running = false;
+
+    void cancel() override {
+        cancelled = true;
+        Task released;  // destroyed outside the lock: the captures may do anything
+        std::lock_guard lock(mutex);
+        if (!running) released = std::move(task);
+    }
     bool isCancelled() const override { return cancelled; }
+
+    // Runs the task unless it was cancelled; false then.
+    bool run() {
+        {
+            std::lock_guard lock(mutex);
+            if (cancelled || !task) return false;
+            running = true;
+        }
+        task();
+        Task released;
+        std::lock_guard lock(mutex);
+        running = false;
+        if (repeat.count() <= 0 || cancelled) released = std::move(task);
+        return true;
+    }
 };
 
 namespace {
@@ -99,10 +126,9 @@ bool ManualRunLoop::runOne(MonotonicTime limit) {
         entry = entries_.begin()->second;
         entries_.erase(entries_.begin());
     }
-    if (entry->cancelled) return true;
     {
         CurrentQueueScope scope(entry->owner);
-        entry->task();
+        if (!entry->run()) return true;
     }
     if (entry->repeat.count() > 0 && !entry->cancelled) {
         std::lock_guard lock(mutex_);
@@ -147,10 +173,15 @@ void ManualRunLoop::runPendingOf(const void* owner) {
             entry = it->second;
             entries_.erase(it);
         }
-        if (entry->cancelled) continue;
         CurrentQueueScope scope(owner);
-        entry->task();
+        entry->run();
     }
+}
+
+void ManualRunLoop::discardPending() {
+    decltype(entries_) discarded;  // destroyed outside the lock: the captures may post anew
+    std::lock_guard lock(mutex_);
+    discarded.swap(entries_);
 }
 
 std::size_t ManualRunLoop::pendingCount() const {

@@ -36,6 +36,8 @@ public:
     void advance(Duration d);
     // Tasks waiting, due or not.
     std::size_t pendingCount() const;
+    // Drops every task waiting: what they captured (queues of this loop among it) is released.
+    void discardPending();
 
     FakeClock& clock() { return *clock_; }
 

@@ -13,13 +13,13 @@ public:
     TextRead readString() override {
         std::lock_guard lock(mutex_);
         ++contentReads_;
-        if (silentOwner()) return {std::nullopt, false};
+        if (silentOwner()) return {answeredBeforeSilence_.text(), false};
         return {content_.text()};
     }
     ContentRead readContents() override {
         std::lock_guard lock(mutex_);
         ++contentReads_;
-        if (silentOwner()) return {{}, false};
+        if (silentOwner()) return {answeredBeforeSilence_, false};
         return {content_};
     }
     bool setString(const std::string& text) override {
@@ -163,12 +163,13 @@ public:
         if (ownedByUs_) ++requestCount_;
     }
     // Another application took the clipboard and then stopped answering: reads give what the
-    // real pasteboard gives once its bound passed, nothing and unanswered, for as long as it holds
-    // the clipboard.
-    void putContentFromSilentApp(PasteboardContent content) {
+    // real pasteboard gives once its bound passed, unanswered, for as long as it holds the
+    // clipboard: nothing, or the part of the content it answered for before it stopped.
+    void putContentFromSilentApp(PasteboardContent content, PasteboardContent answeredBefore = {}) {
         putContentFromAnotherApp(std::move(content));
         std::lock_guard lock(mutex_);
         silentChange_ = changeCount_;
+        answeredBeforeSilence_ = std::move(answeredBefore);
     }
     // How many times every representation was read.
     int contentReads() const {
@@ -185,6 +186,7 @@ private:
 
     mutable std::mutex mutex_;
     std::optional<std::uint64_t> silentChange_;
+    PasteboardContent answeredBeforeSilence_;
     int contentReads_ = 0;
     PasteboardContent content_;
     std::uint64_t changeCount_ = 0;

@@ -22,6 +22,10 @@ struct MemoryPlatform {
     std::shared_ptr<SettablePermissions> permissions = std::make_shared<SettablePermissions>();
 
     MemoryPlatform() { install(); }
+    // Work the test left waiting never runs: what it holds goes with the test.
+    ~MemoryPlatform() { loop->discardPending(); }
+    MemoryPlatform(const MemoryPlatform&) = delete;
+    MemoryPlatform& operator=(const MemoryPlatform&) = delete;
     void install() {
         Services s;
         s.clock = clock;

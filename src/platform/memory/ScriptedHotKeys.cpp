@@ -59,9 +59,15 @@ HotKeyRegistrationRef ScriptedHotKeys::registerHotKey(KeyCombination combination
     {
         std::lock_guard lock(mutex_);
         registrations_.push_back(registration);
+        ++attempts_;
     }
     if (active) registration->setActive(true);
     return registration;
+}
+
+int ScriptedHotKeys::registrationAttempts() const {
+    std::lock_guard lock(mutex_);
+    return attempts_;
 }
 
 bool ScriptedHotKeys::take(KeyCombination combination) {

@@ -32,6 +32,8 @@ public:
     // Combinations currently taken by this process.
     std::vector<KeyCombination> activeCombinations() const;
     std::size_t registrationCount() const;
+    // registerHotKey() calls so far, taken or refused.
+    int registrationAttempts() const;
 
     // Internal: used by the registrations.
     bool take(KeyCombination combination);
@@ -50,6 +52,7 @@ private:
     std::uint64_t layoutSwitch_ = 0;
     std::function<void()> keyboardChanged_;
     std::vector<KeyCombination> down_;
+    int attempts_ = 0;
 };
 
 }  // namespace vantrel::platform::memory

@@ -188,6 +188,12 @@ SpeechRecognitionTaskRef ScriptedSpeechRecognizer::startTask(const std::string& 
     return task;
 }
 
+void ScriptedSpeechRecognizer::forgetTasks() {
+    std::vector<std::shared_ptr<ScriptedRecognitionTask>> forgotten;  // released outside the lock
+    std::lock_guard lock(mutex_);
+    forgotten.swap(tasks_);
+}
+
 std::vector<std::shared_ptr<ScriptedRecognitionTask>> ScriptedSpeechRecognizer::tasks() const {
     std::lock_guard lock(mutex_);
     return tasks_;

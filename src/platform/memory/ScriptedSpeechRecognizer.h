@@ -97,6 +97,9 @@ public:
     std::vector<std::shared_ptr<ScriptedRecognitionTask>> bufferTasks() const;
     std::vector<std::shared_ptr<ScriptedRecognitionTask>> fileTasks() const;
     std::shared_ptr<ScriptedRecognitionTask> lastBufferTask() const;
+    // Lets go of the tasks kept for the test to look at: their handlers hold what they report to,
+    // which may hold this recognizer.
+    void forgetTasks();
 
     // Used by the locale recognizers.
     SpeechRecognitionTaskRef startTask(const std::string& locale,

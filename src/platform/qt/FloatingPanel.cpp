@@ -1,5 +1,7 @@
 #include "platform/qt/FloatingPanel.h"
 
+#include "platform/qt/QtXcb.h"
+
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QPainterPath>
@@ -10,6 +12,7 @@
 #include <QVariantAnimation>
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace vantrel::platform {
 
@@ -93,22 +96,30 @@ void FloatingPanel::fadeOut(double seconds) {
 
 namespace {
 
+// Qt's display, for its default screen and that screen's root window: fields of the display,
+// read without a request.
+Display* qtDisplay() {
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    return x11 ? x11->display() : nullptr;
+}
+
 // Asks the window manager to show the window on every workspace (_NET_WM_DESKTOP 0xFFFFFFFF), so
 // a panel follows the user to whichever workspace they dictate in.
 void showOnAllWorkspaces(QWidget* window) {
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    if (!x11 || !x11->display()) return;
-    Display* display = x11->display();
-    XEvent event{};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = static_cast<::Window>(window->winId());
-    event.xclient.message_type = XInternAtom(display, "_NET_WM_DESKTOP", False);
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = 0xFFFFFFFF;
-    event.xclient.data.l[1] = 1;  // a normal application
-    XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask,
-               &event);
-    XFlush(display);
+    xcb_connection_t* connection = qtXcbConnection();
+    Display* display = qtDisplay();
+    if (!connection || !display) return;
+    xcb_client_message_event_t event{};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.window = static_cast<xcb_window_t>(window->winId());
+    event.type = internAtom(connection, "_NET_WM_DESKTOP");
+    event.format = 32;
+    event.data.data32[0] = 0xFFFFFFFF;
+    event.data.data32[1] = 1;  // a normal application
+    xcb_send_event(connection, 0, static_cast<xcb_window_t>(DefaultRootWindow(display)),
+                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&event));
+    xcb_flush(connection);
 }
 
 }  // namespace
@@ -135,12 +146,15 @@ void FloatingPanel::setIgnoresMouseEvents(bool ignores) {
 }
 
 bool FloatingPanel::desktopComposites() {
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    if (!x11 || !x11->display()) return true;  // not X11 (offscreen, tests): draw as designed
-    Display* display = x11->display();
+    xcb_connection_t* connection = qtXcbConnection();
+    Display* display = qtDisplay();
+    if (!connection || !display) return true;  // not X11 (offscreen, tests): draw as designed
     const std::string selection = "_NET_WM_CM_S" + std::to_string(DefaultScreen(display));
-    const Atom atom = XInternAtom(display, selection.c_str(), False);
-    return XGetSelectionOwner(display, atom) != None;
+    auto* reply = xcb_get_selection_owner_reply(
+        connection, xcb_get_selection_owner(connection, internAtom(connection, selection)), nullptr);
+    const bool owned = reply && reply->owner != XCB_NONE;
+    std::free(reply);
+    return owned;
 }
 
 void FloatingPanel::clipToShapeUnlessComposited(const QPainterPath& shape) {

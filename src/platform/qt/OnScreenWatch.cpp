@@ -1,30 +1,20 @@
 #include "platform/qt/OnScreenWatch.h"
 
+#include "platform/qt/QtXcb.h"
+
 #include <QCoreApplication>
 #include <QEvent>
-#include <QGuiApplication>
 #include <QWidget>
 #include <QWindow>
-
-#include <xcb/xcb.h>
 
 #include <cstdlib>
 
 namespace vantrel::platform {
-namespace {
-
-// Qt's own connection to the X server; none on another platform (offscreen in tests).
-xcb_connection_t* x11Connection() {
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    return x11 ? x11->connection() : nullptr;
-}
-
-}  // namespace
 
 OnScreenWatch::OnScreenWatch(QWidget* widget, std::function<void(bool)> changed)
     : QObject(widget), widget_(widget), changed_(std::move(changed)) {
     widget_->installEventFilter(this);
-    if (x11Connection()) QCoreApplication::instance()->installNativeEventFilter(this);
+    if (qtXcbConnection()) QCoreApplication::instance()->installNativeEventFilter(this);
     follow();
 }
 
@@ -50,7 +40,7 @@ void OnScreenWatch::follow() {
     // not, so the window's own event mask gains the visibility events on Qt's connection (their
     // handler is nativeEventFilter). Without a compositing manager a covered window is told so;
     // with one, windows draw off screen and count as seen.
-    xcb_connection_t* connection = x11Connection();
+    xcb_connection_t* connection = qtXcbConnection();
     const auto native = handle_ && handle_->handle() ? static_cast<xcb_window_t>(handle_->winId()) : xcb_window_t{0};
     if (connection && native && native != nativeWindow_) {
         if (auto* attributes =

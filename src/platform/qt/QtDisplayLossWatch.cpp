@@ -1,49 +1,93 @@
 #include "platform/qt/QtDisplayLossWatch.h"
 
+#include "platform/qt/QtXcb.h"
+
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QObject>
 #include <QThread>
 
 #include <X11/Xlib.h>
-#include <xcb/xcb.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
 
 namespace vantrel::platform {
 namespace {
 
-// A message handler is a plain function: what it calls is kept here while a watch lives.
+// A message handler and an Xlib exit handler are plain functions: what they call is kept here
+// while a watch lives.
 std::function<void()> lostHandler;
 QtMessageHandler previousHandler = nullptr;
+xcb_connection_t* qtConnection = nullptr;
+std::atomic<bool> lostElsewhere{false};
 
-// Xlib calls that find Qt's display broken return with nothing instead of calling exit().
-void keepRunning(Display*, void*) {}
+bool onMainThread() {
+    auto* app = QCoreApplication::instance();
+    return app && QThread::currentThread() == app->thread();
+}
 
-QNativeInterface::QX11Application* x11Application() {
-    return qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+bool displayGone() {
+    return lostElsewhere.load(std::memory_order_relaxed) ||
+           (qtConnection && xcb_connection_has_error(qtConnection) != 0);
+}
+
+// Xlib found Qt's display broken in a call: once this returns, Xlib goes on with a request it
+// has no room for and crashes. On the main thread the application ends here instead; elsewhere
+// (no thread of Vantrel's uses Qt's display) the user lock Xlib took is given back, so that the
+// main thread's next call does not wait for good.
+void endInsteadOfReturning(Display* display, void*) {
+    if (lostHandler && onMainThread()) {
+        lostHandler();
+        // Only an end already under way returns: Xlib's next step would crash, so the end is here.
+        std::fflush(nullptr);
+        std::_Exit(1);
+    }
+    XUnlockDisplay(display);
 }
 
 // Qt says why it ends ("The X11 connection broke") and then calls exit(): the message is the last
 // moment the application has.
 void onMessage(QtMsgType type, const QMessageLogContext& context, const QString& message) {
     if (previousHandler) previousHandler(type, context, message);
-    if (!lostHandler || QThread::currentThread() != QCoreApplication::instance()->thread()) return;
-    auto* x11 = x11Application();
-    if (x11 && x11->connection() && xcb_connection_has_error(x11->connection()) != 0) lostHandler();
+    if (lostHandler && onMainThread() && displayGone()) lostHandler();
 }
+
+// Every event the loop delivers passes here first: none runs over a display that is gone.
+class DeliveryGuard final : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject*, QEvent*) override {
+        if (!displayGone()) return false;
+        if (lostHandler) lostHandler();
+        return true;
+    }
+};
+
+DeliveryGuard* guard = nullptr;
 
 }  // namespace
 
 QtDisplayLossWatch::QtDisplayLossWatch(std::function<void()> lost) {
-    auto* x11 = x11Application();
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     if (!x11) return;  // not on X11 (offscreen in tests)
     lostHandler = std::move(lost);
+    qtConnection = qtXcbConnection();
     previousHandler = qInstallMessageHandler(onMessage);
-    if (x11->display()) XSetIOErrorExitHandler(x11->display(), keepRunning, nullptr);
+    if (x11->display()) XSetIOErrorExitHandler(x11->display(), endInsteadOfReturning, nullptr);
+    guard = new DeliveryGuard(qGuiApp);
+    qGuiApp->installEventFilter(guard);
 }
 
 QtDisplayLossWatch::~QtDisplayLossWatch() {
     if (!lostHandler) return;
+    delete guard;
+    guard = nullptr;
     qInstallMessageHandler(previousHandler);
     lostHandler = nullptr;
 }
+
+void QtDisplayLossWatch::noteLost() { lostElsewhere = true; }
 
 }  // namespace vantrel::platform

@@ -7,16 +7,24 @@ namespace vantrel::platform {
 // Qt's own connection to the X display ends the process with exit() from the main loop once it
 // breaks (the X server went away: a logout, a crashed session), and Xlib's default does the same
 // on the Xlib display Qt opened, while the application's other threads still run: static
-// destructors under running threads, and a crash instead of an end. While this watch lives (made
-// once Qt runs), that moment is the application's: `lost` runs on the main thread just before Qt
-// would call exit(), and must end the process itself. Qt's Xlib display then answers nothing
-// instead of ending the process.
+// destructors under running threads, and a crash instead of an end. Before that, whatever the
+// loop still delivers (an enter event, a window being shown) may make Qt load a cursor through
+// Xlib on that display, and an Xlib request on a broken connection Qt shares crashes outright.
+//
+// While this watch lives (made once Qt runs), the end is the application's: `lost` runs on the
+// main thread at the first sign that the display is gone, and must end the process itself,
+// touching no window. The signs: Qt's connection broke, or noteLost() was called, when the loop
+// is about to deliver an event (which is then never delivered); Qt's message that its connection
+// broke; Xlib finding Qt's display broken during a call on the main thread (which never returns).
 class QtDisplayLossWatch {
 public:
     explicit QtDisplayLossWatch(std::function<void()> lost);
     ~QtDisplayLossWatch();  // Qt's own message handling again
     QtDisplayLossWatch(const QtDisplayLossWatch&) = delete;
     QtDisplayLossWatch& operator=(const QtDisplayLossWatch&) = delete;
+
+    // From any thread: another connection to the display found it gone.
+    static void noteLost();
 };
 
 }  // namespace vantrel::platform

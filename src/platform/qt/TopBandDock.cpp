@@ -1,25 +1,10 @@
 #include "platform/qt/TopBandDock.h"
 
-#include <QGuiApplication>
+#include "platform/qt/QtXcb.h"
+
 #include <QWidget>
 
-#include <xcb/xcb.h>
-
-#include <cstdlib>
-#include <string_view>
-
 namespace vantrel::platform {
-namespace {
-
-xcb_atom_t atom(xcb_connection_t* connection, std::string_view name) {
-    auto* reply = xcb_intern_atom_reply(
-        connection, xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(name.size()), name.data()), nullptr);
-    const xcb_atom_t value = reply ? reply->atom : XCB_ATOM_NONE;
-    std::free(reply);
-    return value;
-}
-
-}  // namespace
 
 std::optional<std::array<std::uint32_t, 12>> topBandStrut(const QRect& band, const QRect& monitor,
                                                           const QRect& screen) {
@@ -32,19 +17,18 @@ std::optional<std::array<std::uint32_t, 12>> topBandStrut(const QRect& band, con
 }
 
 void reserveTopBand(QWidget* window, const QRect& band, const QRect& monitor, const QRect& screen) {
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+    xcb_connection_t* connection = qtXcbConnection();
     if (!connection) return;
     const auto id = static_cast<xcb_window_t>(window->winId());
-    const xcb_atom_t dock = atom(connection, "_NET_WM_WINDOW_TYPE_DOCK");
-    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, id, atom(connection, "_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM,
-                        32, 1, &dock);
+    const xcb_atom_t dock = internAtom(connection, "_NET_WM_WINDOW_TYPE_DOCK");
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, id, internAtom(connection, "_NET_WM_WINDOW_TYPE"),
+                        XCB_ATOM_ATOM, 32, 1, &dock);
     if (const auto strut = topBandStrut(band, monitor, screen)) {
-        xcb_change_property(connection, XCB_PROP_MODE_REPLACE, id, atom(connection, "_NET_WM_STRUT_PARTIAL"),
+        xcb_change_property(connection, XCB_PROP_MODE_REPLACE, id, internAtom(connection, "_NET_WM_STRUT_PARTIAL"),
                             XCB_ATOM_CARDINAL, 32, 12, strut->data());
         // Older window managers read only the first four values, under the older name.
-        xcb_change_property(connection, XCB_PROP_MODE_REPLACE, id, atom(connection, "_NET_WM_STRUT"), XCB_ATOM_CARDINAL,
-                            32, 4, strut->data());
+        xcb_change_property(connection, XCB_PROP_MODE_REPLACE, id, internAtom(connection, "_NET_WM_STRUT"),
+                            XCB_ATOM_CARDINAL, 32, 4, strut->data());
     }
     xcb_flush(connection);
 }

@@ -1,8 +1,8 @@
 #include "ui/design/ShortcutRecorder.h"
 
-#include "ui/design/ThemeButton.h"
-
+#include "ui/design/QtText.h"
 #include "ui/design/Theme.h"
+#include "ui/design/ThemeButton.h"
 
 #include <QKeyEvent>
 #include <QKeySequence>
@@ -15,13 +15,14 @@ namespace vantrel::ui {
 namespace {
 
 // Keys whose settings token differs from the letter or digit printed on them.
-constexpr std::array<std::pair<int, const char*>, 10> kNamedKeys{{
+constexpr std::array<std::pair<int, const char*>, 11> kNamedKeys{{
     {Qt::Key_Space, "space"},
     {Qt::Key_Return, "return"},
     {Qt::Key_Enter, "return"},
     {Qt::Key_Escape, "escape"},
     {Qt::Key_Backspace, "delete"},
     {Qt::Key_Tab, "tab"},
+    {Qt::Key_Backtab, "tab"},  // Shift+Tab
     {Qt::Key_Up, "up"},
     {Qt::Key_Down, "down"},
     {Qt::Key_Left, "left"},
@@ -85,7 +86,7 @@ ShortcutRecorder::ShortcutRecorder(const QString& shown, QWidget* parent) : QPus
     });
 }
 
-QSize ShortcutRecorder::sizeHint() const { return ThemeButton::faceSize(font(), text()); }
+QSize ShortcutRecorder::sizeHint() const { return ThemeButton::faceSize(font(), labelText(text())); }
 
 void ShortcutRecorder::paintEvent(QPaintEvent*) {
     QPainter p(this);
@@ -99,7 +100,7 @@ ShortcutRecorder::~ShortcutRecorder() {
 void ShortcutRecorder::setShown(const QString& shown) {
     shown_ = shown;
     if (recording_) return;
-    setText(shown);
+    setText(widgetLabel(shown));
     setAccessibleName(shown);
 }
 
@@ -116,6 +117,20 @@ void ShortcutRecorder::stopRecording() {
     recording_ = false;
     releaseKeyboard();
     setShown(shown_);
+}
+
+bool ShortcutRecorder::event(QEvent* event) {
+    if (recording_ && event->type() == QEvent::ShortcutOverride) {
+        // Accepted, the press is no shortcut of the window's (a chip's mnemonic took Alt+Space).
+        event->accept();
+        return true;
+    }
+    // Tab and Shift+Tab would move the focus away, which ends the recording.
+    if (recording_ && event->type() == QEvent::KeyPress) {
+        keyPressEvent(static_cast<QKeyEvent*>(event));
+        return true;
+    }
+    return QPushButton::event(event);
 }
 
 void ShortcutRecorder::keyPressEvent(QKeyEvent* event) {

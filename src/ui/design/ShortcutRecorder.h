@@ -15,9 +15,10 @@ namespace vantrel::ui {
 std::optional<std::string> recordedShortcut(int key, Qt::KeyboardModifiers modifiers);
 
 // Shows a shortcut and records a new one: click it, press the combination. While it records, the
-// keyboard is grabbed so the combination reaches it and not the window around it; Escape on its
-// own, a click elsewhere or the focus leaving ends the recording with the old shortcut kept. The
-// text shown is also the accessible name, so a screen reader reads the keys.
+// keyboard is grabbed and every key is its own, before the window's shortcuts, mnemonics and focus
+// keys (Tab) see it, so any combination reaches it; Escape on its own, a click elsewhere or the
+// focus leaving ends the recording with the old shortcut kept. The text shown is also the
+// accessible name, so a screen reader reads the keys.
 class ShortcutRecorder : public QPushButton {
 public:
     explicit ShortcutRecorder(const QString& shown, QWidget* parent = nullptr);
@@ -37,6 +38,7 @@ public:
     QSize minimumSizeHint() const override { return sizeHint(); }
 
 protected:
+    bool event(QEvent* event) override;
     // Drawn as the layout kit's secondary button, not the toolkit's native one.
     void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;

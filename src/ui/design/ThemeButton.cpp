@@ -1,6 +1,7 @@
 #include "ui/design/ThemeButton.h"
 
 #include "ui/design/Painting.h"
+#include "ui/design/QtText.h"
 #include "ui/design/SpringAnimation.h"
 #include "ui/design/Theme.h"
 
@@ -21,7 +22,7 @@ constexpr double kCornerRadius = 4;
 
 ThemeButton::ThemeButton(Kind kind, const QString& text, QWidget* parent)
     : QAbstractButton(parent), kind_(kind), press_(new SpringAnimation(Theme::springQuick, this)) {
-    setText(text);
+    setText(widgetLabel(text));
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);  // keyboard users get the focus ring; a click does not
     setFont(Theme::scaledFont(kBaseSize, scale_));
@@ -44,7 +45,7 @@ double ThemeButton::pressAmount() const { return press_->currentNumber(); }
 double ThemeButton::pressedScale(Kind kind) { return kind == Kind::primary ? 0.95 : 0.98; }
 double ThemeButton::pressedBrightness(Kind kind) { return kind == Kind::primary ? -0.1 : -0.05; }
 
-QSize ThemeButton::sizeHint() const { return faceSize(font(), text()); }
+QSize ThemeButton::sizeHint() const { return faceSize(font(), labelText(text())); }
 
 void ThemeButton::paintEvent(QPaintEvent*) {
     QPainter p(this);
@@ -86,7 +87,8 @@ void ThemeButton::paintFace(QPainter& p, const QWidget* button, Kind kind, doubl
     p.setPen(brightened(ink, brightness));
     p.setFont(button->font());
     const auto* abstract = qobject_cast<const QAbstractButton*>(button);
-    p.drawText(r.adjusted(kPadX, kPadY, -kPadX, -kPadY), Qt::AlignCenter, abstract ? abstract->text() : QString());
+    p.drawText(r.adjusted(kPadX, kPadY, -kPadX, -kPadY), Qt::AlignCenter,
+               abstract ? labelText(abstract->text()) : QString());
 }
 
 }  // namespace vantrel::ui

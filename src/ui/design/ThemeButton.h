@@ -31,11 +31,11 @@ public:
     static double pressedScale(Kind kind);
     static double pressedBrightness(Kind kind);
 
-    // The face of a button of `kind` over the whole of `button` (its text and font; the focus ring
+    // The face of a button of `kind` over the whole of `button` (its label and font; the focus ring
     // is the caller's), pressed by `pressed` (0 to 1): for buttons that must stay another class (a
-    // shortcut recorder).
+    // shortcut recorder). faceSize() takes the text as shown (labelText of the button's text()).
     static void paintFace(QPainter& painter, const QWidget* button, Kind kind, double pressed);
-    static QSize faceSize(const QFont& font, const QString& text);
+    static QSize faceSize(const QFont& font, const QString& shownText);
     // The fill of a button of `kind` at rest (the focus ring runs inside it).
     static QColor faceColor(const QWidget* button, Kind kind);
 

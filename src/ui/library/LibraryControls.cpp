@@ -1,6 +1,7 @@
 #include "ui/library/LibraryControls.h"
 
 #include "ui/design/Painting.h"
+#include "ui/design/QtText.h"
 #include "ui/design/SymbolIcons.h"
 
 #include <QFontMetricsF>
@@ -40,7 +41,7 @@ void RoundedBox::paintEvent(QPaintEvent*) {
 
 ChipButton::ChipButton(const QString& title, std::string symbol, QWidget* parent)
     : QAbstractButton(parent), symbol_(std::move(symbol)) {
-    setText(title);
+    setText(widgetLabel(title));
     setCheckable(true);
     setCursor(Qt::PointingHandCursor);
     setFont(Theme::scaledFont(11, scale_, QFont::Medium));
@@ -54,7 +55,7 @@ void ChipButton::setFontSizeScale(FontSizeScale scale) {
 
 QSize ChipButton::sizeHint() const {
     const QFontMetricsF fm(font());
-    double width = fm.horizontalAdvance(text()) + 32;
+    double width = fm.horizontalAdvance(labelText(text())) + 32;
     if (!symbol_.empty()) width += kChipSymbol + 4;
     return QSize(static_cast<int>(std::ceil(width)), static_cast<int>(std::ceil(fm.height() + 8)));
 }
@@ -72,7 +73,7 @@ void ChipButton::paintEvent(QPaintEvent*) {
     }
     p.setPen(ink);
     p.setFont(font());
-    p.drawText(QRectF(x, 0, width() - x - 16, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
+    p.drawText(QRectF(x, 0, width() - x - 16, height()), Qt::AlignVCenter | Qt::AlignLeft, labelText(text()));
     paintFocusRing(p, this, rect(), 6, selected ? std::optional<QColor>(Theme::accentFill.color()) : std::nullopt);
 }
 
@@ -84,7 +85,7 @@ SymbolButton::SymbolButton(Look look, QWidget* parent) : QAbstractButton(parent)
 void SymbolButton::setLabel(const QString& text, FontSizeScale scale) {
     label_ = text;
     scale_ = scale;
-    setText(text);
+    setText(widgetLabel(text));
     setFont(Theme::scaledFont(11, scale_, QFont::Medium));
     updateGeometry();
     update();

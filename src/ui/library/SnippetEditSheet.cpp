@@ -24,7 +24,7 @@ constexpr int kHorizontalPadding = 24;
 constexpr int kVerticalPadding = 16;
 
 QPushButton* plainButton(const QString& text, Theme::ThemeColor color, bool semibold) {
-    auto* button = new QPushButton(text);
+    auto* button = new QPushButton(widgetLabel(text));
     button->setFlat(true);
     button->setCursor(Qt::PointingHandCursor);
     // Only Save answers Return from a field (see build()); a button that had the focus once must

@@ -23,7 +23,7 @@ QString dateText(const HistoryEntry& entry) { return qs(HistoryEntry::dateFormat
 // A plain text button of the sheet's action row.
 QPushButton* textButton(const QString& text, const QFont& font, Theme::ThemeColor color, const QString& name,
                         const QString& hint) {
-    auto* b = new QPushButton(text);
+    auto* b = new QPushButton(widgetLabel(text));
     b->setFlat(true);
     b->setCursor(Qt::PointingHandCursor);
     b->setFont(font);
@@ -36,7 +36,7 @@ QPushButton* textButton(const QString& text, const QFont& font, Theme::ThemeColo
 }  // namespace
 
 FilterChip::FilterChip(const QString& label, bool selected, QWidget* parent) : QAbstractButton(parent) {
-    setText(label);
+    setText(widgetLabel(label));
     setFont(Theme::font(11, QFont::Medium));
     setCursor(Qt::PointingHandCursor);
     setAccessibleName(label);
@@ -45,7 +45,7 @@ FilterChip::FilterChip(const QString& label, bool selected, QWidget* parent) : Q
 }
 
 QSize FilterChip::sizeHint() const {
-    const QSize t = fontMetrics().size(Qt::TextSingleLine, text());
+    const QSize t = fontMetrics().size(Qt::TextSingleLine, labelText(text()));
     return {t.width() + 32, t.height() + 8};
 }
 
@@ -57,7 +57,7 @@ void FilterChip::paintEvent(QPaintEvent*) {
     p.drawRoundedRect(QRectF(rect()), 6, 6);
     p.setPen(isChecked() ? QColor(Qt::white) : Theme::textPrimary.on(this));
     p.setFont(font());
-    p.drawText(rect(), Qt::AlignCenter, text());
+    p.drawText(rect(), Qt::AlignCenter, labelText(text()));
     paintFocusRing(p, this, rect(), 6, isChecked() ? std::optional<QColor>(Theme::accent.color()) : std::nullopt);
 }
 

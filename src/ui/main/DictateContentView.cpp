@@ -10,6 +10,7 @@
 #include "platform/Platform.h"
 #include "platform/qt/OnScreenWatch.h"
 #include "ui/design/FocusMemory.h"
+#include "ui/design/QtText.h"
 #include "ui/design/SymbolIcons.h"
 #include "ui/design/ToggleSwitch.h"
 #include "ui/main/AnimatedWaveform.h"
@@ -63,7 +64,7 @@ private:
 
 // A caption-sized button: text in one colour on a rounded fill.
 QPushButton* pillButton(const QString& text, Theme::ThemeColor textColor, Theme::ThemeColor fill) {
-    auto* button = new QPushButton(text);
+    auto* button = new QPushButton(widgetLabel(text));
     button->setFlat(true);
     button->setCursor(Qt::PointingHandCursor);
     button->setFont(Theme::font(11, QFont::Medium));
@@ -203,6 +204,7 @@ DictateContentView::~DictateContentView() {
 }
 
 void DictateContentView::showEvent(QShowEvent*) {
+    state_.retryHeldShortcuts();
     if (permissionsRead_) return;
     permissionsRead_ = true;
     refreshPermissions();

@@ -2,6 +2,7 @@
 
 #include "ui/design/Contrast.h"
 #include "ui/design/Painting.h"
+#include "ui/design/QtText.h"
 #include "ui/design/SymbolIcons.h"
 #include "ui/main/MainWidgets.h"
 
@@ -58,7 +59,7 @@ private:
 class StatusButton : public QPushButton {
 public:
     StatusButton(const QString& text, Theme::ThemeColor color, QWidget* parent = nullptr)
-        : QPushButton(text, parent), color_(color) {
+        : QPushButton(widgetLabel(text), parent), color_(color) {
         setFont(Theme::font(11, QFont::Medium));
         setCursor(Qt::PointingHandCursor);
         const QSize text_size = fontMetrics().size(Qt::TextSingleLine, text);
@@ -81,7 +82,7 @@ protected:
         p.drawRoundedRect(QRectF(rect()), 5, 5);
         p.setPen(Qt::white);
         p.setFont(font());
-        p.drawText(rect(), Qt::AlignCenter, text());
+        p.drawText(rect(), Qt::AlignCenter, labelText(text()));
         paintFocusRing(p, this, rect(), 5, shown);
     }
 

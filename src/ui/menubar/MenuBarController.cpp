@@ -108,6 +108,7 @@ void MenuBarController::togglePopover() {
 
 void MenuBarController::showPopover() {
     if (!statusButton_ || !popover_) return;
+    if (deps_.state) deps_.state->retryHeldShortcuts();
     model_->appeared();
     popover_->show(statusButton_->frame());
 }

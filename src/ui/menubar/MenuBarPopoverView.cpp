@@ -541,7 +541,7 @@ QMenu* MenuBarPopoverView::makeProviderMenu(QWidget* parent) {
     blank.fill(Qt::transparent);
     const QIcon mark(symbolPixmap("checkmark", side, QBrush(Theme::accentText.on(this)), devicePixelRatioF()));
     for (const ProviderMenuItem& item : model_.providerMenu()) {
-        QAction* action = menu->addAction(item.checked ? mark : QIcon(blank), qs(item.title));
+        QAction* action = menu->addAction(item.checked ? mark : QIcon(blank), widgetLabel(qs(item.title)));
         action->setIconVisibleInMenu(true);
         action->setEnabled(item.enabled);
         connect(action, &QAction::triggered, this, [this, item] { model_.selectProvider(item); });

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/design/FontScaled.h"
+#include "ui/design/QtText.h"
 
 #include <QAbstractButton>
 #include <QFont>
@@ -22,6 +23,9 @@ class PopoverButton : public QAbstractButton, public FontScaled {
 public:
     void setFontSizeScale(FontSizeScale scale) override;
     FontSizeScale fontSizeScale() const override { return scale_; }
+    // The text as the user reads it (the button's text() is Qt's label of it: see widgetLabel).
+    void setShownText(const QString& text) { setText(widgetLabel(text)); }
+    QString shownText() const { return labelText(text()); }
 
 protected:
     // The font of the button's text at the standard setting.

@@ -19,7 +19,7 @@ int ceilInt(double v) { return static_cast<int>(std::ceil(v)); }
 
 PopoverActionButton::PopoverActionButton(std::string icon, const QString& title, bool isDestructive, QWidget* parent)
     : PopoverButton(kPopoverTextSize, QFont::Normal, 0, parent), icon_(std::move(icon)), destructive_(isDestructive) {
-    setText(title);
+    setShownText(title);
     setAccessibleName(title);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
@@ -27,7 +27,7 @@ PopoverActionButton::PopoverActionButton(std::string icon, const QString& title,
 QSize PopoverActionButton::sizeHint() const {
     const QFontMetricsF fm(font());
     const double icon = scaled(kPopoverTextSize);
-    return QSize(ceilInt(32 + icon + 8 + fm.horizontalAdvance(text())), ceilInt(16 + std::max(fm.height(), icon)));
+    return QSize(ceilInt(32 + icon + 8 + fm.horizontalAdvance(shownText())), ceilInt(16 + std::max(fm.height(), icon)));
 }
 
 void PopoverActionButton::paintEvent(QPaintEvent*) {
@@ -47,7 +47,7 @@ void PopoverActionButton::paintEvent(QPaintEvent*) {
     p.setFont(font());
     const double x = iconRect.right() + 8;
     p.drawText(QRectF(x, 0, r.width() - x - 16, r.height()), Qt::AlignVCenter | Qt::AlignLeft,
-               QFontMetricsF(font()).elidedText(text(), Qt::ElideRight, r.width() - x - 16));
+               QFontMetricsF(font()).elidedText(shownText(), Qt::ElideRight, r.width() - x - 16));
     paintFocusRing(p, r, 6);
 }
 
@@ -58,7 +58,7 @@ PopoverWideButton::PopoverWideButton(std::string icon, const QString& title, The
       fill_(std::move(fill)),
       ink_(std::move(ink)),
       radius_(cornerRadius) {
-    setText(title);
+    setShownText(title);
     setAccessibleName(title);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
@@ -66,7 +66,7 @@ PopoverWideButton::PopoverWideButton(std::string icon, const QString& title, The
 QSize PopoverWideButton::sizeHint() const {
     const QFontMetricsF fm(font());
     const double icon = scaled(kPopoverTextSize);
-    return QSize(ceilInt(icon + 8 + fm.horizontalAdvance(text()) + 32), ceilInt(32 + std::max(fm.height(), icon)));
+    return QSize(ceilInt(icon + 8 + fm.horizontalAdvance(shownText()) + 32), ceilInt(32 + std::max(fm.height(), icon)));
 }
 
 void PopoverWideButton::paintEvent(QPaintEvent*) {
@@ -76,13 +76,14 @@ void PopoverWideButton::paintEvent(QPaintEvent*) {
     p.fillPath(continuousRoundedRect(r, radius_), isDown() ? brightened(fill_.on(this), -0.05) : fill_.on(this));
     const QFontMetricsF fm(font());
     const double icon = scaled(kPopoverTextSize);
-    const double contentWidth = icon + 8 + fm.horizontalAdvance(text());
+    const double contentWidth = icon + 8 + fm.horizontalAdvance(shownText());
     const double x = r.center().x() - contentWidth / 2;
     const QColor ink = ink_.on(this);
     paintSymbol(p, icon_, QRectF(x, r.center().y() - icon / 2, icon, icon), ink);
     p.setPen(ink);
     p.setFont(font());
-    p.drawText(QRectF(x + icon + 8, 0, fm.horizontalAdvance(text()) + 2, r.height()), Qt::AlignVCenter | Qt::AlignLeft, text());
+    p.drawText(QRectF(x + icon + 8, 0, fm.horizontalAdvance(shownText()) + 2, r.height()),
+               Qt::AlignVCenter | Qt::AlignLeft, shownText());
     paintFocusRing(p, r, radius_);
 }
 
@@ -91,7 +92,7 @@ ProviderPickerButton::ProviderPickerButton(QWidget* parent) : PopoverButton(kPop
 }
 
 void ProviderPickerButton::setProvider(const QString& label, bool notReady) {
-    setText(label);
+    setShownText(label);
     notReady_ = notReady;
     update();
 }
@@ -99,7 +100,7 @@ void ProviderPickerButton::setProvider(const QString& label, bool notReady) {
 QSize ProviderPickerButton::sizeHint() const {
     const QFontMetricsF fm(font());
     const double icon = scaled(kPopoverSmallSize);
-    return QSize(ceilInt(48 + icon + 8 + fm.horizontalAdvance(text()) + 8 + kChevronSize),
+    return QSize(ceilInt(48 + icon + 8 + fm.horizontalAdvance(shownText()) + 8 + kChevronSize),
                  ceilInt(16 + std::max(fm.height(), icon)));
 }
 
@@ -123,7 +124,7 @@ void ProviderPickerButton::paintEvent(QPaintEvent*) {
     p.setPen(notReady_ ? warning : Theme::textSecondary.on(this));
     p.setFont(font());
     p.drawText(QRectF(x, 0, room, r.height()), Qt::AlignVCenter | Qt::AlignLeft,
-               QFontMetricsF(font()).elidedText(text(), Qt::ElideRight, room));
+               QFontMetricsF(font()).elidedText(shownText(), Qt::ElideRight, room));
     paintFocusRing(p, r, 6);
 }
 

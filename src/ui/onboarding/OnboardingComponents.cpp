@@ -324,7 +324,7 @@ QWidget* makeMiniBadge(std::string_view icon, const QString& text, FontSizeScale
 
 AccentButton::AccentButton(const QString& text, Shape shape, FontSizeScale scale, QWidget* parent)
     : QAbstractButton(parent), shape_(shape) {
-    setText(text);
+    setText(widgetLabel(text));
     setFont(Theme::scaledFont(shape_.fontBase, scale, QFont::Medium));
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
@@ -340,7 +340,7 @@ void AccentButton::setIcon(std::string_view symbol) {
 QSize AccentButton::sizeHint() const {
     const QFontMetrics m(font());
     const int iconSpace = icon_.empty() ? 0 : static_cast<int>(std::ceil(m.height() * 0.9)) + 8;
-    return {m.horizontalAdvance(text()) + iconSpace + 2 * shape_.horizontalPadding,
+    return {m.horizontalAdvance(labelText(text())) + iconSpace + 2 * shape_.horizontalPadding,
             m.height() + 2 * shape_.verticalPadding};
 }
 
@@ -355,10 +355,11 @@ void AccentButton::paintEvent(QPaintEvent*) {
     p.drawPath(continuousRoundedRect(rect(), shape_.cornerRadius));
     const QFontMetrics m(font());
     const double iconSide = icon_.empty() ? 0 : std::ceil(m.height() * 0.9);
-    const double contentWidth = m.horizontalAdvance(text()) + (icon_.empty() ? 0 : iconSide + 8);
+    const double contentWidth = m.horizontalAdvance(labelText(text())) + (icon_.empty() ? 0 : iconSide + 8);
     const double x = (width() - contentWidth) / 2;
     p.setPen(label);
-    p.drawText(QRectF(x, 0, m.horizontalAdvance(text()) + 1, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
+    p.drawText(QRectF(x, 0, m.horizontalAdvance(labelText(text())) + 1, height()), Qt::AlignVCenter | Qt::AlignLeft,
+               labelText(text()));
     if (!icon_.empty())
         paintSymbol(p, icon_, QRectF(x + contentWidth - iconSide, (height() - iconSide) / 2, iconSide, iconSide), label);
     paintFocusRing(p, this, QRectF(rect()), shape_.cornerRadius + 2,

@@ -100,6 +100,7 @@ SimplifiedOnboardingView::~SimplifiedOnboardingView() {
 
 void SimplifiedOnboardingView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
+    if (services_.appState) services_.appState->retryHeldShortcuts();
     flow_->appeared();
     if (primary_) primary_->setFocus();
 }

@@ -26,8 +26,8 @@ namespace {
 class SectionChip : public QAbstractButton {
 public:
     SectionChip(const SectionInfo& info, QWidget* parent) : QAbstractButton(parent), info_(info) {
-        setText(qs(info.title));
-        setAccessibleName(text());
+        setText(widgetLabel(qs(info.title)));
+        setAccessibleName(qs(info.title));
         setCheckable(true);
         setFont(Theme::font(14, QFont::Medium));
         setCursor(Qt::PointingHandCursor);
@@ -35,7 +35,7 @@ public:
         setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     }
     QSize sizeHint() const override {
-        const int text = fontMetrics().horizontalAdvance(this->text());
+        const int text = fontMetrics().horizontalAdvance(labelText(this->text()));
         const int width = 16 + 14 + 7 + text + 16;
         return {std::max(80, width), 10 + std::max(17, fontMetrics().height()) + 10};
     }
@@ -49,7 +49,8 @@ protected:
         path.addRoundedRect(QRectF(rect()), 7, 7);
         p.fillPath(path, isChecked() ? Theme::accent.color() : Theme::controlBackground.on(this));
         const QColor foreground = isChecked() ? QColor(Qt::white) : Theme::textPrimary.on(this);
-        const int content = 14 + 7 + fontMetrics().horizontalAdvance(text());
+        const QString title = labelText(text());
+        const int content = 14 + 7 + fontMetrics().horizontalAdvance(title);
         double x = (width() - content) / 2.0;
         const double symbolTop = (height() - 14) / 2.0;
         // A tint of its own would not show on the accent (purple on purple): the selected chip's
@@ -61,7 +62,7 @@ protected:
         x += 14 + 7;
         p.setPen(foreground);
         p.setFont(font());
-        p.drawText(QRectF(x, 0, width() - x, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
+        p.drawText(QRectF(x, 0, width() - x, height()), Qt::AlignVCenter | Qt::AlignLeft, title);
         paintFocusRing(p, this, QRectF(rect()), 9,
                        isChecked() ? std::optional<QColor>(Theme::accent.color()) : std::nullopt);
     }

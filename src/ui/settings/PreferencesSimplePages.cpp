@@ -57,6 +57,8 @@ PreferencesShortcutsView::PreferencesShortcutsView(AppState& appState, std::shar
         recorder->onRecorded = [this, action](const std::string& candidate) { record(action, candidate); };
     }
     add(card);
+    // A shortcut shown as held may have been let go since the last ask.
+    shortcuts_->retryHeld();
     showStored();
     // Onboarding, an import the application noticed, a reset, or the desktop letting go of a held
     // combination all change what this page must show after it was built.

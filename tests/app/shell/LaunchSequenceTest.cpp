@@ -45,6 +45,8 @@ struct LaunchFixture : ::testing::Test {
     std::unique_ptr<AppState> state;
     std::shared_ptr<ShortcutService> shortcuts = ShortcutService::make(hotKeys);
     std::unique_ptr<VantrelAppDelegate> delegate;
+    // Runs inside the termination's first step (the display found gone while the panels close).
+    std::function<void()> duringEndDictation;
 
     LaunchFixture() {
         Platform::update([&](Services& s) {
@@ -75,7 +77,10 @@ struct LaunchFixture : ::testing::Test {
         s.startDictation = record("startDictation");
         s.stopDictation = record("stopDictation");
         s.cancelDictation = record("cancelDictation");
-        s.endDictation = record("endDictation");
+        s.endDictation = [this](bool displayGone) {
+            calls.push_back(displayGone ? "endDictation without the display" : "endDictation");
+            if (auto during = std::exchange(duringEndDictation, nullptr)) during();
+        };
         s.keepClipboard = record("keepClipboard");
         s.requestSpeechAuthorization = [this](std::function<void(bool)> done) {
             calls.push_back("requestSpeechAuthorization");
@@ -475,6 +480,44 @@ TEST_F(LaunchFixture, TerminationReleasesShortcutsAudioAndModelInOrderOnce) {
     ASSERT_EQ(log.size(), 2u);
     EXPECT_EQ(log[0], "[INFO] Unregistered all global shortcuts");
     EXPECT_EQ(log[1], "Vantrel terminated");
+}
+
+// The display gone (a logout that ended the X server): the termination touches no window and
+// hands nothing to a clipboard manager, whether the display was gone before the quit or went
+// during its first step (the end that follows comes back into the termination, which goes on from
+// where it was). Every other step runs once, in order.
+TEST_F(LaunchFixture, TerminationWithTheDisplayGoneSkipsWindowsAndTheClipboardOnce) {
+    struct Case {
+        const char* name;
+        bool goneBeforeTheQuit;
+        std::vector<std::string> calls;
+    };
+    const std::vector<std::string> rest{"shutdownAudio", "stopLocalServer", "unloadLocalModel"};
+    auto with = [&rest](std::string first) {
+        std::vector<std::string> calls{std::move(first)};
+        calls.insert(calls.end(), rest.begin(), rest.end());
+        return calls;
+    };
+    for (const auto& c : {Case{"gone before the quit", true, with("endDictation without the display")},
+                          Case{"gone during the quit", false, with("endDictation")}}) {
+        SCOPED_TRACE(c.name);
+        auto& d = launch(true);
+        p.loop->runUntilIdle();
+        calls.clear();
+        p.log->clear();
+        if (c.goneBeforeTheQuit) {
+            d.applicationWillTerminate(true);
+        } else {
+            duringEndDictation = [&d] { d.applicationWillTerminate(true); };
+            d.applicationWillTerminate();
+        }
+        d.applicationWillTerminate();
+        EXPECT_EQ(calls, c.calls);
+        EXPECT_EQ(hotKeys->activeCombinations().size(), 0u);
+        EXPECT_EQ(logLines(),
+                  (std::vector<std::string>{"[INFO] Unregistered all global shortcuts", "Vantrel terminated"}));
+        delegate.reset();
+    }
 }
 
 // Quit within the first seconds: the warm-up still waiting is called off, so nothing loads the

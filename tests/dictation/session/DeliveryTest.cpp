@@ -5,6 +5,7 @@
 #include "dictation/ClipboardService.h"
 #include "dictation/session/StandardSessionServices.h"
 #include "platform/Ascii.h"
+#include "platform/memory/LaggingQueues.h"
 #include "platform/memory/MemoryPasteboard.h"
 #include "platform/memory/RecordingKeyEvents.h"
 #include "platform/memory/SettableAccessibility.h"
@@ -44,6 +45,7 @@ struct Delivery : DictationSession {
     // Every text a field received, in the order they landed.
     std::vector<std::pair<WindowId, std::string>> landed;
     bool targetFetches = true;  // false: the window in front takes the chord but fetches nothing yet
+    std::vector<std::size_t> noticesAtPastes;  // how many notices were up as each paste chord went out
 
     void SetUp() override {
         DictationSession::SetUp();
@@ -65,6 +67,7 @@ struct Delivery : DictationSession {
             const auto front = workspace->activeWindow();
             if (posted.keyCode != platform::VirtualKey::v || posted.heldWhenPosted != 0 || !front || !targetFetches)
                 return;
+            noticesAtPastes.push_back(surface->notices.size());
             if (const auto text = pasteboard->readByAnotherApp().text()) {
                 fields[*front].push_back(*text);
                 landed.emplace_back(*front, *text);
@@ -162,6 +165,38 @@ TEST_F(Delivery, QuickDictationsAfterASlowOneEachLandOnceInTheOrderSpoken) {
         EXPECT_FALSE(platform.log->contains("Paste failed"));
         EXPECT_EQ(state->currentStatus(), "idle");
     }
+}
+
+// "Preserve content", and the user's clipboard is held by a busy program whose answers come 1.5 s
+// after it is asked. It is read from the press on: a dictation of two seconds pastes as soon as
+// its text is ready, and the clipboard is the user's again afterwards. An owner that never answers
+// (given up on at the pasteboard's own bound) is told before the paste takes the clipboard.
+TEST_F(Delivery, TheClipboardOfABusyProgramIsReadWhileTheUserSpeaks) {
+    auto queues = std::make_shared<platform::memory::LaggingQueues>(platform.loop, ClipboardService::kReadQueueLabel);
+    platform::Platform::update([&](platform::Services& s) { s.queues = queues; });
+    queues->setLag(1.5);
+    down();
+    advance(2);
+    say("the report is ready");
+    up();
+    advance(0.2);
+    ASSERT_EQ(landed.size(), 1u) << "the paste waited for a read made after the release";
+    advance(1);
+    EXPECT_EQ(pasteboard->string(), "the user's own");
+    EXPECT_TRUE(surface->notices.empty());
+
+    queues->setLag(2.0);
+    pasteboard->putContentFromSilentApp(textContent("copied in a program that hung"));
+    down();
+    advance(0.5);
+    say("the report is late");
+    up();
+    advance(2);
+    ASSERT_EQ(landed.size(), 2u);
+    ASSERT_EQ(surface->notices.size(), 1u);
+    EXPECT_EQ(surface->notices[0].title, "Clipboard Not Kept");
+    EXPECT_EQ(noticesAtPastes.back(), 1u) << "told after the paste";
+    EXPECT_EQ(history->saved.size(), 2u);
 }
 
 // The user dictated into the editor, clicked into the chat and pressed again before the first
@@ -372,7 +407,7 @@ TEST_F(Delivery, TheRewriteChordHeldPastASecondRightAfterTheReleaseHoldsThePaste
 // the field tells nothing (Tk, a late answer), as Vantrel's own paste left it, while nothing since
 // may have moved the cursor. Only the pasted text has the space: history, the rewrite's last text
 // and the report keep the text as said.
-TEST_F(Delivery, ASecondDictationIntoTheSameFieldStartsWithASpaceOnlyAfterAWordOrSentence) {
+TEST_F(Delivery, ASecondDictationIntoTheSameFieldStartsWithASpaceOnlyAfterWhatWantsOne) {
     const platform::RunningApplication editor{"org.example.Editor", "Editor", 4242, false};
     const platform::RunningApplication terminal{"org.example.Terminal", "Terminal", 4343, true,
                                                 platform::PasteKeys::controlShiftV};
@@ -391,6 +426,8 @@ TEST_F(Delivery, ASecondDictationIntoTheSameFieldStartsWithASpaceOnlyAfterAWordO
         {"the field: after a closing bracket", "(see below)", nothing, true},
         {"the field: after a closing quote", "she said \"yes\"", nothing, true},
         {"the field: after a typographic closing quote", "she said \u201cyes\u201d", nothing, true},
+        {"the field: after an emoji", "Great job \U0001F44D", nothing, true},
+        {"the field: after a symbol", "up 5%", nothing, true},
         {"the field: at its start", "", nothing, false},
         {"the field: at the start of a line", "Dear Anna,\n", nothing, false},
         {"the field: after a space", "the report ", nothing, false},
@@ -445,6 +482,46 @@ TEST_F(Delivery, ASecondDictationIntoTheSameFieldStartsWithASpaceOnlyAfterAWordO
         EXPECT_EQ(rewrite->lastPolishedText(), "Lunch is on me today.");
         EXPECT_FALSE(platform.log->contains("Paste failed"));
     }
+}
+
+// A dictation wholly taken back pastes nothing: no keys, the clipboard as it was, and the field as
+// Vantrel knew it. The next one into a field that tells nothing (a Tk entry) still follows the
+// last paste there, with its space: two sentences, not one glued to the other.
+TEST_F(Delivery, ADictationWhollyTakenBackLeavesTheFieldAsItWas) {
+    fresh();
+    workspace->setFrontmost(platform::RunningApplication{"org.example.Editor", "Editor", 4242, false});
+    accessibility->setTextBeforeCaret(std::nullopt);
+    dictate("the report is ready for tomorrow");
+    advance(5);
+    const auto keysSent = keys->posted().size();
+    const auto clipboardChanges = pasteboard->changeCount();
+
+    dictate("thank you for the update scratch that");
+    advance(5);
+    EXPECT_EQ(keys->posted().size(), keysSent);
+    EXPECT_EQ(pasteboard->changeCount(), clipboardChanges);
+    EXPECT_EQ(pasteboard->string(), "the user's own");
+
+    dictate("thank you for the update");
+    advance(5);
+    ASSERT_EQ(landed.size(), 2u);
+    EXPECT_EQ(landed[0].second, "The report is ready for tomorrow.");
+    EXPECT_EQ(landed[1].second, " Thank you for the update.");
+    EXPECT_FALSE(platform.log->contains("Paste failed"));
+}
+
+// With the clipboard left as it is after a paste, what stays there is the text as History has it:
+// the space went into the field only.
+TEST_F(Delivery, TheClipboardKeepsTheTextWithoutTheSpaceItWentInWith) {
+    fresh();
+    handling = ClipboardHandling::dontModify;
+    accessibility->setTextBeforeCaret("The quarterly report.");
+    dictate("lunch is on me today");
+    advance(5);
+    ASSERT_EQ(landed.size(), 1u);
+    EXPECT_EQ(landed[0].second, " Lunch is on me today.");
+    EXPECT_EQ(pasteboard->string(), "Lunch is on me today.");
+    EXPECT_EQ(history->saved.back().processedText, "Lunch is on me today.");
 }
 
 // Vantrel's own last paste is what stands before the cursor only while it landed: a paste nobody

@@ -164,6 +164,36 @@ TEST_F(DictationSession, AFinalResultThatCameDuringAFailedFilePassIsPasted) {
     }
 }
 
+// The same busy machine, and a quit (a logout) while the file pass runs: nothing was pasted, so
+// the history row is the only copy. It keeps the fullest text heard: the final result when it came
+// during the pass, else the partial the wait fell back on.
+TEST_F(DictationSession, AQuitDuringTheFilePassKeepsTheFullestTextHeard) {
+    const std::string sentence = "please send the quarterly report to the finance team before noon today";
+    struct Case {
+        std::optional<std::string> lateFinal;
+        std::string kept;
+    } cases[] = {{sentence, sentence}, {std::nullopt, "please send the"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lateFinal ? "a final result during the pass" : "no final result");
+        history->saved.clear();
+        service = DictationService::make(dependencies());
+        capture->file = "/recordings/take.wav";
+        speech->holdFile = true;
+        press();
+        partial("please send the");
+        release();
+        platform.loop->advance(platform::Duration(2.1));  // the longest wait for the final result
+        ASSERT_TRUE(speech->heldFile) << "no file pass after the wait gave up";
+        if (c.lateFinal) final(*c.lateFinal);
+        service->terminate();
+        platform.loop->advance(platform::Duration(10));
+        EXPECT_TRUE(paster->pastes.empty());
+        ASSERT_EQ(history->saved.size(), 1u);
+        EXPECT_EQ(history->saved[0].originalText, c.kept);
+        speech->heldFile = nullptr;
+    }
+}
+
 TEST_F(DictationSession, ModelNotReadyIsRetriedOnceWithinTheBudget) {
     capture->file = "/recordings/take.wav";
     speech->fileResults.push_back({std::nullopt, "model not ready", true});
@@ -689,6 +719,21 @@ TEST_F(DictationSession, QuitDuringADictationPastesNothingAndKeepsWhatWasHeard) 
     platform.loop->advance(platform::Duration(10));
     EXPECT_EQ(history->saved.size(), 1u);
     EXPECT_TRUE(paster->pastes.empty());
+}
+
+// The same with the display gone under the logout: the words are kept just the same, and neither
+// the panels nor what the views show is touched, since no window may be any more.
+TEST_F(DictationSession, QuitWithTheDisplayGoneKeepsWhatWasHeardAndTouchesNoWindow) {
+    press();
+    partial("the words heard before the display went");
+    service->terminate(/*displayGone=*/true);
+    platform.loop->advance(platform::Duration(10));
+    EXPECT_TRUE(paster->pastes.empty());
+    ASSERT_EQ(history->saved.size(), 1u);
+    EXPECT_EQ(history->saved[0].originalText, "the words heard before the display went");
+    EXPECT_EQ(surface->closes, 0);
+    EXPECT_EQ(state->currentStatus(), "recording");
+    EXPECT_FALSE(service->isDictating());
 }
 
 TEST_F(DictationSession, PreviewDecisionAndActions) {

@@ -242,7 +242,9 @@ struct Race : ::testing::Test {
     std::optional<PolishRaceResult> result;
     int deliveries = 0;
 
-    std::shared_ptr<PolishRace> start(double polishCost, double budgetSeconds, bool* sawCancel = nullptr) {
+    // `owner` stands for what the callback holds in the application: the dictation's session.
+    std::shared_ptr<PolishRace> start(double polishCost, double budgetSeconds, bool* sawCancel = nullptr,
+                                      std::shared_ptr<void> owner = nullptr) {
         auto clock = platform.clock;
         return PolishRace::start(
             platform.loop->makeSerialQueue("race"), static_cast<std::uint64_t>(budgetSeconds * 1e9),
@@ -252,7 +254,7 @@ struct Race : ::testing::Test {
                 return PolishOutcome{"AI text.", "apple_intelligence", std::nullopt, std::nullopt};
             },
             [] { return PolishOutcome{"Rule text.", "rule_based", std::nullopt, std::nullopt}; },
-            [this](PolishRaceResult r) {
+            [this, owner = std::move(owner)](PolishRaceResult r) {
                 ++deliveries;
                 result = std::move(r);
             });
@@ -282,9 +284,14 @@ TEST_F(Race, TimerWinsOverASlowPolishWhoseTextIsDropped) {
     EXPECT_EQ(deliveries, 1);
 }
 
-TEST_F(Race, CancelledRaceDeliversNothing) {
-    auto race = start(0.5, 2.0);
+// The session holds its race and the race's callback holds the session: a race called off lets go
+// of the callback at once, or every dictation cancelled while it was polished would stay for good.
+TEST_F(Race, CancelledRaceDeliversNothingAndLetsGoOfItsOwner) {
+    auto owner = std::make_shared<int>(0);
+    const std::weak_ptr<int> watched = owner;
+    auto race = start(0.5, 2.0, nullptr, std::move(owner));
     race->cancel();
+    EXPECT_TRUE(watched.expired());
     platform.loop->runUntilIdle();
     platform.loop->advance(platform::Duration(5));
     EXPECT_EQ(deliveries, 0);

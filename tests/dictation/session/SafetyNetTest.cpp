@@ -84,5 +84,21 @@ TEST(SafetyNetTest, StandardChecksCatchARealRefusal) {
     EXPECT_EQ(out.text, "Remind me to call the bank tomorrow.");
 }
 
+// The mechanical clean-up of a model's near-copy of a long dictation splits its run where the model
+// put a comma: one full stop, never ",. And".
+TEST(SafetyNetTest, TheCleanUpOfALongNearCopySplitsItWithOneMark) {
+    platform::memory::MemoryPlatform platform;
+    const std::string transcript =
+        "we went to the store early in the morning and we bought some milk for the kids at the shop near the old station";
+    const std::string nearCopy =
+        "we went to the store early in the morning, and we bought some milk for the kids at the shop near the old station";
+    SafetyNet::Input in{nearCopy, "mlx_tamrin", std::nullopt, transcript, true, {}};
+    const auto out = SafetyNet::apply(in, SafetyNet::standardChecks());
+    EXPECT_EQ(out.text,
+              "We went to the store early in the morning. And we bought some milk for the kids at the shop near the "
+              "old station.");
+    EXPECT_EQ(out.providerId, "mlx_tamrin");
+}
+
 }  // namespace
 }  // namespace vantrel

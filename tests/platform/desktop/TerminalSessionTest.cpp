@@ -8,6 +8,7 @@
 #include <chrono>
 #include <csignal>
 #include <fstream>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -30,6 +31,16 @@ std::vector<int> children(int pid) {
 bool waitForChild(int pid) {
     for (int i = 0; i < 500; ++i) {
         if (!children(pid).empty()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+// forkpty's child makes its session and takes its terminal before it runs anything: a loaded
+// machine can show the child a while before that is done.
+bool eventually(const std::function<bool()>& holds) {
+    for (int i = 0; i < 500; ++i) {
+        if (holds()) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return false;
@@ -64,8 +75,7 @@ TEST(TerminalSession, WindowsAreToldByTheirNamesAndByTheTerminalSessionTheyRun) 
         ::_exit(0);
     }
     ASSERT_TRUE(waitForChild(emulator));
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));  // the child has made its session
-    EXPECT_TRUE(runsTerminalSession(emulator));
+    EXPECT_TRUE(eventually([&] { return runsTerminalSession(emulator); }));
     EXPECT_EQ(X11Workspace::describe({None, "quietterm", "Quietterm", "", emulator}).bundleIdentifier, "Quietterm");
 
     // A program started from a terminal (it leads the terminal's session, as a shell would) that

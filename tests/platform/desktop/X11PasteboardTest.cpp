@@ -16,6 +16,9 @@
 #include <functional>
 #include <thread>
 
+#include <atomic>
+
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -164,6 +167,133 @@ TEST(X11Pasteboard, AStoppedOwnerCostsOneBoundPerReadAndIsAskedAgain) {
     selection.resume();
     EXPECT_TRUE(waitUntil([&] { return reader->selectedText() == "ls -la"; }))
         << "an owner slow once was not asked again";
+}
+
+// Another application holding the clipboard (tests/desktop's clipboard owner): its requests
+// answered `delay` seconds late, its content `text`; it ends when someone else takes the clipboard.
+class SlowOwner {
+public:
+    SlowOwner(const ScratchFolder& folder, const std::string& text, double delay)
+        : output_(folder.path + "/owner.txt") {
+        const auto file = folder.file("owned.txt", text);
+        const std::string delayText = std::to_string(delay);
+        const char* argv[] = {VANTREL_TEST_CLIPBOARD_OWNER, file.c_str(), "--delay", delayText.c_str(), nullptr};
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, output_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (::posix_spawn(&pid_, argv[0], &actions, nullptr, const_cast<char* const*>(argv), environ) != 0) pid_ = -1;
+        posix_spawn_file_actions_destroy(&actions);
+    }
+    ~SlowOwner() {
+        if (pid_ <= 0) return;
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+    }
+    bool owning() const {
+        return pid_ > 0 && waitUntil([&] {
+                   std::ifstream in(output_);
+                   std::string line;
+                   return std::getline(in, line) && line == "owning";
+               });
+    }
+
+private:
+    std::string output_;
+    pid_t pid_ = -1;
+};
+
+// A busy program answers each request half a second late, and a text of some megabytes comes in
+// steps: the content to put back is read whole from both, its text under one of the five names it
+// is offered by (the desktop test reads 30 MB so through the application), where a quick read gives
+// up on the busy one.
+TEST(X11Pasteboard, ContentToKeepIsReadWholeFromABusyOwnerAndInSteps) {
+    if (!hasDisplay()) GTEST_SKIP() << "needs the test X display";
+    struct Case {
+        const char* name;
+        std::string text;
+        double delay;
+    };
+    std::string large;
+    while (large.size() < 3 * 1024 * 1024)
+        large += "line " + std::to_string(large.size()) + std::string(1000, 'q') + "\n";
+    for (const auto& c : {Case{"a busy owner", "copied in a busy program", 0.5}, Case{"in steps", large, 0}}) {
+        SCOPED_TRACE(c.name);
+        ScratchFolder folder;
+        SlowOwner owner(folder, c.text, c.delay);
+        ASSERT_TRUE(owner.owning());
+        auto reader = X11Pasteboard::create();
+        ASSERT_TRUE(reader);
+        if (c.delay > 0) {
+            EXPECT_FALSE(reader->readContents().answered) << "a quick read waited for the busy owner";
+        }
+        const auto kept = reader->readContentsToKeep();
+        EXPECT_TRUE(kept.answered);
+        ASSERT_EQ(kept.content.representations.size(), 1u);
+        EXPECT_EQ(kept.content.representations[0].type, "UTF8_STRING");
+        const auto text = kept.content.text();
+        ASSERT_TRUE(text);
+        EXPECT_EQ(text->size(), c.text.size());
+        EXPECT_TRUE(*text == c.text);
+    }
+}
+
+// A clipboard manager of the test's own (the owner of CLIPBOARD_MANAGER) answering the hand-off at
+// a quit with a refusal (no property), with a reply for another target, or with a yes.
+class ClipboardManager {
+public:
+    enum class Answer { refusal, anotherTarget, yes };
+    explicit ClipboardManager(Answer answer) : display_(XOpenDisplay(nullptr)) {
+        if (!display_) return;
+        window_ = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, 1, 1, 0, 0, 0);
+        XSetSelectionOwner(display_, XInternAtom(display_, "CLIPBOARD_MANAGER", False), window_, CurrentTime);
+        XSync(display_, False);
+        thread_ = std::thread([this, answer] {
+            while (!stop_) {
+                if (XPending(display_) == 0) {
+                    std::this_thread::sleep_for(5ms);
+                    continue;
+                }
+                XEvent event;
+                XNextEvent(display_, &event);
+                if (event.type != SelectionRequest) continue;
+                const auto& request = event.xselectionrequest;
+                XSelectionEvent reply{};
+                reply.type = SelectionNotify;
+                reply.requestor = request.requestor;
+                reply.selection = request.selection;
+                reply.time = request.time;
+                reply.target =
+                    answer == Answer::anotherTarget ? XInternAtom(display_, "TARGETS", False) : request.target;
+                reply.property = answer == Answer::refusal ? None : request.property;
+                XSendEvent(display_, request.requestor, False, NoEventMask, reinterpret_cast<XEvent*>(&reply));
+                XFlush(display_);
+            }
+        });
+    }
+    ~ClipboardManager() {
+        stop_ = true;
+        if (thread_.joinable()) thread_.join();
+        if (display_) XCloseDisplay(display_);
+    }
+
+private:
+    Display* display_;
+    Window window_ = 0;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+TEST(X11Pasteboard, AHandOverTheClipboardManagerRefusedIsNotTakenForKept) {
+    if (!hasDisplay()) GTEST_SKIP() << "needs the test X display";
+    using Answer = ClipboardManager::Answer;
+    for (const auto answer : {Answer::refusal, Answer::anotherTarget, Answer::yes}) {
+        SCOPED_TRACE(static_cast<int>(answer));
+        ClipboardManager manager(answer);
+        auto owner = X11Pasteboard::create();
+        ASSERT_TRUE(owner && owner->setString("kept for the user"));
+        EXPECT_EQ(owner->handToClipboardManager(),
+                  answer == Answer::yes ? ClipboardHandOver::kept : ClipboardHandOver::refused);
+    }
 }
 
 class PasteIntoAnotherApplication : public testing::Test {

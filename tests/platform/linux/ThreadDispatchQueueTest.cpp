@@ -147,15 +147,71 @@ TEST(ThreadDispatchQueue, DestructionRunsDueWorkDropsDelayedWorkAndSurvivesSelfR
     }
     EXPECT_EQ(ran, 2);
 
-    // The last reference dropped inside the queue's own task.
-    auto queue = std::make_shared<ThreadDispatchQueue>("com.vantrel.self");
-    std::promise<void> released;
-    auto* raw = queue.get();
-    raw->async([q = std::move(queue), &released]() mutable {
-        q.reset();
-        released.set_value();
+    // The last reference dropped inside the queue's own task, which may run before the call that
+    // handed it over has returned.
+    for (int round = 0; round < 200; ++round) {
+        auto queue = std::make_shared<ThreadDispatchQueue>("com.vantrel.self");
+        std::promise<void> released;
+        auto* raw = queue.get();
+        raw->async([q = std::move(queue), &released]() mutable {
+            q.reset();
+            released.set_value();
+        });
+        ASSERT_EQ(released.get_future().wait_for(5s), std::future_status::ready) << round;
+    }
+}
+
+// The worker waits for the earliest delayed task; cancelling that one from another thread while
+// it waits leaves it waiting for the next, and work handed over meanwhile runs at once.
+TEST(ThreadDispatchQueue, CancellingTheTaskTheWorkerWaitsForLeavesItServing) {
+    ThreadDispatchQueue queue("com.vantrel.test");
+    std::atomic<int> ran{0};
+    for (int round = 0; round < 200; ++round) {
+        auto far = queue.asyncAfter(Duration{3600}, [&] { ran += 100; });
+        std::this_thread::yield();
+        far->cancel();
+        queue.async([&] { ++ran; });
+    }
+    EXPECT_TRUE(eventually([&] { return ran == 200; }));
+}
+
+// At the end of the process a queue that lives on (a service's) is ended: what was due runs, a
+// task that keeps queueing its next step stops there, work handed over later is dropped, and a
+// synchronous call runs on its caller, who would otherwise wait for good.
+TEST(ThreadDispatchQueue, AnEndedQueueRanWhatWasDueThenServesSyncOnTheCaller) {
+    ThreadDispatchQueue queue("com.vantrel.history");
+    std::atomic<int> ran{0};
+    queue.async([&] {
+        std::this_thread::sleep_for(20ms);
+        ++ran;
     });
-    EXPECT_EQ(released.get_future().wait_for(5s), std::future_status::ready);
+    queue.asyncAfter(Duration{3600}, [&] { ran += 100; });
+    std::atomic<int> steps{0};
+    auto step = std::make_shared<std::function<void()>>();
+    *step = [&, weak = std::weak_ptr<std::function<void()>>(step)] {
+        ++steps;
+        if (auto next = weak.lock()) queue.async(*next);
+    };
+    queue.async(*step);
+    ASSERT_TRUE(queue.end(std::chrono::steady_clock::now() + 5s));
+    EXPECT_EQ(ran, 1);
+    EXPECT_GE(steps, 1);
+    const int stepsAtTheEnd = steps;
+
+    queue.async([&] { ran += 10; });
+    EXPECT_TRUE(queue.asyncAfter(Duration{0}, [&] { ran += 10; })->isCancelled());
+    std::thread::id ranOn;
+    bool current = false;
+    queue.sync([&] {
+        ranOn = std::this_thread::get_id();
+        current = queue.isCurrent();
+    });
+    EXPECT_EQ(ranOn, std::this_thread::get_id());
+    EXPECT_TRUE(current);
+    EXPECT_EQ(queue.syncResult([] { return 7; }), 7);
+    std::this_thread::sleep_for(20ms);
+    EXPECT_EQ(ran, 1);
+    EXPECT_EQ(steps, stepsAtTheEnd);
 }
 
 // Quitting waits for the workers only so long: one stuck in a task (a load that never ends) is
@@ -209,6 +265,27 @@ TEST(ThreadDispatchQueueFactory, WaitingForIdleWorkersIsBoundedAndNamesTheBusyOn
     std::vector<DispatchQueueRef> many;
     for (int i = 0; i < 64; ++i) many.push_back(factory.makeSerialQueue("com.vantrel.idle"));
     for (int round = 0; round < 5; ++round) EXPECT_TRUE(factory.waitUntilIdle(5000ms).empty()) << round;
+}
+
+// Ending every queue is bounded too: a thread stuck in its task is named and left, the others end.
+TEST(ThreadDispatchQueueFactory, EndingAllIsBoundedAndNamesTheThreadsStillRunning) {
+    ThreadDispatchQueueFactory factory;
+    auto stuck = factory.makeSerialQueue("com.vantrel.llamacpp");
+    auto idle = factory.makeSerialQueue("com.vantrel.history");
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::atomic<bool> started{false};
+    stuck->async([released, &started] {
+        started = true;
+        released.wait();
+    });
+    ASSERT_TRUE(eventually([&] { return started.load(); }));
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(factory.endAll(100ms), std::vector<std::string>{"com.vantrel.llamacpp"});
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 2000ms);
+    EXPECT_EQ(idle->syncResult([] { return 1; }), 1);  // ended: run on this thread
+    release.set_value();
+    EXPECT_TRUE(factory.endAll(5000ms).empty());
 }
 
 TEST(EventLoopMainQueue, RunsPostedWorkAndTimersOnTheMainThreadUntilQuit) {

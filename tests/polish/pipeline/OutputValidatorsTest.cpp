@@ -120,6 +120,18 @@ TEST_F(OutputValidators, SelfValidateGuardsACollapse) {
     EXPECT_TRUE(platform.log->lines().empty());
 }
 
+// A number said in words is written as one: its words shrink to one, and that is no collapse.
+TEST_F(OutputValidators, ANumberSaidInWordsCountsAsOneWord) {
+    const std::string phone = "dial one eight eight eight five five five one two one two";
+    EXPECT_EQ(selfValidate("dial 1-888-555-1212", phone), "Dial 1-888-555-1212");
+    const auto checked = validateSemanticPreservation("Dial 1-888-555-1212.", phone);
+    EXPECT_FALSE(checked.reverted);
+    EXPECT_TRUE(checked.warnings.empty());
+    EXPECT_TRUE(platform.log->lines().empty());
+    // Words around the number still count each.
+    EXPECT_EQ(selfValidate("word0", words(10) + " one two three"), words(10) + " one two three");
+}
+
 TEST_F(OutputValidators, SelfValidateDropsAStrayLetterButKeepsTheSentenceEnd) {
     EXPECT_EQ(selfValidate("Done. a . Next", "Done. a . Next"), "Done. Next");
     EXPECT_EQ(selfValidate("hello there", "hello there"), "Hello there");

@@ -34,7 +34,8 @@ INSTANTIATE_TEST_SUITE_P(Money, NumberCases, ::testing::Values(
     Case{"fifty cents", "$0.50"},
     Case{"two grand", "$2000"},
     Case{"twenty five dollars", "$25"},
-    Case{"a hundred dollars", "a $100"},
+    Case{"a hundred dollars", "$100"},
+    Case{"a hundred dollar bill", "a $100 bill"},
     Case{"one dollar", "$1"},
     Case{"ten bucks", "$10"}));
 
@@ -91,23 +92,77 @@ INSTANTIATE_TEST_SUITE_P(TimesAndDates, NumberCases, ::testing::Values(
     Case{"March twenty twenty", "March 2020"},
     Case{"at twelve fifteen", "at 12:15"}));
 
-// A code or a phone number read digit by digit is one run of digits, grouped where the speaker
-// paused; two digits alone stay two numbers, and never leave a word between digits.
+// A code read digit by digit is one run of digits, grouped where the speaker paused; two digits
+// alone stay two numbers, and never leave a word between digits.
 INSTANTIATE_TEST_SUITE_P(DigitRuns, NumberCases, ::testing::Values(
     Case{"five five five one two one two", "5551212"},
-    Case{"call five five five one two one two now", "call 5551212 now"},
     Case{"five five five, one two one two", "555, 1212"},
     Case{"my pin is one two three four", "my pin is 1234"},
     Case{"one one two", "112"},
     Case{"zero zero seven", "007"},
     Case{"double five one two", "5512"},
     Case{"nine triple one", "9111"},
-    Case{"call me at five five five one two one two", "call me at 5551212"},
     Case{"five one", "5 1"},
     Case{"one two", "1 2"},
     Case{"give me two five dollar bills", "give me 2 $5 bills"},
     Case{"a double five", "a double 5"},
     Case{"one two three hundred", "1 2 300"}));
+
+// A phone number as people say it keeps every digit in its place and is written as one, where the
+// words say it is one: a toll-free "eight hundred", "area code", "extension", a word of calling.
+INSTANTIATE_TEST_SUITE_P(PhoneNumbers, NumberCases, ::testing::Values(
+    Case{"call one eight hundred four four four five five five five", "call 1-800-444-5555"},
+    Case{"our toll free number is eight hundred five five five one two one two",
+         "our toll free number is 800-555-1212"},
+    Case{"the help line is one eight hundred two seven three three two two five extension four",
+         "the help line is 1-800-273-3225 extension 4"},
+    Case{"call five five five one two one two now", "call 555-1212 now"},
+    Case{"call me at five five five one two one two", "call me at 555-1212"},
+    Case{"text me at two one two five five five one two three four", "text me at 212-555-1234"},
+    Case{"my number is four one five five five five one two one two", "my number is 415-555-1212"},
+    Case{"my cell is area code four one five five five five one two one two",
+         "my cell is area code 415-555-1212"},
+    Case{"call me at one four one five five five five one two one two", "call me at 1-415-555-1212"},
+    Case{"call six one seven oh five five one two three four", "call 617-055-1234"},
+    Case{"call five five five double four one two", "call 555-4412"},
+    Case{"call five five five twelve twelve", "call 555-1212"},
+    Case{"five five five one two one two extension four five", "555-1212 extension 45"},
+    Case{"dial extension oh five", "dial extension 05"},
+    Case{"call five five five one two one two twenty times", "call 555-1212 20 times"},
+    Case{"my direct line is four one five five five five triple seven two", "my direct line is 415-555-7772"},
+    // Not a phone number: another shape, another number, or nothing that says so.
+    Case{"call nine one one", "call 911"},
+    Case{"my account number is one two three four five six seven", "my account number is 1234567"},
+    Case{"one eight hundred flowers", "1 800 flowers"},
+    Case{"call eight hundred people", "call 800 people"},
+    Case{"the area code is four one five", "the area code is 415"},
+    Case{"see line one two three four five six seven", "see line 1234567"}));
+
+// Dollars and the cents after them are one amount; two amounts stay two.
+INSTANTIATE_TEST_SUITE_P(DollarsAndCents, NumberCases, ::testing::Values(
+    Case{"thirty dollars and twenty cents", "$30.20"},
+    Case{"the total was twenty dollars and fifty cents", "the total was $20.50"},
+    Case{"five dollars and five cents", "$5.05"},
+    Case{"nine dollars and ninety nine cents", "$9.99"},
+    Case{"one dollar and one cent", "$1.01"},
+    Case{"a dollar and fifty cents", "$1.50"},
+    Case{"I found a dollar and seventy cents", "I found $1.70"},
+    Case{"she paid a thousand dollars and ten cents", "she paid $1,000.10"},
+    Case{"a thousand dollars", "a thousand dollars"},
+    Case{"it was a hundred dollars and twenty cents", "it was $100.20"},
+    Case{"two thousand dollars and fifty cents", "$2,000.50"},
+    Case{"ten dollars and fifty cents each", "$10.50 each"},
+    Case{"two dollars fifty", "$2.50"},
+    Case{"it costs two dollars fifty each", "it costs $2.50 each"},
+    Case{"he paid a hundred and twenty dollars", "he paid $120"},
+    Case{"they built a hundred and twenty houses", "they built 120 houses"},
+    Case{"a thousand and one excuses", "a thousand and one excuses"},
+    Case{"there are a hundred reasons", "there are a hundred reasons"},
+    Case{"between five dollars and fifty cents", "between $5 and $0.50"},
+    Case{"ten dollars for you and fifty cents for me", "$10 for you and $0.50 for me"},
+    Case{"it was five dollars and change", "it was $5 and change"},
+    Case{"pay five dollars twenty times", "pay $5 20 times"},
+    Case{"twenty five cents", "25 cents"}));
 
 // "oh" between spoken digits is a zero.
 INSTANTIATE_TEST_SUITE_P(SpokenZero, NumberCases, ::testing::Values(

@@ -7,6 +7,8 @@
 #include "ui/design/LiquidGlassChip.h"
 #include "ui/design/PolishedPanel.h"
 #include "ui/design/PulsingCircle.h"
+#include "ui/design/QtText.h"
+#include "ui/design/ShortcutRecorder.h"
 #include "ui/design/StatusPill.h"
 #include "ui/design/SymbolIcons.h"
 #include "ui/design/Theme.h"
@@ -17,6 +19,7 @@
 #include "support/QtTestApplication.h"
 #include "support/Screenshots.h"
 
+#include <QAccessible>
 #include <QDir>
 #include <QHBoxLayout>
 #include <QImage>
@@ -130,6 +133,23 @@ TEST_F(DesignWidgets, ButtonsAndPillsFollowTheTextSizeSetting) {
     EXPECT_DOUBLE_EQ(primary->font().pointSizeF(), 11.9 * 0.75);
     EXPECT_DOUBLE_EQ(pill->font().pointSizeF(), 9.35 * 0.75);
     EXPECT_EQ(primary->accessibleName().isEmpty() ? primary->text() : primary->accessibleName(), QStringLiteral("Continue"));
+}
+
+// A text with "&" on the kit's buttons shows the ampersand, is read with it and takes no key:
+// Qt reads a button's text as a label, where "& " would be Alt+Space's mnemonic.
+TEST_F(DesignWidgets, AnAmpersandOnAButtonShowsAndTakesNoKey) {
+    const QString text = QStringLiteral("Save & Close");
+    QWidget root;
+    QAbstractButton* buttons[] = {makePrimaryButton(text, &root), makeSecondaryButton(text, &root),
+                                  new ShortcutRecorder(text, &root)};
+    for (QAbstractButton* button : buttons) {
+        SCOPED_TRACE(button->metaObject()->className());
+        EXPECT_TRUE(button->shortcut().isEmpty()) << button->shortcut().toString().toStdString();
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(button)->text(QAccessible::Name), text);
+        // Measured (and drawn) as read, not as "Save && Close".
+        EXPECT_EQ(button->sizeHint(), ThemeButton::faceSize(button->font(), text));
+    }
+    EXPECT_EQ(labelText(widgetLabel(QStringLiteral("Q&&A & more"))), QStringLiteral("Q&&A & more"));
 }
 
 TEST_F(DesignWidgets, PressedPrimaryButtonShrinksAndDarkens) {

@@ -5,6 +5,7 @@
 #include "platform/memory/MemoryPlatform.h"
 #include "platform/memory/SettableAccessibility.h"
 #include "support/KeyboardFocus.h"
+#include "support/Mnemonics.h"
 #include "support/QtTestApplication.h"
 #include "ui/design/Theme.h"
 #include "ui/main/AnimatedWaveform.h"
@@ -217,6 +218,7 @@ TEST_F(MainWindowWidgets, FiveSectionsAndEachPageAtTheWindowSize) {
         view.sidebar()->setCurrentRow(i);
         settle();
         EXPECT_EQ(view.model().selectedSection(), kMainSections[i].section);
+        EXPECT_EQ(vantrel::testing::mnemonicsIn(view), QStringList());
         const QStringList shown = texts(view.currentPage());
         if (i == 1) {
             EXPECT_TRUE(shown.contains("Search")) << shown.join("|").toStdString();

@@ -120,15 +120,16 @@ protected:
         xvfb_ = startXvfb(70,
                           {"-screen", "0", std::to_string(kScreenWidth) + "x" + std::to_string(kScreenHeight) + "x24",
                            "-nolisten", "tcp", "-noreset"},
-                          fs::temp_directory_path() / ("vantrel-small-xvfb-" + std::to_string(::getpid())), display_);
+                          log("xvfb"), display_);
         ASSERT_FALSE(display_.empty()) << "no Xvfb";
         ::setenv("DISPLAY", display_.c_str(), 1);
         openbox_ = std::make_unique<BackgroundProcess>(std::vector<std::string>{"/usr/bin/openbox", "--sm-disable"},
                                                        std::vector<std::string>{},
-                                                       fs::temp_directory_path() / "vantrel-small-openbox");
+                                                       log("openbox"));
+        // Openbox reads its theme and fonts first: seconds on a loaded machine, so the bound is wide.
         ASSERT_TRUE(waitFor(
             [] { return shellOutput("xprop -root _NET_SUPPORTING_WM_CHECK").find("window id") != std::string::npos; },
-            std::chrono::seconds{10}))
+            std::chrono::seconds{30}))
             << "openbox did not take the display";
         ::setenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1", 1);
         atspi_init();
@@ -138,6 +139,13 @@ protected:
         if (xvfb_) xvfb_->stop(SIGTERM, Seconds{5});
         openbox_.reset();
         xvfb_.reset();
+        std::error_code ignored;
+        fs::remove(log("openbox"), ignored);
+        fs::remove(log("xvfb"), ignored);
+    }
+    // Each run its own: two runs on one machine never share a server's output.
+    static fs::path log(const std::string& server) {
+        return fs::temp_directory_path() / ("vantrel-small-" + server + "-" + std::to_string(::getpid()));
     }
 
     // The whole screen as a PNG, read from the X server (no screenshot program needed).

@@ -4,6 +4,7 @@
 #include "platform/memory/MemoryPasteboard.h"
 #include "platform/qt/PopoverWindow.h"
 #include "platform/qt/QtStatusItem.h"
+#include "support/Mnemonics.h"
 #include "support/QtTestApplication.h"
 #include "support/Screenshots.h"
 #include "ui/design/Contrast.h"
@@ -351,6 +352,8 @@ TEST_F(PopoverWidgets, PickerStoresTheProviderAfterClosing) {
     launch();
     controller->showPopover();
     std::unique_ptr<QMenu> menu(view().makeProviderMenu(nullptr));
+    EXPECT_EQ(vantrel::testing::mnemonicsIn(*menu), QStringList());
+    EXPECT_EQ(vantrel::testing::mnemonicsIn(view()), QStringList());
     const auto actions = menu->actions();
     ASSERT_EQ(actions.size(), 3);
     EXPECT_EQ(actions[2]->text(), QStringLiteral("Built-in polishing"));

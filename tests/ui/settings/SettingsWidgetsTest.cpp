@@ -3,6 +3,7 @@
 #include "dictation/ShortcutService.h"
 #include "platform/memory/MemoryPlatform.h"
 #include "platform/memory/ScriptedHotKeys.h"
+#include "ui/design/QtText.h"
 #include "ui/design/ShortcutRecorder.h"
 #include "ui/design/Theme.h"
 #include "ui/design/ThemeButton.h"
@@ -15,6 +16,7 @@
 
 #include "FakeLocalModel.h"
 #include "support/KeyboardFocus.h"
+#include "support/Mnemonics.h"
 #include "support/QtTestApplication.h"
 #include "support/Screenshots.h"
 
@@ -30,6 +32,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSet>
+#include <QShortcut>
 #include <QStandardItemModel>
 #include <QTest>
 #include <QWheelEvent>
@@ -264,6 +267,81 @@ TEST_F(Preferences, HomeFollowsChipsAndNavigationRequests) {
     shown->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
     EXPECT_TRUE(home.chip(home.selectedSection())->isChecked());
     EXPECT_EQ(checkedChips(), 1);
+}
+
+// "AI & Model" on its chip: the ampersand shows, as it is read, and makes no mnemonic (Qt took
+// "& " for one, so Alt+Space anywhere in the window opened that page). No control of any page
+// takes a key of its own.
+TEST_F(Preferences, TheChipsShowAnAmpersandAndNoControlTakesAKey) {
+    auto keys = std::make_shared<platform::memory::ScriptedHotKeys>(platform.loop);
+    platform::Platform::update([&](platform::Services& s) { s.hotKeys = keys; });
+    PreferencesHomeView home({&state, downloads, {}});
+    home.resize(900, 700);
+    vantrel::testing::activate(home);
+    QAbstractButton* chip = home.chip(PreferencesSection::aiAndModel);
+    EXPECT_EQ(labelText(chip->text()), "AI & Model");
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(chip)->text(QAccessible::Name), "AI & Model");
+    // Drawn as read: the title's ink ends within the chip's padding, where "AI && Model" would not.
+    const QImage face = chip->grab().toImage();
+    const QColor fill = face.pixelColor(face.width() - 3, face.height() / 2);
+    int inkRight = 0;
+    for (int x = 0; x < face.width() - 3; ++x)
+        for (int y = face.height() / 3; y < face.height() * 2 / 3; ++y)
+            if (face.pixelColor(x, y) != fill) inkRight = std::max(inkRight, x);
+    EXPECT_GT(inkRight, 0);
+    EXPECT_LE(inkRight, face.width() - 16 + 1);
+
+    for (const auto& info : kSectionChips) {
+        home.chip(info.section)->click();
+        settle();
+        SCOPED_TRACE(info.title);
+        EXPECT_EQ(vantrel::testing::mnemonicsIn(home), QStringList());
+        QTest::keyClick(&home, Qt::Key_Space, Qt::AltModifier);
+        // A mnemonic presses its button at once and clicks it a moment later.
+        for (const auto& other : kSectionChips) EXPECT_FALSE(home.chip(other.section)->isDown()) << other.title;
+        EXPECT_EQ(home.selectedSection(), info.section);
+    }
+}
+
+// The recorder has every key while it records, before the window's shortcuts and its focus keys:
+// Alt+Space is recorded after another shortcut was chosen, Shift+Tab and a window shortcut too.
+TEST_F(Preferences, TheRecorderTakesEveryKeyBeforeTheWindow) {
+    auto keys = std::make_shared<platform::memory::ScriptedHotKeys>(platform.loop);
+    platform::Platform::update([&](platform::Services& s) { s.hotKeys = keys; });
+    PreferencesHomeView home({&state, downloads, {}}, PreferencesSection::shortcuts);
+    home.resize(900, 700);
+    vantrel::testing::activate(home);
+    int windowShortcut = 0;
+    auto* other = new QShortcut(QKeySequence(QStringLiteral("Ctrl+Alt+E")), &home);
+    QObject::connect(other, &QShortcut::activated, [&] { ++windowShortcut; });
+    auto record = [&](std::string_view action, int key, Qt::KeyboardModifiers modifiers) {
+        auto* recorder = home.page()->findChild<ShortcutRecorder*>(
+            QString::fromUtf8(action.data(), qsizetype(action.size())) + QStringLiteral("ShortcutRecorder"));
+        if (!recorder) return;
+        recorder->click();
+        EXPECT_TRUE(recorder->isRecording());
+        // As the keyboard sends it: to the focus, which the window's shortcuts would have taken.
+        ASSERT_EQ(QApplication::focusWidget(), recorder);
+        QTest::keyClick(recorder, static_cast<Qt::Key>(key), modifiers);
+        EXPECT_FALSE(recorder->isRecording());
+        settle();
+    };
+    record(ShortcutService::kDictate, Qt::Key_D, Qt::ControlModifier | Qt::AltModifier);
+    EXPECT_EQ(state.settings().transcribeShortcut, "control+option+d");
+    record(ShortcutService::kDictate, Qt::Key_Space, Qt::AltModifier);
+    EXPECT_EQ(home.selectedSection(), PreferencesSection::shortcuts);
+    EXPECT_EQ(state.settings().transcribeShortcut, "option+space");
+    record(ShortcutService::kRewrite, Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(state.settings().rewriteShortcut, "control+shift+tab");
+    record(ShortcutService::kRewrite, Qt::Key_E, Qt::ControlModifier | Qt::AltModifier);
+    EXPECT_EQ(state.settings().rewriteShortcut, "control+option+e");
+    EXPECT_EQ(windowShortcut, 0);
+    const auto active = keys->activeCombinations();
+    EXPECT_NE(std::find(active.begin(), active.end(), platform::KeyCombination{49, platform::ModifierFlag::option}),
+              active.end());
+    // Not recording, the window's shortcut is the window's again.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_E, Qt::ControlModifier | Qt::AltModifier);
+    EXPECT_EQ(windowShortcut, 1);
 }
 
 TEST_F(Preferences, AIAndModelShowsTheTrackersDownloadAcrossRebuilds) {

@@ -1,6 +1,7 @@
 #include "app/shell/qt/AlertDialogs.h"
 
 #include "app/AlertPresenter.h"
+#include "platform/qt/WidgetLabel.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>
@@ -129,7 +130,8 @@ void AlertDialogs::present(const AlertDescriptor& alert, QWidget* host) {
         if (!b.title) continue;
         const auto role = first ? (alert.isDestructive ? QMessageBox::DestructiveRole : QMessageBox::AcceptRole)
                                 : QMessageBox::RejectRole;
-        auto* button = qobject_cast<QPushButton*>(box->addButton(QString::fromStdString(*b.title), role));
+        auto* button =
+            qobject_cast<QPushButton*>(box->addButton(platform::widgetLabel(QString::fromStdString(*b.title)), role));
         // Return must never confirm a destruction: the first safe button answers it instead.
         if (!defaultButton && !(first && alert.isDestructive)) defaultButton = button;
         first = false;

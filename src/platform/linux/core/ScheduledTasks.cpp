@@ -27,10 +27,17 @@ CancellableRef ScheduledTasks::add(Duration delay, Duration repeat, Task task) {
     entry->task_ = std::move(task);
     {
         std::lock_guard lock(mutex_);
-        entry->key_ = {std::chrono::steady_clock::now() + toSteady(delay), sequence_++};
-        entries_.emplace(entry->key_, entry);
+        if (!closed_) {
+            entry->key_ = {std::chrono::steady_clock::now() + toSteady(delay), sequence_++};
+            entries_.emplace(entry->key_, entry);
+            // Woken under the lock: the moment the worker may take the task, the task may let go
+            // of the last reference to its queue, and this list goes with it.
+            wake_.notify_all();
+            return entry;
+        }
     }
-    wake_.notify_all();
+    entry->cancelled_ = true;
+    entry->task_ = nullptr;  // released outside the lock: the task's captures may do anything
     return entry;
 }
 
@@ -56,10 +63,13 @@ ScheduledTasks::EntryRef ScheduledTasks::waitNext() {
             return entry;
         }
         if (stopping_) return nullptr;
-        if (entries_.empty())
+        if (entries_.empty()) {
             wake_.wait(lock);
-        else
-            wake_.wait_until(lock, entries_.begin()->first.first);
+        } else {
+            // A copy: while this waits, a cancel on another thread may erase the entry it came from.
+            const SteadyTime due = entries_.begin()->first.first;
+            wake_.wait_until(lock, due);
+        }
     }
 }
 
@@ -88,20 +98,25 @@ void ScheduledTasks::run(const EntryRef& entry, const std::string& label) {
     }
     // The task may have been cancelled between the check above and the insertion.
     if (entry->cancelled_) remove(entry.get());
+    std::lock_guard lock(mutex_);
     wake_.notify_all();
 }
 
 void ScheduledTasks::stop() {
-    {
-        std::lock_guard lock(mutex_);
-        stopping_ = true;
-    }
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+    wake_.notify_all();
+}
+
+void ScheduledTasks::close() {
+    std::lock_guard lock(mutex_);
+    stopping_ = closed_ = true;
     wake_.notify_all();
 }
 
 void ScheduledTasks::resume() {
     std::lock_guard lock(mutex_);
-    stopping_ = false;
+    stopping_ = closed_;
 }
 
 std::size_t ScheduledTasks::pendingCount() const {

@@ -22,6 +22,7 @@ public:
     class Entry;
     using EntryRef = std::shared_ptr<Entry>;
 
+    // Once closed, the task is dropped and the handle returned is already cancelled.
     CancellableRef add(Duration delay, Duration repeat, Task task);
 
     // Blocks until a task is due and returns it, or returns null once stop() was called and no
@@ -34,6 +35,8 @@ public:
     void stop();
     // Lets waitNext() block again after stop().
     void resume();
+    // stop() for good: tasks added from now on are dropped.
+    void close();
     std::size_t pendingCount() const;
 
 private:
@@ -46,6 +49,7 @@ private:
     std::multimap<Key, EntryRef> entries_;
     std::uint64_t sequence_ = 0;
     bool stopping_ = false;
+    bool closed_ = false;
 };
 
 class ScheduledTasks::Entry final : public Cancellable {

@@ -18,6 +18,9 @@ struct ThreadDispatchQueue::State {
     std::shared_ptr<ScheduledTasks> tasks = std::make_shared<ScheduledTasks>();
     const void* identity = nullptr;  // the queue object, for isCurrent() and the sync chain
     std::thread worker;
+    std::mutex endMutex;  // guards `ended`, and `worker` while end() joins it
+    std::condition_variable endSignal;
+    bool ended = false;  // the worker's loop is over
 };
 
 namespace {
@@ -39,15 +42,27 @@ ThreadDispatchQueue::ThreadDispatchQueue(std::string label) : state_(std::make_s
             CurrentQueueScope scope(state->identity);
             state->tasks->run(entry, state->label);
         }
+        std::lock_guard lock(state->endMutex);
+        state->ended = true;
+        state->endSignal.notify_all();
     });
 }
 
 ThreadDispatchQueue::~ThreadDispatchQueue() {
     state_->tasks->stop();
+    if (!state_->worker.joinable()) return;  // ended and joined already
     if (state_->worker.get_id() == std::this_thread::get_id())
         state_->worker.detach();
     else
         state_->worker.join();
+}
+
+bool ThreadDispatchQueue::end(std::chrono::steady_clock::time_point deadline) {
+    state_->tasks->close();
+    std::unique_lock lock(state_->endMutex);
+    if (!state_->endSignal.wait_until(lock, deadline, [this] { return state_->ended; })) return false;
+    if (state_->worker.joinable()) state_->worker.join();
+    return true;
 }
 
 const std::string& ThreadDispatchQueue::label() const { return state_->label; }
@@ -60,11 +75,21 @@ CancellableRef ThreadDispatchQueue::asyncAfter(Duration delay, Task task) {
 
 void ThreadDispatchQueue::sync(Task task) {
     if (SyncChain::runIfHeld(this, task)) return;
-    SyncChain::postAndWait(this, task,
-                           [this](Task job) { state_->tasks->add(Duration{0}, Duration{0}, std::move(job)); });
+    SyncChain::postAndWait(this, task, [this](Task job) {
+        // An ended queue drops what it is handed: the caller, waiting anyway, runs it instead.
+        if (state_->tasks->add(Duration{0}, Duration{0}, job)->isCancelled()) job();
+    });
 }
 
 bool ThreadDispatchQueue::isCurrent() const { return CurrentQueueScope::current() == this; }
+
+std::vector<std::shared_ptr<ThreadDispatchQueue>> ThreadDispatchQueueFactory::live() {
+    std::vector<std::shared_ptr<ThreadDispatchQueue>> queues;
+    std::lock_guard lock(mutex_);
+    for (const auto& weak : made_)
+        if (auto queue = weak.lock()) queues.push_back(std::move(queue));
+    return queues;
+}
 
 DispatchQueueRef ThreadDispatchQueueFactory::makeSerialQueue(const std::string& label) {
     auto queue = std::make_shared<ThreadDispatchQueue>(label);
@@ -82,12 +107,7 @@ std::vector<std::string> ThreadDispatchQueueFactory::waitUntilIdle(std::chrono::
         std::vector<std::string> busy;
     };
     const auto pending = std::make_shared<Pending>();
-    std::vector<std::shared_ptr<ThreadDispatchQueue>> queues;
-    {
-        std::lock_guard lock(mutex_);
-        for (const auto& weak : made_)
-            if (auto queue = weak.lock()) queues.push_back(std::move(queue));
-    }
+    auto queues = live();
     // The keys are read from this copy: markers that already ran change the shared list.
     std::vector<std::string> keys;
     for (std::size_t i = 0; i < queues.size(); ++i) keys.push_back(queues[i]->label() + "#" + std::to_string(i));
@@ -111,6 +131,18 @@ std::vector<std::string> ThreadDispatchQueueFactory::waitUntilIdle(std::chrono::
     pending->done.wait_for(lock, bound, [&] { return pending->busy.empty(); });
     std::vector<std::string> busy;
     for (const auto& key : pending->busy) busy.push_back(key.substr(0, key.rfind('#')));
+    return busy;
+}
+
+std::vector<std::string> ThreadDispatchQueueFactory::endAll(std::chrono::milliseconds bound) {
+    const auto deadline = std::chrono::steady_clock::now() + bound;
+    const auto queues = live();
+    // Closed all at once first: a task that hands work to another queue finds it closed too,
+    // instead of keeping a queue already waited for busy.
+    for (const auto& queue : queues) queue->end(std::chrono::steady_clock::time_point::min());
+    std::vector<std::string> busy;
+    for (const auto& queue : queues)
+        if (!queue->end(deadline)) busy.push_back(queue->label());
     return busy;
 }
 

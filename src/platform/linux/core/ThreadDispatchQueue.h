@@ -12,7 +12,8 @@ namespace vantrel::platform {
 
 // A serial queue on its own thread. Destroying the queue runs what is already due, drops
 // delayed work that is not, and joins the thread (unless the last reference goes away inside one
-// of its own tasks: the thread then finishes by itself).
+// of its own tasks: the thread then finishes by itself). A queue can also be ended while it is
+// still referenced (the end of the process, for the services that live as long as it): see end().
 class ThreadDispatchQueue final : public DispatchQueue {
 public:
     explicit ThreadDispatchQueue(std::string label);
@@ -29,6 +30,11 @@ public:
     void sync(Task task) override;
     bool isCurrent() const override;
 
+    // Ends the thread once what is due on it has run, waiting for it until `deadline`; true when it
+    // ended. From then on work handed over is dropped, and sync() runs its task on the caller's
+    // thread, the only one left to serve it.
+    bool end(std::chrono::steady_clock::time_point deadline);
+
 private:
     struct State;
     std::shared_ptr<State> state_;
@@ -44,8 +50,14 @@ public:
     // stuck in a long task (a model load, a hash) never holds the process up forever: the joins
     // that destroying the queues means come only after every queue is known to be idle.
     std::vector<std::string> waitUntilIdle(std::chrono::milliseconds bound);
+    // At the end of the process: ends every queue made here that still exists (see
+    // ThreadDispatchQueue::end), their threads together, at most `bound`. The labels of those whose
+    // thread still ran at the bound; empty when every thread ended.
+    std::vector<std::string> endAll(std::chrono::milliseconds bound);
 
 private:
+    std::vector<std::shared_ptr<ThreadDispatchQueue>> live();
+
     std::mutex mutex_;
     std::vector<std::weak_ptr<ThreadDispatchQueue>> made_;
 };

@@ -23,7 +23,9 @@ using std::chrono::milliseconds;
 constexpr milliseconds kReplyTimeout = X11Pasteboard::kReplyTimeout;
 constexpr milliseconds kReadBudget{3000};  // all types of one content, from an owner that answers
 constexpr milliseconds kTransferIdleLimit{5000};
-constexpr std::size_t kChunkBytes = 64 * 1024;
+// Each step of an incremental transfer is as large as a property handed over whole: every step
+// costs the requestor a round trip, and a content of tens of megabytes takes hundreds of them.
+constexpr std::size_t kChunkBytes = X11Pasteboard::kIncrementalThreshold;
 
 // Targets that describe or act on the selection instead of holding its data.
 constexpr const char* kMetaTargets[] = {"TARGETS", "MULTIPLE",         "TIMESTAMP",       "SAVE_TARGETS",
@@ -31,6 +33,22 @@ constexpr const char* kMetaTargets[] = {"TARGETS", "MULTIPLE",         "TIMESTAM
 
 bool isMetaTarget(const std::string& name) {
     return std::any_of(std::begin(kMetaTargets), std::end(kMetaTargets), [&](const char* m) { return name == m; });
+}
+
+// The names (and older encodings) a text goes by; writing it back offers it under all of them
+// again, so content to keep needs its text read once.
+constexpr const char* kTextNames[] = {"UTF8_STRING",  "text/plain;charset=utf-8", "text/plain", "TEXT", "STRING",
+                                      "COMPOUND_TEXT"};
+
+bool isTextName(const std::string& name) {
+    return std::any_of(std::begin(kTextNames), std::end(kTextNames), [&](const char* t) { return name == t; });
+}
+
+// Plain text in the order it is preferred, before anything else.
+std::size_t readingRank(const std::string& name) {
+    for (std::size_t i = 0; i < std::size(kPlainTextTypes); ++i)
+        if (name == kPlainTextTypes[i]) return i;
+    return std::size(kPlainTextTypes);
 }
 
 // Xlib hands format-32 data as longs and format-16 data as shorts; the stored bytes are packed
@@ -177,6 +195,7 @@ struct X11Pasteboard::Core {
     // unanswered is asked nothing more in the same read.
     struct Read {
         Clock::time_point deadline;
+        milliseconds replyTimeout{kReplyTimeout};  // for each answer, and each step of a large one
         bool unanswered = false;
     };
     // Reads one target of `selection`, at most `limit` bytes of it.
@@ -184,7 +203,8 @@ struct X11Pasteboard::Core {
                                                     std::size_t limit = SIZE_MAX);
     // The selection's text from another owner, up to `limit` bytes.
     std::optional<std::string> text(Display* d, Read& read, Atom selection, std::size_t limit);
-    ContentRead contents(Display* d);
+    // `toKeep`: plain text under one name only (see readContentsToKeep).
+    ContentRead contents(Display* d, Read read, bool toKeep);
     // Nothing when Vantrel does not hold the selection; else what it holds there.
     std::optional<TextRead> ownText(Display* d, Atom selection, std::size_t limit);
     // The selection's text, whoever holds it.
@@ -256,7 +276,7 @@ std::optional<PasteboardRepresentation> X11Pasteboard::Core::convert(Display* d,
                    e.xselection.selection == selection && e.xselection.target == target &&
                    (e.xselection.property == property || e.xselection.property == None);
         },
-        event, std::min(r.deadline, Clock::now() + kReplyTimeout));
+        event, std::min(r.deadline, Clock::now() + r.replyTimeout));
     if (!answered) {
         r.unanswered = true;
         return std::nullopt;
@@ -295,7 +315,7 @@ std::optional<PasteboardRepresentation> X11Pasteboard::Core::convert(Display* d,
                     return e.type == PropertyNotify && e.xproperty.window == readWindow &&
                            e.xproperty.atom == property && e.xproperty.state == PropertyNewValue;
                 },
-                event, std::min(r.deadline, Clock::now() + kReplyTimeout));
+                event, std::min(r.deadline, Clock::now() + r.replyTimeout));
             if (!more) {
                 r.unanswered = true;
                 return std::nullopt;
@@ -339,13 +359,12 @@ TextRead X11Pasteboard::Core::readText(Display* d, Atom selection, std::size_t l
     return {std::move(got), !r.unanswered};
 }
 
-ContentRead X11Pasteboard::Core::contents(Display* d) {
+ContentRead X11Pasteboard::Core::contents(Display* d, Read r, bool toKeep) {
     if (XGetSelectionOwner(d, clipboard) == window) {
         std::lock_guard lock(ownedMutex);
         return {owned};
     }
     if (XGetSelectionOwner(d, clipboard) == None) return {};
-    Read r{Clock::now() + kReadBudget};
     PasteboardContent content;
     const auto list = convert(d, r, clipboard, targets);
     if (!list || list->unitBits != 32) {
@@ -353,29 +372,26 @@ ContentRead X11Pasteboard::Core::contents(Display* d) {
         if (auto got = convert(d, r, clipboard, utf8)) content.representations.push_back(std::move(*got));
         return {std::move(content), !r.unanswered};
     }
-    for (std::size_t i = 0; i + 4 <= list->data.size() && !r.unanswered; i += 4) {
+    std::vector<std::pair<Atom, std::string>> offered;
+    for (std::size_t i = 0; i + 4 <= list->data.size(); i += 4) {
         std::uint32_t value;
         std::memcpy(&value, &list->data[i], 4);
-        const Atom target = value;
-        const std::string name = atomName(d, target);
-        if (name.empty() || isMetaTarget(name) || content.find(name)) continue;
+        offered.emplace_back(value, atomName(d, value));
+    }
+    if (toKeep)
+        std::stable_sort(offered.begin(), offered.end(),
+                         [](const auto& a, const auto& b) { return readingRank(a.second) < readingRank(b.second); });
+    for (const auto& [target, name] : offered) {
         // Stopped answering halfway: what was read is kept, nothing more is asked.
+        if (r.unanswered) break;
+        if (name.empty() || isMetaTarget(name) || content.find(name)) continue;
+        if (toKeep && isTextName(name) && content.text()) continue;
         if (auto got = convert(d, r, clipboard, target)) content.representations.push_back(std::move(*got));
     }
     return {std::move(content), !r.unanswered};
 }
 
 void X11Pasteboard::Core::own(Display* d, PasteboardContent content, bool& ok) {
-    // Text is offered under every name X applications ask for it by.
-    if (const auto text = content.text()) {
-        const std::vector<std::uint8_t> bytes(text->begin(), text->end());
-        for (const char* name : {"UTF8_STRING", "text/plain;charset=utf-8", "text/plain", "TEXT"})
-            if (!content.find(name))
-                content.representations.push_back({name, bytes, std::string(name) == "TEXT" ? "UTF8_STRING" : name, 8});
-        if (!content.find("STRING"))
-            if (const auto l1 = latin1(*text))
-                content.representations.push_back({"STRING", {l1->begin(), l1->end()}, "STRING", 8});
-    }
     const Time when = serverTime(d);
     XSetSelectionOwner(d, clipboard, window, when);
     if (XGetSelectionOwner(d, clipboard) != window) {
@@ -389,6 +405,23 @@ void X11Pasteboard::Core::own(Display* d, PasteboardContent content, bool& ok) {
         const int format = r.unitBits == 16 || r.unitBits == 32 ? r.unitBits : 8;
         ownedData[atom(d, r.type)] = Served{atom(d, r.encoding.empty() ? r.type : r.encoding), format,
                                             std::make_shared<const std::vector<std::uint8_t>>(r.data)};
+    }
+    // Text is offered under every name X applications ask for it by, each sharing its bytes (a
+    // text may be tens of megabytes).
+    const auto plain = std::find_if(std::begin(kPlainTextTypes), std::end(kPlainTextTypes),
+                                    [&](const char* type) { return content.find(type); });
+    if (plain != std::end(kPlainTextTypes)) {
+        const auto bytes = ownedData[atom(d, *plain)].data;
+        for (const char* name : {"UTF8_STRING", "text/plain;charset=utf-8", "text/plain", "TEXT"})
+            ownedData.try_emplace(atom(d, name),
+                                  Served{atom(d, std::string(name) == "TEXT" ? "UTF8_STRING" : name), 8, bytes});
+        if (!content.find("STRING")) {
+            if (std::all_of(bytes->begin(), bytes->end(), [](std::uint8_t b) { return b < 0x80; }))
+                ownedData[XA_STRING] = Served{XA_STRING, 8, bytes};
+            else if (const auto l1 = latin1(std::string(bytes->begin(), bytes->end())))
+                ownedData[XA_STRING] =
+                    Served{XA_STRING, 8, std::make_shared<const std::vector<std::uint8_t>>(l1->begin(), l1->end())};
+        }
     }
     {
         std::lock_guard lock(ownedMutex);
@@ -525,7 +558,11 @@ ClipboardHandOver X11Pasteboard::Core::handOver(Display* d) {
                    e.xselection.selection == clipboardManager;
         },
         event, Clock::now() + kClipboardManagerBound);
-    return answered && event.xselection.property != None ? ClipboardHandOver::kept : ClipboardHandOver::refused;
+    // The manager took it only when it answered the request itself: a refusal names no property,
+    // and an answer for another target is none to this one.
+    const auto& reply = event.xselection;
+    return answered && reply.target == saveTargets && reply.property != None ? ClipboardHandOver::kept
+                                                                             : ClipboardHandOver::refused;
 }
 
 void X11Pasteboard::Core::advance(Display* d, Transfer& t) {
@@ -657,7 +694,13 @@ TextRead X11Pasteboard::readSelectionMadeIn(std::uint64_t window) {
 }
 
 ContentRead X11Pasteboard::readContents() {
-    return core_->reader->call([&](Display* d) { return core_->contents(d); });
+    return core_->reader->call([&](Display* d) { return core_->contents(d, {Clock::now() + kReadBudget}, false); });
+}
+
+ContentRead X11Pasteboard::readContentsToKeep() {
+    return core_->reader->call([&](Display* d) {
+        return core_->contents(d, {Clock::now() + kKeepingReadBudget, kKeepingReplyTimeout}, true);
+    });
 }
 
 bool X11Pasteboard::setString(const std::string& text) {

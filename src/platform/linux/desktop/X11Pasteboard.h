@@ -24,6 +24,11 @@ public:
     // (a stopped or hung process): the read ends with what it has, unanswered. The next read asks
     // again, since an owner may have been slow only once.
     static constexpr std::chrono::milliseconds kReplyTimeout{250};
+    // Content that is to be put back is worth a longer wait: a busy program (a browser or an
+    // office program at work) answers within a second or two, and a large content takes its
+    // steps. Each answer and each step within the first bound, the whole within the second.
+    static constexpr std::chrono::milliseconds kKeepingReplyTimeout{2000};
+    static constexpr std::chrono::milliseconds kKeepingReadBudget{8000};
     // How long a quit waits for the clipboard manager to have taken the content: it asks for every
     // type in turn, all served while the quit waits.
     static constexpr std::chrono::milliseconds kClipboardManagerBound{3000};
@@ -35,6 +40,7 @@ public:
     TextRead readString() override;
     std::optional<std::string> stringPrefix(std::size_t maxBytes) override;
     ContentRead readContents() override;
+    ContentRead readContentsToKeep() override;
     bool setString(const std::string& text) override;
     bool setContents(const PasteboardContent& content) override;
     void clear() override;

@@ -15,9 +15,10 @@ struct State {
     bool lossTold = false;
 };
 
+// Never destroyed: a connection's thread may still close it while static objects go away at exit.
 State& state() {
-    static State s;
-    return s;
+    static auto* const s = new State;
+    return *s;
 }
 
 // Runs on whichever thread read the error; must not call Xlib on the display.
@@ -46,7 +47,10 @@ int handleLoss(Display* display) {
     return 0;
 }
 
-void keepRunning(Display*, void*) {}
+// Xlib takes the display's user lock (XLockDisplay) for the exit it expects and never gives it
+// back: any other thread's call on the connection would then wait for good, its XCloseDisplay
+// included. Given back here, the broken connection can be closed from any thread.
+void keepRunning(Display* display, void*) { XUnlockDisplay(display); }
 
 }  // namespace
 

@@ -1,0 +1,173 @@
+#include "dictation/CommandReading.h"
+
+#include <algorithm>
+#include <array>
+#include <string_view>
+
+namespace vantrel {
+namespace {
+
+namespace command_reading {
+
+// A word right before a line, list or case phrase that binds the phrase into the sentence: an
+// article, possessive or quantifier makes it a noun ("the bullet", "my number one"), a preposition,
+// copula, modal or request word makes it the object of the speech ("in all caps").
+constexpr std::array<std::string_view, 56> kBindingWordsBefore{
+    "a",     "an",    "the",    "my",   "your",  "our",   "his",   "her",     "their",  "its",   "this",  "that",
+    "these", "those", "some",   "any",  "no",    "each",  "every", "another", "please", "to",    "will",  "would",
+    "can",   "could", "should", "must", "shall", "might", "may",   "don't",   "didn't", "won't", "can't", "not",
+    "never", "is",    "was",    "are",  "were",  "be",    "been",  "am",      "of",     "in",    "on",    "at",
+    "with",  "into",  "from",   "for",  "by",    "as",    "let's", "lets"};
+
+// The rest of this file is about the take-backs ("scratch that", "delete that", "scratch the last
+// sentence"), which are also plain English: "the kittens scratch that chair".
+
+// "scratch that off the list", "just scratch that line out": the phrase's own particle.
+constexpr std::array<std::string_view, 13> kParticles{"off", "out",    "from",    "away", "into", "onto", "down",
+                                                      "up",  "across", "through", "over", "back", "of"};
+
+// Time and frequency after "that" or after the thing it names ("scratch that every day", "that
+// fence every morning"): the sentence goes on, the phrase is its verb and object.
+constexpr std::array<std::string_view, 20> kAdverbials{
+    "every",  "each", "today", "tonight", "tomorrow", "yesterday", "now",  "later", "again",   "daily",
+    "weekly", "once", "twice", "always",  "often",    "sometimes", "soon", "too",   "anymore", "already"};
+constexpr std::array<std::string_view, 3> kTimeDeterminers{"this", "next", "last"};
+constexpr std::array<std::string_view, 17> kTimeNouns{
+    "morning", "afternoon", "evening", "night",     "day",      "week",   "month",    "year",  "time",
+    "weekend", "monday",    "tuesday", "wednesday", "thursday", "friday", "saturday", "sunday"};
+
+// Words that cannot follow "that" as the thing it names, so the phrase ended there and these open
+// what is said next: a subject, a determiner, a question word, an auxiliary, a correction word, a
+// conjunction, a number.
+constexpr std::array<std::string_view, 86> kClauseOpeners{
+    "i",       "i'm",    "i'll",    "i've",   "i'd",    "we",    "we're",    "we'll",   "we've",   "you",     "you're",
+    "you'll",  "he",     "he's",    "she",    "she's",  "it",    "it's",     "they",    "they're", "they'll", "there",
+    "there's", "that's", "let's",   "let",    "the",    "a",     "an",       "my",      "your",    "our",     "their",
+    "his",     "her",    "its",     "this",   "these",  "those", "that",     "some",    "what",    "when",    "where",
+    "who",     "why",    "how",     "which",  "is",     "are",   "was",      "were",    "do",      "does",    "did",
+    "can",     "could",  "will",    "would",  "should", "shall", "may",      "might",   "must",    "have",    "has",
+    "had",     "don't",  "doesn't", "didn't", "can't",  "won't", "actually", "instead", "rather",  "sorry",   "okay",
+    "ok",      "yes",    "no",      "well",   "so",     "and",   "but",      "then",    "make"};
+
+// After a word that "that" could name ("that order twenty boxes", "that leave it off"): what shows
+// the word is a verb with its own object, said anew.
+constexpr std::array<std::string_view, 29> kObjects{
+    "it",      "him",      "her",    "them",    "me",     "us",         "everyone",  "everybody",
+    "someone", "somebody", "anyone", "anybody", "nobody", "everything", "something", "anything",
+    "nothing", "the",      "a",      "an",      "my",     "your",       "our",       "their",
+    "his",     "its",      "these",  "those",   "some"};
+// ...and what shows it is a thing, named before a new clause ("that idea we should wait").
+constexpr std::array<std::string_view, 7> kSubjects{"i", "we", "he", "she", "they", "there", "that's"};
+
+// "one" is as often a pronoun ("that one", "the red one").
+constexpr std::array<std::string_view, 29> kNumberWords{
+    "two",    "three",    "four",     "five",    "six",     "seven",     "eight",    "nine",     "ten",    "eleven",
+    "twelve", "thirteen", "fourteen", "fifteen", "sixteen", "seventeen", "eighteen", "nineteen", "twenty", "thirty",
+    "forty",  "fifty",    "sixty",    "seventy", "eighty",  "ninety",    "hundred",  "thousand", "zero"};
+
+// Before the phrase, what makes "scratch" a verb of the sentence: "to", a modal or auxiliary, a
+// subject, an adverb of the verb ("we could try to scratch that record later", "cats always
+// scratch that sofa").
+constexpr std::array<std::string_view, 52> kVerbContext{
+    "to",       "can",      "could",     "will",  "would",   "should",  "shall",   "may",       "might",
+    "must",     "do",       "does",      "did",   "don't",   "doesn't", "didn't",  "won't",     "can't",
+    "couldn't", "wouldn't", "shouldn't", "never", "always",  "often",   "usually", "sometimes", "also",
+    "just",     "still",    "really",    "even",  "already", "please",  "let's",   "lets",      "gonna",
+    "wanna",    "i",        "we",        "they",  "he",      "she",     "i'll",    "we'll",     "you'll",
+    "they'll",  "he'll",    "she'll",    "i'd",   "we'd",    "you'd",   "they'd"};
+// "you" is as often the object of the word before it, or asked after a form of "be": after a verb
+// that takes a person, a preposition or "are", the phrase is a command ("thank you scratch that
+// thanks a lot", "how are you scratch that how have you been").
+constexpr std::array<std::string_view, 47> kYouIsNoSubjectAfter{
+    "thank", "tell", "told",  "call",   "called", "see",     "saw",    "ask",    "asked", "help", "love",  "miss",
+    "need",  "want", "text",  "email",  "pay",    "paid",    "send",   "sent",   "give",  "gave", "show",  "meet",
+    "met",   "owe",  "trust", "remind", "bring",  "brought", "bless",  "to",     "with",  "for",  "at",    "from",
+    "about", "of",   "by",    "on",     "like",   "than",    "behind", "beside", "are",   "were", "aren't"};
+// A sentence that is only a determiner and a few words before the phrase names its subject ("the
+// horses scratch that ...").
+constexpr std::array<std::string_view, 14> kSubjectDeterminers{"the",   "my",    "our", "your", "his",  "her",  "their",
+                                                               "these", "those", "all", "both", "many", "most", "some"};
+
+template <std::size_t N>
+bool listed(const std::array<std::string_view, N>& list, std::string_view word) {
+    return std::find(list.begin(), list.end(), word) != list.end();
+}
+
+bool isNumber(std::string_view word) {
+    return !word.empty() && ((word.front() >= '0' && word.front() <= '9') || listed(kNumberWords, word));
+}
+
+// The words said anew repeat the sentence they replace: "ask her scratch that ask him", "order
+// paper scratch that order toner", "call mom scratch that text mom". The same word, or one a form
+// of the other ("thank"/"thanks").
+bool echoes(std::string_view word, const std::vector<std::string>& sentence) {
+    for (const std::string& said : sentence) {
+        if (said == word) return true;
+        const std::string_view shorter = said.size() < word.size() ? std::string_view(said) : word;
+        const std::string_view longer = said.size() < word.size() ? word : std::string_view(said);
+        if (shorter.size() >= 4 && longer.substr(0, shorter.size()) == shorter) return true;
+    }
+    return false;
+}
+
+bool sentenceIsASubject(const PhraseSurroundings& around) {
+    const auto& s = around.sentence;
+    if (!around.wholeSentence || s.size() < 2 || s.size() > 3 || !listed(kSubjectDeterminers, s.front())) return false;
+    // "the deadline is friday" has its verb already.
+    return std::none_of(s.begin() + 1, s.end(), [](const std::string& w) { return listed(kClauseOpeners, w); });
+}
+
+bool verbContextBefore(const PhraseSurroundings& around) {
+    if (listed(kVerbContext, around.wordBefore)) return true;
+    if (around.wordBefore == "you") return !listed(kYouIsNoSubjectAfter, around.secondWordBefore);
+    return sentenceIsASubject(around);
+}
+
+enum class Lean { command, words, none };
+
+// What the words after a take-back phrase say about it.
+Lean afterTakeBack(const PhraseSurroundings& around) {
+    const auto& after = around.after;
+    const std::string& first = after[0];
+    if (listed(kParticles, first) || listed(kAdverbials, first)) return Lean::words;
+    if (isNumber(first) || listed(kClauseOpeners, first)) return Lean::command;
+    // A word "that" could name: a thing when the clause ends after it (unless it is a sentence of
+    // its own: "Red. Blue. Scratch that. Green."), a particle or a time follows, or a new clause;
+    // a verb said anew when its own object follows or it repeats the sentence.
+    if (around.endsAfter[0]) return around.opensSentence ? Lean::command : Lean::words;
+    if (after.size() < 2) return Lean::none;
+    const std::string& second = after[1];
+    if (listed(kParticles, second) || listed(kAdverbials, second) || listed(kSubjects, second)) return Lean::words;
+    if (listed(kTimeDeterminers, second) && after.size() > 2 && listed(kTimeNouns, after[2])) return Lean::words;
+    if (listed(kObjects, second) || isNumber(second)) return Lean::command;
+    if (echoes(first, around.sentence) || (!listed(kClauseOpeners, second) && echoes(second, around.sentence)))
+        return Lean::command;
+    return Lean::none;
+}
+
+bool takeBackReadsAsCommand(const PhraseSurroundings& around) {
+    using Next = PhraseSurroundings::Next;
+    Lean lean = Lean::none;
+    switch (around.next) {
+        case Next::nothing:
+        case Next::sentenceEnd:
+        case Next::command: return true;
+        case Next::clauseMark: lean = Lean::command; break;
+        case Next::words: lean = around.after.empty() ? Lean::none : afterTakeBack(around); break;
+    }
+    // The word before alone never decides; it only keeps as words a phrase the sentence could use.
+    return lean == Lean::command && !verbContextBefore(around);
+}
+
+}  // namespace command_reading
+
+}  // namespace
+
+bool readsAsCommand(const VoiceCommand& command, const PhraseSurroundings& around) {
+    using namespace command_reading;
+    if (command.kind() == VoiceCommand::Kind::scratchThat) return takeBackReadsAsCommand(around);
+    if (listed(kBindingWordsBefore, around.wordBefore)) return false;
+    return around.after.empty() || around.after[0] != "of";
+}
+
+}  // namespace vantrel
