@@ -70,6 +70,12 @@ struct ClipboardService::Operation {
     // the user's input then.
     std::optional<platform::WindowId> keysWindow;
     std::optional<std::uint64_t> inputSerial;
+    // Whether that window was asked to answer once it had handled the keys, and since when it has:
+    // requests for the text until then are none of the paste's (an application may list the
+    // clipboard's types as the content changes).
+    bool answerAsked = false;
+    std::optional<platform::MonotonicTime> answeredAt;
+    std::uint64_t requestsBeforeAnswer = 0;
     bool separate = false;  // one space before the text where what precedes the cursor wants it
     // The text without the space the paste put before it.
     std::optional<std::string> unspaced;
@@ -458,6 +464,14 @@ void ClipboardService::sendKeysOfTheFront(std::shared_ptr<Operation> op, const s
             op->pasteKeys = platform::pasteKeysFor(part);
             op->documentKeysFollow = op->pasteKeys == platform::PasteKeys::controlShiftVInPanel;
         }
+    // What a terminal shows is its programs' output, which no key replaces: its paste keys would
+    // type the text at the prompt, after whatever the user has half typed there, where a Return
+    // would run it. Nothing is sent (nor its selection taken) and the clipboard comes back.
+    if (op->replacing && op->terminal) {
+        Logger::info("The selection is in a terminal, which cannot replace it; nothing is pasted");
+        restoreNow(op.get());
+        return complete(op, PasteResult::failed(PasteError::selectionInTerminal));
+    }
     std::weak_ptr<ClipboardService> weak = weak_from_this();
     auto send = [weak, op](std::optional<std::string> selected) {
         auto s = weak.lock();
@@ -469,9 +483,7 @@ void ClipboardService::sendKeysOfTheFront(std::shared_ptr<Operation> op, const s
     auto paste = [weak, op, send] {
         auto s = weak.lock();
         if (!s) return;
-        // A terminal's selection is not text the paste could replace, and its delete key goes to
-        // the shell.
-        if (!op->replacing || op->terminal) return send(std::nullopt);
+        if (!op->replacing) return send(std::nullopt);
         s->offMainThread<std::optional<std::string>>(
             [](platform::Pasteboard& pasteboard) { return pasteboard.selectedText(); }, send);
     };
@@ -487,16 +499,15 @@ void ClipboardService::askFocusedPart(std::shared_ptr<Operation> op, std::functi
     const auto front = services.workspace ? services.workspace->frontmostApplication() : std::nullopt;
     if (!front || front->pasteKeys != platform::PasteKeys::controlShiftVInPanel || !services.accessibility)
         return then();
-    askAccessibility<std::optional<bool>>(
+    askAccessibility<platform::TerminalFocus>(
         [processId = front->processIdentifier](platform::Accessibility& accessibility) {
             return accessibility.terminalHasFocus(processId);
         },
-        [op, then](std::optional<bool> terminal) {
-            op->terminalFocused = terminal;
-            if (!terminal)
-                Logger::info(
-                    "Which part of the window has the keyboard is unknown; the terminal panel's keys go "
-                    "first");
+        [op, then](platform::TerminalFocus part) {
+            op->terminalFocused = part.terminal;
+            if (!part.terminal)
+                Logger::info(std::string("Which part of the window has the keyboard is unknown") +
+                             (part.late ? " (no answer in time)" : "") + "; the terminal panel's keys go first");
             then();
         });
 }
@@ -599,7 +610,7 @@ void ClipboardService::replaceSelection(const std::string& text, const std::stri
 
 void ClipboardService::deleteSelectionIfStillThere(const std::shared_ptr<Operation>& op,
                                                    const std::optional<std::string>& selected) {
-    if (!op->replacing || op->terminal) return;
+    if (!op->replacing) return;
     if (!selected || *selected != *op->replacing) {
         Logger::info("The selection is no longer in place; pasting at the cursor");
         return;
@@ -753,7 +764,27 @@ void ClipboardService::postChord(std::shared_ptr<Operation> op, std::uint16_t ke
     op->postedAt = Platform::clock().now();
     if (const auto workspace = Platform::current().workspace) op->keysWindow = workspace->activeWindow();
     if (op->kind == Operation::Kind::readSelection) return watchCopy(op);
+    askForAnswer(op);
     watchDelivery(op);
+}
+
+void ClipboardService::askForAnswer(const std::shared_ptr<Operation>& op) {
+    const auto workspace = Platform::current().workspace;
+    op->answeredAt.reset();
+    op->answerAsked = workspace && op->keysWindow;
+    if (op->answerAsked) workspace->askWindowToAnswer(*op->keysWindow);
+}
+
+void ClipboardService::noteAnswer(const std::shared_ptr<Operation>& op, platform::Pasteboard& pasteboard) {
+    if (!op->answerAsked || op->answeredAt) return;
+    using Answer = platform::Workspace::WindowAnswer;
+    const auto workspace = Platform::current().workspace;
+    const auto answer = workspace ? workspace->windowAnswer(*op->keysWindow) : Answer::none;
+    // A window that cannot tell is timed from its keys.
+    if (answer == Answer::none) op->answerAsked = false;
+    if (answer != Answer::answered) return;
+    op->answeredAt = Platform::clock().now();
+    op->requestsBeforeAnswer = pasteboard.requestCount();
 }
 
 void ClipboardService::watchDelivery(std::shared_ptr<Operation> op) {
@@ -778,18 +809,36 @@ void ClipboardService::watchDelivery(std::shared_ptr<Operation> op) {
         return scheduleSelectionGiveBack(op);
     }
     if (pasteboard->readCount() > op->readBaseline) return finishPaste(op, true);
-    if (op->documentKeysFollow && elapsed >= kPanelFetchWait.count()) return sendDocumentKeys(op);
+    std::weak_ptr<ClipboardService> weak = weak_from_this();
+    auto watchAgain = [weak, op] {
+        Platform::mainQueue().asyncAfter(kPollInterval, [weak, op] {
+            if (auto self = weak.lock()) self->watchDelivery(op);
+        });
+    };
+    // A window busy with other work reads its keys late: until it has handled them, what they do
+    // there is still to come, and more keys would only follow them. The waits count from then,
+    // where the window tells.
+    noteAnswer(op, *pasteboard);
+    if (op->answerAsked && !op->answeredAt) {
+        if (elapsed < kWindowAnswerLimit.count()) return watchAgain();
+        Logger::warning("The window did not handle the paste keys in time; nothing says the text arrived");
+        return finishPaste(op, false);
+    }
+    const double handled = op->answeredAt ? Platform::clock().secondsSince(*op->answeredAt) : elapsed;
+    if (op->documentKeysFollow && handled >= kPanelFetchWait.count()) {
+        // A paste lists the clipboard's types before it fetches the text: one listed since the
+        // window handled the keys is the panel's, still under way.
+        if (!op->answeredAt || pasteboard->requestCount() == op->requestsBeforeAnswer) return sendDocumentKeys(op);
+        op->documentKeysFollow = false;
+    }
     // Keys sent while a key was still down went to that key's grab (or reached the application
     // with its modifier added): without a fetch nothing says they pasted anything. Nor do keys
     // that paste in one panel of the window only (Konsole's in Kate): the field that has the
     // focus, which the accessibility service may say takes text, can be one they do nothing in.
     const bool onlyAFetchTells = op->keysWaitGaveUp || op->pasteKeys == platform::PasteKeys::controlShiftVInPanel;
-    if (elapsed >= kDeliveryDeadline.count())
+    if (handled >= kDeliveryDeadline.count())
         return finishPaste(op, !onlyAFetchTells && op->editableTarget.value_or(false) && keysStayedInTheirWindow(op));
-    std::weak_ptr<ClipboardService> weak = weak_from_this();
-    Platform::mainQueue().asyncAfter(kPollInterval, [weak, op] {
-        if (auto self = weak.lock()) self->watchDelivery(op);
-    });
+    watchAgain();
 }
 
 void ClipboardService::sendDocumentKeys(std::shared_ptr<Operation> op) {
@@ -812,9 +861,10 @@ void ClipboardService::sendDocumentKeys(std::shared_ptr<Operation> op) {
             self->leaveOrGiveBack(op);
             return self->complete(op, PasteResult::failed(PasteError::keySimulationFailed));
         }
-        // The deadline counts from the keys that can paste there; a fetch since the panel's keys
-        // counts once, whichever part made it.
+        // The deadline counts from the keys that can paste there (from the window handling them,
+        // where it tells); a fetch since the panel's keys counts once, whichever part made it.
         op->postedAt = Platform::clock().now();
+        self->askForAnswer(op);
         self->watchDelivery(op);
     });
 }

@@ -57,10 +57,11 @@ struct PasteOptions {
 // time is said before the paste takes the clipboard.
 //
 // A paste waits (briefly) for the user's own keys to be up, so the target sees a plain paste chord
-// (and no shortcut's grab takes it), and then for the target to fetch the text. The keys, and the
-// PRIMARY selection for the applications that paste from it, are chosen for the application in
-// front when they go out. Content saved before a paste (every type of it, not only text) comes
-// back once the target has fetched the text or a deadline passed, and never over newer content
+// (and no shortcut's grab takes it), and then for the target to fetch the text, counted from when
+// the target's window has handled the keys where it tells (a busy application reads them late).
+// The keys, and the PRIMARY selection for the applications that paste from it, are chosen for the
+// application in front when they go out. Content saved before a paste (every type of it, not only
+// text) comes back once the target has fetched the text or a deadline passed, and never over newer content
 // someone else put on the clipboard; Vantrel's own later writes are no sign that the target
 // fetched anything. Pastes that overlap keep one pending restore: the user's original content.
 //
@@ -81,6 +82,7 @@ public:
     static constexpr platform::Duration kCopyWaitLimit{0.5};
     static constexpr platform::Duration kUndeliveredRestoreDelay{0.4};
     static constexpr platform::Duration kPanelFetchWait{0.5};
+    static constexpr platform::Duration kWindowAnswerLimit{3.0};
     // The longest a paste waits for the content it is to put back, counted from when the read was
     // asked: past the pasteboard's own bound for a patient read, so that bound ends it first.
     static constexpr platform::Duration kKeepReadLimit{9.0};
@@ -110,7 +112,8 @@ public:
     // a delete key without a selection would take a character instead. `replaced` tells which
     // happened; without it the paste went in at the cursor. With `window` no key at all (the delete
     // key included) goes out unless that window is the active one: the paste then fails with
-    // PasteError::targetWindowChanged.
+    // PasteError::targetWindowChanged. A terminal (the part of the window with the keyboard, as a
+    // paste decides it) is sent nothing: PasteError::selectionInTerminal.
     using ReplaceCompletion = std::function<void(PasteResult, bool replaced)>;
     void replaceSelection(const std::string& text, const std::string& selected,
                           std::optional<platform::WindowId> window, ReplaceCompletion done);
@@ -210,8 +213,8 @@ private:
     void sendKeysOfTheFront(std::shared_ptr<Operation> op, const std::string& text);
     // In a window that shows a terminal in a panel beside a document (Kate), which of the two has
     // the keyboard, asked of the accessibility service off the main thread once per paste. Where
-    // it cannot tell, the panel's keys go out first and, when nothing fetched the text within
-    // kPanelFetchWait, the document's follow.
+    // it cannot tell, the panel's keys go out first and, when nothing asked for the text within
+    // kPanelFetchWait of the window handling them, the document's follow.
     void askFocusedPart(std::shared_ptr<Operation> op, std::function<void()> then);
     // The user's keys up (a bounded wait: one wait for each operation, however often asked).
     void waitForModifiers(std::shared_ptr<Operation> op, std::function<void()> then);
@@ -219,6 +222,11 @@ private:
                    std::shared_ptr<bool> selectionDeleted, std::optional<platform::WindowId> window);
     void postChord(std::shared_ptr<Operation> op, std::uint16_t keyCode);
     void deleteSelectionIfStillThere(const std::shared_ptr<Operation>& op, const std::optional<std::string>& selected);
+    // The paste keys' window is asked to answer once it has handled them: the waits for a fetch
+    // count from its answer, and a window that has not answered within kWindowAnswerLimit took
+    // no paste anyone can tell of. A window that takes no such question is timed from its keys.
+    void askForAnswer(const std::shared_ptr<Operation>& op);
+    void noteAnswer(const std::shared_ptr<Operation>& op, platform::Pasteboard& pasteboard);
     void watchDelivery(std::shared_ptr<Operation> op);
     // The panel's keys fetched nothing: the rest of the window's go out, the fetches counted since
     // the panel's still counting (never two pastes: Ctrl+V in the panel reaches its shell).

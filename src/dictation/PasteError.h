@@ -21,6 +21,10 @@ enum class PasteError {
     // The dictation was cancelled before the paste keys went out: nothing was sent, and the
     // clipboard holds what it held before.
     cancelled,
+    // A replacement of text selected in a terminal: what a terminal shows cannot be replaced, and
+    // its paste keys would type the text at the prompt. Nothing was sent, and the clipboard holds
+    // what it held before.
+    selectionInTerminal,
 };
 
 constexpr std::string_view description(PasteError error) {
@@ -34,6 +38,7 @@ constexpr std::string_view description(PasteError error) {
         case PasteError::targetWindowChanged:
             return "The window you dictated into is no longer in front; the text is on the clipboard";
         case PasteError::cancelled: return "The paste was cancelled before it was sent";
+        case PasteError::selectionInTerminal: return "A terminal's selection cannot be replaced";
     }
     return {};
 }

@@ -14,6 +14,7 @@ const char* reason(PasteError error) {
         case PasteError::targetWindowUnavailable: return "The window you dictated into could not be brought back.";
         case PasteError::targetWindowChanged: return "The window you dictated into was no longer in front.";
         case PasteError::cancelled: return "The dictation was cancelled.";
+        case PasteError::selectionInTerminal: return "A terminal's selection cannot be replaced.";
     }
     return "";
 }

@@ -33,6 +33,16 @@ struct FocusQuery {
     bool answered() const { return status == Status::answered; }
 };
 
+// In a window that shows a terminal beside fields that take text (an editor's terminal panel),
+// which of them has the keyboard: the terminal (true), a field that takes text (false), or nothing
+// when neither can be told. `late`: nothing because the application or the accessibility service
+// did not answer in time (a busy machine), not because they have nothing to tell.
+struct TerminalFocus {
+    std::optional<bool> terminal;
+    bool late = false;
+    friend bool operator==(const TerminalFocus&, const TerminalFocus&) = default;
+};
+
 class Accessibility {
 public:
     virtual ~Accessibility() = default;
@@ -49,11 +59,9 @@ public:
     // application publishes no text, does not answer in time, or the field takes a password
     // (whose characters are never read). Blocks for a bounded time: never on the main thread.
     virtual std::optional<std::string> textBeforeCaret(int /*processId*/) { return std::nullopt; }
-    // In a window that shows a terminal beside fields that take text (an editor's terminal panel),
-    // whether the terminal has the keyboard focus in the application with process id `processId`:
-    // true for the terminal, false for a field that takes text, nothing when neither can be told
-    // in a moment. Blocks for a bounded time: never on the main thread.
-    virtual std::optional<bool> terminalHasFocus(int /*processId*/) { return std::nullopt; }
+    // Which part of such a window has the keyboard focus in the application with process id
+    // `processId`, told in a moment. Blocks for a bounded time: never on the main thread.
+    virtual TerminalFocus terminalHasFocus(int /*processId*/) { return {}; }
     // Opens the system's page where the user grants the trust; false when there is none.
     virtual bool openTrustSettings() = 0;
 

@@ -102,6 +102,10 @@ public:
     // How many times other applications have fetched the data of the content this process wrote
     // last (listing the available types does not count). Resets with every write.
     virtual std::uint64_t readCount() = 0;
+    // How many requests of any kind other applications made for that content, listing its types
+    // included: a paste lists them before it fetches, so a request is the first sign of one (an
+    // application may list them for its own reasons too). Resets with every write.
+    virtual std::uint64_t requestCount() { return readCount(); }
     // The text selected now in whichever application holds the selection (X's PRIMARY), read
     // without copying anything; nothing when no text is selected or the platform has no such
     // selection.

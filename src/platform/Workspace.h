@@ -77,6 +77,17 @@ public:
     virtual bool activateWindow(WindowId window) = 0;
     // Where the window is on the desktop; nothing when it no longer exists.
     virtual std::optional<WindowFrame> windowFrame(WindowId window) = 0;
+    // Asks the window's application to answer once it has handled what reached the window before
+    // the question (keys posted through KeyEvents, which has handed them over when it returns):
+    // the window manager's question whether an application still runs, answered from its event
+    // loop. Returns at once; windowAnswer() tells. A new question replaces the window's earlier one.
+    virtual void askWindowToAnswer(WindowId /*window*/) {}
+    enum class WindowAnswer {
+        none,      // not asked, or the window does not take the question or is gone: nothing will tell
+        awaited,   // asked, and not answered yet
+        answered,  // the latest question was answered
+    };
+    virtual WindowAnswer windowAnswer(WindowId /*window*/) { return WindowAnswer::none; }
 
     // A count of what may have moved a text cursor: the user pressing a key (a modifier alone
     // aside) or a mouse button, or a window other than Vantrel's becoming active. Keys Vantrel sends

@@ -162,10 +162,17 @@ void PaletteRewriter::putBack(const std::shared_ptr<Job>& job, const std::string
                                                            : "pasted at the cursor (the selection was gone)";
                 Logger::info(job->logPrefix() + " " + what + ": " + job->name, Category::llm);
                 const bool copiedOnly = !job->onSelection && self->sandboxed();
-                return job->done({copiedOnly ? std::string(msg::kCopied) : std::string(msg::kRewrotePrefix) + job->name,
-                                  true});
+                return job->done(
+                    {copiedOnly ? std::string(msg::kCopied) : std::string(msg::kRewrotePrefix) + job->name, true});
             }
-            std::string line = job->onSelection ? "Failed to replace selected text from palette" : "Failed to paste palette rewrite";
+            // No failure: the user gets the result to paste where it belongs.
+            if (r.error == PasteError::selectionInTerminal) {
+                Logger::info(job->logPrefix() + ": the selection is in a terminal; the result is copied",
+                             Category::llm);
+                return self->copyInstead(job, result);
+            }
+            std::string line =
+                job->onSelection ? "Failed to replace selected text from palette" : "Failed to paste palette rewrite";
             if (job->isMode) line += job->onSelection ? " rewrite mode" : " mode";
             Logger::error(line + ": " + reasonOf(r), Category::general);
             self->copyInstead(job, result);

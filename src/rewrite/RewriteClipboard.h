@@ -23,7 +23,8 @@ public:
     virtual ~RewriteClipboard() = default;
     // Puts `text` in place of `selected`, the front application's selection; the earlier clipboard
     // content comes back afterwards. `replaced` is false when the selection was no longer in place
-    // and the text went in at the cursor.
+    // and the text went in at the cursor. A selection in a terminal is never replaced, nor the text
+    // typed at its prompt: PasteError::selectionInTerminal, nothing sent.
     using ReplaceCompletion = std::function<void(PasteResult, bool replaced)>;
     virtual void replaceSelection(const std::string& text, const std::string& selected, Window window,
                                   ReplaceCompletion done) = 0;

@@ -123,6 +123,7 @@ public:
     // An editor's document, named after its window's title beside the program's files.
     fs::path document() const { return folder_ / (title_ + ".txt"); }
     std::string received() const { return readAll(input()); }
+    int pid() const { return process_->pid(); }
 
 private:
     fs::path interrupts() const { return folder_ / "interrupts.txt"; }
@@ -246,20 +247,41 @@ TEST(TerminalsDesktop, ADictationLandsInEachTerminalAndTheRewriteShortcutInterru
     EXPECT_EQ(app.log().find("[ERROR] Paste failed"), std::string::npos) << app.log();
     EXPECT_EQ(count(app.log(), "Read selected text"), 0u) << "another program's selection was taken";
 
-    // The terminal's own selection (a word double-clicked in xterm) is read; one held by another
-    // program that stopped answering is not even asked for, so the palette never waits on it.
+    // The terminal's own selection (a line of its output, triple-clicked in xterm) is read, and
+    // the palette's rewrite of it goes to the clipboard: a terminal cannot replace what it shows,
+    // and the paste keys would type the result at the prompt, after the user's half-typed command.
     const std::string title = "Vantrel selecting xterm " + std::to_string(::getpid());
-    BackgroundProcess selecting({"/usr/bin/xterm", "-T", title, "-e", "/bin/sh", "-c", "echo quarterly; exec sleep 60"},
+    const std::string output = "um i think we should uh move the meeting to friday";
+    const auto prompt = app.home() / "prompt.txt";
+    std::ofstream{prompt};
+    BackgroundProcess selecting({"/usr/bin/xterm", "-T", title, "-e", "/bin/sh", "-c",
+                                 "echo '" + output + "'; stty -icanon -isig; exec cat > '" + prompt.string() + "'"},
                                 {}, app.home() / "selecting-xterm.txt");
     auto window = shellOutput("timeout 10 xdotool search --sync --name '" + title + "' | head -1");
     window.erase(window.find_last_not_of('\n') + 1);
     ASSERT_FALSE(window.empty());
-    shellOutput("xdotool windowactivate --sync " + window + " mousemove --window " + window +
-                " 12 10 click --repeat 2 --delay 100 1");
-    ASSERT_TRUE(waitFor(Seconds{5}, [&] { return selectionText("primary") == "quarterly"; }));
+    shellOutput("xdotool windowactivate --sync " + window);
+    shellOutput("xdotool type --delay 20 'git comm'");
+    ASSERT_TRUE(waitFor(Seconds{5}, [&] { return readAll(prompt) == "git comm"; })) << readAll(prompt);
+    shellOutput("xdotool mousemove --window " + window + " 12 10 click --repeat 3 --delay 100 1");
+    ASSERT_TRUE(waitFor(Seconds{5}, [&] { return selectionText("primary").starts_with(output); }));
+    const auto line = selectionText("primary");
     DesktopSession::pressKeys("alt+shift+space");
-    EXPECT_TRUE(app.waitForLog("Read selected text: 9 characters", Seconds{5})) << app.log();
-    DesktopSession::pressKeys("Escape");
+    EXPECT_TRUE(app.waitForLog("Read selected text: " + std::to_string(line.size()) + " characters", Seconds{5}))
+        << app.log();
+    ASSERT_TRUE(waitFor(Seconds{10}, [] {
+        return !shellOutput("xdotool search --onlyvisible --name '^Rewrite with Vantrel$'").empty();
+    })) << app.log();
+    std::this_thread::sleep_for(500ms);
+    DesktopSession::pressKeys("Down");  // the first card: Fix Writing
+    DesktopSession::pressKeys("Return");
+    EXPECT_TRUE(app.waitForLog("the selection is in a terminal; the result is copied", Seconds{20})) << app.log();
+    EXPECT_TRUE(waitFor(Seconds{5}, [] {
+        return selectionText("clipboard") == "I think we should move the meeting to Friday.";
+    })) << selectionText("clipboard");
+    std::this_thread::sleep_for(1s);  // a paste would have come by now
+    EXPECT_EQ(readAll(prompt), "git comm") << "the prompt's line changed";
+    EXPECT_EQ(selectionText("primary"), line) << "the terminal's selection was taken";
 
     SelectionOwner frozen(app.home(), "primary", "never read");
     frozen.stop();
@@ -370,11 +392,32 @@ std::string withoutEditorsCommands(std::string text) {
     return text;
 }
 
+// How the log tells that the accessibility bus gave no answer in time about which part of a window
+// has the keyboard.
+constexpr const char* kLateAnswer = "Which part of the window has the keyboard is unknown (no answer in time)";
+
 struct EditorKind {
     std::string name;
     std::string editor;
     bool accessible = false;
+    bool busy = false;  // the editor reads the paste keys late, as on a loaded machine
 };
+
+// Keeps the editor from running (stopped, as a loaded machine starves it) from the release of the
+// dictation shortcut until `late` after the paste keys went out: they go out as the log says that
+// which part of the window has the keyboard is unknown, which it is with the editor stopped.
+std::thread readingKeysLate(const DesktopSession& app, int pid, std::chrono::milliseconds late) {
+    const auto released = count(app.log(), "HOTKEY RELEASED");
+    const auto unknown = count(app.log(), "Which part of the window has the keyboard is unknown");
+    return std::thread([&app, pid, late, released, unknown] {
+        waitFor(Seconds{30}, [&] { return count(app.log(), "HOTKEY RELEASED") > released; });
+        ::kill(pid, SIGSTOP);
+        waitFor(Seconds{30},
+                [&] { return count(app.log(), "Which part of the window has the keyboard is unknown") > unknown; });
+        std::this_thread::sleep_for(late);
+        ::kill(pid, SIGCONT);
+    });
+}
 
 }  // namespace
 
@@ -384,7 +427,10 @@ struct EditorKind {
 // Kate's panel and in Geany's (VTE), with no dialog. Then, the panel's shell still running, a
 // dictation into Kate's document lands there once and the shell gets nothing more: told by the
 // accessibility bus which part has the keyboard where Kate publishes its widgets, and by the
-// panel fetching nothing where it does not (as on a desktop whose accessibility is off).
+// panel fetching nothing where it does not (as on a desktop whose accessibility is off). Where
+// Kate is busy when the paste keys come (it answers the bus too late, and reads the keys a second
+// and a half later), the panel's keys are still the only ones: the rest of the window's would
+// reach the shell as a ^V after its paste.
 TEST(TerminalsDesktop, ADictationReachesTheShellInAnEditorsTerminalPanel) {
     DesktopSession app;
     app.start();
@@ -394,7 +440,8 @@ TEST(TerminalsDesktop, ADictationReachesTheShellInAnEditorsTerminalPanel) {
         return count(vantrel::platform::asciiLowercased(text), "quarterly");
     };
 
-    const EditorKind kinds[] = {{"kate", "kate", false}, {"kate-accessible", "kate", true}, {"geany", "geany", true}};
+    const EditorKind kinds[] = {
+        {"kate", "kate", false}, {"kate-accessible", "kate", true, true}, {"geany", "geany", true}};
     for (const auto& kind : kinds) {
         SCOPED_TRACE(kind.name);
         if (!installed("/usr/bin/" + kind.editor)) {
@@ -408,6 +455,7 @@ TEST(TerminalsDesktop, ADictationReachesTheShellInAnEditorsTerminalPanel) {
         // the keyboard there.
         const bool kate = kind.editor == "kate";
         const auto unknownParts = count(app.log(), "Which part of the window has the keyboard is unknown");
+        const auto lateParts = count(app.log(), kLateAnswer);
         if (kate) DesktopSession::pressKeys("F4");
         // Kate maps its window before its terminal plugin has taken F4: a press that came too
         // early shows nothing, and is made again.
@@ -422,7 +470,10 @@ TEST(TerminalsDesktop, ADictationReachesTheShellInAnEditorsTerminalPanel) {
         terminal.startRecording();
         std::this_thread::sleep_for(700ms);  // the program has turned echo and signals off
         saveScreenshot(kind.name + "-terminal-panel");
-        ASSERT_TRUE(dictate()) << app.log();
+        auto busy = kind.busy ? readingKeysLate(app, terminal.pid(), 1500ms) : std::thread();
+        const bool dictated = dictate();
+        if (busy.joinable()) busy.join();
+        ASSERT_TRUE(dictated) << app.log();
         ASSERT_TRUE(waitFor(Seconds{10}, [&] { return quarterly(terminal.received()) > 0; })) << app.log();
         std::this_thread::sleep_for(1s);  // a dialog, or a second paste, would have come by now
         const auto text = withoutEditorsCommands(terminal.received());
@@ -436,6 +487,7 @@ TEST(TerminalsDesktop, ADictationReachesTheShellInAnEditorsTerminalPanel) {
         if (!kate) continue;
         // The document, the panel's shell still running.
         const auto documentKeysAfterPanels = count(app.log(), "sending Ctrl+V for the rest of the window");
+        const auto lateBeforeDocument = count(app.log(), kLateAnswer);
         clickInto(0.5, 0.3);
         ASSERT_TRUE(dictate()) << app.log();
         EXPECT_TRUE(waitFor(Seconds{10}, [&] { return quarterly(savedDocument(terminal.document())) > 0; }))
@@ -445,13 +497,17 @@ TEST(TerminalsDesktop, ADictationReachesTheShellInAnEditorsTerminalPanel) {
         EXPECT_EQ(quarterly(savedDocument(terminal.document())), 1u) << readAll(terminal.document());
         EXPECT_EQ(withoutEditorsCommands(terminal.received()), text) << "the panel's shell got more";
         EXPECT_EQ(shellOutput("xdotool search --name 'Ambiguous shortcut'"), "");
-        // Where Kate publishes its widgets, the focused one chose the keys; elsewhere the panel's
-        // went first each time, and in the document fetched nothing.
+        // Where Kate publishes its widgets, the focused one chose the keys, unless Kate was too busy
+        // to answer in time (as when it reads its keys late, and now and then on a loaded machine):
+        // then, as where it publishes nothing, the panel's went first, and in the document fetched
+        // nothing.
+        const auto late = count(app.log(), kLateAnswer) - lateParts;
+        if (kind.busy) EXPECT_GE(late, 1u) << app.log();
         EXPECT_EQ(count(app.log(), "Which part of the window has the keyboard is unknown") - unknownParts,
-                  kind.accessible ? 0u : 2u)
+                  kind.accessible ? late : 2u)
             << app.log();
         EXPECT_EQ(count(app.log(), "sending Ctrl+V for the rest of the window") - documentKeysAfterPanels,
-                  kind.accessible ? 0u : 1u)
+                  kind.accessible ? count(app.log(), kLateAnswer) - lateBeforeDocument : 1u)
             << app.log();
     }
     EXPECT_EQ(app.log().find("Paste failed"), std::string::npos) << app.log();

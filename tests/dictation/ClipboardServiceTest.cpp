@@ -1,5 +1,7 @@
 #include "dictation/ClipboardService.h"
 
+#include "dictation/PasteChord.h"
+#include "dictation/PasteFailureNotice.h"
 #include "platform/memory/LaggingQueues.h"
 #include "platform/memory/MemoryPasteboard.h"
 #include "platform/memory/MemoryPlatform.h"
@@ -364,6 +366,113 @@ TEST_F(ClipboardServiceTest, AWindowWithATerminalPanelGetsTheKeysOfThePartWithTh
     EXPECT_EQ(accessibility->terminalQuestions(), questions);
 }
 
+// A window busy with other work (a loaded machine) handles its keys late, and until it has, what
+// they do there is still to come: the waits count from its answer to the question asked after the
+// keys, not from the keys. Kate's panel, where it is unknown which part has the keyboard, gets the
+// document's keys only once the window handled the panel's and nothing asked for the text since
+// (a ^V would reach the panel's shell after its paste), and an editor's paste is not taken for
+// done (the clipboard given back under it) before the editor has read the keys. A window that
+// never handles them took no paste anyone can tell of: the user is told, the text left for them.
+TEST_F(ClipboardServiceTest, AWindowBusyWithOtherWorkIsTimedFromWhenItHandledTheKeys) {
+    constexpr auto kPanelKeys = ModifierFlag::command | ModifierFlag::shift;
+    constexpr auto kDocumentKeys = ModifierFlag::command;
+    constexpr WindowId kWindow = 0x400001;
+    const double limit = ClipboardService::kWindowAnswerLimit.count();
+    const auto notReceived = PasteResult::failed(PasteError::pasteNotReceived);
+    struct Case {
+        const char* name;
+        bool kate;                              // else an editor, its field known to take text
+        double handlesAfter;                    // how late the window handles its keys (and answers)
+        std::uint64_t pastingKeys;              // the keys that paste where the keyboard is
+        std::optional<double> listsTypesAfter;  // after handling them, before the fetch
+        double fetchAfter;                      // after handling them
+        std::vector<std::uint64_t> sent;
+        PasteResult result;
+        double decidedAfter;  // from the first keys
+    };
+    const Case cases[] = {
+        {"Kate's panel, busy", true, 1.0, kPanelKeys, std::nullopt, 0.05, {kPanelKeys}, PasteResult::ok(), 1.05},
+        {"Kate's document, busy",
+         true,
+         1.0,
+         kDocumentKeys,
+         std::nullopt,
+         0.05,
+         {kPanelKeys, kDocumentKeys},
+         PasteResult::ok(),
+         2.55},
+        {"Kate's panel listing the types, fetching late",
+         true,
+         0.1,
+         kPanelKeys,
+         0.1,
+         0.9,
+         {kPanelKeys},
+         PasteResult::ok(),
+         1.0},
+        {"Kate, never handling them", true, -1, kPanelKeys, std::nullopt, 0.05, {kPanelKeys}, notReceived, limit},
+        {"an editor, busy", false, 2.0, kDocumentKeys, 0.02, 0.05, {kDocumentKeys}, PasteResult::ok(), 2.05},
+        {"an editor, never handling them",
+         false,
+         -1,
+         kDocumentKeys,
+         std::nullopt,
+         0.05,
+         {kDocumentKeys},
+         notReceived,
+         limit},
+    };
+    RunningApplication kate{"kate", "kate", 7, true};
+    kate.pasteKeys = PasteKeys::controlShiftVInPanel;
+    accessibility->setStatus(FocusQuery::Status::timedOut);  // busy too, as Kate is
+    workspace->setActiveWindow(kWindow);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        workspace->setFrontmost(c.kate ? kate : RunningApplication{"com.apple.TextEdit", "TextEdit", 42, false});
+        workspace->setWindowAnswersAfter(c.handlesAfter < 0 ? Duration::max() : Duration{c.handlesAfter});
+        pasteboard->putContentFromAnotherApp(textAndImage("A"));
+        std::vector<std::uint64_t> sent;
+        const auto start = platform.clock->now();
+        keys->setOnPost([&](const RecordingKeyEvents::Posted& posted) {
+            sent.push_back(posted.modifiers);
+            if (c.handlesAfter < 0 || posted.modifiers != c.pastingKeys) return;
+            if (c.listsTypesAfter)
+                platform.loop->asyncAfter(Duration{c.handlesAfter + *c.listsTypesAfter},
+                                          [this] { pasteboard->typesListedByAnotherApp(); });
+            platform.loop->asyncAfter(Duration{c.handlesAfter + c.fetchAfter},
+                                      [this] { pastedTexts.push_back(pasteboard->readByAnotherApp().text()); });
+        });
+        results.clear();
+        pastedTexts.clear();
+        std::optional<double> decidedAt;
+        service->paste(
+            "B", ClipboardHandling::preserveContent,
+            [&](PasteResult r) {
+                results.push_back(r);
+                decidedAt = platform.clock->secondsSince(start);
+            },
+            pasteOptions(false, true));
+        platform.loop->advance(Duration{6});
+        EXPECT_EQ(sent, c.sent);
+        EXPECT_EQ(results, std::vector<PasteResult>{c.result});
+        ASSERT_TRUE(decidedAt);
+        // The keys go out a moment after the call (the clipboard settles first).
+        EXPECT_NEAR(*decidedAt, c.decidedAfter, 0.1);
+        if (c.result.success) {
+            EXPECT_EQ(pastedTexts, std::vector<std::optional<std::string>>{"B"}) << "the text, not what it replaced";
+            EXPECT_EQ(pasteboard->contents(), textAndImage("A"));
+        } else {
+            EXPECT_EQ(pasteboard->string(), "B") << "the text stays for a manual paste";
+        }
+    }
+    EXPECT_EQ(logged("[WARNING] The window did not handle the paste keys in time"), 2);
+    EXPECT_EQ(logged("Which part of the window has the keyboard is unknown (no answer in time)"), 4);
+    // What the dictation then tells the user, with the keys that paste there.
+    EXPECT_EQ(pasteFailureNotice(PasteError::pasteNotReceived, false, pasteChord(kate.pasteKeys).keys).message,
+              "No text field took the paste. The text is on the clipboard: press Ctrl+Shift+V in the terminal panel "
+              "(Ctrl+V elsewhere) to paste it.");
+}
+
 // The document is an ordinary field: a dictation there after a sentence goes in with its space.
 // The panel hands its line to a shell, and where it is unknown which part has the keyboard, no
 // space either.
@@ -623,47 +732,61 @@ TEST_F(ClipboardServiceTest, PasteRestoringClipboardAlwaysPutsTheContentBack) {
 
 // A paste does not replace the selection everywhere (Tk's adds after it): the selection is deleted
 // first, but only when it is seen still in place, since a delete key without one takes a character.
-TEST_F(ClipboardServiceTest, ReplaceSelectionDeletesTheSelectionOnlyWhenItIsStillThere) {
+// A terminal's selection is its output: no key replaces it, and its paste keys would type the text
+// at the prompt, so a terminal gets no key at all (nor its PRIMARY taken), as a paste tells one:
+// Kate's panel too where it has the keyboard, or where which part has it is unknown.
+TEST_F(ClipboardServiceTest, ReplaceSelectionDeletesTheSelectionOnlyWhenItIsStillThereAndNeverInATerminal) {
     const std::string selected = "friday we ship";
     const RecordingKeyEvents::Posted backspace{VirtualKey::backspace, 0, 0};
     const RecordingKeyEvents::Posted paste{VirtualKey::v, ModifierFlag::command, 0};
+    const auto ok = PasteResult::ok(), inTerminal = PasteResult::failed(PasteError::selectionInTerminal);
     struct Row {
         const char* name;
         std::optional<std::string> selectionNow;
-        bool terminal;
+        bool terminal;  // the application is (or may hold) one
+        PasteKeys pasteKeys;
+        std::optional<bool> panelHasKeyboard;
         std::vector<RecordingKeyEvents::Posted> keys;
+        PasteResult result;
         bool replaced;
     };
+    using enum PasteKeys;
     const std::vector<Row> rows = {
-        {"selection in place: deleted, then pasted", selected, false, {backspace, paste}, true},
-        {"selection gone: pasted at the cursor", std::nullopt, false, {paste}, false},
-        {"another text selected now: nothing deleted", "something else", false, {paste}, false},
-        {"a terminal's selection is never deleted",
-         selected,
-         true,
-         {{VirtualKey::v, ModifierFlag::command | ModifierFlag::shift, 0}},
-         false},
+        {"selection in place: deleted, then pasted", selected, false, controlV, {}, {backspace, paste}, ok, true},
+        {"selection gone: pasted at the cursor", std::nullopt, false, controlV, {}, {paste}, ok, false},
+        {"another text selected now: nothing deleted", "something else", false, controlV, {}, {paste}, ok, false},
+        {"a terminal", selected, true, controlShiftV, {}, {}, inTerminal, false},
+        {"the xterm family", selected, true, shiftInsert, {}, {}, inTerminal, false},
+        {"a terminal of no known family", selected, true, controlV, {}, {}, inTerminal, false},
+        {"Kate's terminal panel", selected, true, controlShiftVInPanel, true, {}, inTerminal, false},
+        {"Kate, which part unknown", selected, true, controlShiftVInPanel, std::nullopt, {}, inTerminal, false},
+        {"Kate's document beside its panel", selected, true, controlShiftVInPanel, false, {backspace, paste}, ok, true},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.name);
         keys = std::make_shared<RecordingKeyEvents>();
         SetUp();
         RunningApplication front{"org.example.Editor", "Editor", 42, r.terminal};
-        if (r.terminal) front.pasteKeys = PasteKeys::controlShiftV;
+        front.pasteKeys = r.pasteKeys;
         workspace->setFrontmost(front);
+        accessibility->setTerminalHasFocus(r.panelHasKeyboard);
         pasteboard->putContentFromAnotherApp(textAndImage("A"));
         pasteboard->setSelectedText(r.selectionNow);
         keys->setHeldModifiers(ModifierFlag::option | ModifierFlag::shift);  // the shortcut, still held
         platform.loop->asyncAfter(Duration{0.1}, [this] { keys->setHeldModifiers(0); });
+        pastedTexts.clear();
         std::vector<std::pair<PasteResult, bool>> outcomes;
         service->replaceSelection("We ship on Friday.", selected, std::nullopt,
                                   [&](PasteResult result, bool replaced) { outcomes.emplace_back(result, replaced); });
         platform.loop->advance(Duration{3});
         EXPECT_EQ(keys->posted(), r.keys);
         ASSERT_EQ(outcomes.size(), 1u);
-        EXPECT_EQ(outcomes[0], std::make_pair(PasteResult::ok(), r.replaced));
-        EXPECT_EQ(pastedTexts.back(), "We ship on Friday.");
+        EXPECT_EQ(outcomes[0], std::make_pair(r.result, r.replaced));
+        EXPECT_EQ(pastedTexts, r.keys.empty() ? std::vector<std::optional<std::string>>{}
+                                              : std::vector<std::optional<std::string>>{"We ship on Friday."});
         EXPECT_EQ(pasteboard->contents(), textAndImage("A")) << "the clipboard comes back";
+        EXPECT_EQ(pasteboard->selectedText(), r.selectionNow) << "the selection is left as it was";
+        EXPECT_FALSE(service->hasPendingRestore());
     }
 }
 

@@ -354,6 +354,33 @@ TEST(PaletteRewriterClipboard, FallbackCopyOutlivesTheRestore) {
         "[ERROR] Failed to replace selected text from palette: Accessibility permission required to paste"));
 }
 
+// Text selected in a terminal is its output: the result goes to the clipboard, with the message
+// that says it is there, and nothing is typed at the prompt (where a Return would run it), nor is
+// the terminal's selection taken. An ordinary window whose selection has gone still gets the paste.
+TEST(PaletteRewriterClipboard, ATerminalsSelectionIsCopiedNeverTypedAtItsPrompt) {
+    constexpr WindowId kWindow = 0x2200004;
+    for (const bool terminal : {true, false}) {
+        SCOPED_TRACE(terminal ? "a terminal" : "an editor whose selection has gone");
+        RealClipboard desktop;
+        RunningApplication front{"xterm", "XTerm", 31, terminal};
+        if (terminal) front.pasteKeys = PasteKeys::shiftInsert;
+        desktop.workspace->setFrontmost(front);
+        desktop.workspace->addWindow(kWindow, {0, 0, 400, 100});
+        desktop.workspace->setActiveWindow(kWindow);
+        desktop.pasteboard->setSelectedText(terminal ? std::optional<std::string>(kSelection) : std::nullopt);
+        desktop.keys->setOnPost([&](const memory::RecordingKeyEvents::Posted&) {
+            desktop.pasteboard->readByAnotherApp();
+            desktop.pasteboard->selectionReadByAnotherApp();
+        });
+        const PaletteResult expected{terminal ? "Rewrote text copied" : "Rewrote: Fix Writing", true};
+        EXPECT_EQ(desktop.fixWriting(PaletteTarget{front, kWindow}), expected);
+        EXPECT_EQ(desktop.keys->posted().size(), terminal ? 0u : 1u);
+        EXPECT_EQ(desktop.pasteboard->string(), terminal ? kAnswer : "user's clipboard");
+        if (terminal) EXPECT_EQ(desktop.pasteboard->selectedText(), kSelection) << "the terminal's selection stays";
+        EXPECT_FALSE(desktop.platform.log->contains("[ERROR]"));
+    }
+}
+
 // Two windows of one program (two processes of it, or one with two windows): the result goes
 // into the window whose selection was read, or nowhere. It never goes to the other window, and no
 // key reaches that one, not even the delete key of a replacement; a result that could not go in is

@@ -30,7 +30,7 @@ public:
         if (failWrites_) return false;
         content_ = content;
         ++changeCount_;
-        readCount_ = 0;
+        readCount_ = requestCount_ = 0;
         ownedByUs_ = true;
         return true;
     }
@@ -38,7 +38,7 @@ public:
         std::lock_guard lock(mutex_);
         content_ = {};
         ++changeCount_;
-        readCount_ = 0;
+        readCount_ = requestCount_ = 0;
         ownedByUs_ = false;
     }
     std::uint64_t changeCount() override {
@@ -48,6 +48,10 @@ public:
     std::uint64_t readCount() override {
         std::lock_guard lock(mutex_);
         return readCount_;
+    }
+    std::uint64_t requestCount() override {
+        std::lock_guard lock(mutex_);
+        return requestCount_;
     }
 
     TextRead readSelection() override {
@@ -90,7 +94,7 @@ public:
         keptByManager_ = content_;
         ownedByUs_ = false;
         ++changeCount_;
-        readCount_ = 0;
+        readCount_ = requestCount_ = 0;
         return ClipboardHandOver::kept;
     }
     // Whether the desktop runs a clipboard manager, and what it was handed.
@@ -110,7 +114,10 @@ public:
     // Another application fetched the selection this process took.
     std::optional<std::string> selectionReadByAnotherApp() {
         std::lock_guard lock(mutex_);
-        if (selectionOurs_) ++readCount_;
+        if (selectionOurs_) {
+            ++readCount_;
+            ++requestCount_;
+        }
         return selected_;
     }
     // Text selected in another application (nothing: no selection anywhere), in its window
@@ -138,14 +145,22 @@ public:
         std::lock_guard lock(mutex_);
         content_ = std::move(content);
         ++changeCount_;
-        readCount_ = 0;
+        readCount_ = requestCount_ = 0;
         ownedByUs_ = false;
     }
     // Another application fetched the content (counts only for content this process wrote).
     PasteboardContent readByAnotherApp() {
         std::lock_guard lock(mutex_);
-        if (ownedByUs_) ++readCount_;
+        if (ownedByUs_) {
+            ++readCount_;
+            ++requestCount_;
+        }
         return content_;
+    }
+    // Another application listed the types of the content (as a paste does before it fetches).
+    void typesListedByAnotherApp() {
+        std::lock_guard lock(mutex_);
+        if (ownedByUs_) ++requestCount_;
     }
     // Another application took the clipboard and then stopped answering: reads give what the
     // real pasteboard gives once its bound passed, unanswered, for as long as it holds the
@@ -176,6 +191,7 @@ private:
     PasteboardContent content_;
     std::uint64_t changeCount_ = 0;
     std::uint64_t readCount_ = 0;
+    std::uint64_t requestCount_ = 0;
     bool ownedByUs_ = false;
     bool failWrites_ = false;
     bool managerRuns_ = false;

@@ -27,11 +27,12 @@ public:
         if (status_ != FocusQuery::Status::answered || !trusted_) return std::nullopt;
         return beforeCaret_;
     }
-    std::optional<bool> terminalHasFocus(int /*processId*/) override {
+    TerminalFocus terminalHasFocus(int /*processId*/) override {
         std::lock_guard lock(mutex_);
         ++terminalQuestions_;
-        if (status_ != FocusQuery::Status::answered || !trusted_) return std::nullopt;
-        return terminalFocused_;
+        if (status_ != FocusQuery::Status::answered || !trusted_)
+            return {std::nullopt, status_ == FocusQuery::Status::timedOut || status_ == FocusQuery::Status::busy};
+        return {terminalFocused_};
     }
     bool openTrustSettings() override {
         std::lock_guard lock(mutex_);

@@ -63,6 +63,50 @@ std::optional<WindowFrame> SettableWorkspace::windowFrame(WindowId window) {
     return std::nullopt;
 }
 
+namespace {
+
+void setLatest(std::vector<std::pair<WindowId, int>>& list, WindowId window, int question) {
+    std::erase_if(list, [&](const auto& entry) { return entry.first == window; });
+    list.emplace_back(window, question);
+}
+
+}  // namespace
+
+void SettableWorkspace::askWindowToAnswer(WindowId window) {
+    std::lock_guard lock(mutex_);
+    if (!answersAfter_) return;
+    const int question = ++questions_;
+    setLatest(asked_, window, question);
+    if (*answersAfter_ != Duration::max())
+        mainQueue_->asyncAfter(*answersAfter_, [weak = weak_from_this(), window, question] {
+            auto self = weak.lock();
+            if (!self) return;
+            std::lock_guard lock(self->mutex_);
+            setLatest(self->answered_, window, question);
+        });
+}
+
+Workspace::WindowAnswer SettableWorkspace::windowAnswer(WindowId window) {
+    std::lock_guard lock(mutex_);
+    const auto latest = [&](const std::vector<std::pair<WindowId, int>>& list) {
+        const auto it =
+            std::find_if(list.begin(), list.end(), [&](const auto& entry) { return entry.first == window; });
+        return it == list.end() ? 0 : it->second;
+    };
+    if (latest(asked_) == 0) return WindowAnswer::none;
+    return latest(asked_) == latest(answered_) ? WindowAnswer::answered : WindowAnswer::awaited;
+}
+
+void SettableWorkspace::setWindowAnswersAfter(std::optional<Duration> delay) {
+    std::lock_guard lock(mutex_);
+    answersAfter_ = delay;
+}
+
+int SettableWorkspace::windowQuestions() const {
+    std::lock_guard lock(mutex_);
+    return questions_;
+}
+
 void SettableWorkspace::addWindow(WindowId window, WindowFrame frame) {
     std::lock_guard lock(mutex_);
     windows_.emplace_back(window, frame);

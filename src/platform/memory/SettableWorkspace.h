@@ -23,6 +23,8 @@ public:
     std::optional<WindowId> activeWindow() override;
     bool activateWindow(WindowId window) override;
     std::optional<WindowFrame> windowFrame(WindowId window) override;
+    void askWindowToAnswer(WindowId window) override;
+    WindowAnswer windowAnswer(WindowId window) override;
     std::optional<std::uint64_t> userInputSerial() override;
 
     // Changes the frontmost application without telling anyone (a query finds it first).
@@ -39,6 +41,12 @@ public:
     void setActiveWindow(std::optional<WindowId> window);
     void setWindowActivation(WindowActivation activation);
     std::vector<WindowId> windowActivations() const;
+
+    // How applications answer askWindowToAnswer: that long after the question, as an application
+    // busy with other work reads its events late (Duration::max(): a hung one, never). Nothing, as
+    // by default: windows do not take the question.
+    void setWindowAnswersAfter(std::optional<Duration> delay);
+    int windowQuestions() const;
 
     // The user pressed a key or clicked (a window becoming active counts by itself).
     void userActs();
@@ -59,6 +67,9 @@ private:
     std::optional<WindowId> activeWindow_;
     WindowActivation windowActivation_ = WindowActivation::immediate;
     std::vector<WindowId> windowActivations_;
+    std::optional<Duration> answersAfter_;
+    int questions_ = 0;
+    std::vector<std::pair<WindowId, int>> asked_, answered_;  // each window's latest question and answer
     std::uint64_t userInput_ = 0;
     bool userInputReported_ = true;
 };

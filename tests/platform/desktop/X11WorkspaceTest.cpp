@@ -13,6 +13,7 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
+#include <csignal>
 #include <thread>
 
 using namespace vantrel::platform;
@@ -36,6 +37,7 @@ public:
         XDestroyWindow(display_, window_);
         XCloseDisplay(display_);
     }
+    Window window() const { return window_; }
     void activate() {
         XEvent event{};
         event.xclient.type = ClientMessage;
@@ -124,4 +126,39 @@ TEST(X11Workspace, CountsTheUsersPressesButNotVantrelsOwnKeys) {
     XTestFakeButtonEvent(user.display(), 1, False, CurrentTime);
     XFlush(user.display());
     EXPECT_TRUE(waitUntil([&] { return serial() == start + 2; })) << serial() - start;
+}
+
+// A window answers the question asked after keys were sent to it once its application has read
+// them: at once while it runs, only after it resumes while it is stopped (as a busy one is late).
+// A plain X window that does not take the question says so at once.
+TEST(X11Workspace, AWindowAnswersOnceItsApplicationHasReadItsKeys) {
+    if (!hasDisplay()) GTEST_SKIP() << "needs the test X display";
+    MemoryPlatform platform;
+    auto workspace = X11Workspace::create(platform.loop);
+    auto keys = XTestKeyEvents::create();
+    ASSERT_TRUE(workspace && keys);
+    DesktopApp app;
+    ASSERT_TRUE(app.waitFor("ready"));
+    app.send("focus text");
+    ASSERT_TRUE(app.waitFor("focused text"));
+    const auto window = workspace->activeWindow();
+    ASSERT_TRUE(window);
+
+    using Answer = Workspace::WindowAnswer;
+    const auto answer = [&](Window w) { return workspace->windowAnswer(w); };
+    EXPECT_EQ(answer(*window), Answer::none) << "never asked";
+    workspace->askWindowToAnswer(*window);
+    EXPECT_TRUE(waitUntil([&] { return answer(*window) == Answer::answered; }));
+
+    ::kill(app.pid(), SIGSTOP);
+    ASSERT_TRUE(keys->postKeyPress(VirtualKey::c, ModifierFlag::command));
+    workspace->askWindowToAnswer(*window);
+    std::this_thread::sleep_for(500ms);
+    EXPECT_EQ(answer(*window), Answer::awaited) << "a stopped application answered";
+    ::kill(app.pid(), SIGCONT);
+    EXPECT_TRUE(waitUntil([&] { return answer(*window) == Answer::answered; }));
+
+    SlackLikeWindow plain;
+    workspace->askWindowToAnswer(plain.window());
+    EXPECT_TRUE(waitUntil([&] { return answer(plain.window()) == Answer::none; }));
 }

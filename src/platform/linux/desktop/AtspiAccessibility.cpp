@@ -448,12 +448,13 @@ std::optional<std::string> AtspiAccessibility::textBeforeCaret(int processId) {
     return std::nullopt;
 }
 
-std::optional<bool> AtspiAccessibility::terminalHasFocus(int processId) {
-    if (!hasFocusedElementQueries() || processId <= 0 || processId == static_cast<int>(::getpid())) return std::nullopt;
+TerminalFocus AtspiAccessibility::terminalHasFocus(int processId) {
+    if (!hasFocusedElementQueries() || processId <= 0 || processId == static_cast<int>(::getpid())) return {};
     auto answer = thread_->call<std::optional<bool>>(
         [watch = focus_, processId] { return watch->terminalHasFocus(processId); }, kCaretTimeout);
-    if (const auto* focused = std::get_if<std::optional<bool>>(&answer)) return *focused;
-    return std::nullopt;
+    if (const auto* focused = std::get_if<std::optional<bool>>(&answer)) return {*focused};
+    const auto why = std::get<AtspiThread::Unanswered>(answer);
+    return {std::nullopt, why == AtspiThread::Unanswered::timedOut || why == AtspiThread::Unanswered::busy};
 }
 
 bool AtspiAccessibility::hasAccessibilityService() {

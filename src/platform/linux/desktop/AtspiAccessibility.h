@@ -25,7 +25,7 @@ public:
     bool isProcessTrusted() override;
     FocusQuery queryFocusedElement(int processId) override;
     std::optional<std::string> textBeforeCaret(int processId) override;
-    std::optional<bool> terminalHasFocus(int processId) override;
+    TerminalFocus terminalHasFocus(int processId) override;
     // False without a session bus (AT-SPI is not started) or once the accessibility bus proved
     // unreachable or stopped answering: focused elements stay unknown, and fields read as
     // ordinary ones.

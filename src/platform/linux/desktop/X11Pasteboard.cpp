@@ -185,6 +185,7 @@ struct X11Pasteboard::Core {
 
     std::atomic<std::uint64_t> changeCount{0};
     std::atomic<std::uint64_t> readCount{0};
+    std::atomic<std::uint64_t> requestCount{0};  // every request for the content served, its list of types too
 
     Atom atom(Display* d, const std::string& name) { return XInternAtom(d, name.c_str(), False); }
     std::string atomName(Display* d, Atom a);
@@ -236,6 +237,7 @@ struct X11Pasteboard::Core {
             owned = {};
         }
         readCount = 0;
+        requestCount = 0;
         ++changeCount;
     }
 };
@@ -427,6 +429,7 @@ void X11Pasteboard::Core::own(Display* d, PasteboardContent content, bool& ok) {
     }
     transfers.clear();
     readCount = 0;
+    requestCount = 0;
     ++changeCount;
     ok = true;
 }
@@ -466,6 +469,7 @@ void X11Pasteboard::Core::serve(Display* d, const XSelectionRequestEvent& reques
     const Time since = isPrimary ? primarySince : ownedSince;
     const bool current = (isPrimary ? owningPrimary : request.selection == clipboard && owning) &&
                          request.owner == window && (request.time == CurrentTime || request.time >= since);
+    if (current) ++requestCount;
     if (current &&
         (request.target == multiple ? convertPairs(d, request.requestor, property, data, since)
                                     : convertTarget(d, request.requestor, request.target, property, data, since)))
@@ -724,6 +728,7 @@ void X11Pasteboard::clear() {
         }
         c.transfers.clear();
         c.readCount = 0;
+        c.requestCount = 0;
         ++c.changeCount;
     });
 }
@@ -766,5 +771,6 @@ ClipboardHandOver X11Pasteboard::handToClipboardManager() {
 
 std::uint64_t X11Pasteboard::changeCount() { return core_->changeCount; }
 std::uint64_t X11Pasteboard::readCount() { return core_->readCount; }
+std::uint64_t X11Pasteboard::requestCount() { return core_->requestCount; }
 
 }  // namespace vantrel::platform::desktop

@@ -46,6 +46,7 @@ public:
     void clear() override;
     std::uint64_t changeCount() override;
     std::uint64_t readCount() override;
+    std::uint64_t requestCount() override;
     TextRead readSelection() override;
     TextRead readSelectionMadeIn(std::uint64_t window) override;
     bool takeSelection(const std::string& text) override;

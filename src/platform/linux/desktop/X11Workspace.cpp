@@ -4,6 +4,7 @@
 #include "platform/linux/desktop/LinuxApplicationIds.h"
 #include "platform/linux/desktop/TerminalSession.h"
 #include "platform/linux/desktop/X11InputWatch.h"
+#include "platform/linux/desktop/X11WindowAnswers.h"
 #include "platform/linux/desktop/XConnection.h"
 #include "platform/linux/desktop/XErrorTrap.h"
 #include "platform/linux/desktop/XWindowInfo.h"
@@ -80,7 +81,10 @@ std::shared_ptr<X11Workspace> X11Workspace::create(std::shared_ptr<MainQueue> ma
 }
 
 X11Workspace::X11Workspace(Display* display, std::shared_ptr<MainQueue> mainQueue)
-    : display_(display), mainQueue_(std::move(mainQueue)), inputWatch_(X11InputWatch::start(inputTally_)) {}
+    : display_(display),
+      mainQueue_(std::move(mainQueue)),
+      inputWatch_(X11InputWatch::start(inputTally_)),
+      answers_(X11WindowAnswers::open()) {}
 
 X11Workspace::~X11Workspace() {
     inputWatch_.reset();
@@ -240,6 +244,14 @@ std::optional<WindowFrame> X11Workspace::windowFrame(WindowId window) {
     if (!placed) return std::nullopt;
     return WindowFrame{static_cast<double>(x), static_cast<double>(y), static_cast<double>(attributes.width),
                        static_cast<double>(attributes.height)};
+}
+
+void X11Workspace::askWindowToAnswer(WindowId window) {
+    if (answers_) answers_->ask(static_cast<Window>(window));
+}
+
+Workspace::WindowAnswer X11Workspace::windowAnswer(WindowId window) {
+    return answers_ ? answers_->answer(static_cast<Window>(window)) : WindowAnswer::none;
 }
 
 }  // namespace vantrel::platform::desktop

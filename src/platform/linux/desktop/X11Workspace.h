@@ -13,6 +13,7 @@ namespace vantrel::platform::desktop {
 
 struct XWindowInfo;
 class X11InputWatch;
+class X11WindowAnswers;
 
 // The frontmost application is the owner of the window the window manager reports as active;
 // Linux ids of well-known applications are reported under their Mac bundle identifiers, others as
@@ -29,6 +30,8 @@ public:
     std::optional<WindowId> activeWindow() override;
     bool activateWindow(WindowId window) override;
     std::optional<WindowFrame> windowFrame(WindowId window) override;
+    void askWindowToAnswer(WindowId window) override;
+    WindowAnswer windowAnswer(WindowId window) override;
     std::optional<std::uint64_t> userInputSerial() override;
     // Where Vantrel's shortcuts and its own keystrokes report what they take and send, so that the
     // count leaves them out; nothing when the display reports no input.
@@ -51,6 +54,8 @@ private:
     std::shared_ptr<Watch> watch_;
     std::shared_ptr<UserInputTally> inputTally_ = std::make_shared<UserInputTally>();
     std::unique_ptr<X11InputWatch> inputWatch_;
+    // Opened with the workspace, so that no paste waits for a connection to the display.
+    std::unique_ptr<X11WindowAnswers> answers_;
 };
 
 }  // namespace vantrel::platform::desktop

@@ -66,6 +66,19 @@ void XConnection::run(const std::function<void(Display*)>& work) {
     finished.wait();
 }
 
+bool XConnection::post(std::function<void(Display*)> work) {
+    {
+        std::lock_guard lock(state_->mutex);
+        if (state_->stopping || state_->lost) return false;
+        // The thread holds the state for as long as it runs the queue.
+        state_->queue.push_back([state = state_.get(), work = std::move(work)] {
+            if (!state->lost) work(state->display);
+        });
+    }
+    wake(*state_);
+    return true;
+}
+
 void XConnection::setEventHandler(EventHandler handler) {
     run([&](Display*) { state_->handler = std::move(handler); });
 }

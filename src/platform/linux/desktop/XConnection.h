@@ -41,6 +41,10 @@ public:
         }
     }
 
+    // Hands the work to the connection's thread without waiting for it; false when the connection
+    // is ending or broke, and the work is dropped.
+    bool post(std::function<void(Display*)> work);
+
     // Receives every event no waiter took; runs on the connection's thread.
     void setEventHandler(EventHandler handler);
     // On the connection's thread: reads events (handing the others to the handler) until one

@@ -1,0 +1,116 @@
+#include "platform/linux/desktop/X11WindowAnswers.h"
+
+#include "platform/linux/desktop/XConnection.h"
+#include "platform/linux/desktop/XErrorTrap.h"
+
+#include <algorithm>
+#include <map>
+#include <mutex>
+
+namespace vantrel::platform::desktop {
+namespace {
+
+// The question carries a number where the window manager puts a time, and the answer carries it
+// back. Numbers from far above the server's clock keep ours apart from the window manager's own
+// questions, which hear every answer too.
+constexpr unsigned long kFirstQuestion = 0x7F000000;
+constexpr unsigned long kQuestionMask = 0x00FFFFFF;
+
+}  // namespace
+
+struct X11WindowAnswers::State {
+    Atom protocols = None;
+    Atom ping = None;
+    std::mutex mutex;
+    unsigned long next = 0;
+    // Each window's latest question, and what became of it: the number answered, or refused (the
+    // window does not take the question).
+    struct Question {
+        unsigned long number = 0;
+        bool answered = false;
+        bool refused = false;
+    };
+    std::map<Window, Question> questions;
+
+    void heard(Window window, unsigned long number) {
+        std::lock_guard lock(mutex);
+        const auto it = questions.find(window);
+        if (it != questions.end() && it->second.number == number) it->second.answered = true;
+    }
+    void refused(Window window, unsigned long number) {
+        std::lock_guard lock(mutex);
+        const auto it = questions.find(window);
+        if (it != questions.end() && it->second.number == number) it->second.refused = true;
+    }
+    // On the connection's thread: the question goes out only to a window that takes it.
+    void send(Display* d, Window window, unsigned long number) {
+        XErrorTrap::begin(d);
+        Atom* names = nullptr;
+        int count = 0;
+        const bool listed = XGetWMProtocols(d, window, &names, &count) != 0;
+        const bool takesIt = listed && std::find(names, names + count, ping) != names + count;
+        if (names) XFree(names);
+        if (takesIt) {
+            XEvent event{};
+            event.xclient.type = ClientMessage;
+            event.xclient.window = window;
+            event.xclient.message_type = protocols;
+            event.xclient.format = 32;
+            event.xclient.data.l[0] = static_cast<long>(ping);
+            event.xclient.data.l[1] = static_cast<long>(number);
+            event.xclient.data.l[2] = static_cast<long>(window);
+            XSendEvent(d, window, False, NoEventMask, &event);
+        }
+        // A window closed meanwhile is no error of ours; it never answers.
+        if (XErrorTrap::end(d) != Success || !takesIt) refused(window, number);
+    }
+};
+
+std::unique_ptr<X11WindowAnswers> X11WindowAnswers::open() {
+    auto connection = XConnection::open();
+    if (!connection) return nullptr;
+    auto state = std::make_shared<State>();
+    connection->run([&](Display* d) {
+        state->protocols = XInternAtom(d, "WM_PROTOCOLS", False);
+        state->ping = XInternAtom(d, "_NET_WM_PING", False);
+        // Answers go to the root window, for the window manager and whoever listens there, with
+        // one of two masks: Qt's with the root's own structure events, most others' with its
+        // children's.
+        XSelectInput(d, DefaultRootWindow(d), StructureNotifyMask | SubstructureNotifyMask);
+    });
+    std::weak_ptr<State> weak = state;
+    connection->setEventHandler([weak](Display*, XEvent& event) {
+        const auto s = weak.lock();
+        if (!s || event.type != ClientMessage || event.xclient.message_type != s->protocols ||
+            event.xclient.format != 32 || static_cast<Atom>(event.xclient.data.l[0]) != s->ping)
+            return;
+        s->heard(static_cast<Window>(event.xclient.data.l[2]), static_cast<unsigned long>(event.xclient.data.l[1]));
+    });
+    return std::unique_ptr<X11WindowAnswers>(new X11WindowAnswers(std::move(connection), std::move(state)));
+}
+
+X11WindowAnswers::X11WindowAnswers(std::unique_ptr<XConnection> connection, std::shared_ptr<State> state)
+    : connection_(std::move(connection)), state_(std::move(state)) {}
+
+X11WindowAnswers::~X11WindowAnswers() = default;
+
+void X11WindowAnswers::ask(Window window) {
+    unsigned long number = 0;
+    {
+        std::lock_guard lock(state_->mutex);
+        number = kFirstQuestion + (state_->next++ & kQuestionMask);
+        state_->questions[window] = State::Question{number};
+    }
+    const bool posted =
+        connection_->post([state = state_, window, number](Display* d) { state->send(d, window, number); });
+    if (!posted) state_->refused(window, number);
+}
+
+Workspace::WindowAnswer X11WindowAnswers::answer(Window window) {
+    std::lock_guard lock(state_->mutex);
+    const auto it = state_->questions.find(window);
+    if (it == state_->questions.end() || it->second.refused) return Workspace::WindowAnswer::none;
+    return it->second.answered ? Workspace::WindowAnswer::answered : Workspace::WindowAnswer::awaited;
+}
+
+}  // namespace vantrel::platform::desktop

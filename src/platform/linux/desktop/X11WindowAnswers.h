@@ -1,0 +1,36 @@
+#pragma once
+
+#include "platform/Workspace.h"
+
+#include <X11/Xlib.h>
+
+#include <memory>
+
+namespace vantrel::platform::desktop {
+
+class XConnection;
+
+// Asks a window the window manager's question whether its application still runs (_NET_WM_PING)
+// and hears the answers, on a connection of its own. An application answers from its event loop
+// once it has read what reached the window before the question, so an answer to a question asked
+// after keys were posted says that the keys have reached the application too. Asking never waits
+// on the display: the question goes out from the connection's thread.
+class X11WindowAnswers {
+public:
+    // Nothing when the display cannot be opened.
+    static std::unique_ptr<X11WindowAnswers> open();
+    ~X11WindowAnswers();
+
+    void ask(Window window);
+    // A window whose WM_PROTOCOLS do not name the question (or that is gone) is not asked: none.
+    Workspace::WindowAnswer answer(Window window);
+
+private:
+    struct State;
+    X11WindowAnswers(std::unique_ptr<XConnection> connection, std::shared_ptr<State> state);
+
+    std::unique_ptr<XConnection> connection_;
+    std::shared_ptr<State> state_;
+};
+
+}  // namespace vantrel::platform::desktop
