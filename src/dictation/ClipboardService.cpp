@@ -346,6 +346,16 @@ void ClipboardService::paste(const std::string& text, ClipboardHandling handling
         readReplaced(false, std::move(then));
 }
 
+// Said before the clipboard is taken, while the user can still copy it again elsewhere.
+void ClipboardService::sayNotKept(const Operation& op, const PasteboardContent& partRead) {
+    const bool partly = !partRead.isEmpty();
+    Logger::warning(partly ? "The clipboard's owner stopped answering; only part of what it holds comes back after "
+                             "the paste"
+                           : "The clipboard's owner did not answer in time; what it holds cannot be put back after "
+                             "the paste");
+    if (op.clipboardNotKept) op.clipboardNotKept(partly);
+}
+
 void ClipboardService::separateAndWrite(std::shared_ptr<Operation> op, const std::string& text,
                                         ClipboardHandling handling, Replaced replaced) {
     const auto services = Platform::current();
@@ -399,13 +409,7 @@ void ClipboardService::writeAndPaste(std::shared_ptr<Operation> op, const std::s
         original = kept_->content;
         kept = true;
     } else if (original && !replaced.answered) {
-        // Said before the clipboard is taken, while the user can still copy it again elsewhere.
-        const bool partly = !original->isEmpty();
-        Logger::warning(partly ? "The clipboard's owner stopped answering; only part of what it holds comes back "
-                                 "after the paste"
-                               : "The clipboard's owner did not answer in time; what it holds cannot be put back "
-                                 "after the paste");
-        if (op->clipboardNotKept) op->clipboardNotKept(partly);
+        sayNotKept(*op, *original);
     }
     previousClipboardContent_ = replaced.text;
 
@@ -577,7 +581,8 @@ void ClipboardService::pasteOver(const std::string& text, Completion done, std::
     op->targetWindow = window;
     if (!Platform::current().pasteboard) return complete(op, PasteResult::failed(PasteError::clipboardCopyFailed));
     std::weak_ptr<ClipboardService> weak = weak_from_this();
-    readReplaced(true, [weak, op, text](Replaced replaced) {
+    // What comes back afterwards is read as patiently as a dictation's.
+    readToKeep([weak, op, text](Replaced replaced) {
         if (auto self = weak.lock()) self->overwrite(op, text, std::move(replaced));
     });
 }
@@ -586,6 +591,7 @@ void ClipboardService::overwrite(std::shared_ptr<Operation> op, const std::strin
     if (relinquished_) return complete(op, PasteResult::failed(PasteError::cancelled));
     auto* pasteboard = Platform::current().pasteboard.get();
     const bool kept = replaced.kept || holdsKeptText(*pasteboard);
+    if (!kept && replaced.original && !replaced.answered) sayNotKept(*op, *replaced.original);
     pasteboard->setContents(textContent(text, false));
     noteOwnChange(*pasteboard);
     op->changeCount = pasteboard->changeCount();

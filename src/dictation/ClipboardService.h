@@ -185,6 +185,9 @@ private:
         return kept_ && pasteboard.changeCount() == kept_->changeCount;
     }
     void keep(platform::PasteboardContent content, platform::Pasteboard& pasteboard);
+    // Tells that what the clipboard held could not be read whole (`partRead`: what was) and will
+    // not come back after the paste.
+    void sayNotKept(const Operation& op, const platform::PasteboardContent& partRead);
     // Writes `text`, with one space before it when the operation asks for the separation and
     // what stands before the cursor wants it. What the field holds is read off the main thread.
     void separateAndWrite(std::shared_ptr<Operation> op, const std::string& text, ClipboardHandling handling,

@@ -728,6 +728,23 @@ TEST_F(ClipboardServiceTest, PasteRestoringClipboardAlwaysPutsTheContentBack) {
     service->pasteRestoringClipboard("D", record());
     platform.loop->advance(Duration{3});
     EXPECT_TRUE(pasteboard->contents().isEmpty());
+
+    // A busy owner, which only a patient read hears from, gets its content back; one that never
+    // answers is said to lose it before the paste takes the clipboard.
+    const std::string notKept = "[WARNING] The clipboard's owner did not answer in time";
+    pasteboard->putContentFromSlowApp(textAndImage("A"));
+    service->pasteRestoringClipboard("E", record());
+    platform.loop->advance(Duration{3});
+    EXPECT_EQ(pastedTexts.back(), "E");
+    EXPECT_EQ(pasteboard->contents(), textAndImage("A"));
+    EXPECT_EQ(logged(notKept), 0);
+    pasteboard->putContentFromSilentApp(textAndImage("A"));
+    const auto change = pasteboard->changeCount();
+    service->pasteRestoringClipboard("F", record());
+    for (int i = 0; i < 300 && pasteboard->changeCount() == change; ++i) platform.loop->advance(Duration{0.01});
+    EXPECT_EQ(logged(notKept), 1) << "by the time the clipboard was taken";
+    platform.loop->advance(Duration{3});
+    EXPECT_EQ(pastedTexts.back(), "F");
 }
 
 // A paste does not replace the selection everywhere (Tk's adds after it): the selection is deleted

@@ -14,9 +14,17 @@ public:
         std::lock_guard lock(mutex_);
         ++contentReads_;
         if (silentOwner()) return {answeredBeforeSilence_.text(), false};
+        if (slowOwner()) return {std::nullopt, false};
         return {content_.text()};
     }
     ContentRead readContents() override {
+        std::lock_guard lock(mutex_);
+        ++contentReads_;
+        if (silentOwner()) return {answeredBeforeSilence_, false};
+        if (slowOwner()) return {{}, false};
+        return {content_};
+    }
+    ContentRead readContentsToKeep() override {
         std::lock_guard lock(mutex_);
         ++contentReads_;
         if (silentOwner()) return {answeredBeforeSilence_, false};
@@ -171,6 +179,13 @@ public:
         silentChange_ = changeCount_;
         answeredBeforeSilence_ = std::move(answeredBefore);
     }
+    // Another application took the clipboard and answers slowly (a busy program): only the
+    // patient read meant for content that must come back gets its answer.
+    void putContentFromSlowApp(PasteboardContent content) {
+        putContentFromAnotherApp(std::move(content));
+        std::lock_guard lock(mutex_);
+        slowChange_ = changeCount_;
+    }
     // How many times every representation was read.
     int contentReads() const {
         std::lock_guard lock(mutex_);
@@ -183,9 +198,11 @@ public:
 
 private:
     bool silentOwner() const { return silentChange_ && *silentChange_ == changeCount_; }
+    bool slowOwner() const { return slowChange_ && *slowChange_ == changeCount_; }
 
     mutable std::mutex mutex_;
     std::optional<std::uint64_t> silentChange_;
+    std::optional<std::uint64_t> slowChange_;
     PasteboardContent answeredBeforeSilence_;
     int contentReads_ = 0;
     PasteboardContent content_;
