@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -64,6 +65,14 @@ std::string program(const std::string& name) { return "/usr/bin/" + name; }
 }  // namespace
 
 bool eventually(Seconds timeout, const std::function<bool()>& done) { return waitUntil(timeout, done); }
+
+std::optional<std::string> heardIn(const std::string& log, std::size_t n) {
+    static const std::regex transcribed(R"re(Transcribed \[source=[a-z_]+\]: "([^"]*)")re");
+    std::size_t seen = 0;
+    for (std::sregex_iterator it(log.begin(), log.end(), transcribed), end; it != end; ++it)
+        if (++seen == n) return (*it)[1].str();
+    return std::nullopt;
+}
 
 std::string shellOutput(const std::string& command) {
     std::string text;

@@ -127,6 +127,10 @@ private:
 // A shell command's standard output (xprop, xdotool); empty when it failed.
 std::string shellOutput(const std::string& command);
 
+// What the recognizer heard in the `n`th dictation (from 1) of an application's log, as the
+// session logs it.
+std::optional<std::string> heardIn(const std::string& log, std::size_t n);
+
 // Asks `done` every 50 ms until it says yes (true) or `timeout` has passed (false).
 bool eventually(Seconds timeout, const std::function<bool()>& done);
 

@@ -15,7 +15,10 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <sstream>
+#include <string>
 #include <thread>
+#include <vector>
 
 using namespace vantrel::desktop;
 
@@ -111,6 +114,28 @@ std::string sentenceJoins(const std::string& text) {
 // first words, so that a release right after it has words to deliver even on a loaded machine.
 bool heard(const DesktopSession& app, std::size_t n) {
     return waitFor(Seconds{30}, [&] { return count(app.log(), "First non-empty partial received") >= n; });
+}
+
+std::vector<std::string> wordsOf(const std::string& text) {
+    std::istringstream in(lower(text));
+    return {std::istream_iterator<std::string>(in), std::istream_iterator<std::string>()};
+}
+
+std::size_t sharedWords(const std::string& a, const std::string& b) {
+    const auto theirs = wordsOf(b);
+    std::size_t shared = 0;
+    for (const auto& word : wordsOf(a)) shared += std::count(theirs.begin(), theirs.end(), word) > 0;
+    return shared;
+}
+
+// The word a text is told apart by: the longest one it was heard with that the other text was not.
+std::string wordOnlyIn(const std::string& heard, const std::string& other) {
+    const auto theirs = wordsOf(other);
+    std::string longest;
+    for (const auto& word : wordsOf(heard))
+        if (word.size() > longest.size() && std::find(theirs.begin(), theirs.end(), word) == theirs.end())
+            longest = word;
+    return longest;
 }
 
 }  // namespace
@@ -349,8 +374,10 @@ TEST(DictationSeamsDesktop, ATextGoesOnlyIntoTheWindowItWasSpokenFor) {
     TkEntry first(app.home(), "first");
     TkEntry second(app.home(), "second");
     first.focus();
-    const auto one = DesktopSession::speech(app.home() / "one.wav", "the quarterly numbers were strong");
-    const auto two = DesktopSession::speech(app.home() / "two.wav", "please send the report to the finance team");
+    const std::string saidOne = "the quarterly numbers were strong";
+    const std::string saidTwo = "please send the report to the finance team";
+    const auto one = DesktopSession::speech(app.home() / "one.wav", saidOne);
+    const auto two = DesktopSession::speech(app.home() / "two.wav", saidTwo);
     // Found ahead: a search of the window tree just after the release fails with BadWindow when a
     // window closes during the walk (the recording overlay's), which ends the xdotool chain before
     // the next press.
@@ -370,18 +397,25 @@ TEST(DictationSeamsDesktop, ATextGoesOnlyIntoTheWindowItWasSpokenFor) {
     ASSERT_TRUE(waitFor(Seconds{10}, [&] { return app.historyCount() == 2; })) << app.log();
     std::this_thread::sleep_for(std::chrono::seconds(1));
     const auto log = app.log();
+    // Each text is told by a word it was heard with: on a loaded machine the recognizer now and
+    // then hears another ("married power" for "quarterly report").
+    auto heardOne = heardIn(log, 1), heardTwo = heardIn(log, 2);
+    ASSERT_TRUE(heardOne && heardTwo) << log;
+    if (sharedWords(*heardOne, saidTwo) > sharedWords(*heardOne, saidOne)) std::swap(heardOne, heardTwo);
+    const auto wordOne = wordOnlyIn(*heardOne, *heardTwo), wordTwo = wordOnlyIn(*heardTwo, *heardOne);
+    ASSERT_FALSE(wordOne.empty() || wordTwo.empty()) << log;
     const auto inFirst = lower(first.text()), inSecond = lower(second.text());
-    EXPECT_EQ(inSecond.find("quarterly"), std::string::npos) << inSecond;
-    EXPECT_NE(inSecond.find("finance"), std::string::npos) << inSecond << "\n" << log;
-    EXPECT_EQ(inFirst.find("finance"), std::string::npos) << inFirst;
-    const bool kept = inFirst.find("quarterly") == std::string::npos;
+    EXPECT_EQ(inSecond.find(wordOne), std::string::npos) << inSecond;
+    EXPECT_NE(inSecond.find(wordTwo), std::string::npos) << inSecond << "\n" << log;
+    EXPECT_EQ(inFirst.find(wordTwo), std::string::npos) << inFirst;
+    const bool kept = inFirst.find(wordOne) == std::string::npos;
     if (kept) {
         EXPECT_NE(log.find("[ERROR] Paste failed: The window you dictated into is no longer in front"),
                   std::string::npos)
             << log;
         EXPECT_EQ(inFirst, "");
         // Where the notice says it is, after the second text's paste too.
-        EXPECT_NE(lower(ClipboardOwner::read(app.home())).find("quarterly"), std::string::npos) << log;
+        EXPECT_NE(lower(ClipboardOwner::read(app.home())).find(wordOne), std::string::npos) << log;
         saveScreenshot("seams-text-kept-and-told");
     }
     std::printf("the first text was %s\n", kept ? "kept and told" : "pasted into the first entry");

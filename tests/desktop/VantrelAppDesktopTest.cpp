@@ -116,15 +116,6 @@ TEST(VantrelAppDesktop, ADayAndATimeSaidWithoutAtArePastedAsWritten) {
 
 namespace {
 
-// What the recognizer heard in the `n`th dictation (from 1), as the session logs it.
-std::optional<std::string> heardIn(const std::string& log, std::size_t n) {
-    static const std::regex transcribed(R"re(Transcribed \[source=[a-z_]+\]: "([^"]*)")re");
-    std::size_t seen = 0;
-    for (std::sregex_iterator it(log.begin(), log.end(), transcribed), end; it != end; ++it)
-        if (++seen == n) return (*it)[1].str();
-    return std::nullopt;
-}
-
 // What `vantrel-cli polish` pastes for a transcript: the same road as a dictation's.
 std::string pastedByTheRoad(const std::string& transcript) {
     std::string text = shellOutput("printf '%s' '" + transcript + "' | '" +
