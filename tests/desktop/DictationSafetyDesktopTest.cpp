@@ -267,9 +267,21 @@ TEST(DictationSafetyDesktop, AStoppedClipboardOwnerHoldsNoDictationUp) {
 
     const auto sentence = DesktopSession::speech(app.home() / "sentence.wav", "send the report to the finance team");
     const auto second = stoppedOwner(app.home());
+    // (A saved text's dictation logs no transcript.)
+    const auto transcripts = occurrences(app.log(), "Transcribed [source=");
     DesktopSession::holdKeysWhilePlaying("alt+space", sentence);
     ASSERT_TRUE(waitForCount(app, "[LATENCY]", dictations + 1, Seconds{20})) << app.log();
-    EXPECT_NE(vantrel::platform::asciiLowercased(field.waitForText(Seconds{5})).find("team"), std::string::npos);
+    // The field already holds the saved text, so the new one is waited for by a word it was heard
+    // with (on a loaded machine the recognizer now and then hears another than was said).
+    const auto heard = heardIn(app.log(), transcripts + 1);
+    ASSERT_TRUE(heard) << app.log();
+    std::string longest;
+    std::istringstream words(*heard);
+    for (std::string word; words >> word;)
+        if (word.size() > longest.size()) longest = word;
+    EXPECT_TRUE(eventually(Seconds{5}, [&] {
+        return vantrel::platform::asciiLowercased(field.text()).find(longest) != std::string::npos;
+    })) << "\"" << longest << "\" not in " << field.text() << "\n" << app.log();
     EXPECT_LT(afterTheFinalResult(app.log()), kAfterTheFinalResult) << app.log();
 }
 
