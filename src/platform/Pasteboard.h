@@ -31,6 +31,8 @@ struct PasteboardContent {
     }
     // The plain-text representation as UTF-8, when there is one.
     std::optional<std::string> text() const;
+    // Whether there is one, without copying it (a content may be tens of megabytes).
+    bool hasText() const;
     friend bool operator==(const PasteboardContent&, const PasteboardContent&) = default;
 };
 
@@ -44,6 +46,12 @@ inline std::optional<std::string> PasteboardContent::text() const {
     for (const char* type : kPlainTextTypes)
         if (const auto* r = find(type)) return std::string(r->data.begin(), r->data.end());
     return std::nullopt;
+}
+
+inline bool PasteboardContent::hasText() const {
+    for (const char* type : kPlainTextTypes)
+        if (find(type)) return true;
+    return false;
 }
 
 // A read of content another application holds. `answered` is false when its owner left a request

@@ -1,5 +1,6 @@
 #include "polish/PhoneNumbers.h"
 
+#include "polish/LetterTokens.h"
 #include "polish/SpokenNumbers.h"
 #include "polish/WordContext.h"
 
@@ -11,32 +12,6 @@
 
 namespace vantrel {
 namespace {
-
-struct PhoneWord {
-    std::int32_t start;
-    std::int32_t end;
-    std::string lower;  // empty for letters glued to digits or other word characters
-};
-
-std::vector<PhoneWord> phoneWords(const icu::UnicodeString& text) {
-    std::vector<PhoneWord> words;
-    auto isLetter = [](UChar c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); };
-    for (std::int32_t i = 0; i < text.length();) {
-        if (!isLetter(text.charAt(i))) {
-            ++i;
-            continue;
-        }
-        PhoneWord w{i, i, {}};
-        for (; w.end < text.length() && isLetter(text.charAt(w.end)); ++w.end)
-            w.lower.push_back(static_cast<char>(text.charAt(w.end) | 0x20));
-        const bool glued = (w.start > 0 && WordContext::isWordCharacter(text.char32At(w.start - 1))) ||
-                           (w.end < text.length() && WordContext::isWordCharacter(text.char32At(w.end)));
-        if (glued) w.lower.clear();
-        i = w.end;
-        words.push_back(std::move(w));
-    }
-    return words;
-}
 
 // Words of calling: a run of digits a few words after one of them is a number to call.
 constexpr std::array<std::string_view, 24> kCallingWords{
@@ -65,14 +40,11 @@ std::optional<std::string> phoneShape(const std::string& digits) {
 
 class PhoneRun {
 public:
-    PhoneRun(const icu::UnicodeString& text, const std::vector<PhoneWord>& words) : text_(text), words_(words) {}
+    PhoneRun(const icu::UnicodeString& text, const std::vector<LetterToken>& words) : text_(text), words_(words) {}
 
-    // Word k follows word k - 1 with only spaces and tabs between.
+    // Whole word k follows whole word k - 1 with only spaces and tabs between.
     bool joined(std::size_t k) const {
-        if (k == 0 || k >= words_.size() || words_[k].lower.empty() || words_[k - 1].lower.empty()) return false;
-        for (std::int32_t c = words_[k - 1].end; c < words_[k].start; ++c)
-            if (text_.charAt(c) != u' ' && text_.charAt(c) != u'\t') return false;
-        return true;
+        return followsWithBlanks(text_, words_, k, false) && !words_[k - 1].lower.empty();
     }
     std::string_view word(std::size_t k) const { return k < words_.size() ? words_[k].lower : std::string_view(); }
 
@@ -150,13 +122,13 @@ private:
     }
 
     const icu::UnicodeString& text_;
-    const std::vector<PhoneWord>& words_;
+    const std::vector<LetterToken>& words_;
 };
 
 }  // namespace
 
 icu::UnicodeString writeSpokenPhoneNumbers(const icu::UnicodeString& text) {
-    const std::vector<PhoneWord> words = phoneWords(text);
+    const std::vector<LetterToken> words = letterTokens(text);
     const PhoneRun runs(text, words);
     icu::UnicodeString out;
     std::int32_t copied = 0;

@@ -1,6 +1,7 @@
 #include "polish/SpokenNumbers.h"
 
 #include "polish/CalendarWords.h"
+#include "polish/LetterTokens.h"
 #include "polish/MeasureWords.h"
 #include "polish/PatternRule.h"
 #include "polish/PhoneNumbers.h"
@@ -149,37 +150,7 @@ std::optional<int> numberWordValue(const icu::UnicodeString& word) {
 
 // ---- Compound numbers ----------------------------------------------------------------------
 
-struct Token {
-    std::int32_t start;
-    std::int32_t end;
-    std::string lower;
-};
-
-// Runs of ASCII letters (with an inner apostrophe), in order.
-std::vector<Token> letterTokens(const icu::UnicodeString& text) {
-    std::vector<Token> tokens;
-    std::int32_t i = 0;
-    auto isLetter = [](UChar c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); };
-    while (i < text.length()) {
-        if (!isLetter(text.charAt(i))) {
-            ++i;
-            continue;
-        }
-        Token t{i, i, {}};
-        while (t.end < text.length() && isLetter(text.charAt(t.end))) {
-            const UChar c = text.charAt(t.end);
-            t.lower.push_back(static_cast<char>(c >= u'A' && c <= u'Z' ? c - u'A' + u'a' : c));
-            ++t.end;
-        }
-        // Only whole words: a letter run glued to digits or other word characters is not one.
-        const bool gluedBefore = t.start > 0 && WordContext::isWordCharacter(text.char32At(t.start - 1));
-        const bool gluedAfter = t.end < text.length() && WordContext::isWordCharacter(text.char32At(t.end));
-        if (gluedBefore || gluedAfter) t.lower.clear();
-        tokens.push_back(std::move(t));
-        i = tokens.back().end;
-    }
-    return tokens;
-}
+using Token = LetterToken;
 
 // Words after which two numbers name a year (a month's name does too, see `monthBefore`).
 constexpr std::array<std::string_view, 16> kYearLeadIns{
@@ -212,17 +183,7 @@ public:
         bool isYear;
     };
 
-    // Token i follows token i-1 with only blanks between (or a hyphen, when allowed).
-    bool joined(std::size_t i, bool hyphenAllowed) const {
-        if (i == 0 || i >= tokens_.size() || tokens_[i].lower.empty()) return false;
-        const std::int32_t from = tokens_[i - 1].end;
-        const std::int32_t to = tokens_[i].start;
-        if (to <= from) return false;
-        if (hyphenAllowed && to - from == 1 && text_.charAt(from) == u'-') return true;
-        for (std::int32_t k = from; k < to; ++k)
-            if (text_.charAt(k) != u' ' && text_.charAt(k) != u'\t') return false;
-        return true;
-    }
+    bool joined(std::size_t i, bool hyphenAllowed) const { return followsWithBlanks(text_, tokens_, i, hyphenAllowed); }
 
     std::optional<Parsed> parseAt(std::size_t i) const {
         auto first = belowThousand(i);

@@ -385,7 +385,7 @@ ContentRead X11Pasteboard::Core::contents(Display* d, Read r, bool toKeep) {
         // Stopped answering halfway: what was read is kept, nothing more is asked.
         if (r.unanswered) break;
         if (name.empty() || isMetaTarget(name) || content.find(name)) continue;
-        if (toKeep && isTextName(name) && content.text()) continue;
+        if (toKeep && isTextName(name) && content.hasText()) continue;
         if (auto got = convert(d, r, clipboard, target)) content.representations.push_back(std::move(*got));
     }
     return {std::move(content), !r.unanswered};
