@@ -1,5 +1,6 @@
 #include "dictation/ShortcutValidation.h"
 
+#include "app/ShortcutRecording.h"
 #include "dictation/ShortcutParser.h"
 #include "dictation/ShortcutService.h"
 
@@ -72,8 +73,7 @@ std::string refusalText(ShortcutRefusal refusal, std::string_view displayedCandi
     const std::string name(displayedCandidate);
     switch (refusal) {
         case ShortcutRefusal::none: return {};
-        case ShortcutRefusal::unreadable:
-            return "That key cannot be used for a shortcut. Try a letter, a digit, Space or a function key.";
+        case ShortcutRefusal::unreadable: return std::string(kUnusableKeyText);
         case ShortcutRefusal::noModifier:
             return name + " needs Ctrl, Alt or Super: on its own it would take over ordinary typing.";
         case ShortcutRefusal::escapeForDictation:

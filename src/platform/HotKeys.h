@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 
 namespace vantrel::platform {
 
@@ -23,6 +25,18 @@ struct KeyCombination {
     std::uint16_t keyCode = 0;
     std::uint64_t modifiers = 0;
     friend bool operator==(const KeyCombination&, const KeyCombination&) = default;
+};
+
+// A key pressed in one of Vantrel's windows, read the way a grab of a shortcut reads keys: on the
+// keyboard layout in use, so the shortcut recorded from it is the one its key then triggers.
+struct PressedKey {
+    // The virtual key code whose grab this key triggers; nothing when no stored key is this key.
+    std::optional<std::uint16_t> keyCode;
+    std::uint64_t modifiers = 0;  // the ModifierFlag values held
+    // A modifier held that no shortcut can hold (AltGr), as the keyboard names it; empty for none.
+    std::string otherModifier;
+    // The key is itself a modifier key (Ctrl, AltGr, Caps Lock): the combination is still being made.
+    bool modifierKey = false;
 };
 
 // One registered global shortcut. Handlers run on the main queue; a held key gives one key-down
@@ -52,6 +66,13 @@ public:
     // Called on the main queue when a new keyboard mapping changed what the layout switch takes
     // (another layout or switch was set); registrations it now takes were made inactive first.
     virtual void setKeyboardChangedHandler(std::function<void()> handler) = 0;
+    // A key event of one of Vantrel's windows, by the window system's own key code and modifier
+    // state, read as this facility's grabs read keys. Nothing where those codes mean nothing to it.
+    virtual std::optional<PressedKey> readPressedKey(std::uint32_t nativeKeyCode, std::uint32_t nativeState) const {
+        (void)nativeKeyCode;
+        (void)nativeState;
+        return std::nullopt;
+    }
 };
 
 }  // namespace vantrel::platform

@@ -932,3 +932,90 @@ TEST_F(ShortcutAndInstance, AMaximisedWindowsCloseButtonIsNotUnderTheStatusButto
 
 }  // namespace
 }  // namespace vantrel::desktop
+
+namespace vantrel::desktop {
+namespace {
+
+// On a German, then a French keyboard layout, Settings records the keys the user presses as the
+// shortcut's grab reads them: Ctrl+Shift+2 and Ctrl+Shift+3 (a quote and a section sign there),
+// Ctrl+Alt and the 2 key of a French keyboard (é); the rewrite shortcut recorded so reaches
+// Vantrel when pressed. A press with AltGr held is refused with a reason of its own, and the cancel shortcut,
+// once changed, is recorded back to Escape alone. On the shared desktop.
+TEST_F(ShortcutAndInstance, TheRecorderStoresTheKeysOfTheLayoutInUse) {
+    testing::KeyboardLayout layout("-layout de");
+    ASSERT_TRUE(layout.isSet());
+    DesktopSession app;
+    app.start();
+    Node vantrel;
+    ASSERT_TRUE(waitFor([&] { return bool(vantrel = vantrelApplication()); })) << "not on the accessibility bus";
+    ASSERT_TRUE(accessible::click(vantrel, "Settings")) << accessible::dump(vantrel);
+    ASSERT_TRUE(accessible::click(vantrel, "Shortcuts")) << accessible::dump(vantrel);
+    const auto startRecording = [&](const std::string& current) {
+        return accessible::activate(vantrel, current, ATSPI_ROLE_PUSH_BUTTON) &&
+               waitFor([&] { return bool(shown(vantrel, ATSPI_ROLE_PUSH_BUTTON, "Press a shortcut")); }, Seconds{5});
+    };
+    const auto record = [&](const std::string& action, const std::string& current, const std::string& keys,
+                            const std::string& stored) {
+        if (!startRecording(current)) return false;
+        DesktopSession::pressKeys(keys);
+        return app.waitForLog("Shortcut for " + action + " changed to " + stored, Seconds{10});
+    };
+    // The rewrite shortcut reached Vantrel (with nothing selected the palette has nothing to show).
+    const auto rewriteReachedWith = [&](const std::string& keys) {
+        const int before = occurrences(app.log(), "Rewrite palette: ");
+        shellOutput("xdotool key " + keys);
+        return waitFor([&] { return occurrences(app.log(), "Rewrite palette: ") > before; }, Seconds{10});
+    };
+
+    ASSERT_TRUE(record("rewrite", "Alt + Shift + Space", "ctrl+shift+2", "control+shift+2"))
+        << app.log() << accessible::dump(vantrel);
+    ASSERT_TRUE(record("dictate", "Alt + Space", "ctrl+shift+3", "control+shift+3")) << app.log();
+    EXPECT_FALSE(accessible::showsText(vantrel,
+                                       "That key cannot be used for a shortcut. Try a letter, a digit, "
+                                       "Space or a function key."));
+    EXPECT_TRUE(rewriteReachedWith("ctrl+shift+2")) << app.log();
+
+    ASSERT_TRUE(layout.set("-layout fr"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));  // the new keymap reaches every client
+    ASSERT_TRUE(record("rewrite", "Ctrl + Shift + 2", "ctrl+alt+eacute", "control+option+2")) << app.log();
+    EXPECT_TRUE(rewriteReachedWith("ctrl+alt+eacute")) << app.log();
+
+    // AltGr+E types the euro sign: no shortcut can hold AltGr, and the row says so.
+    ASSERT_TRUE(startRecording("Ctrl + Alt + 2"));
+    DesktopSession::pressKeys("ctrl+ISO_Level3_Shift+e");
+    EXPECT_TRUE(waitFor(
+        [&] {
+            return accessible::showsText(
+                vantrel, "AltGr cannot be part of a shortcut. Use Ctrl, Alt, Shift or Super with the key.");
+        },
+        Seconds{10}))
+        << accessible::dump(vantrel);
+    std::string mainWindow;
+    ASSERT_TRUE(waitFor([&] { return !(mainWindow = visibleMainWindow()).empty(); }, Seconds{10}));
+    screenshot("shortcuts-altgr-refused", mainWindow);
+
+    // The cancel shortcut away from Escape and back to it, by pressing Escape.
+    ASSERT_TRUE(record("cancel", "Esc", "ctrl+q", "control+q")) << app.log();
+    ASSERT_TRUE(startRecording("Ctrl + Q"));
+    EXPECT_TRUE(waitFor(
+        [&] {
+            return accessible::showsText(
+                vantrel, "Press the new combination; Escape on its own is one too. Click elsewhere to keep Ctrl + Q.");
+        },
+        Seconds{5}))
+        << accessible::dump(vantrel);
+    screenshot("shortcuts-recording-cancel", mainWindow);
+    DesktopSession::pressKeys("Escape");
+    ASSERT_TRUE(app.waitForLog("Shortcut for cancel changed to escape", Seconds{10})) << app.log();
+    EXPECT_TRUE(waitFor([&] { return bool(shown(vantrel, ATSPI_ROLE_PUSH_BUTTON, "Esc")); }, Seconds{5}));
+    screenshot("shortcuts-after-recording", mainWindow);
+
+    const auto stored = app.storedSettings();
+    EXPECT_EQ(stored["transcribeShortcut"], "control+shift+3");
+    EXPECT_EQ(stored["rewriteShortcut"], "control+option+2");
+    EXPECT_EQ(stored["cancelShortcut"], "escape");
+    EXPECT_EQ(app.quit(), 0);
+}
+
+}  // namespace
+}  // namespace vantrel::desktop

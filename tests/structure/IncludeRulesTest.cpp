@@ -62,7 +62,7 @@ constexpr std::array kFolders = {
                "platform/linux/core polish rewrite/providers speech text"},
     FolderRule{"app/shell/qt", "app app/shell platform platform/qt"},
     // Views: each model folder is plain C++, the view beside it draws it.
-    FolderRule{"ui/design", "app platform/qt"},
+    FolderRule{"ui/design", "app platform platform/qt"},
     FolderRule{"ui/library/model", "app dictation platform polish snippets snippets/service text"},
     FolderRule{"ui/library", "app snippets ui/design ui/library/model"},
     FolderRule{"ui/main/model", "app dictation history platform text"},

@@ -86,6 +86,21 @@ void ScriptedHotKeys::setKeyboardChangedHandler(std::function<void()> handler) {
     keyboardChanged_ = std::move(handler);
 }
 
+std::optional<PressedKey> ScriptedHotKeys::readPressedKey(std::uint32_t nativeKeyCode,
+                                                          std::uint32_t nativeState) const {
+    PressedKeyReader reader;
+    {
+        std::lock_guard lock(mutex_);
+        reader = pressedKeyReader_;
+    }
+    return reader ? reader(nativeKeyCode, nativeState) : std::nullopt;
+}
+
+void ScriptedHotKeys::setPressedKeyReader(PressedKeyReader reader) {
+    std::lock_guard lock(mutex_);
+    pressedKeyReader_ = std::move(reader);
+}
+
 void ScriptedHotKeys::setLayoutSwitch(std::uint64_t modifiers) {
     {
         std::lock_guard lock(mutex_);

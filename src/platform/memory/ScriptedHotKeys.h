@@ -19,6 +19,11 @@ public:
     HotKeyRegistrationRef registerHotKey(KeyCombination combination, bool active) override;
     std::uint64_t layoutSwitchModifiers(KeyCombination combination) const override;
     void setKeyboardChangedHandler(std::function<void()> handler) override;
+    std::optional<PressedKey> readPressedKey(std::uint32_t nativeKeyCode, std::uint32_t nativeState) const override;
+    // How window key events read, as a keyboard layout would make them; none reads nothing.
+    using PressedKeyReader =
+        std::function<std::optional<PressedKey>(std::uint32_t nativeKeyCode, std::uint32_t nativeState)>;
+    void setPressedKeyReader(PressedKeyReader reader);
 
     // A held key gives one down however long it is held, and one up.
     void press(KeyCombination combination);
@@ -51,6 +56,7 @@ private:
     std::vector<KeyCombination> heldElsewhere_;
     std::uint64_t layoutSwitch_ = 0;
     std::function<void()> keyboardChanged_;
+    PressedKeyReader pressedKeyReader_;
     std::vector<KeyCombination> down_;
     int attempts_ = 0;
 };

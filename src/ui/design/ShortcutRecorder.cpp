@@ -1,11 +1,14 @@
 #include "ui/design/ShortcutRecorder.h"
 
+#include "app/ShortcutKeys.h"
+#include "app/ShortcutRecording.h"
+#include "platform/Platform.h"
 #include "ui/design/QtText.h"
 #include "ui/design/Theme.h"
 #include "ui/design/ThemeButton.h"
 
+#include <QApplication>
 #include <QKeyEvent>
-#include <QKeySequence>
 #include <QPainter>
 
 #include <array>
@@ -43,9 +46,19 @@ constexpr std::array<std::pair<int, char>, 10> kShiftedDigits{{
     {Qt::Key_ParenRight, '0'},
 }};
 
-constexpr std::array<int, 6> kModifierKeys{Qt::Key_Shift, Qt::Key_Control, Qt::Key_Alt,
-                                           Qt::Key_Meta,  Qt::Key_Super_L, Qt::Key_Super_R};
+// Keys that only change what another key does: pressed on their own, the combination is still
+// being made.
+constexpr std::array<int, 12> kModifierKeys{Qt::Key_Shift,   Qt::Key_Control,  Qt::Key_Alt,         Qt::Key_Meta,
+                                            Qt::Key_Super_L, Qt::Key_Super_R,  Qt::Key_AltGr,       Qt::Key_Hyper_L,
+                                            Qt::Key_Hyper_R, Qt::Key_CapsLock, Qt::Key_Mode_switch, Qt::Key_NumLock};
 
+bool isModifierKey(int key) {
+    for (int m : kModifierKeys)
+        if (m == key) return true;
+    return false;
+}
+
+// The key token of a key by Qt's name for it; empty when the shortcut format has none.
 std::string keyToken(int key) {
     for (const auto& [k, name] : kNamedKeys)
         if (k == key) return name;
@@ -54,24 +67,25 @@ std::string keyToken(int key) {
     if (key >= Qt::Key_A && key <= Qt::Key_Z) return std::string(1, static_cast<char>('a' + (key - Qt::Key_A)));
     if (key >= Qt::Key_0 && key <= Qt::Key_9) return std::string(1, static_cast<char>('0' + (key - Qt::Key_0)));
     if (key >= Qt::Key_F1 && key <= Qt::Key_F35) return "f" + std::to_string(key - Qt::Key_F1 + 1);
-    const auto name = QKeySequence(key).toString(QKeySequence::PortableText).toLower().toStdString();
-    return name.empty() ? "unknown" : name;
+    return {};
 }
 
 }  // namespace
 
-std::optional<std::string> recordedShortcut(int key, Qt::KeyboardModifiers modifiers) {
-    for (int m : kModifierKeys)
-        if (m == key) return std::nullopt;
-    if (key == 0 || key == Qt::Key_unknown) return std::nullopt;
-    std::string out;
-    const std::pair<Qt::KeyboardModifier, const char*> order[] = {{Qt::ControlModifier, "control"},
-                                                                  {Qt::AltModifier, "option"},
-                                                                  {Qt::ShiftModifier, "shift"},
-                                                                  {Qt::MetaModifier, "command"}};
-    for (const auto& [flag, token] : order)
-        if (modifiers.testFlag(flag)) out += std::string(token) + "+";
-    return out + keyToken(key);
+platform::PressedKey pressedKeyFromToolkit(int key, Qt::KeyboardModifiers modifiers) {
+    using namespace platform::ModifierFlag;
+    platform::PressedKey pressed;
+    // Nothing to read (a dead key): the recording goes on.
+    pressed.modifierKey = isModifierKey(key) || key == 0 || key == Qt::Key_unknown;
+    const std::pair<Qt::KeyboardModifier, std::uint64_t> flags[] = {{Qt::ControlModifier, control},
+                                                                    {Qt::AltModifier, option},
+                                                                    {Qt::ShiftModifier, shift},
+                                                                    {Qt::MetaModifier, command}};
+    for (const auto& [qt, flag] : flags)
+        if (modifiers.testFlag(qt)) pressed.modifiers |= flag;
+    if (modifiers.testFlag(Qt::GroupSwitchModifier)) pressed.otherModifier = "AltGr";
+    pressed.keyCode = shortcutKeyForToken(keyToken(key));
+    return pressed;
 }
 
 ShortcutRecorder::ShortcutRecorder(const QString& shown, QWidget* parent) : QPushButton(parent) {
@@ -79,7 +93,7 @@ ShortcutRecorder::ShortcutRecorder(const QString& shown, QWidget* parent) : QPus
     font.setFamily(QStringLiteral("DejaVu Sans Mono"));
     setFont(font);
     setFocusPolicy(Qt::StrongFocus);
-    setToolTip(QStringLiteral("Click, then press the new combination. Escape keeps this one."));
+    setEscapeRecords(false);
     setShown(shown);
     connect(this, &QPushButton::clicked, this, [this] {
         if (!recording_) startRecording();
@@ -94,7 +108,16 @@ void ShortcutRecorder::paintEvent(QPaintEvent*) {
 }
 
 ShortcutRecorder::~ShortcutRecorder() {
-    if (recording_) releaseKeyboard();
+    if (!recording_) return;
+    releaseKeyboard();
+    qApp->removeEventFilter(this);
+}
+
+void ShortcutRecorder::setEscapeRecords(bool records) {
+    escapeRecords_ = records;
+    setToolTip(records ? QStringLiteral("Click, then press the new combination; Escape on its own is one too. "
+                                        "Click elsewhere to keep this one.")
+                       : QStringLiteral("Click, then press the new combination. Escape keeps this one."));
 }
 
 void ShortcutRecorder::setShown(const QString& shown) {
@@ -110,13 +133,32 @@ void ShortcutRecorder::startRecording() {
     setAccessibleName(QStringLiteral("Press a shortcut"));
     setFocus(Qt::OtherFocusReason);
     grabKeyboard();
+    qApp->installEventFilter(this);
+    if (onStarted) onStarted();
 }
 
 void ShortcutRecorder::stopRecording() {
     if (!recording_) return;
     recording_ = false;
     releaseKeyboard();
+    qApp->removeEventFilter(this);
     setShown(shown_);
+}
+
+void ShortcutRecorder::cancelRecording() {
+    if (!recording_) return;
+    stopRecording();
+    if (onCancelled) onCancelled();
+}
+
+bool ShortcutRecorder::eventFilter(QObject* watched, QEvent* event) {
+    // A click on the page around it is how a recording that takes Escape is left, and a click on
+    // another control must not leave this one waiting for keys.
+    if (recording_ && event->type() == QEvent::MouseButtonPress) {
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (widget && widget != this && !isAncestorOf(widget)) cancelRecording();
+    }
+    return QPushButton::eventFilter(watched, event);
 }
 
 bool ShortcutRecorder::event(QEvent* event) {
@@ -139,24 +181,33 @@ void ShortcutRecorder::keyPressEvent(QKeyEvent* event) {
         return;
     }
     event->accept();
-    const auto modifiers =
-        event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier | Qt::MetaModifier);
-    if (event->key() == Qt::Key_Escape && modifiers == Qt::NoModifier) {
-        stopRecording();
-        if (onCancelled) onCancelled();
-        return;
+    // Read as the global shortcut's grab will read the key, on the layout in use: Qt names the
+    // key by the symbol it types (a quote for Shift+2 on a German keyboard), the grab by its key.
+    std::optional<platform::PressedKey> pressed;
+    if (const auto keys = platform::Platform::current().hotKeys)
+        pressed = keys->readPressedKey(event->nativeScanCode(), event->nativeModifiers());
+    if (pressed)
+        pressed->modifierKey = pressed->modifierKey || isModifierKey(event->key());
+    else
+        pressed = pressedKeyFromToolkit(event->key(), event->modifiers());
+    const RecordingStep step = recordingStep(*pressed, escapeRecords_);
+    switch (step.kind) {
+        case RecordingStep::Kind::goOn: return;
+        case RecordingStep::Kind::keepOld: cancelRecording(); return;
+        case RecordingStep::Kind::recorded:
+            stopRecording();
+            if (onRecorded) onRecorded(step.shortcut);
+            return;
+        case RecordingStep::Kind::refused:
+            stopRecording();
+            if (onRefused) onRefused(step.reason);
+            return;
     }
-    const auto candidate = recordedShortcut(event->key(), modifiers);
-    if (!candidate) return;
-    stopRecording();
-    if (onRecorded) onRecorded(*candidate);
 }
 
 void ShortcutRecorder::focusOutEvent(QFocusEvent* event) {
     QPushButton::focusOutEvent(event);
-    if (!recording_) return;
-    stopRecording();
-    if (onCancelled) onCancelled();
+    cancelRecording();
 }
 
 }  // namespace vantrel::ui

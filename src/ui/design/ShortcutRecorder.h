@@ -1,24 +1,26 @@
 #pragma once
 
+#include "platform/HotKeys.h"
+
 #include <QPushButton>
 
 #include <functional>
-#include <optional>
 #include <string>
 
 namespace vantrel::ui {
 
-// A key combination as the settings store it ("control+option+d") from a key the toolkit reports:
-// modifiers in a fixed order, then the key. Nothing for a modifier pressed on its own (the
-// recording goes on). A key the format has no name for is passed on by its toolkit name, so the
-// check that follows can refuse it with a reason instead of the press vanishing.
-std::optional<std::string> recordedShortcut(int key, Qt::KeyboardModifiers modifiers);
+// A key as the toolkit reports it, where the window system's own codes cannot be read as the
+// shortcut grabs read them (no X display): the key by the name Qt gives it, the digit row's shifted
+// symbols of a US keyboard taken as their digits.
+platform::PressedKey pressedKeyFromToolkit(int key, Qt::KeyboardModifiers modifiers);
 
 // Shows a shortcut and records a new one: click it, press the combination. While it records, the
 // keyboard is grabbed and every key is its own, before the window's shortcuts, mnemonics and focus
-// keys (Tab) see it, so any combination reaches it; Escape on its own, a click elsewhere or the
-// focus leaving ends the recording with the old shortcut kept. The text shown is also the
-// accessible name, so a screen reader reads the keys.
+// keys (Tab) see it, so any combination reaches it. A key is read on the keyboard layout in use,
+// the way the global shortcut's grab will read it. Escape on its own (unless Escape may be the
+// shortcut, see setEscapeRecords), a click elsewhere or the focus leaving ends the recording with
+// the old shortcut kept. The text shown is also the accessible name, so a screen reader reads the
+// keys.
 class ShortcutRecorder : public QPushButton {
 public:
     explicit ShortcutRecorder(const QString& shown, QWidget* parent = nullptr);
@@ -26,8 +28,18 @@ public:
 
     // A combination was pressed; the owner checks it and calls setShown() or keeps the old one.
     std::function<void(const std::string& candidate)> onRecorded;
+    // A press that can be no shortcut at all (a modifier no shortcut holds, a key without a name in
+    // the shortcut format) ended the recording; `reason` says why. The old shortcut stays.
+    std::function<void(const std::string& reason)> onRefused;
     // Recording ended without a combination.
     std::function<void()> onCancelled;
+    // Recording began: the owner may say how it ends.
+    std::function<void()> onStarted;
+
+    // For a shortcut that may be Escape alone: a bare Escape is recorded, and only a click
+    // elsewhere (or the focus leaving) ends the recording without one.
+    void setEscapeRecords(bool records);
+    bool escapeRecords() const { return escapeRecords_; }
 
     void setShown(const QString& shown);
     const QString& shown() const { return shown_; }
@@ -43,12 +55,16 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    // While recording: a press of the mouse anywhere else ends it.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void stopRecording();
+    void cancelRecording();
 
     QString shown_;
     bool recording_ = false;
+    bool escapeRecords_ = false;
 };
 
 }  // namespace vantrel::ui

@@ -359,12 +359,15 @@ void SimplifiedOnboardingView::addHeldShortcut(QVBoxLayout* card, const HeldShor
     refusal->setVisible(false);
     card->addWidget(refusal);
     // A shortcut that works clears the held state, which draws the step anew.
-    recorder->onRecorded = [record = services_.recordDictationShortcut, refusal](const std::string& candidate) {
-        const auto why = record(candidate);
+    const auto showRefusal = [refusal](const std::string& why) {
         refusal->setText(qs(why));
         refusal->setAccessibleName(refusal->text());
         refusal->setVisible(!why.empty());
     };
+    recorder->onRecorded = [record = services_.recordDictationShortcut, showRefusal](const std::string& candidate) {
+        showRefusal(record(candidate));
+    };
+    recorder->onRefused = showRefusal;
 }
 
 QWidget* SimplifiedOnboardingView::buildFooter() {

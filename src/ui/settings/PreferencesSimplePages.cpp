@@ -55,6 +55,17 @@ PreferencesShortcutsView::PreferencesShortcutsView(AppState& appState, std::shar
         rows_.push_back({text.action, recorder, reason});
         const auto action = text.action;
         recorder->onRecorded = [this, action](const std::string& candidate) { record(action, candidate); };
+        recorder->onRefused = [this, action](const std::string& reason) { refuse(action, reason); };
+        // Escape alone is a cancel shortcut (its default) and nothing else's: only there does it
+        // record rather than end the recording, and the row says how to leave instead.
+        if (action == ShortcutService::kCancel) {
+            recorder->setEscapeRecords(true);
+            recorder->onStarted = [this, action] { showRecordingHint(action); };
+            recorder->onCancelled = [this, action] {
+                for (auto& row : rows_)
+                    if (row.action == action) showHeldNote(row);
+            };
+        }
     }
     add(card);
     // A shortcut shown as held may have been let go since the last ask.
@@ -73,9 +84,13 @@ void PreferencesShortcutsView::showStored() {
     const ShortcutSet stored = storedShortcuts(state_);
     for (auto& row : rows_) {
         row.recorder->setShown(shown(stored.forAction(row.action)));
-        const auto held = shortcuts_->heldElsewhere(row.action);
-        showReason(row, held ? heldShortcutNote(*held) + " Click it to record another." : std::string());
+        showHeldNote(row);
     }
+}
+
+void PreferencesShortcutsView::showHeldNote(Row& row) {
+    const auto held = shortcuts_->heldElsewhere(row.action);
+    showReason(row, held ? heldShortcutNote(*held) + " Click it to record another." : std::string());
 }
 
 void PreferencesShortcutsView::record(std::string_view action, const std::string& candidate) {
@@ -87,9 +102,27 @@ void PreferencesShortcutsView::record(std::string_view action, const std::string
     }
 }
 
-void PreferencesShortcutsView::showReason(Row& row, const std::string& text) {
+void PreferencesShortcutsView::refuse(std::string_view action, const std::string& reason) {
+    for (auto& row : rows_)
+        if (row.action == action) showReason(row, reason);
+}
+
+void PreferencesShortcutsView::showRecordingHint(std::string_view action) {
+    for (auto& row : rows_)
+        if (row.action == action)
+            showReason(row,
+                       "Press the new combination; Escape on its own is one too. Click elsewhere to keep " +
+                           row.recorder->shown().toStdString() + ".",
+                       false);
+}
+
+void PreferencesShortcutsView::showReason(Row& row, const std::string& text, bool problem) {
     row.reason->setText(QString::fromStdString(text));
     row.reason->setAccessibleName(row.reason->text());
+    QPalette palette = row.reason->palette();
+    palette.setColor(QPalette::WindowText, problem ? Theme::ThemeColor(Theme::error).on(row.reason)
+                                                   : Theme::ThemeColor(Theme::textSecondary).on(row.reason));
+    row.reason->setPalette(palette);
     row.reason->setVisible(!text.empty());
 }
 

@@ -44,8 +44,13 @@ private:
         ShortcutRecorder* recorder = nullptr;
         QLabel* reason = nullptr;
     };
-    void showReason(Row& row, const std::string& text);
+    // `problem`: why something did not work, drawn as an error; otherwise a hint.
+    void showReason(Row& row, const std::string& text, bool problem = true);
+    void refuse(std::string_view action, const std::string& reason);
+    void showRecordingHint(std::string_view action);
     void showStored();
+    // What keeps the row's stored shortcut from Vantrel, or nothing.
+    void showHeldNote(Row& row);
 
     AppState& state_;
     std::shared_ptr<ShortcutService> shortcuts_;

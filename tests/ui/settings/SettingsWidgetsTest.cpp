@@ -1,5 +1,6 @@
 #include "app/AppState.h"
 #include "app/NotificationNames.h"
+#include "app/ShortcutRecording.h"
 #include "dictation/ShortcutService.h"
 #include "platform/memory/MemoryPlatform.h"
 #include "platform/memory/ScriptedHotKeys.h"
@@ -493,24 +494,142 @@ TEST_F(Preferences, ShortcutsAndSmartContextPages) {
     EXPECT_FALSE(state.settings().smartContextEnabled);
 }
 
-TEST(ShortcutRecorderKeys, StoredFormOfAPressedCombination) {
+// Where the window system's key codes cannot be read as the grabs read them (no X display), the
+// toolkit's key names decide: the stored form of a pressed combination.
+TEST(ShortcutRecorderKeys, StoredFormOfAToolkitKey) {
+    using Kind = RecordingStep::Kind;
     struct Case {
         int key;
         Qt::KeyboardModifiers modifiers;
-        std::optional<std::string> expected;
+        Kind kind;
+        std::string expected;
     } cases[] = {
-        {Qt::Key_D, Qt::ControlModifier | Qt::AltModifier, "control+option+d"},
-        {Qt::Key_Space, Qt::AltModifier | Qt::ShiftModifier, "option+shift+space"},
-        {Qt::Key_K, Qt::MetaModifier | Qt::ShiftModifier, "shift+command+k"},
-        {Qt::Key_F5, Qt::NoModifier, "f5"},
-        {Qt::Key_Exclam, Qt::ControlModifier | Qt::ShiftModifier, "control+shift+1"},  // Shift+1 reports "!"
-        {Qt::Key_Backspace, Qt::ControlModifier, "control+delete"},
-        {Qt::Key_Enter, Qt::AltModifier, "option+return"},
-        {Qt::Key_Home, Qt::ControlModifier, "control+home"},  // no stored name: refused with a reason later
-        {Qt::Key_Control, Qt::ControlModifier, std::nullopt},  // a modifier on its own: still recording
-        {Qt::Key_Alt, Qt::AltModifier | Qt::ControlModifier, std::nullopt},
+        {Qt::Key_D, Qt::ControlModifier | Qt::AltModifier, Kind::recorded, "control+option+d"},
+        {Qt::Key_Space, Qt::AltModifier | Qt::ShiftModifier, Kind::recorded, "option+shift+space"},
+        {Qt::Key_K, Qt::MetaModifier | Qt::ShiftModifier, Kind::recorded, "shift+command+k"},
+        {Qt::Key_F5, Qt::NoModifier, Kind::recorded, "f5"},
+        {Qt::Key_Exclam, Qt::ControlModifier | Qt::ShiftModifier, Kind::recorded,
+         "control+shift+1"},  // Shift+1 reports "!"
+        {Qt::Key_Backspace, Qt::ControlModifier, Kind::recorded, "control+delete"},
+        {Qt::Key_Enter, Qt::AltModifier, Kind::recorded, "option+return"},
+        {Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier, Kind::recorded, "control+shift+tab"},
+        {Qt::Key_Home, Qt::ControlModifier, Kind::refused, ""},                         // no stored name
+        {Qt::Key_E, Qt::ControlModifier | Qt::GroupSwitchModifier, Kind::refused, ""},  // AltGr held
+        {Qt::Key_Control, Qt::ControlModifier, Kind::goOn, ""},  // a modifier on its own: still recording
+        {Qt::Key_Alt, Qt::AltModifier | Qt::ControlModifier, Kind::goOn, ""},
+        {Qt::Key_AltGr, Qt::ControlModifier, Kind::goOn, ""},
+        {Qt::Key_Escape, Qt::NoModifier, Kind::keepOld, ""},
     };
-    for (const auto& c : cases) EXPECT_EQ(recordedShortcut(c.key, c.modifiers), c.expected) << c.key;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        const auto step = recordingStep(pressedKeyFromToolkit(c.key, c.modifiers), false);
+        EXPECT_EQ(step.kind, c.kind);
+        EXPECT_EQ(step.shortcut, c.expected);
+    }
+}
+
+// Escape alone is the cancel shortcut's default: its recorder records it (every other recorder
+// ends on it), the row says so and how to leave instead while it records, and a click on the page
+// leaves the recording with the shortcut kept.
+TEST_F(Preferences, TheCancelRecorderRecordsEscapeAndIsLeftByAClickElsewhere) {
+    auto keys = std::make_shared<platform::memory::ScriptedHotKeys>(platform.loop);
+    auto service = ShortcutService::make(keys);
+    service->registerAll(state.settings());
+    PreferencesShortcutsView page(state, service);
+    page.resize(720, 500);
+    vantrel::testing::activate(page);
+    auto* cancel = page.findChild<ShortcutRecorder*>(QStringLiteral("cancelShortcutRecorder"));
+    auto* dictate = page.findChild<ShortcutRecorder*>(QStringLiteral("dictateShortcutRecorder"));
+    ASSERT_TRUE(cancel && dictate);
+    auto visibleText = [&](const QString& part) {
+        for (auto* label : page.findChildren<QLabel*>())
+            if (label->isVisibleTo(&page) && label->text().contains(part)) return true;
+        return false;
+    };
+    auto record = [&](ShortcutRecorder* recorder, int key, Qt::KeyboardModifiers modifiers) {
+        recorder->click();
+        ASSERT_TRUE(recorder->isRecording());
+        QTest::keyClick(recorder, static_cast<Qt::Key>(key), modifiers);
+        settle();
+    };
+
+    record(cancel, Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_EQ(state.settings().cancelShortcut, "control+q");
+    EXPECT_EQ(cancel->text(), "Ctrl + Q");
+
+    cancel->click();
+    ASSERT_TRUE(cancel->isRecording());
+    EXPECT_TRUE(visibleText(QStringLiteral("Escape on its own is one too. Click elsewhere to keep Ctrl + Q.")));
+    render(page, "preferences-shortcuts-recording-cancel.png", {720, 500});
+    QTest::keyClick(cancel, Qt::Key_Escape);
+    settle();
+    EXPECT_FALSE(cancel->isRecording());
+    EXPECT_EQ(state.settings().cancelShortcut, "escape");
+    EXPECT_EQ(AppSettings::load().cancelShortcut, "escape");
+    EXPECT_EQ(cancel->text(), "Esc");
+    EXPECT_FALSE(visibleText(QStringLiteral("Click elsewhere")));
+
+    // A click on the page around it: the recording ends, the shortcut and the row as they were.
+    cancel->click();
+    ASSERT_TRUE(cancel->isRecording());
+    QTest::mouseClick(page.viewport(), Qt::LeftButton, {}, QPoint(20, 20));
+    settle();
+    EXPECT_FALSE(cancel->isRecording());
+    EXPECT_EQ(cancel->text(), "Esc");
+    EXPECT_FALSE(visibleText(QStringLiteral("Click elsewhere")));
+    EXPECT_EQ(state.settings().cancelShortcut, "escape");
+
+    // The dictate recorder still ends on Escape, which it could never take.
+    record(dictate, Qt::Key_Escape, Qt::NoModifier);
+    EXPECT_FALSE(dictate->isRecording());
+    EXPECT_EQ(state.settings().transcribeShortcut, "option+space");
+    EXPECT_FALSE(visibleText(QStringLiteral("Escape cancels a dictation")));
+}
+
+// Keys read as the grabs read them (the window system's key code and state, here a German
+// layout's as the hot-key layer would read them): Ctrl+Shift+2 types a quote there but is stored
+// as the digit, and AltGr held is said on the row, nothing changed.
+TEST_F(Preferences, TheRecorderReadsKeysOnTheLayoutInUse) {
+    auto keys = std::make_shared<platform::memory::ScriptedHotKeys>(platform.loop);
+    constexpr std::uint32_t kTwoKey = 11, kQKey = 24, kControlShift = 0x5, kControlAltGr = 0x84;
+    keys->setPressedKeyReader([](std::uint32_t code, std::uint32_t state) -> std::optional<platform::PressedKey> {
+        platform::PressedKey pressed;
+        if (code == kTwoKey) pressed.keyCode = 19;
+        if (code == kQKey) pressed.keyCode = 12;
+        pressed.modifiers = platform::ModifierFlag::control | (state & 1 ? platform::ModifierFlag::shift : 0);
+        if (state & 0x80) pressed.otherModifier = "AltGr";
+        return pressed;
+    });
+    platform::Platform::update([&](platform::Services& s) { s.hotKeys = keys; });
+    auto service = ShortcutService::make(keys);
+    service->registerAll(state.settings());
+    PreferencesShortcutsView page(state, service);
+    page.resize(720, 500);
+    vantrel::testing::activate(page);
+    auto* rewrite = page.findChild<ShortcutRecorder*>(QStringLiteral("rewriteShortcutRecorder"));
+    ASSERT_TRUE(rewrite);
+    auto press = [&](int qtKey, Qt::KeyboardModifiers modifiers, std::uint32_t code, std::uint32_t nativeState,
+                     const QString& typed) {
+        rewrite->click();
+        ASSERT_TRUE(rewrite->isRecording());
+        QKeyEvent event(QEvent::KeyPress, qtKey, modifiers, code, 0, nativeState, typed);
+        QApplication::sendEvent(rewrite, &event);
+        settle();
+        EXPECT_FALSE(rewrite->isRecording());
+    };
+    press(Qt::Key_QuoteDbl, Qt::ControlModifier | Qt::ShiftModifier, kTwoKey, kControlShift, QStringLiteral("\""));
+    EXPECT_EQ(state.settings().rewriteShortcut, "control+shift+2");
+    EXPECT_EQ(rewrite->text(), "Ctrl + Shift + 2");
+    const auto active = keys->activeCombinations();
+    EXPECT_NE(std::find(active.begin(), active.end(),
+                        platform::KeyCombination{19, platform::ModifierFlag::control | platform::ModifierFlag::shift}),
+              active.end());
+
+    press(Qt::Key_At, Qt::ControlModifier, kQKey, kControlAltGr, QStringLiteral("@"));
+    EXPECT_TRUE(
+        shows(page, QStringLiteral("AltGr cannot be part of a shortcut. Use Ctrl, Alt, Shift or Super with the key.")));
+    EXPECT_EQ(state.settings().rewriteShortcut, "control+shift+2");
+    render(page, "preferences-shortcuts-altgr.png", {720, 500});
 }
 
 TEST_F(Preferences, ShortcutRowsRecordRegisterAndStoreOnlyWhatWorks) {

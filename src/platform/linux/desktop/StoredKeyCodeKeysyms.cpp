@@ -30,4 +30,12 @@ KeySym StoredKeyCodeKeysyms::keysymForKeyCode(std::uint16_t keyCode) {
     return NoSymbol;
 }
 
+std::optional<std::uint16_t> StoredKeyCodeKeysyms::keyCodeGrabbedAt(unsigned int xKeyCode,
+                                                                    const std::function<KeyCode(KeySym)>& keyCodeOf) {
+    if (xKeyCode == 0) return std::nullopt;
+    for (const auto& [code, sym] : kKeys)
+        if (keyCodeOf(sym) == xKeyCode) return code;
+    return std::nullopt;
+}
+
 }  // namespace vantrel::platform::desktop

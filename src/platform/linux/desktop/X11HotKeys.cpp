@@ -4,6 +4,7 @@
 #include "platform/linux/desktop/XConnection.h"
 #include "platform/linux/desktop/XErrorTrap.h"
 #include "platform/linux/desktop/XModifiers.h"
+#include "platform/linux/desktop/XPressedKey.h"
 #include "platform/linux/desktop/XkbLayoutSwitch.h"
 
 #include <X11/XKBlib.h>
@@ -297,6 +298,16 @@ HotKeyRegistrationRef X11HotKeys::registerHotKey(KeyCombination combination, boo
 std::uint64_t X11HotKeys::layoutSwitchModifiers(KeyCombination combination) const {
     const XModifiers modifiers = core_->currentModifiers();
     return modifiers.flagsFor(core_->layoutSwitchTaking(modifiers.maskFor(combination.modifiers)));
+}
+
+std::optional<PressedKey> X11HotKeys::readPressedKey(std::uint32_t nativeKeyCode, std::uint32_t nativeState) const {
+    // X key codes run from 8 to 255; anything else did not come from this server's keyboard.
+    if (nativeKeyCode < 8 || nativeKeyCode > 255) return std::nullopt;
+    const XModifiers modifiers = core_->currentModifiers();
+    return core_->connection->call([&](Display* display) -> std::optional<PressedKey> {
+        return readXPressedKey(nativeKeyCode, nativeState, modifiers,
+                               [display](KeySym sym) { return XKeysymToKeycode(display, sym); });
+    });
 }
 
 void X11HotKeys::reportGrabbedPressesTo(std::shared_ptr<UserInputTally> tally) {

@@ -24,6 +24,8 @@ public:
     HotKeyRegistrationRef registerHotKey(KeyCombination combination, bool active) override;
     std::uint64_t layoutSwitchModifiers(KeyCombination combination) const override;
     void setKeyboardChangedHandler(std::function<void()> handler) override;
+    // By the keymap and modifier map this facility's grabs are made with (see readXPressedKey).
+    std::optional<PressedKey> readPressedKey(std::uint32_t nativeKeyCode, std::uint32_t nativeState) const override;
     // Told of each press a grab takes: a shortcut's key, which the application in front never saw.
     void reportGrabbedPressesTo(std::shared_ptr<UserInputTally> tally);
 

@@ -47,6 +47,17 @@ bool XConnection::noteLoss(State& state) {
     return true;
 }
 
+bool XConnection::serverGone(State& state) {
+    if (noteLoss(state)) return true;
+    // Work handed over may have waited while the socket already said the server ended (the thread
+    // was not scheduled in between): reading what is there finds that before the work, which would
+    // otherwise answer as if the server were still there.
+    pollfd fd{ConnectionNumber(state.display), POLLIN, 0};
+    if (::poll(&fd, 1, 0) > 0 && (fd.revents & (POLLIN | POLLHUP | POLLERR)))
+        XEventsQueued(state.display, QueuedAfterReading);
+    return noteLoss(state);
+}
+
 void XConnection::run(const std::function<void(Display*)>& work) {
     if (isConnectionThread()) {
         if (!state_->lost) work(state_->display);
@@ -58,7 +69,7 @@ void XConnection::run(const std::function<void(Display*)>& work) {
         std::lock_guard lock(state_->mutex);
         if (state_->stopping || state_->lost) return;
         state_->queue.push_back([&] {
-            if (!state_->lost) work(state_->display);
+            if (!serverGone(*state_)) work(state_->display);
             done.set_value();
         });
     }
@@ -72,7 +83,7 @@ bool XConnection::post(std::function<void(Display*)> work) {
         if (state_->stopping || state_->lost) return false;
         // The thread holds the state for as long as it runs the queue.
         state_->queue.push_back([state = state_.get(), work = std::move(work)] {
-            if (!state->lost) work(state->display);
+            if (!serverGone(*state)) work(state->display);
         });
     }
     wake(*state_);

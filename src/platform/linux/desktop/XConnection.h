@@ -14,7 +14,9 @@ namespace vantrel::platform::desktop {
 // One X connection served by its own thread: Xlib is used only there, events are read there as
 // soon as they arrive (so selection requests are answered while the main thread is busy), and
 // other threads hand it work through run(). Once the connection breaks (the X server went away)
-// work handed over is not run: run() returns at once, and call() gives its result's default.
+// work handed over is not run: run() returns at once, and call() gives its result's default. What
+// the server sent before the work is read first, so work handed over after the server ended never
+// runs, even where the thread had not yet been woken by the end.
 class XConnection {
 public:
     using Clock = std::chrono::steady_clock;
@@ -71,6 +73,9 @@ private:
     static void wake(State& state);
     // On the connection's thread, after Xlib calls: notes a broken connection.
     static bool noteLoss(State& state);
+    // On the connection's thread, before work handed over runs: whether the server is gone, by
+    // what the connection has received so far.
+    static bool serverGone(State& state);
 
     std::shared_ptr<State> state_;
     std::thread thread_;
