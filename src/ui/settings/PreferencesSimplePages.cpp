@@ -50,6 +50,8 @@ PreferencesShortcutsView::PreferencesShortcutsView(AppState& appState, std::shar
         card->addRow(new SettingsRow(QString::fromUtf8(text.label), QString::fromUtf8(text.subtitle), recorder));
         auto* reason = settingsLabel(QString(), Theme::font(11), Theme::error);
         reason->setWordWrap(true);
+        // Room between the line and the divider drawn under it by the next row.
+        reason->setContentsMargins(0, 0, 0, 6);
         reason->setVisible(false);
         card->addWidget(reason);
         rows_.push_back({text.action, recorder, reason});
