@@ -10,6 +10,8 @@
 #include <unicode/brkiter.h>
 #include <unicode/locid.h>
 #include <unicode/uchar.h>
+#include <unicode/utf16.h>
+#include <unicode/utf8.h>
 
 #include <algorithm>
 #include <array>
@@ -192,10 +194,23 @@ std::vector<std::pair<std::size_t, std::size_t>> spokenSentenceEnds(std::string_
         if (row.endsSentence && fold.indexOf(row.foldedWord) >= 0)
             for (const RegexMatch& m : row.regex.allMatches(text)) found.emplace_back(m.start, m.end);
     std::sort(found.begin(), found.end());
-    auto bytes = [&](std::int32_t at) { return text::toUtf8(icu::UnicodeString(text, 0, at)).size(); };
+    // The UTF-16 offsets come in order: one walk over the text turns them all into byte offsets.
+    std::int32_t unit = 0;
+    std::size_t byte = 0;
+    auto bytes = [&](std::int32_t at) {
+        while (unit < at) {
+            const UChar32 c = text.char32At(unit);
+            byte += U8_LENGTH(c);
+            unit += U16_LENGTH(c);
+        }
+        return byte;
+    };
     std::vector<std::pair<std::size_t, std::size_t>> spans;
     spans.reserve(found.size());
-    for (const auto& [start, end] : found) spans.emplace_back(bytes(start), bytes(end));
+    for (const auto& [start, end] : found) {
+        const std::size_t from = bytes(start);
+        spans.emplace_back(from, bytes(end));
+    }
     return spans;
 }
 
