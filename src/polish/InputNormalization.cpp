@@ -41,6 +41,8 @@ struct SpokenPunctuationRow {
     bool asksOrExclaims = false;
     // Not punctuation after a determiner and one of these.
     std::span<const std::string_view> notAfterDeterminerAnd = {};
+    // Not punctuation after a determiner, a word and one of these.
+    std::span<const std::string_view> notAfterDeterminerWordAnd = {};
 };
 
 constexpr std::string_view kPeriodNouns[] = {
@@ -56,19 +58,26 @@ constexpr std::string_view kPeriodNouns[] = {
 constexpr std::string_view kPeriodModifiersAfterDeterminer[] = {
     "short", "long", "busy", "quiet", "peak", "slow", "brief", "extended", "critical", "difficult", "whole",
     "entire", "hard", "tough", "good", "lunch", "school", "class", "exam", "exams", "review", "contract",
-    "sales", "recovery", "accounting", "trading", "adjustment",
+    "sales", "recovery", "accounting", "trading", "adjustment", "favourite", "favorite", "historical",
 };
+// A verb and its particle before "period" make a compound noun after a determiner: "a warm up
+// period", "the cool down period", "a cooling off period", "a break in period".
+constexpr std::string_view kCompoundParticles[] = {"up", "down", "off", "in", "out", "over", "on", "back"};
 constexpr std::string_view kArticlesAndPossessives[] = {"a", "an", "the", "this", "that", "our", "my", "your",
                                                         "their", "his", "her", "its"};
-// "period costume", "a sense of period".
+// "period costume", "a sense of period", and a preposition that goes on with the period's clause
+// ("my favourite period in history", "a break in period for new shoes").
 constexpr std::string_view kPeriodObjects[] = {"of", "costume", "costumes", "drama", "dramas", "piece", "pieces",
-                                               "furniture", "dress", "pain", "pains", "cramps"};
+                                               "furniture", "dress", "pain", "pains", "cramps", "in", "for",
+                                               "during", "between", "with", "without", "within"};
 // Verbs a period of time is the subject of: a dictated period is followed by a new sentence, which
 // rarely opens with one of them unless it asks ("is it ready").
 constexpr std::string_view kPeriodVerbs[] = {
     "is",    "was",    "has",    "had",    "will",    "would",   "can",   "could", "should", "may",
     "might", "must",   "ends",   "ended",  "begins",  "began",   "starts", "started", "lasts", "lasted",
     "runs",  "ran",    "expires", "expired", "closes", "closed", "opens", "opened", "covers", "covered",
+    "applies", "applied", "matters", "mattered", "follows", "followed", "remains", "remained", "counts",
+    "varies", "depends", "requires", "includes", "continues", "continued", "finishes", "finished",
 };
 constexpr std::string_view kQuestionSubjects[] = {"i",    "you",  "he",    "she", "it",
                                                   "we",   "they", "there", "this", "that"};
@@ -83,12 +92,16 @@ constexpr std::string_view kParagraphBreak = "\n\n";
 
 // Prepositions that also end a clause as particles ("sign in", "log on", "where are you from").
 constexpr std::string_view kClauseFinalParticles[] = {"in", "on", "at", "from", "into", "about"};
+// ...and one that ends a clause only where the dictation ends ("what I was thinking of period",
+// not "the end of period three").
+constexpr std::string_view kParticlesAtTheEnd[] = {"of"};
 // "what is that", "so what", "which one": the words a question or an exclamation often ends on.
 constexpr std::string_view kLastWordsOfAQuestion[] = {"this", "that", "these", "those", "what", "which", "one"};
 
 // In this order; "em dash" before "dash".
 constexpr std::array<SpokenPunctuationRow, 12> kSpokenPunctuationRows{{
-    {"period", ".", kPeriodNouns, kPeriodObjects, kPeriodVerbs, false, kPeriodModifiersAfterDeterminer},
+    {"period", ".", kPeriodNouns, kPeriodObjects, kPeriodVerbs, false, kPeriodModifiersAfterDeterminer,
+     kCompoundParticles},
     {"full stop", ".", {}, {}},
     {"comma", ",", kCommaNouns, {}},
     {"question mark", "?", {}, {}, {}, true},
@@ -115,13 +128,19 @@ const std::vector<CompiledRow>& spokenPunctuationTable() {
         for (const auto& row : kSpokenPunctuationRows) {
             std::vector<std::string_view> notAfter;
             for (std::string_view word : kDeterminersAndPrepositions)
-                if (!isOneOf(word, kClauseFinalParticles) && !(row.asksOrExclaims && isOneOf(word, kLastWordsOfAQuestion)))
+                if (!isOneOf(word, kClauseFinalParticles) && !isOneOf(word, kParticlesAtTheEnd) &&
+                    !(row.asksOrExclaims && isOneOf(word, kLastWordsOfAQuestion)))
                     notAfter.push_back(word);
             notAfter.insert(notAfter.end(), row.alsoNotAfter.begin(), row.alsoNotAfter.end());
             std::string pattern = "(?<![\\w-])(?<!\\b" + wordAlternation(notAfter) + "\\s)";
+            pattern += "(?:(?<!\\b" + wordAlternation(kParticlesAtTheEnd) + "\\s)|(?=" + Regex::escaped(row.word) +
+                       "\\s*$))";
             if (row.notAfterDeterminerAnd.size() > 0)
                 pattern += "(?<!\\b" + wordAlternation(kArticlesAndPossessives) + "\\s" +
                            wordAlternation(row.notAfterDeterminerAnd) + "\\s)";
+            if (row.notAfterDeterminerWordAnd.size() > 0)
+                pattern += "(?<!\\b" + wordAlternation(kArticlesAndPossessives) + "\\s\\w{1,20}\\s" +
+                           wordAlternation(row.notAfterDeterminerWordAnd) + "\\s)";
             pattern += "\\b" + Regex::escaped(row.word) + "\\b(?![\\w-])";
             if (row.notBefore.size() > 0)
                 pattern += "(?!\\s+" + wordAlternation(row.notBefore) + "\\b)";
@@ -183,6 +202,9 @@ std::string normalizeWhitespaceAndSpokenPunctuation(std::string_view input) {
     const icu::UnicodeString fold = folded(text);
     for (const auto& row : spokenPunctuationTable())
         if (fold.indexOf(row.foldedWord) >= 0) text = row.regex.replacingAll(text, row.mark);
+    // "yes comma period": a clause mark said before a sentence end gives way to it.
+    static const Regex markBeforeEnd = Regex::constant("[,;:][ \\t]*([.!?])");
+    text = markBeforeEnd.replacingAll(text, u"$1");
     return text::toUtf8(nonEmptyStageOutput(text::fromUtf8(input), text::trimmedSpacesAndTabs(text)));
 }
 
