@@ -120,7 +120,36 @@ struct CompiledRow {
     icu::UnicodeString mark;
     icu::UnicodeString foldedWord;
     bool endsSentence;
+    std::span<const std::string_view> notAfterDeterminerWordAnd;
 };
+
+// The word `back` words before `at` (1: the one right before), lower-cased; empty past a mark or
+// the start.
+std::string wordBack(const icu::UnicodeString& text, int32_t at, int back) {
+    icu::UnicodeString word;
+    for (int k = 0; k < back; ++k) {
+        while (at > 0 && text::isSpaceOrTab(text.charAt(at - 1))) --at;
+        const int32_t end = at;
+        while (at > 0 && (u_isalnum(text.char32At(text.moveIndex32(at, -1))) || text.charAt(at - 1) == u'\''))
+            at = text.moveIndex32(at, -1);
+        if (at == end) return {};
+        word = icu::UnicodeString(text, at, end - at);
+    }
+    return text::toUtf8(text::lowercased(word));
+}
+
+// The checks the row's pattern leaves to code: each looks at a few words, and only where the
+// word stands (look-behinds in the pattern would run at every position of a long text and could
+// exhaust the matcher's work limit, leaving the whole text unconverted).
+bool dictatedHere(const CompiledRow& row, const icu::UnicodeString& text, const RegexMatch& m) {
+    const std::string before = wordBack(text, m.start, 1);
+    // "of" ends a clause only where the dictation ends.
+    if (isOneOf(before, kParticlesAtTheEnd) && !text::trimmed(icu::UnicodeString(text, m.end)).isEmpty()) return false;
+    if (row.notAfterDeterminerWordAnd.size() > 0 && isOneOf(before, row.notAfterDeterminerWordAnd) &&
+        isOneOf(wordBack(text, m.start, 3), kArticlesAndPossessives) && !wordBack(text, m.start, 2).empty())
+        return false;
+    return true;
+}
 
 const std::vector<CompiledRow>& spokenPunctuationTable() {
     static const std::vector<CompiledRow> table = [] {
@@ -133,14 +162,9 @@ const std::vector<CompiledRow>& spokenPunctuationTable() {
                     notAfter.push_back(word);
             notAfter.insert(notAfter.end(), row.alsoNotAfter.begin(), row.alsoNotAfter.end());
             std::string pattern = "(?<![\\w-])(?<!\\b" + wordAlternation(notAfter) + "\\s)";
-            pattern += "(?:(?<!\\b" + wordAlternation(kParticlesAtTheEnd) + "\\s)|(?=" + Regex::escaped(row.word) +
-                       "\\s*$))";
             if (row.notAfterDeterminerAnd.size() > 0)
                 pattern += "(?<!\\b" + wordAlternation(kArticlesAndPossessives) + "\\s" +
                            wordAlternation(row.notAfterDeterminerAnd) + "\\s)";
-            if (row.notAfterDeterminerWordAnd.size() > 0)
-                pattern += "(?<!\\b" + wordAlternation(kArticlesAndPossessives) + "\\s\\w{1,20}\\s" +
-                           wordAlternation(row.notAfterDeterminerWordAnd) + "\\s)";
             pattern += "\\b" + Regex::escaped(row.word) + "\\b(?![\\w-])";
             if (row.notBefore.size() > 0)
                 pattern += "(?!\\s+" + wordAlternation(row.notBefore) + "\\b)";
@@ -150,7 +174,7 @@ const std::vector<CompiledRow>& spokenPunctuationTable() {
             // The marks hold no "$" or "\", so they are their own replacement templates.
             const bool endsSentence = row.mark == "." || row.mark == "?" || row.mark == "!";
             compiled.push_back({Regex::constant(pattern, kRegexCaseInsensitive), text::fromUtf8(row.mark),
-                                folded(text::fromUtf8(row.word)), endsSentence});
+                                folded(text::fromUtf8(row.word)), endsSentence, row.notAfterDeterminerWordAnd});
         }
         return compiled;
     }();
@@ -201,7 +225,10 @@ std::string normalizeWhitespaceAndSpokenPunctuation(std::string_view input) {
     // the others are not run (their look-behinds are costly at every position of a long text).
     const icu::UnicodeString fold = folded(text);
     for (const auto& row : spokenPunctuationTable())
-        if (fold.indexOf(row.foldedWord) >= 0) text = row.regex.replacingAll(text, row.mark);
+        if (fold.indexOf(row.foldedWord) >= 0)
+            text = row.regex.replacingAll(text, [&](const RegexMatch& m) {
+                return dictatedHere(row, text, m) ? row.mark : m.group(text, 0);
+            });
     // "yes comma period": a clause mark said before a sentence end gives way to it.
     static const Regex markBeforeEnd = Regex::constant("[,;:][ \\t]*([.!?])");
     text = markBeforeEnd.replacingAll(text, u"$1");
@@ -214,7 +241,8 @@ std::vector<std::pair<std::size_t, std::size_t>> spokenSentenceEnds(std::string_
     std::vector<std::pair<std::int32_t, std::int32_t>> found;
     for (const auto& row : spokenPunctuationTable())
         if (row.endsSentence && fold.indexOf(row.foldedWord) >= 0)
-            for (const RegexMatch& m : row.regex.allMatches(text)) found.emplace_back(m.start, m.end);
+            for (const RegexMatch& m : row.regex.allMatches(text))
+                if (dictatedHere(row, text, m)) found.emplace_back(m.start, m.end);
     std::sort(found.begin(), found.end());
     // The UTF-16 offsets come in order: one walk over the text turns them all into byte offsets.
     std::int32_t unit = 0;

@@ -98,6 +98,22 @@ TEST(NormalizeWhitespaceAndSpokenPunctuation, WordsThatAreContentStay) {
     for (const auto& text : unchanged) EXPECT_EQ(normalizeWhitespaceAndSpokenPunctuation(text), text);
 }
 
+// A long dictation is converted whole: no pattern gives up on its length and leaves the words.
+TEST(NormalizeWhitespaceAndSpokenPunctuation, ALongDictationIsConvertedWhole) {
+    const std::string units[] = {
+        "we shipped the release to the customers this morning period is it ready question mark ",
+        "we shipped the new release to the customers this morning period the team is happy with it period ",
+    };
+    for (const std::string& unit : units) {
+        std::string text;
+        while (text.size() < 320 * 1024) text += unit;
+        const std::string out = normalizeWhitespaceAndSpokenPunctuation(text);
+        EXPECT_EQ(out.find("period"), std::string::npos) << unit;
+        EXPECT_EQ(out.find("question"), std::string::npos) << unit;
+        EXPECT_EQ(spokenSentenceEnds(text).size(), 2 * (text.size() / unit.size())) << unit;
+    }
+}
+
 TEST(SpokenSentenceEnds, AreTheDictatedWordsTheStageMakesSentenceEnds) {
     using Spans = std::vector<std::pair<std::size_t, std::size_t>>;
     // UTF-8 bytes: "café " is six.
