@@ -131,6 +131,10 @@ BENCHMARK_CAPTURE(BM_SpokenCommands, restatements, std::string_view("we need mor
     ->Arg(10)->Arg(20)->Arg(80)->Arg(320)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_SpokenCommands, ordinarySentences, std::string_view("the horses scratch that fence every morning "))
     ->Arg(10)->Arg(20)->Arg(80)->Arg(320)->Unit(benchmark::kMillisecond);
+// A dictated sentence end every few words: each is found, and placed in the text, once.
+BENCHMARK_CAPTURE(BM_SpokenCommands, dictatedSentenceEnds,
+                  std::string_view("we shipped the new release this morning period the team is happy period "))
+    ->Arg(10)->Arg(20)->Arg(80)->Arg(160)->Arg(320)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace vantrel

@@ -88,6 +88,30 @@ constexpr std::array<std::string_view, 47> kYouIsNoSubjectAfter{
 constexpr std::array<std::string_view, 14> kSubjectDeterminers{"the",   "my",    "our", "your", "his",  "her",  "their",
                                                                "these", "those", "all", "both", "many", "most", "some"};
 
+// A clause that ends on one of these still waits for its verb, so a take-back phrase after it is
+// that verb ("she wants to delete that", "please do not delete that", "the cat will scratch that"),
+// wherever it stands.
+constexpr std::array<std::string_view, 34> kVerbAwaited{
+    "to",       "can",     "could",     "will",     "would",  "should", "shall",  "must",  "may",
+    "might",    "do",      "does",      "did",      "don't",  "doesn't", "didn't", "can't", "cannot",
+    "couldn't", "won't",   "wouldn't",  "shouldn't", "mustn't", "not",   "never",  "please", "let's",
+    "lets",     "gonna",   "wanna",     "gotta",    "i'll",   "we'll",  "you'll"};
+// ...and so does one where a subject stands between the auxiliary and the phrase ("can you", "did
+// the dog", "how do i").
+constexpr std::array<std::string_view, 22> kAuxiliaries{
+    "can",      "could",  "will",     "would",     "should",  "shall",  "must",   "may",
+    "might",    "do",     "does",     "did",       "don't",   "doesn't", "didn't", "can't",
+    "couldn't", "won't",  "wouldn't", "shouldn't", "mustn't", "cannot"};
+// "it" is left out: "I will do it scratch that" has its verb.
+constexpr std::array<std::string_view, 10> kSubjectPronouns{"i",      "you",      "we",     "they",   "he",
+                                                            "she",    "everyone", "anyone", "nobody", "someone"};
+constexpr std::array<std::string_view, 16> kDeterminers{"the",  "a",     "an",   "my",    "your",  "our",
+                                                        "his",  "her",   "their", "this", "that",  "these",
+                                                        "those", "every", "each", "some"};
+// Spoken marks that end a clause: a take-back right after one starts afresh ("wait dash scratch
+// that go ahead").
+constexpr std::array<std::string_view, 5> kSpokenClauseMarks{"dash", "comma", "colon", "semicolon", "ellipsis"};
+
 template <std::size_t N>
 bool listed(const std::array<std::string_view, N>& list, std::string_view word) {
     return std::find(list.begin(), list.end(), word) != list.end();
@@ -123,6 +147,26 @@ bool verbContextBefore(const PhraseSurroundings& around) {
     return sentenceIsASubject(around);
 }
 
+// The last words of the clause before the phrase, nearest first.
+std::array<std::string_view, 3> lastWords(const PhraseSurroundings& around) {
+    std::array<std::string_view, 3> last{};
+    const auto& s = around.sentence;
+    if (s.empty()) {
+        last[0] = around.wordBefore;
+        last[1] = around.secondWordBefore;
+        return last;
+    }
+    for (std::size_t k = 0; k < last.size() && k < s.size(); ++k) last[k] = s[s.size() - 1 - k];
+    return last;
+}
+
+bool clauseAwaitsVerb(const PhraseSurroundings& around) {
+    const auto last = lastWords(around);
+    if (listed(kVerbAwaited, last[0])) return true;
+    if (listed(kAuxiliaries, last[1]) && listed(kSubjectPronouns, last[0])) return true;
+    return listed(kAuxiliaries, last[2]) && listed(kDeterminers, last[1]) && !last[0].empty();
+}
+
 enum class Lean { command, words, none };
 
 // What the words after a take-back phrase say about it.
@@ -134,7 +178,9 @@ Lean afterTakeBack(const PhraseSurroundings& around) {
     // A word "that" could name: a thing when the clause ends after it (unless it is a sentence of
     // its own: "Red. Blue. Scratch that. Green."), a particle or a time follows, or a new clause;
     // a verb said anew when its own object follows or it repeats the sentence.
-    if (around.endsAfter[0]) return around.opensSentence ? Lean::command : Lean::words;
+    // A list item said anew is a short item of its own ("bullet milk scratch that butter").
+    if (around.listItem && around.endsAfter.back() && around.sentence.size() <= 3) return Lean::command;
+    if (around.endsAfter[0]) return around.opensSentence && !around.nothingBefore ? Lean::command : Lean::words;
     if (after.size() < 2) return Lean::none;
     const std::string& second = after[1];
     if (listed(kParticles, second) || listed(kAdverbials, second) || listed(kSubjects, second)) return Lean::words;
@@ -151,10 +197,11 @@ bool takeBackReadsAsCommand(const PhraseSurroundings& around) {
     switch (around.next) {
         case Next::nothing:
         case Next::sentenceEnd:
-        case Next::command: return true;
+        case Next::command: return around.nothingBefore || !clauseAwaitsVerb(around);
         case Next::clauseMark: lean = Lean::command; break;
         case Next::words: lean = around.after.empty() ? Lean::none : afterTakeBack(around); break;
     }
+    if (lean == Lean::none && listed(kSpokenClauseMarks, around.wordBefore)) lean = Lean::command;
     // The word before alone never decides; it only keeps as words a phrase the sentence could use.
     return lean == Lean::command && !verbContextBefore(around);
 }

@@ -26,6 +26,10 @@ struct PhraseSurroundings {
     std::string secondWordBefore;
     // The phrase follows a sentence end: a take-back there takes back the sentence before.
     bool opensSentence = false;
+    // The sentence a take-back would remove is a list item: it follows a bullet or a number.
+    bool listItem = false;
+    // Nothing of the dictation stands before the phrase to take back.
+    bool nothingBefore = false;
     // The words a take-back would remove, lower-cased, in order (at most the last
     // `kSentenceWordsKept`); `wholeSentence` when none was left out.
     std::vector<std::string> sentence;
@@ -42,7 +46,9 @@ struct PhraseSurroundings {
 
 // Whether a command phrase is spoken as the command or as words of the sentence around it: the one
 // place that decides, from both sides of the phrase. Where neither side tells, it is words: a
-// phrase left in the text is mended in a second, words taken away are gone.
+// phrase left in the text is mended in a second, words taken away are gone. A take-back that ends
+// its clause is the command after a finished clause ("send it monday scratch that") and words
+// where the clause still waits for its verb ("please do not delete that").
 bool readsAsCommand(const VoiceCommand& command, const PhraseSurroundings& around);
 
 }  // namespace vantrel

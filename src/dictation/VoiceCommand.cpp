@@ -397,6 +397,22 @@ private:
         return true;
     }
 
+    // Whether only a list marker ("- ", "3. ") stands between the line's start and `at`.
+    bool followsListMarker(int32_t at) const {
+        while (at > 0 && text::isSpaceOrTab(out_.charAt(at - 1))) --at;
+        if (at == 0) return false;
+        if (out_.charAt(at - 1) == '-') {
+            --at;
+        } else if (out_.charAt(at - 1) == '.') {
+            const int32_t digitsEnd = --at;
+            while (at > 0 && u_isdigit(out_.charAt(at - 1))) --at;
+            if (at == digitsEnd) return false;
+        } else {
+            return false;
+        }
+        return at > 0 && out_.charAt(at - 1) == '\n';
+    }
+
     // Cuts the edited text back to `at`, with the sentence starts past it.
     void truncateTo(int32_t at) {
         out_.truncate(at);
@@ -440,14 +456,17 @@ private:
         bool opensSentence = false;
         const std::optional<int32_t> from = takeBackStart(opensSentence);
         const int32_t end = pastMarkSaidWith(match, last);
+        PhraseSurroundings around = surroundings(match, last, from);
+        around.opensSentence = opensSentence;
+        around.nothingBefore = !from;
+        around.listItem = from && followsListMarker(*from);
         if (!from) {
-            // Nothing before it to take back: a command only when nothing follows it either.
-            if (!onlyBlanksFrom(end)) return false;
+            // Nothing before it to take back: dropped where what follows starts afresh ("scratch
+            // that, send it Monday"), words of it elsewhere ("scratch that off the list").
+            if (!readsAsCommand(command, around)) return false;
             copied_ = end;
             return true;
         }
-        PhraseSurroundings around = surroundings(match, last, from);
-        around.opensSentence = opensSentence;
         if (!readsAsCommand(command, around)) return false;
         truncateTo(*from);
         copied_ = end;

@@ -47,9 +47,10 @@ public:
     // spoken: back to the last sentence end, ".", "!" or "?", typed or dictated (`spokenEnds`), a
     // line break or a list marker (which stays), or the start of the dictation. Said at the start of
     // a sentence it takes back the sentence before it, with its end. A mark said with it ("scratch
-    // that comma") goes with it. With nothing before it to take back it is words of what follows
-    // ("scratch that off the list"), unless nothing follows either. Line and paragraph breaks that
-    // meet (around a take-back, or said twice) make one, never more than one empty line.
+    // that comma") goes with it. With nothing before it to take back it goes where what follows
+    // starts afresh ("scratch that, send it Monday") and is words of what follows elsewhere
+    // ("scratch that off the list"). Line and paragraph breaks that meet (around a take-back, or
+    // said twice) make one, never more than one empty line.
     static VoiceCommandResult applyCommands(std::string_view transcript, const SpokenSentenceEnds& spokenEnds = {});
 
 private:

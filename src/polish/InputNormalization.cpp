@@ -10,6 +10,8 @@
 #include <unicode/brkiter.h>
 #include <unicode/locid.h>
 #include <unicode/uchar.h>
+#include <unicode/utf16.h>
+#include <unicode/utf8.h>
 
 #include <algorithm>
 #include <array>
@@ -39,6 +41,8 @@ struct SpokenPunctuationRow {
     bool asksOrExclaims = false;
     // Not punctuation after a determiner and one of these.
     std::span<const std::string_view> notAfterDeterminerAnd = {};
+    // Not punctuation after a determiner, a word and one of these.
+    std::span<const std::string_view> notAfterDeterminerWordAnd = {};
 };
 
 constexpr std::string_view kPeriodNouns[] = {
@@ -54,19 +58,26 @@ constexpr std::string_view kPeriodNouns[] = {
 constexpr std::string_view kPeriodModifiersAfterDeterminer[] = {
     "short", "long", "busy", "quiet", "peak", "slow", "brief", "extended", "critical", "difficult", "whole",
     "entire", "hard", "tough", "good", "lunch", "school", "class", "exam", "exams", "review", "contract",
-    "sales", "recovery", "accounting", "trading", "adjustment",
+    "sales", "recovery", "accounting", "trading", "adjustment", "favourite", "favorite", "historical",
 };
+// A verb and its particle before "period" make a compound noun after a determiner: "a warm up
+// period", "the cool down period", "a cooling off period", "a break in period".
+constexpr std::string_view kCompoundParticles[] = {"up", "down", "off", "in", "out", "over", "on", "back"};
 constexpr std::string_view kArticlesAndPossessives[] = {"a", "an", "the", "this", "that", "our", "my", "your",
                                                         "their", "his", "her", "its"};
-// "period costume", "a sense of period".
+// "period costume", "a sense of period", and a preposition that goes on with the period's clause
+// ("my favourite period in history", "a break in period for new shoes").
 constexpr std::string_view kPeriodObjects[] = {"of", "costume", "costumes", "drama", "dramas", "piece", "pieces",
-                                               "furniture", "dress", "pain", "pains", "cramps"};
+                                               "furniture", "dress", "pain", "pains", "cramps", "in", "for",
+                                               "during", "between", "with", "without", "within"};
 // Verbs a period of time is the subject of: a dictated period is followed by a new sentence, which
 // rarely opens with one of them unless it asks ("is it ready").
 constexpr std::string_view kPeriodVerbs[] = {
     "is",    "was",    "has",    "had",    "will",    "would",   "can",   "could", "should", "may",
     "might", "must",   "ends",   "ended",  "begins",  "began",   "starts", "started", "lasts", "lasted",
     "runs",  "ran",    "expires", "expired", "closes", "closed", "opens", "opened", "covers", "covered",
+    "applies", "applied", "matters", "mattered", "follows", "followed", "remains", "remained", "counts",
+    "varies", "depends", "requires", "includes", "continues", "continued", "finishes", "finished",
 };
 constexpr std::string_view kQuestionSubjects[] = {"i",    "you",  "he",    "she", "it",
                                                   "we",   "they", "there", "this", "that"};
@@ -81,12 +92,16 @@ constexpr std::string_view kParagraphBreak = "\n\n";
 
 // Prepositions that also end a clause as particles ("sign in", "log on", "where are you from").
 constexpr std::string_view kClauseFinalParticles[] = {"in", "on", "at", "from", "into", "about"};
+// ...and one that ends a clause only where the dictation ends ("what I was thinking of period",
+// not "the end of period three").
+constexpr std::string_view kParticlesAtTheEnd[] = {"of"};
 // "what is that", "so what", "which one": the words a question or an exclamation often ends on.
 constexpr std::string_view kLastWordsOfAQuestion[] = {"this", "that", "these", "those", "what", "which", "one"};
 
 // In this order; "em dash" before "dash".
 constexpr std::array<SpokenPunctuationRow, 12> kSpokenPunctuationRows{{
-    {"period", ".", kPeriodNouns, kPeriodObjects, kPeriodVerbs, false, kPeriodModifiersAfterDeterminer},
+    {"period", ".", kPeriodNouns, kPeriodObjects, kPeriodVerbs, false, kPeriodModifiersAfterDeterminer,
+     kCompoundParticles},
     {"full stop", ".", {}, {}},
     {"comma", ",", kCommaNouns, {}},
     {"question mark", "?", {}, {}, {}, true},
@@ -105,7 +120,36 @@ struct CompiledRow {
     icu::UnicodeString mark;
     icu::UnicodeString foldedWord;
     bool endsSentence;
+    std::span<const std::string_view> notAfterDeterminerWordAnd;
 };
+
+// The word `back` words before `at` (1: the one right before), lower-cased; empty past a mark or
+// the start.
+std::string wordBack(const icu::UnicodeString& text, int32_t at, int back) {
+    icu::UnicodeString word;
+    for (int k = 0; k < back; ++k) {
+        while (at > 0 && text::isSpaceOrTab(text.charAt(at - 1))) --at;
+        const int32_t end = at;
+        while (at > 0 && (u_isalnum(text.char32At(text.moveIndex32(at, -1))) || text.charAt(at - 1) == u'\''))
+            at = text.moveIndex32(at, -1);
+        if (at == end) return {};
+        word = icu::UnicodeString(text, at, end - at);
+    }
+    return text::toUtf8(text::lowercased(word));
+}
+
+// The checks the row's pattern leaves to code: each looks at a few words, and only where the
+// word stands (look-behinds in the pattern would run at every position of a long text and could
+// exhaust the matcher's work limit, leaving the whole text unconverted).
+bool dictatedHere(const CompiledRow& row, const icu::UnicodeString& text, const RegexMatch& m) {
+    const std::string before = wordBack(text, m.start, 1);
+    // "of" ends a clause only where the dictation ends.
+    if (isOneOf(before, kParticlesAtTheEnd) && !text::trimmed(icu::UnicodeString(text, m.end)).isEmpty()) return false;
+    if (row.notAfterDeterminerWordAnd.size() > 0 && isOneOf(before, row.notAfterDeterminerWordAnd) &&
+        isOneOf(wordBack(text, m.start, 3), kArticlesAndPossessives) && !wordBack(text, m.start, 2).empty())
+        return false;
+    return true;
+}
 
 const std::vector<CompiledRow>& spokenPunctuationTable() {
     static const std::vector<CompiledRow> table = [] {
@@ -113,7 +157,8 @@ const std::vector<CompiledRow>& spokenPunctuationTable() {
         for (const auto& row : kSpokenPunctuationRows) {
             std::vector<std::string_view> notAfter;
             for (std::string_view word : kDeterminersAndPrepositions)
-                if (!isOneOf(word, kClauseFinalParticles) && !(row.asksOrExclaims && isOneOf(word, kLastWordsOfAQuestion)))
+                if (!isOneOf(word, kClauseFinalParticles) && !isOneOf(word, kParticlesAtTheEnd) &&
+                    !(row.asksOrExclaims && isOneOf(word, kLastWordsOfAQuestion)))
                     notAfter.push_back(word);
             notAfter.insert(notAfter.end(), row.alsoNotAfter.begin(), row.alsoNotAfter.end());
             std::string pattern = "(?<![\\w-])(?<!\\b" + wordAlternation(notAfter) + "\\s)";
@@ -129,7 +174,7 @@ const std::vector<CompiledRow>& spokenPunctuationTable() {
             // The marks hold no "$" or "\", so they are their own replacement templates.
             const bool endsSentence = row.mark == "." || row.mark == "?" || row.mark == "!";
             compiled.push_back({Regex::constant(pattern, kRegexCaseInsensitive), text::fromUtf8(row.mark),
-                                folded(text::fromUtf8(row.word)), endsSentence});
+                                folded(text::fromUtf8(row.word)), endsSentence, row.notAfterDeterminerWordAnd});
         }
         return compiled;
     }();
@@ -180,7 +225,13 @@ std::string normalizeWhitespaceAndSpokenPunctuation(std::string_view input) {
     // the others are not run (their look-behinds are costly at every position of a long text).
     const icu::UnicodeString fold = folded(text);
     for (const auto& row : spokenPunctuationTable())
-        if (fold.indexOf(row.foldedWord) >= 0) text = row.regex.replacingAll(text, row.mark);
+        if (fold.indexOf(row.foldedWord) >= 0)
+            text = row.regex.replacingAll(text, [&](const RegexMatch& m) {
+                return dictatedHere(row, text, m) ? row.mark : m.group(text, 0);
+            });
+    // "yes comma period": a clause mark said before a sentence end gives way to it.
+    static const Regex markBeforeEnd = Regex::constant("[,;:][ \\t]*([.!?])");
+    text = markBeforeEnd.replacingAll(text, u"$1");
     return text::toUtf8(nonEmptyStageOutput(text::fromUtf8(input), text::trimmedSpacesAndTabs(text)));
 }
 
@@ -190,12 +241,26 @@ std::vector<std::pair<std::size_t, std::size_t>> spokenSentenceEnds(std::string_
     std::vector<std::pair<std::int32_t, std::int32_t>> found;
     for (const auto& row : spokenPunctuationTable())
         if (row.endsSentence && fold.indexOf(row.foldedWord) >= 0)
-            for (const RegexMatch& m : row.regex.allMatches(text)) found.emplace_back(m.start, m.end);
+            for (const RegexMatch& m : row.regex.allMatches(text))
+                if (dictatedHere(row, text, m)) found.emplace_back(m.start, m.end);
     std::sort(found.begin(), found.end());
-    auto bytes = [&](std::int32_t at) { return text::toUtf8(icu::UnicodeString(text, 0, at)).size(); };
+    // The UTF-16 offsets come in order: one walk over the text turns them all into byte offsets.
+    std::int32_t unit = 0;
+    std::size_t byte = 0;
+    auto bytes = [&](std::int32_t at) {
+        while (unit < at) {
+            const UChar32 c = text.char32At(unit);
+            byte += U8_LENGTH(c);
+            unit += U16_LENGTH(c);
+        }
+        return byte;
+    };
     std::vector<std::pair<std::size_t, std::size_t>> spans;
     spans.reserve(found.size());
-    for (const auto& [start, end] : found) spans.emplace_back(bytes(start), bytes(end));
+    for (const auto& [start, end] : found) {
+        const std::size_t from = bytes(start);
+        spans.emplace_back(from, bytes(end));
+    }
     return spans;
 }
 

@@ -141,23 +141,25 @@ std::string selfValidate(std::string_view candidate, std::string_view source) {
     return text::toUtf8(capitalizingFirstLetter(text));
 }
 
-SemanticValidation validateSemanticPreservation(std::string_view candidate, std::string_view source) {
+SemanticValidation validateSemanticPreservation(std::string_view candidate, std::string_view source,
+                                                std::optional<std::string_view> kept) {
     SemanticValidation result;
     bool failed = false;
+    const std::string_view facts = kept.value_or(source);
     checkPreserved(source, candidate, kLinkPattern, "URL not preserved: ", result.warnings, failed);
     checkPreserved(source, candidate, kEmailPattern, "Email not preserved: ", result.warnings, failed);
-    checkNumbers(source, candidate, result.warnings, failed);
+    checkNumbers(facts, candidate, result.warnings, failed);
 
-    const std::size_t negationsBefore = countMatches(text::lowercased(source), kNegationPattern);
+    const std::size_t negationsBefore = countMatches(text::lowercased(facts), kNegationPattern);
     const std::size_t negationsAfter = countMatches(text::lowercased(candidate), kNegationPattern);
-    if (negationsAfter < negationsBefore && !isNegationRephrase(source, candidate)) {
+    if (negationsAfter < negationsBefore && !isNegationRephrase(facts, candidate)) {
         result.warnings.push_back("Negation count dropped from " + std::to_string(negationsBefore) + " to " +
                                   std::to_string(negationsAfter));
         failed = true;
     }
 
     const std::string candidateLower = text::lowercased(candidate);
-    for (const auto& name : likelyNames(source))
+    for (const auto& name : likelyNames(facts))
         if (candidateLower.find(text::lowercased(name)) == std::string::npos) {
             result.warnings.push_back("Likely name not preserved: " + name);
             failed = true;

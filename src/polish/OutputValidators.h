@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,7 +25,10 @@ struct SemanticValidation {
 // no placeholder is left. A candidate that fails any of these is never returned: the source is,
 // with the warnings saying why. Heavy shrinkage adds a warning and, down to three words or fewer,
 // also gives the source back.
-SemanticValidation validateSemanticPreservation(std::string_view candidate, std::string_view source);
+// Numbers, negations and names are looked for as `kept` has them: the source with what the speaker
+// took back ("ten I mean twelve") left out; the source itself when not given.
+SemanticValidation validateSemanticPreservation(std::string_view candidate, std::string_view source,
+                                                std::optional<std::string_view> kept = std::nullopt);
 
 // Words split at blanks (U+0020 only), empty pieces dropped.
 std::size_t validatorWordCount(std::string_view text);

@@ -150,13 +150,13 @@ std::vector<std::string> likelyNames(std::string_view text) {
 }
 
 icu::UnicodeString nonEmptyStageOutput(const icu::UnicodeString& input, const icu::UnicodeString& output) {
-    if (text::trimmed(output).isEmpty() && text::hasWordCharacter(input)) return input;
+    if (!text::hasWordCharacter(output) && text::hasWordCharacter(input)) return input;
     return output;
 }
 
 std::string nonEmptyStageOutput(std::string_view input, std::string output) {
-    const bool blank = text::trimmed(text::fromUtf8(output)).isEmpty();
-    if (blank && text::hasWordCharacter(text::fromUtf8(input))) return std::string(input);
+    if (!text::hasWordCharacter(text::fromUtf8(output)) && text::hasWordCharacter(text::fromUtf8(input)))
+        return std::string(input);
     return output;
 }
 

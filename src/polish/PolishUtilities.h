@@ -45,8 +45,8 @@ inline constexpr std::string_view kNegationPattern =
     "\\b(?:no|not|never|nothing|nobody|none|cannot|can't|don't|doesn't|didn't|won't|wouldn't|shouldn't|"
     "couldn't|isn't|aren't|wasn't|weren't)\\b";
 
-// A stage never turns a text that has words into nothing ("right right" is not nothing): when
-// its output is blank it gives back its input.
+// A stage never turns a text that has words into nothing ("right right" is not nothing) or into
+// marks alone ("okay period" is not "."): when its output has no word it gives back its input.
 icu::UnicodeString nonEmptyStageOutput(const icu::UnicodeString& input, const icu::UnicodeString& output);
 std::string nonEmptyStageOutput(std::string_view input, std::string output);
 

@@ -178,7 +178,8 @@ PolishResult RuleBasedPolisher::polish(std::string_view input, const Intelligenc
     run.stage(kFinalWhitespaceCleanup, text, [](const std::string& t) { return finalWhitespaceCleanup(t); });
     run.stage(kSelfValidate, text, [&](const std::string& t) { return selfValidate(t, source); });
 
-    const SemanticValidation validation = validateSemanticPreservation(text, source);
+    const std::string kept = context.autoCorrectHesitations ? withSpokenCorrections(source) : source;
+    const SemanticValidation validation = validateSemanticPreservation(text, source, kept);
     run.noteChange(kSafeDiffValidator, text, validation.text);
     text = validation.text;
     PolishResult& result = run.result;

@@ -11,6 +11,7 @@
 
 #include <unicode/uchar.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace vantrel {
@@ -77,7 +78,10 @@ bool placeAllows(const FillerRule& rule, const icu::UnicodeString& text, int32_t
 }
 
 // Whether the phrase at [phraseStart, phraseEnd) is a filler where it stands.
+bool cueBetweenAmounts(const icu::UnicodeString& text, int32_t start, int32_t end);
+
 bool isFillerHere(const FillerRule& rule, const icu::UnicodeString& text, int32_t phraseStart, int32_t phraseEnd) {
+    if (rule.correctionCue && cueBetweenAmounts(text, phraseStart, phraseEnd)) return false;
     const icu::UnicodeString before = sw::previousWord(text, phraseStart);
     const icu::UnicodeString after = sw::nextWord(text, phraseEnd);
     const bool leading = sw::opensSentence(text, phraseStart);
@@ -181,39 +185,118 @@ ValueKind valueKind(const SpokenWord& word, const icu::UnicodeString& text) {
     return ValueKind::none;
 }
 
-// Step 2b: "the call is at four I mean five" -> "the call is at five". The value after "I mean"
-// replaces the one before it where the two plainly pair: both numbers, days, months, times of day,
-// colours or capitalised names, or the words after the cue say again the word that led into the
-// value ("to anna I mean to bob"). Elsewhere "I mean" is left to the filler rules, which keep it
-// after a value: "ask peter I mean paul" keeps every word.
+bool isValueCharacter(const icu::UnicodeString& text, int32_t i) {
+    const UChar32 c = text.char32At(i);
+    if (sw::isWordCharacter(c) || c == u'\'' || c == u'$' || c == u'%' || c == 0x20AC || c == 0x00A3) return true;
+    // "30.20", "3:30", "1,200": a mark between digits is part of the number.
+    return (c == u'.' || c == u',' || c == u':') && i > 0 && i + 1 < text.length() && u_isdigit(text.char32At(i - 1)) &&
+           u_isdigit(text.char32At(i + 1));
+}
+
+// Like `wordsAround`, with a written amount ("$30.20", "3:30", "50%") read as one word.
+std::vector<SpokenWord> valueWordsAround(const icu::UnicodeString& text, int32_t at, int count, bool forward) {
+    std::vector<SpokenWord> words;
+    int32_t i = at;
+    while (static_cast<int>(words.size()) < count) {
+        int32_t start = i;
+        int32_t end = i;
+        if (forward) {
+            while (i < text.length() && text::isSpaceOrTab(text.charAt(i))) ++i;
+            start = i;
+            while (i < text.length() && isValueCharacter(text, i)) ++i;
+            end = i;
+        } else {
+            while (i > 0 && text::isSpaceOrTab(text.charAt(i - 1))) --i;
+            end = i;
+            while (i > 0 && isValueCharacter(text, i - 1)) --i;
+            start = i;
+        }
+        if (start == end) break;
+        words.push_back({start, end, text::lowercased(icu::UnicodeString(text, start, end - start)),
+                         u_isupper(text.char32At(start)) != 0});
+    }
+    return words;
+}
+
+bool isAmount(const icu::UnicodeString& word) {
+    if (isNumberWord(word)) return true;
+    return word.length() > 1 && (word.charAt(0) == u'$' || word.charAt(0) == 0x20AC || word.charAt(0) == 0x00A3) &&
+           u_isdigit(word.char32At(1));
+}
+
+// How many words from `words[from]` on (read away from the cue) make one amount; 0 for none.
+std::size_t amountLength(const std::vector<SpokenWord>& words, std::size_t from) {
+    std::size_t n = 0;
+    while (from + n < words.size() && isAmount(words[from + n].lower)) ++n;
+    return n;
+}
+
+// The value said before a correction cue that the words after it replace, as the offset where the
+// cut begins; -1 when nothing plainly pairs. `before` runs backwards from the cue, `after` forwards.
+int32_t pairedValueStart(const std::vector<SpokenWord>& before, const std::vector<SpokenWord>& after,
+                         const icu::UnicodeString& text) {
+    // An amount with its unit said again: "ten dollars I mean twelve dollars", "nine am I mean ten
+    // am", "five actually six", "four I mean five pm", "$30.20 I mean $30.25".
+    const std::size_t amountAfter = amountLength(after, 0);
+    if (amountAfter > 0) {
+        const bool unitBefore = !isAmount(before[0].lower);
+        const std::size_t amountBefore = amountLength(before, unitBefore ? 1 : 0);
+        const bool sameUnit = !unitBefore || (amountAfter < after.size() && after[amountAfter].lower == before[0].lower);
+        if (amountBefore > 0 && sameUnit) return before[(unitBefore ? 1 : 0) + amountBefore - 1].start;
+    }
+    // One word of a kind for another: days, months, times of day, colours, capitalised names.
+    const ValueKind kind = valueKind(before[0], text);
+    if (kind != ValueKind::none && kind != ValueKind::number && valueKind(after[0], text) == kind)
+        return before[0].start;
+    // The phrase said again from its first word, with something in it changed: "turn left I mean
+    // turn right", "we need three chairs I mean we need four chairs", "to tom I mean to jerry".
+    // Said again unchanged ("it is what it is I mean it is fine") it goes on, corrects nothing.
+    for (std::size_t k = 1; k < before.size(); ++k) {
+        if (before[k].lower != after[0].lower) continue;
+        bool changed = false;
+        for (std::size_t j = 1; j <= k && j < after.size() && !changed; ++j) changed = before[k - j].lower != after[j].lower;
+        return changed ? before[k].start : -1;
+    }
+    return -1;
+}
+
+// Step 2b: "the call is at four I mean five" -> "the call is at five". The value said after a
+// correction cue ("I mean", "actually", "wait no", "or rather") replaces the one before it where
+// the two plainly pair: amounts of the same unit, one word of a kind for another, or the phrase said
+// again from its first word. Where nothing pairs every word stays here, and the filler rules keep
+// a cue that stands between two amounts: never two values side by side.
 icu::UnicodeString correctPairedValues(icu::UnicodeString text) {
-    static const Regex cue = Regex::constant("\\bi\\s+mean\\b", kRegexCaseInsensitive);
-    if (folded(text).indexOf(u"mean") < 0) return text;
+    static const Regex cue = Regex::constant(
+        "\\b(?:i\\s+mean|i\\s+meant|actually(?:\\s+no)?|no\\s+actually|wait\\s+no|no\\s+wait|or\\s+rather)\\b",
+        kRegexCaseInsensitive);
+    const icu::UnicodeString fold = folded(text);
+    if (fold.indexOf(u"mean") < 0 && fold.indexOf(u"actually") < 0 && fold.indexOf(u"wait") < 0 &&
+        fold.indexOf(u"rather") < 0)
+        return text;
     icu::UnicodeString out;
     int32_t copied = 0;
     for (const RegexMatch& m : cue.allMatches(text)) {
-        if (m.start < copied) continue;
-        const auto before = wordsAround(text, m.start, 3, false);
-        const auto after = wordsAround(text, m.end, 1, true);
-        if (before.empty() || after.empty() || !text::isSpaceOrTab(text.charAt(m.end))) continue;
-        int32_t cut = -1;
-        const ValueKind kind = valueKind(before[0], text);
-        if (kind != ValueKind::none && valueKind(after[0], text) == kind) {
-            cut = before[0].start;
-            // "four thirty I mean five": the whole number goes.
-            for (std::size_t k = 1; kind == ValueKind::number && k < before.size() && isNumberWord(before[k].lower); ++k)
-                cut = before[k].start;
-        } else if (sw::isOneOf(after[0].lower, kValueLeads)) {
-            for (std::size_t k = 1; k < before.size() && cut < 0; ++k)
-                if (before[k].lower == after[0].lower) cut = before[k].start;
-        }
-        if (cut < 0) continue;
+        if (m.start < copied || m.end >= text.length() || !text::isSpaceOrTab(text.charAt(m.end))) continue;
+        const auto before = valueWordsAround(text, m.start, 7, false);
+        const auto after = valueWordsAround(text, m.end, 7, true);
+        if (before.empty() || after.empty()) continue;
+        const int32_t cut = pairedValueStart(before, after, text);
+        if (cut < copied || cut < 0) continue;
         out.append(text, copied, cut - copied);
         copied = after[0].start;
     }
     if (copied == 0) return text;
     out.append(text, copied, text.length() - copied);
     return out;
+}
+
+// Whether a correction cue at [start, end) stands between two amounts ("ten dollars I mean twelve",
+// "two kids actually three"): taking it out would leave two values side by side.
+bool cueBetweenAmounts(const icu::UnicodeString& text, int32_t start, int32_t end) {
+    const auto before = valueWordsAround(text, start, 2, false);
+    const auto after = valueWordsAround(text, end, 1, true);
+    if (after.empty() || !isAmount(after[0].lower)) return false;
+    return std::any_of(before.begin(), before.end(), [](const SpokenWord& w) { return isAmount(w.lower); });
 }
 
 // Step 3: fillers after a word, then at the very start.
@@ -422,6 +505,12 @@ icu::UnicodeString removeLeadingDiscourseWord(icu::UnicodeString text) {
 }
 
 }  // namespace
+
+std::string withSpokenCorrections(std::string_view input) {
+    icu::UnicodeString text = u" " + text::fromUtf8(input) + u" ";
+    text = applySelfCorrections(correctPairedValues(text));
+    return text::toUtf8(text::trimmedSpacesAndTabs(collapse(text)));
+}
 
 std::string removeSpeechArtifacts(std::string_view input) {
     static const std::vector<Regex> trailingFillers = compileGuarded(kTrailingFillers);

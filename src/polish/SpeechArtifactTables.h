@@ -33,6 +33,8 @@ struct FillerRule {
     std::span<const std::string_view> leadingOnlyBefore = {};
     // When set, a filler inside a sentence only when a word follows (so not "answered honestly.").
     bool needsFollowingWord = false;
+    // Also a correction cue: kept between two amounts, where it is the only sign of which is meant.
+    bool correctionCue = false;
 };
 
 // Longer members first where one member contains another ("mm-hmm" before "mm" and "hm").
@@ -107,6 +109,8 @@ inline constexpr std::string_view kAsISaidNotAfter[] = {"is", "was", "it's", "th
 inline constexpr std::string_view kGuessNotBefore[] = {"so", "not", "that", "what", "which", "how", "who", "why",
                                                        "when", "where", "if", "the", "it"};
 inline constexpr std::string_view kWhatIMeanOnlyAfter[] = {"know", "see", "understand", "get"};
+// "What I mean is we should go": the phrase is the sentence's subject, not a filler.
+inline constexpr std::string_view kWhatIMeanNotBefore[] = {"is", "was", "isn't", "wasn't"};
 inline constexpr std::string_view kRightRightNotBefore[] = {"now", "away", "after", "before", "here", "there",
                                                             "back", "in", "on", "at", "then", "behind", "next"};
 
@@ -118,13 +122,17 @@ inline constexpr FillerRule kFillerPhrases[] = {
     {.phrase = "if you will"},
     {.phrase = "in a sense"},
     {.phrase = "you know", .notAfter = kYouKnowNotAfter, .notBefore = kYouKnowNotBefore},
-    {.phrase = "i mean", .notAfter = kIMeanNotAfter, .onlyAfter = kIMeanOnlyAfter, .notBefore = kIMeanNotBefore},
+    {.phrase = "i mean",
+     .notAfter = kIMeanNotAfter,
+     .onlyAfter = kIMeanOnlyAfter,
+     .notBefore = kIMeanNotBefore,
+     .correctionCue = true},
     {.phrase = "sort of", .notAfter = kKindOfNotAfter},
     {.phrase = "kind of", .notAfter = kKindOfNotAfter},
     {.phrase = "like", .onlyAfter = kLikeOnlyAfter, .notBefore = kLikeNotBefore, .leadingOnlyBefore = kLikeLeadingBefore},
     {.phrase = "basically"},
     {.phrase = "literally"},
-    {.phrase = "actually"},
+    {.phrase = "actually", .correctionCue = true},
     {.phrase = "honestly", .onlyAfter = kSubjectPronouns, .needsFollowingWord = true},
     {.phrase = "frankly", .onlyAfter = kSubjectPronouns, .needsFollowingWord = true},
     {.phrase = "seriously", .onlyAfter = kSubjectPronouns, .needsFollowingWord = true},
@@ -150,7 +158,11 @@ inline constexpr FillerRule kFixedFillerPhrases[] = {
     {.phrase = "you know", .notAfter = kYouKnowNotAfter, .notBefore = kYouKnowNotBefore},
     {.phrase = "sort of", .notAfter = kKindOfNotAfter},
     {.phrase = "kind of", .notAfter = kKindOfNotAfter},
-    {.phrase = "I mean", .notAfter = kIMeanNotAfter, .onlyAfter = kIMeanOnlyAfter, .notBefore = kIMeanNotBefore},
+    {.phrase = "I mean",
+     .notAfter = kIMeanNotAfter,
+     .onlyAfter = kIMeanOnlyAfter,
+     .notBefore = kIMeanNotBefore,
+     .correctionCue = true},
     {.phrase = "I guess", .notBefore = kGuessNotBefore, .place = FillerPlace::clauseEdge},
     {.phrase = "as I was saying"},
     {.phrase = "as I said", .notAfter = kAsISaidNotAfter},
@@ -165,7 +177,7 @@ inline constexpr FillerRule kFixedFillerPhrases[] = {
     {.phrase = "or whatever", .place = FillerPlace::trailing},
     {.phrase = "or stuff", .place = FillerPlace::trailing},
     {.phrase = "or things", .place = FillerPlace::trailing},
-    {.phrase = "what I mean", .onlyAfter = kWhatIMeanOnlyAfter},
+    {.phrase = "what I mean", .onlyAfter = kWhatIMeanOnlyAfter, .notBefore = kWhatIMeanNotBefore},
     {.phrase = "like I said", .notAfter = kAsISaidNotAfter},
     {.phrase = "as it were"},
     {.phrase = "right right", .notBefore = kRightRightNotBefore},
@@ -231,11 +243,6 @@ inline constexpr std::string_view kTimesOfDay[] = {"noon", "midnight", "morning"
                                                    "tonight", "today", "tomorrow", "yesterday"};
 inline constexpr std::string_view kColours[] = {"red",  "blue",  "green", "yellow", "black", "white", "orange",
                                                 "purple", "pink", "brown", "grey",   "gray",  "silver", "gold"};
-// Words that lead into the value they are said again with ("to anna I mean to bob").
-inline constexpr std::string_view kValueLeads[] = {"to", "at", "on", "in", "for", "with", "by", "from", "into",
-                                                   "about", "the", "a", "an", "my", "your", "our", "his", "her",
-                                                   "their", "this", "that"};
-
 // Heads that are real prefixes or words, not the start of a word said twice: "re-read",
 // "de-densify", "co-counsel".
 inline constexpr std::string_view kWordPrefixes[] = {"re", "de", "co", "un", "ex", "bi", "in", "on", "up", "e"};

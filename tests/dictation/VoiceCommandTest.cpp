@@ -205,6 +205,71 @@ INSTANTIATE_TEST_SUITE_P(MustNotFire, OrdinarySpeech,
                                          "if you delete that it is gone",
                                          "I think we should scratch that we should wait"));
 
+// A clause that still waits for its verb takes the phrase as that verb, also where nothing
+// follows it: after "to", a modal, a form of "do", "not", "never", "please", or such a word with
+// its subject ("can you", "did the dog").
+INSTANTIATE_TEST_SUITE_P(ClauseAwaitingItsVerb, OrdinarySpeech,
+                         testing::Values("please do not delete that", "can you delete that", "why did you delete that",
+                                         "she wants to delete that", "the cat will scratch that",
+                                         "i told him to scratch that", "how do i delete that",
+                                         "make sure nobody can delete that", "the puppy keeps trying to scratch that",
+                                         "the editor wants to scratch the last sentence", "did the dog scratch that",
+                                         "you should never delete that", "don't delete that",
+                                         "could you please delete that", "we must not delete that.",
+                                         "would they scratch that? yes", "please do not delete that\nthanks"));
+
+// The same endings after a finished clause are take-backs.
+INSTANTIATE_TEST_SUITE_P(
+    AfterAFinishedClause, AppliedCommands,
+    testing::Values(
+        CommandCase{"send it monday scratch that", "", {VoiceCommand(Kind::scratchThat)}, {"scratch that"}},
+        CommandCase{"we will do it scratch that", "", {VoiceCommand(Kind::scratchThat)}, {"scratch that"}},
+        CommandCase{"i will call you scratch that", "", {VoiceCommand(Kind::scratchThat)}, {"scratch that"}},
+        CommandCase{"the report is done. we can go home scratch that.",
+                    "the report is done.",
+                    {VoiceCommand(Kind::scratchThat)},
+                    {"scratch that"}}));
+
+// With nothing of the dictation before it, a take-back followed by a new start goes, and what
+// follows stays; followed by its own object it is words (see MustNotFire).
+INSTANTIATE_TEST_SUITE_P(
+    NothingBeforeIt, AppliedCommands,
+    testing::Values(
+        CommandCase{"scratch that let us begin again", " let us begin again", {VoiceCommand(Kind::scratchThat)},
+                    {"scratch that"}},
+        CommandCase{"scratch that, send it Monday", " send it Monday", {VoiceCommand(Kind::scratchThat)},
+                    {"scratch that"}},
+        CommandCase{"scratch that new line hello",
+                    " \n hello",
+                    {VoiceCommand(Kind::scratchThat), VoiceCommand(Kind::newLine)},
+                    {"scratch that", "new line"}},
+        CommandCase{"buy some milk scratch that scratch that buy some bread",
+                    "  buy some bread",
+                    {VoiceCommand(Kind::scratchThat), VoiceCommand(Kind::scratchThat)},
+                    {"scratch that", "scratch that"}},
+        // After a spoken dash the clause broke off: the phrase takes it back.
+        CommandCase{"wait dash scratch that go ahead", " go ahead", {VoiceCommand(Kind::scratchThat)},
+                    {"scratch that"}}));
+
+// A list item said anew after a take-back replaces the item, the marker stays.
+INSTANTIATE_TEST_SUITE_P(
+    ListItemsSaidAnew, AppliedCommands,
+    testing::Values(CommandCase{"bullet point eggs bullet point milk scratch that butter",
+                                "\n-  eggs \n-  butter",
+                                {VoiceCommand(Kind::bulletItem), VoiceCommand(Kind::bulletItem),
+                                 VoiceCommand(Kind::scratchThat)},
+                                {"bullet point", "bullet point", "scratch that"}},
+                    CommandCase{"number one apples number two pears scratch that plums",
+                                "\n1.  apples \n2.  plums",
+                                {VoiceCommand(Kind::numberedItem, 1), VoiceCommand(Kind::numberedItem, 2),
+                                 VoiceCommand(Kind::scratchThat)},
+                                {"number one", "number two", "scratch that"}},
+                    CommandCase{"bullet point eggs bullet point oat milk scratch that whole milk",
+                                "\n-  eggs \n-  whole milk",
+                                {VoiceCommand(Kind::bulletItem), VoiceCommand(Kind::bulletItem),
+                                 VoiceCommand(Kind::scratchThat)},
+                                {"bullet point", "bullet point", "scratch that"}}));
+
 // "Scratch that" after a spoken line or list command takes back only what followed it.
 INSTANTIATE_TEST_SUITE_P(
     ScratchStopsAtLineAndListCommands, AppliedCommands,

@@ -53,6 +53,13 @@ TEST(NormalizeWhitespaceAndSpokenPunctuation, DictatedPunctuationBecomesMarks) {
         // A word that ends many a sentence names a period only after a determiner.
         {"I am busy period", "I am busy ."},
         {"let's get lunch period", "let's get lunch ."},
+        // A preposition that ends the dictation ends its sentence; before more words it does not.
+        {"that is what i was thinking of period", "that is what i was thinking of ."},
+        {"what are you made of question mark", "what are you made of ?"},
+        {"I finished the report period", "I finished the report ."},
+        // A clause mark said before a sentence end gives way to it.
+        {"yes comma period", "yes ."},
+        {"really comma question mark", "really ?"},
         {"", ""},
     };
     for (const auto& c : cases) EXPECT_EQ(normalizeWhitespaceAndSpokenPunctuation(c.input), c.expected) << c.input;
@@ -79,8 +86,32 @@ TEST(NormalizeWhitespaceAndSpokenPunctuation, WordsThatAreContentStay) {
         "the next paragraph explains it",
         "comma-separated values",
         "a colon of text",
+        // "period" heading a noun phrase, or with its clause going on after it.
+        "my favourite period in history is the renaissance",
+        "we need a warm up period",
+        "a cooling off period applies",
+        "the lead in period matters",
+        "wait for the cool down period",
+        "there is a break in period for new shoes",
+        "the end of period three",
     };
     for (const auto& text : unchanged) EXPECT_EQ(normalizeWhitespaceAndSpokenPunctuation(text), text);
+}
+
+// A long dictation is converted whole: no pattern gives up on its length and leaves the words.
+TEST(NormalizeWhitespaceAndSpokenPunctuation, ALongDictationIsConvertedWhole) {
+    const std::string units[] = {
+        "we shipped the release to the customers this morning period is it ready question mark ",
+        "we shipped the new release to the customers this morning period the team is happy with it period ",
+    };
+    for (const std::string& unit : units) {
+        std::string text;
+        while (text.size() < 320 * 1024) text += unit;
+        const std::string out = normalizeWhitespaceAndSpokenPunctuation(text);
+        EXPECT_EQ(out.find("period"), std::string::npos) << unit;
+        EXPECT_EQ(out.find("question"), std::string::npos) << unit;
+        EXPECT_EQ(spokenSentenceEnds(text).size(), 2 * (text.size() / unit.size())) << unit;
+    }
 }
 
 TEST(SpokenSentenceEnds, AreTheDictatedWordsTheStageMakesSentenceEnds) {
@@ -88,6 +119,15 @@ TEST(SpokenSentenceEnds, AreTheDictatedWordsTheStageMakesSentenceEnds) {
     // UTF-8 bytes: "café " is six.
     EXPECT_EQ(spokenSentenceEnds("café period is it open question mark"), (Spans{{6, 12}, {24, 37}}));
     EXPECT_EQ(spokenSentenceEnds("the trial period ends, comma and all"), Spans{});
+    // Many ends in a long text, each placed after multi-byte text.
+    std::string text;
+    Spans expected;
+    for (int i = 0; i < 2000; ++i) {
+        text += "naïve café ";
+        expected.emplace_back(text.size(), text.size() + 6);
+        text += "period ";
+    }
+    EXPECT_EQ(spokenSentenceEnds(text), expected);
 }
 
 TEST(NormalizeWhitespaceAndSpokenPunctuation, WhiteSpaceIsTidiedFirst) {

@@ -120,4 +120,7 @@ TEST(NonEmptyStageOutput, ABlankResultForWordsFallsBackToTheInput) {
     EXPECT_EQ(nonEmptyStageOutput("right right", std::string("  ")), "right right");
     EXPECT_EQ(nonEmptyStageOutput("right right", std::string("right")), "right");
     EXPECT_EQ(nonEmptyStageOutput(" , ", std::string("")), "");
+    // Marks alone are no text of words either.
+    EXPECT_EQ(nonEmptyStageOutput("okay .", std::string(" . ")), "okay .");
+    EXPECT_EQ(nonEmptyStageOutput("honestly !", std::string("!")), "honestly !");
 }

@@ -82,6 +82,44 @@ TEST(RemoveSpeechArtifacts, SelfCorrections) {
     });
 }
 
+// The value after a correction cue replaces the whole value of the same shape before it: its
+// number with its unit, a phrase said again from its first word. Neither value is left beside the
+// other, and where they do not pair every word stays.
+TEST(RemoveSpeechArtifacts, CorrectionsKeepTheWholeCorrectedValue) {
+    expectAll({
+        {"it costs ten dollars i mean twelve dollars", "it costs twelve dollars"},
+        {"the total is four hundred dollars i mean five hundred dollars", "the total is five hundred dollars"},
+        {"meet me at three pm i mean four pm", "meet me at four pm"},
+        {"the flight is at nine am i mean ten am", "the flight is at ten am"},
+        {"at four I mean five pm", "at five pm"},
+        {"the call is at five actually six", "the call is at six"},
+        {"it is fifty percent i mean sixty percent", "it is sixty percent"},
+        {"the invoice says $30.20 I mean $30.25", "the invoice says $30.25"},
+        {"room five i mean room six", "room six"},
+        {"we need three chairs i mean we need four chairs", "we need four chairs"},
+        {"go to the bank i mean go to the post office", "go to the post office"},
+        {"turn left i mean turn right", "turn right"},
+        {"ask Maria i mean Sofia", "ask Sofia"},
+        {"the call is at four wait no five", "the call is at five"},
+        {"use the blue folder or rather the green folder", "use the green folder"},
+        // No pair: the cue stays between the two amounts.
+        {"it costs ten dollars i mean twelve", "it costs ten dollars i mean twelve"},
+        {"we have two kids actually three dogs", "we have two kids actually three dogs"},
+        {"the flight is at nine am i mean later", "the flight is at nine am later"},
+        // The cue words as words.
+        {"there is no wait time at the bank", "there is no wait time at the bank"},
+        {"What I mean is we should go", "What I mean is we should go"},
+    });
+}
+
+TEST(RemoveSpeechArtifacts, WhatTheSpeakerKept) {
+    EXPECT_EQ(withSpokenCorrections("the call is at 5 actually 6"), "the call is at 6");
+    EXPECT_EQ(withSpokenCorrections("Send it Monday, wait, no, Tuesday"), "Send it Tuesday");
+    EXPECT_EQ(withSpokenCorrections("ask Maria i mean Sofia"), "ask Sofia");
+    // Fillers are no correction: they stay.
+    EXPECT_EQ(withSpokenCorrections("um it was like not bad"), "um it was like not bad");
+}
+
 TEST(RemoveSpeechArtifacts, RepetitionsAndStutters) {
     expectAll({
         {"the the report is ready", "the report is ready"},

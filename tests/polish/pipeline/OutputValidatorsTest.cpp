@@ -50,6 +50,17 @@ TEST_F(OutputValidators, EachLostItemIsOneWarning) {
                                                          "Number not preserved: 42"}));
 }
 
+// What the speaker took back with a spoken correction is no lost fact; the rest still is.
+TEST_F(OutputValidators, FactsAreThoseTheSpeakerKept) {
+    const auto corrected = validateSemanticPreservation("Send it Tuesday at 6.", "Send it Monday, wait, no, Tuesday at 5 actually 6",
+                                                        std::string_view("Send it Tuesday at 6"));
+    EXPECT_FALSE(corrected.reverted);
+    EXPECT_EQ(corrected.text, "Send it Tuesday at 6.");
+    const auto lost = validateSemanticPreservation("Ask Sofia.", "ask Maria i mean Sofia at 5", std::string_view("ask Sofia at 5"));
+    EXPECT_TRUE(lost.reverted);
+    EXPECT_EQ(lost.warnings, (std::vector<std::string>{"Number not preserved: 5"}));
+}
+
 TEST_F(OutputValidators, ShrinkageWarnsAndOnlyACollapseReverts) {
     const std::string source = words(20);
     auto five = validateSemanticPreservation("word0 word1 word2 word3 word4", source);
