@@ -243,24 +243,28 @@ std::vector<std::pair<std::size_t, std::size_t>> spokenSentenceEnds(std::string_
         if (row.endsSentence && fold.indexOf(row.foldedWord) >= 0)
             for (const RegexMatch& m : row.regex.allMatches(text))
                 if (dictatedHere(row, text, m)) found.emplace_back(m.start, m.end);
-    std::sort(found.begin(), found.end());
-    // The UTF-16 offsets come in order: one walk over the text turns them all into byte offsets.
+    // Every offset the spans name, in order, turned into byte offsets in one walk over the text
+    // (matches of two rows may overlap, so starts and ends are walked together).
+    std::vector<std::int32_t> offsets;
+    offsets.reserve(found.size() * 2);
+    for (const auto& [start, end] : found) offsets.insert(offsets.end(), {start, end});
+    std::sort(offsets.begin(), offsets.end());
+    offsets.erase(std::unique(offsets.begin(), offsets.end()), offsets.end());
+    std::vector<std::size_t> byteOffsets;
+    byteOffsets.reserve(offsets.size());
     std::int32_t unit = 0;
     std::size_t byte = 0;
+    for (const std::int32_t at : offsets) {
+        for (; unit < at; unit += U16_LENGTH(text.char32At(unit))) byte += U8_LENGTH(text.char32At(unit));
+        byteOffsets.push_back(byte);
+    }
     auto bytes = [&](std::int32_t at) {
-        while (unit < at) {
-            const UChar32 c = text.char32At(unit);
-            byte += U8_LENGTH(c);
-            unit += U16_LENGTH(c);
-        }
-        return byte;
+        return byteOffsets[static_cast<std::size_t>(std::lower_bound(offsets.begin(), offsets.end(), at) - offsets.begin())];
     };
+    std::sort(found.begin(), found.end());
     std::vector<std::pair<std::size_t, std::size_t>> spans;
     spans.reserve(found.size());
-    for (const auto& [start, end] : found) {
-        const std::size_t from = bytes(start);
-        spans.emplace_back(from, bytes(end));
-    }
+    for (const auto& [start, end] : found) spans.emplace_back(bytes(start), bytes(end));
     return spans;
 }
 
