@@ -201,7 +201,9 @@ bool takeBackReadsAsCommand(const PhraseSurroundings& around) {
         case Next::clauseMark: lean = Lean::command; break;
         case Next::words: lean = around.after.empty() ? Lean::none : afterTakeBack(around); break;
     }
-    if (lean == Lean::none && listed(kSpokenClauseMarks, around.wordBefore)) lean = Lean::command;
+    // Where the words after tell nothing, a clause broken off or the take-back said twice does.
+    if (lean == Lean::none && (listed(kSpokenClauseMarks, around.wordBefore) || around.repeatsTakeBack))
+        lean = Lean::command;
     // The word before alone never decides; it only keeps as words a phrase the sentence could use.
     return lean == Lean::command && !verbContextBefore(around);
 }

@@ -30,6 +30,8 @@ struct PhraseSurroundings {
     bool listItem = false;
     // Nothing of the dictation stands before the phrase to take back.
     bool nothingBefore = false;
+    // With nothing before it, the phrase says again at once the take-back just made.
+    bool repeatsTakeBack = false;
     // The words a take-back would remove, lower-cased, in order (at most the last
     // `kSentenceWordsKept`); `wholeSentence` when none was left out.
     std::vector<std::string> sentence;

@@ -462,14 +462,26 @@ private:
         around.listItem = from && followsListMarker(*from);
         if (!from) {
             // Nothing before it to take back: dropped where what follows starts afresh ("scratch
-            // that, send it Monday"), words of it elsewhere ("scratch that off the list").
+            // that, send it Monday") or where it says again the take-back just made ("buy milk
+            // scratch that scratch that buy bread"), words of it elsewhere ("scratch that off the
+            // list").
+            around.repeatsTakeBack = repeatsTakeBack(match);
             if (!readsAsCommand(command, around)) return false;
-            copied_ = end;
+            copied_ = takenBackTo_ = end;
             return true;
         }
         if (!readsAsCommand(command, around)) return false;
         truncateTo(*from);
-        copied_ = end;
+        copied_ = takenBackTo_ = end;
+        return true;
+    }
+
+    // Whether only blanks and marks stand between the take-back just made and `match`.
+    bool repeatsTakeBack(Range match) const {
+        if (takenBackTo_ < 0 || takenBackTo_ > match.start) return false;
+        for (int32_t p = takenBackTo_; p < match.start; ++p)
+            if (const UChar32 c = source_.charAt(p); !text::isWhitespaceOrNewline(c) && !isClauseMark(c) && !isTerminator(c))
+                return false;
         return true;
     }
 
@@ -482,6 +494,7 @@ private:
     std::vector<int32_t> starts_{0};  // where the sentences of `out_` begin
     std::optional<bool> caseUpper_;   // a case change waiting for the rest of its sentence
     bool lineBreaks_ = false;
+    int32_t takenBackTo_ = -1;  // where the last take-back's phrase ended in the source
     VoiceCommandResult result_;
 };
 

@@ -247,6 +247,11 @@ INSTANTIATE_TEST_SUITE_P(
                     "  buy some bread",
                     {VoiceCommand(Kind::scratchThat), VoiceCommand(Kind::scratchThat)},
                     {"scratch that", "scratch that"}},
+        // Said again at once, whatever follows: the words after it tell nothing then.
+        CommandCase{"buy milk scratch that, scratch that buy bread",
+                    "  buy bread",
+                    {VoiceCommand(Kind::scratchThat), VoiceCommand(Kind::scratchThat)},
+                    {"scratch that", "scratch that"}},
         // After a spoken dash the clause broke off: the phrase takes it back.
         CommandCase{"wait dash scratch that go ahead", " go ahead", {VoiceCommand(Kind::scratchThat)},
                     {"scratch that"}}));
