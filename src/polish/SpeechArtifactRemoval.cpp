@@ -78,10 +78,10 @@ bool placeAllows(const FillerRule& rule, const icu::UnicodeString& text, int32_t
 }
 
 // Whether the phrase at [phraseStart, phraseEnd) is a filler where it stands.
-bool cueBetweenAmounts(const icu::UnicodeString& text, int32_t start, int32_t end);
+bool cueBetweenValues(const icu::UnicodeString& text, int32_t start, int32_t end);
 
 bool isFillerHere(const FillerRule& rule, const icu::UnicodeString& text, int32_t phraseStart, int32_t phraseEnd) {
-    if (rule.correctionCue && cueBetweenAmounts(text, phraseStart, phraseEnd)) return false;
+    if (rule.correctionCue && cueBetweenValues(text, phraseStart, phraseEnd)) return false;
     const icu::UnicodeString before = sw::previousWord(text, phraseStart);
     const icu::UnicodeString after = sw::nextWord(text, phraseEnd);
     const bool leading = sw::opensSentence(text, phraseStart);
@@ -264,7 +264,7 @@ int32_t pairedValueStart(const std::vector<SpokenWord>& before, const std::vecto
 // correction cue ("I mean", "actually", "wait no", "or rather") replaces the one before it where
 // the two plainly pair: amounts of the same unit, one word of a kind for another, or the phrase said
 // again from its first word. Where nothing pairs every word stays here, and the filler rules keep
-// a cue that stands between two amounts: never two values side by side.
+// a cue that stands between two values: never two values side by side.
 icu::UnicodeString correctPairedValues(icu::UnicodeString text) {
     static const Regex cue = Regex::constant(
         "\\b(?:i\\s+mean|i\\s+meant|actually(?:\\s+no)?|no\\s+actually|wait\\s+no|no\\s+wait|or\\s+rather)\\b",
@@ -290,13 +290,15 @@ icu::UnicodeString correctPairedValues(icu::UnicodeString text) {
     return out;
 }
 
-// Whether a correction cue at [start, end) stands between two amounts ("ten dollars I mean twelve",
-// "two kids actually three"): taking it out would leave two values side by side.
-bool cueBetweenAmounts(const icu::UnicodeString& text, int32_t start, int32_t end) {
+// Whether a correction cue at [start, end) stands between two values that did not pair ("ten
+// dollars I mean twelve", "two kids actually three", "at noon actually one"): taking it out would
+// leave two values side by side.
+bool cueBetweenValues(const icu::UnicodeString& text, int32_t start, int32_t end) {
+    const auto isValue = [&](const SpokenWord& w) { return isAmount(w.lower) || valueKind(w, text) != ValueKind::none; };
     const auto before = valueWordsAround(text, start, 2, false);
     const auto after = valueWordsAround(text, end, 1, true);
-    if (after.empty() || !isAmount(after[0].lower)) return false;
-    return std::any_of(before.begin(), before.end(), [](const SpokenWord& w) { return isAmount(w.lower); });
+    if (after.empty() || !isValue(after[0])) return false;
+    return std::any_of(before.begin(), before.end(), isValue);
 }
 
 // Step 3: fillers after a word, then at the very start.

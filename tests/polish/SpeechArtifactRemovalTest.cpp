@@ -105,6 +105,10 @@ TEST(RemoveSpeechArtifacts, CorrectionsKeepTheWholeCorrectedValue) {
         // No pair: the cue stays between the two amounts.
         {"it costs ten dollars i mean twelve", "it costs ten dollars i mean twelve"},
         {"we have two kids actually three dogs", "we have two kids actually three dogs"},
+        // ...and between values of two kinds, which do not pair either.
+        {"meet me at noon actually one", "meet me at noon actually one"},
+        {"see you monday i mean at five", "see you monday i mean at five"},
+        {"it was actually fine on monday", "it was fine on monday"},
         {"the flight is at nine am i mean later", "the flight is at nine am later"},
         // The cue words as words.
         {"there is no wait time at the bank", "there is no wait time at the bank"},
