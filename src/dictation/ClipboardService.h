@@ -84,8 +84,9 @@ public:
     static constexpr platform::Duration kPanelFetchWait{0.5};
     static constexpr platform::Duration kWindowAnswerLimit{3.0};
     // The longest a paste waits for the content it is to put back, counted from when the read was
-    // asked: past the pasteboard's own bound for a patient read, so that bound ends it first.
-    static constexpr platform::Duration kKeepReadLimit{9.0};
+    // asked: the read's own budget, which the pasteboard is given too (less whatever the read spent
+    // queued). When it passes, the paste takes what was read whole by then.
+    static constexpr platform::Duration kKeepReadBudget{platform::kKeepingReadBudget};
 
     // The queue another application's content is read on: its owner may keep the read waiting.
     static constexpr const char* kReadQueueLabel = "com.vantrel.clipboard.read";
@@ -173,11 +174,14 @@ private:
         bool kept = false;     // `original` is a text left for the user
     };
     void readReplaced(bool whole, std::function<void(Replaced)> then);
-    // The same for content that is to be put back, read patiently; a read made ahead serves while
-    // the clipboard still holds what it read. `then` gets an unanswered read at kKeepReadLimit.
+    // The same for content that is to be put back, read patiently, once: a read made ahead serves
+    // while the clipboard still holds what it read, however late it came back. `then` gets what
+    // was read whole by kKeepReadBudget, unanswered when that was not all.
     void readToKeep(std::function<void(Replaced)> then);
     struct KeepingRead;
     std::shared_ptr<KeepingRead> startKeepingRead();
+    // The read is over, or its budget passed: what it read is taken, once, and its pastes go on.
+    void endKeepingRead(const std::shared_ptr<KeepingRead>& read);
     void keepingReadBack(const std::shared_ptr<KeepingRead>& read);
     Replaced adoptPending(bool whole);
     // The clipboard holds the kept text still (nobody wrote since it was left there).
