@@ -579,10 +579,12 @@ void ClipboardService::pasteRestoringClipboard(const std::string& text, Completi
 }
 
 void ClipboardService::pasteOver(const std::string& text, Completion done, std::optional<std::string> replacing,
-                                 std::shared_ptr<bool> selectionDeleted, std::optional<platform::WindowId> window) {
+                                 std::shared_ptr<bool> selectionDeleted, std::optional<platform::WindowId> window,
+                                 std::function<void(bool partly)> clipboardNotKept) {
     auto op = std::make_shared<Operation>();
     op->kind = Operation::Kind::pasteRestoring;
     op->done = std::move(done);
+    op->clipboardNotKept = std::move(clipboardNotKept);
     op->replacing = std::move(replacing);
     op->selectionDeleted = std::move(selectionDeleted);
     op->targetWindow = window;
@@ -614,11 +616,12 @@ void ClipboardService::overwrite(std::shared_ptr<Operation> op, const std::strin
 }
 
 void ClipboardService::replaceSelection(const std::string& text, const std::string& selected,
-                                        std::optional<platform::WindowId> window, ReplaceCompletion done) {
+                                        std::optional<platform::WindowId> window, ReplaceCompletion done,
+                                        std::function<void(bool partly)> clipboardNotKept) {
     auto deleted = std::make_shared<bool>(false);
     pasteOver(
         text, [done = std::move(done), deleted](PasteResult result) { done(result, result.success && *deleted); },
-        selected, deleted, window);
+        selected, deleted, window, std::move(clipboardNotKept));
 }
 
 void ClipboardService::deleteSelectionIfStillThere(const std::shared_ptr<Operation>& op,

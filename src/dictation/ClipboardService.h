@@ -115,9 +115,11 @@ public:
     // key included) goes out unless that window is the active one: the paste then fails with
     // PasteError::targetWindowChanged. A terminal (the part of the window with the keyboard, as a
     // paste decides it) is sent nothing: PasteError::selectionInTerminal.
+    // `clipboardNotKept` as PasteOptions has it.
     using ReplaceCompletion = std::function<void(PasteResult, bool replaced)>;
     void replaceSelection(const std::string& text, const std::string& selected,
-                          std::optional<platform::WindowId> window, ReplaceCompletion done);
+                          std::optional<platform::WindowId> window, ReplaceCompletion done,
+                          std::function<void(bool partly)> clipboardNotKept = {});
     // Puts the text on the clipboard for the user to paste; a pending restore is dropped. The text
     // it replaces is read off the main thread first, so `done` runs once the write is made.
     void copyForManualPaste(const std::string& text, Completion done = {});
@@ -226,7 +228,8 @@ private:
     // The user's keys up (a bounded wait: one wait for each operation, however often asked).
     void waitForModifiers(std::shared_ptr<Operation> op, std::function<void()> then);
     void pasteOver(const std::string& text, Completion done, std::optional<std::string> replacing,
-                   std::shared_ptr<bool> selectionDeleted, std::optional<platform::WindowId> window);
+                   std::shared_ptr<bool> selectionDeleted, std::optional<platform::WindowId> window,
+                   std::function<void(bool partly)> clipboardNotKept = {});
     void postChord(std::shared_ptr<Operation> op, std::uint16_t keyCode);
     void deleteSelectionIfStillThere(const std::shared_ptr<Operation>& op, const std::optional<std::string>& selected);
     // The paste keys' window is asked to answer once it has handled them: the waits for a fetch
