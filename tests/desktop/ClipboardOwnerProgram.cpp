@@ -6,7 +6,7 @@
 // request, and each step of a large content, is answered `delay` seconds after it was asked for
 // (its event loop busy meanwhile). With --image it offers a picture too ("image/png", <bytes> of a
 // fixed pattern), each of its steps answered that much later still: a large picture a loaded
-// machine hands over slowly.
+// machine hands over slowly. Each request is printed as "asked <target>" as it comes.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
@@ -97,6 +97,11 @@ int main(int argc, char** argv) {
         }
         if (event.type != SelectionRequest) continue;
         const XSelectionRequestEvent request = event.xselectionrequest;
+        if (char* name = XGetAtomName(d, request.target)) {
+            std::printf("asked %s\n", name);
+            std::fflush(stdout);
+            XFree(name);
+        }
         std::this_thread::sleep_for(std::chrono::duration<double>(delay));
         XSelectionEvent reply{};
         reply.type = SelectionNotify;
