@@ -220,7 +220,12 @@ void ClipboardService::readAhead() {
     // While a restore is pending the clipboard holds a paste's text, and the paste takes over
     // what that restore saved.
     if (relinquished_ || pending_ || !pasteboard) return;
-    if (keepingRead_ && (!keepingRead_->result || keepingRead_->holdsTheClipboard(*pasteboard))) return;
+    // A read under way serves this dictation too, and so does a whole one of what the clipboard
+    // still holds; one that came back incomplete (an earlier dictation's, never pasted) is the
+    // owner's answer then, and it is asked again for this one.
+    if (keepingRead_ &&
+        (!keepingRead_->result || (keepingRead_->result->answered && keepingRead_->holdsTheClipboard(*pasteboard))))
+        return;
     startKeepingRead();
 }
 

@@ -1081,6 +1081,26 @@ TEST_F(ClipboardServiceTest, WhatADictationKeepsIsReadOnceWithinItsBudget) {
     }
 }
 
+// A new press reads again only where the earlier read cannot serve it: a whole read of what the
+// clipboard still holds serves the next dictation too (the one before was cancelled), one that came
+// back incomplete is asked again.
+TEST_F(ClipboardServiceTest, ANewPressReadsAgainOnlyWhatWasNotReadWhole) {
+    for (const bool incomplete : {false, true}) {
+        SCOPED_TRACE(incomplete ? "incomplete" : "whole");
+        service = ClipboardService::make();
+        if (incomplete)
+            pasteboard->putContentFromSilentApp(textAndImage("A"), textContent("A"));
+        else
+            pasteboard->putContentFromAnotherApp(textAndImage("A"));
+        service->readAhead();
+        platform.loop->advance(Duration{1});
+        const auto reads = pasteboard->contentReads();
+        service->readAhead();
+        platform.loop->advance(Duration{1});
+        EXPECT_EQ(pasteboard->contentReads(), reads + (incomplete ? 1 : 0));
+    }
+}
+
 namespace {
 
 // An owner's content read on a thread of its own, as the desktop reads it, up to a gate the test
