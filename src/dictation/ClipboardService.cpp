@@ -11,6 +11,8 @@
 #include "platform/Workspace.h"
 #include "text/Unicode.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <utility>
 
@@ -88,11 +90,12 @@ struct ClipboardService::Operation {
 
 struct ClipboardService::KeepingRead {
     std::optional<Replaced> result;
-    // The clipboard's change count when its owner was asked, and whether it was still that once
-    // the read was over: only then is the result what the clipboard holds.
+    // What the read has read so far, shared with the thread that reads.
+    std::shared_ptr<platform::KeepingReadProgress> progress = std::make_shared<platform::KeepingReadProgress>();
+    // The clipboard's change count when the read was asked, and whether it was still that once the
+    // read was over: only then is the result what the clipboard holds.
     std::uint64_t changeCount = 0;
     bool stable = false;
-    bool gaveUp = false;  // kKeepReadLimit passed first: its pastes went on without it
     std::vector<std::function<void(Replaced)>> waiting;
     platform::CancellableRef deadline;
     bool holdsTheClipboard(platform::Pasteboard& pasteboard) const {
@@ -217,50 +220,59 @@ void ClipboardService::readAhead() {
     // While a restore is pending the clipboard holds a paste's text, and the paste takes over
     // what that restore saved.
     if (relinquished_ || pending_ || !pasteboard) return;
-    if (keepingRead_ && (!keepingRead_->result || keepingRead_->holdsTheClipboard(*pasteboard))) return;
+    // A read under way serves this dictation too, and so does a whole one of what the clipboard
+    // still holds; one that came back incomplete (an earlier dictation's, never pasted) is the
+    // owner's answer then, and it is asked again for this one.
+    if (keepingRead_ &&
+        (!keepingRead_->result || (keepingRead_->result->answered && keepingRead_->holdsTheClipboard(*pasteboard))))
+        return;
     startKeepingRead();
 }
 
 std::shared_ptr<ClipboardService::KeepingRead> ClipboardService::startKeepingRead() {
     auto read = std::make_shared<KeepingRead>();
     keepingRead_ = read;
-    struct Got {
-        Replaced replaced;
-        std::uint64_t changeCount = 0;
-        bool stable = false;
-    };
+    const auto services = Platform::current();
+    read->changeCount = services.pasteboard->changeCount();
+    // The budget counts from now: a read that waited on the queue behind another has less of it.
+    const auto clock = services.clock;
+    const auto askedAt = clock->now();
     std::weak_ptr<ClipboardService> weak = weak_from_this();
-    offMainThread<Got>(
-        [](platform::Pasteboard& pasteboard) {
-            Got got;
-            got.changeCount = pasteboard.changeCount();
-            auto content = pasteboard.readContentsToKeep();
-            got.stable = pasteboard.changeCount() == got.changeCount;
-            got.replaced.text = content.content.text();
-            got.replaced.original = std::move(content.content);
-            got.replaced.answered = content.answered;
-            return got;
+    offMainThread<bool>(
+        [progress = read->progress, clock, askedAt](platform::Pasteboard& pasteboard) {
+            const auto left = platform::kKeepingReadBudget -
+                              std::chrono::duration_cast<std::chrono::milliseconds>(clock->now() - askedAt);
+            pasteboard.readContentsToKeep(*progress, std::max(left, std::chrono::milliseconds{0}));
+            return true;
         },
-        [weak, read](Got got) {
-            read->result = std::move(got.replaced);
-            read->changeCount = got.changeCount;
-            read->stable = got.stable;
-            if (auto self = weak.lock()) self->keepingReadBack(read);
+        [weak, read](bool) {
+            if (auto self = weak.lock()) self->endKeepingRead(read);
         });
-    read->deadline = Platform::mainQueue().asyncAfter(kKeepReadLimit, [weak, weakRead = std::weak_ptr(read)] {
+    // A read is never thrown away and asked again: when its budget passes, what it read whole by
+    // then is what the pastes waiting for it keep (a loaded machine may hand a finished read back
+    // late, or still be on a large picture after the text was read).
+    read->deadline = Platform::mainQueue().asyncAfter(kKeepReadBudget, [weak, weakRead = std::weak_ptr(read)] {
         auto self = weak.lock();
         auto read = weakRead.lock();
-        if (!self || !read || read->result) return;
-        read->gaveUp = true;
-        if (self->keepingRead_ == read) self->keepingRead_.reset();
-        for (auto& then : std::exchange(read->waiting, {})) then({PasteboardContent{}, std::nullopt, false});
+        if (self && read) self->endKeepingRead(read);
     });
     return read;
 }
 
-void ClipboardService::keepingReadBack(const std::shared_ptr<KeepingRead>& read) {
+void ClipboardService::endKeepingRead(const std::shared_ptr<KeepingRead>& read) {
+    auto got = read->progress->take();
+    if (!got) return;  // ended already
     if (read->deadline) read->deadline->cancel();
-    if (read->gaveUp) return;
+    read->stable = Platform::current().pasteboard->changeCount() == read->changeCount;
+    Replaced replaced;
+    replaced.text = got->content.text();
+    replaced.original = std::move(got->content);
+    replaced.answered = got->answered;
+    read->result = std::move(replaced);
+    keepingReadBack(read);
+}
+
+void ClipboardService::keepingReadBack(const std::shared_ptr<KeepingRead>& read) {
     auto waiting = std::exchange(read->waiting, {});
     auto& pasteboard = *Platform::current().pasteboard;
     // Held only until a paste takes it (a content may be tens of megabytes).
@@ -349,8 +361,8 @@ void ClipboardService::paste(const std::string& text, ClipboardHandling handling
 // Said before the clipboard is taken, while the user can still copy it again elsewhere.
 void ClipboardService::sayNotKept(const Operation& op, const PasteboardContent& partRead) {
     const bool partly = !partRead.isEmpty();
-    Logger::warning(partly ? "The clipboard's owner stopped answering; only part of what it holds comes back after "
-                             "the paste"
+    Logger::warning(partly ? "The clipboard's owner did not hand all of it over in time; only part of what it holds "
+                             "comes back after the paste"
                            : "The clipboard's owner did not answer in time; what it holds cannot be put back after "
                              "the paste");
     if (op.clipboardNotKept) op.clipboardNotKept(partly);
@@ -572,10 +584,12 @@ void ClipboardService::pasteRestoringClipboard(const std::string& text, Completi
 }
 
 void ClipboardService::pasteOver(const std::string& text, Completion done, std::optional<std::string> replacing,
-                                 std::shared_ptr<bool> selectionDeleted, std::optional<platform::WindowId> window) {
+                                 std::shared_ptr<bool> selectionDeleted, std::optional<platform::WindowId> window,
+                                 std::function<void(bool partly)> clipboardNotKept) {
     auto op = std::make_shared<Operation>();
     op->kind = Operation::Kind::pasteRestoring;
     op->done = std::move(done);
+    op->clipboardNotKept = std::move(clipboardNotKept);
     op->replacing = std::move(replacing);
     op->selectionDeleted = std::move(selectionDeleted);
     op->targetWindow = window;
@@ -607,11 +621,12 @@ void ClipboardService::overwrite(std::shared_ptr<Operation> op, const std::strin
 }
 
 void ClipboardService::replaceSelection(const std::string& text, const std::string& selected,
-                                        std::optional<platform::WindowId> window, ReplaceCompletion done) {
+                                        std::optional<platform::WindowId> window, ReplaceCompletion done,
+                                        std::function<void(bool partly)> clipboardNotKept) {
     auto deleted = std::make_shared<bool>(false);
     pasteOver(
         text, [done = std::move(done), deleted](PasteResult result) { done(result, result.success && *deleted); },
-        selected, deleted, window);
+        selected, deleted, window, std::move(clipboardNotKept));
 }
 
 void ClipboardService::deleteSelectionIfStillThere(const std::shared_ptr<Operation>& op,
@@ -998,7 +1013,7 @@ void ClipboardService::relinquish() {
     relinquished_ = true;
     // Pastes waiting for their read end now, without a word: nothing is pasted any more.
     if (const auto read = std::exchange(keepingRead_, nullptr)) {
-        read->gaveUp = true;
+        read->progress->take();  // the reader stops asking, and its answer is nobody's now
         if (read->deadline) read->deadline->cancel();
         for (auto& then : std::exchange(read->waiting, {})) then({PasteboardContent{}, std::nullopt, true});
     }

@@ -84,8 +84,9 @@ public:
     static constexpr platform::Duration kPanelFetchWait{0.5};
     static constexpr platform::Duration kWindowAnswerLimit{3.0};
     // The longest a paste waits for the content it is to put back, counted from when the read was
-    // asked: past the pasteboard's own bound for a patient read, so that bound ends it first.
-    static constexpr platform::Duration kKeepReadLimit{9.0};
+    // asked: the read's own budget, which the pasteboard is given too (less whatever the read spent
+    // queued). When it passes, the paste takes what was read whole by then.
+    static constexpr platform::Duration kKeepReadBudget{platform::kKeepingReadBudget};
 
     // The queue another application's content is read on: its owner may keep the read waiting.
     static constexpr const char* kReadQueueLabel = "com.vantrel.clipboard.read";
@@ -114,9 +115,11 @@ public:
     // key included) goes out unless that window is the active one: the paste then fails with
     // PasteError::targetWindowChanged. A terminal (the part of the window with the keyboard, as a
     // paste decides it) is sent nothing: PasteError::selectionInTerminal.
+    // `clipboardNotKept` as PasteOptions has it.
     using ReplaceCompletion = std::function<void(PasteResult, bool replaced)>;
     void replaceSelection(const std::string& text, const std::string& selected,
-                          std::optional<platform::WindowId> window, ReplaceCompletion done);
+                          std::optional<platform::WindowId> window, ReplaceCompletion done,
+                          std::function<void(bool partly)> clipboardNotKept = {});
     // Puts the text on the clipboard for the user to paste; a pending restore is dropped. The text
     // it replaces is read off the main thread first, so `done` runs once the write is made.
     void copyForManualPaste(const std::string& text, Completion done = {});
@@ -173,11 +176,14 @@ private:
         bool kept = false;     // `original` is a text left for the user
     };
     void readReplaced(bool whole, std::function<void(Replaced)> then);
-    // The same for content that is to be put back, read patiently; a read made ahead serves while
-    // the clipboard still holds what it read. `then` gets an unanswered read at kKeepReadLimit.
+    // The same for content that is to be put back, read patiently, once: a read made ahead serves
+    // while the clipboard still holds what it read, however late it came back. `then` gets what
+    // was read whole by kKeepReadBudget, unanswered when that was not all.
     void readToKeep(std::function<void(Replaced)> then);
     struct KeepingRead;
     std::shared_ptr<KeepingRead> startKeepingRead();
+    // The read is over, or its budget passed: what it read is taken, once, and its pastes go on.
+    void endKeepingRead(const std::shared_ptr<KeepingRead>& read);
     void keepingReadBack(const std::shared_ptr<KeepingRead>& read);
     Replaced adoptPending(bool whole);
     // The clipboard holds the kept text still (nobody wrote since it was left there).
@@ -222,7 +228,8 @@ private:
     // The user's keys up (a bounded wait: one wait for each operation, however often asked).
     void waitForModifiers(std::shared_ptr<Operation> op, std::function<void()> then);
     void pasteOver(const std::string& text, Completion done, std::optional<std::string> replacing,
-                   std::shared_ptr<bool> selectionDeleted, std::optional<platform::WindowId> window);
+                   std::shared_ptr<bool> selectionDeleted, std::optional<platform::WindowId> window,
+                   std::function<void(bool partly)> clipboardNotKept = {});
     void postChord(std::shared_ptr<Operation> op, std::uint16_t keyCode);
     void deleteSelectionIfStillThere(const std::shared_ptr<Operation>& op, const std::optional<std::string>& selected);
     // The paste keys' window is asked to answer once it has handled them: the waits for a fetch

@@ -41,8 +41,8 @@ PasteFailureNotice pasteFailureNotice(PasteError error, bool secret, std::string
 PasteFailureNotice clipboardNotKeptNotice(bool partly) {
     if (partly)
         return {"Clipboard Partly Kept",
-                "The application that holds what you copied stopped answering, so only part of it comes back "
-                "after this paste. Copy it again if you need all of it."};
+                "The application that holds what you copied did not hand all of it over in time, so only part of "
+                "it comes back after this paste. Copy it again if you need all of it."};
     return {"Clipboard Not Kept",
             "The application that holds what you copied did not answer in time, so it cannot come back after "
             "this paste. Copy it again if you still need it."};

@@ -287,7 +287,10 @@ int main(int argc, char** argv) {
                 const auto s = state.lock();
                 return s ? *s->settingsSnapshot() : AppSettings{};
             },
-            root.clipboard, root.deliveryTurn());
+            root.clipboard, root.deliveryTurn(),
+            [surface = std::weak_ptr(root.sessionSurface)](const std::string& title, const std::string& message) {
+                if (const auto s = surface.lock()) s->showNotice(title, message);
+            });
     };
 
     std::unique_ptr<VantrelAppDelegate> delegate;

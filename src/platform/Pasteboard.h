@@ -1,7 +1,9 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -66,6 +68,55 @@ struct TextRead {
     bool answered = true;
 };
 
+// The longest a read of content that is to be put back after a paste may take, counted from when
+// it was asked for: a busy program answers within a second or two, and a large content takes its
+// steps. Past it, what was read whole by then is all there is.
+inline constexpr std::chrono::milliseconds kKeepingReadBudget{8000};
+
+// A read of content to keep, shared by the thread that reads and the caller waiting for it. Each
+// representation is added as soon as it was read whole, so a caller whose bound passed first takes
+// what there is by then rather than nothing; once taken, the read is over for the reader too (it
+// stops asking the owner, and nothing it adds afterwards counts). Thread-safe.
+class KeepingReadProgress {
+public:
+    // The reader's side. False once taken: the caller has stopped waiting.
+    bool add(PasteboardRepresentation representation) {
+        std::lock_guard lock(mutex_);
+        if (taken_) return false;
+        content_.representations.push_back(std::move(representation));
+        return true;
+    }
+    // The read is over; `answered`: the owner answered every request of it.
+    void finish(bool answered) {
+        std::lock_guard lock(mutex_);
+        finished_ = true;
+        answered_ = answered;
+    }
+    bool taken() const {
+        std::lock_guard lock(mutex_);
+        return taken_;
+    }
+    std::size_t representationCount() const {
+        std::lock_guard lock(mutex_);
+        return content_.representations.size();
+    }
+    // The caller's side, once: what was read, answered only when the read was over and its owner
+    // answered all of it. Nothing when it was taken before.
+    std::optional<ContentRead> take() {
+        std::lock_guard lock(mutex_);
+        if (taken_) return std::nullopt;
+        taken_ = true;
+        return ContentRead{std::move(content_), finished_ && answered_};
+    }
+
+private:
+    mutable std::mutex mutex_;
+    PasteboardContent content_;
+    bool finished_ = false;
+    bool answered_ = false;
+    bool taken_ = false;
+};
+
 // What became of the content this process held on the pasteboard when it quit.
 enum class ClipboardHandOver {
     nothingToKeep,  // it held nothing (or a secret, which no manager may keep)
@@ -95,11 +146,17 @@ public:
     // owner did not answer in time).
     virtual PasteboardContent contents() { return readContents().content; }
     virtual ContentRead readContents() = 0;
-    // The same, for content that is to be put back: an owner slow to answer (a busy program) is
-    // waited for as long as a user would wait, and a large content is read whole. Plain text is
-    // read under one of its names only (the one first in kPlainTextTypes); writing it back offers
-    // it under the others again.
-    virtual ContentRead readContentsToKeep() { return readContents(); }
+    // The same, for content that is to be put back, into `into`: an owner slow to answer (a busy
+    // program) is waited for as long as a user would wait, and a large content is read whole, all
+    // within `within`. Plain text is read under one of its names only (the one first in
+    // kPlainTextTypes); writing it back offers it under the others again. Returns once the read is
+    // over or `into` was taken.
+    virtual void readContentsToKeep(KeepingReadProgress& into, std::chrono::milliseconds /*within*/) {
+        auto read = readContents();
+        for (auto& r : read.content.representations)
+            if (!into.add(std::move(r))) return;
+        into.finish(read.answered);
+    }
     // Replace the content; false when the pasteboard could not be taken.
     virtual bool setString(const std::string& text) = 0;
     virtual bool setContents(const PasteboardContent& content) = 0;

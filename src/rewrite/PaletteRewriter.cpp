@@ -1,6 +1,7 @@
 #include "rewrite/PaletteRewriter.h"
 
 #include "app/Logger.h"
+#include "dictation/PasteFailureNotice.h"
 #include "dictation/WindowFocusReturn.h"
 #include "platform/Platform.h"
 #include "rewrite/RewriteRequests.h"
@@ -177,13 +178,21 @@ void PaletteRewriter::putBack(const std::shared_ptr<Job>& job, const std::string
             Logger::error(line + ": " + reasonOf(r), Category::general);
             self->copyInstead(job, result);
         };
+        // Told as a dictation tells it, while the user can still copy it again where it came from.
+        auto notKept = [weak = std::weak_ptr(self)](bool partly) {
+            const auto self = weak.lock();
+            if (!self || !self->deps_.showNotice) return;
+            const auto notice = clipboardNotKeptNotice(partly);
+            self->deps_.showNotice(notice.title, notice.message);
+        };
         // The keys go out only while that window is still the active one.
         const auto window = job->target ? job->target->window : std::nullopt;
         if (job->onSelection)
-            self->deps_.clipboard->replaceSelection(result, job->selection, window, pasted);
+            self->deps_.clipboard->replaceSelection(result, job->selection, window, pasted, notKept);
         else
-            self->deps_.clipboard->paste(result, self->deps_.service->currentSettings().clipboardHandling, window,
-                                         [pasted](PasteResult r) { pasted(r, false); });
+            self->deps_.clipboard->paste(
+                result, self->deps_.service->currentSettings().clipboardHandling, window,
+                [pasted](PasteResult r) { pasted(r, false); }, notKept);
     });
 }
 

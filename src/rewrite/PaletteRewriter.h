@@ -66,6 +66,9 @@ public:
         std::shared_ptr<platform::Workspace> workspace;
         std::function<bool()> isSandboxed;  // null: the APP_SANDBOX_CONTAINER_ID variable decides
         Turn inTurn;                        // null: a result goes back at once
+        // Shows a notice (title, message) as a dictation's are shown: what the clipboard held
+        // cannot come back after the result is put back. Null: only the log says so.
+        std::function<void(const std::string& title, const std::string& message)> showNotice;
     };
 
     static std::shared_ptr<PaletteRewriter> make(Dependencies dependencies);

@@ -9,13 +9,15 @@ namespace {
 class ServiceClipboard final : public RewriteClipboard {
 public:
     explicit ServiceClipboard(std::shared_ptr<ClipboardService> service) : service_(std::move(service)) {}
-    void replaceSelection(const std::string& text, const std::string& selected, Window window,
-                          ReplaceCompletion done) override {
-        service_->replaceSelection(text, selected, window, std::move(done));
+    void replaceSelection(const std::string& text, const std::string& selected, Window window, ReplaceCompletion done,
+                          NotKept notKept) override {
+        service_->replaceSelection(text, selected, window, std::move(done), std::move(notKept));
     }
-    void paste(const std::string& text, ClipboardHandling handling, Window window, Completion done) override {
+    void paste(const std::string& text, ClipboardHandling handling, Window window, Completion done,
+               NotKept notKept) override {
         PasteOptions options;
         options.targetWindow = window;
+        options.clipboardNotKept = std::move(notKept);
         service_->paste(text, handling, std::move(done), std::move(options));
     }
     void copyForManualPaste(const std::string& text, Completion done) override {

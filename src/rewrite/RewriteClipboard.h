@@ -20,6 +20,9 @@ class RewriteClipboard {
 public:
     using Completion = std::function<void(PasteResult)>;
     using Window = std::optional<platform::WindowId>;
+    // Called just before the put-back takes the clipboard, when what it held was to come back
+    // afterwards and cannot, or only in part (`partly`): its owner did not hand it over in time.
+    using NotKept = std::function<void(bool partly)>;
     virtual ~RewriteClipboard() = default;
     // Puts `text` in place of `selected`, the front application's selection; the earlier clipboard
     // content comes back afterwards. `replaced` is false when the selection was no longer in place
@@ -27,8 +30,9 @@ public:
     // typed at its prompt: PasteError::selectionInTerminal, nothing sent.
     using ReplaceCompletion = std::function<void(PasteResult, bool replaced)>;
     virtual void replaceSelection(const std::string& text, const std::string& selected, Window window,
-                                  ReplaceCompletion done) = 0;
-    virtual void paste(const std::string& text, ClipboardHandling handling, Window window, Completion done) = 0;
+                                  ReplaceCompletion done, NotKept notKept) = 0;
+    virtual void paste(const std::string& text, ClipboardHandling handling, Window window, Completion done,
+                       NotKept notKept) = 0;
     // Leaves the text on the clipboard for a manual paste; a pending restore is dropped, so the
     // copy is what the clipboard holds afterwards.
     virtual void copyForManualPaste(const std::string& text, Completion done) = 0;

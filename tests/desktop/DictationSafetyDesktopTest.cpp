@@ -3,6 +3,7 @@
 // by another program (a clipboard owner that stopped answering).
 #include "DesktopSession.h"
 #include "platform/Ascii.h"
+#include "platform/Pasteboard.h"
 
 #include <gtest/gtest.h>
 
@@ -112,15 +113,17 @@ double afterTheFinalResult(const std::string& log) {
 }
 
 // Another application's clipboard (tests/desktop's clipboard owner): `text`, each request and each
-// step answered `delay` seconds late; it ends once Vantrel takes the clipboard for a paste.
-std::unique_ptr<BackgroundProcess> busyOwner(const fs::path& home, const std::string& text, double delay) {
+// step answered `delay` seconds late; it ends once Vantrel takes the clipboard for a paste. `more`:
+// further options of the owner (a picture handed over slowly).
+std::unique_ptr<BackgroundProcess> busyOwner(const fs::path& home, const std::string& text, double delay,
+                                             const std::vector<std::string>& more = {}) {
     const auto file = home / "copied.txt";
     std::ofstream(file, std::ios::binary) << text;
-    auto owner = std::make_unique<BackgroundProcess>(
-        std::vector<std::string>{
-            (DesktopSession::binaryDir() / "tests" / "desktop" / "vantrel-test-clipboard-owner").string(),
-            file.string(), "--delay", std::to_string(delay)},
-        std::vector<std::string>{}, home / "owner.txt");
+    std::vector<std::string> command{
+        (DesktopSession::binaryDir() / "tests" / "desktop" / "vantrel-test-clipboard-owner").string(), file.string(),
+        "--delay", std::to_string(delay)};
+    command.insert(command.end(), more.begin(), more.end());
+    auto owner = std::make_unique<BackgroundProcess>(command, std::vector<std::string>{}, home / "owner.txt");
     EXPECT_TRUE(eventually(Seconds{10}, [&] {
         std::ifstream in(home / "owner.txt");
         std::string line;
@@ -333,4 +336,44 @@ TEST(DictationSafetyDesktop, WithPreserveContentWhatTheUserCopiedSurvivesASlowOr
     EXPECT_FALSE(shellOutput("xdotool search --onlyvisible --name '^Vantrel notice$'").empty())
         << "no notice on the screen";
     EXPECT_TRUE(eventually(Seconds{5}, [&] { return field.text().size() > before; })) << app.log();
+}
+
+// "Preserve content" with a large clipboard whose picture comes too slowly to be read within the
+// read's budget (as on a loaded machine): what the user copied is read once, from the press; the
+// paste waits no longer than the budget; the text comes back, and the notice says only part of it
+// does.
+TEST(DictationSafetyDesktop, WithPreserveContentALargeClipboardIsKeptInPartWithinTheReadsBudget) {
+    DesktopSession::Options options;
+    options.settings["clipboardHandling"] = "Preserve content";
+    DesktopSession app(options);
+    app.start();
+    TargetField field(app.home());
+    const auto wav = DesktopSession::speech(app.home() / "sentence.wav", "send the report to the finance team");
+    std::string text;
+    while (text.size() < 3 * 1024 * 1024) text += "line " + std::to_string(text.size()) + std::string(1000, 'q') + "\n";
+    const auto owner = busyOwner(app.home(), text, 0, {"--image", std::to_string(64 * 256 * 1024), "0.25"});
+    const auto before = field.text().size();
+    DesktopSession::holdKeysWhilePlaying("alt+space", wav);
+    ASSERT_TRUE(waitForCount(app, "[LATENCY]", 1, Seconds{40})) << app.log();
+    EXPECT_FALSE(shellOutput("xdotool search --onlyvisible --name '^Vantrel notice$'").empty())
+        << "no notice on the screen";
+    EXPECT_TRUE(eventually(Seconds{5}, [&] { return field.text().size() > before; })) << app.log();
+    std::optional<std::string> back;
+    EXPECT_TRUE(eventually(Seconds{20}, [&] { return (back = clipboardText(app.home())) == text; }))
+        << (back ? back->substr(0, 100) + " (" + std::to_string(back->size()) + " bytes)" : "nothing") << app.log();
+    const auto log = app.log();
+    const auto said = [&](const std::string& what) {
+        std::size_t n = 0;
+        for (auto at = log.find(what); at != std::string::npos; at = log.find(what, at + 1)) ++n;
+        return n;
+    };
+    EXPECT_EQ(said("only part of what it holds comes back after the paste"), 1u) << log;
+    EXPECT_EQ(log.find("cannot be put back"), std::string::npos) << log;
+    EXPECT_LT(lastFigure(log, "stopToPaste"),
+              std::chrono::duration<double>(vantrel::platform::kKeepingReadBudget).count())
+        << log;
+    std::ifstream asked(app.home() / "owner.txt");
+    int lists = 0;
+    for (std::string line; std::getline(asked, line);) lists += line == "asked TARGETS";
+    EXPECT_EQ(lists, 1) << "the clipboard was read more than once";
 }

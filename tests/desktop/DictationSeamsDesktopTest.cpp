@@ -554,3 +554,49 @@ TEST(DictationSeamsDesktop, ARewriteGoesIntoTheWindowWhoseSelectionItRead) {
     EXPECT_EQ(first.text(), dictated);
     EXPECT_EQ(app.quit(), 0);
 }
+
+// The rewrite palette over a selection while the program holding the clipboard is stopped: the
+// result replaces the selection, and what the user had copied, which cannot come back after it, is
+// said in the notice a dictation shows, not only in the log.
+TEST(DictationSeamsDesktop, APaletteRewriteOverAClipboardThatCannotComeBackSaysSo) {
+    DesktopSession app;
+    app.start();
+    TkEntry entry(app.home(), "entry");
+    entry.focus();
+    const std::string typed = "um i think we should uh move the meeting to friday";
+    shellOutput("xdotool type --delay 15 '" + typed + "'");
+    ASSERT_TRUE(waitFor(Seconds{10}, [&] { return entry.text() == typed; })) << entry.text();
+    shellOutput("xdotool key ctrl+slash");  // Tk's select-all
+    writeAll(app.home() / "owned.txt", "what the stopped program holds");
+    BackgroundProcess owner(
+        {"/usr/bin/xclip", "-selection", "clipboard", "-quiet", (app.home() / "owned.txt").string()}, {},
+        app.home() / "xclip.txt");
+    ASSERT_TRUE(waitFor(Seconds{10}, [&] {
+        return ClipboardOwner::read(app.home()) == "what the stopped program holds";
+    })) << "xclip never took the clipboard";
+    ASSERT_EQ(::kill(owner.pid(), SIGSTOP), 0);
+
+    DesktopSession::pressKeys("alt+shift+space");
+    ASSERT_TRUE(app.waitForLog("Read selected text", Seconds{10})) << app.log();
+    ASSERT_TRUE(waitFor(Seconds{10}, [] {
+        return !shellOutput("xdotool search --onlyvisible --name '^Rewrite with Vantrel$'").empty();
+    })) << app.log();
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    DesktopSession::pressKeys("Down");  // the first card: Fix Writing
+    DesktopSession::pressKeys("Return");
+
+    ASSERT_TRUE(app.waitForLog("Palette rewrite replaced selected text: Fix Writing", Seconds{20})) << app.log();
+    const auto log = app.log();
+    const auto told = log.find("The clipboard's owner did not answer in time; what it holds cannot be put back");
+    ASSERT_NE(told, std::string::npos) << log;
+    EXPECT_LT(told, log.find("Palette rewrite replaced selected text")) << log;
+    EXPECT_TRUE(waitFor(Seconds{5},
+                        [] { return !shellOutput("xdotool search --onlyvisible --name '^Vantrel notice$'").empty(); }))
+        << "no notice on the screen\n"
+        << log;
+    EXPECT_TRUE(waitFor(Seconds{10}, [&] { return entry.text() == "I think we should move the meeting to Friday."; }))
+        << entry.text() << "\n"
+        << app.log();
+    ::kill(owner.pid(), SIGCONT);
+    EXPECT_EQ(app.quit(), 0);
+}

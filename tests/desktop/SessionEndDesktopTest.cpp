@@ -306,18 +306,26 @@ TEST(SessionEndDesktop, ASignalThenTheDisplayGoingEndsVantrelQuietly) {
 // A dictation with "Preserve content" puts what the user had copied back on the clipboard, which
 // Vantrel then holds for them. At a quit (SIGTERM, as a logout sends; the status button's Quit
 // Vantrel) it goes to the desktop's clipboard manager, so another application still pastes it once
-// Vantrel is gone: a text, and an image large enough to be handed over in steps.
+// Vantrel is gone: a text, an image large enough to be handed over in steps, and 25 MB of text to
+// a manager on a loaded processor (it shares one with four busy programs), which takes many
+// seconds over it and is let finish.
 TEST(SessionEndDesktop, AQuitAfterADictationLeavesWhatTheUserCopiedWithTheClipboardManager) {
     struct Case {
         bool fromTheMenu;
         std::string type;
         std::string data;
+        bool loadedManager;
     };
     std::string image(700 * 1024, '\0');
     for (std::size_t i = 0; i < image.size(); ++i) image[i] = static_cast<char>((i * 131 + 17) % 251);
-    for (const auto& [fromTheMenu, type, data] :
-         {Case{false, "UTF8_STRING", "what the user copied"}, Case{true, "image/png", image}}) {
-        SCOPED_TRACE(fromTheMenu ? "Quit Vantrel" : "SIGTERM");
+    std::string large;
+    while (large.size() < 25 * 1024 * 1024)
+        large += "line " + std::to_string(large.size()) + std::string(1000, 'q') + "\n";
+    const std::string lastProcessor = std::to_string(std::max(1u, std::thread::hardware_concurrency()) - 1);
+    for (const auto& [fromTheMenu, type, data, loadedManager] :
+         {Case{false, "UTF8_STRING", "what the user copied", false}, Case{true, "image/png", image, false},
+          Case{false, "UTF8_STRING", large, true}}) {
+        SCOPED_TRACE(loadedManager ? "25 MB to a loaded manager" : fromTheMenu ? "Quit Vantrel" : "SIGTERM");
         Scratch scratch;
         StockOpenboxDisplay display(scratch.path);
         // xfsettingsd, Xfce's settings daemon, whose clipboard manager owns CLIPBOARD_MANAGER. It
@@ -326,7 +334,9 @@ TEST(SessionEndDesktop, AQuitAfterADictationLeavesWhatTheUserCopiedWithTheClipbo
         BackgroundProcess busDaemon({"/usr/bin/dbus-daemon", "--session", "--nofork", "--address=" + bus}, {},
                                     scratch.path / "dbus.txt");
         ASSERT_TRUE(eventually(Seconds{10}, [&] { return fs::exists(scratch.path / "bus"); }));
-        BackgroundProcess manager({"/usr/bin/xfsettingsd", "--no-daemon"},
+        std::vector<std::string> managerCommand{"/usr/bin/xfsettingsd", "--no-daemon"};
+        if (loadedManager) managerCommand.insert(managerCommand.begin(), {"/usr/bin/taskset", "-c", lastProcessor});
+        BackgroundProcess manager(managerCommand,
                                   {"DBUS_SESSION_BUS_ADDRESS=" + bus,
                                    "XDG_CONFIG_HOME=" + (scratch.path / "xfce").string(), "NO_AT_BRIDGE=1"},
                                   scratch.path / "xfsettingsd.txt");
@@ -353,6 +363,14 @@ TEST(SessionEndDesktop, AQuitAfterADictationLeavesWhatTheUserCopiedWithTheClipbo
         EXPECT_TRUE(copy.stop(0, Seconds{10}));
         ASSERT_TRUE(eventually(Seconds{10}, [&] { return clipboardContent(scratch.path, type) == data; })) << app.log();
 
+        std::vector<std::unique_ptr<BackgroundProcess>> load;
+        if (loadedManager)
+            for (int i = 0; i < 4; ++i)
+                load.push_back(std::make_unique<BackgroundProcess>(
+                    std::vector<std::string>{"/usr/bin/taskset", "-c", lastProcessor, "/bin/sh", "-c",
+                                             "while :; do :; done"},
+                    std::vector<std::string>{}, scratch.path / ("load" + std::to_string(i) + ".txt")));
+        const auto quitAt = std::chrono::steady_clock::now();
         if (fromTheMenu) {
             atspi_init();
             const auto vantrel = accessible::vantrelApplication();
@@ -360,8 +378,13 @@ TEST(SessionEndDesktop, AQuitAfterADictationLeavesWhatTheUserCopiedWithTheClipbo
             ASSERT_TRUE(accessible::activate(vantrel, "Quit Vantrel")) << "no Quit Vantrel";
             EXPECT_EQ(app.waitForExit(Seconds{20}), 0) << app.log();
         } else {
-            EXPECT_EQ(app.quit(), 0) << app.log();
+            // A hand-over still moving may take longer than a quit usually does.
+            ::kill(app.pid(), SIGTERM);
+            EXPECT_EQ(app.waitForExit(Seconds{70}), 0) << app.log();
         }
+        const Seconds quitTook = std::chrono::steady_clock::now() - quitAt;
+        load.clear();
+        std::printf("quit with %zu bytes handed over: %.1f s\n", data.size(), quitTook.count());
         const auto log = app.log();
         EXPECT_NE(log.find("Clipboard handed to the clipboard manager"), std::string::npos) << log;
         const auto kept = clipboardContent(scratch.path, type);

@@ -11,7 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <cstdlib>
+#include <mutex>
+#include <thread>
 
 using namespace vantrel;
 using namespace vantrel::platform;
@@ -942,13 +945,15 @@ TEST_F(ClipboardServiceTest, AnOwnerThatNeverAnswersIsToldBeforeThePasteTakesThe
         EXPECT_EQ(pasteboard->contents(), partly ? readable : textContent("B"));
     }
     EXPECT_EQ(logged("[WARNING] The clipboard's owner did not answer in time; what it holds cannot be put back"), 1);
-    EXPECT_EQ(logged("[WARNING] The clipboard's owner stopped answering; only part of what it holds comes back"), 1);
+    EXPECT_EQ(logged("[WARNING] The clipboard's owner did not hand all of it over in time; only part of what it "
+                     "holds comes back"),
+              1);
 }
 
 // A busy program answers late: the content a paste is to put back is waited for, not lost. Read
 // ahead of the paste (a dictation's press), the wait is spent while the user speaks, and the read
 // serves the paste only while the clipboard still holds what was read. An owner that has not
-// answered by kKeepReadLimit is given up on, said before the paste.
+// answered by kKeepReadBudget is given up on, said before the paste.
 TEST_F(ClipboardServiceTest, ASlowOwnersContentIsWaitedForAndComesBack) {
     auto queues = std::make_shared<LaggingQueues>(platform.loop, ClipboardService::kReadQueueLabel);
     Platform::update([&](Services& s) { s.queues = queues; });
@@ -995,14 +1000,14 @@ TEST_F(ClipboardServiceTest, ASlowOwnersContentIsWaitedForAndComesBack) {
     }
     EXPECT_EQ(told, 0);
 
-    // Never answered: the paste waits kKeepReadLimit from the read ahead, then is told and goes.
+    // Never answered: the paste waits kKeepReadBudget from the read ahead, then is told and goes.
     const auto posted = keys->posted().size();
     queues->setLag(std::nullopt);
     pasteboard->putContentFromAnotherApp(textAndImage("A"));
     service->readAhead();
     platform.loop->advance(Duration{1});
     service->paste("B", ClipboardHandling::preserveContent, record(), options);
-    platform.loop->advance(ClipboardService::kKeepReadLimit - Duration{1.1});
+    platform.loop->advance(ClipboardService::kKeepReadBudget - Duration{1.1});
     EXPECT_EQ(keys->posted().size(), posted);
     EXPECT_EQ(told, 0);
     const auto keysAt = pasteKeysAt();
@@ -1015,6 +1020,188 @@ TEST_F(ClipboardServiceTest, ASlowOwnersContentIsWaitedForAndComesBack) {
     for (auto& read : queues->takeHeld()) read();
     platform.loop->advance(Duration{1});
     EXPECT_EQ(pasteboard->string(), "B");
+}
+
+// The content a dictation keeps is read once, from its press, within one budget that the
+// pasteboard is given too (less what the read spent waiting for the queue): the paste is held no
+// longer than that budget, counted from the press, and a read that has not come back by then is not
+// asked again; the paste takes what it has (here nothing: the user is told). Read ahead and back in
+// time, the paste goes at once.
+TEST_F(ClipboardServiceTest, WhatADictationKeepsIsReadOnceWithinItsBudget) {
+    auto queues = std::make_shared<LaggingQueues>(platform.loop, ClipboardService::kReadQueueLabel);
+    Platform::update([&](Services& s) { s.queues = queues; });
+    const double budget = ClipboardService::kKeepReadBudget.count();
+    struct Case {
+        const char* name;
+        double lag;      // the read starts this long after the press (a queue busy first, a loaded machine)
+        double pasteAt;  // the paste is asked this long after the press
+        double keysAt;   // the paste keys go out by then
+        bool kept;
+    } cases[] = {
+        {"back in time, pasted after it", 2.0, 5.0, 5.1, true},
+        {"back in time, pasted before it", 6.0, 3.0, 6.1, true},
+        {"back after its budget, pasted before it", budget + 1.5, 3.0, budget + 0.1, false},
+        {"back after its budget, pasted after it (a long dictation)", budget + 1.5, 12.0, 12.1, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        int told = 0;
+        PasteOptions options;
+        options.clipboardNotKept = [&](bool partly) {
+            EXPECT_FALSE(partly);
+            ++told;
+        };
+        service = ClipboardService::make();
+        results.clear();
+        queues->setLag(c.lag);
+        pasteboard->putContentFromAnotherApp(textAndImage("A"));
+        const auto reads = pasteboard->contentReads();
+        const auto posted = keys->posted().size();
+        const auto pressed = platform.clock->now();
+        service->readAhead();
+        platform.loop->asyncAfter(Duration{c.pasteAt},
+                                  [&] { service->paste("B", ClipboardHandling::preserveContent, record(), options); });
+        std::optional<double> keysAt;
+        for (int i = 0; i < 2000 && !keysAt; ++i) {
+            platform.loop->advance(Duration{0.01});
+            if (keys->posted().size() > posted) keysAt = platform.clock->secondsSince(pressed);
+        }
+        ASSERT_TRUE(keysAt);
+        EXPECT_GT(*keysAt, c.keysAt - 0.15);
+        EXPECT_LE(*keysAt, c.keysAt);
+        platform.loop->advance(Duration{3});
+        EXPECT_EQ(pasteboard->contentReads(), reads + 1) << "read again";
+        EXPECT_EQ(results, (std::vector<PasteResult>{PasteResult::ok()}));
+        EXPECT_EQ(pasteboard->contents(), c.kept ? textAndImage("A") : textContent("B"));
+        EXPECT_EQ(told, c.kept ? 0 : 1);
+        if (c.lag < budget) {
+            ASSERT_TRUE(pasteboard->keepingReadWithin());
+            EXPECT_EQ(pasteboard->keepingReadWithin()->count(), std::lround((budget - c.lag) * 1000));
+        }
+    }
+}
+
+// A new press reads again only where the earlier read cannot serve it: a whole read of what the
+// clipboard still holds serves the next dictation too (the one before was cancelled), one that came
+// back incomplete is asked again.
+TEST_F(ClipboardServiceTest, ANewPressReadsAgainOnlyWhatWasNotReadWhole) {
+    for (const bool incomplete : {false, true}) {
+        SCOPED_TRACE(incomplete ? "incomplete" : "whole");
+        service = ClipboardService::make();
+        if (incomplete)
+            pasteboard->putContentFromSilentApp(textAndImage("A"), textContent("A"));
+        else
+            pasteboard->putContentFromAnotherApp(textAndImage("A"));
+        service->readAhead();
+        platform.loop->advance(Duration{1});
+        const auto reads = pasteboard->contentReads();
+        service->readAhead();
+        platform.loop->advance(Duration{1});
+        EXPECT_EQ(pasteboard->contentReads(), reads + (incomplete ? 1 : 0));
+    }
+}
+
+namespace {
+
+// An owner's content read on a thread of its own, as the desktop reads it, up to a gate the test
+// opens: `handed` is read whole before the gate, `rest` after it. With `overBeforeGate` the read is
+// over before the gate and only its hand-back waits there (a thread a loaded machine runs late).
+class GatedPasteboard final : public MemoryPasteboard {
+public:
+    PasteboardContent handed, rest;
+    bool overBeforeGate = false;
+    void readContentsToKeep(KeepingReadProgress& into, std::chrono::milliseconds) override {
+        for (const auto& r : handed.representations) into.add(r);
+        if (overBeforeGate) into.finish(true);
+        {
+            std::unique_lock lock(mutex_);
+            reached_ = true;
+            changed_.notify_all();
+            changed_.wait(lock, [&] { return open_; });
+        }
+        if (overBeforeGate) return;
+        for (const auto& r : rest.representations)
+            if (!into.add(r)) return;
+        into.finish(true);
+    }
+    void waitUntilAtTheGate() {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return reached_; });
+    }
+    void openTheGate() {
+        std::lock_guard lock(mutex_);
+        open_ = true;
+        changed_.notify_all();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool reached_ = false, open_ = false;
+};
+
+}  // namespace
+
+// A large clipboard on a loaded machine: by the end of the read's budget the text was read whole
+// while a picture of tens of megabytes is still coming, or the whole was read but its thread has
+// not handed it back yet. The paste takes what was read by then, at the budget and not later: the
+// text comes back after it (the user told only part of it does), or all of it (nothing said). What
+// the read hands back later changes nothing.
+TEST_F(ClipboardServiceTest, AtItsBudgetThePasteKeepsWhatTheReadHasReadWhole) {
+    auto queues = std::make_shared<LaggingQueues>(platform.loop, ClipboardService::kReadQueueLabel);
+    Platform::update([&](Services& s) { s.queues = queues; });
+    queues->setLag(std::nullopt);
+    const auto whole = textAndImage("A");
+    PasteboardContent text = textContent("A"), rest = whole;
+    rest.representations.erase(rest.representations.begin());
+    struct Case {
+        const char* name;
+        bool over;
+        PasteboardContent back;
+        std::vector<bool> told;
+    } cases[] = {
+        {"the text read, the picture still coming", false, text, {true}},
+        {"all read, handed back late", true, whole, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto gated = std::make_shared<GatedPasteboard>();
+        gated->handed = c.over ? whole : text;
+        gated->rest = c.over ? PasteboardContent{} : rest;
+        gated->overBeforeGate = c.over;
+        gated->putContentFromAnotherApp(whole);
+        pasteboard = gated;
+        Platform::update([&](Services& s) { s.pasteboard = gated; });
+        service = ClipboardService::make();
+        results.clear();
+        std::vector<bool> told;
+        PasteOptions options;
+        options.clipboardNotKept = [&](bool partly) { told.push_back(partly); };
+        const auto posted = keys->posted().size();
+
+        service->readAhead();
+        auto held = queues->takeHeld();
+        ASSERT_EQ(held.size(), 1u);
+        std::thread reader(held.front());
+        gated->waitUntilAtTheGate();
+        platform.loop->advance(Duration{3});
+        service->paste("B", ClipboardHandling::preserveContent, record(), options);
+        platform.loop->advance(ClipboardService::kKeepReadBudget - Duration{3.05});
+        EXPECT_EQ(keys->posted().size(), posted) << "the paste did not wait for the read";
+        platform.loop->advance(Duration{0.2});
+        EXPECT_EQ(keys->posted().size(), posted + 1) << "the paste waited past the read's budget";
+        EXPECT_EQ(told, c.told);
+        platform.loop->advance(Duration{2});
+        EXPECT_EQ(results, (std::vector<PasteResult>{PasteResult::ok()}));
+        EXPECT_EQ(pastedTexts.back(), "B");
+        EXPECT_EQ(pasteboard->contents(), c.back);
+
+        gated->openTheGate();
+        reader.join();
+        platform.loop->advance(Duration{2});
+        EXPECT_EQ(pasteboard->contents(), c.back);
+        EXPECT_EQ(told, c.told);
+    }
 }
 
 // A cancel is honoured until the paste keys go out: before the write, while the write settles,

@@ -31,13 +31,13 @@ struct FakeClipboard final : RewriteClipboard {
     PasteResult pasteResult = PasteResult::ok();
     PasteResult copyResult = PasteResult::ok();
     bool selectionInPlace = true;
-    void replaceSelection(const std::string& text, const std::string& selected, Window,
-                          ReplaceCompletion done) override {
+    void replaceSelection(const std::string& text, const std::string& selected, Window, ReplaceCompletion done,
+                          NotKept) override {
         calls.push_back("replace:" + text);
         replacedSelections.push_back(selected);
         Platform::mainQueue().async([done, r = pasteResult, in = selectionInPlace] { done(r, r.success && in); });
     }
-    void paste(const std::string& text, ClipboardHandling, Window, Completion done) override {
+    void paste(const std::string& text, ClipboardHandling, Window, Completion done, NotKept) override {
         calls.push_back("paste:" + text);
         Platform::mainQueue().async([done, r = pasteResult] { done(r); });
     }
@@ -318,7 +318,10 @@ struct RealClipboard {
     std::shared_ptr<memory::RecordingKeyEvents> keys = std::make_shared<memory::RecordingKeyEvents>();
     std::shared_ptr<memory::SettableWorkspace> workspace = std::make_shared<memory::SettableWorkspace>(platform.loop);
     std::shared_ptr<memory::SettableAccessibility> accessibility = std::make_shared<memory::SettableAccessibility>();
+    std::shared_ptr<RewriteService> service;
     std::shared_ptr<PaletteRewriter> palette;
+    AppSettings settings;
+    std::vector<std::string> notices;  // the titles of the notices shown
 
     RealClipboard() {
         Platform::update([&](Services& s) {
@@ -331,12 +334,15 @@ struct RealClipboard {
         auto local = std::make_shared<FakeLocalModel>();
         local->available = true;
         local->answer = kAnswer;
-        auto service = RewriteService::make({nullptr, local, nullptr, [] { return AppSettings{}; }, nullptr, nullptr});
-        palette = PaletteRewriter::make({service, makeRewriteClipboard(ClipboardService::make()), workspace, nullptr});
+        service = RewriteService::make({nullptr, local, nullptr, [this] { return settings; }, nullptr, nullptr});
+        palette =
+            PaletteRewriter::make({service, makeRewriteClipboard(ClipboardService::make()), workspace, nullptr, nullptr,
+                                   [this](const std::string& title, const std::string&) { notices.push_back(title); }});
     }
-    std::optional<PaletteResult> fixWriting(PaletteRewriter::Target target) {
+    std::optional<PaletteResult> fixWriting(PaletteRewriter::Target target,
+                                            std::optional<std::string> selection = std::string(kSelection)) {
         std::optional<PaletteResult> result;
-        palette->paletteRewrite(RewriteAction::fixWriting, std::string(kSelection), std::move(target),
+        palette->paletteRewrite(RewriteAction::fixWriting, selection, std::move(target),
                                 [&](PaletteResult r) { result = r; });
         platform.loop->advance(Duration{3});
         return result;
@@ -352,6 +358,45 @@ TEST(PaletteRewriterClipboard, FallbackCopyOutlivesTheRestore) {
     EXPECT_EQ(desktop.pasteboard->string(), kAnswer);
     EXPECT_TRUE(desktop.platform.log->contains(
         "[ERROR] Failed to replace selected text from palette: Accessibility permission required to paste"));
+}
+
+// What the clipboard held cannot come back after the result is put back (its owner stopped
+// answering, or answered for only part of it): the user is shown it as a dictation shows it, before
+// the clipboard is taken, whether the result replaces a selection or is the last dictation
+// rewritten and pasted with "Preserve content". The result itself still goes in.
+TEST(PaletteRewriterClipboard, AClipboardThatCannotComeBackIsShownNotOnlyLogged) {
+    struct Case {
+        const char* name;
+        bool onSelection;
+        PasteboardContent answeredBefore;
+        std::vector<std::string> notices;
+    };
+    const Case cases[] = {
+        {"a selection replaced, nothing answered", true, {}, {"Clipboard Not Kept"}},
+        {"a selection replaced, its text answered", true, memory::textContent("copied"), {"Clipboard Partly Kept"}},
+        {"the last dictation pasted, nothing answered", false, {}, {"Clipboard Not Kept"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RealClipboard desktop;
+        desktop.settings.clipboardHandling = ClipboardHandling::preserveContent;
+        desktop.service->setLastPolishedText(kSelection);
+        auto copied = memory::textContent("copied");
+        copied.representations.push_back({"image/png", {0x89, 'P', 'N', 'G'}, "image/png", 8});
+        desktop.pasteboard->putContentFromSilentApp(copied, c.answeredBefore);
+        const auto changes = desktop.pasteboard->changeCount();
+        bool toldFirst = false;
+        desktop.keys->setOnPost([&](const memory::RecordingKeyEvents::Posted&) {
+            toldFirst = !desktop.notices.empty();
+            desktop.pasteboard->readByAnotherApp();
+        });
+        const auto result =
+            desktop.fixWriting(kEditor, c.onSelection ? std::optional<std::string>(kSelection) : std::nullopt);
+        EXPECT_EQ(result, (PaletteResult{"Rewrote: Fix Writing", true}));
+        EXPECT_EQ(desktop.notices, c.notices);
+        EXPECT_TRUE(toldFirst) << "told after the keys went out";
+        EXPECT_GT(desktop.pasteboard->changeCount(), changes);
+    }
 }
 
 // Text selected in a terminal is its output: the result goes to the clipboard, with the message

@@ -217,7 +217,7 @@ void CompositionRoot::buildDictation() {
         return s ? s->settingsSnapshot()->localModelTier : std::string(kProTierName);
     });
     d.warmUpModels = SessionModelProviders::warmUp;
-    if (features_.sessionSurface) d.surface = features_.sessionSurface(*this);
+    if (features_.sessionSurface) d.surface = sessionSurface = features_.sessionSurface(*this);
     if (features_.voiceCues) d.cues = features_.voiceCues(*this);
     dictation = DictationService::make(std::move(d));
     DictationService::setShared(dictation);

@@ -91,6 +91,8 @@ public:
     std::shared_ptr<AudioService> audio;
     std::shared_ptr<ShortcutService> shortcuts;
     std::shared_ptr<session::RewriteMemory> rewriteMemory;
+    // The dictation's floating panels (none without the feature); the palette's notices use them too.
+    std::shared_ptr<session::SessionSurface> sessionSurface;
     std::shared_ptr<DictationService> dictation;
 
 private:

@@ -24,11 +24,22 @@ public:
         if (slowOwner()) return {{}, false};
         return {content_};
     }
-    ContentRead readContentsToKeep() override {
+    void readContentsToKeep(KeepingReadProgress& into, std::chrono::milliseconds within) override {
+        ContentRead read;
+        {
+            std::lock_guard lock(mutex_);
+            ++contentReads_;
+            keepingReadWithin_ = within;
+            read = silentOwner() ? ContentRead{answeredBeforeSilence_, false} : ContentRead{content_};
+        }
+        for (auto& r : read.content.representations)
+            if (!into.add(std::move(r))) return;
+        into.finish(read.answered);
+    }
+    // The bound the latest read of content to keep was given.
+    std::optional<std::chrono::milliseconds> keepingReadWithin() const {
         std::lock_guard lock(mutex_);
-        ++contentReads_;
-        if (silentOwner()) return {answeredBeforeSilence_, false};
-        return {content_};
+        return keepingReadWithin_;
     }
     bool setString(const std::string& text) override {
         return setContents({{{"UTF8_STRING", {text.begin(), text.end()}, "UTF8_STRING", 8}}});
@@ -205,6 +216,7 @@ private:
     std::optional<std::uint64_t> slowChange_;
     PasteboardContent answeredBeforeSilence_;
     int contentReads_ = 0;
+    std::optional<std::chrono::milliseconds> keepingReadWithin_;
     PasteboardContent content_;
     std::uint64_t changeCount_ = 0;
     std::uint64_t readCount_ = 0;

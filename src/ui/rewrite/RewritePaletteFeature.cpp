@@ -55,14 +55,15 @@ void RewritePaletteFeature::hide() {
 
 std::function<void(const RewritePaletteRequest&)> makeRewritePaletteOpener(
     std::shared_ptr<session::RewriteMemory> lastTextStore, std::function<AppSettings()> settings,
-    std::shared_ptr<ClipboardService> clipboard, PaletteRewriter::Turn inTurn) {
+    std::shared_ptr<ClipboardService> clipboard, PaletteRewriter::Turn inTurn,
+    std::function<void(const std::string& title, const std::string& message)> showNotice) {
     // The session's memory may already be the rewrite service; otherwise the service keeps the
     // last text there, so the text has one owner either way.
     auto service = std::dynamic_pointer_cast<RewriteService>(lastTextStore);
     if (!service) service = StandardRewriteModels::makeRewriteService(settings, std::move(lastTextStore));
     auto workspace = platform::Platform::current().workspace;
-    auto rewriter = PaletteRewriter::make(
-        {service, makeRewriteClipboard(std::move(clipboard)), workspace, nullptr, std::move(inTurn)});
+    auto rewriter = PaletteRewriter::make({service, makeRewriteClipboard(std::move(clipboard)), workspace, nullptr,
+                                           std::move(inTurn), std::move(showNotice)});
     auto feature = std::make_shared<RewritePaletteFeature>(RewritePaletteFeature::Dependencies{
         rewriter, workspace, platform::Platform::current().hotKeys, [settings] { return settings().fontSizeScale; }});
     return [feature](const RewritePaletteRequest& request) { feature->open(request); };

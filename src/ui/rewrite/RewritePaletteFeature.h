@@ -56,8 +56,11 @@ private:
 // keeping the last text in `lastTextStore` (the dictation session's memory), the application's
 // clipboard service and the workspace of the installed platform. A result goes back in its turn
 // among the dictations' deliveries (`inTurn`).
+// `showNotice` shows the notices a put-back gives (a clipboard that cannot come back), as the
+// dictation's are shown.
 std::function<void(const RewritePaletteRequest&)> makeRewritePaletteOpener(
     std::shared_ptr<session::RewriteMemory> lastTextStore, std::function<AppSettings()> settings,
-    std::shared_ptr<ClipboardService> clipboard, PaletteRewriter::Turn inTurn);
+    std::shared_ptr<ClipboardService> clipboard, PaletteRewriter::Turn inTurn,
+    std::function<void(const std::string& title, const std::string& message)> showNotice = {});
 
 }  // namespace vantrel::ui

@@ -14,11 +14,13 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <thread>
 
 #include <atomic>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -173,15 +175,19 @@ TEST(X11Pasteboard, AStoppedOwnerCostsOneBoundPerReadAndIsAskedAgain) {
 // answered `delay` seconds late, its content `text`; it ends when someone else takes the clipboard.
 class SlowOwner {
 public:
-    SlowOwner(const ScratchFolder& folder, const std::string& text, double delay)
+    // `more`: further options of the owner program (a picture handed over slowly).
+    SlowOwner(const ScratchFolder& folder, const std::string& text, double delay, std::vector<std::string> more = {})
         : output_(folder.path + "/owner.txt") {
         const auto file = folder.file("owned.txt", text);
-        const std::string delayText = std::to_string(delay);
-        const char* argv[] = {VANTREL_TEST_CLIPBOARD_OWNER, file.c_str(), "--delay", delayText.c_str(), nullptr};
+        std::vector<std::string> args{VANTREL_TEST_CLIPBOARD_OWNER, file, "--delay", std::to_string(delay)};
+        args.insert(args.end(), more.begin(), more.end());
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 1, output_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (::posix_spawn(&pid_, argv[0], &actions, nullptr, const_cast<char* const*>(argv), environ) != 0) pid_ = -1;
+        if (::posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
         posix_spawn_file_actions_destroy(&actions);
     }
     ~SlowOwner() {
@@ -226,7 +232,9 @@ TEST(X11Pasteboard, ContentToKeepIsReadWholeFromABusyOwnerAndInSteps) {
         if (c.delay > 0) {
             EXPECT_FALSE(reader->readContents().answered) << "a quick read waited for the busy owner";
         }
-        const auto kept = reader->readContentsToKeep();
+        KeepingReadProgress progress;
+        reader->readContentsToKeep(progress, kKeepingReadBudget);
+        const auto kept = *progress.take();
         EXPECT_TRUE(kept.answered);
         ASSERT_EQ(kept.content.representations.size(), 1u);
         EXPECT_EQ(kept.content.representations[0].type, "UTF8_STRING");
@@ -234,6 +242,53 @@ TEST(X11Pasteboard, ContentToKeepIsReadWholeFromABusyOwnerAndInSteps) {
         ASSERT_TRUE(text);
         EXPECT_EQ(text->size(), c.text.size());
         EXPECT_TRUE(*text == c.text);
+    }
+}
+
+// A large clipboard on a loaded machine: its text comes at once, its picture a step at a time, too
+// slowly for the read's bound. The read ends at its bound with what it read whole (the text),
+// unanswered, and hands the text on as soon as it was read: a caller that stops waiting takes it
+// then, and the read ends at once, long before its bound.
+TEST(X11Pasteboard, AReadToKeepEndsAtItsBoundWithWhatItReadWhole) {
+    if (!hasDisplay()) GTEST_SKIP() << "needs the test X display";
+    std::string text;
+    while (text.size() < 1024 * 1024) text += "line " + std::to_string(text.size()) + std::string(200, 'q') + "\n";
+    const std::vector<std::string> slowPicture{"--image", std::to_string(16 * 256 * 1024), "0.25"};
+    auto reader = X11Pasteboard::create();
+    ASSERT_TRUE(reader);
+    {
+        ScratchFolder folder;
+        SlowOwner owner(folder, text, 0, slowPicture);
+        ASSERT_TRUE(owner.owning());
+        KeepingReadProgress progress;
+        const auto took = timed([&] { reader->readContentsToKeep(progress, 1500ms); });
+        EXPECT_GE(took, 1400ms);
+        EXPECT_LT(took, 2000ms);
+        const auto read = progress.take();
+        ASSERT_TRUE(read);
+        EXPECT_FALSE(read->answered);
+        ASSERT_EQ(read->content.representations.size(), 1u);
+        EXPECT_TRUE(read->content.text() == text);
+    }
+    {
+        ScratchFolder folder;
+        SlowOwner owner(folder, text, 0, slowPicture);
+        ASSERT_TRUE(owner.owning());
+        KeepingReadProgress progress;
+        std::atomic<std::chrono::steady_clock::time_point> ended{};
+        std::thread reading([&] {
+            reader->readContentsToKeep(progress, 8000ms);
+            ended = std::chrono::steady_clock::now();
+        });
+        const bool handed = waitUntil([&] { return progress.representationCount() == 1; }, 8000ms);
+        const auto takenAt = std::chrono::steady_clock::now();
+        const auto read = progress.take();
+        reading.join();
+        ASSERT_TRUE(handed) << "the text was not handed on before the read was over";
+        ASSERT_TRUE(read);
+        EXPECT_FALSE(read->answered);
+        EXPECT_TRUE(read->content.text() == text);
+        EXPECT_LT(ended.load() - takenAt, 1000ms) << "the read went on once its caller stopped waiting";
     }
 }
 
@@ -282,6 +337,173 @@ private:
     std::atomic<bool> stop_{false};
     std::thread thread_;
 };
+
+// A clipboard manager that fetches what it is handed as the real ones do (the list of types, then
+// each type, a large one step by step) and pauses `stepPause` after each step, as one on a busy
+// machine is slow to come back for the next. With `silentAfterSteps` it stops asking halfway (a
+// manager that hung); with `asksNothing` it takes the request and never asks for anything.
+class FetchingClipboardManager {
+public:
+    struct Behaviour {
+        std::chrono::milliseconds stepPause{0};
+        std::optional<int> silentAfterSteps;
+        bool asksNothing = false;
+    };
+    explicit FetchingClipboardManager(Behaviour behaviour) : display_(XOpenDisplay(nullptr)) {
+        if (!display_) return;
+        window_ = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, 1, 1, 0, 0, 0);
+        XSelectInput(display_, window_, PropertyChangeMask);
+        XSetSelectionOwner(display_, atom("CLIPBOARD_MANAGER"), window_, CurrentTime);
+        XSync(display_, False);
+        thread_ = std::thread([this, behaviour] {
+            XEvent event;
+            if (!next([](const XEvent& e) { return e.type == SelectionRequest; }, event)) return;
+            const auto request = event.xselectionrequest;
+            if (behaviour.asksNothing || request.target != atom("SAVE_TARGETS")) return;
+            if (!fetchAll(behaviour, request.time)) return;
+            XSelectionEvent reply{};
+            reply.type = SelectionNotify;
+            reply.requestor = request.requestor;
+            reply.selection = request.selection;
+            reply.time = request.time;
+            reply.target = request.target;
+            reply.property = request.property;
+            XSendEvent(display_, request.requestor, False, NoEventMask, reinterpret_cast<XEvent*>(&reply));
+            XFlush(display_);
+        });
+    }
+    ~FetchingClipboardManager() {
+        stop_ = true;
+        if (thread_.joinable()) thread_.join();
+        if (display_) XCloseDisplay(display_);
+    }
+    // Every type fetched whole, by name (after the manager is done).
+    std::map<std::string, std::vector<std::uint8_t>> fetched() {
+        if (thread_.joinable()) thread_.join();
+        return fetched_;
+    }
+
+private:
+    Atom atom(const char* name) { return XInternAtom(display_, name, False); }
+    // The next event that matches, reading the connection until it comes (or the test ends).
+    bool next(const std::function<bool(const XEvent&)>& match, XEvent& event) {
+        const auto end = std::chrono::steady_clock::now() + 60s;
+        while (!stop_ && std::chrono::steady_clock::now() < end) {
+            if (XPending(display_) == 0) {
+                pollfd fd{ConnectionNumber(display_), POLLIN, 0};
+                ::poll(&fd, 1, 20);
+                continue;
+            }
+            XNextEvent(display_, &event);
+            if (match(event)) return true;
+        }
+        return false;
+    }
+    std::optional<std::vector<std::uint8_t>> take(Atom property, Atom* type = nullptr) {
+        Atom got = None;
+        int format = 0;
+        unsigned long items = 0, after = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(display_, window_, property, 0, LONG_MAX / 4, True, AnyPropertyType, &got, &format,
+                               &items, &after, &data) != Success)
+            return std::nullopt;
+        std::vector<std::uint8_t> out;
+        if (data) {
+            const std::size_t unit = format == 32 ? sizeof(long) : format == 16 ? sizeof(short) : 1;
+            out.assign(data, data + items * unit);
+            XFree(data);
+        }
+        if (type) *type = got;
+        return out;
+    }
+    std::optional<std::vector<std::uint8_t>> convert(Atom target, Time time, const Behaviour& behaviour, int& steps) {
+        const Atom property = atom("_TEST_MANAGER_FETCH");
+        XConvertSelection(display_, atom("CLIPBOARD"), target, property, window_, time);
+        XEvent event;
+        if (!next([&](const XEvent& e) { return e.type == SelectionNotify && e.xselection.target == target; }, event) ||
+            event.xselection.property == None)
+            return std::nullopt;
+        Atom type = None;
+        auto bytes = take(property, &type);
+        if (!bytes || type != atom("INCR")) return bytes;
+        // The deletion above asked for the first step; an empty step ends the transfer.
+        bytes->clear();
+        for (;;) {
+            if (behaviour.silentAfterSteps && steps >= *behaviour.silentAfterSteps) return std::nullopt;
+            if (!next(
+                    [&](const XEvent& e) {
+                        return e.type == PropertyNotify && e.xproperty.atom == property &&
+                               e.xproperty.state == PropertyNewValue;
+                    },
+                    event))
+                return std::nullopt;
+            std::this_thread::sleep_for(behaviour.stepPause);
+            auto chunk = take(property);
+            ++steps;
+            if (!chunk || chunk->empty()) break;
+            bytes->insert(bytes->end(), chunk->begin(), chunk->end());
+        }
+        return bytes;
+    }
+    bool fetchAll(const Behaviour& behaviour, Time time) {
+        int steps = 0;
+        const auto list = convert(atom("TARGETS"), time, behaviour, steps);
+        if (!list) return false;
+        const auto* atoms = reinterpret_cast<const long*>(list->data());
+        for (std::size_t i = 0; i < list->size() / sizeof(long); ++i) {
+            const auto target = static_cast<Atom>(atoms[i]);
+            char* name = XGetAtomName(display_, target);
+            const std::string type = name ? name : "";
+            if (name) XFree(name);
+            if (type == "TARGETS" || type == "MULTIPLE" || type == "TIMESTAMP") continue;
+            auto bytes = convert(target, time, behaviour, steps);
+            if (!bytes) return false;
+            fetched_[type] = std::move(*bytes);
+        }
+        return true;
+    }
+
+    Display* display_;
+    Window window_ = 0;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+    std::map<std::string, std::vector<std::uint8_t>> fetched_;
+};
+
+// A large content handed over on a busy machine: the manager keeps asking for the next step long
+// past the silence bound, and is let finish, every byte taken; one that stops asking halfway, or
+// never asks, is given up on at the bound after its last request.
+TEST(X11Pasteboard, AHandOverIsWaitedForWhileTheManagerKeepsAsking) {
+    if (!hasDisplay()) GTEST_SKIP() << "needs the test X display";
+    const auto image = pattern(X11Pasteboard::kIncrementalThreshold * 24 + 7);
+    PasteboardContent content;
+    content.representations.push_back({"image/png", image, "image/png", 8});
+    const auto silence = std::chrono::duration<double>(X11Pasteboard::kClipboardManagerSilence).count();
+    struct Case {
+        const char* name;
+        FetchingClipboardManager::Behaviour behaviour;
+        ClipboardHandOver result;
+        double atLeast, below;  // seconds the hand-over took
+    } cases[] = {
+        {"moving, 25 steps of 0.2 s", {200ms, std::nullopt, false}, ClipboardHandOver::kept, silence, 30},
+        {"silent after 5 steps", {200ms, 5, false}, ClipboardHandOver::refused, silence, silence + 2.5},
+        {"never asks", {0ms, std::nullopt, true}, ClipboardHandOver::refused, silence - 0.1, silence + 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FetchingClipboardManager manager(c.behaviour);
+        auto owner = X11Pasteboard::create();
+        ASSERT_TRUE(owner && owner->setContents(content));
+        ClipboardHandOver result{};
+        const double took =
+            std::chrono::duration<double>(timed([&] { result = owner->handToClipboardManager(); })).count();
+        EXPECT_EQ(result, c.result);
+        EXPECT_GE(took, c.atLeast);
+        EXPECT_LT(took, c.below);
+        std::printf("%s: %s after %.1f s\n", c.name, result == ClipboardHandOver::kept ? "kept" : "refused", took);
+        if (c.result == ClipboardHandOver::kept) EXPECT_TRUE(manager.fetched()["image/png"] == image);
+    }
+}
 
 TEST(X11Pasteboard, AHandOverTheClipboardManagerRefusedIsNotTakenForKept) {
     if (!hasDisplay()) GTEST_SKIP() << "needs the test X display";
@@ -336,6 +558,34 @@ TEST_F(PasteIntoAnotherApplication, TextArrivesAndThePreviousTextAndImageComeBac
     ASSERT_TRUE(clipboard);
     EXPECT_NE(clipboard->find("text=previous text png=" + DesktopApp::imageSummary(kImageBytes)), std::string::npos)
         << *clipboard;
+}
+
+// "Preserve content" over a clipboard whose picture comes too slowly to be read in time (a large
+// one on a loaded machine): the paste is held no longer than the read's budget, the user is told
+// only part comes back, and the text does, read once.
+TEST_F(PasteIntoAnotherApplication, AClipboardReadInPartIsKeptInPartAtTheReadsBudget) {
+    Platform::update([](Services& s) { s.queues = std::make_shared<ThreadDispatchQueueFactory>(); });
+    ScratchFolder folder;
+    SlowOwner owner(folder, "copied before", 0, {"--image", std::to_string(48 * 256 * 1024), "0.25"});
+    ASSERT_TRUE(owner.owning());
+    focus("text");
+    std::vector<bool> told;
+    PasteOptions options;
+    options.clipboardNotKept = [&](bool partly) { told.push_back(partly); };
+    const auto started = std::chrono::steady_clock::now();
+    service->paste("dictated words", ClipboardHandling::preserveContent, record(), options);
+    ASSERT_TRUE(pumpUntil(
+        platform, [&] { return !results.empty(); }, 20s));
+    const auto took = std::chrono::steady_clock::now() - started;
+    EXPECT_EQ(results[0], PasteResult::ok());
+    EXPECT_EQ(told, std::vector<bool>{true});
+    EXPECT_LT(took, ClipboardService::kKeepReadBudget + 2s) << "held past the read's budget";
+    EXPECT_TRUE(app->waitFor("text dictated words"));
+    ASSERT_TRUE(pumpUntil(platform, [&] { return !service->hasPendingRestore(); }));
+    app->send("read-clipboard");
+    const auto clipboard = app->waitFor("clipboard ");
+    ASSERT_TRUE(clipboard);
+    EXPECT_NE(clipboard->find("text=copied before png=0:"), std::string::npos) << *clipboard;
 }
 
 TEST_F(PasteIntoAnotherApplication, CtrlVWaitsUntilTheUsersAltIsUp) {

@@ -197,6 +197,13 @@ struct X11Pasteboard::Core {
         Clock::time_point deadline;
         milliseconds replyTimeout{kReplyTimeout};  // for each answer, and each step of a large one
         bool unanswered = false;
+        // A read of content to keep: each representation goes there once read whole, and the read
+        // ends once its caller took what there was.
+        KeepingReadProgress* progress = nullptr;
+        bool over() {
+            if (progress && progress->taken()) unanswered = true;
+            return unanswered;
+        }
     };
     // Reads one target of `selection`, at most `limit` bytes of it.
     std::optional<PasteboardRepresentation> convert(Display* d, Read& read, Atom selection, Atom target,
@@ -265,7 +272,7 @@ Time X11Pasteboard::Core::serverTime(Display* d) {
 
 std::optional<PasteboardRepresentation> X11Pasteboard::Core::convert(Display* d, Read& r, Atom selection, Atom target,
                                                                      std::size_t limit) {
-    if (r.unanswered) return std::nullopt;
+    if (r.over()) return std::nullopt;
     const Atom property = readProperties[nextReadProperty++ % readProperties.size()];
     XDeleteProperty(d, readWindow, property);
     XConvertSelection(d, selection, target, property, readWindow, CurrentTime);
@@ -316,7 +323,7 @@ std::optional<PasteboardRepresentation> X11Pasteboard::Core::convert(Display* d,
                            e.xproperty.atom == property && e.xproperty.state == PropertyNewValue;
                 },
                 event, std::min(r.deadline, Clock::now() + r.replyTimeout));
-            if (!more) {
+            if (!more || r.over()) {
                 r.unanswered = true;
                 return std::nullopt;
             }
@@ -360,16 +367,31 @@ TextRead X11Pasteboard::Core::readText(Display* d, Atom selection, std::size_t l
 }
 
 ContentRead X11Pasteboard::Core::contents(Display* d, Read r, bool toKeep) {
+    PasteboardContent content;
+    // Only the names of what was read are kept here when a read to keep hands each representation
+    // on as it is read (a content may be tens of megabytes).
+    std::vector<std::string> names;
+    bool textRead = false;
+    const auto keep = [&](PasteboardRepresentation got) {
+        names.push_back(got.type);
+        textRead = textRead || readingRank(got.type) < std::size(kPlainTextTypes);
+        if (!r.progress) return content.representations.push_back(std::move(got));
+        if (!r.progress->add(std::move(got))) r.unanswered = true;
+    };
     if (XGetSelectionOwner(d, clipboard) == window) {
-        std::lock_guard lock(ownedMutex);
-        return {owned};
+        PasteboardContent own;
+        {
+            std::lock_guard lock(ownedMutex);
+            own = owned;
+        }
+        for (auto& got : own.representations) keep(std::move(got));
+        return {std::move(content)};
     }
     if (XGetSelectionOwner(d, clipboard) == None) return {};
-    PasteboardContent content;
     const auto list = convert(d, r, clipboard, targets);
     if (!list || list->unitBits != 32) {
         // An owner that cannot list its types is still asked for text.
-        if (auto got = convert(d, r, clipboard, utf8)) content.representations.push_back(std::move(*got));
+        if (auto got = convert(d, r, clipboard, utf8)) keep(std::move(*got));
         return {std::move(content), !r.unanswered};
     }
     std::vector<std::pair<Atom, std::string>> offered;
@@ -382,11 +404,12 @@ ContentRead X11Pasteboard::Core::contents(Display* d, Read r, bool toKeep) {
         std::stable_sort(offered.begin(), offered.end(),
                          [](const auto& a, const auto& b) { return readingRank(a.second) < readingRank(b.second); });
     for (const auto& [target, name] : offered) {
-        // Stopped answering halfway: what was read is kept, nothing more is asked.
-        if (r.unanswered) break;
-        if (name.empty() || isMetaTarget(name) || content.find(name)) continue;
-        if (toKeep && isTextName(name) && content.hasText()) continue;
-        if (auto got = convert(d, r, clipboard, target)) content.representations.push_back(std::move(*got));
+        // Stopped answering halfway (or the caller stopped waiting): what was read is kept,
+        // nothing more is asked.
+        if (r.over()) break;
+        if (name.empty() || isMetaTarget(name) || std::find(names.begin(), names.end(), name) != names.end()) continue;
+        if (toKeep && isTextName(name) && textRead) continue;
+        if (auto got = convert(d, r, clipboard, target)) keep(std::move(*got));
     }
     return {std::move(content), !r.unanswered};
 }
@@ -551,13 +574,33 @@ ClipboardHandOver X11Pasteboard::Core::handOver(Display* d) {
     XDeleteProperty(d, window, saveProperty);
     XConvertSelection(d, clipboardManager, saveTargets, saveProperty, window, serverTime(d));
     XEvent event;
-    // Meanwhile the manager's requests for the content are answered as they come.
-    const bool answered = connection->waitForEvent(
-        [&](const XEvent& e) {
-            return e.type == SelectionNotify && e.xselection.requestor == window &&
-                   e.xselection.selection == clipboardManager;
-        },
-        event, Clock::now() + kClipboardManagerBound);
+    const auto started = Clock::now();
+    auto lastHeard = started;
+    // The manager moves as long as it asks: for the list of types, a type, or the next step of a
+    // large one (the requestor deleting the step it took).
+    const auto asks = [&](const XEvent& e) {
+        if (e.type == SelectionRequest) return e.xselectionrequest.selection == clipboard;
+        if (e.type != PropertyNotify || e.xproperty.state != PropertyDelete) return false;
+        return std::any_of(transfers.begin(), transfers.end(), [&](const Transfer& t) {
+            return t.requestor == e.xproperty.window && t.property == e.xproperty.atom;
+        });
+    };
+    bool answered = false;
+    for (;;) {
+        const auto deadline = std::min(lastHeard + kClipboardManagerSilence, started + kClipboardManagerLimit);
+        // Meanwhile the manager's requests for the content are answered as they come.
+        answered = connection->waitForEvent(
+            [&](const XEvent& e) {
+                if (asks(e)) lastHeard = Clock::now();
+                return e.type == SelectionNotify && e.xselection.requestor == window &&
+                       e.xselection.selection == clipboardManager;
+            },
+            event, deadline);
+        const auto now = Clock::now();
+        // Back a millisecond or more before its deadline without the answer: the connection broke.
+        if (answered || deadline - now >= milliseconds{1}) break;
+        if (now >= std::min(lastHeard + kClipboardManagerSilence, started + kClipboardManagerLimit)) break;
+    }
     // The manager took it only when it answered the request itself: a refusal names no property,
     // and an answer for another target is none to this one.
     const auto& reply = event.xselection;
@@ -697,10 +740,13 @@ ContentRead X11Pasteboard::readContents() {
     return core_->reader->call([&](Display* d) { return core_->contents(d, {Clock::now() + kReadBudget}, false); });
 }
 
-ContentRead X11Pasteboard::readContentsToKeep() {
-    return core_->reader->call([&](Display* d) {
-        return core_->contents(d, {Clock::now() + kKeepingReadBudget, kKeepingReplyTimeout}, true);
+void X11Pasteboard::readContentsToKeep(KeepingReadProgress& into, milliseconds within) {
+    const auto read = core_->reader->call([&](Display* d) {
+        Core::Read r{Clock::now() + within, kKeepingReplyTimeout};
+        r.progress = &into;
+        return core_->contents(d, r, true);
     });
+    into.finish(read.answered);
 }
 
 bool X11Pasteboard::setString(const std::string& text) {

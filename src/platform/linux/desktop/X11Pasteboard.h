@@ -26,12 +26,15 @@ public:
     static constexpr std::chrono::milliseconds kReplyTimeout{250};
     // Content that is to be put back is worth a longer wait: a busy program (a browser or an
     // office program at work) answers within a second or two, and a large content takes its
-    // steps. Each answer and each step within the first bound, the whole within the second.
+    // steps. Each answer and each step within this bound, the whole within the caller's.
     static constexpr std::chrono::milliseconds kKeepingReplyTimeout{2000};
-    static constexpr std::chrono::milliseconds kKeepingReadBudget{8000};
-    // How long a quit waits for the clipboard manager to have taken the content: it asks for every
-    // type in turn, all served while the quit waits.
-    static constexpr std::chrono::milliseconds kClipboardManagerBound{3000};
+    // How long a quit waits for the clipboard manager to have taken the content. It asks for every
+    // type in turn, a large one in steps, all served while the quit waits: a manager still asking
+    // is moving (a large content on a busy machine takes many seconds) and is waited for; one that
+    // has asked for nothing this long has gone silent, and the hand-over ends. The whole never
+    // takes longer than the limit, whatever a manager keeps asking.
+    static constexpr std::chrono::milliseconds kClipboardManagerSilence{3000};
+    static constexpr std::chrono::milliseconds kClipboardManagerLimit{60000};
 
     // Nothing when the display cannot be opened.
     static std::shared_ptr<X11Pasteboard> create();
@@ -40,7 +43,7 @@ public:
     TextRead readString() override;
     std::optional<std::string> stringPrefix(std::size_t maxBytes) override;
     ContentRead readContents() override;
-    ContentRead readContentsToKeep() override;
+    void readContentsToKeep(KeepingReadProgress& into, std::chrono::milliseconds within) override;
     bool setString(const std::string& text) override;
     bool setContents(const PasteboardContent& content) override;
     void clear() override;
