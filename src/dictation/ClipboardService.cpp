@@ -352,7 +352,7 @@ void ClipboardService::paste(const std::string& text, ClipboardHandling handling
     // A window that has not handled an earlier paste's keys would handle this one's after them and
     // read one text twice: this paste waits for it. Nothing is read or written meanwhile, and what
     // stands before the cursor is asked once the earlier text is in.
-    behindStalledPaste(pasteWindow(*op), [weak, keep, then = std::move(then)]() mutable {
+    behindStalledPaste(*op, [weak, keep, then = std::move(then)]() mutable {
         auto self = weak.lock();
         if (!self) return;
         if (keep)
@@ -372,7 +372,10 @@ bool ClipboardService::stalledInto(platform::WindowId window) const {
     return std::any_of(stalled_.begin(), stalled_.end(), [window](const auto& op) { return op->keysWindow == window; });
 }
 
-void ClipboardService::behindStalledPaste(std::optional<platform::WindowId> window, std::function<void()> then) {
+void ClipboardService::behindStalledPaste(const Operation& op, std::function<void()> then) {
+    // The desktop is asked which window is in front only while some paste is pending.
+    if (stalled_.empty()) return then();
+    const auto window = pasteWindow(op);
     if (!window || !stalledInto(*window)) return then();
     Logger::info("The window has not handled an earlier paste yet; this paste waits for it");
     behindStalled_.emplace_back(*window, std::move(then));
@@ -621,7 +624,7 @@ void ClipboardService::pasteOver(const std::string& text, Completion done, std::
     if (!Platform::current().pasteboard) return complete(op, PasteResult::failed(PasteError::clipboardCopyFailed));
     std::weak_ptr<ClipboardService> weak = weak_from_this();
     // What comes back afterwards is read as patiently as a dictation's.
-    behindStalledPaste(pasteWindow(*op), [weak, op, text] {
+    behindStalledPaste(*op, [weak, op, text] {
         auto self = weak.lock();
         if (!self) return;
         self->readToKeep([weak, op, text](Replaced replaced) {

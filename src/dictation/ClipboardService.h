@@ -259,8 +259,8 @@ private:
     void settleStall(const std::shared_ptr<Operation>& op);
     void afterStall(platform::WindowId window);
     bool stalledInto(platform::WindowId window) const;
-    // Runs `then` at once, or once no paste into `window` is pending.
-    void behindStalledPaste(std::optional<platform::WindowId> window, std::function<void()> then);
+    // Runs `then` at once, or once no paste into the operation's window is pending.
+    void behindStalledPaste(const Operation& op, std::function<void()> then);
     // The paste keys' window: the one the paste is for, else the one in front now.
     static std::optional<platform::WindowId> pasteWindow(const Operation& op);
     // The panel's keys fetched nothing: the rest of the window's go out, the fetches counted since
