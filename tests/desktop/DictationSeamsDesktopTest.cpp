@@ -589,7 +589,9 @@ TEST(DictationSeamsDesktop, TwoDictationsIntoAStoppedTkEntryLandOnceEachInOrder)
     const auto log = app.log();
     // Told apart by words only each was heard with (the recognizer now and then hears another).
     const auto firstHeard = heardIn(log, 1).value_or(""), secondHeard = heardIn(log, 2).value_or("");
-    const auto firstWord = wordOnlyIn(firstHeard, secondHeard), secondWord = wordOnlyIn(secondHeard, firstHeard);
+    const auto thirdHeard = heardIn(log, 3).value_or("");
+    const auto firstWord = wordOnlyIn(firstHeard, secondHeard + " " + thirdHeard);
+    const auto secondWord = wordOnlyIn(secondHeard, firstHeard + " " + thirdHeard);
     ASSERT_FALSE(firstWord.empty() || secondWord.empty()) << log;
     EXPECT_EQ(count(text, firstWord), 1u) << text;
     EXPECT_EQ(count(text, secondWord), 1u) << text;
