@@ -723,5 +723,38 @@ TEST_F(Delivery, ThePalettesPasteTakesItsTurnBehindTheDictationWaiting) {
     EXPECT_FALSE(platform.log->contains("Paste failed"));
 }
 
+// The palette's put-back goes through the same turn and the same window: into a program that has
+// not handled a dictation's paste keys yet, it waits behind them, and each text lands once.
+TEST_F(Delivery, ThePalettesPasteIntoAStoppedProgramWaitsBehindItsDictation) {
+    constexpr const char* kSelected = "we need to ship the new release on friday";
+    auto model = std::make_shared<AnsweringModel>();
+    model->answer = "We must ship the new release on Friday.";
+    auto rewrites = RewriteService::make({nullptr, model, nullptr, [] { return AppSettings{}; }, nullptr, nullptr});
+    auto palette = PaletteRewriter::make(
+        {rewrites, makeRewriteClipboard(clipboard), workspace, [] { return false; },
+         [this](std::function<void(std::function<void()>)> use) { service->whenDeliveriesDone(std::move(use)); }});
+    const platform::RunningApplication chatApp{"org.example.Chat", "Chat", 77, false};
+
+    workspace->setActiveWindow(kChat);
+    stop(kChat);
+    dictate("please review the draft");
+    advance(4);
+    pasteboard->setSelectedText(std::string(kSelected));
+    std::optional<PaletteResult> rewritten;
+    palette->paletteRewrite(RewriteAction::fixWriting, std::string(kSelected), PaletteTarget{chatApp, kChat},
+                            [&](PaletteResult r) { rewritten = r; });
+    advance(10);
+    EXPECT_FALSE(rewritten);
+    EXPECT_EQ(queuedChords[kChat], 1);
+    resume(kChat);
+    advance(5);
+    ASSERT_EQ(fields[kChat].size(), 2u);
+    EXPECT_NE(fields[kChat][0].find("review the draft"), std::string::npos);
+    EXPECT_EQ(fields[kChat][1], model->answer);
+    EXPECT_EQ(rewritten, (PaletteResult{"Rewrote: Fix Writing", true}));
+    EXPECT_FALSE(platform.log->contains("Paste failed"));
+    EXPECT_EQ(pasteboard->string(), "the user's own");
+}
+
 }  // namespace
 }  // namespace vantrel
