@@ -86,6 +86,10 @@ struct ClipboardService::Operation {
     bool keysWaitGaveUp = false;
     bool completed = false;
     std::function<void(bool partly)> clipboardNotKept;
+    // The window had not handled the keys within kWindowAnswerLimit: the paste is pending.
+    bool stalled = false;
+    std::function<void()> onStalled;
+    std::optional<platform::MonotonicTime> goneCheckedAt;
 };
 
 struct ClipboardService::KeepingRead {
@@ -133,14 +137,16 @@ bool ClipboardService::simulateKeyPress(std::uint16_t keyCode, std::uint64_t mod
 void ClipboardService::complete(const std::shared_ptr<Operation>& op, PasteResult result) {
     if (op->completed) return;
     op->completed = true;
-    // Keys that went out and landed leave the cursor after their text; whether the others pasted
-    // anything is not known.
-    if (op->keysWindow) {
-        if (result.success && !op->secret)
-            preceding_.pasted(*op->keysWindow, op->text, op->inputSerial);
-        else
+    // Keys that went out and landed leave the cursor after their text (a late landing too: what
+    // follows is a sentence of its own). A paste that failed did not move the cursor, as far as
+    // anyone can tell: what stands before it is what stood there.
+    if (op->keysWindow && result.success) {
+        if (op->secret)
             preceding_.forget();
+        else
+            preceding_.pasted(*op->keysWindow, op->text, op->inputSerial);
     }
+    if (op->stalled) settleStall(op);
     // A secret is not left where a middle click would paste it again.
     if (op->secret) giveBackSelection(op.get());
     if (op->done) Platform::mainQueue().async([done = op->done, result] { done(result); });
@@ -316,6 +322,7 @@ void ClipboardService::paste(const std::string& text, ClipboardHandling handling
     op->targetWindow = options.targetWindow;
     op->separate = options.separateFromPrecedingText;
     op->clipboardNotKept = std::move(options.clipboardNotKept);
+    op->onStalled = std::move(options.stalled);
     const auto services = Platform::current();
     auto* pasteboard = services.pasteboard.get();
 
@@ -352,10 +359,37 @@ void ClipboardService::paste(const std::string& text, ClipboardHandling handling
         });
     };
     // What the paste puts back afterwards is read whole, and patiently.
-    if (handling == ClipboardHandling::preserveContent || options.secret)
-        readToKeep(std::move(then));
-    else
-        readReplaced(false, std::move(then));
+    const bool keep = handling == ClipboardHandling::preserveContent || options.secret;
+    // A window that has not handled an earlier paste's keys would handle this one's after them and
+    // read one text twice: this paste waits for it. Nothing is read or written meanwhile, and what
+    // stands before the cursor is asked once the earlier text is in.
+    behindStalledPaste(*op, [weak, keep, then = std::move(then)]() mutable {
+        auto self = weak.lock();
+        if (!self) return;
+        if (keep)
+            self->readToKeep(std::move(then));
+        else
+            self->readReplaced(false, std::move(then));
+    });
+}
+
+std::optional<platform::WindowId> ClipboardService::pasteWindow(const Operation& op) {
+    if (op.targetWindow) return op.targetWindow;
+    const auto workspace = Platform::current().workspace;
+    return workspace ? workspace->activeWindow() : std::nullopt;
+}
+
+bool ClipboardService::stalledInto(platform::WindowId window) const {
+    return std::any_of(stalled_.begin(), stalled_.end(), [window](const auto& op) { return op->keysWindow == window; });
+}
+
+void ClipboardService::behindStalledPaste(const Operation& op, std::function<void()> then) {
+    // The desktop is asked which window is in front only while some paste is pending.
+    if (stalled_.empty()) return then();
+    const auto window = pasteWindow(op);
+    if (!window || !stalledInto(*window)) return then();
+    Logger::info("The window has not handled an earlier paste yet; this paste waits for it");
+    behindStalled_.emplace_back(*window, std::move(then));
 }
 
 // Said before the clipboard is taken, while the user can still copy it again elsewhere.
@@ -555,9 +589,10 @@ void ClipboardService::takeSelectionFor(std::shared_ptr<Operation> op, const std
                                         std::function<void()> then) {
     auto take = [this, op, text, then = std::move(then)](std::optional<std::string> original) {
         // An earlier paste's selection is still out: what it saved is the user's.
-        if (pendingSelection_)
+        if (pendingSelection_) {
             pendingSelection_->owner = op.get();
-        else
+            pendingSelection_->afterStalls = false;
+        } else
             pendingSelection_ = PendingSelection{std::move(original), op.get()};
         if (const auto pasteboard = Platform::current().pasteboard) pasteboard->takeSelection(text);
         then();
@@ -574,6 +609,12 @@ void ClipboardService::takeSelectionFor(std::shared_ptr<Operation> op, const std
 
 void ClipboardService::giveBackSelection(const Operation* owner) {
     if (!pendingSelection_ || pendingSelection_->owner != owner) return;
+    // A window that has not handled its keys yet may paste from the selection once it does.
+    if (!stalled_.empty() && !relinquished_) {
+        pendingSelection_->owner = nullptr;
+        pendingSelection_->afterStalls = true;
+        return;
+    }
     const auto original = std::move(pendingSelection_->original);
     pendingSelection_.reset();
     if (const auto pasteboard = Platform::current().pasteboard) pasteboard->giveBackSelection(original);
@@ -596,8 +637,12 @@ void ClipboardService::pasteOver(const std::string& text, Completion done, std::
     if (!Platform::current().pasteboard) return complete(op, PasteResult::failed(PasteError::clipboardCopyFailed));
     std::weak_ptr<ClipboardService> weak = weak_from_this();
     // What comes back afterwards is read as patiently as a dictation's.
-    readToKeep([weak, op, text](Replaced replaced) {
-        if (auto self = weak.lock()) self->overwrite(op, text, std::move(replaced));
+    behindStalledPaste(*op, [weak, op, text] {
+        auto self = weak.lock();
+        if (!self) return;
+        self->readToKeep([weak, op, text](Replaced replaced) {
+            if (auto self = weak.lock()) self->overwrite(op, text, std::move(replaced));
+        });
     });
 }
 
@@ -809,10 +854,12 @@ void ClipboardService::noteAnswer(const std::shared_ptr<Operation>& op, platform
 }
 
 void ClipboardService::watchDelivery(std::shared_ptr<Operation> op) {
+    if (op->completed) return;
     auto pasteboard = Platform::current().pasteboard;
     const double elapsed = Platform::clock().secondsSince(op->postedAt);
 
-    if (const auto now = pasteboard->changeCount(); now != op->changeCount) {
+    // A pending paste's text is held for its window: what the clipboard holds since is others'.
+    if (const auto now = pasteboard->changeCount(); !op->stalled && now != op->changeCount) {
         // Someone replaced the text (a clipboard manager taking it over, a copy in another
         // application): whatever is there now is newer than what this paste would put back.
         if (pending_ && pending_->owner == op.get()) {
@@ -829,7 +876,7 @@ void ClipboardService::watchDelivery(std::shared_ptr<Operation> op) {
         }
         return scheduleSelectionGiveBack(op);
     }
-    if (pasteboard->readCount() > op->readBaseline) return finishPaste(op, true);
+    if (fetched(*op, *pasteboard)) return finishPaste(op, true);
     std::weak_ptr<ClipboardService> weak = weak_from_this();
     auto watchAgain = [weak, op] {
         Platform::mainQueue().asyncAfter(kPollInterval, [weak, op] {
@@ -842,14 +889,21 @@ void ClipboardService::watchDelivery(std::shared_ptr<Operation> op) {
     noteAnswer(op, *pasteboard);
     if (op->answerAsked && !op->answeredAt) {
         if (elapsed < kWindowAnswerLimit.count()) return watchAgain();
-        Logger::warning("The window did not handle the paste keys in time; nothing says the text arrived");
-        return finishPaste(op, false);
+        // Stopped or busy: its keys, and the paste with them, are still to come.
+        if (!op->stalled) stall(op);
+        if (windowGone(op)) {
+            Logger::warning("The window the paste keys went to closed before it handled them");
+            leaveOrGiveBack(op);
+            return complete(op, PasteResult::failed(PasteError::targetWindowClosed));
+        }
+        return watchAgain();
     }
     const double handled = op->answeredAt ? Platform::clock().secondsSince(*op->answeredAt) : elapsed;
     if (op->documentKeysFollow && handled >= kPanelFetchWait.count()) {
         // A paste lists the clipboard's types before it fetches the text: one listed since the
         // window handled the keys is the panel's, still under way.
-        if (!op->answeredAt || pasteboard->requestCount() == op->requestsBeforeAnswer) return sendDocumentKeys(op);
+        if (!op->answeredAt || op->stalled || pasteboard->requestCount() == op->requestsBeforeAnswer)
+            return sendDocumentKeys(op);
         op->documentKeysFollow = false;
     }
     // Keys sent while a key was still down went to that key's grab (or reached the application
@@ -860,6 +914,60 @@ void ClipboardService::watchDelivery(std::shared_ptr<Operation> op) {
     if (handled >= kDeliveryDeadline.count())
         return finishPaste(op, !onlyAFetchTells && op->editableTarget.value_or(false) && keysStayedInTheirWindow(op));
     watchAgain();
+}
+
+bool ClipboardService::fetched(const Operation& op, platform::Pasteboard& pasteboard) const {
+    if (op.stalled && op.keysWindow && pasteboard.heldReadCount(*op.keysWindow) > 0) return true;
+    return pasteboard.changeCount() == op.changeCount && pasteboard.readCount() > op.readBaseline;
+}
+
+void ClipboardService::stall(const std::shared_ptr<Operation>& op) {
+    op->stalled = true;
+    stalled_.push_back(op);
+    Logger::warning("The window has not handled the paste keys yet; the paste waits for it to respond");
+    // From now on the clipboard may change for a paste elsewhere: this window still reads its own.
+    if (const auto pasteboard = Platform::current().pasteboard; pasteboard && op->keysWindow)
+        pasteboard->holdFor(*op->keysWindow, textContent(op->text, op->secret));
+    if (op->onStalled) Platform::mainQueue().async(op->onStalled);
+}
+
+bool ClipboardService::windowGone(const std::shared_ptr<Operation>& op) {
+    const auto workspace = Platform::current().workspace;
+    if (!workspace || !op->keysWindow) return false;
+    if (op->goneCheckedAt && Platform::clock().secondsSince(*op->goneCheckedAt) < kGoneCheckInterval.count())
+        return false;
+    op->goneCheckedAt = Platform::clock().now();
+    return !workspace->windowFrame(*op->keysWindow);
+}
+
+void ClipboardService::settleStall(const std::shared_ptr<Operation>& op) {
+    std::erase(stalled_, op);
+    const auto window = *op->keysWindow;
+    std::weak_ptr<ClipboardService> weak = weak_from_this();
+    // The application may fetch several types in a row: a moment before its hold goes.
+    Platform::mainQueue().asyncAfter(kRestoreGrace, [weak, window] {
+        if (auto self = weak.lock()) self->afterStall(window);
+    });
+}
+
+void ClipboardService::afterStall(platform::WindowId window) {
+    const auto pasteboard = Platform::current().pasteboard;
+    if (!stalledInto(window)) {
+        if (pasteboard) pasteboard->releaseHold(window);
+        std::vector<std::function<void()>> next;
+        for (auto it = behindStalled_.begin(); it != behindStalled_.end();) {
+            if (it->first != window) {
+                ++it;
+                continue;
+            }
+            next.push_back(std::move(it->second));
+            it = behindStalled_.erase(it);
+        }
+        for (auto& go : next) go();
+    }
+    if (!stalled_.empty()) return;
+    if (pending_ && pending_->afterStalls) restoreNow(nullptr);
+    if (pendingSelection_ && pendingSelection_->afterStalls) giveBackSelection(nullptr);
 }
 
 void ClipboardService::sendDocumentKeys(std::shared_ptr<Operation> op) {
@@ -994,6 +1102,15 @@ void ClipboardService::scheduleRestore(const Operation* owner, Duration delay) {
 
 void ClipboardService::restoreNow(const Operation* owner) {
     if (!pending_ || pending_->owner != owner) return;
+    // A window that has not handled its paste keys reads the clipboard once it does: nothing is
+    // put back under it.
+    if (!stalled_.empty() && !relinquished_) {
+        if (pending_->timer) pending_->timer->cancel();
+        pending_->timer.reset();
+        pending_->owner = nullptr;
+        pending_->afterStalls = true;
+        return;
+    }
     PendingRestore restore = std::move(*pending_);
     pending_.reset();
     if (restore.timer) restore.timer->cancel();
@@ -1018,6 +1135,24 @@ void ClipboardService::relinquish() {
         for (auto& then : std::exchange(read->waiting, {})) then({PasteboardContent{}, std::nullopt, true});
     }
     if (const auto op = copying_.lock()) finishSelection(op, {});
+    if (!stalled_.empty()) {
+        // A window that has not handled its paste keys reads the clipboard when it does, and the
+        // clipboard manager keeps what is there once Vantrel is gone: the latest such text stays,
+        // not the content it replaced.
+        const auto& latest = stalled_.back();
+        if (pending_ && pending_->timer) pending_->timer->cancel();
+        pending_.reset();
+        pendingSelection_.reset();
+        const auto pasteboard = Platform::current().pasteboard;
+        if (pasteboard && pasteboard->changeCount() != latest->changeCount) {
+            pasteboard->setContents(textContent(latest->text, latest->secret));
+            noteOwnChange(*pasteboard);
+        }
+        Logger::info("A window has not handled its paste keys yet; its text stays on the clipboard");
+        // Pastes waiting behind it end as every paste still under way does: nothing is sent.
+        for (auto& [window, go] : std::exchange(behindStalled_, {})) go();
+        return;
+    }
     if (pending_) restoreNow(pending_->owner);
     if (pendingSelection_) giveBackSelection(pendingSelection_->owner);
 }

@@ -14,6 +14,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace vantrel {
 
@@ -44,6 +46,10 @@ struct PasteOptions {
     // to be put back (Preserve content, a secret's paste) and cannot be: its owner did not answer
     // in time. `partly`: part of it was read, and that part comes back.
     std::function<void(bool partly)> clipboardNotKept;
+    // Called on the main thread when the window the keys went to has not handled them within
+    // ClipboardService::kWindowAnswerLimit: the paste is pending, not failed, and `done` comes once
+    // the window answers or is gone.
+    std::function<void()> stalled;
 };
 
 // How text leaves Vantrel and how selected text comes in: the clipboard plus a synthetic paste or
@@ -70,6 +76,11 @@ struct PasteOptions {
 // held before: a later paste puts it back afterwards whatever the clipboard setting, so the notice
 // that sent the user there stays true. Keys sent while a key was still down (the wait for it gave
 // up) went to that key's grab: only the target fetching the text counts as a delivery then.
+//
+// Keys a window has not handled within kWindowAnswerLimit (a program stopped or busy) are a paste
+// still on its way: it fails only once the window answers and fetched nothing, or is gone. Until
+// then the application behind that window is served its own text whatever the clipboard holds
+// for others, a paste into the same window waits behind it, and no content is put back over it.
 class ClipboardService : public std::enable_shared_from_this<ClipboardService> {
 public:
     using Completion = std::function<void(PasteResult)>;
@@ -83,6 +94,8 @@ public:
     static constexpr platform::Duration kUndeliveredRestoreDelay{0.4};
     static constexpr platform::Duration kPanelFetchWait{0.5};
     static constexpr platform::Duration kWindowAnswerLimit{3.0};
+    // How often a window that has not handled its paste keys is looked for (it may close).
+    static constexpr platform::Duration kGoneCheckInterval{0.5};
     // The longest a paste waits for the content it is to put back, counted from when the read was
     // asked: the read's own budget, which the pasteboard is given too (less whatever the read spent
     // queued). When it passes, the paste takes what was read whole by then.
@@ -139,6 +152,8 @@ public:
     // pastes).
     std::optional<std::string> previousClipboardContent() const { return previousClipboardContent_; }
     bool hasPendingRestore() const { return pending_.has_value(); }
+    // Pastes whose window has not handled their keys yet.
+    std::size_t stalledPastes() const { return stalled_.size(); }
 
 private:
     ClipboardService() = default;
@@ -152,6 +167,8 @@ private:
         // `original` is the pasted text itself without the space put before it for the paste: what
         // stays on the clipboard, not what the user had there.
         bool unspaced = false;
+        // Due, but held back until no window has paste keys still to handle (`owner` is then none).
+        bool afterStalls = false;
     };
     // A text left on the clipboard for the user, and the clipboard's change count while it is there.
     struct Kept {
@@ -163,6 +180,7 @@ private:
     struct PendingSelection {
         std::optional<std::string> original;  // nothing: the selection is given up
         const Operation* owner = nullptr;
+        bool afterStalls = false;  // due, held back as a restore is
     };
 
     // What a write is about to replace. A restore still pending from an earlier paste stands for
@@ -238,6 +256,20 @@ private:
     void askForAnswer(const std::shared_ptr<Operation>& op);
     void noteAnswer(const std::shared_ptr<Operation>& op, platform::Pasteboard& pasteboard);
     void watchDelivery(std::shared_ptr<Operation> op);
+    // Whether the application fetched the paste's text: from the clipboard while it holds it, or
+    // what it is held for it.
+    bool fetched(const Operation& op, platform::Pasteboard& pasteboard) const;
+    // The paste's window has not handled its keys in time: the paste is pending.
+    void stall(const std::shared_ptr<Operation>& op);
+    bool windowGone(const std::shared_ptr<Operation>& op);
+    // A pending paste is over: its hold goes, and what waited for it follows.
+    void settleStall(const std::shared_ptr<Operation>& op);
+    void afterStall(platform::WindowId window);
+    bool stalledInto(platform::WindowId window) const;
+    // Runs `then` at once, or once no paste into the operation's window is pending.
+    void behindStalledPaste(const Operation& op, std::function<void()> then);
+    // The paste keys' window: the one the paste is for, else the one in front now.
+    static std::optional<platform::WindowId> pasteWindow(const Operation& op);
     // The panel's keys fetched nothing: the rest of the window's go out, the fetches counted since
     // the panel's still counting (never two pastes: Ctrl+V in the panel reaches its shell).
     void sendDocumentKeys(std::shared_ptr<Operation> op);
@@ -266,6 +298,10 @@ private:
     std::optional<std::uint64_t> ownChangeCount_;
     std::weak_ptr<Operation> copying_;  // the selection read under way, which saved the content
     std::shared_ptr<KeepingRead> keepingRead_;  // the latest read of content to keep
+    // Pending pastes, oldest first.
+    std::vector<std::shared_ptr<Operation>> stalled_;
+    // Pastes waiting for a pending one into their window.
+    std::vector<std::pair<platform::WindowId, std::function<void()>>> behindStalled_;
     bool relinquished_ = false;
 };
 

@@ -25,6 +25,8 @@ enum class PasteError {
     // its paste keys would type the text at the prompt. Nothing was sent, and the clipboard holds
     // what it held before.
     selectionInTerminal,
+    // The window the paste keys went to closed before it handled them: nothing took the paste.
+    targetWindowClosed,
 };
 
 constexpr std::string_view description(PasteError error) {
@@ -39,6 +41,7 @@ constexpr std::string_view description(PasteError error) {
             return "The window you dictated into is no longer in front; the text is on the clipboard";
         case PasteError::cancelled: return "The paste was cancelled before it was sent";
         case PasteError::selectionInTerminal: return "A terminal's selection cannot be replaced";
+        case PasteError::targetWindowClosed: return "The window you dictated into closed before it took the paste";
     }
     return {};
 }

@@ -15,6 +15,7 @@ const char* reason(PasteError error) {
         case PasteError::targetWindowChanged: return "The window you dictated into was no longer in front.";
         case PasteError::cancelled: return "The dictation was cancelled.";
         case PasteError::selectionInTerminal: return "A terminal's selection cannot be replaced.";
+        case PasteError::targetWindowClosed: return "The window you dictated into closed before it took the paste.";
     }
     return "";
 }
@@ -36,6 +37,18 @@ PasteFailureNotice pasteFailureNotice(PasteError error, bool secret, std::string
     else
         where = "The text is in History.";
     return {kTitle, std::string(reason(error)) + " " + where};
+}
+
+PasteFailureNotice pasteWaitingNotice() {
+    return {"Paste Waiting",
+            "The program you dictated into is not responding. The text goes in by itself when it responds; until "
+            "then it is kept in History."};
+}
+
+PasteFailureNotice latePasteFailureNotice(PasteError error) {
+    const char* why = error == PasteError::pasteNotReceived ? "The program responded but took nothing from the paste."
+                                                            : reason(error);
+    return {kTitle, std::string(why) + " The text is in History."};
 }
 
 PasteFailureNotice clipboardNotKeptNotice(bool partly) {

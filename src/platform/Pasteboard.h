@@ -189,6 +189,15 @@ public:
     // to the desktop's clipboard manager, which serves it once the process is gone; content
     // marked with kSecretContentHintType never does. Waits, within a bound, for the manager.
     virtual ClipboardHandOver handToClipboardManager() { return ClipboardHandOver::nothingToKeep; }
+    // Paste keys went to `window` (a window id as Workspace names it) and its application has not
+    // handled them yet: until the hold is released, whatever it fetches from the clipboard or the
+    // selection this process holds is `content`, whatever they hold for everyone else by then, so
+    // that a paste into another window meanwhile never changes what it reads once it wakes (the
+    // display names the application behind every request). Replaces the window's earlier hold.
+    virtual void holdFor(std::uint64_t /*window*/, const PasteboardContent& /*content*/) {}
+    // How many times the application that made `window` fetched its held content.
+    virtual std::uint64_t heldReadCount(std::uint64_t /*window*/) { return 0; }
+    virtual void releaseHold(std::uint64_t /*window*/) {}
     // Gives up a selection taken with takeSelection, if this process still holds it.
     virtual void releaseSelection() {}
     // Puts `previous` back as the selection (gives it up when nothing), but only while this

@@ -255,6 +255,7 @@ public:
     std::string text() const;
     void focus() const;
     const std::string& title() const { return windowTitle_; }
+    int pid() const { return process_->pid(); }
 
 private:
     fs::path file_;

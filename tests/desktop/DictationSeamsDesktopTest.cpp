@@ -87,6 +87,7 @@ public:
     }
     ~XtermTarget() { process_->stop(SIGTERM, Seconds{5}); }
     std::string text() const { return readAll(file_); }
+    int pid() const { return process_->pid(); }
 
 private:
     fs::path file_;
@@ -598,5 +599,80 @@ TEST(DictationSeamsDesktop, APaletteRewriteOverAClipboardThatCannotComeBackSaysS
         << entry.text() << "\n"
         << app.log();
     ::kill(owner.pid(), SIGCONT);
+    EXPECT_EQ(app.quit(), 0);
+}
+
+// The program dictated into is stopped (SIGSTOP) while the first dictation is spoken and runs
+// again only seconds after the second one's release: its paste keys are handled late, and both
+// texts land once each, in order, the second as a sentence of its own after the late first,
+// without a word of failure. A third dictation afterwards reads as a new sentence too.
+TEST(DictationSeamsDesktop, TwoDictationsIntoAStoppedTkEntryLandOnceEachInOrder) {
+    DesktopSession app;
+    app.start();
+    TkEntry entry(app.home());
+    const auto first = DesktopSession::speech(app.home() / "first.wav", "the quarterly numbers were strong");
+    const auto second = DesktopSession::speech(app.home() / "second.wav", "please send the report to the finance team");
+    const auto third = DesktopSession::speech(app.home() / "third.wav", "please review the quarterly draft");
+    const int wish = entry.pid();
+    struct Resume {
+        int pid;
+        ~Resume() { ::kill(pid, SIGCONT); }  // whatever fails, the program runs again
+    } resume{wish};
+    DesktopSession::holdKeysWhilePlaying("alt+space", first, [&] { ::kill(wish, SIGSTOP); });
+    ASSERT_TRUE(app.waitForLog("The window has not taken its paste yet", Seconds{40})) << app.log();
+    DesktopSession::holdKeysWhilePlaying("alt+space", second);
+    ASSERT_TRUE(app.waitForLog("this paste waits for it", Seconds{40})) << app.log();
+    std::this_thread::sleep_for(std::chrono::seconds(4));
+    EXPECT_TRUE(entry.text().empty());
+    ::kill(wish, SIGCONT);
+    ASSERT_TRUE(waitFor(Seconds{30}, [&] { return count(app.log(), "Dictation session complete") >= 2; })) << app.log();
+    ASSERT_TRUE(waitFor(Seconds{10}, [&] { return count(entry.text(), ".") == 2; })) << entry.text();
+    DesktopSession::holdKeysWhilePlaying("alt+space", third);
+    ASSERT_TRUE(waitFor(Seconds{40}, [&] { return count(app.log(), "Dictation session complete") >= 3; })) << app.log();
+    ASSERT_TRUE(waitFor(Seconds{10}, [&] { return count(entry.text(), ".") == 3; })) << entry.text();
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const auto text = lower(entry.text());
+    const auto log = app.log();
+    // Told apart by words only each was heard with (the recognizer now and then hears another).
+    const auto firstHeard = heardIn(log, 1).value_or(""), secondHeard = heardIn(log, 2).value_or("");
+    const auto thirdHeard = heardIn(log, 3).value_or("");
+    const auto firstWord = wordOnlyIn(firstHeard, secondHeard + " " + thirdHeard);
+    const auto secondWord = wordOnlyIn(secondHeard, firstHeard + " " + thirdHeard);
+    ASSERT_FALSE(firstWord.empty() || secondWord.empty()) << log;
+    EXPECT_EQ(count(text, firstWord), 1u) << text;
+    EXPECT_EQ(count(text, secondWord), 1u) << text;
+    EXPECT_LT(text.find(firstWord), text.find(secondWord)) << text;
+    // "<first>. <second>. <third>."
+    EXPECT_EQ(sentenceJoins(text), "spaced, spaced") << text;
+    EXPECT_EQ(log.find("Paste failed"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Paste was not received"), std::string::npos) << log;
+    EXPECT_EQ(app.historyCount(), 3);
+    EXPECT_EQ(app.quit(), 0);
+}
+
+// xterm takes no question from the window manager; stopped for two seconds at the paste, it gets
+// the text once it runs again, once, and nothing tells the user the paste failed (whose advice,
+// Shift+Insert, would have pasted it twice).
+TEST(DictationSeamsDesktop, AnXtermStoppedAtThePasteGetsTheTextOnceWithoutAFailure) {
+    DesktopSession app;
+    app.start();
+    XtermTarget xterm(app.home());
+    const auto wav = DesktopSession::speech(app.home() / "xterm.wav", "please send the quarterly report today");
+    const int pid = xterm.pid();
+    struct Resume {
+        int pid;
+        ~Resume() { ::kill(pid, SIGCONT); }
+    } resume{pid};
+    DesktopSession::holdKeysWhilePlaying("alt+space", wav, [&] { ::kill(pid, SIGSTOP); });
+    ASSERT_TRUE(app.waitForLog("Polished:", Seconds{30})) << app.log();  // its paste keys go out now
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    ::kill(pid, SIGCONT);
+    ASSERT_TRUE(app.waitForLog("Dictation session complete", Seconds{30})) << app.log();
+    ASSERT_TRUE(waitFor(Seconds{10}, [&] { return !xterm.text().empty(); })) << app.log();
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    const auto text = lower(xterm.text());
+    EXPECT_EQ(count(text, "quarterly"), 1u) << text;
+    EXPECT_EQ(app.log().find("Paste failed"), std::string::npos) << app.log();
+    EXPECT_EQ(app.log().find("Paste was not received"), std::string::npos) << app.log();
     EXPECT_EQ(app.quit(), 0);
 }

@@ -375,13 +375,14 @@ TEST_F(ClipboardServiceTest, AWindowWithATerminalPanelGetsTheKeysOfThePartWithTh
 // document's keys only once the window handled the panel's and nothing asked for the text since
 // (a ^V would reach the panel's shell after its paste), and an editor's paste is not taken for
 // done (the clipboard given back under it) before the editor has read the keys. A window that
-// never handles them took no paste anyone can tell of: the user is told, the text left for them.
+// never handles them has its paste still to come: it fails only once the window is gone (here
+// closed 6 s after the keys), the text left for the user.
 TEST_F(ClipboardServiceTest, AWindowBusyWithOtherWorkIsTimedFromWhenItHandledTheKeys) {
     constexpr auto kPanelKeys = ModifierFlag::command | ModifierFlag::shift;
     constexpr auto kDocumentKeys = ModifierFlag::command;
     constexpr WindowId kWindow = 0x400001;
-    const double limit = ClipboardService::kWindowAnswerLimit.count();
-    const auto notReceived = PasteResult::failed(PasteError::pasteNotReceived);
+    constexpr double kClosedAfter = 6.0;
+    const auto closed = PasteResult::failed(PasteError::targetWindowClosed);
     struct Case {
         const char* name;
         bool kate;                              // else an editor, its field known to take text
@@ -413,7 +414,7 @@ TEST_F(ClipboardServiceTest, AWindowBusyWithOtherWorkIsTimedFromWhenItHandledThe
          {kPanelKeys},
          PasteResult::ok(),
          1.0},
-        {"Kate, never handling them", true, -1, kPanelKeys, std::nullopt, 0.05, {kPanelKeys}, notReceived, limit},
+        {"Kate, never handling them", true, -1, kPanelKeys, std::nullopt, 0.05, {kPanelKeys}, closed, kClosedAfter},
         {"an editor, busy", false, 2.0, kDocumentKeys, 0.02, 0.05, {kDocumentKeys}, PasteResult::ok(), 2.05},
         {"an editor, never handling them",
          false,
@@ -422,8 +423,8 @@ TEST_F(ClipboardServiceTest, AWindowBusyWithOtherWorkIsTimedFromWhenItHandledThe
          std::nullopt,
          0.05,
          {kDocumentKeys},
-         notReceived,
-         limit},
+         closed,
+         kClosedAfter},
     };
     RunningApplication kate{"kate", "kate", 7, true};
     kate.pasteKeys = PasteKeys::controlShiftVInPanel;
@@ -433,11 +434,15 @@ TEST_F(ClipboardServiceTest, AWindowBusyWithOtherWorkIsTimedFromWhenItHandledThe
         SCOPED_TRACE(c.name);
         workspace->setFrontmost(c.kate ? kate : RunningApplication{"com.apple.TextEdit", "TextEdit", 42, false});
         workspace->setWindowAnswersAfter(c.handlesAfter < 0 ? Duration::max() : Duration{c.handlesAfter});
+        workspace->addWindow(kWindow, {0, 0, 400, 300});
+        workspace->setActiveWindow(kWindow);
         pasteboard->putContentFromAnotherApp(textAndImage("A"));
         std::vector<std::uint64_t> sent;
         const auto start = platform.clock->now();
         keys->setOnPost([&](const RecordingKeyEvents::Posted& posted) {
             sent.push_back(posted.modifiers);
+            if (c.handlesAfter < 0 && sent.size() == 1)
+                platform.loop->asyncAfter(Duration{kClosedAfter}, [&] { workspace->removeWindow(kWindow); });
             if (c.handlesAfter < 0 || posted.modifiers != c.pastingKeys) return;
             if (c.listsTypesAfter)
                 platform.loop->asyncAfter(Duration{c.handlesAfter + *c.listsTypesAfter},
@@ -455,12 +460,14 @@ TEST_F(ClipboardServiceTest, AWindowBusyWithOtherWorkIsTimedFromWhenItHandledThe
                 decidedAt = platform.clock->secondsSince(start);
             },
             pasteOptions(false, true));
-        platform.loop->advance(Duration{6});
+        platform.loop->advance(Duration{8});
         EXPECT_EQ(sent, c.sent);
         EXPECT_EQ(results, std::vector<PasteResult>{c.result});
         ASSERT_TRUE(decidedAt);
-        // The keys go out a moment after the call (the clipboard settles first).
-        EXPECT_NEAR(*decidedAt, c.decidedAfter, 0.1);
+        // The keys go out a moment after the call (the clipboard settles first); a closed window
+        // is looked for every half second.
+        EXPECT_NEAR(*decidedAt, c.decidedAfter,
+                    c.result.success ? 0.1 : ClipboardService::kGoneCheckInterval.count() + 0.1);
         if (c.result.success) {
             EXPECT_EQ(pastedTexts, std::vector<std::optional<std::string>>{"B"}) << "the text, not what it replaced";
             EXPECT_EQ(pasteboard->contents(), textAndImage("A"));
@@ -468,7 +475,8 @@ TEST_F(ClipboardServiceTest, AWindowBusyWithOtherWorkIsTimedFromWhenItHandledThe
             EXPECT_EQ(pasteboard->string(), "B") << "the text stays for a manual paste";
         }
     }
-    EXPECT_EQ(logged("[WARNING] The window did not handle the paste keys in time"), 2);
+    EXPECT_EQ(logged("[WARNING] The window has not handled the paste keys yet"), 2);
+    EXPECT_EQ(logged("[WARNING] The window the paste keys went to closed before it handled them"), 2);
     EXPECT_EQ(logged("Which part of the window has the keyboard is unknown (no answer in time)"), 4);
     // What the dictation then tells the user, with the keys that paste there.
     EXPECT_EQ(pasteFailureNotice(PasteError::pasteNotReceived, false, pasteChord(kate.pasteKeys).keys).message,

@@ -147,6 +147,9 @@ struct DictationService::Session {
     bool pasteKeysPending = false;
     // The keys were withdrawn for a newer press, whose shortcut's grab would have taken them.
     bool heldBack = false;
+    // The window had not handled the paste keys for a while: the turn ended and the row was kept
+    // then; the paste's outcome comes later.
+    bool pasteStalled = false;
     bool restyle = false;    // a rewrite-mode cue: a restyle of earlier text, never a row of its own
     bool handedOff = false;  // its history row (or none) is decided
     // The user threw the dictation away (the preview's discard, or a cancel while it waited):
@@ -875,10 +878,33 @@ void DictationService::pasteText(const SessionRef& s, const std::string& text, s
             self->deps_.surface->showNotice(notice.title, notice.message);
         }
     };
+    // A program stopped or busy reads its keys late: its paste is on its way, not failed. The turn
+    // ends (a dictation into another window goes; one into this window waits behind it in the
+    // clipboard service) and the text is kept in History meanwhile.
+    target.stalled = [weak, s, done] {
+        auto self = weak.lock();
+        if (!self || s->pasteStalled) return;
+        s->pasteStalled = true;
+        info("The window has not taken its paste yet; the text goes in when it responds");
+        const auto notice = pasteWaitingNotice();
+        self->deps_.surface->showNotice(notice.title, notice.message);
+        self->mark(s, Mark::pasteCompleted);
+        done();
+    };
     auto finished = [weak, s, done, text, intoTarget, secret = target.secret](PasteResult r) {
         auto self = weak.lock();
         if (!self) return;
         s->pasteKeysPending = false;
+        if (s->pasteStalled) {
+            s->pasted = r.success;
+            if (r.success) return info("The paste went in once the window responded");
+            const auto error = r.error.value_or(PasteError::pasteNotReceived);
+            Logger::log("[ERROR] Paste failed: " + std::string(description(error)), Category::general, Type::Error);
+            self->appState().reportPasteError(std::string(description(error)));
+            const auto notice = latePasteFailureNotice(error);
+            self->deps_.surface->showNotice(notice.title, notice.message);
+            return;
+        }
         if (std::exchange(s->heldBack, false) && !s->cancelledFlag()) {
             info("A shortcut of Vantrel's is held; the paste goes once its key is up");
             s->settled = false;

@@ -186,6 +186,10 @@ struct PasteTarget {
     // be put back afterwards and cannot be (its owner did not answer in time); `partly`: part of
     // it comes back.
     std::function<void(bool partly)> clipboardNotKept;
+    // Called on the main queue when the window has not handled the paste keys for a while (a
+    // program stopped or busy): the paste is on its way, and `done` follows once the window
+    // answers or is gone.
+    std::function<void()> stalled;
 };
 
 // The pasteboard and Ctrl-V. `done` runs on the main queue. Asks no accessibility question itself:

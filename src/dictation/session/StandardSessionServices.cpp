@@ -98,6 +98,7 @@ public:
         options.proceed = target.proceed;
         options.targetWindow = target.window;
         options.clipboardNotKept = target.clipboardNotKept;
+        options.stalled = target.stalled;
         // A dictation follows what the user wrote before it as a sentence of its own, not glued on.
         options.separateFromPrecedingText = true;
         clipboard()->paste(text, handling(), std::move(done), options);

@@ -3,6 +3,7 @@
 #include "platform/Pasteboard.h"
 
 #include <mutex>
+#include <utility>
 
 namespace vantrel::platform::memory {
 
@@ -176,6 +177,38 @@ public:
         }
         return content_;
     }
+    // What the application of `window` fetched: its held content while it has one (counted there),
+    // else the content, as readByAnotherApp().
+    PasteboardContent readByWindow(std::uint64_t window) {
+        {
+            std::lock_guard lock(mutex_);
+            for (auto& [held, hold] : holds_)
+                if (held == window && ownedByUs_) {
+                    ++hold.reads;
+                    return hold.content;
+                }
+        }
+        return readByAnotherApp();
+    }
+    void holdFor(std::uint64_t window, const PasteboardContent& content) override {
+        std::lock_guard lock(mutex_);
+        std::erase_if(holds_, [&](const auto& h) { return h.first == window; });
+        holds_.emplace_back(window, Hold{content, 0});
+    }
+    std::uint64_t heldReadCount(std::uint64_t window) override {
+        std::lock_guard lock(mutex_);
+        for (const auto& [held, hold] : holds_)
+            if (held == window) return hold.reads;
+        return 0;
+    }
+    void releaseHold(std::uint64_t window) override {
+        std::lock_guard lock(mutex_);
+        std::erase_if(holds_, [&](const auto& h) { return h.first == window; });
+    }
+    std::size_t holdCount() const {
+        std::lock_guard lock(mutex_);
+        return holds_.size();
+    }
     // Another application listed the types of the content (as a paste does before it fetches).
     void typesListedByAnotherApp() {
         std::lock_guard lock(mutex_);
@@ -212,6 +245,11 @@ private:
     bool slowOwner() const { return slowChange_ && *slowChange_ == changeCount_; }
 
     mutable std::mutex mutex_;
+    struct Hold {
+        PasteboardContent content;
+        std::uint64_t reads = 0;
+    };
+    std::vector<std::pair<std::uint64_t, Hold>> holds_;
     std::optional<std::uint64_t> silentChange_;
     std::optional<std::uint64_t> slowChange_;
     PasteboardContent answeredBeforeSilence_;

@@ -74,9 +74,11 @@ void setLatest(std::vector<std::pair<WindowId, int>>& list, WindowId window, int
 
 void SettableWorkspace::askWindowToAnswer(WindowId window) {
     std::lock_guard lock(mutex_);
-    if (!answersAfter_) return;
+    const bool stopped = std::find(stopped_.begin(), stopped_.end(), window) != stopped_.end();
+    if (!answersAfter_ && !stopped) return;
     const int question = ++questions_;
     setLatest(asked_, window, question);
+    if (stopped) return;
     if (*answersAfter_ != Duration::max())
         mainQueue_->asyncAfter(*answersAfter_, [weak = weak_from_this(), window, question] {
             auto self = weak.lock();
@@ -100,6 +102,19 @@ Workspace::WindowAnswer SettableWorkspace::windowAnswer(WindowId window) {
 void SettableWorkspace::setWindowAnswersAfter(std::optional<Duration> delay) {
     std::lock_guard lock(mutex_);
     answersAfter_ = delay;
+}
+
+void SettableWorkspace::setWindowStopped(WindowId window, bool stopped) {
+    std::lock_guard lock(mutex_);
+    const auto it = std::find(stopped_.begin(), stopped_.end(), window);
+    if (stopped) {
+        if (it == stopped_.end()) stopped_.push_back(window);
+        return;
+    }
+    if (it == stopped_.end()) return;
+    stopped_.erase(it);
+    for (const auto& [asked, question] : asked_)
+        if (asked == window) setLatest(answered_, window, question);
 }
 
 int SettableWorkspace::windowQuestions() const {

@@ -47,6 +47,9 @@ public:
     // by default: windows do not take the question.
     void setWindowAnswersAfter(std::optional<Duration> delay);
     int windowQuestions() const;
+    // A window whose program is stopped: it takes the question (as every window is then told by
+    // its process) and answers none until it runs again, when it answers its latest one.
+    void setWindowStopped(WindowId window, bool stopped);
 
     // The user pressed a key or clicked (a window becoming active counts by itself).
     void userActs();
@@ -70,6 +73,7 @@ private:
     std::optional<Duration> answersAfter_;
     int questions_ = 0;
     std::vector<std::pair<WindowId, int>> asked_, answered_;  // each window's latest question and answer
+    std::vector<WindowId> stopped_;
     std::uint64_t userInput_ = 0;
     bool userInputReported_ = true;
 };

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
 
 namespace vantrel {
 namespace {
@@ -65,13 +66,12 @@ struct Delivery : DictationSession {
                 return;
             }
             const auto front = workspace->activeWindow();
-            if (posted.keyCode != platform::VirtualKey::v || posted.heldWhenPosted != 0 || !front || !targetFetches)
-                return;
+            if (posted.keyCode != platform::VirtualKey::v || posted.heldWhenPosted != 0 || !front) return;
+            // A stopped program handles its keys once it runs again.
+            if (stopped.count(*front)) return void(++queuedChords[*front]);
+            if (!targetFetches) return;
             noticesAtPastes.push_back(surface->notices.size());
-            if (const auto text = pasteboard->readByAnotherApp().text()) {
-                fields[*front].push_back(*text);
-                landed.emplace_back(*front, *text);
-            }
+            fetch(*front);
         });
         pasteboard->putContentFromAnotherApp(textContent("the user's own"));
         auto d = dependencies();
@@ -110,6 +110,27 @@ struct Delivery : DictationSession {
         answer({words, "", false});
     }
     void advance(double seconds) { platform.loop->advance(platform::Duration(seconds)); }
+    // The window's program fetches the clipboard, as the display names it.
+    void fetch(WindowId window) {
+        if (const auto text = pasteboard->readByWindow(window).text()) {
+            fields[window].push_back(*text);
+            landed.emplace_back(window, *text);
+        }
+    }
+    // The window's program is stopped (SIGSTOP), or runs again and handles the paste keys it got
+    // meanwhile, one after the other; `fetches`: they paste (else they do something else there).
+    std::set<WindowId> stopped;
+    std::map<WindowId, int> queuedChords;
+    void stop(WindowId window) {
+        stopped.insert(window);
+        workspace->setWindowStopped(window, true);
+    }
+    void resume(WindowId window, bool fetches = true) {
+        stopped.erase(window);
+        workspace->setWindowStopped(window, false);
+        for (int chord = std::exchange(queuedChords[window], 0); chord > 0; --chord)
+            if (fetches) fetch(window);
+    }
     // A new session over the same desktop, as it was at the start.
     void fresh() {
         SetUp();
@@ -527,6 +548,8 @@ TEST_F(Delivery, TheClipboardKeepsTheTextWithoutTheSpaceItWentInWith) {
 // Vantrel's own last paste is what stands before the cursor only while it landed: a paste nobody
 // took says nothing about the field, and a password pasted there leaves nothing to remember.
 TEST_F(Delivery, WhatAPasteLeftBeforeTheCursorCountsOnlyOnceItLanded) {
+    // A password that landed leaves text nobody may know; a paste nobody took moved no cursor, and
+    // what stood before it still does.
     for (const bool secret : {false, true}) {
         SCOPED_TRACE(secret ? "a password pasted between" : "a paste nobody took between");
         fresh();
@@ -546,8 +569,113 @@ TEST_F(Delivery, WhatAPasteLeftBeforeTheCursorCountsOnlyOnceItLanded) {
         dictate("lunch is on me today");
         advance(5);
         ASSERT_EQ(landed.size(), secret ? 3u : 2u);
-        EXPECT_EQ(landed.back().second, "Lunch is on me today.");
+        EXPECT_EQ(landed.back().second, secret ? "Lunch is on me today." : " Lunch is on me today.");
     }
+}
+
+// A program stopped while the user speaks (SIGSTOP; or busy) handles its paste keys only once it
+// runs again. Its paste is on its way, not failed: the user is told it will land, the row is kept,
+// and a second dictation into the same field waits behind it rather than sending keys the woken
+// program would handle after the first ones, reading one text twice. Both land once, in order,
+// the second as a sentence of its own after the first; the clipboard is the user's again after.
+TEST_F(Delivery, TwoDictationsIntoAStoppedProgramLandOnceEachInOrder) {
+    stop(kEditor);
+    dictate("the quarterly report");
+    advance(2);
+    EXPECT_TRUE(surface->notices.empty()) << "a short stall is no news";
+    advance(2);
+    ASSERT_EQ(surface->notices.size(), 1u);
+    EXPECT_EQ(surface->notices[0].title, "Paste Waiting");
+    EXPECT_EQ(archived(), std::vector<std::string>{"the quarterly report"}) << "kept in History meanwhile";
+    EXPECT_EQ(state->currentStatus(), "idle");
+    dictate("lunch is on me today");
+    advance(10);
+    EXPECT_EQ(queuedChords[kEditor], 1) << "no keys for the second while the first is not handled";
+    EXPECT_EQ(pasteboard->string(), "The quarterly report.");
+    resume(kEditor);
+    advance(5);
+    EXPECT_EQ(fields[kEditor], (std::vector<std::string>{"The quarterly report.", " Lunch is on me today."}));
+    EXPECT_EQ(archived(), (std::vector<std::string>{"the quarterly report", "lunch is on me today"}));
+    EXPECT_FALSE(platform.log->contains("Paste failed"));
+    EXPECT_EQ(surface->notices.size(), 1u);
+    EXPECT_EQ(pasteboard->string(), "the user's own");
+    EXPECT_EQ(clipboard->stalledPastes(), 0u);
+    EXPECT_EQ(pasteboard->holdCount(), 0u);
+}
+
+// Meanwhile the user dictates into another window: it lands there at once, and the stopped
+// program, once it runs, still reads its own text (the display names who asks), never the chat's.
+// The user's clipboard comes back only once no window has keys to handle: under a stopped program
+// it would be what that program pastes.
+TEST_F(Delivery, ADictationIntoAnotherWindowNeverChangesWhatAStoppedProgramReads) {
+    stop(kEditor);
+    dictate("the quarterly report");
+    advance(4);
+    workspace->setActiveWindow(kChat);
+    dictate("lunch is on me today");
+    advance(3);
+    EXPECT_EQ(fields[kChat], std::vector<std::string>{"Lunch is on me today."});
+    EXPECT_NE(pasteboard->string(), "the user's own") << "nothing put back under the stopped program";
+    workspace->setActiveWindow(kEditor);
+    resume(kEditor);
+    advance(3);
+    EXPECT_EQ(fields[kEditor], std::vector<std::string>{"The quarterly report."});
+    EXPECT_EQ(fields[kChat].size(), 1u);
+    EXPECT_FALSE(platform.log->contains("Paste failed"));
+    EXPECT_EQ(pasteboard->string(), "the user's own");
+}
+
+// "Failed" only on the window's word: it ran again and its keys took nothing, or it closed. Until
+// then nothing says failed, and the notice then says where the text is (History), not which keys
+// would paste it: the clipboard may hold another text by then.
+TEST_F(Delivery, AStoppedProgramsPasteFailsOnlyOnItsAnswerOrItsEnd) {
+    const auto failures = [&](const std::string& why) {
+        int n = 0;
+        for (const auto& l : platform.log->lines())
+            n += l.line.find("[ERROR] Paste failed: " + why) != std::string::npos;
+        return n;
+    };
+    for (const bool closes : {false, true}) {
+        SCOPED_TRACE(closes ? "the window closes" : "it runs again and takes nothing");
+        fresh();
+        surface->notices.clear();
+        const int before = failures("");
+        fieldEditable = std::nullopt;  // a field nothing can be learned about (Tk's): only a fetch tells
+        stop(kEditor);
+        dictate("the quarterly report");
+        advance(30);
+        EXPECT_EQ(failures(""), before);
+        if (closes)
+            workspace->removeWindow(kEditor);
+        else
+            resume(kEditor, false);
+        advance(1);
+        EXPECT_EQ(failures(""), before + (closes ? 1 : 0)) << "a second and a half for its fetch";
+        advance(2);
+        EXPECT_EQ(failures(closes ? "The window you dictated into closed" : "No text field took the paste"), 1);
+        ASSERT_EQ(surface->notices.size(), 2u);
+        EXPECT_EQ(surface->notices[0].title, "Paste Waiting");
+        EXPECT_EQ(surface->notices[1].title, "Paste Failed");
+        EXPECT_NE(surface->notices[1].message.find("in History"), std::string::npos);
+        EXPECT_EQ(surface->notices[1].message.find("press"), std::string::npos);
+        EXPECT_EQ(archived(), std::vector<std::string>{"the quarterly report"});
+        workspace->addWindow(kEditor, {0, 0, 400, 300});
+        stopped.clear();
+        queuedChords.clear();
+    }
+}
+
+// A quit while the program is stopped: the text stays on the clipboard (the program reads it when
+// it runs, and the clipboard manager keeps it), not the content it replaced, and it is in History.
+TEST_F(Delivery, AQuitWhileAProgramHasNotTakenItsPasteLeavesTheTextOnTheClipboard) {
+    stop(kEditor);
+    dictate("the quarterly report");
+    advance(4);
+    service->terminate();
+    EXPECT_EQ(pasteboard->string(), "The quarterly report.");
+    EXPECT_EQ(archived(), std::vector<std::string>{"the quarterly report"});
+    advance(5);
+    EXPECT_EQ(pasteboard->string(), "The quarterly report.");
 }
 
 // A local model that answers one text, at once.
@@ -593,6 +721,39 @@ TEST_F(Delivery, ThePalettesPasteTakesItsTurnBehindTheDictationWaiting) {
     EXPECT_EQ(rewritten, (PaletteResult{"Rewrote: Fix Writing", true}));
     EXPECT_EQ(pasteboard->string(), "the user's own");
     EXPECT_FALSE(platform.log->contains("Paste failed"));
+}
+
+// The palette's put-back goes through the same turn and the same window: into a program that has
+// not handled a dictation's paste keys yet, it waits behind them, and each text lands once.
+TEST_F(Delivery, ThePalettesPasteIntoAStoppedProgramWaitsBehindItsDictation) {
+    constexpr const char* kSelected = "we need to ship the new release on friday";
+    auto model = std::make_shared<AnsweringModel>();
+    model->answer = "We must ship the new release on Friday.";
+    auto rewrites = RewriteService::make({nullptr, model, nullptr, [] { return AppSettings{}; }, nullptr, nullptr});
+    auto palette = PaletteRewriter::make(
+        {rewrites, makeRewriteClipboard(clipboard), workspace, [] { return false; },
+         [this](std::function<void(std::function<void()>)> use) { service->whenDeliveriesDone(std::move(use)); }});
+    const platform::RunningApplication chatApp{"org.example.Chat", "Chat", 77, false};
+
+    workspace->setActiveWindow(kChat);
+    stop(kChat);
+    dictate("please review the draft");
+    advance(4);
+    pasteboard->setSelectedText(std::string(kSelected));
+    std::optional<PaletteResult> rewritten;
+    palette->paletteRewrite(RewriteAction::fixWriting, std::string(kSelected), PaletteTarget{chatApp, kChat},
+                            [&](PaletteResult r) { rewritten = r; });
+    advance(10);
+    EXPECT_FALSE(rewritten);
+    EXPECT_EQ(queuedChords[kChat], 1);
+    resume(kChat);
+    advance(5);
+    ASSERT_EQ(fields[kChat].size(), 2u);
+    EXPECT_NE(fields[kChat][0].find("review the draft"), std::string::npos);
+    EXPECT_EQ(fields[kChat][1], model->answer);
+    EXPECT_EQ(rewritten, (PaletteResult{"Rewrote: Fix Writing", true}));
+    EXPECT_FALSE(platform.log->contains("Paste failed"));
+    EXPECT_EQ(pasteboard->string(), "the user's own");
 }
 
 }  // namespace

@@ -171,6 +171,69 @@ TEST(X11Pasteboard, AStoppedOwnerCostsOneBoundPerReadAndIsAskedAgain) {
         << "an owner slow once was not asked again";
 }
 
+// What an application reads of a selection with a window of its own, as a paste does: CLIPBOARD
+// or PRIMARY asked as UTF8_STRING, answered within two seconds.
+std::optional<std::string> readAs(Display* d, Window requestor, const char* selection) {
+    const Atom property = XInternAtom(d, "_TEST_PASTE", False);
+    XConvertSelection(d, XInternAtom(d, selection, False), XInternAtom(d, "UTF8_STRING", False), property, requestor,
+                      CurrentTime);
+    XFlush(d);
+    const auto until = std::chrono::steady_clock::now() + 2s;
+    XEvent event;
+    while (std::chrono::steady_clock::now() < until) {
+        if (!XCheckTypedWindowEvent(d, requestor, SelectionNotify, &event)) {
+            std::this_thread::sleep_for(5ms);
+            continue;
+        }
+        if (event.xselection.property == None) return std::nullopt;
+        Atom type = None;
+        int format = 0;
+        unsigned long items = 0, after = 0;
+        unsigned char* data = nullptr;
+        XGetWindowProperty(d, requestor, property, 0, 1 << 20, True, AnyPropertyType, &type, &format, &items, &after,
+                           &data);
+        std::string text(reinterpret_cast<char*>(data), items);
+        if (data) XFree(data);
+        return text;
+    }
+    return std::nullopt;
+}
+
+// A program that has not handled its paste keys yet reads, once it does, the text they were sent
+// for: the display names the client behind every request, whichever of its windows asks, and the
+// clipboard meanwhile holds a later paste's text for everyone else. Its fetches count apart.
+TEST(X11Pasteboard, AWindowsHeldTextIsWhatItsProgramReadsWhateverTheClipboardHolds) {
+    if (!hasDisplay()) GTEST_SKIP() << "needs the test X display";
+    auto owner = X11Pasteboard::create();
+    auto other = X11Pasteboard::create();
+    ASSERT_TRUE(owner && other);
+    Display* program = XOpenDisplay(nullptr);
+    ASSERT_TRUE(program);
+    const Window top = XCreateSimpleWindow(program, DefaultRootWindow(program), 0, 0, 10, 10, 0, 0, 0);
+    const Window asking = XCreateSimpleWindow(program, DefaultRootWindow(program), 0, 0, 10, 10, 0, 0, 0);
+    XSync(program, False);
+
+    ASSERT_TRUE(owner->setString("The quarterly report."));
+    ASSERT_TRUE(owner->takeSelection("The quarterly report."));
+    const std::string held = "The quarterly report.";
+    owner->holdFor(top, {{{"UTF8_STRING", {held.begin(), held.end()}, "UTF8_STRING", 8}}});
+    ASSERT_TRUE(owner->setString("Lunch is on me today."));
+    ASSERT_TRUE(owner->takeSelection("Lunch is on me today."));
+
+    EXPECT_EQ(readAs(program, asking, "CLIPBOARD"), "The quarterly report.");
+    EXPECT_EQ(readAs(program, asking, "PRIMARY"), "The quarterly report.") << "the xterm family pastes PRIMARY";
+    EXPECT_EQ(owner->heldReadCount(top), 2u);
+    EXPECT_EQ(owner->readCount(), 0u) << "no fetch of the clipboard's own text";
+    EXPECT_EQ(other->string(), "Lunch is on me today.");
+    EXPECT_EQ(owner->readCount(), 1u);
+
+    owner->releaseHold(top);
+    EXPECT_EQ(readAs(program, asking, "CLIPBOARD"), "Lunch is on me today.");
+    EXPECT_EQ(owner->heldReadCount(top), 0u);
+    owner->releaseSelection();
+    XCloseDisplay(program);
+}
+
 // Another application holding the clipboard (tests/desktop's clipboard owner): its requests
 // answered `delay` seconds late, its content `text`; it ends when someone else takes the clipboard.
 class SlowOwner {

@@ -16,6 +16,11 @@
 #include <csignal>
 #include <thread>
 
+#include <spawn.h>
+#include <sys/wait.h>
+
+extern char** environ;
+
 using namespace vantrel::platform;
 using namespace vantrel::platform::desktop;
 using namespace vantrel::platform::memory;
@@ -161,4 +166,42 @@ TEST(X11Workspace, AWindowAnswersOnceItsApplicationHasReadItsKeys) {
     SlackLikeWindow plain;
     workspace->askWindowToAnswer(plain.window());
     EXPECT_TRUE(waitUntil([&] { return answer(plain.window()) == Answer::none; }));
+}
+
+// Tk and xterm take no question: a window of theirs is told by its process, which the display
+// names for it. Running, it says nothing (timed from the keys as before); stopped, it has not read
+// its keys; running again after that, it has.
+TEST(X11Workspace, AWindowThatTakesNoQuestionIsToldByItsStoppedProgram) {
+    if (!hasDisplay()) GTEST_SKIP() << "needs the test X display";
+    MemoryPlatform platform;
+    auto workspace = X11Workspace::create(platform.loop);
+    ASSERT_TRUE(workspace);
+    const char* argv[] = {"xterm", "-e", "sleep", "60", nullptr};
+    pid_t pid = -1;
+    ASSERT_EQ(::posix_spawnp(&pid, "xterm", nullptr, nullptr, const_cast<char* const*>(argv), environ), 0);
+    std::optional<WindowId> window;
+    const bool mapped = waitUntil(
+        [&] {
+            const auto front = workspace->frontmostApplication();
+            if (!front || front->processIdentifier != pid) return false;
+            window = workspace->activeWindow();
+            return window.has_value();
+        },
+        10s);
+    using Answer = Workspace::WindowAnswer;
+    if (mapped) {
+        workspace->askWindowToAnswer(*window);
+        std::this_thread::sleep_for(300ms);
+        EXPECT_EQ(workspace->windowAnswer(*window), Answer::none) << "running: nothing to tell";
+        ::kill(pid, SIGSTOP);
+        workspace->askWindowToAnswer(*window);
+        EXPECT_TRUE(waitUntil([&] { return workspace->windowAnswer(*window) == Answer::awaited; }));
+        std::this_thread::sleep_for(300ms);
+        EXPECT_EQ(workspace->windowAnswer(*window), Answer::awaited);
+        ::kill(pid, SIGCONT);
+        EXPECT_TRUE(waitUntil([&] { return workspace->windowAnswer(*window) == Answer::answered; }));
+    }
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+    ASSERT_TRUE(mapped) << "xterm never came to the front";
 }

@@ -142,6 +142,8 @@ struct Transfer {
     std::size_t offset = 0;
     bool finishing = false;  // the closing empty chunk was sent
     Clock::time_point lastActivity;
+    // Counts the fetch once the last step is taken: the content's reads, or a hold's.
+    std::shared_ptr<std::atomic<std::uint64_t>> reads;
 };
 
 }  // namespace
@@ -175,6 +177,16 @@ struct X11Pasteboard::Core {
     Time primarySince = CurrentTime;
     std::map<Atom, Served> primaryData;
     std::vector<Transfer> transfers;
+    // What the application that made `window` is served from either selection, whatever they hold
+    // for everyone else (see Pasteboard::holdFor). The owner's thread only; the counts are shared.
+    struct Hold {
+        Window window = None;
+        std::map<Atom, Served> data;
+        std::shared_ptr<std::atomic<std::uint64_t>> reads;
+    };
+    std::vector<Hold> holds;
+    std::mutex holdReadsMutex;
+    std::map<Window, std::shared_ptr<std::atomic<std::uint64_t>>> holdReads;
 
     // What the reader answers from when Vantrel is the owner; written by the owner's thread.
     std::mutex ownedMutex;
@@ -184,7 +196,9 @@ struct X11Pasteboard::Core {
     std::map<Atom, std::string> atomNames;  // the reader's thread only
 
     std::atomic<std::uint64_t> changeCount{0};
-    std::atomic<std::uint64_t> readCount{0};
+    // Shared with transfers under way, which count their fetch when they end.
+    std::shared_ptr<std::atomic<std::uint64_t>> reads = std::make_shared<std::atomic<std::uint64_t>>(0);
+    std::atomic<std::uint64_t>& readCount = *reads;
     std::atomic<std::uint64_t> requestCount{0};  // every request for the content served, its list of types too
 
     Atom atom(Display* d, const std::string& name) { return XInternAtom(d, name.c_str(), False); }
@@ -222,10 +236,15 @@ struct X11Pasteboard::Core {
     // Writes `target` of the content served (`data`, held `since`) to the requestor's property;
     // false when the content has no such target.
     bool convertTarget(Display* d, Window requestor, Atom target, Atom property, const std::map<Atom, Served>& data,
-                       Time since);
+                       Time since, const std::shared_ptr<std::atomic<std::uint64_t>>& counter);
     // A MULTIPLE request: each (target, property) pair listed in the requestor's property is
     // converted, and a pair that cannot be gets None as its property.
-    bool convertPairs(Display* d, Window requestor, Atom property, const std::map<Atom, Served>& data, Time since);
+    bool convertPairs(Display* d, Window requestor, Atom property, const std::map<Atom, Served>& data, Time since,
+                      const std::shared_ptr<std::atomic<std::uint64_t>>& counter);
+    // The hold of the application that made `requestor`, if it has one.
+    const Hold* holdOf(Display* d, Window requestor) const;
+    // Every name a content is served under, text under each of its names.
+    std::map<Atom, Served> servedFor(Display* d, const PasteboardContent& content);
     ClipboardHandOver handOver(Display* d);
     void advance(Display* d, Transfer& transfer);
     void own(Display* d, PasteboardContent content, bool& ok);
@@ -414,6 +433,40 @@ ContentRead X11Pasteboard::Core::contents(Display* d, Read r, bool toKeep) {
     return {std::move(content), !r.unanswered};
 }
 
+std::map<Atom, X11Pasteboard::Core::Served> X11Pasteboard::Core::servedFor(Display* d,
+                                                                           const PasteboardContent& content) {
+    std::map<Atom, Served> data;
+    for (const auto& r : content.representations) {
+        const int format = r.unitBits == 16 || r.unitBits == 32 ? r.unitBits : 8;
+        data[atom(d, r.type)] = Served{atom(d, r.encoding.empty() ? r.type : r.encoding), format,
+                                       std::make_shared<const std::vector<std::uint8_t>>(r.data)};
+    }
+    // Text is offered under every name X applications ask for it by, each sharing its bytes (a
+    // text may be tens of megabytes).
+    const auto plain = std::find_if(std::begin(kPlainTextTypes), std::end(kPlainTextTypes),
+                                    [&](const char* type) { return content.find(type); });
+    if (plain != std::end(kPlainTextTypes)) {
+        const auto bytes = data[atom(d, *plain)].data;
+        for (const char* name : {"UTF8_STRING", "text/plain;charset=utf-8", "text/plain", "TEXT"})
+            data.try_emplace(atom(d, name),
+                             Served{atom(d, std::string(name) == "TEXT" ? "UTF8_STRING" : name), 8, bytes});
+        if (!content.find("STRING")) {
+            if (std::all_of(bytes->begin(), bytes->end(), [](std::uint8_t b) { return b < 0x80; }))
+                data[XA_STRING] = Served{XA_STRING, 8, bytes};
+            else if (const auto l1 = latin1(std::string(bytes->begin(), bytes->end())))
+                data[XA_STRING] =
+                    Served{XA_STRING, 8, std::make_shared<const std::vector<std::uint8_t>>(l1->begin(), l1->end())};
+        }
+    }
+    return data;
+}
+
+const X11Pasteboard::Core::Hold* X11Pasteboard::Core::holdOf(Display* d, Window requestor) const {
+    for (const auto& hold : holds)
+        if (sameClient(d, requestor, hold.window)) return &hold;
+    return nullptr;
+}
+
 void X11Pasteboard::Core::own(Display* d, PasteboardContent content, bool& ok) {
     const Time when = serverTime(d);
     XSetSelectionOwner(d, clipboard, window, when);
@@ -423,34 +476,13 @@ void X11Pasteboard::Core::own(Display* d, PasteboardContent content, bool& ok) {
     }
     owning = true;
     ownedSince = when;
-    ownedData.clear();
-    for (const auto& r : content.representations) {
-        const int format = r.unitBits == 16 || r.unitBits == 32 ? r.unitBits : 8;
-        ownedData[atom(d, r.type)] = Served{atom(d, r.encoding.empty() ? r.type : r.encoding), format,
-                                            std::make_shared<const std::vector<std::uint8_t>>(r.data)};
-    }
-    // Text is offered under every name X applications ask for it by, each sharing its bytes (a
-    // text may be tens of megabytes).
-    const auto plain = std::find_if(std::begin(kPlainTextTypes), std::end(kPlainTextTypes),
-                                    [&](const char* type) { return content.find(type); });
-    if (plain != std::end(kPlainTextTypes)) {
-        const auto bytes = ownedData[atom(d, *plain)].data;
-        for (const char* name : {"UTF8_STRING", "text/plain;charset=utf-8", "text/plain", "TEXT"})
-            ownedData.try_emplace(atom(d, name),
-                                  Served{atom(d, std::string(name) == "TEXT" ? "UTF8_STRING" : name), 8, bytes});
-        if (!content.find("STRING")) {
-            if (std::all_of(bytes->begin(), bytes->end(), [](std::uint8_t b) { return b < 0x80; }))
-                ownedData[XA_STRING] = Served{XA_STRING, 8, bytes};
-            else if (const auto l1 = latin1(std::string(bytes->begin(), bytes->end())))
-                ownedData[XA_STRING] =
-                    Served{XA_STRING, 8, std::make_shared<const std::vector<std::uint8_t>>(l1->begin(), l1->end())};
-        }
-    }
+    ownedData = servedFor(d, content);
     {
         std::lock_guard lock(ownedMutex);
         owned = std::move(content);
     }
-    transfers.clear();
+    // A held content's transfer goes on: it is no part of what the clipboard holds.
+    std::erase_if(transfers, [&](const Transfer& t) { return t.reads == reads; });
     readCount = 0;
     requestCount = 0;
     ++changeCount;
@@ -488,21 +520,27 @@ void X11Pasteboard::Core::serve(Display* d, const XSelectionRequestEvent& reques
 
     XErrorTrap::begin(d);
     const bool isPrimary = request.selection == primary;
-    const auto& data = isPrimary ? primaryData : ownedData;
+    const bool owned =
+        (isPrimary ? owningPrimary : request.selection == clipboard && owning) && request.owner == window;
+    // An application that has paste keys still to handle reads what they were sent for, from
+    // whichever selection its keys paste, however old the time it names.
+    const Hold* hold = owned ? holdOf(d, request.requestor) : nullptr;
+    const auto& data = hold ? hold->data : isPrimary ? primaryData : ownedData;
     const Time since = isPrimary ? primarySince : ownedSince;
-    const bool current = (isPrimary ? owningPrimary : request.selection == clipboard && owning) &&
-                         request.owner == window && (request.time == CurrentTime || request.time >= since);
-    if (current) ++requestCount;
-    if (current &&
-        (request.target == multiple ? convertPairs(d, request.requestor, property, data, since)
-                                    : convertTarget(d, request.requestor, request.target, property, data, since)))
+    const bool current = owned && (hold || request.time == CurrentTime || request.time >= since);
+    const auto& counter = hold ? hold->reads : reads;
+    if (current && !hold) ++requestCount;
+    if (current && (request.target == multiple
+                        ? convertPairs(d, request.requestor, property, data, since, counter)
+                        : convertTarget(d, request.requestor, request.target, property, data, since, counter)))
         reply.property = property;
     XSendEvent(d, request.requestor, False, NoEventMask, reinterpret_cast<XEvent*>(&reply));
     XErrorTrap::end(d);  // a requestor that went away is not an error of ours
 }
 
 bool X11Pasteboard::Core::convertTarget(Display* d, Window requestor, Atom target, Atom property,
-                                        const std::map<Atom, Served>& data, Time since) {
+                                        const std::map<Atom, Served>& data, Time since,
+                                        const std::shared_ptr<std::atomic<std::uint64_t>>& counter) {
     if (target == targets) {
         std::vector<long> list{static_cast<long>(targets), static_cast<long>(timestamp), static_cast<long>(multiple)};
         for (const auto& [a, served] : data) list.push_back(static_cast<long>(a));
@@ -524,16 +562,17 @@ bool X11Pasteboard::Core::convertTarget(Display* d, Window requestor, Atom targe
         long size = static_cast<long>(served.data->size());
         XChangeProperty(d, requestor, property, incr, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&size), 1);
         std::erase_if(transfers, [&](const Transfer& t) { return t.requestor == requestor && t.property == property; });
-        transfers.push_back({requestor, property, served.type, served.format, served.data, 0, false, Clock::now()});
+        transfers.push_back(
+            {requestor, property, served.type, served.format, served.data, 0, false, Clock::now(), counter});
     } else {
         changeProperty(d, requestor, property, served.type, served.format, served.data->data(), served.data->size());
-        ++readCount;
+        ++*counter;
     }
     return true;
 }
 
 bool X11Pasteboard::Core::convertPairs(Display* d, Window requestor, Atom property, const std::map<Atom, Served>& data,
-                                       Time since) {
+                                       Time since, const std::shared_ptr<std::atomic<std::uint64_t>>& counter) {
     Atom type = None;
     int format = 0;
     unsigned long items = 0, after = 0;
@@ -553,7 +592,8 @@ bool X11Pasteboard::Core::convertPairs(Display* d, Window requestor, Atom proper
     for (std::size_t i = 0; i < pairs.size(); i += 2) {
         const auto target = static_cast<Atom>(pairs[i]);
         const auto into = static_cast<Atom>(pairs[i + 1]);
-        if (into != None && target != multiple && convertTarget(d, requestor, target, into, data, since)) continue;
+        if (into != None && target != multiple && convertTarget(d, requestor, target, into, data, since, counter))
+            continue;
         pairs[i + 1] = static_cast<long>(None);
         refused = true;
     }
@@ -643,8 +683,9 @@ void X11Pasteboard::Core::handle(Display* d, XEvent& event) {
                 XErrorTrap::begin(d);
                 XSelectInput(d, it->requestor, NoEventMask);
                 XErrorTrap::end(d);
+                const auto counter = it->reads;
                 transfers.erase(it);
-                ++readCount;
+                ++*counter;
             } else {
                 advance(d, *it);
             }
@@ -772,7 +813,7 @@ void X11Pasteboard::clear() {
             std::lock_guard lock(c.ownedMutex);
             c.owned = {};
         }
-        c.transfers.clear();
+        std::erase_if(c.transfers, [&](const Transfer& t) { return t.reads == c.reads; });
         c.readCount = 0;
         c.requestCount = 0;
         ++c.changeCount;
@@ -813,6 +854,31 @@ bool X11Pasteboard::giveBackSelection(const std::optional<std::string>& previous
 
 ClipboardHandOver X11Pasteboard::handToClipboardManager() {
     return core_->connection->call([&](Display* d) { return core_->handOver(d); });
+}
+
+void X11Pasteboard::holdFor(std::uint64_t window, const PasteboardContent& content) {
+    auto reads = std::make_shared<std::atomic<std::uint64_t>>(0);
+    core_->connection->run([&](Display* d) {
+        Core& c = *core_;
+        std::erase_if(c.holds, [&](const Core::Hold& h) { return h.window == static_cast<Window>(window); });
+        c.holds.push_back({static_cast<Window>(window), c.servedFor(d, content), reads});
+    });
+    std::lock_guard lock(core_->holdReadsMutex);
+    core_->holdReads[static_cast<Window>(window)] = reads;
+}
+
+std::uint64_t X11Pasteboard::heldReadCount(std::uint64_t window) {
+    std::lock_guard lock(core_->holdReadsMutex);
+    const auto it = core_->holdReads.find(static_cast<Window>(window));
+    return it == core_->holdReads.end() ? 0 : it->second->load();
+}
+
+void X11Pasteboard::releaseHold(std::uint64_t window) {
+    core_->connection->run([&](Display*) {
+        std::erase_if(core_->holds, [&](const Core::Hold& h) { return h.window == static_cast<Window>(window); });
+    });
+    std::lock_guard lock(core_->holdReadsMutex);
+    core_->holdReads.erase(static_cast<Window>(window));
 }
 
 std::uint64_t X11Pasteboard::changeCount() { return core_->changeCount; }

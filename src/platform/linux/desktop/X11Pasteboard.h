@@ -56,6 +56,9 @@ public:
     void releaseSelection() override;
     bool giveBackSelection(const std::optional<std::string>& previous) override;
     ClipboardHandOver handToClipboardManager() override;
+    void holdFor(std::uint64_t window, const PasteboardContent& content) override;
+    std::uint64_t heldReadCount(std::uint64_t window) override;
+    void releaseHold(std::uint64_t window) override;
 
     struct Core;
 

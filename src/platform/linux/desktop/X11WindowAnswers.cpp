@@ -3,9 +3,13 @@
 #include "platform/linux/desktop/XConnection.h"
 #include "platform/linux/desktop/XErrorTrap.h"
 
+#include <X11/extensions/XRes.h>
+
 #include <algorithm>
+#include <fstream>
 #include <map>
 #include <mutex>
+#include <string>
 
 namespace vantrel::platform::desktop {
 namespace {
@@ -15,6 +19,33 @@ namespace {
 // questions, which hear every answer too.
 constexpr unsigned long kFirstQuestion = 0x7F000000;
 constexpr unsigned long kQuestionMask = 0x00FFFFFF;
+
+// The process of the client that made `window`, as the server knows it (0: not told).
+int clientProcess(Display* d, Window window) {
+    int eventBase = 0, errorBase = 0;
+    if (!XResQueryExtension(d, &eventBase, &errorBase)) return 0;
+    XResClientIdSpec spec{window, XRES_CLIENT_ID_PID_MASK};
+    long count = 0;
+    XResClientIdValue* ids = nullptr;
+    int pid = 0;
+    if (XResQueryClientIds(d, 1, &spec, &count, &ids) == Success) {
+        for (long i = 0; i < count && pid <= 0; ++i) pid = XResGetClientPid(&ids[i]);
+        XResClientIdsDestroy(count, ids);
+    }
+    return pid > 0 ? pid : 0;
+}
+
+// Whether the process cannot be reading anything now: stopped (a signal, a debugger) or in an
+// uninterruptible wait. The state is the field after the command's closing parenthesis.
+bool processHeld(int pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line)) return false;
+    const auto close = line.rfind(')');
+    if (close == std::string::npos || close + 2 >= line.size()) return false;
+    const char state = line[close + 2];
+    return state == 'T' || state == 't' || state == 'D';
+}
 
 }  // namespace
 
@@ -29,6 +60,11 @@ struct X11WindowAnswers::State {
         unsigned long number = 0;
         bool answered = false;
         bool refused = false;
+        // A window that does not take the question is told by its process instead, where the
+        // server names it: held (stopped) since the keys, it has not read them; running again, it
+        // has had them.
+        int process = 0;
+        bool seenHeld = false;
     };
     std::map<Window, Question> questions;
 
@@ -37,10 +73,12 @@ struct X11WindowAnswers::State {
         const auto it = questions.find(window);
         if (it != questions.end() && it->second.number == number) it->second.answered = true;
     }
-    void refused(Window window, unsigned long number) {
+    void refused(Window window, unsigned long number, int process = 0) {
         std::lock_guard lock(mutex);
         const auto it = questions.find(window);
-        if (it != questions.end() && it->second.number == number) it->second.refused = true;
+        if (it == questions.end() || it->second.number != number) return;
+        it->second.refused = true;
+        it->second.process = process;
     }
     // On the connection's thread: the question goes out only to a window that takes it.
     void send(Display* d, Window window, unsigned long number) {
@@ -61,8 +99,10 @@ struct X11WindowAnswers::State {
             event.xclient.data.l[2] = static_cast<long>(window);
             XSendEvent(d, window, False, NoEventMask, &event);
         }
+        const int process = takesIt ? 0 : clientProcess(d, window);
         // A window closed meanwhile is no error of ours; it never answers.
-        if (XErrorTrap::end(d) != Success || !takesIt) refused(window, number);
+        if (XErrorTrap::end(d) != Success) return refused(window, number);
+        if (!takesIt) refused(window, number, process);
     }
 };
 
@@ -109,8 +149,17 @@ void X11WindowAnswers::ask(Window window) {
 Workspace::WindowAnswer X11WindowAnswers::answer(Window window) {
     std::lock_guard lock(state_->mutex);
     const auto it = state_->questions.find(window);
-    if (it == state_->questions.end() || it->second.refused) return Workspace::WindowAnswer::none;
-    return it->second.answered ? Workspace::WindowAnswer::answered : Workspace::WindowAnswer::awaited;
+    if (it == state_->questions.end()) return Workspace::WindowAnswer::none;
+    auto& question = it->second;
+    if (question.refused) {
+        if (question.process <= 0) return Workspace::WindowAnswer::none;
+        if (processHeld(question.process)) {
+            question.seenHeld = true;
+            return Workspace::WindowAnswer::awaited;
+        }
+        return question.seenHeld ? Workspace::WindowAnswer::answered : Workspace::WindowAnswer::none;
+    }
+    return question.answered ? Workspace::WindowAnswer::answered : Workspace::WindowAnswer::awaited;
 }
 
 }  // namespace vantrel::platform::desktop

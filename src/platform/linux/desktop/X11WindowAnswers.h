@@ -22,7 +22,9 @@ public:
     ~X11WindowAnswers();
 
     void ask(Window window);
-    // A window whose WM_PROTOCOLS do not name the question (or that is gone) is not asked: none.
+    // A window whose WM_PROTOCOLS do not name the question (Tk's, xterm's) is not asked; while the
+    // process the server names for it is stopped it has not read its keys (awaited), and once it
+    // runs again after that it has had them (answered). Otherwise, or when it is gone: none.
     Workspace::WindowAnswer answer(Window window);
 
 private:
