@@ -1135,22 +1135,25 @@ void ClipboardService::relinquish() {
         for (auto& then : std::exchange(read->waiting, {})) then({PasteboardContent{}, std::nullopt, true});
     }
     if (const auto op = copying_.lock()) finishSelection(op, {});
-    if (!stalled_.empty()) {
-        // A window that has not handled its paste keys reads the clipboard when it does, and the
-        // clipboard manager keeps what is there once Vantrel is gone: the latest such text stays,
-        // not the content it replaced.
-        const auto& latest = stalled_.back();
+    // Pastes waiting behind one still pending end as every paste still under way does: nothing is
+    // sent.
+    for (auto& [window, go] : std::exchange(behindStalled_, {})) go();
+    // A window that has not handled its paste keys reads the clipboard when it does, and the
+    // clipboard manager keeps what is there once Vantrel is gone: the latest such text stays, not
+    // the content it replaced. Never a secret, which the manager would keep in the clear: the
+    // content comes back as after any paste.
+    const auto latest =
+        std::find_if(stalled_.rbegin(), stalled_.rend(), [](const auto& op) { return !op->secret; });
+    if (latest != stalled_.rend()) {
         if (pending_ && pending_->timer) pending_->timer->cancel();
         pending_.reset();
         pendingSelection_.reset();
         const auto pasteboard = Platform::current().pasteboard;
-        if (pasteboard && pasteboard->changeCount() != latest->changeCount) {
-            pasteboard->setContents(textContent(latest->text, latest->secret));
+        if (pasteboard && pasteboard->changeCount() != (*latest)->changeCount) {
+            pasteboard->setContents(textContent((*latest)->text, false));
             noteOwnChange(*pasteboard);
         }
         Logger::info("A window has not handled its paste keys yet; its text stays on the clipboard");
-        // Pastes waiting behind it end as every paste still under way does: nothing is sent.
-        for (auto& [window, go] : std::exchange(behindStalled_, {})) go();
         return;
     }
     if (pending_) restoreNow(pending_->owner);

@@ -39,16 +39,17 @@ PasteFailureNotice pasteFailureNotice(PasteError error, bool secret, std::string
     return {kTitle, std::string(reason(error)) + " " + where};
 }
 
-PasteFailureNotice pasteWaitingNotice() {
-    return {"Paste Waiting",
-            "The program you dictated into is not responding. The text goes in by itself when it responds; until "
-            "then it is kept in History."};
+PasteFailureNotice pasteWaitingNotice(bool secret) {
+    // A secret is never written to History: it is only held for the program it was dictated into.
+    return {"Paste Waiting", std::string("The program you dictated into is not responding. The text goes in by itself "
+                                         "when it responds") +
+                                 (secret ? "." : "; until then it is kept in History.")};
 }
 
-PasteFailureNotice latePasteFailureNotice(PasteError error) {
+PasteFailureNotice latePasteFailureNotice(PasteError error, bool secret) {
     const char* why = error == PasteError::pasteNotReceived ? "The program responded but took nothing from the paste."
                                                             : reason(error);
-    return {kTitle, std::string(why) + " The text is in History."};
+    return {kTitle, std::string(why) + (secret ? " Nothing was kept; dictate it again." : " The text is in History.")};
 }
 
 PasteFailureNotice clipboardNotKeptNotice(bool partly) {

@@ -20,10 +20,10 @@ PasteFailureNotice pasteFailureNotice(PasteError error, bool secret, std::string
 
 // What the user is told when the window dictated into has not taken its paste keys for a while:
 // the text goes in once the program responds, and it is kept meanwhile.
-PasteFailureNotice pasteWaitingNotice();
+PasteFailureNotice pasteWaitingNotice(bool secret);
 // What the user is told when such a paste then failed (the window answered and took nothing, or
 // closed); the clipboard may hold other texts by then.
-PasteFailureNotice latePasteFailureNotice(PasteError error);
+PasteFailureNotice latePasteFailureNotice(PasteError error, bool secret);
 
 // What the user is told just before a paste takes a clipboard whose content was to come back
 // afterwards and cannot (its owner did not answer in time); `partly`: part of it comes back.

@@ -49,3 +49,18 @@ TEST(PasteFailureNotice, SaysWhereTheTextIs) {
         << message;
     EXPECT_EQ(message.find("Shift+Insert"), std::string::npos) << message;
 }
+
+// A paste into a program that has not responded is on its way: no keys to press (they would paste
+// it twice), and History is named only for what it keeps, never a secret.
+TEST(PasteFailureNotice, AWaitingPasteNamesNoKeysAndNoHistoryForASecret) {
+    for (const bool secret : {false, true}) {
+        const auto waiting = pasteWaitingNotice(secret);
+        EXPECT_EQ(waiting.title, "Paste Waiting");
+        EXPECT_EQ(waiting.message.find("press"), std::string::npos) << waiting.message;
+        EXPECT_EQ(waiting.message.find("History") != std::string::npos, !secret) << waiting.message;
+        const auto late = latePasteFailureNotice(PasteError::pasteNotReceived, secret);
+        EXPECT_EQ(late.title, "Paste Failed");
+        EXPECT_EQ(late.message.find("press"), std::string::npos) << late.message;
+        EXPECT_EQ(late.message.find("History") != std::string::npos, !secret) << late.message;
+    }
+}

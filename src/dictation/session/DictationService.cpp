@@ -881,12 +881,12 @@ void DictationService::pasteText(const SessionRef& s, const std::string& text, s
     // A program stopped or busy reads its keys late: its paste is on its way, not failed. The turn
     // ends (a dictation into another window goes; one into this window waits behind it in the
     // clipboard service) and the text is kept in History meanwhile.
-    target.stalled = [weak, s, done] {
+    target.stalled = [weak, s, done, secret = target.secret] {
         auto self = weak.lock();
         if (!self || s->pasteStalled) return;
         s->pasteStalled = true;
         info("The window has not taken its paste yet; the text goes in when it responds");
-        const auto notice = pasteWaitingNotice();
+        const auto notice = pasteWaitingNotice(secret);
         self->deps_.surface->showNotice(notice.title, notice.message);
         self->mark(s, Mark::pasteCompleted);
         done();
@@ -901,7 +901,7 @@ void DictationService::pasteText(const SessionRef& s, const std::string& text, s
             const auto error = r.error.value_or(PasteError::pasteNotReceived);
             Logger::log("[ERROR] Paste failed: " + std::string(description(error)), Category::general, Type::Error);
             self->appState().reportPasteError(std::string(description(error)));
-            const auto notice = latePasteFailureNotice(error);
+            const auto notice = latePasteFailureNotice(error, secret);
             self->deps_.surface->showNotice(notice.title, notice.message);
             return;
         }

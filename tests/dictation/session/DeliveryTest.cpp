@@ -678,6 +678,20 @@ TEST_F(Delivery, AQuitWhileAProgramHasNotTakenItsPasteLeavesTheTextOnTheClipboar
     EXPECT_EQ(pasteboard->string(), "The quarterly report.");
 }
 
+// ...but never a password, which the clipboard manager would keep in the clear once Vantrel is
+// gone: what the user had copied comes back, as after any paste.
+TEST_F(Delivery, AQuitWhileAProgramHasNotTakenAPasswordPutsBackWhatTheUserCopied) {
+    pasteboard->setString("copied earlier");
+    field = FocusedFieldKind::secure;
+    stop(kEditor);
+    dictate("open sesame");
+    advance(4);
+    service->terminate();
+    advance(5);
+    EXPECT_EQ(pasteboard->string(), "copied earlier");
+    EXPECT_TRUE(archived().empty());
+}
+
 // A local model that answers one text, at once.
 struct AnsweringModel final : LocalRewriteModel {
     std::string answer;
