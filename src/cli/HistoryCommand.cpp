@@ -151,7 +151,16 @@ int list(const std::vector<std::string>& args) {
     if (noArchiveYet(*options)) return 0;
     auto archive = openArchive(*options, true);
     if (!archive) return 1;
-    for (const auto& entry : archive->fetchEntries(filter, limit)) printLine(toJson(entry));
+    // A listing cut short by a damaged page would pass for the whole archive: none of it is printed.
+    const auto read = archive->readEntries(filter, limit);
+    if (!read.failure.empty()) {
+        const auto file = option(*options, "--db") ? std::optional<std::filesystem::path>(*option(*options, "--db"))
+                                                   : HistoryStore::defaultDatabaseFile();
+        std::fprintf(stderr, "vantrel-cli history: cannot read %s: %s\n", file ? file->c_str() : "the history",
+                     read.failure.c_str());
+        return 1;
+    }
+    for (const auto& entry : read.entries) printLine(toJson(entry));
     return 0;
 }
 

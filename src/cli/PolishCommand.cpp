@@ -12,11 +12,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
-#include <iostream>
-#include <iterator>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
@@ -146,6 +148,27 @@ void printJson(const PolishResult& result) {
     std::printf("%s\n", out.dump(2, ' ', false, nlohmann::json::error_handler_t::replace).c_str());
 }
 
+// The transcript on standard input, whole; why it cannot be, otherwise. An input that cannot be
+// read (a folder, a closed descriptor) is no empty transcript, and a NUL byte would end the text
+// everything after it passes through.
+std::optional<std::string> readStandardInput(std::string& input) {
+    char buffer[65536];
+    for (;;) {
+        const ssize_t got = ::read(STDIN_FILENO, buffer, sizeof buffer);
+        if (got == 0) break;
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            if (errno == EBADF) return std::string("standard input is closed: there is no transcript to read");
+            return std::string("cannot read standard input: ") + std::strerror(errno);
+        }
+        input.append(buffer, static_cast<std::size_t>(got));
+    }
+    if (const auto nul = input.find('\0'); nul != std::string::npos)
+        return "standard input holds a NUL byte (byte " + std::to_string(nul + 1) +
+               "): a transcript is text, and the words after it would be lost";
+    return std::nullopt;
+}
+
 }  // namespace
 
 int runPolishCommand(const std::vector<std::string>& args) {
@@ -157,7 +180,11 @@ int runPolishCommand(const std::vector<std::string>& args) {
     const auto options = parse(args, error);
     if (!options) return usageError(error);
 
-    const std::string input{std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>()};
+    std::string input;
+    if (const auto failure = readStandardInput(input)) {
+        std::fprintf(stderr, "vantrel-cli polish: %s\n", failure->c_str());
+        return 1;
+    }
     installQuietPlatform();
 
     AppSettings settings;

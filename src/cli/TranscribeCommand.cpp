@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -51,12 +52,38 @@ std::optional<double> audioSeconds(const char* command, const std::string& path)
     }
 }
 
+// The longest wait, in whole seconds, the monotonic clock can still count from now, with an hour
+// to spare for the time the transcription takes to start.
+double longestDeadline() {
+    const auto left = std::chrono::duration_cast<std::chrono::seconds>(platform::MonotonicTime::max() - Clock::now());
+    return static_cast<double>(left.count() - 3600);
+}
+
 std::shared_ptr<platform::EventLoopMainQueue> installPlatform() {
     auto loop = std::make_shared<platform::EventLoopMainQueue>();
     platform::installLinuxPlatform(loop);
     platform::linux_audio::installLinuxAudioServices();
     return loop;
 }
+
+// Asks every 20 ms whether the recognizer has warmed up, then begins. Each ask queues a copy of
+// itself: nothing is left holding it once it has begun, and it holds nothing of the caller's
+// stack but what lives as long as the loop runs.
+struct AwaitWarmUp {
+    platform::EventLoopMainQueue* loop;  // outlives every task queued on it
+    std::shared_ptr<TranscriptionService> transcription;
+    Clock::time_point warming;
+    std::function<void()> begin;
+
+    void operator()() const {
+        if (!transcription->isWarmedUp()) {
+            loop->asyncAfter(platform::Duration(0.02), *this);
+            return;
+        }
+        std::fprintf(stderr, "recognizer warmed up in %.2f s\n", since(warming));
+        begin();
+    }
+};
 
 }  // namespace
 
@@ -66,9 +93,19 @@ int runTranscribeCommand(const std::vector<std::string>& args) {
     std::optional<double> deadline;
     for (std::size_t i = 1; i < args.size(); ++i) {
         if (args[i] == "--deadline" && i + 1 < args.size()) {
+            const std::string& text = args[++i];
             char* end = nullptr;
-            deadline = std::strtod(args[++i].c_str(), &end);
-            if (!end || *end != '\0' || !(*deadline >= 0)) return usageError("transcribe", "bad --deadline", kTranscribeUsage);
+            deadline = std::strtod(text.c_str(), &end);
+            if (text.empty() || !end || *end != '\0' || !(*deadline >= 0))
+                return usageError("transcribe", "--deadline is a number of seconds, 0 or more", kTranscribeUsage);
+            // The transcription counts its deadline on the monotonic clock: a wait past the clock's
+            // end cannot be counted, and would overflow into a deadline long gone.
+            const auto longest = longestDeadline();
+            if (!(*deadline <= longest))
+                return usageError("transcribe",
+                                  "--deadline " + text + " is longer than the clock can count (at most " +
+                                      std::to_string(static_cast<long long>(longest)) + " seconds)",
+                                  kTranscribeUsage);
         } else {
             return usageError("transcribe", "unknown argument '" + args[i] + "'", kTranscribeUsage);
         }
@@ -175,18 +212,8 @@ int runStreamCommand(const std::vector<std::string>& args) {
     if (cold) {
         loop->async(begin);
     } else {
-        const auto warming = Clock::now();
         transcription->preWarm();
-        auto poll = std::make_shared<std::function<void()>>();
-        *poll = [&, poll] {
-            if (!transcription->isWarmedUp()) {
-                loop->asyncAfter(platform::Duration(0.02), *poll);
-                return;
-            }
-            std::fprintf(stderr, "recognizer warmed up in %.2f s\n", since(warming));
-            begin();
-        };
-        loop->async(*poll);
+        loop->async(AwaitWarmUp{loop.get(), transcription, Clock::now(), begin});
     }
     loop->run();
     return status;

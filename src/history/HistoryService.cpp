@@ -187,7 +187,16 @@ void HistoryService::reportLost() {
 }
 
 std::vector<HistoryEntry> HistoryService::fetchEntries(const HistoryFilter& filter, int limit) {
-    return dbQueue_->syncResult([&] { return store_->fetch(filter, limit, platform::Platform::clock().wallNow()); });
+    return readEntries(filter, limit).entries;
+}
+
+HistoryService::ReadResult HistoryService::readEntries(const HistoryFilter& filter, int limit) {
+    return dbQueue_->syncResult([&] {
+        ReadResult result;
+        result.entries = store_->fetch(filter, limit, platform::Platform::clock().wallNow());
+        result.failure = store_->lastReadFailure();
+        return result;
+    });
 }
 
 void HistoryService::fetchEntriesInBackground(const HistoryFilter& filter, int limit,

@@ -89,6 +89,13 @@ public:
 
     // The newest entries matching `filter`, newest first, at most `limit` (none for a limit below 1).
     std::vector<HistoryEntry> fetchEntries(const HistoryFilter& filter, int limit);
+    // The same read, with why it stopped short: for a caller that must not take an archive it
+    // cannot read for one without matches (the command line's listing).
+    struct ReadResult {
+        std::vector<HistoryEntry> entries;  // what was read, newest first
+        std::string failure;                // in words fit for the user; empty when the read was whole
+    };
+    ReadResult readEntries(const HistoryFilter& filter, int limit);
     // The same read queued behind whatever the history queue runs; `done` gets the entries on that
     // queue. Returns at once: for the main thread, which must never wait on the queue's work.
     void fetchEntriesInBackground(const HistoryFilter& filter, int limit,

@@ -616,7 +616,13 @@ HistoryQuery HistoryStore::fetchQuery(const HistoryFilter& filter, int limit, pl
 }
 
 std::vector<HistoryEntry> HistoryStore::fetch(const HistoryFilter& filter, int limit, platform::WallTime now) {
-    if (limit <= 0 || !ensureOpen(Use::read)) return {};
+    lastReadFailure_.clear();
+    if (limit <= 0) return {};
+    if (!ensureOpen(Use::read)) {
+        lastReadFailure_ = lastSetupFailure_.empty() ? std::string("the history database is not available")
+                                                     : lastSetupFailure_;
+        return {};
+    }
     const auto maxPattern = static_cast<std::size_t>(db_.limit(SQLITE_LIMIT_LIKE_PATTERN_LENGTH));
     const auto candidates =
         searchIndexed_ ? HistorySearchIndex::candidates(db_, filter.searchText, maxPattern) : std::nullopt;
@@ -637,6 +643,7 @@ std::vector<HistoryEntry> HistoryStore::fetch(const HistoryFilter& filter, int l
     } catch (const std::exception& e) {
         // What was read before the failure is still true; the rest is reported in the log.
         Logger::error(std::string("Failed to fetch history entries: ") + e.what());
+        lastReadFailure_ = e.what();
     }
     return entries;
 }

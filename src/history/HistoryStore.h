@@ -83,6 +83,10 @@ public:
     // The newest entries matching `filter`, newest first (ties: the later row first), at most
     // `limit`; `now` anchors the date range.
     std::vector<HistoryEntry> fetch(const HistoryFilter& filter, int limit, platform::WallTime now);
+    // Why the last fetch() stopped short (the archive could not be opened, or a page of it could not
+    // be read), in words fit for the user; empty when it read every row it was asked for. An empty
+    // list alone cannot tell an archive without matches from one that cannot be read.
+    const std::string& lastReadFailure() const { return lastReadFailure_; }
     // The statement fetch() runs; `maxPatternBytes` is SQLite's LIKE pattern limit. With
     // `searchCandidates` (from the search index) the literal search condition reads only those
     // rows; fetch() passes them when the index narrows the search down.
@@ -152,6 +156,7 @@ private:
     std::optional<std::filesystem::path> file_;
     HistoryFileRules rules_;
     std::string lastInsertFailure_;
+    std::string lastReadFailure_;
     Hold lastInsertHold_ = Hold::none;
     Hold setupHold_ = Hold::none;  // what the last setup met, when a later one can get past it
     std::optional<std::filesystem::path> keptAside_;

@@ -5,6 +5,7 @@
 #include "app/AppState.h"
 #include "app/Logger.h"
 #include "app/shell/CompositionRoot.h"
+#include "app/shell/LaunchArguments.h"
 #include "app/shell/LinuxStartupProbe.h"
 #include "app/shell/LoggingUpdateController.h"
 #include "app/shell/StartupTiming.h"
@@ -28,6 +29,7 @@
 #include "platform/qt/QtMainQueue.h"
 #include "platform/qt/QtStatusItem.h"
 #include "platform/qt/QtWindowSystem.h"
+#include "platform/qt/XDisplayReach.h"
 #include "snippets/service/SnippetService.h"
 #include "snippets/session/SnippetVoiceCues.h"
 #include "speech/AudioService.h"
@@ -53,6 +55,7 @@
 #include <cstdlib>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -176,6 +179,19 @@ std::unique_ptr<platform::SingleInstance> claimInstance(int& exitStatus) {
     return nullptr;
 }
 
+// Whether the platform services are in place: the display may go while Qt starts, before them.
+bool platformInstalled() {
+    try {
+        platform::Platform::current();
+        return true;
+    } catch (const std::logic_error&) {
+        return false;
+    }
+}
+
+constexpr const char* kDisplayLost =
+    "The connection to the X display was lost (the session ended or the X server stopped); Vantrel quits";
+
 // How long the end of the process waits for the workers: first for what was due on them, then
 // for their threads.
 constexpr std::chrono::milliseconds kQuitWorkerBound{3000};
@@ -194,8 +210,9 @@ void logStillBusy(const std::vector<std::string>& busy, const std::string& waiti
 // down may still be used by threads that are not ours to end (Qt's, PulseAudio's, AT-SPI's): an
 // X connection closed under them, a table freed under them, ended in crashes.
 [[noreturn]] void endProcess(int status, std::unique_ptr<platform::SingleInstance>& instance) {
-    if (const auto queues =
-            std::dynamic_pointer_cast<platform::ThreadDispatchQueueFactory>(platform::Platform::current().queues)) {
+    if (const auto queues = platformInstalled() ? std::dynamic_pointer_cast<platform::ThreadDispatchQueueFactory>(
+                                                      platform::Platform::current().queues)
+                                                : nullptr) {
         if (const auto busy = queues->waitUntilIdle(kQuitWorkerBound); !busy.empty())
             logStillBusy(busy, "them");
         else if (const auto running = queues->endAll(kQuitWorkerBound); !running.empty())
@@ -215,15 +232,44 @@ void endWithoutTheDisplay(VantrelAppDelegate* delegate, bool& ending, bool quitt
                           std::unique_ptr<platform::SingleInstance>& instance) {
     if (ending) return;
     ending = true;
-    Logger::error(
-        "The connection to the X display was lost (the session ended or the X server stopped); Vantrel quits");
+    // Before the services exist there is no log to write to.
+    if (platformInstalled())
+        Logger::error(kDisplayLost);
+    else
+        std::fprintf(stderr, "vantrel: %s\n", kDisplayLost);
     if (delegate) delegate->applicationWillTerminate(/*displayGone=*/true);
     endProcess(quitting ? 0 : 1, instance);
+}
+
+// The display went away while Qt connected to it or set itself up, on whichever thread Qt noticed:
+// nothing of the user's is under way yet, and the end is the same as at a later loss.
+[[noreturn]] void endAsTheDisplayWentAtStart(std::unique_ptr<platform::SingleInstance>& instance) {
+    std::fprintf(stderr, "vantrel: %s\n", kDisplayLost);
+    instance.reset();
+    std::fflush(nullptr);
+    std::_Exit(1);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    const auto arguments = LaunchArguments::parse(argc, argv);
+    switch (arguments.action) {
+        case LaunchArguments::Action::help: std::fputs(LaunchArguments::usage().c_str(), stdout); return 0;
+        case LaunchArguments::Action::version:
+            std::fputs(LaunchArguments::versionLine(VANTREL_VERSION).c_str(), stdout);
+            return 0;
+        case LaunchArguments::Action::run: break;
+    }
+    // Before anything is made or claimed: without a display there is nothing Vantrel can do.
+    const bool onX11 = arguments.drawsOnX11(std::getenv("QT_QPA_PLATFORM"));
+    if (onX11) {
+        if (const auto problem = platform::unreachableXDisplay(arguments.display)) {
+            std::fprintf(stderr, "vantrel: %s; Vantrel was not started\n", problem->c_str());
+            return 1;
+        }
+    }
+
     int exitStatus = 0;
     auto instance = claimInstance(exitStatus);
     if (!instance) return exitStatus;
@@ -236,7 +282,23 @@ int main(int argc, char** argv) {
     // and would wait there for good on one that never answers.
     const auto accessibilityBusAvoided =
         platform::desktop::avoidAnUnansweringAccessibilityBus(platform::desktop::kBusAnswerBound);
+    if (onX11)
+        platform::QtDisplayLossWatch::guardStart(
+            [display = arguments.display] { return platform::unreachableXDisplay(display).has_value(); },
+            [&instance] { endAsTheDisplayWentAtStart(instance); });
     QApplication app(argc, argv);
+
+    // From here on the display going away ends the process in one order, whenever it goes: whichever
+    // connection notices first (Qt's, or one of the desktop services' on its own thread), the end
+    // runs once, on the main thread.
+    std::unique_ptr<VantrelAppDelegate> delegate;
+    bool endingWithoutTheDisplay = false;
+    bool quitting = false;
+    const auto displayLost = [&delegate, &endingWithoutTheDisplay, &quitting, &instance] {
+        endWithoutTheDisplay(delegate.get(), endingWithoutTheDisplay, quitting, instance);
+    };
+    const platform::QtDisplayLossWatch displayLossWatch(displayLost);
+
     QApplication::setApplicationName(QStringLiteral("Vantrel"));
     QApplication::setApplicationVersion(QStringLiteral(VANTREL_VERSION));
     QApplication::setDesktopFileName(QStringLiteral("vantrel"));
@@ -293,15 +355,6 @@ int main(int argc, char** argv) {
             });
     };
 
-    std::unique_ptr<VantrelAppDelegate> delegate;
-    // Whichever connection notices the display gone first (Qt's, or one of the desktop services'
-    // on its own thread), the end runs once, on the main thread.
-    bool endingWithoutTheDisplay = false;
-    bool quitting = false;
-    const auto displayLost = [&delegate, &endingWithoutTheDisplay, &quitting, &instance] {
-        endWithoutTheDisplay(delegate.get(), endingWithoutTheDisplay, quitting, instance);
-    };
-    const platform::QtDisplayLossWatch displayLossWatch(displayLost);
     platform::desktop::onDisplayLost([mainQueue, displayLost] {
         platform::QtDisplayLossWatch::noteLost();
         mainQueue->async(displayLost);

@@ -81,6 +81,10 @@ class DispatchQueueFactory {
 public:
     virtual ~DispatchQueueFactory() = default;
     virtual DispatchQueueRef makeSerialQueue(const std::string& label) = 0;
+    // A serial queue for work that only writes to the log (the start-up diagnostics): the end of
+    // the process neither waits for what it runs nor for its thread, since nothing of the user's
+    // depends on it. Elsewhere an ordinary queue.
+    virtual DispatchQueueRef makeLoggingQueue(const std::string& label) { return makeSerialQueue(label); }
 };
 
 }  // namespace vantrel::platform

@@ -75,6 +75,9 @@ public:
     static DispatchQueueRef makeSerialQueue(const std::string& label) {
         return current().queues->makeSerialQueue(label);
     }
+    static DispatchQueueRef makeLoggingQueue(const std::string& label) {
+        return current().queues->makeLoggingQueue(label);
+    }
     static NotificationCenter& notifications() { return NotificationCenter::defaultCenter(); }
 };
 

@@ -1,5 +1,6 @@
 // vantrel-cli given paths that hold something other than what it writes: each command refuses with
 // a message and a failing status, and leaves the path, its mode and its folder exactly as they were.
+#include "CliProcess.h"
 #include "support/OddPath.h"
 
 #include <gtest/gtest.h>
@@ -22,17 +23,8 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-struct CliRun {
-    int status = -1;
-    std::string output;  // standard output and standard error
-};
-
-std::string quoted(const std::string& arg) {
-    std::string out = "'";
-    for (char c : arg) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-}
+using vantrel::testing::CliRun;
+using vantrel::testing::writeSilence;
 
 std::string readFile(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
@@ -67,27 +59,6 @@ bool sql(const fs::path& file, const char* statements) {
     return done;
 }
 
-// A sound file of a fifth of a second of silence (16 kHz, 16-bit mono WAV).
-void writeSilence(const fs::path& file) {
-    const std::uint32_t samples = 3200, bytes = samples * 2;
-    std::ofstream out(file, std::ios::binary);
-    auto u32 = [&](std::uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
-    auto u16 = [&](std::uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
-    out << "RIFF";
-    u32(36 + bytes);
-    out << "WAVEfmt ";
-    u32(16);
-    u16(1);
-    u16(1);
-    u32(16000);
-    u32(32000);
-    u16(2);
-    u16(16);
-    out << "data";
-    u32(bytes);
-    out << std::string(bytes, '\0');
-}
-
 class OddPaths : public ::testing::Test {
 protected:
     fs::path root = [] {
@@ -110,23 +81,9 @@ protected:
     }
 
     // Runs vantrel-cli with its folders in the test's own place; `prefix` runs before it in the
-    // same shell (limits). A command that does not end within 20 s counts as hung.
+    // same shell (limits).
     CliRun cli(const std::vector<std::string>& args, const std::string& prefix = "") const {
-        const char* binaryDir = std::getenv("VANTREL_BINARY_DIR");
-        std::string command =
-            "cd " + quoted(scratch.string()) + " && " + prefix + " XDG_DATA_HOME=" + quoted((root / "data").string()) +
-            " XDG_CONFIG_HOME=" + quoted((root / "config").string()) +
-            " XDG_CACHE_HOME=" + quoted((root / "cache").string()) + " TMPDIR=" + quoted((root / "tmp").string()) +
-            " timeout 20 " + quoted(std::string(binaryDir ? binaryDir : ".") + "/vantrel-cli");
-        for (const auto& a : args) command += " " + quoted(a);
-        CliRun run;
-        FILE* pipe = ::popen(("(" + command + ") 2>&1").c_str(), "r");
-        if (!pipe) return run;
-        char buffer[512];
-        while (std::fgets(buffer, sizeof buffer, pipe)) run.output += buffer;
-        const int status = ::pclose(pipe);
-        run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        return run;
+        return vantrel::testing::runCli(root, scratch, args, prefix);
     }
 
     // The commands that write or read a path they are given, pointed at `path`.

@@ -228,6 +228,44 @@ TEST(SessionEndDesktop, TheXServerGoingAwayEndsVantrelInOrder) {
     }
 }
 
+// The X server goes while Vantrel starts (a logout during the session's autostart): before it
+// reached the display, while Qt connects to it and sets itself up, or while the launch builds the
+// services and the windows, in steps of 0.15 s from 0.3 s to 1.5 s after the start, killed or ended
+// in turn. Each time Vantrel ends as at a loss later on: status 1 (not Qt's abort), one line that
+// says why, and the history as it was and readable.
+TEST(SessionEndDesktop, TheXServerGoingAsVantrelStartsEndsItAsALaterLossDoes) {
+    for (int run = 1; run <= sessionEndRuns(9); ++run) {
+        const double after = 0.3 + 0.15 * ((run - 1) % 9);
+        const std::string name = "the server gone " + std::to_string(after).substr(0, 4) + " s after the start";
+        SCOPED_TRACE(name + ", run " + std::to_string(run));
+        const auto began = std::chrono::steady_clock::now();
+        Scratch scratch;
+        StockOpenboxDisplay display(scratch.path);
+        DesktopSession app(onOwnDisplay());
+        app.addHistoryRow("an earlier dictation", 1);
+        const auto vantrel = app.launchAgain("start.txt");
+        std::this_thread::sleep_for(std::chrono::duration<double>(after));
+        const auto ended = std::chrono::steady_clock::now();
+        display.endServer(run % 2 == 0 ? SIGTERM : SIGKILL);
+        const auto status = vantrel->stop(0, Seconds{20});
+        const Seconds took = std::chrono::steady_clock::now() - ended;
+        report(name, run, status, took, began);
+        std::ifstream errors(app.home() / "start.txt.err");
+        const std::string said = app.log() + std::string(std::istreambuf_iterator<char>(errors), {});
+        ASSERT_TRUE(status) << "still running\n" << said;
+        EXPECT_EQ(*status, 1) << said;  // 134: Qt's abort
+        EXPECT_LT(took.count(), 5.0) << said;
+        // Gone before Vantrel reached it, or lost after: told once either way.
+        EXPECT_EQ(occurrences(said, "The connection to the X display was lost") +
+                      occurrences(said, "cannot reach the X display"),
+                  1)
+            << said;
+        const auto texts = historyTexts(app.historyDatabase());
+        ASSERT_TRUE(texts) << "the history cannot be read\n" << said;
+        EXPECT_EQ(*texts, std::vector<std::string>{"an earlier dictation"});
+    }
+}
+
 // A logout as sessions end it: SIGTERM or SIGHUP, and the X server gone at once or a moment later
 // while Vantrel quits; at idle, after a dictation (Vantrel then holds what the user had copied and
 // hands it to the clipboard manager as it quits), and with a clipboard manager that never answers

@@ -44,9 +44,10 @@ void VantrelAppDelegate::applicationDidFinishLaunching() {
     updaterController = Platform::current().updateController;
     if (updaterController) Logger::info("Direct update feed: " + updaterController->feedAddress());
 
-    // Start-up diagnostics run in the background and only log; the launch never waits for them.
+    // Start-up diagnostics run in the background and only log: neither the launch nor a quit waits
+    // for them (asking the package manager takes seconds on a busy machine).
     if (deps_.startupProbe) {
-        diagnosticsQueue_ = Platform::makeSerialQueue("com.vantrel.startup-diagnostics");
+        diagnosticsQueue_ = Platform::makeLoggingQueue("com.vantrel.startup-diagnostics");
         diagnosticsQueue_->async([probe = deps_.startupProbe] { StartupDiagnostics::run(*probe); });
     }
 

@@ -8,6 +8,7 @@
 #include <QThread>
 
 #include <X11/Xlib.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cstdio>
@@ -67,9 +68,44 @@ public:
 
 DeliveryGuard* guard = nullptr;
 
+// Set once before Qt starts; read from any thread Qt gives a message on.
+std::function<bool()> startGone;
+std::function<void()> startLost;
+QtMessageHandler beforeStart = nullptr;
+bool startGuarded = false;
+std::atomic<bool> startEnding{false};
+
+void onStartMessage(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    // Only what Qt complains of can be the display going; asking the display again costs a connection.
+    if (type != QtDebugMsg && type != QtInfoMsg && startGone()) {
+        if (!startEnding.exchange(true)) {
+            startLost();
+            std::fflush(nullptr);
+            std::_Exit(1);
+        }
+        // Another thread is ending the process: Qt must not go on to abort it meanwhile.
+        for (;;) ::pause();
+    }
+    if (beforeStart) beforeStart(type, context, message);
+}
+
+void endStartGuard() {
+    if (!startGuarded) return;
+    startGuarded = false;
+    qInstallMessageHandler(beforeStart);
+}
+
 }  // namespace
 
+void QtDisplayLossWatch::guardStart(std::function<bool()> gone, std::function<void()> lost) {
+    startGone = std::move(gone);
+    startLost = std::move(lost);
+    startGuarded = true;
+    beforeStart = qInstallMessageHandler(onStartMessage);
+}
+
 QtDisplayLossWatch::QtDisplayLossWatch(std::function<void()> lost) {
+    endStartGuard();
     auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     if (!x11) return;  // not on X11 (offscreen in tests)
     lostHandler = std::move(lost);

@@ -25,6 +25,14 @@ public:
 
     // From any thread: another connection to the display found it gone.
     static void noteLost();
+
+    // From before the application object is made until a watch is: Qt connects to the display
+    // inside the application object's constructor and aborts the process when it cannot, and a
+    // connection that breaks while Qt sets itself up ends the process with exit() (the X server
+    // may go in the moments between a check before Qt starts and the first window). A message Qt
+    // gives meanwhile (it gives one before either) while `gone` says the display no longer answers
+    // is not shown: `lost` runs instead, on whichever thread Qt gave it, and must end the process.
+    static void guardStart(std::function<bool()> gone, std::function<void()> lost);
 };
 
 }  // namespace vantrel::platform

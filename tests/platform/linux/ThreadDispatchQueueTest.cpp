@@ -288,6 +288,39 @@ TEST(ThreadDispatchQueueFactory, EndingAllIsBoundedAndNamesTheThreadsStillRunnin
     EXPECT_TRUE(factory.endAll(5000ms).empty());
 }
 
+// Work that only writes to the log (the start-up diagnostics waiting on the package manager) holds
+// up no end of the process: neither the wait for idle workers nor the end of their threads looks
+// at its queue, while an ordinary queue stuck alike is still named.
+TEST(ThreadDispatchQueueFactory, ALoggingQueueHoldsUpNoEnd) {
+    ThreadDispatchQueueFactory factory;
+    auto logging = factory.makeLoggingQueue("com.vantrel.startup-diagnostics");
+    auto stuck = factory.makeSerialQueue("com.vantrel.launch.models");
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::atomic<int> started{0};
+    for (const auto& queue : {logging, stuck})
+        queue->async([released, &started] {
+            ++started;
+            released.wait();
+        });
+    ASSERT_TRUE(eventually([&] { return started.load() == 2; }));
+    EXPECT_EQ(factory.waitUntilIdle(100ms), std::vector<std::string>{"com.vantrel.launch.models"});
+    EXPECT_EQ(factory.endAll(100ms), std::vector<std::string>{"com.vantrel.launch.models"});
+
+    // Not ended either: what it is handed still runs on its own thread, in order.
+    std::vector<int> order;
+    logging->async([&order] { order.push_back(1); });
+    release.set_value();
+    EXPECT_TRUE(factory.endAll(5000ms).empty());
+    std::thread::id ranOn;
+    logging->sync([&order, &ranOn] {
+        order.push_back(2);
+        ranOn = std::this_thread::get_id();
+    });
+    EXPECT_EQ(order, (std::vector<int>{1, 2}));
+    EXPECT_NE(ranOn, std::this_thread::get_id());
+}
+
 TEST(EventLoopMainQueue, RunsPostedWorkAndTimersOnTheMainThreadUntilQuit) {
     EventLoopMainQueue main;
     EXPECT_TRUE(main.isCurrent());

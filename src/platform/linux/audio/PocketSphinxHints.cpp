@@ -73,7 +73,15 @@ struct PocketSphinxHints::Parsed {
 PocketSphinxHints::PocketSphinxHints(ps_decoder_t* decoder, cmd_ln_t* config,
                                      std::shared_ptr<FlitePronouncer> pronouncer)
     : decoder_(decoder), config_(config), pronouncer_(std::move(pronouncer)) {
-    set_ = ps_get_lm(decoder_, ps_get_search(decoder_));
+    // The decoder is made with one language model search. ps_get_search would name it, but leaves
+    // the iterator it stops on allocated (a leak with every decoder): the searches are walked here
+    // with an iterator of our own, freed however the walk ends.
+    for (ps_search_iter_t* search = ps_search_iter(decoder_); search; search = ps_search_iter_next(search)) {
+        if ((set_ = ps_get_lm(decoder_, ps_search_iter_val(search)))) {
+            ps_search_iter_free(search);
+            break;
+        }
+    }
     if (!set_) return;
     ngram_model_retain(set_);
     if (ngram_model_set_iter_t* first = ngram_model_set_iter(set_)) {

@@ -99,6 +99,10 @@ DispatchQueueRef ThreadDispatchQueueFactory::makeSerialQueue(const std::string& 
     return queue;
 }
 
+DispatchQueueRef ThreadDispatchQueueFactory::makeLoggingQueue(const std::string& label) {
+    return std::make_shared<ThreadDispatchQueue>(label);
+}
+
 std::vector<std::string> ThreadDispatchQueueFactory::waitUntilIdle(std::chrono::milliseconds bound) {
     // Shared with the marker tasks, which may run long after this returned.
     struct Pending {

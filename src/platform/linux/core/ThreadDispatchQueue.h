@@ -43,6 +43,8 @@ private:
 class ThreadDispatchQueueFactory final : public DispatchQueueFactory {
 public:
     DispatchQueueRef makeSerialQueue(const std::string& label) override;
+    // Not among the queues waitUntilIdle() and endAll() look at.
+    DispatchQueueRef makeLoggingQueue(const std::string& label) override;
 
     // Waits, at most `bound`, until every queue made here that still exists has run what was due
     // on it when this was called (delayed work that is not due yet does not count). The labels of

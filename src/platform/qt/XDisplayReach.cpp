@@ -1,0 +1,28 @@
+#include "platform/qt/XDisplayReach.h"
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+
+namespace vantrel::platform {
+
+std::optional<std::string> unreachableXDisplay(const std::optional<std::string>& display) {
+    const char* fromEnvironment = std::getenv("DISPLAY");
+    const std::string name = display ? *display : fromEnvironment ? fromEnvironment : "";
+    if (name.empty()) return std::string("no X display to use: DISPLAY is not set (Vantrel runs in an X11 session)");
+    xcb_connection_t* connection = xcb_connect(name.c_str(), nullptr);
+    const int error = xcb_connection_has_error(connection);
+    xcb_disconnect(connection);
+    if (error == 0) return std::nullopt;
+    std::string why;
+    switch (error) {
+        case XCB_CONN_CLOSED_PARSE_ERR: why = "that is not the name of a display"; break;
+        case XCB_CONN_CLOSED_INVALID_SCREEN: why = "the X server there has no such screen"; break;
+        // A socket nobody listens on and a server that refused this program's credentials look alike.
+        case XCB_CONN_ERROR: why = "no X server answers there, or it refused the connection"; break;
+        default: why = "the connection failed (XCB error " + std::to_string(error) + ")"; break;
+    }
+    return "cannot reach the X display \"" + name + "\": " + why;
+}
+
+}  // namespace vantrel::platform

@@ -1,0 +1,121 @@
+// vantrel-cli's commands where what they are given cannot be used: each says why on standard error
+// and fails, never prints nothing (or a part) with a status that says all went well. Beside them,
+// the same commands given what they can use, so that a refusal is the input's doing.
+#include "CliProcess.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using vantrel::testing::runCli;
+
+class CommandFailures : public ::testing::Test {
+protected:
+    fs::path root = [] {
+        char pattern[] = "/tmp/vantrel-cli-failures-XXXXXX";
+        return fs::path(::mkdtemp(pattern));
+    }();
+    fs::path scratch = root / "scratch";
+    fs::path sound = root / "silence.wav";
+
+    void SetUp() override {
+        fs::create_directories(scratch);
+        for (const char* folder : {"data", "config", "cache", "tmp"}) fs::create_directories(root / folder);
+        vantrel::testing::writeSilence(sound);
+    }
+    ~CommandFailures() override {
+        std::error_code ignored;
+        fs::remove_all(root, ignored);
+    }
+
+    // An archive of Vantrel's with three entries, whose entries' table then has its first page
+    // overwritten: the file opens, its schema reads, and every read of an entry meets the damage
+    // ("database disk image is malformed").
+    bool damagedArchive(const fs::path& file) const {
+        for (const char* text : {"first words", "second words", "third words"})
+            if (runCli(root, scratch, {"history", "add", "--original", text, "--db", file.string()}).status != 0)
+                return false;
+        sqlite3* db = nullptr;
+        sqlite3_stmt* statement = nullptr;
+        std::int64_t rootPage = 0, pageSize = 0;
+        if (sqlite3_open(file.c_str(), &db) == SQLITE_OK &&
+            sqlite3_prepare_v2(db,
+                               "SELECT rootpage, (SELECT page_size FROM pragma_page_size) FROM sqlite_master "
+                               "WHERE name = 'history_entries'",
+                               -1, &statement, nullptr) == SQLITE_OK &&
+            sqlite3_step(statement) == SQLITE_ROW) {
+            rootPage = sqlite3_column_int64(statement, 0);
+            pageSize = sqlite3_column_int64(statement, 1);
+        }
+        sqlite3_finalize(statement);
+        sqlite3_close(db);
+        if (rootPage < 2 || pageSize <= 0 || fs::exists(fs::path(file.string() + "-wal"))) return false;
+        std::fstream out(file, std::ios::in | std::ios::out | std::ios::binary);
+        out.seekp((rootPage - 1) * pageSize);
+        const std::string garbage(64, '\x7f');  // no page type SQLite knows
+        out.write(garbage.data(), static_cast<std::streamsize>(garbage.size()));
+        return static_cast<bool>(out);
+    }
+};
+
+TEST_F(CommandFailures, EachCommandSaysWhyItFailsOrDoesItsWork) {
+    struct Case {
+        std::string name;
+        std::vector<std::string> args;
+        std::string redirect;  // of standard input
+        int status;
+        std::string said;            // a part of what the command prints
+        bool printsNothing = false;  // on standard output and error but `said`'s line
+    };
+    const std::string db = (scratch / "damaged.sqlite").string();
+    ASSERT_TRUE(damagedArchive(db));
+    std::ofstream(root / "nul.txt") << std::string("send the report\0 to the whole team", 34);
+    std::ofstream(root / "said.txt") << "send the report to the whole team";
+    const std::string wav = sound.string();
+    const Case cases[] = {
+        // A damaged archive is neither an empty one nor one without matches.
+        {"listing a damaged archive", {"history", "list", "--db", db}, "", 1, "cannot read " + db + ": database disk image is malformed", true},
+        {"searching a damaged archive", {"history", "list", "--search", "words", "--db", db}, "", 1, "database disk image is malformed", true},
+        // A deadline the clock cannot count is refused before anything is read.
+        {"a deadline past the clock's end", {"transcribe", wav, "--deadline", "1e10"}, "", 2, "--deadline 1e10 is longer than the clock can count"},
+        {"an endless deadline", {"transcribe", wav, "--deadline", "inf"}, "", 2, "longer than the clock can count"},
+        {"a deadline too large for a number", {"transcribe", wav, "--deadline", "1e400"}, "", 2, "longer than the clock can count"},
+        {"a negative deadline", {"transcribe", wav, "--deadline", "-1"}, "", 2, "--deadline is a number of seconds"},
+        {"no deadline number at all", {"transcribe", wav, "--deadline", ""}, "", 2, "--deadline is a number of seconds"},
+        {"a deadline the clock can count", {"transcribe", wav, "--deadline", "1e9"}, "", 0, "of audio transcribed"},
+        // Standard input that cannot be read is no empty transcript; a NUL byte would cut it.
+        {"polishing a folder", {"polish"}, "< " + vantrel::testing::shellQuoted(scratch.string()), 1, "cannot read standard input: Is a directory", true},
+        {"polishing a closed input", {"polish"}, "<&-", 1, "standard input is closed", true},
+        {"polishing text with a NUL byte", {"polish"}, "< " + vantrel::testing::shellQuoted((root / "nul.txt").string()), 1, "NUL byte (byte 16)", true},
+        {"polishing text", {"polish"}, "< " + vantrel::testing::shellQuoted((root / "said.txt").string()), 0, "Send the report to the whole team."},
+        {"polishing nothing", {"polish"}, "< /dev/null", 0, ""},
+        // The recognizer warmed up first, then the file played as the microphone.
+        {"streaming a recording", {"stream", wav}, "", 0, "recognizer warmed up in"},
+        {"streaming a recording cold", {"stream", wav, "--cold"}, "", 0, "final result"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto run = runCli(root, scratch, c.args, "", c.redirect);
+        EXPECT_EQ(run.status, c.status) << run.output;
+        EXPECT_NE(run.output.find(c.said), std::string::npos) << run.output;
+        if (c.printsNothing) {
+            const auto lineEnd = run.output.find('\n');
+            EXPECT_EQ(lineEnd == std::string::npos ? run.output.size() : lineEnd + 1, run.output.size())
+                << "more than the one line that says why:\n"
+                << run.output;
+        }
+    }
+}
+
+}  // namespace
