@@ -18,6 +18,7 @@
 #include "platform/Platform.h"
 #include "platform/SystemLanguageModel.h"
 #include "platform/linux/audio/LinuxAudioServices.h"
+#include "platform/linux/core/BrokenPipes.h"
 #include "platform/linux/core/LinuxPlatform.h"
 #include "platform/linux/core/SingleInstance.h"
 #include "platform/linux/core/ThreadDispatchQueue.h"
@@ -261,6 +262,7 @@ int main(int argc, char** argv) {
             return 0;
         case LaunchArguments::Action::run: break;
     }
+    platform::survivePeersGoingAway();
     // Before anything is made or claimed: without a display there is nothing Vantrel can do.
     const bool onX11 = arguments.drawsOnX11(std::getenv("QT_QPA_PLATFORM"));
     if (onX11) {
