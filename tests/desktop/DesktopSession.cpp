@@ -28,13 +28,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-std::string readFile(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
-
 void writeFile(const fs::path& file, const std::string& text) {
     fs::create_directories(file.parent_path());
     std::ofstream(file, std::ios::binary) << text;
@@ -63,6 +56,13 @@ std::string run(const std::vector<std::string>& argv, const std::vector<std::str
 std::string program(const std::string& name) { return "/usr/bin/" + name; }
 
 }  // namespace
+
+std::string readFile(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
 
 bool eventually(Seconds timeout, const std::function<bool()>& done) { return waitUntil(timeout, done); }
 

@@ -124,6 +124,9 @@ private:
     std::unique_ptr<BackgroundProcess> process_;
 };
 
+// A file's bytes; empty when it cannot be read.
+std::string readFile(const fs::path& file);
+
 // A shell command's standard output (xprop, xdotool); empty when it failed.
 std::string shellOutput(const std::string& command);
 

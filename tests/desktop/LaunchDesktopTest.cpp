@@ -23,13 +23,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-std::string readFile(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
-
 // What a folder holds, every file and folder under it by name.
 std::vector<std::string> contents(const fs::path& folder) {
     std::vector<std::string> names;

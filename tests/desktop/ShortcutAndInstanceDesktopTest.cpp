@@ -38,13 +38,6 @@ using Clock = std::chrono::steady_clock;
 
 constexpr const char* kSentence = "please send the quarterly report to the finance team before noon today";
 
-std::string readFile(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
-
 int occurrences(const std::string& text, const std::string& part) {
     int n = 0;
     for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
