@@ -88,20 +88,17 @@ constexpr std::array<std::string_view, 47> kYouIsNoSubjectAfter{
 constexpr std::array<std::string_view, 14> kSubjectDeterminers{"the",   "my",    "our", "your", "his",  "her",  "their",
                                                                "these", "those", "all", "both", "many", "most", "some"};
 
-// A clause that ends on one of these still waits for its verb, so a take-back phrase after it is
-// that verb ("she wants to delete that", "please do not delete that", "the cat will scratch that"),
-// wherever it stands.
-constexpr std::array<std::string_view, 34> kVerbAwaited{
-    "to",       "can",     "could",     "will",     "would",  "should", "shall",  "must",  "may",
-    "might",    "do",      "does",      "did",      "don't",  "doesn't", "didn't", "can't", "cannot",
-    "couldn't", "won't",   "wouldn't",  "shouldn't", "mustn't", "not",   "never",  "please", "let's",
-    "lets",     "gonna",   "wanna",     "gotta",    "i'll",   "we'll",  "you'll"};
-// ...and so does one where a subject stands between the auxiliary and the phrase ("can you", "did
-// the dog", "how do i").
+// A clause that ends on an auxiliary still waits for its verb, so a take-back phrase after it is
+// that verb ("the cat will scratch that", "please do not delete that"), wherever it stands; so
+// does one where a subject stands between the auxiliary and the phrase ("can you", "did the dog",
+// "how do i").
 constexpr std::array<std::string_view, 22> kAuxiliaries{
     "can",      "could",  "will",     "would",     "should",  "shall",  "must",   "may",
     "might",    "do",     "does",     "did",       "don't",   "doesn't", "didn't", "can't",
     "couldn't", "won't",  "wouldn't", "shouldn't", "mustn't", "cannot"};
+// The other words a clause waiting for its verb ends on ("she wants to delete that").
+constexpr std::array<std::string_view, 12> kVerbAwaitedToo{"to",    "not",   "never", "please", "let's", "lets",
+                                                           "gonna", "wanna", "gotta", "i'll",   "we'll", "you'll"};
 // "it" is left out: "I will do it scratch that" has its verb.
 constexpr std::array<std::string_view, 10> kSubjectPronouns{"i",      "you",      "we",     "they",   "he",
                                                             "she",    "everyone", "anyone", "nobody", "someone"};
@@ -162,7 +159,7 @@ std::array<std::string_view, 3> lastWords(const PhraseSurroundings& around) {
 
 bool clauseAwaitsVerb(const PhraseSurroundings& around) {
     const auto last = lastWords(around);
-    if (listed(kVerbAwaited, last[0])) return true;
+    if (listed(kAuxiliaries, last[0]) || listed(kVerbAwaitedToo, last[0])) return true;
     if (listed(kAuxiliaries, last[1]) && listed(kSubjectPronouns, last[0])) return true;
     return listed(kAuxiliaries, last[2]) && listed(kDeterminers, last[1]) && !last[0].empty();
 }

@@ -24,11 +24,11 @@ constexpr unsigned long kQuestionMask = 0x00FFFFFF;
 int clientProcess(Display* d, Window window) {
     int eventBase = 0, errorBase = 0;
     if (!XResQueryExtension(d, &eventBase, &errorBase)) return 0;
-    XResClientIdSpec spec{window, XRES_CLIENT_ID_PID_MASK};
+    XResClientIdSpec asked{window, XRES_CLIENT_ID_PID_MASK};
     long count = 0;
     XResClientIdValue* ids = nullptr;
     int pid = 0;
-    if (XResQueryClientIds(d, 1, &spec, &count, &ids) == Success) {
+    if (XResQueryClientIds(d, 1, &asked, &count, &ids) == Success) {
         for (long i = 0; i < count && pid <= 0; ++i) pid = XResGetClientPid(&ids[i]);
         XResClientIdsDestroy(count, ids);
     }
