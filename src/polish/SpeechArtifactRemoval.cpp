@@ -343,7 +343,9 @@ icu::UnicodeString removeLeadingDiscourseWord(icu::UnicodeString text) {
 }  // namespace
 
 std::string withSpokenCorrections(std::string_view input) {
-    icu::UnicodeString text = u" " + text::fromUtf8(input) + u" ";
+    // A cue set off by spoken commas ("monday comma wait comma no comma tuesday") is one only once
+    // they are marks.
+    icu::UnicodeString text = u" " + text::fromUtf8(normalizeWhitespaceAndSpokenPunctuation(input)) + u" ";
     text = applySelfCorrections(correctPairedValues(text));
     return text::toUtf8(text::trimmedSpacesAndTabs(collapse(text)));
 }
