@@ -94,7 +94,8 @@ ValueKind valueKind(const SpokenWord& word, const icu::UnicodeString& text) {
     if (sw::isOneOf(word.lower, kTimesOfDay)) return ValueKind::timeOfDay;
     if (sw::isOneOf(word.lower, kColours)) return ValueKind::colour;
     // A name written with its capital ("Peter"), not a sentence's first word or "I".
-    if (word.capitalised && word.lower != u"i" && !sw::opensSentence(text, word.start)) return ValueKind::name;
+    if (word.capitalised && word.lower != u"i" && !word.lower.startsWith(u"i'") && !sw::opensSentence(text, word.start))
+        return ValueKind::name;
     return ValueKind::none;
 }
 

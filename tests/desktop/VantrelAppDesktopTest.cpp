@@ -244,3 +244,44 @@ TEST(VantrelAppDesktop, ARecordingKeptForItsEntryIsGoneOnceAnHourOld) {
     EXPECT_EQ(app.historyCount(), 1) << "the entry itself stays";
     EXPECT_EQ(app.quit(), 0);
 }
+
+// "Actually" before a clause of its own takes nothing back (the clause before it was once lost);
+// before the phrase said again, or a value said anew, it replaces what it pairs with. As above,
+// the binary is held to the command line's text of what the recognizer heard, and to the exact
+// sentence whenever it heard the words said.
+TEST(VantrelAppDesktop, ACorrectionCueTakesBackOnlyWhatItPairsWith) {
+    DesktopSession app;
+    app.start();
+    TargetField field(app.home());
+    struct Dictation {
+        const char* file;
+        std::string said;
+        std::string meant;
+    };
+    const Dictation dictations[] = {
+        {"own-clause.wav", "the meeting went well actually the client signed the contract",
+         "The meeting went well the client signed the contract."},
+        {"restated.wav", "go to the bank i mean go to the post office", "Go to the post office."},
+        {"value.wav", "it is on the fifth floor actually the sixth", "It is on the sixth floor."},
+    };
+    std::string before;
+    for (std::size_t n = 1; const Dictation& d : dictations) {
+        SCOPED_TRACE(d.said);
+        DesktopSession::holdKeysWhilePlaying("alt+space", DesktopSession::speech(app.home() / d.file, d.said));
+        ASSERT_TRUE(eventually(Seconds{40}, [&] {
+            return app.historyCount() >= static_cast<int>(n) && field.text() != before;
+        })) << app.log();
+        const std::string text = field.waitForText(Seconds{5});
+        const auto heard = heardIn(app.log(), n);
+        ASSERT_TRUE(heard) << app.log();
+        const std::string joined = before.empty() ? std::string() : before + " ";
+        EXPECT_EQ(text, joined + pastedByTheRoad(*heard)) << app.log();
+        if (*heard == d.said)
+            EXPECT_EQ(text, joined + d.meant);
+        else
+            std::printf("heard \"%s\": checked against the command line's text only\n", heard->c_str());
+        before = text;
+        ++n;
+    }
+    EXPECT_EQ(app.quit(), 0);
+}
