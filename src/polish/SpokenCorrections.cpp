@@ -322,7 +322,8 @@ std::optional<Edit> pairedKindValue(const Words& readBefore, const Words& after,
 // of content ("the", "we", "to" alone restate nothing), and every verb the cut takes is said again:
 // "we should call the client today I mean the report is ready" corrects nothing.
 std::optional<int32_t> restatedPhraseStart(const Words& readBefore, const Words& after) {
-    for (std::size_t k = readBefore.size(); k-- > 0;) {
+    // The word right before the cue said again leads into the correction, not a phrase.
+    for (std::size_t k = readBefore.size() - 1; k-- > 0;) {
         if (readBefore[k].lower != after[0].lower) continue;
         std::size_t same = 0;
         while (k + same < readBefore.size() && same < after.size() && readBefore[k + same].lower == after[same].lower)

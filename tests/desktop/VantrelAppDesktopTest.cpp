@@ -118,7 +118,10 @@ namespace {
 
 // What `vantrel-cli polish` pastes for a transcript: the same road as a dictation's.
 std::string pastedByTheRoad(const std::string& transcript) {
-    std::string text = shellOutput("printf '%s' '" + transcript + "' | '" +
+    // The recognizer may hear "I'm": a quote of its own would end the shell's quoting.
+    std::string quoted;
+    for (const char c : transcript) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    std::string text = shellOutput("printf '%s' '" + quoted + "' | '" +
                                    (DesktopSession::binaryDir() / "vantrel-cli").string() + "' polish");
     while (!text.empty() && text.back() == '\n') text.pop_back();
     return text;
@@ -262,7 +265,7 @@ TEST(VantrelAppDesktop, ACorrectionCueTakesBackOnlyWhatItPairsWith) {
         {"own-clause.wav", "the meeting went well actually the client signed the contract",
          "The meeting went well the client signed the contract."},
         {"restated.wav", "go to the bank i mean go to the post office", "Go to the post office."},
-        {"value.wav", "it is on the fifth floor actually the sixth", "It is on the sixth floor."},
+        {"value.wav", "it is the red car on the corner i mean the blue one", "It is the blue car on the corner."},
     };
     std::string before;
     for (std::size_t n = 1; const Dictation& d : dictations) {
@@ -276,7 +279,8 @@ TEST(VantrelAppDesktop, ACorrectionCueTakesBackOnlyWhatItPairsWith) {
         ASSERT_TRUE(heard) << app.log();
         const std::string joined = before.empty() ? std::string() : before + " ";
         EXPECT_EQ(text, joined + pastedByTheRoad(*heard)) << app.log();
-        if (*heard == d.said)
+        // The recognizer writes "I mean" with its capital.
+        if (vantrel::platform::asciiLowercased(*heard) == d.said)
             EXPECT_EQ(text, joined + d.meant);
         else
             std::printf("heard \"%s\": checked against the command line's text only\n", heard->c_str());
