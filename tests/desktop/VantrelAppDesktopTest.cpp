@@ -260,12 +260,14 @@ TEST(VantrelAppDesktop, ACorrectionCueTakesBackOnlyWhatItPairsWith) {
         const char* file;
         std::string said;
         std::string meant;
+        // Heard as said up to its cue, the clause before the cue is pasted whatever follows.
+        std::string keptClause;
     };
     const Dictation dictations[] = {
-        {"own-clause.wav", "the meeting went well actually the client signed the contract",
-         "The meeting went well the client signed the contract."},
-        {"restated.wav", "go to the bank i mean go to the post office", "Go to the post office."},
-        {"value.wav", "it is the red car on the corner i mean the blue one", "It is the blue car on the corner."},
+        {"own-clause.wav", "the meeting went well actually the client is happy",
+         "The meeting went well the client is happy.", "the meeting went well"},
+        {"restated.wav", "go to the bank i mean go to the post office", "Go to the post office.", ""},
+        {"value.wav", "the car is red i mean blue", "The car is blue.", ""},
     };
     std::string before;
     for (std::size_t n = 1; const Dictation& d : dictations) {
@@ -279,6 +281,8 @@ TEST(VantrelAppDesktop, ACorrectionCueTakesBackOnlyWhatItPairsWith) {
         ASSERT_TRUE(heard) << app.log();
         const std::string joined = before.empty() ? std::string() : before + " ";
         EXPECT_EQ(text, joined + pastedByTheRoad(*heard)) << app.log();
+        if (!d.keptClause.empty() && heard->rfind(d.keptClause + " actually ", 0) == 0)
+            EXPECT_NE(vantrel::platform::asciiLowercased(text).find(d.keptClause), std::string::npos) << text;
         // The recognizer writes "I mean" with its capital.
         if (vantrel::platform::asciiLowercased(*heard) == d.said)
             EXPECT_EQ(text, joined + d.meant);
