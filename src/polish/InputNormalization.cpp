@@ -95,6 +95,8 @@ constexpr std::string_view kClauseFinalParticles[] = {"in", "on", "at", "from", 
 // ...and one that ends a clause only where the dictation ends ("what I was thinking of period",
 // not "the end of period three").
 constexpr std::string_view kParticlesAtTheEnd[] = {"of"};
+// A determiner ("there is no comma here") unless it opens its clause as an answer.
+constexpr std::string_view kAnswerNo = "no";
 // "what is that", "so what", "which one": the words a question or an exclamation often ends on.
 constexpr std::string_view kLastWordsOfAQuestion[] = {"this", "that", "these", "those", "what", "which", "one"};
 
@@ -138,11 +140,24 @@ std::string wordBack(const icu::UnicodeString& text, int32_t at, int back) {
     return text::toUtf8(text::lowercased(word));
 }
 
+// Whether the "no" that ends right before `at` follows a mark or this row's own spoken word.
+bool answerAfterMark(const CompiledRow& row, const icu::UnicodeString& text, int32_t at) {
+    if (!wordBack(text, at, 2).empty()) return text::fromUtf8(wordBack(text, at, 2)) == row.foldedWord;
+    int32_t i = at;
+    while (i > 0 && text::isSpaceOrTab(text.charAt(i - 1))) --i;
+    i -= 2;  // "no"
+    while (i > 0 && text::isSpaceOrTab(text.charAt(i - 1))) --i;
+    return i > 0 && u_ispunct(text.char32At(i - 1));
+}
+
 // The checks the row's pattern leaves to code: each looks at a few words, and only where the
 // word stands (look-behinds in the pattern would run at every position of a long text and could
 // exhaust the matcher's work limit, leaving the whole text unconverted).
 bool dictatedHere(const CompiledRow& row, const icu::UnicodeString& text, const RegexMatch& m) {
     const std::string before = wordBack(text, m.start, 1);
+    // "no" after a mark is the answer, not the determiner: "Monday, wait, no comma Tuesday". The
+    // mark may still be its spoken word, converted in this same pass.
+    if (before == kAnswerNo && !answerAfterMark(row, text, m.start)) return false;
     // "of" ends a clause only where the dictation ends.
     if (isOneOf(before, kParticlesAtTheEnd) && !text::trimmed(icu::UnicodeString(text, m.end)).isEmpty()) return false;
     if (row.notAfterDeterminerWordAnd.size() > 0 && isOneOf(before, row.notAfterDeterminerWordAnd) &&
@@ -157,7 +172,7 @@ const std::vector<CompiledRow>& spokenPunctuationTable() {
         for (const auto& row : kSpokenPunctuationRows) {
             std::vector<std::string_view> notAfter;
             for (std::string_view word : kDeterminersAndPrepositions)
-                if (!isOneOf(word, kClauseFinalParticles) && !isOneOf(word, kParticlesAtTheEnd) &&
+                if (word != kAnswerNo && !isOneOf(word, kClauseFinalParticles) && !isOneOf(word, kParticlesAtTheEnd) &&
                     !(row.asksOrExclaims && isOneOf(word, kLastWordsOfAQuestion)))
                     notAfter.push_back(word);
             notAfter.insert(notAfter.end(), row.alsoNotAfter.begin(), row.alsoNotAfter.end());

@@ -1,8 +1,8 @@
-#include "polish/CalendarWords.h"
 #include "polish/PatternRule.h"
 #include "polish/PatternWords.h"
 #include "polish/PolishUtilities.h"
 #include "polish/SpeechArtifactTables.h"
+#include "polish/SpokenCorrections.h"
 #include "polish/Stage1Normalization.h"
 #include "polish/StageWords.h"
 #include "text/Regex.h"
@@ -78,8 +78,6 @@ bool placeAllows(const FillerRule& rule, const icu::UnicodeString& text, int32_t
 }
 
 // Whether the phrase at [phraseStart, phraseEnd) is a filler where it stands.
-bool cueBetweenValues(const icu::UnicodeString& text, int32_t start, int32_t end);
-
 bool isFillerHere(const FillerRule& rule, const icu::UnicodeString& text, int32_t phraseStart, int32_t phraseEnd) {
     if (rule.correctionCue && cueBetweenValues(text, phraseStart, phraseEnd)) return false;
     const icu::UnicodeString before = sw::previousWord(text, phraseStart);
@@ -134,171 +132,6 @@ icu::UnicodeString removeHesitations(icu::UnicodeString text) {
         fold.refresh(text);
     }
     return collapse(text);
-}
-
-// A word of the text, lower-cased, with where it stands.
-struct SpokenWord {
-    int32_t start;
-    int32_t end;
-    icu::UnicodeString lower;
-    bool capitalised;
-};
-
-// Up to `count` words before `at` (nearest first) or after it, while only spaces and tabs lie
-// between them: a mark or a line break ends the run.
-std::vector<SpokenWord> wordsAround(const icu::UnicodeString& text, int32_t at, int count, bool forward) {
-    std::vector<SpokenWord> words;
-    int32_t i = at;
-    while (static_cast<int>(words.size()) < count) {
-        if (forward) {
-            while (i < text.length() && text::isSpaceOrTab(text.charAt(i))) ++i;
-            const int32_t start = i;
-            while (i < text.length() && (sw::isWordCharacter(text.char32At(i)) || text.charAt(i) == u'\'')) ++i;
-            if (i == start) break;
-            words.push_back({start, i, text::lowercased(icu::UnicodeString(text, start, i - start)),
-                             u_isupper(text.char32At(start)) != 0});
-        } else {
-            while (i > 0 && text::isSpaceOrTab(text.charAt(i - 1))) --i;
-            const int32_t end = i;
-            while (i > 0 && (sw::isWordCharacter(text.char32At(i - 1)) || text.charAt(i - 1) == u'\'')) --i;
-            if (i == end) break;
-            words.push_back({i, end, text::lowercased(icu::UnicodeString(text, i, end - i)),
-                             u_isupper(text.char32At(i)) != 0});
-        }
-    }
-    return words;
-}
-
-enum class ValueKind { none, number, day, month, timeOfDay, colour, name };
-
-bool isNumberWord(const icu::UnicodeString& word);
-
-ValueKind valueKind(const SpokenWord& word, const icu::UnicodeString& text) {
-    const std::string lower = text::toUtf8(word.lower);
-    if (isNumberWord(word.lower)) return ValueKind::number;
-    if (calendar::isDayName(lower)) return ValueKind::day;
-    if (calendar::isMonthName(lower)) return ValueKind::month;
-    if (sw::isOneOf(word.lower, kTimesOfDay)) return ValueKind::timeOfDay;
-    if (sw::isOneOf(word.lower, kColours)) return ValueKind::colour;
-    // A name written with its capital ("Peter"), not a sentence's first word or "I".
-    if (word.capitalised && word.lower != u"i" && !sw::opensSentence(text, word.start)) return ValueKind::name;
-    return ValueKind::none;
-}
-
-bool isValueCharacter(const icu::UnicodeString& text, int32_t i) {
-    const UChar32 c = text.char32At(i);
-    if (sw::isWordCharacter(c) || c == u'\'' || c == u'$' || c == u'%' || c == 0x20AC || c == 0x00A3) return true;
-    // "30.20", "3:30", "1,200": a mark between digits is part of the number.
-    return (c == u'.' || c == u',' || c == u':') && i > 0 && i + 1 < text.length() && u_isdigit(text.char32At(i - 1)) &&
-           u_isdigit(text.char32At(i + 1));
-}
-
-// Like `wordsAround`, with a written amount ("$30.20", "3:30", "50%") read as one word.
-std::vector<SpokenWord> valueWordsAround(const icu::UnicodeString& text, int32_t at, int count, bool forward) {
-    std::vector<SpokenWord> words;
-    int32_t i = at;
-    while (static_cast<int>(words.size()) < count) {
-        int32_t start = i;
-        int32_t end = i;
-        if (forward) {
-            while (i < text.length() && text::isSpaceOrTab(text.charAt(i))) ++i;
-            start = i;
-            while (i < text.length() && isValueCharacter(text, i)) ++i;
-            end = i;
-        } else {
-            while (i > 0 && text::isSpaceOrTab(text.charAt(i - 1))) --i;
-            end = i;
-            while (i > 0 && isValueCharacter(text, i - 1)) --i;
-            start = i;
-        }
-        if (start == end) break;
-        words.push_back({start, end, text::lowercased(icu::UnicodeString(text, start, end - start)),
-                         u_isupper(text.char32At(start)) != 0});
-    }
-    return words;
-}
-
-bool isAmount(const icu::UnicodeString& word) {
-    if (isNumberWord(word)) return true;
-    return word.length() > 1 && (word.charAt(0) == u'$' || word.charAt(0) == 0x20AC || word.charAt(0) == 0x00A3) &&
-           u_isdigit(word.char32At(1));
-}
-
-// How many words from `words[from]` on (read away from the cue) make one amount; 0 for none.
-std::size_t amountLength(const std::vector<SpokenWord>& words, std::size_t from) {
-    std::size_t n = 0;
-    while (from + n < words.size() && isAmount(words[from + n].lower)) ++n;
-    return n;
-}
-
-// The value said before a correction cue that the words after it replace, as the offset where the
-// cut begins; -1 when nothing plainly pairs. `before` runs backwards from the cue, `after` forwards.
-int32_t pairedValueStart(const std::vector<SpokenWord>& before, const std::vector<SpokenWord>& after,
-                         const icu::UnicodeString& text) {
-    // An amount with its unit said again: "ten dollars I mean twelve dollars", "nine am I mean ten
-    // am", "five actually six", "four I mean five pm", "$30.20 I mean $30.25".
-    const std::size_t amountAfter = amountLength(after, 0);
-    if (amountAfter > 0) {
-        const bool unitBefore = !isAmount(before[0].lower);
-        const std::size_t amountBefore = amountLength(before, unitBefore ? 1 : 0);
-        const bool sameUnit = !unitBefore || (amountAfter < after.size() && after[amountAfter].lower == before[0].lower);
-        if (amountBefore > 0 && sameUnit) return before[(unitBefore ? 1 : 0) + amountBefore - 1].start;
-    }
-    // One word of a kind for another: days, months, times of day, colours, capitalised names.
-    const ValueKind kind = valueKind(before[0], text);
-    if (kind != ValueKind::none && kind != ValueKind::number && valueKind(after[0], text) == kind)
-        return before[0].start;
-    // The phrase said again from its first word, with something in it changed: "turn left I mean
-    // turn right", "we need three chairs I mean we need four chairs", "to tom I mean to jerry".
-    // Said again unchanged ("it is what it is I mean it is fine") it goes on, corrects nothing.
-    for (std::size_t k = 1; k < before.size(); ++k) {
-        if (before[k].lower != after[0].lower) continue;
-        bool changed = false;
-        for (std::size_t j = 1; j <= k && j < after.size() && !changed; ++j) changed = before[k - j].lower != after[j].lower;
-        return changed ? before[k].start : -1;
-    }
-    return -1;
-}
-
-// Step 2b: "the call is at four I mean five" -> "the call is at five". The value said after a
-// correction cue ("I mean", "actually", "wait no", "or rather") replaces the one before it where
-// the two plainly pair: amounts of the same unit, one word of a kind for another, or the phrase said
-// again from its first word. Where nothing pairs every word stays here, and the filler rules keep
-// a cue that stands between two values: never two values side by side.
-icu::UnicodeString correctPairedValues(icu::UnicodeString text) {
-    static const Regex cue = Regex::constant(
-        "\\b(?:i\\s+mean|i\\s+meant|actually(?:\\s+no)?|no\\s+actually|wait\\s+no|no\\s+wait|or\\s+rather)\\b",
-        kRegexCaseInsensitive);
-    const icu::UnicodeString fold = folded(text);
-    if (fold.indexOf(u"mean") < 0 && fold.indexOf(u"actually") < 0 && fold.indexOf(u"wait") < 0 &&
-        fold.indexOf(u"rather") < 0)
-        return text;
-    icu::UnicodeString out;
-    int32_t copied = 0;
-    for (const RegexMatch& m : cue.allMatches(text)) {
-        if (m.start < copied || m.end >= text.length() || !text::isSpaceOrTab(text.charAt(m.end))) continue;
-        const auto before = valueWordsAround(text, m.start, 7, false);
-        const auto after = valueWordsAround(text, m.end, 7, true);
-        if (before.empty() || after.empty()) continue;
-        const int32_t cut = pairedValueStart(before, after, text);
-        if (cut < copied || cut < 0) continue;
-        out.append(text, copied, cut - copied);
-        copied = after[0].start;
-    }
-    if (copied == 0) return text;
-    out.append(text, copied, text.length() - copied);
-    return out;
-}
-
-// Whether a correction cue at [start, end) stands between two values that did not pair ("ten
-// dollars I mean twelve", "two kids actually three", "at noon actually one"): taking it out would
-// leave two values side by side.
-bool cueBetweenValues(const icu::UnicodeString& text, int32_t start, int32_t end) {
-    const auto isValue = [&](const SpokenWord& w) { return isAmount(w.lower) || valueKind(w, text) != ValueKind::none; };
-    const auto before = valueWordsAround(text, start, 2, false);
-    const auto after = valueWordsAround(text, end, 1, true);
-    if (after.empty() || !isValue(after[0])) return false;
-    return std::any_of(before.begin(), before.end(), isValue);
 }
 
 // Step 3: fillers after a word, then at the very start.
@@ -392,13 +225,18 @@ icu::UnicodeString applySelfCorrections(icu::UnicodeString text) {
         icu::UnicodeString replacement;
         bool mayBeAside;
         bool opensSentenceOnly;
+        // The rule takes the one word before its cue for the word the correction replaces.
+        bool replacesWordBefore;
         icu::UnicodeString keyword;
     };
     static const std::vector<Compiled> rules = [] {
         std::vector<Compiled> out;
-        for (const auto& rule : kSelfCorrections)
+        for (const auto& rule : kSelfCorrections) {
+            const std::string_view pattern = rule.pattern;
+            const bool wordBefore = pattern.starts_with(R"(\b\w+)") || pattern.starts_with(R"((?i)\b\w+)");
             out.push_back({Regex::constant(rule.pattern, kRegexCaseInsensitive), text::fromUtf8(rule.replacement),
-                           rule.mayBeAside, rule.opensSentenceOnly, folded(text::fromUtf8(rule.keyword))});
+                           rule.mayBeAside, rule.opensSentenceOnly, wordBefore, folded(text::fromUtf8(rule.keyword))});
+        }
         return out;
     }();
     static const Regex trailingDashes = Regex::constant("\\s*—+\\s*$");
@@ -410,7 +248,7 @@ icu::UnicodeString applySelfCorrections(icu::UnicodeString text) {
     FoldedCopy fold(text);
     for (const auto& rule : rules) {
         if (!fold.mayContain(rule.keyword)) continue;
-        if (!rule.mayBeAside && !rule.opensSentenceOnly) {
+        if (!rule.mayBeAside && !rule.opensSentenceOnly && !rule.replacesWordBefore) {
             text = rule.regex.replacingAll(text, rule.replacement, kKeepCase);
             fold.refresh(text);
             continue;
@@ -418,7 +256,9 @@ icu::UnicodeString applySelfCorrections(icu::UnicodeString text) {
         text = rule.regex.replacingAll(
             text,
             [&](const RegexMatch& m) {
-                const bool kept = rule.opensSentenceOnly ? !sw::opensSentence(text, m.start) : isAside(text, m);
+                bool kept = rule.opensSentenceOnly ? !sw::opensSentence(text, m.start) : rule.mayBeAside && isAside(text, m);
+                if (!kept && rule.replacesWordBefore)
+                    kept = !replacesWordBeforeCue(sw::nextWord(text, m.start), m.group(text, 1));
                 return m.group(text, kept ? 0 : 1);
             },
             kKeepCase);
@@ -429,12 +269,6 @@ icu::UnicodeString applySelfCorrections(icu::UnicodeString text) {
     text = doubledArticle.replacingAll(text, u"$1");
     text = doubledConjunction.replacingAll(text, u"$1");
     return text;
-}
-
-bool isNumberWord(const icu::UnicodeString& word) {
-    if (word.isEmpty()) return false;
-    if (u_isdigit(word.char32At(0))) return true;
-    return sw::isOneOf(text::lowercased(word), kNumberWords);
 }
 
 // Step 7: a word said three times, a two-word phrase said twice, a doubled function word, letter
@@ -509,7 +343,9 @@ icu::UnicodeString removeLeadingDiscourseWord(icu::UnicodeString text) {
 }  // namespace
 
 std::string withSpokenCorrections(std::string_view input) {
-    icu::UnicodeString text = u" " + text::fromUtf8(input) + u" ";
+    // A cue set off by spoken commas ("monday comma wait comma no comma tuesday") is one only once
+    // they are marks.
+    icu::UnicodeString text = u" " + text::fromUtf8(normalizeWhitespaceAndSpokenPunctuation(input)) + u" ";
     text = applySelfCorrections(correctPairedValues(text));
     return text::toUtf8(text::trimmedSpacesAndTabs(collapse(text)));
 }

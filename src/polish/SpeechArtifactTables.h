@@ -207,7 +207,7 @@ struct SelfCorrectionRule {
 inline constexpr SelfCorrectionRule kSelfCorrections[] = {
     {R"(\b\w+\s*—\s*actually\s*,\s*no\s*,?\s*(.+?)(?=\s*$|\.))", "$1", "actually"},
     {R"(\b\w+\s*—\s*actually\s*,?\s*(.+?)(?=\s*$|\.))", "$1", "actually"},
-    {R"(\b\w+\s*,\s*actually\s*,\s*(.+?)(?=\s*$|\.))", "$1", "actually", true},
+    {R"(\b\w+\s*,\s*actually\s*,\s*(?:no\s*,\s*)?(.+?)(?=\s*$|\.))", "$1", "actually", true},
     {R"(\b\w+\s*,\s*[iI]\s+mean\s*,\s*(.+?)(?=\s*$|\.))", "$1", "mean", true},
     {R"((?i)what\s+i\s+meant\s+(?:is|to\s+say(?:\s+is)?)\s+(.+?)(?=\s*$|\.))", "$1", "meant", false, true},
     {R"((?i)let\s+me\s+rephrase\s*,?\s*(.+?)(?=\s*$|\.))", "$1", "rephrase", false, true},

@@ -34,8 +34,8 @@ std::vector<std::pair<std::size_t, std::size_t>> spokenSentenceEnds(std::string_
 // where they are fillers: "I like pizza" keeps its "like".
 std::string removeSpeechArtifacts(std::string_view text);
 
-// What the speaker kept of a text: its spoken self-corrections applied, as `removeSpeechArtifacts`
-// applies them, and nothing else. A number, name or "no" said before a correction cue and taken
+// What the speaker kept of a text: its spoken punctuation read and its spoken self-corrections
+// applied, as `removeSpeechArtifacts` applies them, and nothing else. A number, name or "no" said before a correction cue and taken
 // back by it is no fact the polish must keep.
 std::string withSpokenCorrections(std::string_view text);
 

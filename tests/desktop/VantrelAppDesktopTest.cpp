@@ -118,7 +118,10 @@ namespace {
 
 // What `vantrel-cli polish` pastes for a transcript: the same road as a dictation's.
 std::string pastedByTheRoad(const std::string& transcript) {
-    std::string text = shellOutput("printf '%s' '" + transcript + "' | '" +
+    // The recognizer may hear "I'm": a quote of its own would end the shell's quoting.
+    std::string quoted;
+    for (const char c : transcript) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    std::string text = shellOutput("printf '%s' '" + quoted + "' | '" +
                                    (DesktopSession::binaryDir() / "vantrel-cli").string() + "' polish");
     while (!text.empty() && text.back() == '\n') text.pop_back();
     return text;
@@ -242,5 +245,51 @@ TEST(VantrelAppDesktop, ARecordingKeptForItsEntryIsGoneOnceAnHourOld) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_TRUE(recordingsIn(app.temporaryFolder()).empty()) << app.log();
     EXPECT_EQ(app.historyCount(), 1) << "the entry itself stays";
+    EXPECT_EQ(app.quit(), 0);
+}
+
+// "Actually" before a clause of its own takes nothing back (the clause before it was once lost);
+// before the phrase said again, or a value said anew, it replaces what it pairs with. As above,
+// the binary is held to the command line's text of what the recognizer heard, and to the exact
+// sentence whenever it heard the words said.
+TEST(VantrelAppDesktop, ACorrectionCueTakesBackOnlyWhatItPairsWith) {
+    DesktopSession app;
+    app.start();
+    TargetField field(app.home());
+    struct Dictation {
+        const char* file;
+        std::string said;
+        std::string meant;
+        // Heard as said up to its cue, the clause before the cue is pasted whatever follows.
+        std::string keptClause;
+    };
+    const Dictation dictations[] = {
+        {"own-clause.wav", "the meeting went well actually the client is happy",
+         "The meeting went well the client is happy.", "the meeting went well"},
+        {"restated.wav", "go to the bank i mean go to the post office", "Go to the post office.", ""},
+        {"value.wav", "the car is red i mean blue", "The car is blue.", ""},
+    };
+    std::string before;
+    for (std::size_t n = 1; const Dictation& d : dictations) {
+        SCOPED_TRACE(d.said);
+        DesktopSession::holdKeysWhilePlaying("alt+space", DesktopSession::speech(app.home() / d.file, d.said));
+        ASSERT_TRUE(eventually(Seconds{40}, [&] {
+            return app.historyCount() >= static_cast<int>(n) && field.text() != before;
+        })) << app.log();
+        const std::string text = field.waitForText(Seconds{5});
+        const auto heard = heardIn(app.log(), n);
+        ASSERT_TRUE(heard) << app.log();
+        const std::string joined = before.empty() ? std::string() : before + " ";
+        EXPECT_EQ(text, joined + pastedByTheRoad(*heard)) << app.log();
+        if (!d.keptClause.empty() && heard->rfind(d.keptClause + " actually ", 0) == 0)
+            EXPECT_NE(vantrel::platform::asciiLowercased(text).find(d.keptClause), std::string::npos) << text;
+        // The recognizer writes "I mean" with its capital.
+        if (vantrel::platform::asciiLowercased(*heard) == d.said)
+            EXPECT_EQ(text, joined + d.meant);
+        else
+            std::printf("heard \"%s\": checked against the command line's text only\n", heard->c_str());
+        before = text;
+        ++n;
+    }
     EXPECT_EQ(app.quit(), 0);
 }

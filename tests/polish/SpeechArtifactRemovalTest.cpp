@@ -77,6 +77,7 @@ TEST(RemoveSpeechArtifacts, SelfCorrections) {
         {"the meeting is on monday i mean tuesday", "the meeting is on tuesday"},
         {"paint the door red i mean blue", "paint the door blue"},
         {"ask Peter I mean Paul", "ask Paul"},
+        {"ask peter I mean paul", "ask paul"},
         {"give it to tom i mean to jerry", "give it to jerry"},
         {"I want the blue one I mean the red one", "I want the red one"},
     });
@@ -177,7 +178,6 @@ TEST(RemoveSpeechArtifacts, OrdinaryEnglishIsLeftAlone) {
         "scratch that, send it Monday",
         "I explained what I meant is not what she heard",
         // A correction whose values do not plainly pair keeps every word, "I mean" too.
-        "ask peter I mean paul",
         "call me tomorrow I mean the day after",
         "it is what it is I mean it is fine",
         "he asked for a correction: the date was wrong",

@@ -1,0 +1,482 @@
+#include "polish/SpokenCorrections.h"
+
+#include "polish/CalendarWords.h"
+#include "polish/CorrectionCueWords.h"
+#include "polish/PatternRule.h"
+#include "polish/SpeechArtifactTables.h"
+#include "polish/StageWords.h"
+#include "text/Regex.h"
+#include "text/Unicode.h"
+#include "text/Whitespace.h"
+
+#include <unicode/uchar.h>
+#include <unicode/utf16.h>
+
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vantrel::speech_artifacts {
+namespace {
+
+namespace sw = stage_words;
+
+// A word of the text, lower-cased, with where it stands.
+struct SpokenWord {
+    int32_t start;
+    int32_t end;
+    icu::UnicodeString lower;
+    bool capitalised;
+};
+using Words = std::vector<SpokenWord>;
+
+// Far enough back for a phone number said digit by digit, or a phrase said again in full.
+constexpr int kWordsReadAroundCue = 40;
+
+bool isValueCharacter(const icu::UnicodeString& text, int32_t i) {
+    const UChar32 c = text.char32At(i);
+    if (sw::isWordCharacter(c) || c == u'\'' || c == u'$' || c == u'%' || c == 0x20AC || c == 0x00A3) return true;
+    // "30.20", "3:30", "1,200": a mark between digits is part of the number.
+    return (c == u'.' || c == u',' || c == u':') && i > 0 && i + 1 < text.length() && u_isdigit(text.char32At(i - 1)) &&
+           u_isdigit(text.char32At(i + 1));
+}
+
+// Up to `count` words before `at` (nearest first) or after it, while only spaces and tabs lie
+// between them: a mark or a line break ends the run. A written amount ("$30.20", "3:30", "50%") is
+// one word.
+Words valueWordsAround(const icu::UnicodeString& text, int32_t at, int count, bool forward) {
+    Words words;
+    int32_t i = at;
+    while (static_cast<int>(words.size()) < count) {
+        int32_t start = i;
+        int32_t end = i;
+        if (forward) {
+            while (i < text.length() && text::isSpaceOrTab(text.charAt(i))) ++i;
+            start = i;
+            while (i < text.length() && isValueCharacter(text, i)) ++i;
+            end = i;
+        } else {
+            while (i > 0 && text::isSpaceOrTab(text.charAt(i - 1))) --i;
+            end = i;
+            while (i > 0 && isValueCharacter(text, i - 1)) --i;
+            start = i;
+        }
+        if (start == end) break;
+        words.push_back({start, end, text::lowercased(icu::UnicodeString(text, start, end - start)),
+                         u_isupper(text.char32At(start)) != 0});
+    }
+    return words;
+}
+
+bool isAmount(const icu::UnicodeString& word) {
+    if (isNumberWord(word)) return true;
+    return word.length() > 1 && (word.charAt(0) == u'$' || word.charAt(0) == 0x20AC || word.charAt(0) == 0x00A3) &&
+           u_isdigit(word.char32At(1));
+}
+
+bool isOrdinal(const icu::UnicodeString& word) {
+    if (sw::isOneOf(word, kOrdinalWords)) return true;
+    // "4th", "21st", "2nd", "3rd".
+    if (word.length() < 3 || !u_isdigit(word.char32At(0))) return false;
+    const icu::UnicodeString suffix(word, word.length() - 2);
+    return suffix == u"st" || suffix == u"nd" || suffix == u"rd" || suffix == u"th";
+}
+
+enum class ValueKind { none, number, ordinal, day, month, timeOfDay, colour, name };
+
+ValueKind valueKind(const SpokenWord& word, const icu::UnicodeString& text) {
+    const std::string lower = text::toUtf8(word.lower);
+    if (isOrdinal(word.lower)) return ValueKind::ordinal;
+    if (isAmount(word.lower)) return ValueKind::number;
+    if (calendar::isDayName(lower)) return ValueKind::day;
+    if (calendar::isMonthName(lower)) return ValueKind::month;
+    if (sw::isOneOf(word.lower, kTimesOfDay)) return ValueKind::timeOfDay;
+    if (sw::isOneOf(word.lower, kColours)) return ValueKind::colour;
+    // A name written with its capital ("Peter"), not a sentence's first word or "I".
+    if (word.capitalised && word.lower != u"i" && !word.lower.startsWith(u"i'") && !sw::opensSentence(text, word.start))
+        return ValueKind::name;
+    return ValueKind::none;
+}
+
+bool endsWith(const icu::UnicodeString& word, const char16_t* tail) {
+    return word.endsWith(icu::UnicodeString(tail));
+}
+
+// "it's", "we're", "don't", "let's": a subject or an auxiliary with its verb in one word.
+bool holdsVerb(const icu::UnicodeString& word) {
+    icu::UnicodeString w(word);
+    w.findAndReplace(u"\u2019", u"'");
+    if (endsWith(w, u"n't")) return true;
+    const int32_t apostrophe = w.indexOf(u'\'');
+    if (apostrophe <= 0) return false;
+    static constexpr std::string_view kContractingSubjects[] = {"i",    "we",    "you", "he",   "she",  "it",
+                                                                "they", "that",  "there", "what", "who", "here",
+                                                                "let",  "where", "this"};
+    return sw::isOneOf(icu::UnicodeString(w, 0, apostrophe), kContractingSubjects);
+}
+
+bool isVerb(const icu::UnicodeString& word) {
+    if (sw::isOneOf(word, kAuxiliaryVerbs) || sw::isOneOf(word, kLexicalVerbs) || holdsVerb(word)) return true;
+    // A regular past form: "signed", "tried"; not "speed", "hundred" or "red".
+    return word.length() >= 5 && endsWith(word, u"ed") && !endsWith(word, u"eed") && !isNumberWord(word) &&
+           !sw::isOneOf(word, kColours);
+}
+
+// The verb at `i` of `words` (reading order): "am" after a number is the time ("nine am").
+bool isVerbAt(const Words& words, std::size_t i) {
+    if (words[i].lower == u"am" && i > 0 && isAmount(words[i - 1].lower)) return false;
+    return isVerb(words[i].lower);
+}
+
+bool isFunctionWord(const icu::UnicodeString& word) {
+    return sw::isOneOf(word, kFunctionWords) || sw::isOneOf(word, kAuxiliaryVerbs);
+}
+
+// A word that says something of its own: what a restated phrase must share to be one.
+bool isContentWord(const icu::UnicodeString& word) { return !isFunctionWord(word) && !holdsVerb(word); }
+
+bool hasVerb(const Words& words) {
+    for (std::size_t i = 0; i < words.size(); ++i)
+        if (isVerbAt(words, i)) return true;
+    return false;
+}
+
+bool contains(const Words& words, const icu::UnicodeString& lower) {
+    return std::any_of(words.begin(), words.end(), [&](const SpokenWord& w) { return w.lower == lower; });
+}
+
+// Whether the words make a clause of their own: a subject and its verb ("that was the price",
+// "the client signed the contract", "we tried to"), or a verb with its subject in it ("don't go").
+bool makesClause(const Words& words) {
+    if (words.empty()) return false;
+    if (holdsVerb(words[0].lower)) return true;
+    if (sw::isOneOf(words[0].lower, kClauseSubjects)) {
+        std::size_t i = 1;
+        while (i < words.size() && sw::isOneOf(words[i].lower, kVerbAdverbs)) ++i;
+        if (i < words.size() && isVerb(words[i].lower)) return true;
+    }
+    if (sw::isOneOf(words[0].lower, kPhraseOpeners) && words.size() > 2 && !isVerb(words[1].lower)) {
+        for (std::size_t i = 2; i < std::min<std::size_t>(words.size(), 5); ++i)
+            if (isVerb(words[i].lower)) return true;
+    }
+    return false;
+}
+
+// What a pairing does: text[start, end) becomes `replacement`, text[end, resume) stays as it is,
+// and text[resume, skipTo) (the cue and what it said again) goes.
+struct Edit {
+    int32_t start;
+    int32_t end;
+    icu::UnicodeString replacement;
+    int32_t resume;
+    int32_t skipTo;
+};
+
+// The value said after the cue takes the place of everything from `from` through the cue.
+Edit cutFrom(int32_t from, const Words& after) { return {from, from, {}, from, after[0].start}; }
+
+// --- Amounts: a number with its words -------------------------------------------------------
+
+enum class AmountPart { number, unit, joiner, other };
+
+// `next` is the word that follows in reading order (null at the end).
+AmountPart amountPart(const SpokenWord& word, const SpokenWord* next) {
+    if (isAmount(word.lower)) return AmountPart::number;
+    if (sw::isOneOf(word.lower, kAmountUnits)) return AmountPart::unit;
+    if (sw::isOneOf(word.lower, kAmountJoiners)) return AmountPart::joiner;
+    // "a dollar fifty", "a hundred": the article counts one.
+    if ((word.lower == u"a" || word.lower == u"an") && next &&
+        (sw::isOneOf(next->lower, kAmountUnits) || next->lower == u"hundred" || next->lower == u"thousand" ||
+         next->lower == u"million" || next->lower == u"dozen"))
+        return AmountPart::number;
+    return AmountPart::other;
+}
+
+// The shape of an amount, each run of number words one "#", units in one spelling: "a dollar
+// fifty" and "two dollars fifty" are both "# dollar #".
+std::vector<icu::UnicodeString> amountShape(const Words& words, std::size_t from, std::size_t to) {
+    std::vector<icu::UnicodeString> shape;
+    for (std::size_t i = from; i < to; ++i) {
+        const SpokenWord* next = i + 1 < words.size() ? &words[i + 1] : nullptr;
+        switch (amountPart(words[i], next)) {
+            case AmountPart::number:
+                if (shape.empty() || shape.back() != u"#") shape.emplace_back(u"#");
+                break;
+            case AmountPart::unit: {
+                icu::UnicodeString unit = words[i].lower;
+                if (unit.length() > 3 && endsWith(unit, u"s")) unit.truncate(unit.length() - 1);
+                shape.push_back(unit);
+                break;
+            }
+            default: shape.push_back(words[i].lower);
+        }
+    }
+    return shape;
+}
+
+// How many words from the start of `words` (reading order) make one amount; 0 when it opens with
+// no number. Joiners count only between parts: "three to one", not "five to".
+std::size_t amountLengthAtStart(const Words& words) {
+    std::size_t n = 0;
+    std::size_t last = 0;
+    while (n < words.size()) {
+        const AmountPart part = amountPart(words[n], n + 1 < words.size() ? &words[n + 1] : nullptr);
+        if (part == AmountPart::other || (n == 0 && part != AmountPart::number)) break;
+        ++n;
+        if (part != AmountPart::joiner) last = n;
+    }
+    return last;
+}
+
+// An amount said again in full replaces the one said before the cue, of the same shape: "ten
+// dollars I mean twelve dollars", "three to one I mean four to one", a phone number by another.
+// The unit may be said only with the correction ("four I mean five pm"), never only before it
+// ("ten dollars I mean twelve" pairs nothing).
+std::optional<int32_t> pairedAmountStart(const Words& readBefore, const Words& after, bool wholeAfter) {
+    const std::size_t afterLength = amountLengthAtStart(after);
+    if (afterLength == 0 || (wholeAfter && afterLength != after.size())) return std::nullopt;
+    // "five works better": the value is the subject of a clause of its own.
+    if (afterLength < after.size() && isVerbAt(after, afterLength)) return std::nullopt;
+    const auto afterShape = amountShape(after, 0, afterLength);
+    std::size_t tail = readBefore.size();
+    while (tail > 0 && amountPart(readBefore[tail - 1], tail < readBefore.size() ? &readBefore[tail] : nullptr) !=
+                           AmountPart::other)
+        --tail;
+    for (std::size_t s = tail; s < readBefore.size(); ++s) {
+        const SpokenWord* next = s + 1 < readBefore.size() ? &readBefore[s + 1] : nullptr;
+        if (amountPart(readBefore[s], next) != AmountPart::number) continue;
+        if (s > tail && amountPart(readBefore[s - 1], &readBefore[s]) == AmountPart::number) continue;
+        const auto beforeShape = amountShape(readBefore, s, readBefore.size());
+        auto withoutUnit = afterShape;
+        if (withoutUnit.size() > 1 && withoutUnit.back() != u"#") withoutUnit.pop_back();
+        if (beforeShape == afterShape || (beforeShape.back() == u"#" && beforeShape == withoutUnit))
+            return readBefore[s].start;
+    }
+    return std::nullopt;
+}
+
+// --- One value of a kind --------------------------------------------------------------------
+
+// A value word at `i` of `words` (reading order), with a colour's shade before it: its first word.
+std::size_t valueStartAt(const Words& words, std::size_t i, ValueKind kind) {
+    if (kind == ValueKind::colour && i > 0 && sw::isOneOf(words[i - 1].lower, kColourShades)) return i - 1;
+    return i;
+}
+
+// The value the words after the cue open with ("the fourth", "the blue one", "dark green",
+// "Tuesday"): its kind and its words [first, last].
+struct SaidValue {
+    ValueKind kind = ValueKind::none;
+    std::size_t first = 0;
+    std::size_t last = 0;
+};
+
+SaidValue valueAfterCue(const Words& after, const icu::UnicodeString& text) {
+    std::size_t i = 0;
+    if (after.size() > 1 && sw::isOneOf(after[0].lower, kPhraseOpeners)) i = 1;
+    const std::size_t first = i;
+    if (i + 1 < after.size() && sw::isOneOf(after[i].lower, kColourShades) &&
+        valueKind(after[i + 1], text) == ValueKind::colour)
+        ++i;
+    const ValueKind kind = valueKind(after[i], text);
+    if (kind == ValueKind::none || kind == ValueKind::number) return {};
+    // A name stands alone: "the Peter" is no name said for another.
+    if (kind == ValueKind::name && first != i) return {};
+    return {kind, first, i};
+}
+
+// One value for another of its kind: "on Monday I mean Tuesday", "the third house I mean the
+// fourth", "the red car I mean the blue one", "green actually dark green". Said right before the
+// cue, it goes with the cue; said earlier in the clause, it is replaced in place, where the words
+// after the cue are that value alone.
+std::optional<Edit> pairedKindValue(const Words& readBefore, const Words& after, const icu::UnicodeString& text) {
+    const SaidValue said = valueAfterCue(after, text);
+    if (said.kind == ValueKind::none) return std::nullopt;
+    if (said.last + 1 < after.size() && isVerbAt(after, said.last + 1)) return std::nullopt;
+    const std::size_t valueFirst = said.kind == ValueKind::colour && said.last > said.first &&
+                                           sw::isOneOf(after[said.last - 1].lower, kColourShades)
+                                       ? said.last - 1
+                                       : said.last;
+    for (std::size_t back = 0; back < readBefore.size(); ++back) {
+        const std::size_t i = readBefore.size() - 1 - back;
+        if (valueKind(readBefore[i], text) != said.kind) continue;
+        const std::size_t start = valueStartAt(readBefore, i, said.kind);
+        if (i == readBefore.size() - 1) return cutFrom(readBefore[start].start, Words(after.begin() + valueFirst, after.end()));
+        // Earlier in the clause: the words after the cue must be the value, with "one" or the
+        // noun it stands before at most.
+        const std::size_t rest = after.size() - said.last - 1;
+        if (rest > 1) return std::nullopt;
+        if (rest == 1 && !sw::isOneOf(after.back().lower, kNounStandIns) && after.back().lower != readBefore[i + 1].lower)
+            return std::nullopt;
+        const icu::UnicodeString value(text, after[valueFirst].start, after[said.last].end - after[valueFirst].start);
+        return Edit{readBefore[start].start, readBefore[i].end, value, readBefore.back().end, after.back().end};
+    }
+    return std::nullopt;
+}
+
+// --- A phrase said again --------------------------------------------------------------------
+
+// The phrase said again from its first word with something in it changed: "turn left I mean turn
+// right", "we need three chairs I mean we need four chairs". What is said again must hold a word
+// of content ("the", "we", "to" alone restate nothing), and every verb the cut takes is said again:
+// "we should call the client today I mean the report is ready" corrects nothing.
+std::optional<int32_t> restatedPhraseStart(const Words& readBefore, const Words& after) {
+    // The word right before the cue said again leads into the correction, not a phrase.
+    for (std::size_t k = readBefore.size() - 1; k-- > 0;) {
+        if (readBefore[k].lower != after[0].lower) continue;
+        std::size_t same = 0;
+        while (k + same < readBefore.size() && same < after.size() && readBefore[k + same].lower == after[same].lower)
+            ++same;
+        // Said again unchanged ("it is what it is I mean it is fine") it goes on, corrects nothing.
+        if (k + same == readBefore.size() || same == after.size()) return std::nullopt;
+        bool shared = false;
+        for (std::size_t j = 0; j < same; ++j) shared = shared || isContentWord(after[j].lower);
+        if (!shared) return std::nullopt;
+        for (std::size_t j = k; j < readBefore.size(); ++j)
+            if (isVerbAt(readBefore, j) && !contains(after, readBefore[j].lower)) return std::nullopt;
+        return readBefore[k].start;
+    }
+    return std::nullopt;
+}
+
+// The words after the cue mirror as many words before it, one edge said again and every other
+// word a word of content for another: "to Tom I mean to Jerry", "three chairs I mean four chairs",
+// "the design I mean the colors". Neither side holds a verb.
+std::optional<int32_t> mirroredPhraseStart(const Words& readBefore, const Words& after) {
+    const std::size_t n = after.size();
+    if (n < 2 || n > readBefore.size()) return std::nullopt;
+    const std::size_t offset = readBefore.size() - n;
+    if (readBefore[offset].lower != after[0].lower && readBefore.back().lower != after.back().lower) return std::nullopt;
+    bool changed = false;
+    for (std::size_t j = 0; j < n; ++j) {
+        const icu::UnicodeString& was = readBefore[offset + j].lower;
+        const icu::UnicodeString& now = after[j].lower;
+        if (isVerbAt(readBefore, offset + j) || isVerbAt(after, j)) return std::nullopt;
+        if (was == now) continue;
+        const bool numbers = isAmount(was) && isAmount(now);
+        if (!numbers && (!isContentWord(was) || !isContentWord(now))) return std::nullopt;
+        changed = true;
+    }
+    return changed ? std::optional<int32_t>(readBefore[offset].start) : std::nullopt;
+}
+
+// A plain word of content, no value of a kind, no verb, no "-ly" adverb.
+bool isPlainNoun(const SpokenWord& word, const icu::UnicodeString& text) {
+    return isContentWord(word.lower) && !isVerb(word.lower) && !endsWith(word.lower, u"ly") &&
+           valueKind(word, text) == ValueKind::none;
+}
+
+// The pairing of the words around one cue, if any. `before` runs backwards from the cue.
+std::optional<Edit> pairing(const Words& before, const Words& after, const icu::UnicodeString& text) {
+    const Words readBefore(before.rbegin(), before.rend());
+    // A value may lead into the rest of the sentence ("at four thirty I mean five we start"); a
+    // phrase said again may not.
+    if (auto start = pairedAmountStart(readBefore, after, false)) return cutFrom(*start, after);
+    if (auto edit = pairedKindValue(readBefore, after, text)) return edit;
+    const bool ownVerb = hasVerb(after);
+    if (!ownVerb)
+        if (auto start = mirroredPhraseStart(readBefore, after)) return cutFrom(*start, after);
+    if (auto start = restatedPhraseStart(readBefore, after)) return cutFrom(*start, after);
+    // One noun for another, the correction said alone: "add salt actually pepper".
+    if (!ownVerb && after.size() == 1 && isPlainNoun(after[0], text) && isPlainNoun(before[0], text))
+        return cutFrom(before[0].start, after);
+    return std::nullopt;
+}
+
+// A value said again after a sentence the speaker ended ("meet at five period I mean six period"):
+// the value that ended it is replaced, mark and all, where the correction is that value alone and
+// ends on a mark too.
+std::optional<Edit> pairingAcrossMark(const icu::UnicodeString& text, int32_t cueStart, const Words& after) {
+    int32_t mark = cueStart;
+    while (mark > 0 && text::isSpaceOrTab(text.charAt(mark - 1))) --mark;
+    if (mark == 0) return std::nullopt;
+    const UChar ended = text.charAt(mark - 1);
+    if (ended != u'.' && ended != u'!' && ended != u'?') return std::nullopt;
+    if (sw::nextNonSpace(text, after.back().end) != ended) return std::nullopt;
+    const Words before = valueWordsAround(text, mark - 1, kWordsReadAroundCue, false);
+    if (before.empty()) return std::nullopt;
+    const Words readBefore(before.rbegin(), before.rend());
+    if (auto start = pairedAmountStart(readBefore, after, true)) return cutFrom(*start, after);
+    const SaidValue said = valueAfterCue(after, text);
+    if (said.kind != ValueKind::none && said.first == 0 && said.last + 1 == after.size() &&
+        valueKind(before[0], text) == said.kind)
+        return cutFrom(readBefore[valueStartAt(readBefore, readBefore.size() - 1, said.kind)].start, after);
+    return std::nullopt;
+}
+
+// Past the spaces and the one comma that set a cue off, from `at` forwards or backwards; `at`
+// itself when no comma stands there.
+int32_t pastComma(const icu::UnicodeString& text, int32_t at, bool forward) {
+    int32_t i = at;
+    if (forward) {
+        while (i < text.length() && text::isSpaceOrTab(text.charAt(i))) ++i;
+        return i < text.length() && text.charAt(i) == u',' ? i + 1 : at;
+    }
+    while (i > 0 && text::isSpaceOrTab(text.charAt(i - 1))) --i;
+    return i > 0 && text.charAt(i - 1) == u',' ? i - 1 : at;
+}
+
+}  // namespace
+
+bool isNumberWord(const icu::UnicodeString& word) {
+    if (word.isEmpty()) return false;
+    if (u_isdigit(word.char32At(0))) return true;
+    return sw::isOneOf(text::lowercased(word), kNumberWords);
+}
+
+icu::UnicodeString correctPairedValues(const icu::UnicodeString& text) {
+    // The cue said plainly or set off by commas ("Monday, wait, no, Tuesday").
+    static const Regex cue = Regex::constant(
+        "\\b(?:i\\s+mean|i\\s+meant|actually(?:\\s*,?\\s*no)?|no\\s*,?\\s*actually|wait\\s*,?\\s*no|no\\s*,?\\s*wait|"
+        "or\\s+rather)\\b",
+        kRegexCaseInsensitive);
+    const icu::UnicodeString fold = folded(text);
+    if (fold.indexOf(u"mean") < 0 && fold.indexOf(u"actually") < 0 && fold.indexOf(u"wait") < 0 &&
+        fold.indexOf(u"rather") < 0)
+        return text;
+    icu::UnicodeString out;
+    int32_t copied = 0;
+    // Where a cut took a sentence's first word, what now opens the sentence takes its capital.
+    std::vector<int32_t> capitalAt;
+    for (const RegexMatch& m : cue.allMatches(text)) {
+        if (m.start < copied || m.end >= text.length()) continue;
+        const int32_t afterCue = pastComma(text, m.end, true);
+        if (afterCue == m.end && !text::isSpaceOrTab(text.charAt(m.end))) continue;
+        const Words after = valueWordsAround(text, afterCue, kWordsReadAroundCue, true);
+        // "Use blue, actually use green instead" names what it replaces with its last word.
+        if (after.empty() || after.back().lower == u"instead") continue;
+        const int32_t beforeCue = pastComma(text, m.start, false);
+        const Words before = valueWordsAround(text, beforeCue, kWordsReadAroundCue, false);
+        const std::optional<Edit> edit =
+            before.empty() ? pairingAcrossMark(text, m.start, after) : pairing(before, after, text);
+        if (!edit || edit->start < copied) continue;
+        out.append(text, copied, edit->start - copied);
+        if (u_isupper(text.char32At(edit->start)) && sw::opensSentence(text, edit->start)) capitalAt.push_back(out.length());
+        out.append(edit->replacement);
+        out.append(text, edit->end, edit->resume - edit->end);
+        copied = edit->skipTo;
+    }
+    if (copied == 0) return text;
+    out.append(text, copied, text.length() - copied);
+    for (const int32_t at : capitalAt)
+        if (at < out.length()) out.replace(at, U16_LENGTH(out.char32At(at)), text::uppercased(icu::UnicodeString(out.char32At(at))));
+    return out;
+}
+
+bool cueBetweenValues(const icu::UnicodeString& text, int32_t start, int32_t end) {
+    const auto isValue = [&](const SpokenWord& w) { return isAmount(w.lower) || valueKind(w, text) != ValueKind::none; };
+    const auto before = valueWordsAround(text, start, 2, false);
+    const auto after = valueWordsAround(text, end, 1, true);
+    if (after.empty() || !isValue(after[0])) return false;
+    return std::any_of(before.begin(), before.end(), isValue);
+}
+
+bool replacesWordBeforeCue(const icu::UnicodeString& replaced, const icu::UnicodeString& correction) {
+    const Words said = valueWordsAround(correction, 0, kWordsReadAroundCue, true);
+    const icu::UnicodeString word = text::lowercased(replaced);
+    if (isVerb(word) && !contains(said, word)) return false;
+    return !makesClause(said);
+}
+
+}  // namespace vantrel::speech_artifacts
