@@ -309,10 +309,23 @@ std::vector<std::pair<std::size_t, std::size_t>> spokenSentenceEnds(std::string_
     const icu::UnicodeString text = text::fromUtf8(input);
     const icu::UnicodeString fold = folded(text);
     std::vector<std::pair<std::int32_t, std::int32_t>> found;
-    for (const auto& row : spokenPunctuationTable())
-        if (row.endsSentence && fold.indexOf(row.foldedWord) >= 0)
-            for (const RegexMatch& m : row.regex.allMatches(text))
+    for (const auto& row : spokenPunctuationTable()) {
+        if (!row.endsSentence || fold.indexOf(row.foldedWord) < 0) continue;
+        if (const auto matches = row.regex.completeMatches(text)) {
+            for (const RegexMatch& m : *matches)
                 if (dictatedHere(row, text, m)) found.emplace_back(m.start, m.end);
+            continue;
+        }
+        // The text could not be searched to its end: every time the word is said may end a
+        // sentence, so that a take-back never reaches back past one the polish may convert.
+        const int32_t length = row.foldedWord.length();
+        for (int32_t at = 0; at + length <= text.length(); ++at) {
+            if (text.caseCompare(at, length, row.foldedWord, U_FOLD_CASE_DEFAULT) != 0) continue;
+            if ((at == 0 || !u_isalnum(text.char32At(text.moveIndex32(at, -1)))) &&
+                (at + length >= text.length() || !u_isalnum(text.char32At(at + length))))
+                found.emplace_back(at, at + length);
+        }
+    }
     // Every offset the spans name, in order, turned into byte offsets in one walk over the text
     // (matches of two rows may overlap, so starts and ends are walked together).
     std::vector<std::int32_t> offsets;

@@ -225,12 +225,16 @@ std::string Regex::escaped(std::string_view literal) {
 }
 
 std::vector<RegexMatch> Regex::allMatches(const icu::UnicodeString& text) const {
+    return completeMatches(text).value_or(std::vector<RegexMatch>{});
+}
+
+std::optional<std::vector<RegexMatch>> Regex::completeMatches(const icu::UnicodeString& text) const {
     std::vector<RegexMatch> matches;
     BoundedMatcher m(*pattern_, text);
-    if (!m) return matches;
+    if (!m) return std::nullopt;
     UErrorCode status = U_ZERO_ERROR;
     while (m->find(status)) matches.push_back(currentMatch(*m));
-    if (U_FAILURE(status)) matches.clear();
+    if (U_FAILURE(status)) return std::nullopt;
     return matches;
 }
 

@@ -78,6 +78,10 @@ TEST(Regex, PathologicalWorkGivesUpInsteadOfStalling) {
     const icu::UnicodeString text = icu::UnicodeString(40, u'a', 40) + icu::UnicodeString(u"!");
     EXPECT_EQ(evil.replacingAll(text, u("x")), text);
     EXPECT_TRUE(evil.allMatches(text).empty());
+    // Told apart from a text searched to its end that holds no match.
+    EXPECT_FALSE(evil.completeMatches(text).has_value());
+    ASSERT_TRUE(evil.completeMatches(u("aaa!")).has_value());
+    EXPECT_TRUE(evil.completeMatches(u("aaa!"))->empty());
 }
 
 // The work a scan may do grows with the text it passes over: a pattern that looks around every
