@@ -90,18 +90,37 @@ constexpr std::array<std::string_view, 14> kSubjectDeterminers{"the",   "my",   
 
 // A clause that ends on an auxiliary still waits for its verb, so a take-back phrase after it is
 // that verb ("the cat will scratch that", "please do not delete that"), wherever it stands; so
-// does one where a subject stands between the auxiliary and the phrase ("can you", "did the dog",
-// "how do i").
+// does one where a subject stands between the auxiliary and the phrase ("did the dog").
 constexpr std::array<std::string_view, 22> kAuxiliaries{
     "can",      "could",  "will",     "would",     "should",  "shall",  "must",   "may",
     "might",    "do",     "does",     "did",       "don't",   "doesn't", "didn't", "can't",
     "couldn't", "won't",  "wouldn't", "shouldn't", "mustn't", "cannot"};
-// The other words a clause waiting for its verb ends on ("she wants to delete that").
-constexpr std::array<std::string_view, 12> kVerbAwaitedToo{"to",    "not",   "never", "please", "let's", "lets",
-                                                           "gonna", "wanna", "gotta", "i'll",   "we'll", "you'll"};
-// "it" is left out: "I will do it scratch that" has its verb.
-constexpr std::array<std::string_view, 10> kSubjectPronouns{"i",      "you",      "we",     "they",   "he",
-                                                            "she",    "everyone", "anyone", "nobody", "someone"};
+// The other words a clause waiting for its verb ends on ("she wants to delete that", "you'd
+// better delete that").
+constexpr std::array<std::string_view, 25> kVerbAwaitedToo{
+    "to",     "not",    "never",  "please", "let's", "lets",  "gonna",  "wanna", "gotta",
+    "better", "i'll",   "we'll",  "you'll", "he'll", "she'll", "it'll", "they'll", "i'd",
+    "we'd",   "you'd",  "he'd",   "she'd",  "it'd",  "they'd", "ought"};
+// A person right before the phrase is the one who does it: "i always delete that", "does it
+// delete that", "help me delete that", "the button lets you delete that". Said last, the phrase is
+// that person's verb; a take-back there would lose the whole sentence, a verb kept as words is
+// seen and mended.
+constexpr std::array<std::string_view, 18> kPersons{"i",      "you",    "we",       "they",     "he",       "she",
+                                                    "it",     "me",     "us",       "him",      "her",      "them",
+                                                    "everyone", "anyone", "nobody", "someone", "everybody", "somebody"};
+// Words that stand between a verb and what leads it and change nothing of what the clause waits
+// for ("you could just delete that", "please don't ever scratch that").
+constexpr std::array<std::string_view, 30> kAdverbsBetween{
+    "just",     "probably", "always",   "ever",       "really",     "also",      "still",   "even",
+    "already",  "often",    "usually",  "sometimes",  "rarely",     "seldom",    "maybe",   "perhaps",
+    "simply",   "only",     "actually", "definitely", "certainly",  "possibly",  "surely",  "quickly",
+    "easily",   "accidentally", "totally", "completely", "immediately", "all"};
+// Words that lead a clause whose subject comes next: "let the team delete that", "make sure
+// nobody deletes", "what happens when the kids scratch that".
+constexpr std::array<std::string_view, 26> kSubjectLeads{
+    "let",    "lets",  "letting", "help",  "helps", "helped", "helping",  "make",  "makes",
+    "made",   "sure",  "watch",   "saw",   "see",   "if",     "when",     "whenever", "unless",
+    "once",   "until", "because", "while", "before", "after", "wherever", "whether"};
 constexpr std::array<std::string_view, 16> kDeterminers{"the",  "a",     "an",   "my",    "your",  "our",
                                                         "his",  "her",   "their", "this", "that",  "these",
                                                         "those", "every", "each", "some"};
@@ -111,7 +130,7 @@ constexpr std::array<std::string_view, 5> kSpokenClauseMarks{"dash", "comma", "c
 
 template <std::size_t N>
 bool listed(const std::array<std::string_view, N>& list, std::string_view word) {
-    return std::find(list.begin(), list.end(), word) != list.end();
+    return !word.empty() && std::find(list.begin(), list.end(), word) != list.end();
 }
 
 bool isNumber(std::string_view word) {
@@ -144,32 +163,57 @@ bool verbContextBefore(const PhraseSurroundings& around) {
     return sentenceIsASubject(around);
 }
 
-// The last words of the clause before the phrase, nearest first.
-std::array<std::string_view, 3> lastWords(const PhraseSurroundings& around) {
-    std::array<std::string_view, 3> last{};
+// The last words of the clause before the phrase, nearest first, with the adverbs between them
+// and the phrase left out ("might as well" reads as "might").
+std::vector<std::string_view> wordsLeadingThePhrase(const PhraseSurroundings& around) {
+    std::vector<std::string_view> words;
     const auto& s = around.sentence;
     if (s.empty()) {
-        last[0] = around.wordBefore;
-        last[1] = around.secondWordBefore;
-        return last;
+        for (std::string_view w : {std::string_view(around.wordBefore), std::string_view(around.secondWordBefore)})
+            if (!w.empty()) words.push_back(w);
+    } else {
+        for (std::size_t k = s.size(); k > 0 && words.size() < 8; --k) words.push_back(s[k - 1]);
     }
-    for (std::size_t k = 0; k < last.size() && k < s.size(); ++k) last[k] = s[s.size() - 1 - k];
-    return last;
+    std::size_t skip = 0;
+    while (skip < words.size()) {
+        if (listed(kAdverbsBetween, words[skip])) {
+            ++skip;
+        } else if (words[skip] == "well" && skip + 1 < words.size() && words[skip + 1] == "as") {
+            skip += 2;
+        } else {
+            break;
+        }
+    }
+    words.erase(words.begin(), words.begin() + static_cast<std::ptrdiff_t>(skip));
+    if (words.size() > 3) words.resize(3);
+    return words;
 }
 
+// Said where its clause ends, whether the phrase is the verb the clause still waits for.
 bool clauseAwaitsVerb(const PhraseSurroundings& around) {
-    const auto last = lastWords(around);
-    if (listed(kAuxiliaries, last[0]) || listed(kVerbAwaitedToo, last[0])) return true;
-    if (listed(kAuxiliaries, last[1]) && listed(kSubjectPronouns, last[0])) return true;
-    return listed(kAuxiliaries, last[2]) && listed(kDeterminers, last[1]) && !last[0].empty();
+    // Right after a sentence end the phrase opens a clause of its own.
+    if (around.opensSentence) return false;
+    const auto last = wordsLeadingThePhrase(around);
+    const auto at = [&](std::size_t k) { return k < last.size() ? last[k] : std::string_view(); };
+    if (listed(kAuxiliaries, at(0)) || listed(kVerbAwaitedToo, at(0)) || listed(kPersons, at(0))) return true;
+    // "let john delete that", "if mum scratch that"; an auxiliary's one word is as often its verb
+    // ("i can swim scratch that").
+    if (listed(kSubjectLeads, at(1)) && !at(0).empty() && !listed(kDeterminers, at(0))) return true;
+    return (listed(kAuxiliaries, at(2)) || listed(kSubjectLeads, at(2))) && listed(kDeterminers, at(1)) &&
+           !at(0).empty();
 }
 
 enum class Lean { command, words, none };
+
+// Words that go on with what the phrase began: with nothing before it to take back, "scratch that
+// and start over", "delete that then restart", "scratch that for me" say what to do with a thing.
+constexpr std::array<std::string_view, 6> kContinuations{"and", "but", "then", "for", "too", "plus"};
 
 // What the words after a take-back phrase say about it.
 Lean afterTakeBack(const PhraseSurroundings& around) {
     const auto& after = around.after;
     const std::string& first = after[0];
+    if (around.nothingBefore && listed(kContinuations, first)) return Lean::words;
     if (listed(kParticles, first) || listed(kAdverbials, first)) return Lean::words;
     if (isNumber(first) || listed(kClauseOpeners, first)) return Lean::command;
     // A word "that" could name: a thing when the clause ends after it (unless it is a sentence of

@@ -14,6 +14,7 @@
 #include <unicode/utf8.h>
 
 #include <algorithm>
+#include <cctype>
 #include <array>
 #include <memory>
 #include <span>
@@ -39,6 +40,8 @@ struct SpokenPunctuationRow {
     std::span<const std::string_view> notBefore;
     std::span<const std::string_view> subjectOf = {};
     bool asksOrExclaims = false;
+    // Not punctuation after a word that describes the thing, or an ordinal ("a dark period").
+    bool namedWhenDescribed = false;
     // Not punctuation after a determiner and one of these.
     std::span<const std::string_view> notAfterDeterminerAnd = {};
     // Not punctuation after a determiner, a word and one of these.
@@ -61,8 +64,41 @@ constexpr std::string_view kPeriodModifiersAfterDeterminer[] = {
     "sales", "recovery", "accounting", "trading", "adjustment", "favourite", "favorite", "historical",
 };
 // A verb and its particle before "period" make a compound noun after a determiner: "a warm up
-// period", "the cool down period", "a cooling off period", "a break in period".
+// period", "the cool down period", "a cooling off period", "a break in period". A thing and a
+// particle end a clause instead: "take your shoes off period", "we took the day off period".
 constexpr std::string_view kCompoundParticles[] = {"up", "down", "off", "in", "out", "over", "on", "back"};
+constexpr std::string_view kCompoundVerbs[] = {
+    "warm", "warming", "cool",  "cooling", "break", "breaking", "lead",  "run",  "running", "wind",
+    "winding", "build", "start", "lock",   "phase", "ramp",     "burn",  "settle", "settling", "sign",
+    "check", "log",    "shut",  "roll",    "try",   "wait",     "cut",   "cutting", "time",   "lay",
+};
+// What describes a period after a determiner, so that "period" names it: "it was a dark period",
+// "the off period", "a very productive period". Common describing words, and the endings that
+// make one ("stressful", "turbulent" aside, "historical", "remarkable").
+constexpr std::string_view kDescribingWords[] = {
+    "dark", "bright", "light", "quiet", "calm", "hard", "tough", "long", "short", "busy", "slow", "rough",
+    "sad", "happy", "great", "good", "bad", "odd", "weird", "strange", "golden", "early", "late", "key",
+    "peak", "off", "rainy", "dry", "wet", "cold", "hot", "warm", "cool", "lean", "slack", "low", "high",
+    "new", "old", "young", "modern", "recent", "current", "grim", "bleak", "brief", "quick", "fast",
+    "crazy", "wild", "rocky", "stormy", "lonely", "difficult", "different", "important", "pleasant",
+    "turbulent", "brilliant", "ancient", "formal", "crucial", "vital", "normal", "natural", "special",
+    "active", "passive", "massive", "intense", "messy", "healthy", "heavy", "happier", "darker",
+    "harder", "better", "worse", "worst", "best", "golden", "awkward", "transitional", "seasonal",
+    "cretaceous", "jurassic", "triassic", "victorian", "baroque", "romantic", "classical", "colonial",
+};
+constexpr std::string_view kDescribingEndings[] = {"ous", "ful", "less", "ical", "able", "ible", "ish", "ive"};
+constexpr std::string_view kIntensifiers[] = {"very", "really", "quite", "rather", "pretty", "particularly",
+                                              "extremely", "incredibly", "fairly", "somewhat", "so", "too"};
+// Ordinals name a period of the school day ("after fourth period"); "first" to "third" are in
+// `kPeriodNouns`.
+constexpr std::string_view kOrdinals[] = {"fourth", "fifth", "sixth", "seventh", "eighth", "ninth", "tenth",
+                                          "eleventh", "twelfth"};
+// "no" opening its clause or said as an answer is the answer word ("yes period no period", "I
+// said no comma thanks"); elsewhere it is the determiner of the word after it ("there was no
+// period").
+constexpr std::string_view kSayingWords[] = {"said", "say", "says", "saying", "answered", "replied", "just", "yes"};
+constexpr std::string_view kSpokenMarkWords[] = {"period", "comma", "stop", "mark", "point", "colon", "semicolon",
+                                                 "dash"};
 constexpr std::string_view kArticlesAndPossessives[] = {"a", "an", "the", "this", "that", "our", "my", "your",
                                                         "their", "his", "her", "its"};
 // "period costume", "a sense of period", and a preposition that goes on with the period's clause
@@ -102,7 +138,7 @@ constexpr std::string_view kLastWordsOfAQuestion[] = {"this", "that", "these", "
 
 // In this order; "em dash" before "dash".
 constexpr std::array<SpokenPunctuationRow, 12> kSpokenPunctuationRows{{
-    {"period", ".", kPeriodNouns, kPeriodObjects, kPeriodVerbs, false, kPeriodModifiersAfterDeterminer,
+    {"period", ".", kPeriodNouns, kPeriodObjects, kPeriodVerbs, false, true, kPeriodModifiersAfterDeterminer,
      kCompoundParticles},
     {"full stop", ".", {}, {}},
     {"comma", ",", kCommaNouns, {}},
@@ -122,6 +158,7 @@ struct CompiledRow {
     icu::UnicodeString mark;
     icu::UnicodeString foldedWord;
     bool endsSentence;
+    bool namedWhenDescribed;
     std::span<const std::string_view> notAfterDeterminerWordAnd;
 };
 
@@ -140,29 +177,50 @@ std::string wordBack(const icu::UnicodeString& text, int32_t at, int back) {
     return text::toUtf8(text::lowercased(word));
 }
 
-// Whether the "no" that ends right before `at` follows a mark or this row's own spoken word.
-bool answerAfterMark(const CompiledRow& row, const icu::UnicodeString& text, int32_t at) {
-    if (!wordBack(text, at, 2).empty()) return text::fromUtf8(wordBack(text, at, 2)) == row.foldedWord;
-    int32_t i = at;
-    while (i > 0 && text::isSpaceOrTab(text.charAt(i - 1))) --i;
-    i -= 2;  // "no"
-    while (i > 0 && text::isSpaceOrTab(text.charAt(i - 1))) --i;
-    return i > 0 && u_ispunct(text.char32At(i - 1));
-}
-
 // The checks the row's pattern leaves to code: each looks at a few words, and only where the
 // word stands (look-behinds in the pattern would run at every position of a long text and could
 // exhaust the matcher's work limit, leaving the whole text unconverted).
+bool describes(std::string_view word) {
+    if (isOneOf(word, kDescribingWords)) return true;
+    for (std::string_view ending : kDescribingEndings)
+        if (word.size() >= ending.size() + 4 && word.ends_with(ending)) return true;
+    return false;
+}
+
+bool isOrdinal(std::string_view word) {
+    if (isOneOf(word, kOrdinals)) return true;
+    // "4th", "21st"
+    return word.size() >= 3 && std::isdigit(static_cast<unsigned char>(word.front())) &&
+           (word.ends_with("th") || word.ends_with("st") || word.ends_with("nd") || word.ends_with("rd"));
+}
+
+bool onlyBlanksAfter(const icu::UnicodeString& text, int32_t at) {
+    for (; at < text.length(); ++at)
+        if (!text::isWhitespaceOrNewline(text.charAt(at))) return false;
+    return true;
+}
+
 bool dictatedHere(const CompiledRow& row, const icu::UnicodeString& text, const RegexMatch& m) {
     const std::string before = wordBack(text, m.start, 1);
+    // "of" ends a clause only where the dictation ends.
+    if (isOneOf(before, kParticlesAtTheEnd) && !onlyBlanksAfter(text, m.end)) return false;
     // "no" after a mark is the answer, not the determiner: "Monday, wait, no comma Tuesday". The
     // mark may still be its spoken word, converted in this same pass.
-    if (before == kAnswerNo && !answerAfterMark(row, text, m.start)) return false;
-    // "of" ends a clause only where the dictation ends.
-    if (isOneOf(before, kParticlesAtTheEnd) && !text::trimmed(icu::UnicodeString(text, m.end)).isEmpty()) return false;
+    if (before == kAnswerNo) {
+        const std::string opener = wordBack(text, m.start, 2);
+        return opener.empty() || isOneOf(opener, kSayingWords) || isOneOf(opener, kSpokenMarkWords);
+    }
     if (row.notAfterDeterminerWordAnd.size() > 0 && isOneOf(before, row.notAfterDeterminerWordAnd) &&
-        isOneOf(wordBack(text, m.start, 3), kArticlesAndPossessives) && !wordBack(text, m.start, 2).empty())
+        isOneOf(wordBack(text, m.start, 3), kArticlesAndPossessives) && isOneOf(wordBack(text, m.start, 2), kCompoundVerbs))
         return false;
+    if (row.namedWhenDescribed) {
+        if (isOrdinal(before)) return false;
+        if (describes(before)) {
+            std::string determiner = wordBack(text, m.start, 2);
+            if (isOneOf(determiner, kIntensifiers)) determiner = wordBack(text, m.start, 3);
+            if (isOneOf(determiner, kArticlesAndPossessives)) return false;
+        }
+    }
     return true;
 }
 
@@ -189,7 +247,8 @@ const std::vector<CompiledRow>& spokenPunctuationTable() {
             // The marks hold no "$" or "\", so they are their own replacement templates.
             const bool endsSentence = row.mark == "." || row.mark == "?" || row.mark == "!";
             compiled.push_back({Regex::constant(pattern, kRegexCaseInsensitive), text::fromUtf8(row.mark),
-                                folded(text::fromUtf8(row.word)), endsSentence, row.notAfterDeterminerWordAnd});
+                                folded(text::fromUtf8(row.word)), endsSentence, row.namedWhenDescribed,
+                                row.notAfterDeterminerWordAnd});
         }
         return compiled;
     }();
@@ -254,10 +313,23 @@ std::vector<std::pair<std::size_t, std::size_t>> spokenSentenceEnds(std::string_
     const icu::UnicodeString text = text::fromUtf8(input);
     const icu::UnicodeString fold = folded(text);
     std::vector<std::pair<std::int32_t, std::int32_t>> found;
-    for (const auto& row : spokenPunctuationTable())
-        if (row.endsSentence && fold.indexOf(row.foldedWord) >= 0)
-            for (const RegexMatch& m : row.regex.allMatches(text))
+    for (const auto& row : spokenPunctuationTable()) {
+        if (!row.endsSentence || fold.indexOf(row.foldedWord) < 0) continue;
+        if (const auto matches = row.regex.completeMatches(text)) {
+            for (const RegexMatch& m : *matches)
                 if (dictatedHere(row, text, m)) found.emplace_back(m.start, m.end);
+            continue;
+        }
+        // The text could not be searched to its end: every time the word is said may end a
+        // sentence, so that a take-back never reaches back past one the polish may convert.
+        const int32_t length = row.foldedWord.length();
+        for (int32_t at = 0; at + length <= text.length(); ++at) {
+            if (text.caseCompare(at, length, row.foldedWord, U_FOLD_CASE_DEFAULT) != 0) continue;
+            if ((at == 0 || !u_isalnum(text.char32At(text.moveIndex32(at, -1)))) &&
+                (at + length >= text.length() || !u_isalnum(text.char32At(at + length))))
+                found.emplace_back(at, at + length);
+        }
+    }
     // Every offset the spans name, in order, turned into byte offsets in one walk over the text
     // (matches of two rows may overlap, so starts and ends are walked together).
     std::vector<std::int32_t> offsets;

@@ -962,8 +962,8 @@ icu::UnicodeString joinDollarsAndCents(const icu::UnicodeString& text) {
 icu::UnicodeString writeMarkers(icu::UnicodeString text) {
     for (const UChar mark : {kMoneyOpen, kMoneyClose, kWordsOpen, kWordsClose}) {
         if (text.indexOf(mark) < 0) continue;
-        text.findAndReplace(icu::UnicodeString(mark),
-                            mark == kMoneyOpen ? icu::UnicodeString(u'$') : icu::UnicodeString());
+        text = text::replacingEvery(text, icu::UnicodeString(mark),
+                                    mark == kMoneyOpen ? icu::UnicodeString(u'$') : icu::UnicodeString());
     }
     return text;
 }

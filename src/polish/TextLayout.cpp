@@ -24,9 +24,8 @@ constexpr std::array<std::string_view, 29> kParagraphTransitions{
     "he said", "she said", "they said", "i said",
 };
 
-icu::UnicodeString replacingText(icu::UnicodeString text, const char16_t* from, const char16_t* to) {
-    text.findAndReplace(icu::UnicodeString(from), icu::UnicodeString(to));
-    return text;
+icu::UnicodeString replacingText(const icu::UnicodeString& text, const char16_t* from, const char16_t* to) {
+    return text::replacingEvery(text, icu::UnicodeString(from), icu::UnicodeString(to));
 }
 
 icu::UnicodeString collapsed(icu::UnicodeString text, const char16_t* run, const char16_t* by) {

@@ -7,23 +7,58 @@
 #include <unicode/locid.h>
 #include <unicode/uchar.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
 namespace vantrel {
 namespace {
 
-// ICU counts matching work in ticks of about ten thousand steps. Ordinary dictations need a tiny
-// fraction of this; only a pathological input for some pattern reaches it.
-constexpr int32_t kMatchWorkLimit = 400;
+// ICU counts matching work in ticks of about ten thousand steps. A match attempt that spends more
+// than this at one place has met a pattern that backtracks without end on this input, and gives
+// up. The ordinary work of a scan grows with the text it passes over, so a find may also spend
+// one tick for every `kCharactersPerTick` characters it has moved on: a long dictation gets the
+// same answer as a short one, while a runaway attempt still stops within a bounded cost per
+// character. (ICU's own time limit counts the whole life of a matcher, so on a long text it
+// stopped patterns that were doing nothing wrong.)
+constexpr int64_t kMatchWorkLimit = 400;
+constexpr int64_t kCharactersPerTick = 8;
 
-std::unique_ptr<icu::RegexMatcher> makeMatcher(const icu::RegexPattern& pattern, const icu::UnicodeString& text) {
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::RegexMatcher> m(pattern.matcher(text, status));
-    if (U_FAILURE(status) || !m) return nullptr;
-    m->setTimeLimit(kMatchWorkLimit, status);
-    return U_SUCCESS(status) ? std::move(m) : nullptr;
-}
+// A matcher with that budget. The budget lives beside the matcher because ICU's callbacks read it.
+class BoundedMatcher {
+public:
+    BoundedMatcher(const icu::RegexPattern& pattern, const icu::UnicodeString& text, int64_t origin = 0)
+        : origin_(origin), furthest_(origin) {
+        UErrorCode status = U_ZERO_ERROR;
+        matcher_.reset(pattern.matcher(text, status));
+        if (U_FAILURE(status) || !matcher_) {
+            matcher_.reset();
+            return;
+        }
+        matcher_->setMatchCallback(&BoundedMatcher::mayGoOn, this, status);
+        matcher_->setFindProgressCallback(&BoundedMatcher::progressed, this, status);
+        if (U_FAILURE(status)) matcher_.reset();
+    }
+
+    explicit operator bool() const { return matcher_ != nullptr; }
+    icu::RegexMatcher* operator->() const { return matcher_.get(); }
+    icu::RegexMatcher& operator*() const { return *matcher_; }
+
+private:
+    static UBool U_CALLCONV mayGoOn(const void* context, int32_t ticks) {
+        const auto* self = static_cast<const BoundedMatcher*>(context);
+        return ticks <= kMatchWorkLimit + (self->furthest_ - self->origin_) / kCharactersPerTick;
+    }
+    static UBool U_CALLCONV progressed(const void* context, int64_t at) {
+        auto* self = const_cast<BoundedMatcher*>(static_cast<const BoundedMatcher*>(context));
+        self->furthest_ = std::max(self->furthest_, at);
+        return true;
+    }
+
+    std::unique_ptr<icu::RegexMatcher> matcher_;
+    int64_t origin_;
+    int64_t furthest_;
+};
 
 RegexMatch currentMatch(const icu::RegexMatcher& m) {
     UErrorCode status = U_ZERO_ERROR;
@@ -105,7 +140,7 @@ template <typename Expand>
 icu::UnicodeString replaceLoop(const icu::RegexPattern* pattern, const icu::UnicodeString& text, Expand expand,
                                SentenceStartCase caseRule) {
     if (!pattern) return text;
-    auto m = makeMatcher(*pattern, text);
+    BoundedMatcher m(*pattern, text);
     if (!m) return text;
     icu::UnicodeString out;
     SentenceOpening opening;
@@ -190,18 +225,23 @@ std::string Regex::escaped(std::string_view literal) {
 }
 
 std::vector<RegexMatch> Regex::allMatches(const icu::UnicodeString& text) const {
+    return completeMatches(text).value_or(std::vector<RegexMatch>{});
+}
+
+std::optional<std::vector<RegexMatch>> Regex::completeMatches(const icu::UnicodeString& text) const {
     std::vector<RegexMatch> matches;
-    auto m = makeMatcher(*pattern_, text);
-    if (!m) return matches;
+    BoundedMatcher m(*pattern_, text);
+    if (!m) return std::nullopt;
     UErrorCode status = U_ZERO_ERROR;
     while (m->find(status)) matches.push_back(currentMatch(*m));
-    if (U_FAILURE(status)) matches.clear();
+    if (U_FAILURE(status)) return std::nullopt;
     return matches;
 }
 
 std::optional<RegexMatch> Regex::firstMatch(const icu::UnicodeString& text, std::int32_t from) const {
-    auto m = makeMatcher(*pattern_, text);
-    if (!m || from < 0 || from > text.length()) return std::nullopt;
+    if (from < 0 || from > text.length()) return std::nullopt;
+    BoundedMatcher m(*pattern_, text, from);
+    if (!m) return std::nullopt;
     UErrorCode status = U_ZERO_ERROR;
     if (!m->find(from, status) || U_FAILURE(status)) return std::nullopt;
     return currentMatch(*m);
@@ -212,8 +252,9 @@ bool Regex::matchesIn(const icu::UnicodeString& text) const {
 }
 
 std::optional<RegexMatch> Regex::matchAt(const icu::UnicodeString& text, std::int32_t at) const {
-    auto m = makeMatcher(*pattern_, text);
-    if (!m || at < 0 || at > text.length()) return std::nullopt;
+    if (at < 0 || at > text.length()) return std::nullopt;
+    BoundedMatcher m(*pattern_, text, at);
+    if (!m) return std::nullopt;
     UErrorCode status = U_ZERO_ERROR;
     m->region(at, text.length(), status);
     m->useTransparentBounds(true);

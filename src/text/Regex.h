@@ -50,6 +50,9 @@ public:
     static std::string escaped(std::string_view literal);
 
     std::vector<RegexMatch> allMatches(const icu::UnicodeString& text) const;
+    // The same, or nothing when the matcher gave up before the end of the text: for a caller that
+    // must not read "no match" where the text was not searched.
+    std::optional<std::vector<RegexMatch>> completeMatches(const icu::UnicodeString& text) const;
     std::optional<RegexMatch> firstMatch(const icu::UnicodeString& text, std::int32_t from = 0) const;
     bool matchesIn(const icu::UnicodeString& text) const;
     // A match that begins exactly at `at` (the pattern is anchored there).

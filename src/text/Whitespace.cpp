@@ -99,9 +99,36 @@ std::string collapsedBlankRuns(std::string_view utf8) {
 
 icu::UnicodeString collapsingRuns(icu::UnicodeString text, const icu::UnicodeString& run,
                                   const icu::UnicodeString& replacement) {
-    if (run.isEmpty() || replacement.length() >= run.length()) return text;
-    while (text.indexOf(run) >= 0) text.findAndReplace(run, replacement);
-    return text;
+    if (run.isEmpty() || replacement.length() >= run.length() || text.indexOf(run) < 0) return text;
+    // One pass, rewriting the end of what is kept as soon as it ends on the run: replacing in place
+    // moved the rest of the text at every run, which on a long text full of removed words cost
+    // the square of its length. For the runs of one repeated character the callers collapse, the
+    // result is the one repeated replacing reaches.
+    icu::UnicodeString out;
+    out.getBuffer(text.length());
+    out.releaseBuffer(0);
+    for (int32_t i = 0; i < text.length(); ++i) {
+        out.append(text.charAt(i));
+        while (out.endsWith(run)) {
+            out.truncate(out.length() - run.length());
+            out.append(replacement);
+        }
+    }
+    return out;
+}
+
+icu::UnicodeString replacingEvery(const icu::UnicodeString& text, const icu::UnicodeString& from,
+                                  const icu::UnicodeString& to) {
+    // ICU's findAndReplace moves the rest of the text at every occurrence.
+    int32_t at = from.isEmpty() ? -1 : text.indexOf(from);
+    if (at < 0) return text;
+    icu::UnicodeString out;
+    int32_t copied = 0;
+    for (; at >= 0; at = text.indexOf(from, copied)) {
+        out.append(text, copied, at - copied).append(to);
+        copied = at + from.length();
+    }
+    return out.append(text, copied, text.length() - copied);
 }
 
 }  // namespace vantrel::text

@@ -46,4 +46,8 @@ std::string collapsedBlankRuns(std::string_view utf8);
 icu::UnicodeString collapsingRuns(icu::UnicodeString text, const icu::UnicodeString& run,
                                   const icu::UnicodeString& replacement);
 
+// Every occurrence of `from`, left to right and not overlapping, replaced by `to` in one pass.
+icu::UnicodeString replacingEvery(const icu::UnicodeString& text, const icu::UnicodeString& from,
+                                  const icu::UnicodeString& to);
+
 }  // namespace vantrel::text

@@ -216,15 +216,38 @@ INSTANTIATE_TEST_SUITE_P(ClauseAwaitingItsVerb, OrdinarySpeech,
                                          "the editor wants to scratch the last sentence", "did the dog scratch that",
                                          "you should never delete that", "don't delete that",
                                          "could you please delete that", "we must not delete that.",
-                                         "would they scratch that? yes", "please do not delete that\nthanks"));
+                                         "would they scratch that? yes", "please do not delete that\nthanks",
+                                         // Said last after a person, the phrase is that person's verb.
+                                         "i always delete that", "make sure you delete that",
+                                         "you could just delete that", "i would probably delete that",
+                                         "please don't ever scratch that", "does it delete that", "can it delete that",
+                                         "she'll delete that", "you'd better delete that", "help me delete that",
+                                         "what happens if i delete that", "the button lets you delete that",
+                                         "might as well delete that", "we will do it scratch that",
+                                         "let the kids scratch that", "what happens when the cat scratch that",
+                                         "i never delete that period"));
+
+// With nothing before it, words that go on with the phrase make it a verb of the sentence.
+INSTANTIATE_TEST_SUITE_P(Continued, OrdinarySpeech,
+                         testing::Values("scratch that and sand it down", "scratch that and start over",
+                                         "delete that and the other one", "scratch that for me",
+                                         "scratch that but keep the rest", "delete that then restart"));
 
 // The same endings after a finished clause are take-backs.
 INSTANTIATE_TEST_SUITE_P(
     AfterAFinishedClause, AppliedCommands,
     testing::Values(
         CommandCase{"send it monday scratch that", "", {VoiceCommand(Kind::scratchThat)}, {"scratch that"}},
-        CommandCase{"we will do it scratch that", "", {VoiceCommand(Kind::scratchThat)}, {"scratch that"}},
-        CommandCase{"i will call you scratch that", "", {VoiceCommand(Kind::scratchThat)}, {"scratch that"}},
+        // After a person the words said anew decide: a restatement takes back.
+        CommandCase{"we will do it scratch that we will do it tomorrow", " we will do it tomorrow",
+                    {VoiceCommand(Kind::scratchThat)}, {"scratch that"}},
+        CommandCase{"i will call you scratch that i will text you", " i will text you",
+                    {VoiceCommand(Kind::scratchThat)}, {"scratch that"}},
+        CommandCase{"i love it scratch that i like it", " i like it", {VoiceCommand(Kind::scratchThat)},
+                    {"scratch that"}},
+        CommandCase{"i can swim scratch that", "", {VoiceCommand(Kind::scratchThat)}, {"scratch that"}},
+        // Opening a sentence of its own, it takes back the one before, whatever that ends on.
+        CommandCase{"i like it. scratch that", "", {VoiceCommand(Kind::scratchThat)}, {"scratch that"}},
         CommandCase{"the report is done. we can go home scratch that.",
                     "the report is done.",
                     {VoiceCommand(Kind::scratchThat)},

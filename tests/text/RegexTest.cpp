@@ -78,6 +78,37 @@ TEST(Regex, PathologicalWorkGivesUpInsteadOfStalling) {
     const icu::UnicodeString text = icu::UnicodeString(40, u'a', 40) + icu::UnicodeString(u"!");
     EXPECT_EQ(evil.replacingAll(text, u("x")), text);
     EXPECT_TRUE(evil.allMatches(text).empty());
+    // Told apart from a text searched to its end that holds no match.
+    EXPECT_FALSE(evil.completeMatches(text).has_value());
+    ASSERT_TRUE(evil.completeMatches(u("aaa!")).has_value());
+    EXPECT_TRUE(evil.completeMatches(u("aaa!"))->empty());
+}
+
+// The work a scan may do grows with the text it passes over: a pattern that looks around every
+// position finds the same matches in a long text as in a short one, to the last.
+TEST(Regex, ALongTextGetsTheAnswersOfAShortOne) {
+    const Regex word = Regex::constant("(?<![\\w-])(?<!\\b(?:a|an|the|this|that|my|your|of|in|on|at)\\s)\\bperiod\\b(?![\\w-])",
+                                       kRegexCaseInsensitive);
+    const icu::UnicodeString sentence = u("the report is ready period ");
+    icu::UnicodeString text;
+    for (int i = 0; i < 40000; ++i) text.append(sentence);  // about a megabyte
+    text.append(u("in the period"));
+    EXPECT_EQ(word.allMatches(text).size(), 40000u);
+    const icu::UnicodeString replaced = word.replacingAll(text, u("."));
+    EXPECT_EQ(replaced.indexOf(u("ready period")), -1);
+    EXPECT_TRUE(replaced.endsWith(u("ready . in the period")));
+    const auto last = word.firstMatch(text, text.length() - 40);
+    ASSERT_TRUE(last.has_value());
+    EXPECT_EQ(last->start, text.length() - 13 - 7);
+}
+
+// A runaway attempt still stops at the end of a long text, within a cost that grows with the text.
+TEST(Regex, PathologicalWorkAfterALongTextStillGivesUp) {
+    const Regex evil = Regex::constant("(a+)+$");
+    icu::UnicodeString text;
+    for (int i = 0; i < 2000; ++i) text.append(u("some words "));
+    text.append(icu::UnicodeString(40, u'a', 40)).append(u("!"));
+    EXPECT_EQ(evil.replacingAll(text, u("x")), text);
 }
 
 TEST(CachedRegex, CompilesOncePerPatternAndOptions) {
