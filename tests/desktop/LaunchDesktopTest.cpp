@@ -109,9 +109,9 @@ TEST_F(LaunchDesktop, ADisplayThatCannotBeReachedIsNamedAndNothingIsMade) {
          "cannot reach the X display \"" + absent + "\""},
         {"no display name at all", {"DISPLAY=not a display"}, {}, "\"not a display\": that is not the name of a display"},
         {"a screen the X server does not have", {"DISPLAY=" + screenless}, {},
-         "cannot reach the X display \"" + screenless + "\": the X server there has no screen 1 (it has 1 screen)"},
+         "cannot reach the X display \"" + screenless + "\": the X server there has no such screen"},
         {"Qt's -display naming a screen the X server does not have", {}, {"-display", screenless},
-         "cannot reach the X display \"" + screenless + "\": the X server there has no screen 1"},
+         "cannot reach the X display \"" + screenless + "\": the X server there has no such screen"},
     };
     int run = 0;
     for (const auto& c : cases) {

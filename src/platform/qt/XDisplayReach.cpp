@@ -10,20 +10,15 @@ std::optional<std::string> unreachableXDisplay(const std::optional<std::string>&
     const char* fromEnvironment = std::getenv("DISPLAY");
     const std::string name = display ? *display : fromEnvironment ? fromEnvironment : "";
     if (name.empty()) return std::string("no X display to use: DISPLAY is not set (Vantrel runs in an X11 session)");
+    // Asked for the screen number, xcb also checks that the server has that screen: one that
+    // answers but has no such screen (":0.1" where there is one) makes Qt abort just the same.
     int screen = 0;
     xcb_connection_t* connection = xcb_connect(name.c_str(), &screen);
     const int error = xcb_connection_has_error(connection);
-    // The server answering is not enough: Qt gives up, aborting, on a screen number past the
-    // server's screens (":0.1" where there is one screen).
-    const int screens = error == 0 ? xcb_setup_roots_length(xcb_get_setup(connection)) : 0;
     xcb_disconnect(connection);
-    if (error == 0 && screen >= 0 && screen < screens) return std::nullopt;
+    if (error == 0) return std::nullopt;
     std::string why;
-    if (error == 0)
-        why = "the X server there has no screen " + std::to_string(screen) + " (it has " + std::to_string(screens) +
-              (screens == 1 ? " screen)" : " screens)");
     switch (error) {
-        case 0: break;
         case XCB_CONN_CLOSED_PARSE_ERR: why = "that is not the name of a display"; break;
         case XCB_CONN_CLOSED_INVALID_SCREEN: why = "the X server there has no such screen"; break;
         // A socket nobody listens on and a server that refused this program's credentials look alike.

@@ -32,7 +32,14 @@ void catchEarly() {
     action.sa_handler = onSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    for (int signal : {SIGTERM, SIGINT, SIGHUP}) ::sigaction(signal, &action, nullptr);
+    sigset_t quits;
+    sigemptyset(&quits);
+    for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        ::sigaction(signal, &action, nullptr);
+        sigaddset(&quits, signal);
+    }
+    // The launcher held them back while this program loaded: one that came meanwhile is handled now.
+    ::sigprocmask(SIG_UNBLOCK, &quits, nullptr);
 }
 
 void deliverToLoop() {

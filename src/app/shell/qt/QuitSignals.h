@@ -6,7 +6,8 @@ namespace vantrel::QuitSignals {
 // sequence runs (shortcuts released, audio shut down, recordings swept) as on a menu quit.
 //
 // catchEarly() goes first in main, before anything slow: from then on such a signal is noted
-// instead of ending the process by its default action, whatever the start is doing. Once the
+// instead of ending the process by its default action, whatever the start is doing, and one the
+// launcher held back while the libraries loaded is let in and noted too. Once the
 // application object exists, deliverToLoop() hands what was noted, and every later signal, to the
 // loop, which quits as soon as it runs.
 void catchEarly();
