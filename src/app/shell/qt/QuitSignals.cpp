@@ -27,7 +27,7 @@ void onSignal(int) {
 
 void catchEarly() {
     if (pipeFds[0] >= 0) return;
-    if (::pipe2(pipeFds, O_CLOEXEC | O_NONBLOCK) != 0) return;
+    const bool piped = ::pipe2(pipeFds, O_CLOEXEC | O_NONBLOCK) == 0;
     struct sigaction action {};
     action.sa_handler = onSignal;
     sigemptyset(&action.sa_mask);
@@ -35,10 +35,11 @@ void catchEarly() {
     sigset_t quits;
     sigemptyset(&quits);
     for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
-        ::sigaction(signal, &action, nullptr);
+        if (piped) ::sigaction(signal, &action, nullptr);
         sigaddset(&quits, signal);
     }
-    // The launcher held them back while this program loaded: one that came meanwhile is handled now.
+    // The launcher held them back while this program loaded: one that came meanwhile is handled
+    // now. Without a pipe to the loop they keep their default action, never held for good.
     ::sigprocmask(SIG_UNBLOCK, &quits, nullptr);
 }
 
