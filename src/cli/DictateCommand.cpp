@@ -1,5 +1,6 @@
 // vantrel-cli dictate: one whole dictation from a sound file, as the application runs it.
 #include "app/AppState.h"
+#include "cli/SoundFileLength.h"
 #include "dictation/SmartContextService.h"
 #include "dictation/session/DictationService.h"
 #include "dictation/session/StandardSessionServices.h"
@@ -10,7 +11,6 @@
 #include "platform/SystemLanguageModel.h"
 #include "platform/linux/audio/LinuxAudioEngine.h"
 #include "platform/linux/audio/LinuxAudioServices.h"
-#include "platform/linux/audio/SndAudioFile.h"
 #include "platform/linux/core/EventLoopMainQueue.h"
 #include "platform/linux/core/LinuxPlatform.h"
 #include "platform/memory/MemoryPasteboard.h"
@@ -88,14 +88,9 @@ int runDictateCommand(const std::vector<std::string>& args) {
     if (provider && !postProcessProviderFromRawValue(*provider))
         return usageError("unknown provider '" + *provider +
                           "' (apple_intelligence, local_llm, mlx_tamrin, rule_based)");
-    double seconds = 0;
-    try {
-        auto file = platform::linux_audio::SndAudioFile::openForReading(args[0]);
-        seconds = static_cast<double>(file->length()) / file->processingFormat().sampleRate;
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "vantrel-cli dictate: %s\n", e.what());
-        return 1;
-    }
+    const auto length = soundFileSeconds("dictate", args[0]);
+    if (!length) return 1;
+    const double seconds = *length;
     ::setenv(platform::linux_audio::LinuxAudioEngine::inputFileVariable, args[0].c_str(), 1);
 
     auto loop = std::make_shared<platform::EventLoopMainQueue>();

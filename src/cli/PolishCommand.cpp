@@ -21,6 +21,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vantrel::cli {
@@ -148,9 +149,15 @@ void printJson(const PolishResult& result) {
     std::printf("%s\n", out.dump(2, ' ', false, nlohmann::json::error_handler_t::replace).c_str());
 }
 
+// The longest transcript polished, some hours of speech: the polisher's time grows faster than the
+// text, and on a busy machine a half-megabyte text already takes about ten seconds, a megabyte
+// twenty. A larger one is refused at once, the limit named, so a script can split its text.
+constexpr std::size_t kMaxTranscriptBytes = 512 * 1024;
+
 // The transcript on standard input, whole; why it cannot be, otherwise. An input that cannot be
 // read (a folder, a closed descriptor) is no empty transcript, and a NUL byte would end the text
-// everything after it passes through.
+// everything after it passes through. Reading stops at the first NUL and once the limit is passed:
+// an endless input (/dev/zero, a stream of text) is refused as soon as it shows what it is.
 std::optional<std::string> readStandardInput(std::string& input) {
     char buffer[65536];
     for (;;) {
@@ -161,11 +168,16 @@ std::optional<std::string> readStandardInput(std::string& input) {
             if (errno == EBADF) return std::string("standard input is closed: there is no transcript to read");
             return std::string("cannot read standard input: ") + std::strerror(errno);
         }
-        input.append(buffer, static_cast<std::size_t>(got));
+        const std::string_view chunk(buffer, static_cast<std::size_t>(got));
+        if (const auto nul = chunk.find('\0'); nul != std::string_view::npos)
+            return "standard input holds a NUL byte (byte " + std::to_string(input.size() + nul + 1) +
+                   "): a transcript is text, and the words after it would be lost";
+        input.append(chunk);
+        if (input.size() > kMaxTranscriptBytes)
+            return "standard input holds more than " + std::to_string(kMaxTranscriptBytes) +
+                   " bytes: a transcript that long takes the polisher minutes; give it in parts of at most " +
+                   std::to_string(kMaxTranscriptBytes) + " bytes (512 KiB)";
     }
-    if (const auto nul = input.find('\0'); nul != std::string::npos)
-        return "standard input holds a NUL byte (byte " + std::to_string(nul + 1) +
-               "): a transcript is text, and the words after it would be lost";
     return std::nullopt;
 }
 

@@ -1,5 +1,6 @@
 // vantrel-cli-tools: the commands of vantrel-cli that need the speech, audio, model or network
 // libraries. vantrel-cli hands them over with its own arguments (`<command> [arguments]`).
+#include "cli/AnswerCheck.h"
 #include "cli/CliCommand.h"
 
 #include <cstdio>
@@ -33,10 +34,12 @@ const std::vector<CliCommand>& commands() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    vantrel::platform::holdClosedStandardDescriptors();
     if (argc >= 2) {
         const std::string first = argv[1];
         for (const auto& c : commands())
-            if (first == c.name) return c.run(std::vector<std::string>(argv + 2, argv + argc));
+            if (first == c.name)
+                return vantrel::cli::statusOnceAnswered(c.run(std::vector<std::string>(argv + 2, argv + argc)));
     }
     std::fprintf(stderr, "vantrel-cli-tools: run through vantrel-cli; 'vantrel-cli --help' lists the commands\n");
     return 2;

@@ -1,10 +1,10 @@
 // vantrel-cli transcribe / stream: the recognition paths of a dictation, run on a sound file.
 //   transcribe FILE  the file transcription used when the streaming text is not good enough
 //   stream FILE      the file as the microphone, at its real pace, through capture and streaming
+#include "cli/SoundFileLength.h"
 #include "platform/Platform.h"
 #include "platform/linux/audio/LinuxAudioEngine.h"
 #include "platform/linux/audio/LinuxAudioServices.h"
-#include "platform/linux/audio/SndAudioFile.h"
 #include "platform/linux/core/EventLoopMainQueue.h"
 #include "platform/linux/core/LinuxPlatform.h"
 #include "speech/AudioService.h"
@@ -39,17 +39,6 @@ double since(Clock::time_point start) { return std::chrono::duration<double>(Clo
 int usageError(const char* command, const std::string& message, const char* usage) {
     std::fprintf(stderr, "vantrel-cli %s: %s\n\n%s", command, message.c_str(), usage);
     return 2;
-}
-
-// The seconds of audio in the file, or nothing (with a message) when it cannot be read.
-std::optional<double> audioSeconds(const char* command, const std::string& path) {
-    try {
-        auto file = platform::linux_audio::SndAudioFile::openForReading(path);
-        return static_cast<double>(file->length()) / file->processingFormat().sampleRate;
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "vantrel-cli %s: %s\n", command, e.what());
-        return std::nullopt;
-    }
 }
 
 // The longest wait, in whole seconds, the monotonic clock can still count from now, with an hour
@@ -110,7 +99,7 @@ int runTranscribeCommand(const std::vector<std::string>& args) {
             return usageError("transcribe", "unknown argument '" + args[i] + "'", kTranscribeUsage);
         }
     }
-    const auto seconds = audioSeconds("transcribe", args[0]);
+    const auto seconds = soundFileSeconds("transcribe", args[0]);
     if (!seconds) return 1;
 
     auto loop = installPlatform();
@@ -148,7 +137,7 @@ int runStreamCommand(const std::vector<std::string>& args) {
         else
             return usageError("stream", "unknown argument '" + args[i] + "'", kStreamUsage);
     }
-    const auto seconds = audioSeconds("stream", args[0]);
+    const auto seconds = soundFileSeconds("stream", args[0]);
     if (!seconds) return 1;
     ::setenv(platform::linux_audio::LinuxAudioEngine::inputFileVariable, args[0].c_str(), 1);
 

@@ -1,6 +1,7 @@
 // vantrel-cli: runs single pieces of Vantrel from the command line, for measurement and scripting.
 // The history commands run here; the others run in vantrel-cli-tools, the program beside this one
 // (see CMakeLists.txt for why), which this process becomes with the same arguments.
+#include "cli/AnswerCheck.h"
 #include "cli/CliCommand.h"
 
 #include <unistd.h>
@@ -63,9 +64,7 @@ int runInToolsProgram(char** argv) {
     return 1;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
     if (argc < 2) {
         printHelp(stderr);
         return 2;
@@ -88,4 +87,11 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "vantrel-cli: unknown command '%s'\n\n", first.c_str());
     printHelp(stderr);
     return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    vantrel::platform::holdClosedStandardDescriptors();
+    return vantrel::cli::statusOnceAnswered(run(argc, argv));
 }

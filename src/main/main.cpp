@@ -21,6 +21,7 @@
 #include "platform/linux/core/BrokenPipes.h"
 #include "platform/linux/core/LinuxPlatform.h"
 #include "platform/linux/core/SingleInstance.h"
+#include "platform/linux/core/StandardOutput.h"
 #include "platform/linux/core/ThreadDispatchQueue.h"
 #include "platform/linux/core/XdgPaths.h"
 #include "platform/linux/desktop/AccessibilityBusProbe.h"
@@ -251,15 +252,26 @@ void endWithoutTheDisplay(VantrelAppDelegate* delegate, bool& ending, bool quitt
     std::_Exit(1);
 }
 
+// The exit status of a question answered on standard output (--help, --version): a failure when
+// the answer did not arrive there (a full disk, a closed output), said on standard error.
+int answered(const std::string& answer) {
+    std::fputs(answer.c_str(), stdout);
+    if (const auto why = platform::standardOutputFailure()) {
+        std::fprintf(stderr, "vantrel: cannot write the output: %s\n", why->c_str());
+        return 1;
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A quit asked for at any moment of the start ends it with status 0, never by the signal.
+    QuitSignals::catchEarly();
     const auto arguments = LaunchArguments::parse(argc, argv);
     switch (arguments.action) {
-        case LaunchArguments::Action::help: std::fputs(LaunchArguments::usage().c_str(), stdout); return 0;
-        case LaunchArguments::Action::version:
-            std::fputs(LaunchArguments::versionLine(VANTREL_VERSION).c_str(), stdout);
-            return 0;
+        case LaunchArguments::Action::help: return answered(LaunchArguments::usage());
+        case LaunchArguments::Action::version: return answered(LaunchArguments::versionLine(VANTREL_VERSION));
         case LaunchArguments::Action::run: break;
     }
     platform::survivePeersGoingAway();
@@ -284,6 +296,11 @@ int main(int argc, char** argv) {
     // and would wait there for good on one that never answers.
     const auto accessibilityBusAvoided =
         platform::desktop::avoidAnUnansweringAccessibilityBus(platform::desktop::kBusAnswerBound);
+    // Nothing of the user's is under way yet: a quit asked for meanwhile needs no application.
+    if (QuitSignals::asked()) {
+        instance.reset();
+        return 0;
+    }
     if (onX11)
         platform::QtDisplayLossWatch::guardStart(
             [display = arguments.display] { return platform::unreachableXDisplay(display).has_value(); },
@@ -312,7 +329,7 @@ int main(int argc, char** argv) {
     ui::KeyboardActivation::install(app);
     ui::FocusRings::install(app);
 
-    QuitSignals::install();
+    QuitSignals::deliverToLoop();
     auto mainQueue = std::make_shared<platform::QtMainQueue>();
     auto windowSystem = std::make_shared<platform::QtWindowSystem>();
     installPlatform(mainQueue, windowSystem, accessibilityBusAvoided);

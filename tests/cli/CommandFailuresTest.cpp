@@ -73,16 +73,29 @@ TEST_F(CommandFailures, EachCommandSaysWhyItFailsOrDoesItsWork) {
     struct Case {
         std::string name;
         std::vector<std::string> args;
-        std::string redirect;  // of standard input
+        std::string redirect;  // of standard input and output
         int status;
         std::string said;            // a part of what the command prints
         bool printsNothing = false;  // on standard output and error but `said`'s line
+        std::string prefix = {};     // runs before the command in the same shell (a pipe into it)
     };
     const std::string db = (scratch / "damaged.sqlite").string();
     ASSERT_TRUE(damagedArchive(db));
     std::ofstream(root / "nul.txt") << std::string("send the report\0 to the whole team", 34);
     std::ofstream(root / "said.txt") << "send the report to the whole team";
     const std::string wav = sound.string();
+    const std::string kept = (scratch / "kept.sqlite").string();
+    ASSERT_EQ(runCli(root, scratch, {"history", "add", "--original", "kept words", "--db", kept}).status, 0);
+    const std::string model = (scratch / "scripted.gguf").string();
+    ASSERT_EQ(runCli(root, scratch, {"model", "make-tiny", model, "--script", "Noon."}).status, 0);
+    // A NUL past the first read of standard input is found where it is, and ends the read there.
+    std::ofstream(root / "late-nul.txt") << std::string(70000, 'a') + std::string(1, '\0') + "b";
+    std::ofstream(root / "limit.txt") << std::string(524288, 'a');
+    std::ofstream(root / "long.txt") << std::string(524289, 'a');
+    const auto in = [&](const std::string& file) { return "< " + vantrel::testing::shellQuoted((root / file).string()); };
+    const std::string full = " > /dev/full", closed = " >&-";
+    const std::string noSpace = "vantrel-cli: cannot write the output: No space left on device";
+    const std::string badDescriptor = "vantrel-cli: cannot write the output: Bad file descriptor";
     const Case cases[] = {
         // A damaged archive is neither an empty one nor one without matches.
         {"listing a damaged archive", {"history", "list", "--db", db}, "", 1, "cannot read " + db + ": database disk image is malformed", true},
@@ -100,13 +113,37 @@ TEST_F(CommandFailures, EachCommandSaysWhyItFailsOrDoesItsWork) {
         {"polishing text with a NUL byte", {"polish"}, "< " + vantrel::testing::shellQuoted((root / "nul.txt").string()), 1, "NUL byte (byte 16)", true},
         {"polishing text", {"polish"}, "< " + vantrel::testing::shellQuoted((root / "said.txt").string()), 0, "Send the report to the whole team."},
         {"polishing nothing", {"polish"}, "< /dev/null", 0, ""},
+        {"polishing the zero device", {"polish"}, "< /dev/zero", 1, "NUL byte (byte 1)", true},
+        {"polishing text with a NUL byte past the first read", {"polish"}, in("late-nul.txt"), 1, "NUL byte (byte 70001)", true},
+        // A transcript past the limit is refused as soon as the limit is passed, an endless one too.
+        {"polishing a text past the limit", {"polish"}, in("long.txt"), 1, "more than 524288 bytes", true},
+        {"polishing a text at the limit", {"polish"}, in("limit.txt"), 0, "Aaaa"},
+        {"polishing text without end", {"polish"}, "", 1, "more than 524288 bytes", true, "yes 'send the report' |"},
+        // An answer that did not reach standard output is no answer: the command fails and says why.
+        {"polishing into a full disk", {"polish"}, in("said.txt") + full, 1, noSpace, true},
+        {"polishing into a closed output", {"polish"}, in("said.txt") + closed, 1, badDescriptor, true},
+        {"listing history into a full disk", {"history", "list", "--db", kept}, full, 1, noSpace, true},
+        {"listing history into a closed output", {"history", "list", "--db", kept}, closed, 1, badDescriptor, true},
+        {"listing history", {"history", "list", "--db", kept}, "", 0, "\"kept words\""},
+        {"showing settings into a full disk", {"settings", "show"}, full, 1, noSpace},
+        {"showing settings", {"settings", "show"}, "", 0, "\"snippets\""},
+        {"transcribing into a full disk", {"transcribe", wav}, full, 1, noSpace},
+        {"generating into a full disk", {"model", "generate", "--model", model, "noon"}, full, 1, noSpace},
+        {"generating", {"model", "generate", "--model", model, "noon"}, "", 0, "Noon."},
+        {"help into a full disk", {"--help"}, full, 1, noSpace, true},
+        {"a command's help into a full disk", {"polish", "--help"}, full, 1, noSpace, true},
+        {"the version into a full disk", {"--version"}, full, 1, noSpace, true},
+        {"the version into a closed output", {"--version"}, closed, 1, badDescriptor, true},
+        {"the version", {"--version"}, "", 0, "vantrel-cli "},
+        // A usage error keeps its own status when its help, on standard error, is all it says.
+        {"an unknown command into a full disk", {"no-such-command"}, full, 2, "unknown command"},
         // The recognizer warmed up first, then the file played as the microphone.
         {"streaming a recording", {"stream", wav}, "", 0, "recognizer warmed up in"},
         {"streaming a recording cold", {"stream", wav, "--cold"}, "", 0, "final result"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto run = runCli(root, scratch, c.args, "", c.redirect);
+        const auto run = runCli(root, scratch, c.args, c.prefix, c.redirect);
         EXPECT_EQ(run.status, c.status) << run.output;
         EXPECT_NE(run.output.find(c.said), std::string::npos) << run.output;
         if (c.printsNothing) {

@@ -167,6 +167,41 @@ TEST_F(OddPaths, ASettingsListingRefusesWhatIsNoFile) {
     }
 }
 
+// A sound file to transcribe, stream or dictate that is no file is refused unread: a FIFO is never
+// waited on (a hang fails at the runner's timeout), the zero device never read, and what was there
+// stays as it was. A link to a sound file is played as the file.
+TEST_F(OddPaths, ASoundFileThatIsNoFileIsRefusedUnread) {
+    const std::vector<std::string> commands = {"transcribe", "stream", "dictate"};
+    for (const auto& odd : vantrel::testing::oddPaths()) {
+        fs::remove_all(scratch);
+        fs::create_directories(scratch);
+        const fs::path path = scratch / "speech.wav";
+        if (!odd.make(path)) continue;  // no device without root
+        const auto before = snapshot(scratch);
+        for (const auto& command : commands) {
+            SCOPED_TRACE(std::string(odd.name) + ": " + command);
+            const auto run = cli({command, path.string()});
+            EXPECT_EQ(run.status, 1) << run.output;
+            EXPECT_NE(run.output.find("vantrel-cli " + command + ": cannot read '" + path.string() + "': it is a"),
+                      std::string::npos)
+                << run.output;
+            EXPECT_EQ(snapshot(scratch), before) << run.output;
+        }
+    }
+    fs::remove_all(scratch);
+    fs::create_directories(scratch);
+    fs::create_symlink(sound, scratch / "speech.wav");
+    // What each says once it has played the file (silence: a dictation of it pastes nothing).
+    const std::map<std::string, std::string> played = {
+        {"transcribe", "of audio transcribed"}, {"stream", "final result"}, {"dictate", "[LATENCY]"}};
+    for (const auto& command : commands) {
+        SCOPED_TRACE("a link to a sound file: " + command);
+        const auto run = cli({command, (scratch / "speech.wav").string()});
+        EXPECT_NE(run.output.find(played.at(command)), std::string::npos) << run.output;
+        EXPECT_EQ(run.output.find("cannot read"), std::string::npos) << run.output;
+    }
+}
+
 TEST_F(OddPaths, AMissingFolderIsNotMadeAndAListingMakesNothing) {
     for (const auto& command : commandsOn("missing/folder/history.sqlite")) {
         SCOPED_TRACE(command[0] + " " + command[1]);

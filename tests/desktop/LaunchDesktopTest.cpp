@@ -38,6 +38,13 @@ std::string freeDisplay() {
             return ":" + std::to_string(n);
 }
 
+// The display name of screen `screen` of the X server `display` names (":5" or ":5.0" gives ":5.1").
+std::string screenOf(const char* display, int screen) {
+    std::string name = display ? display : "";
+    if (const auto dot = name.rfind('.'); dot != std::string::npos && dot > name.rfind(':')) name.resize(dot);
+    return name + "." + std::to_string(screen);
+}
+
 class LaunchDesktop : public ScratchFolderTest {
 protected:
     LaunchDesktop() : ScratchFolderTest("launch") {}
@@ -93,12 +100,18 @@ TEST_F(LaunchDesktop, ADisplayThatCannotBeReachedIsNamedAndNothingIsMade) {
         std::string said;
     };
     const std::string absent = freeDisplay();
+    // The test's own X server answers, but has one screen: screen 1 of it is no display to use.
+    const std::string screenless = screenOf(std::getenv("DISPLAY"), 1);
     const std::vector<Case> cases = {
         {"DISPLAY unset", {"DISPLAY"}, {}, "DISPLAY is not set"},
         {"no X server at the display", {"DISPLAY=" + absent}, {}, "cannot reach the X display \"" + absent + "\""},
         {"Qt's -display naming a display without a server", {}, {"-display", absent},
          "cannot reach the X display \"" + absent + "\""},
         {"no display name at all", {"DISPLAY=not a display"}, {}, "\"not a display\": that is not the name of a display"},
+        {"a screen the X server does not have", {"DISPLAY=" + screenless}, {},
+         "cannot reach the X display \"" + screenless + "\": the X server there has no such screen"},
+        {"Qt's -display naming a screen the X server does not have", {}, {"-display", screenless},
+         "cannot reach the X display \"" + screenless + "\": the X server there has no such screen"},
     };
     int run = 0;
     for (const auto& c : cases) {
@@ -118,6 +131,26 @@ TEST_F(LaunchDesktop, ADisplayThatCannotBeReachedIsNamedAndNothingIsMade) {
         EXPECT_NE(said.find("Vantrel was not started"), std::string::npos) << said;
         EXPECT_EQ(said.find("Qt platform plugin"), std::string::npos) << said;
         EXPECT_EQ(contents(home), std::vector<std::string>{});
+    }
+}
+
+// A quit asked for (SIGTERM, as a logout sends) at any moment of the start ends Vantrel with status
+// 0, as it does once the start is over: from the first moments (before the X display is reached
+// or the instance claimed) through the building of the services to the first window.
+TEST_F(LaunchDesktop, AQuitAtAnyMomentOfTheStartEndsWithStatusZero) {
+    DesktopSession app;
+    const double moments[] = {0.05, 0.15, 0.3, 0.45, 0.7, 1.0};
+    int run = 0;
+    for (const double moment : moments) {
+        SCOPED_TRACE(std::to_string(moment) + " s after the launch");
+        const auto output = "quit-" + std::to_string(++run) + ".txt";
+        const auto vantrel = app.launchAgain(output);
+        std::this_thread::sleep_for(Seconds{moment});
+        ::kill(vantrel->pid(), SIGTERM);
+        const auto status = vantrel->stop(0, Seconds{20});
+        const auto said = readFile(app.home() / (output + ".err"));
+        ASSERT_TRUE(status) << "still running\n" << said;
+        EXPECT_EQ(*status, 0) << said;  // 143: ended by the signal
     }
 }
 

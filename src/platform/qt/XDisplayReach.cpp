@@ -10,7 +10,10 @@ std::optional<std::string> unreachableXDisplay(const std::optional<std::string>&
     const char* fromEnvironment = std::getenv("DISPLAY");
     const std::string name = display ? *display : fromEnvironment ? fromEnvironment : "";
     if (name.empty()) return std::string("no X display to use: DISPLAY is not set (Vantrel runs in an X11 session)");
-    xcb_connection_t* connection = xcb_connect(name.c_str(), nullptr);
+    // Asked for the screen number, xcb also checks that the server has that screen: one that
+    // answers but has no such screen (":0.1" where there is one) makes Qt abort just the same.
+    int screen = 0;
+    xcb_connection_t* connection = xcb_connect(name.c_str(), &screen);
     const int error = xcb_connection_has_error(connection);
     xcb_disconnect(connection);
     if (error == 0) return std::nullopt;

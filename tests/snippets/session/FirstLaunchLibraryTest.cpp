@@ -9,8 +9,10 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -20,18 +22,35 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The folder the application keeps its files in, removed with them when the test ends.
+struct Home {
+    fs::path root;
+    ~Home() {
+        std::error_code ignored;
+        fs::remove_all(root, ignored);
+    }
+};
+
+// The application, ended as a logout ends it (SIGTERM) and waited for: it writes into its home
+// until it has exited, so it must end before the home is removed.
 struct Launched {
     pid_t pid = -1;
-    ~Launched() {
-        if (pid <= 0) return;
-        ::kill(pid, SIGTERM);
-        for (int i = 0; i < 50; ++i) {
-            if (::waitpid(pid, nullptr, WNOHANG) == pid) return;
+    // The exit status (128 + signal when one ended it); nothing when it had to be killed.
+    std::optional<int> end() {
+        if (pid <= 0) return std::nullopt;
+        const pid_t ending = std::exchange(pid, -1);
+        ::kill(ending, SIGTERM);
+        int raw = 0;
+        for (int i = 0; i < 100; ++i) {
+            if (::waitpid(ending, &raw, WNOHANG) == ending)
+                return WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
-        ::kill(pid, SIGKILL);
-        ::waitpid(pid, nullptr, 0);
+        ::kill(ending, SIGKILL);
+        ::waitpid(ending, nullptr, 0);
+        return std::nullopt;
     }
+    ~Launched() { end(); }
 };
 
 TEST(FirstLaunchLibrary, TheApplicationInstallsTheDefaultSavedTextsAndModes) {
@@ -40,7 +59,8 @@ TEST(FirstLaunchLibrary, TheApplicationInstallsTheDefaultSavedTextsAndModes) {
     fs::remove_all(root);
     for (const char* d : {"config", "data", "cache"}) fs::create_directories(root / d);
 
-    Launched app;
+    const Home home{root};
+    Launched app;  // ends before the home goes
     app.pid = ::fork();
     ASSERT_GE(app.pid, 0);
     if (app.pid == 0) {
@@ -72,7 +92,7 @@ TEST(FirstLaunchLibrary, TheApplicationInstallsTheDefaultSavedTextsAndModes) {
     ASSERT_EQ((*settings)["snippets"].size(), 8u);
     EXPECT_EQ((*settings)["snippets"][0]["cue"], "my signature");
     EXPECT_EQ((*settings)["rewriteModes"].size(), 6u);
-    fs::remove_all(root);
+    EXPECT_EQ(app.end(), 0);
 }
 
 }  // namespace
