@@ -146,7 +146,7 @@ void ClipboardService::complete(const std::shared_ptr<Operation>& op, PasteResul
         else
             preceding_.pasted(*op->keysWindow, op->text, op->inputSerial);
     }
-    if (op->stalled) settleStall(op);
+    if (waiting_.find(op.get())) settleStall(op);
     // A secret is not left where a middle click would paste it again.
     if (op->secret) giveBackSelection(op.get());
     if (op->done) Platform::mainQueue().async([done = op->done, result] { done(result); });
@@ -363,7 +363,7 @@ void ClipboardService::paste(const std::string& text, ClipboardHandling handling
     // A window that has not handled an earlier paste's keys would handle this one's after them and
     // read one text twice: this paste waits for it. Nothing is read or written meanwhile, and what
     // stands before the cursor is asked once the earlier text is in.
-    behindStalledPaste(*op, [weak, keep, then = std::move(then)]() mutable {
+    behindStalledPaste(*op, text, [weak, keep, then = std::move(then)]() mutable {
         auto self = weak.lock();
         if (!self) return;
         if (keep)
@@ -379,17 +379,13 @@ std::optional<platform::WindowId> ClipboardService::pasteWindow(const Operation&
     return workspace ? workspace->activeWindow() : std::nullopt;
 }
 
-bool ClipboardService::stalledInto(platform::WindowId window) const {
-    return std::any_of(stalled_.begin(), stalled_.end(), [window](const auto& op) { return op->keysWindow == window; });
-}
-
-void ClipboardService::behindStalledPaste(const Operation& op, std::function<void()> then) {
+void ClipboardService::behindStalledPaste(const Operation& op, const std::string& text, std::function<void()> then) {
     // The desktop is asked which window is in front only while some paste is pending.
-    if (stalled_.empty()) return then();
+    if (waiting_.empty()) return then();
     const auto window = pasteWindow(op);
-    if (!window || !stalledInto(*window)) return then();
+    if (!window || !waiting_.blocks(*window, nullptr)) return then();
     Logger::info("The window has not handled an earlier paste yet; this paste waits for it");
-    behindStalled_.emplace_back(*window, std::move(then));
+    waiting_.holdBack(*window, text, op.secret, std::move(then));
 }
 
 // Said before the clipboard is taken, while the user can still copy it again elsewhere.
@@ -610,7 +606,7 @@ void ClipboardService::takeSelectionFor(std::shared_ptr<Operation> op, const std
 void ClipboardService::giveBackSelection(const Operation* owner) {
     if (!pendingSelection_ || pendingSelection_->owner != owner) return;
     // A window that has not handled its keys yet may paste from the selection once it does.
-    if (!stalled_.empty() && !relinquished_) {
+    if (!waiting_.empty() && !relinquished_) {
         pendingSelection_->owner = nullptr;
         pendingSelection_->afterStalls = true;
         return;
@@ -637,7 +633,7 @@ void ClipboardService::pasteOver(const std::string& text, Completion done, std::
     if (!Platform::current().pasteboard) return complete(op, PasteResult::failed(PasteError::clipboardCopyFailed));
     std::weak_ptr<ClipboardService> weak = weak_from_this();
     // What comes back afterwards is read as patiently as a dictation's.
-    behindStalledPaste(*op, [weak, op, text] {
+    behindStalledPaste(*op, text, [weak, op, text] {
         auto self = weak.lock();
         if (!self) return;
         self->readToKeep([weak, op, text](Replaced replaced) {
@@ -923,7 +919,8 @@ bool ClipboardService::fetched(const Operation& op, platform::Pasteboard& pasteb
 
 void ClipboardService::stall(const std::shared_ptr<Operation>& op) {
     op->stalled = true;
-    stalled_.push_back(op);
+    waiting_.keysSent(op.get(), *op->keysWindow, op->unspaced.value_or(op->text), op->secret, op->changeCount);
+    waiting_.stall(op.get());
     Logger::warning("The window has not handled the paste keys yet; the paste waits for it to respond");
     // From now on the clipboard may change for a paste elsewhere: this window still reads its own.
     if (const auto pasteboard = Platform::current().pasteboard; pasteboard && op->keysWindow)
@@ -941,8 +938,9 @@ bool ClipboardService::windowGone(const std::shared_ptr<Operation>& op) {
 }
 
 void ClipboardService::settleStall(const std::shared_ptr<Operation>& op) {
-    std::erase(stalled_, op);
-    const auto window = *op->keysWindow;
+    const auto ended = waiting_.end(op.get());
+    if (!ended) return;
+    const auto window = *ended;
     std::weak_ptr<ClipboardService> weak = weak_from_this();
     // The application may fetch several types in a row: a moment before its hold goes.
     Platform::mainQueue().asyncAfter(kRestoreGrace, [weak, window] {
@@ -952,20 +950,9 @@ void ClipboardService::settleStall(const std::shared_ptr<Operation>& op) {
 
 void ClipboardService::afterStall(platform::WindowId window) {
     const auto pasteboard = Platform::current().pasteboard;
-    if (!stalledInto(window)) {
-        if (pasteboard) pasteboard->releaseHold(window);
-        std::vector<std::function<void()>> next;
-        for (auto it = behindStalled_.begin(); it != behindStalled_.end();) {
-            if (it->first != window) {
-                ++it;
-                continue;
-            }
-            next.push_back(std::move(it->second));
-            it = behindStalled_.erase(it);
-        }
-        for (auto& go : next) go();
-    }
-    if (!stalled_.empty()) return;
+    if (!waiting_.waitingIn(window) && pasteboard) pasteboard->releaseHold(window);
+    for (auto& go : waiting_.freed(nullptr)) go();
+    if (!waiting_.empty()) return;
     if (pending_ && pending_->afterStalls) restoreNow(nullptr);
     if (pendingSelection_ && pendingSelection_->afterStalls) giveBackSelection(nullptr);
 }
@@ -1104,7 +1091,7 @@ void ClipboardService::restoreNow(const Operation* owner) {
     if (!pending_ || pending_->owner != owner) return;
     // A window that has not handled its paste keys reads the clipboard once it does: nothing is
     // put back under it.
-    if (!stalled_.empty() && !relinquished_) {
+    if (!waiting_.empty() && !relinquished_) {
         if (pending_->timer) pending_->timer->cancel();
         pending_->timer.reset();
         pending_->owner = nullptr;
@@ -1137,20 +1124,19 @@ void ClipboardService::relinquish() {
     if (const auto op = copying_.lock()) finishSelection(op, {});
     // Pastes waiting behind one still pending end as every paste still under way does: nothing is
     // sent.
-    for (auto& [window, go] : std::exchange(behindStalled_, {})) go();
+    auto left = waiting_.quit();
+    for (auto& go : left.heldBack) go();
     // A window that has not handled its paste keys reads the clipboard when it does, and the
     // clipboard manager keeps what is there once Vantrel is gone: the latest such text stays, not
     // the content it replaced. Never a secret, which the manager would keep in the clear: the
     // content comes back as after any paste.
-    const auto latest =
-        std::find_if(stalled_.rbegin(), stalled_.rend(), [](const auto& op) { return !op->secret; });
-    if (latest != stalled_.rend()) {
+    if (left.latestText) {
         if (pending_ && pending_->timer) pending_->timer->cancel();
         pending_.reset();
         pendingSelection_.reset();
         const auto pasteboard = Platform::current().pasteboard;
-        if (pasteboard && pasteboard->changeCount() != (*latest)->changeCount) {
-            pasteboard->setContents(textContent((*latest)->text, false));
+        if (pasteboard && pasteboard->changeCount() != left.latestChangeCount) {
+            pasteboard->setContents(textContent(*left.latestText, false));
             noteOwnChange(*pasteboard);
         }
         Logger::info("A window has not handled its paste keys yet; its text stays on the clipboard");
