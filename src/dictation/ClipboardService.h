@@ -265,7 +265,16 @@ private:
     bool windowGone(const std::shared_ptr<Operation>& op);
     // A pending paste is over: its hold goes, and what waited for it follows.
     void settleStall(const std::shared_ptr<Operation>& op);
-    void afterStall(platform::WindowId window);
+    void afterStall(platform::WindowId window, bool held);
+    // Another program took what the paste's window pastes from (the clipboard, or the selection
+    // for the xterm family) while the window had not handled its keys.
+    bool takenBeforeRead(const Operation& op, platform::Pasteboard& pasteboard) const;
+    void loseToAnotherProgram(const std::shared_ptr<Operation>& op);
+    // A lost paste's window is watched until it has handled its keys or is gone.
+    void watchLost(std::shared_ptr<Operation> op);
+    // Whether a paste other than `owner`'s waits for its window.
+    bool waitingBesides(const Operation* owner) const;
+    static WaitingPastes::SameClient sameClient();
     // Runs `then` at once, or once no paste into the operation's window is pending. `text` is what
     // the paste is to leave on the clipboard, should a quit come first.
     void behindStalledPaste(const Operation& op, const std::string& text, std::function<void()> then);

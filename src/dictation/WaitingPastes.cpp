@@ -81,7 +81,10 @@ WaitingPastes::AtQuit WaitingPastes::quit() {
     left.anyLost = std::any_of(pastes_.begin(), pastes_.end(), [](const Paste& p) { return p.lost; });
     if (left.anyWaiting) {
         for (auto it = heldBack_.rbegin(); it != heldBack_.rend() && !left.latestText; ++it)
-            if (!it->secret) left.latestText = it->text;
+            if (!it->secret) {
+                left.latestText = it->text;
+                left.heldBackWindow = it->window;
+            }
         for (auto it = pastes_.rbegin(); it != pastes_.rend() && !left.latestText; ++it)
             if (!it->secret) {
                 left.latestText = it->text;

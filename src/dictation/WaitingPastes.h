@@ -72,6 +72,9 @@ public:
         std::optional<std::string> latestText;
         // The clipboard's count once that text was written; nothing for a paste held back.
         std::optional<std::uint64_t> latestChangeCount;
+        // The window a held-back paste was for, when the text is its: the keys already sent there
+        // are to read it, not the text held for them before.
+        std::optional<platform::WindowId> heldBackWindow;
         bool anyWaiting = false;
         bool anyLost = false;
         std::vector<std::function<void()>> heldBack;
