@@ -85,8 +85,9 @@ WaitingPastes::AtQuit WaitingPastes::quit() {
                 left.latestText = it->text;
                 left.heldBackWindow = it->window;
             }
+        // A paste lost to another program's copy is not brought back over what the user has now.
         for (auto it = pastes_.rbegin(); it != pastes_.rend() && !left.latestText; ++it)
-            if (!it->secret) {
+            if (!it->secret && !it->lost) {
                 left.latestText = it->text;
                 left.latestChangeCount = it->changeCount;
             }

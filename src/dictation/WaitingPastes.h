@@ -66,8 +66,8 @@ public:
 
     // What a quit leaves: the latest text a window has still to read (a paste held back behind a
     // waiting one is the newest: the keys already sent paste whatever the clipboard holds then),
-    // never a secret's, which no clipboard manager may keep; and the held-back pastes, taken out,
-    // to end unsent.
+    // never a secret's, which no clipboard manager may keep, nor one lost to another program's
+    // copy; and the held-back pastes, taken out, to end unsent.
     struct AtQuit {
         std::optional<std::string> latestText;
         // The clipboard's count once that text was written; nothing for a paste held back.

@@ -100,17 +100,23 @@ TEST(WaitingPastes, AQuitLeavesTheLatestTextAWindowHasStillToRead) {
         waiting.keysSent(&keyB, kOtherProgram, "second", c.latestSentSecret, 2);
         int ended = 0;
         if (c.heldBack) waiting.holdBack(kTwo, "third", c.heldBackSecret, [&] { ++ended; });
-        waiting.lose(&keyA);
         auto left = waiting.quit();
         EXPECT_EQ(left.latestText, c.left);
         EXPECT_EQ(left.latestChangeCount, c.changeCount);
         EXPECT_EQ(left.heldBackWindow, c.heldBack && !c.heldBackSecret ? std::optional(kTwo) : std::nullopt);
         EXPECT_TRUE(left.anyWaiting);
-        EXPECT_TRUE(left.anyLost);
+        EXPECT_FALSE(left.anyLost);
         for (auto& go : left.heldBack) go();
         EXPECT_EQ(ended, c.heldBack ? 1 : 0);
         EXPECT_EQ(waiting.heldBackCount(), 0u);
     }
+    WaitingPastes lost;
+    lost.keysSent(&keyA, kOne, "first", false, 1);
+    lost.keysSent(&keyB, kOne, "second", false, 2);
+    lost.lose(&keyB);
+    const auto leftByLoss = lost.quit();
+    EXPECT_EQ(leftByLoss.latestText, "first") << "what the user copied over the second is theirs";
+    EXPECT_TRUE(leftByLoss.anyLost);
     WaitingPastes none;
     none.holdBack(kOne, "orphan", false, [] {});
     EXPECT_FALSE(none.quit().latestText) << "nothing waits: nothing is left for anyone";
