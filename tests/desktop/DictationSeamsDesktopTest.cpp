@@ -734,6 +734,8 @@ proc field {top name} {
     entry $top.e -width 50 -textvariable ::content($name)
     pack $top.e
     trace add variable ::content($name) write [list save $name]
+    # Each window's entry has the keyboard whenever its window does.
+    focus $top.e
 }
 proc save {name args} {
     global folder
@@ -768,7 +770,8 @@ field .two two
     const auto one = [&] { return lower(readAll(app.home() / "one.txt")); };
     const auto two = [&] { return lower(readAll(app.home() / "two.txt")); };
     ASSERT_TRUE(waitFor(Seconds{30}, [&] { return !one().empty() && !two().empty(); }))
-        << "one: " << one() << "\ntwo: " << two() << "\n" << app.log();
+        << "one: " << one() << "\ntwo: " << two() << "\n" << readAll(app.home() / "two-windows-output.txt.err")
+        << "\n" << shellOutput("xdotool getactivewindow getwindowname") << "\n" << app.log();
     std::this_thread::sleep_for(std::chrono::seconds(1));
     const auto log = app.log();
     const auto firstHeard = heardIn(log, 1).value_or(""), secondHeard = heardIn(log, 2).value_or("");
