@@ -886,5 +886,35 @@ TEST_F(Delivery, ThePalettesPasteIntoAStoppedProgramWaitsBehindItsDictation) {
     EXPECT_EQ(pasteboard->string(), "the user's own");
 }
 
+// The palette's put-back into a stopped program loses the clipboard to a copy the user makes
+// meanwhile: the result is not copied over that copy (it would take it back), and the palette says
+// it failed.
+TEST_F(Delivery, ThePalettesPasteLostToACopyElsewhereLeavesTheCopy) {
+    constexpr const char* kSelected = "we need to ship the new release on friday";
+    auto model = std::make_shared<AnsweringModel>();
+    model->answer = "We must ship the new release on Friday.";
+    auto rewrites = RewriteService::make({nullptr, model, nullptr, [] { return AppSettings{}; }, nullptr, nullptr});
+    auto palette = PaletteRewriter::make(
+        {rewrites, makeRewriteClipboard(clipboard), workspace, [] { return false; },
+         [this](std::function<void(std::function<void()>)> use) { service->whenDeliveriesDone(std::move(use)); }});
+    const platform::RunningApplication chatApp{"org.example.Chat", "Chat", 77, false};
+    workspace->setActiveWindow(kChat);
+    stop(kChat);
+    pasteboard->setSelectedText(std::string(kSelected));
+    std::optional<PaletteResult> rewritten;
+    palette->paletteRewrite(RewriteAction::fixWriting, std::string(kSelected), PaletteTarget{chatApp, kChat},
+                            [&](PaletteResult r) { rewritten = r; });
+    advance(1);
+    ASSERT_EQ(queuedChords[kChat], 1);
+    pasteboard->putContentFromAnotherApp(textContent("USER COPY"));
+    advance(5);
+    ASSERT_TRUE(rewritten);
+    EXPECT_FALSE(rewritten->success);
+    EXPECT_EQ(pasteboard->string(), "USER COPY");
+    resume(kChat);
+    advance(2);
+    EXPECT_EQ(pasteboard->string(), "USER COPY");
+}
+
 }  // namespace
 }  // namespace vantrel
