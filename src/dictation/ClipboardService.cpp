@@ -88,6 +88,8 @@ struct ClipboardService::Operation {
     std::function<void(bool partly)> clipboardNotKept;
     // The window had not handled the keys within kWindowAnswerLimit: the paste is pending.
     bool stalled = false;
+    // The paste took the PRIMARY selection for its keys (the xterm family pastes from there).
+    bool tookSelection = false;
     std::function<void()> onStalled;
     std::optional<platform::MonotonicTime> goneCheckedAt;
 };
@@ -146,7 +148,12 @@ void ClipboardService::complete(const std::shared_ptr<Operation>& op, PasteResul
         else
             preceding_.pasted(*op->keysWindow, op->text, op->inputSerial);
     }
-    if (op->stalled) settleStall(op);
+    // A paste whose clipboard another program took has failed, but its window still has its keys
+    // to handle: what waits behind it waits until the window has.
+    if (const auto* waiting = waiting_.find(op.get()); waiting && waiting->lost)
+        watchLost(op);
+    else if (waiting)
+        settleStall(op);
     // A secret is not left where a middle click would paste it again.
     if (op->secret) giveBackSelection(op.get());
     if (op->done) Platform::mainQueue().async([done = op->done, result] { done(result); });
@@ -363,7 +370,7 @@ void ClipboardService::paste(const std::string& text, ClipboardHandling handling
     // A window that has not handled an earlier paste's keys would handle this one's after them and
     // read one text twice: this paste waits for it. Nothing is read or written meanwhile, and what
     // stands before the cursor is asked once the earlier text is in.
-    behindStalledPaste(*op, [weak, keep, then = std::move(then)]() mutable {
+    behindStalledPaste(*op, text, [weak, keep, then = std::move(then)]() mutable {
         auto self = weak.lock();
         if (!self) return;
         if (keep)
@@ -379,17 +386,13 @@ std::optional<platform::WindowId> ClipboardService::pasteWindow(const Operation&
     return workspace ? workspace->activeWindow() : std::nullopt;
 }
 
-bool ClipboardService::stalledInto(platform::WindowId window) const {
-    return std::any_of(stalled_.begin(), stalled_.end(), [window](const auto& op) { return op->keysWindow == window; });
-}
-
-void ClipboardService::behindStalledPaste(const Operation& op, std::function<void()> then) {
+void ClipboardService::behindStalledPaste(const Operation& op, const std::string& text, std::function<void()> then) {
     // The desktop is asked which window is in front only while some paste is pending.
-    if (stalled_.empty()) return then();
+    if (waiting_.empty()) return then();
     const auto window = pasteWindow(op);
-    if (!window || !stalledInto(*window)) return then();
+    if (!window || !waiting_.blocks(*window, sameClient())) return then();
     Logger::info("The window has not handled an earlier paste yet; this paste waits for it");
-    behindStalled_.emplace_back(*window, std::move(then));
+    waiting_.holdBack(*window, text, op.secret, std::move(then));
 }
 
 // Said before the clipboard is taken, while the user can still copy it again elsewhere.
@@ -594,7 +597,7 @@ void ClipboardService::takeSelectionFor(std::shared_ptr<Operation> op, const std
             pendingSelection_->afterStalls = false;
         } else
             pendingSelection_ = PendingSelection{std::move(original), op.get()};
-        if (const auto pasteboard = Platform::current().pasteboard) pasteboard->takeSelection(text);
+        if (const auto pasteboard = Platform::current().pasteboard) op->tookSelection = pasteboard->takeSelection(text);
         then();
     };
     if (pendingSelection_) return take(std::nullopt);
@@ -610,7 +613,7 @@ void ClipboardService::takeSelectionFor(std::shared_ptr<Operation> op, const std
 void ClipboardService::giveBackSelection(const Operation* owner) {
     if (!pendingSelection_ || pendingSelection_->owner != owner) return;
     // A window that has not handled its keys yet may paste from the selection once it does.
-    if (!stalled_.empty() && !relinquished_) {
+    if (waitingBesides(owner) && !relinquished_) {
         pendingSelection_->owner = nullptr;
         pendingSelection_->afterStalls = true;
         return;
@@ -637,7 +640,7 @@ void ClipboardService::pasteOver(const std::string& text, Completion done, std::
     if (!Platform::current().pasteboard) return complete(op, PasteResult::failed(PasteError::clipboardCopyFailed));
     std::weak_ptr<ClipboardService> weak = weak_from_this();
     // What comes back afterwards is read as patiently as a dictation's.
-    behindStalledPaste(*op, [weak, op, text] {
+    behindStalledPaste(*op, text, [weak, op, text] {
         auto self = weak.lock();
         if (!self) return;
         self->readToKeep([weak, op, text](Replaced replaced) {
@@ -830,6 +833,9 @@ void ClipboardService::postChord(std::shared_ptr<Operation> op, std::uint16_t ke
     op->postedAt = Platform::clock().now();
     if (const auto workspace = Platform::current().workspace) op->keysWindow = workspace->activeWindow();
     if (op->kind == Operation::Kind::readSelection) return watchCopy(op);
+    // From now on the window may read the text at any moment: nothing may take its place there.
+    if (op->keysWindow)
+        waiting_.keysSent(op.get(), *op->keysWindow, op->unspaced.value_or(op->text), op->secret, op->changeCount);
     askForAnswer(op);
     watchDelivery(op);
 }
@@ -857,6 +863,8 @@ void ClipboardService::watchDelivery(std::shared_ptr<Operation> op) {
     if (op->completed) return;
     auto pasteboard = Platform::current().pasteboard;
     const double elapsed = Platform::clock().secondsSince(op->postedAt);
+    noteAnswer(op, *pasteboard);
+    if (takenBeforeRead(*op, *pasteboard)) return loseToAnotherProgram(op);
 
     // A pending paste's text is held for its window: what the clipboard holds since is others'.
     if (const auto now = pasteboard->changeCount(); !op->stalled && now != op->changeCount) {
@@ -886,7 +894,6 @@ void ClipboardService::watchDelivery(std::shared_ptr<Operation> op) {
     // A window busy with other work reads its keys late: until it has handled them, what they do
     // there is still to come, and more keys would only follow them. The waits count from then,
     // where the window tells.
-    noteAnswer(op, *pasteboard);
     if (op->answerAsked && !op->answeredAt) {
         if (elapsed < kWindowAnswerLimit.count()) return watchAgain();
         // Stopped or busy: its keys, and the paste with them, are still to come.
@@ -916,6 +923,50 @@ void ClipboardService::watchDelivery(std::shared_ptr<Operation> op) {
     watchAgain();
 }
 
+bool ClipboardService::takenBeforeRead(const Operation& op, platform::Pasteboard& pasteboard) const {
+    // A window that has handled its keys has asked for the text already; one that tells nothing
+    // cannot say whether it has.
+    if (!op.answerAsked || op.answeredAt) return false;
+    if (op.pasteKeys == platform::PasteKeys::shiftInsert) return op.tookSelection && !pasteboard.holdsSelection();
+    // Vantrel's own later writes are its to serve, held for this window; another program's is not.
+    const auto now = pasteboard.changeCount();
+    return now != op.changeCount && now != ownChangeCount_;
+}
+
+void ClipboardService::loseToAnotherProgram(const std::shared_ptr<Operation>& op) {
+    // The user's copy is theirs: nothing is taken back, nor put back over it.
+    waiting_.lose(op.get());
+    Logger::warning("Another program took the clipboard before the window read the paste; it may paste that "
+                    "program's content instead");
+    if (pending_ && pending_->owner == op.get()) {
+        if (pending_->timer) pending_->timer->cancel();
+        pending_.reset();
+    }
+    if (pendingSelection_ && pendingSelection_->owner == op.get()) pendingSelection_.reset();
+    complete(op, PasteResult::failed(PasteError::clipboardTakenBeforeRead));
+}
+
+void ClipboardService::watchLost(std::shared_ptr<Operation> op) {
+    if (!waiting_.find(op.get())) return;
+    const auto pasteboard = Platform::current().pasteboard;
+    if (pasteboard) noteAnswer(op, *pasteboard);
+    if (!op->answerAsked || op->answeredAt || windowGone(op)) return settleStall(op);
+    std::weak_ptr<ClipboardService> weak = weak_from_this();
+    Platform::mainQueue().asyncAfter(kPollInterval, [weak, op] {
+        if (auto self = weak.lock()) self->watchLost(op);
+    });
+}
+
+bool ClipboardService::waitingBesides(const Operation* owner) const {
+    return waiting_.size() > (owner && waiting_.find(owner) ? 1u : 0u);
+}
+
+WaitingPastes::SameClient ClipboardService::sameClient() {
+    const auto workspace = Platform::current().workspace;
+    if (!workspace) return nullptr;
+    return [workspace](platform::WindowId a, platform::WindowId b) { return workspace->sameClient(a, b); };
+}
+
 bool ClipboardService::fetched(const Operation& op, platform::Pasteboard& pasteboard) const {
     if (op.stalled && op.keysWindow && pasteboard.heldReadCount(*op.keysWindow) > 0) return true;
     return pasteboard.changeCount() == op.changeCount && pasteboard.readCount() > op.readBaseline;
@@ -923,7 +974,7 @@ bool ClipboardService::fetched(const Operation& op, platform::Pasteboard& pasteb
 
 void ClipboardService::stall(const std::shared_ptr<Operation>& op) {
     op->stalled = true;
-    stalled_.push_back(op);
+    waiting_.stall(op.get());
     Logger::warning("The window has not handled the paste keys yet; the paste waits for it to respond");
     // From now on the clipboard may change for a paste elsewhere: this window still reads its own.
     if (const auto pasteboard = Platform::current().pasteboard; pasteboard && op->keysWindow)
@@ -941,31 +992,28 @@ bool ClipboardService::windowGone(const std::shared_ptr<Operation>& op) {
 }
 
 void ClipboardService::settleStall(const std::shared_ptr<Operation>& op) {
-    std::erase(stalled_, op);
-    const auto window = *op->keysWindow;
+    const auto ended = waiting_.end(op.get());
+    if (!ended) return;
+    const auto window = *ended;
     std::weak_ptr<ClipboardService> weak = weak_from_this();
+    // Only a stalled paste has a hold: nothing to wait for before what follows it goes.
+    if (!op->stalled) {
+        Platform::mainQueue().async([weak, window] {
+            if (auto self = weak.lock()) self->afterStall(window, false);
+        });
+        return;
+    }
     // The application may fetch several types in a row: a moment before its hold goes.
     Platform::mainQueue().asyncAfter(kRestoreGrace, [weak, window] {
-        if (auto self = weak.lock()) self->afterStall(window);
+        if (auto self = weak.lock()) self->afterStall(window, true);
     });
 }
 
-void ClipboardService::afterStall(platform::WindowId window) {
+void ClipboardService::afterStall(platform::WindowId window, bool held) {
     const auto pasteboard = Platform::current().pasteboard;
-    if (!stalledInto(window)) {
-        if (pasteboard) pasteboard->releaseHold(window);
-        std::vector<std::function<void()>> next;
-        for (auto it = behindStalled_.begin(); it != behindStalled_.end();) {
-            if (it->first != window) {
-                ++it;
-                continue;
-            }
-            next.push_back(std::move(it->second));
-            it = behindStalled_.erase(it);
-        }
-        for (auto& go : next) go();
-    }
-    if (!stalled_.empty()) return;
+    if (held && !waiting_.waitingIn(window) && pasteboard) pasteboard->releaseHold(window);
+    for (auto& go : waiting_.freed(sameClient())) go();
+    if (!waiting_.empty()) return;
     if (pending_ && pending_->afterStalls) restoreNow(nullptr);
     if (pendingSelection_ && pendingSelection_->afterStalls) giveBackSelection(nullptr);
 }
@@ -1104,7 +1152,7 @@ void ClipboardService::restoreNow(const Operation* owner) {
     if (!pending_ || pending_->owner != owner) return;
     // A window that has not handled its paste keys reads the clipboard once it does: nothing is
     // put back under it.
-    if (!stalled_.empty() && !relinquished_) {
+    if (waitingBesides(owner) && !relinquished_) {
         if (pending_->timer) pending_->timer->cancel();
         pending_->timer.reset();
         pending_->owner = nullptr;
@@ -1137,22 +1185,29 @@ void ClipboardService::relinquish() {
     if (const auto op = copying_.lock()) finishSelection(op, {});
     // Pastes waiting behind one still pending end as every paste still under way does: nothing is
     // sent.
-    for (auto& [window, go] : std::exchange(behindStalled_, {})) go();
+    auto left = waiting_.quit();
+    for (auto& go : left.heldBack) go();
     // A window that has not handled its paste keys reads the clipboard when it does, and the
     // clipboard manager keeps what is there once Vantrel is gone: the latest such text stays, not
     // the content it replaced. Never a secret, which the manager would keep in the clear: the
     // content comes back as after any paste.
-    const auto latest =
-        std::find_if(stalled_.rbegin(), stalled_.rend(), [](const auto& op) { return !op->secret; });
-    if (latest != stalled_.rend()) {
+    if (left.latestText) {
         if (pending_ && pending_->timer) pending_->timer->cancel();
         pending_.reset();
         pendingSelection_.reset();
         const auto pasteboard = Platform::current().pasteboard;
-        if (pasteboard && pasteboard->changeCount() != (*latest)->changeCount) {
-            pasteboard->setContents(textContent((*latest)->text, false));
+        const auto now = pasteboard ? pasteboard->changeCount() : 0;
+        // What another program put there since is the user's newer content: never taken back.
+        if (pasteboard && now != ownChangeCount_ && now != left.latestChangeCount) {
+            Logger::warning("A window has not read its paste yet, and another program holds the clipboard now: it "
+                            "stays theirs, and the window may paste it");
+            return;
+        }
+        if (pasteboard && now != left.latestChangeCount) {
+            pasteboard->setContents(textContent(*left.latestText, false));
             noteOwnChange(*pasteboard);
         }
+        if (pasteboard && left.heldBackWindow) pasteboard->holdFor(*left.heldBackWindow, textContent(*left.latestText, false));
         Logger::info("A window has not handled its paste keys yet; its text stays on the clipboard");
         return;
     }

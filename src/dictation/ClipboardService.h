@@ -4,6 +4,7 @@
 #include "dictation/PasteError.h"
 #include "dictation/PrecedingText.h"
 #include "dictation/SelectedText.h"
+#include "dictation/WaitingPastes.h"
 #include "platform/Clock.h"
 #include "platform/DispatchQueue.h"
 #include "platform/Pasteboard.h"
@@ -153,7 +154,7 @@ public:
     std::optional<std::string> previousClipboardContent() const { return previousClipboardContent_; }
     bool hasPendingRestore() const { return pending_.has_value(); }
     // Pastes whose window has not handled their keys yet.
-    std::size_t stalledPastes() const { return stalled_.size(); }
+    std::size_t stalledPastes() const { return waiting_.stalledCount(); }
 
 private:
     ClipboardService() = default;
@@ -264,10 +265,19 @@ private:
     bool windowGone(const std::shared_ptr<Operation>& op);
     // A pending paste is over: its hold goes, and what waited for it follows.
     void settleStall(const std::shared_ptr<Operation>& op);
-    void afterStall(platform::WindowId window);
-    bool stalledInto(platform::WindowId window) const;
-    // Runs `then` at once, or once no paste into the operation's window is pending.
-    void behindStalledPaste(const Operation& op, std::function<void()> then);
+    void afterStall(platform::WindowId window, bool held);
+    // Another program took what the paste's window pastes from (the clipboard, or the selection
+    // for the xterm family) while the window had not handled its keys.
+    bool takenBeforeRead(const Operation& op, platform::Pasteboard& pasteboard) const;
+    void loseToAnotherProgram(const std::shared_ptr<Operation>& op);
+    // A lost paste's window is watched until it has handled its keys or is gone.
+    void watchLost(std::shared_ptr<Operation> op);
+    // Whether a paste other than `owner`'s waits for its window.
+    bool waitingBesides(const Operation* owner) const;
+    static WaitingPastes::SameClient sameClient();
+    // Runs `then` at once, or once no paste into the operation's window is pending. `text` is what
+    // the paste is to leave on the clipboard, should a quit come first.
+    void behindStalledPaste(const Operation& op, const std::string& text, std::function<void()> then);
     // The paste keys' window: the one the paste is for, else the one in front now.
     static std::optional<platform::WindowId> pasteWindow(const Operation& op);
     // The panel's keys fetched nothing: the rest of the window's go out, the fetches counted since
@@ -298,10 +308,7 @@ private:
     std::optional<std::uint64_t> ownChangeCount_;
     std::weak_ptr<Operation> copying_;  // the selection read under way, which saved the content
     std::shared_ptr<KeepingRead> keepingRead_;  // the latest read of content to keep
-    // Pending pastes, oldest first.
-    std::vector<std::shared_ptr<Operation>> stalled_;
-    // Pastes waiting for a pending one into their window.
-    std::vector<std::pair<platform::WindowId, std::function<void()>>> behindStalled_;
+    WaitingPastes waiting_;
     bool relinquished_ = false;
 };
 

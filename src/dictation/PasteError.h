@@ -27,6 +27,10 @@ enum class PasteError {
     selectionInTerminal,
     // The window the paste keys went to closed before it handled them: nothing took the paste.
     targetWindowClosed,
+    // Another program took the clipboard (or the selection the window pastes from) after the keys
+    // went out and before the window read the text: the window pastes that program's content, and
+    // Vantrel never takes it back from the user.
+    clipboardTakenBeforeRead,
 };
 
 constexpr std::string_view description(PasteError error) {
@@ -42,6 +46,8 @@ constexpr std::string_view description(PasteError error) {
         case PasteError::cancelled: return "The paste was cancelled before it was sent";
         case PasteError::selectionInTerminal: return "A terminal's selection cannot be replaced";
         case PasteError::targetWindowClosed: return "The window you dictated into closed before it took the paste";
+        case PasteError::clipboardTakenBeforeRead:
+            return "Another program took the clipboard before the window read the paste; it may paste that instead";
     }
     return {};
 }

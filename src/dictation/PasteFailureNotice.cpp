@@ -16,6 +16,9 @@ const char* reason(PasteError error) {
         case PasteError::cancelled: return "The dictation was cancelled.";
         case PasteError::selectionInTerminal: return "A terminal's selection cannot be replaced.";
         case PasteError::targetWindowClosed: return "The window you dictated into closed before it took the paste.";
+        case PasteError::clipboardTakenBeforeRead:
+            return "Something was copied or selected before the window you dictated into read the paste, so it may "
+                   "have pasted that instead.";
     }
     return "";
 }

@@ -200,6 +200,9 @@ public:
     virtual void releaseHold(std::uint64_t /*window*/) {}
     // Gives up a selection taken with takeSelection, if this process still holds it.
     virtual void releaseSelection() {}
+    // Whether the selection this process took is still its own: false once another application
+    // took it (a text selected anywhere), or when none was taken.
+    virtual bool holdsSelection() { return false; }
     // Puts `previous` back as the selection (gives it up when nothing), but only while this
     // process still holds the selection it took: false when another application took it since.
     virtual bool giveBackSelection(const std::optional<std::string>& /*previous*/) { return false; }

@@ -88,6 +88,9 @@ public:
         answered,  // the latest question was answered
     };
     virtual WindowAnswer windowAnswer(WindowId /*window*/) { return WindowAnswer::none; }
+    // Whether two windows were made by one client of the display (one connection of one program):
+    // it handles what reaches either in one order, and asks for the clipboard as one.
+    virtual bool sameClient(WindowId a, WindowId b) { return a == b; }
 
     // A count of what may have moved a text cursor: the user pressing a key (a modifier alone
     // aside) or a mouse button, or a window other than Vantrel's becoming active. Keys Vantrel sends

@@ -176,6 +176,9 @@ void PaletteRewriter::putBack(const std::shared_ptr<Job>& job, const std::string
                 job->onSelection ? "Failed to replace selected text from palette" : "Failed to paste palette rewrite";
             if (job->isMode) line += job->onSelection ? " rewrite mode" : " mode";
             Logger::error(line + ": " + reasonOf(r), Category::general);
+            // What another program put on the clipboard before the window read the result is the
+            // user's copy: copying the result over it would take it back.
+            if (r.error == PasteError::clipboardTakenBeforeRead) return job->done({std::string(job->failedMessage()), false});
             self->copyInstead(job, result);
         };
         // Told as a dictation tells it, while the user can still copy it again where it came from.

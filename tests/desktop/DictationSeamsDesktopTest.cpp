@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -674,5 +675,113 @@ TEST(DictationSeamsDesktop, AnXtermStoppedAtThePasteGetsTheTextOnceWithoutAFailu
     EXPECT_EQ(count(text, "quarterly"), 1u) << text;
     EXPECT_EQ(app.log().find("Paste failed"), std::string::npos) << app.log();
     EXPECT_EQ(app.log().find("Paste was not received"), std::string::npos) << app.log();
+    EXPECT_EQ(app.quit(), 0);
+}
+
+// While a stopped program has not read its paste, the user copies a text elsewhere (the clipboard,
+// for a Tk entry) or merely selects one (PRIMARY, which xterm pastes from). Vantrel cannot stop
+// that and never takes it back: it says the window may have pasted what was copied, keeps the
+// dictation in History, and never calls it complete. The same stop without a copy is the twin
+// above: the text lands once and all is well.
+TEST(DictationSeamsDesktop, ACopyOrSelectionWhileAStoppedWindowWaitsIsToldAndStaysTheUsers) {
+    for (const bool xterm : {false, true}) {
+        SCOPED_TRACE(xterm ? "xterm, a selection elsewhere" : "Tk, a copy elsewhere");
+        DesktopSession app;
+        app.start();
+        std::optional<TkEntry> entry;
+        std::optional<XtermTarget> term;
+        if (xterm)
+            term.emplace(app.home());
+        else
+            entry.emplace(app.home());
+        const int pid = xterm ? term->pid() : entry->pid();
+        struct Resume {
+            int pid;
+            ~Resume() { ::kill(pid, SIGCONT); }
+        } resume{pid};
+        const auto wav = DesktopSession::speech(app.home() / "wait.wav", "please send the quarterly report today");
+        DesktopSession::holdKeysWhilePlaying("alt+space", wav, [&] { ::kill(pid, SIGSTOP); });
+        ASSERT_TRUE(app.waitForLog("Polished:", Seconds{40})) << app.log();
+        writeAll(app.home() / "user-copy", "USER COPY");
+        BackgroundProcess copy({"/usr/bin/xclip", "-selection", xterm ? "primary" : "clipboard", "-quiet",
+                                (app.home() / "user-copy").string()},
+                               {}, app.home() / "xclip.txt");
+        ASSERT_TRUE(app.waitForLog("Another program took the clipboard before the window read the paste", Seconds{20}))
+            << app.log();
+        ::kill(pid, SIGCONT);
+        ASSERT_TRUE(app.waitForLog("[ERROR] Paste failed: Another program took the clipboard", Seconds{20})) << app.log();
+        const auto log = app.log();
+        EXPECT_EQ(log.find("Dictation session complete"), std::string::npos) << log;
+        EXPECT_TRUE(copy.running()) << "the user's copy was taken back";
+        EXPECT_TRUE(waitFor(Seconds{10}, [&] { return app.historyCount() == 1; })) << log;
+        EXPECT_EQ(app.quit(), 0);
+    }
+}
+
+// Two windows of one Tk program (one X client): a dictation waits in window "one" while the
+// program is stopped, and a second is spoken into window "two" of the same program. Served as a
+// client, the program would read the first text for both pastes; the second waits behind the
+// first instead, and once the program runs "two" gets its own text, once, and never the first.
+// (Tk drops the keys that reached "one" once another of its windows has the focus when it runs
+// again, whatever Vantrel does: what "one" gets is not asked here.)
+TEST(DictationSeamsDesktop, TheSecondWindowOfAStoppedProgramGetsItsOwnTextNeverTheFirst) {
+    DesktopSession app;
+    app.start();
+    const auto title = "Vantrel Two Windows " + std::to_string(::getpid());
+    const auto script = app.home() / "two-windows.tcl";
+    writeAll(script, R"(
+lassign $argv title folder
+proc field {top name} {
+    global folder
+    entry $top.e -width 50 -textvariable ::content($name)
+    pack $top.e
+    trace add variable ::content($name) write [list save $name]
+    # Each window's entry has the keyboard whenever its window does.
+    focus $top.e
+}
+proc save {name args} {
+    global folder
+    set out [open [file join $folder $name.part] w]
+    puts -nonewline $out $::content($name)
+    close $out
+    file rename -force [file join $folder $name.part] [file join $folder $name.txt]
+}
+wm title . "$title one"
+field "" one
+toplevel .two
+wm title .two "$title two"
+field .two two
+)");
+    BackgroundProcess tk({"/usr/bin/wish", script.string(), title, app.home().string()}, {},
+                         app.home() / "two-windows-output.txt");
+    const int wish = tk.pid();
+    struct Resume {
+        int pid;
+        ~Resume() { ::kill(pid, SIGCONT); }
+    } resume{wish};
+    activateWindow(title + " two", app.home());
+    activateWindow(title + " one", app.home());
+    const auto first = DesktopSession::speech(app.home() / "first.wav", "the quarterly numbers were strong");
+    const auto second = DesktopSession::speech(app.home() / "second.wav", "please send the report to the finance team");
+    DesktopSession::holdKeysWhilePlaying("alt+space", first, [&] { ::kill(wish, SIGSTOP); });
+    ASSERT_TRUE(app.waitForLog("The window has not taken its paste yet", Seconds{40})) << app.log();
+    activateWindow(title + " two", app.home());
+    DesktopSession::holdKeysWhilePlaying("alt+space", second);
+    ASSERT_TRUE(app.waitForLog("this paste waits for it", Seconds{40})) << app.log();
+    ::kill(wish, SIGCONT);
+    const auto one = [&] { return lower(readAll(app.home() / "one.txt")); };
+    const auto two = [&] { return lower(readAll(app.home() / "two.txt")); };
+    ASSERT_TRUE(waitFor(Seconds{30}, [&] { return !two().empty(); }))
+        << "one: " << one() << "\ntwo: " << two() << "\n" << readAll(app.home() / "two-windows-output.txt.err")
+        << "\n" << shellOutput("xdotool getactivewindow getwindowname") << "\n" << app.log();
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    const auto log = app.log();
+    const auto firstHeard = heardIn(log, 1).value_or(""), secondHeard = heardIn(log, 2).value_or("");
+    const auto firstWord = wordOnlyIn(firstHeard, secondHeard), secondWord = wordOnlyIn(secondHeard, firstHeard);
+    ASSERT_FALSE(firstWord.empty() || secondWord.empty()) << log;
+    EXPECT_EQ(count(two(), secondWord), 1u) << two();
+    EXPECT_EQ(count(two(), firstWord), 0u) << two();
+    EXPECT_EQ(count(one(), secondWord), 0u) << one();
+    EXPECT_EQ(app.historyCount(), 2);
     EXPECT_EQ(app.quit(), 0);
 }

@@ -4,6 +4,7 @@
 // dictation shortcut is another one here).
 #include "AccessibleTree.h"
 #include "DesktopSession.h"
+#include "platform/Ascii.h"
 
 #include "support/TestMicrophone.h"
 
@@ -429,5 +430,82 @@ TEST(SessionEndDesktop, AQuitAfterADictationLeavesWhatTheUserCopiedWithTheClipbo
         ASSERT_TRUE(kept) << "the clipboard is empty\n" << log;
         EXPECT_EQ(kept->size(), data.size());
         EXPECT_TRUE(*kept == data) << log;
+    }
+}
+
+// A quit while a stopped Tk entry has not read its paste, with "Preserve content" and Xfce's
+// clipboard manager: the keys went out, so the entry pastes whatever the clipboard holds once it
+// runs. Without a newer copy that is the dictation (never what it replaced), whether the quit came
+// a second after the keys or once the stall was noted; a copy the user made meanwhile stays theirs.
+// The dictation is in History every time.
+TEST(SessionEndDesktop, AQuitWhileAStoppedEntryHasNotReadItsPasteLeavesItsTextUnlessTheUserCopiedSince) {
+    struct Case {
+        const char* name;
+        bool stalled;  // else the quit comes a second after the keys
+        bool userCopies;
+    };
+    for (const auto& c : {Case{"a second after the keys", false, false}, Case{"stalled", true, false},
+                          Case{"stalled, the user copied since", true, true}}) {
+        SCOPED_TRACE(c.name);
+        Scratch scratch;
+        StockOpenboxDisplay display(scratch.path);
+        const std::string bus = "unix:path=" + (scratch.path / "bus").string();
+        BackgroundProcess busDaemon({"/usr/bin/dbus-daemon", "--session", "--nofork", "--address=" + bus}, {},
+                                    scratch.path / "dbus.txt");
+        ASSERT_TRUE(eventually(Seconds{10}, [&] { return fs::exists(scratch.path / "bus"); }));
+        BackgroundProcess manager({"/usr/bin/xfsettingsd", "--no-daemon"},
+                                  {"DBUS_SESSION_BUS_ADDRESS=" + bus,
+                                   "XDG_CONFIG_HOME=" + (scratch.path / "xfce").string(), "NO_AT_BRIDGE=1"},
+                                  scratch.path / "xfsettingsd.txt");
+        ASSERT_TRUE(eventually(Seconds{20}, [] { return selectionOwned("CLIPBOARD_MANAGER"); }));
+
+        DesktopSession app(onOwnDisplay());
+        app.start();
+        TkEntry entry(app.home());
+        std::ofstream(app.home() / "copied") << "copied before";
+        BackgroundProcess before({"/usr/bin/xclip", "-selection", "clipboard", "-quiet", (app.home() / "copied").string()},
+                                 {}, app.home() / "xclip-before.txt");
+        ASSERT_TRUE(eventually(Seconds{10}, [&] { return clipboardContent(scratch.path, "UTF8_STRING") == "copied before"; }));
+        const int wish = entry.pid();
+        struct Resume {
+            int pid;
+            ~Resume() { ::kill(pid, SIGCONT); }
+        } resume{wish};
+        const auto wav = DesktopSession::speech(app.home() / "sentence.wav", kSentence);
+        DesktopSession::holdKeysWhilePlaying(kShortcutKeys, wav, [&] { ::kill(wish, SIGSTOP); });
+        if (c.stalled) {
+            ASSERT_TRUE(app.waitForLog("The window has not taken its paste yet", Seconds{40})) << app.log();
+        } else {
+            ASSERT_TRUE(app.waitForLog("Polished:", Seconds{40})) << app.log();
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+            ASSERT_EQ(app.log().find("The window has not taken its paste yet"), std::string::npos)
+                << "the stall came before the quit\n" << app.log();
+        }
+        std::optional<BackgroundProcess> copy;
+        if (c.userCopies) {
+            std::ofstream(app.home() / "user-copy") << "USER COPY";
+            copy.emplace(std::vector<std::string>{"/usr/bin/xclip", "-selection", "clipboard", "-quiet",
+                                                  (app.home() / "user-copy").string()},
+                         std::vector<std::string>{}, app.home() / "xclip-user.txt");
+            ASSERT_TRUE(eventually(Seconds{10}, [&] { return clipboardContent(scratch.path, "UTF8_STRING") == "USER COPY"; }));
+        }
+        ::kill(app.pid(), SIGTERM);
+        EXPECT_EQ(app.waitForExit(Seconds{30}), 0) << app.log();
+        const auto log = app.log();
+        const auto kept = clipboardContent(scratch.path, "UTF8_STRING");
+        ASSERT_TRUE(kept) << "the clipboard is empty\n" << log;
+        if (c.userCopies) {
+            EXPECT_EQ(*kept, "USER COPY") << log;
+        } else {
+            EXPECT_NE(vantrel::platform::asciiLowercased(*kept).find("quarterly"), std::string::npos) << *kept << "\n" << log;
+            ::kill(wish, SIGCONT);
+            EXPECT_TRUE(eventually(Seconds{10}, [&] { return !entry.text().empty(); })) << log;
+            EXPECT_NE(vantrel::platform::asciiLowercased(entry.text()).find("quarterly"), std::string::npos)
+                << entry.text();
+        }
+        EXPECT_EQ(log.find("dictation abandoned, nothing pasted"), std::string::npos) << log;
+        const auto texts = historyTexts(app.historyDatabase());
+        ASSERT_TRUE(texts) << log;
+        EXPECT_EQ(texts->size(), 1u) << log;
     }
 }

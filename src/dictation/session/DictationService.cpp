@@ -150,6 +150,11 @@ struct DictationService::Session {
     // The window had not handled the paste keys for a while: the turn ended and the row was kept
     // then; the paste's outcome comes later.
     bool pasteStalled = false;
+    // The paste keys went out: from then on the window may read the text at any moment.
+    bool pasteKeysSent = false;
+    // The session ended before the window read the text (it had not handled its keys, or another
+    // program took the clipboard first): it is not complete.
+    bool pasteUnread = false;
     bool restyle = false;    // a rewrite-mode cue: a restyle of earlier text, never a row of its own
     bool handedOff = false;  // its history row (or none) is decided
     // The user threw the dictation away (the preview's discard, or a cancel while it waited):
@@ -869,6 +874,7 @@ void DictationService::pasteText(const SessionRef& s, const std::string& text, s
         s->pasteKeysPending = false;
         if (!self || s->cancelledFlag()) return false;
         s->heldBack = self->deliveries_.shortcutHeld();
+        s->pasteKeysSent = !s->heldBack;
         return !s->heldBack;
     };
     session::PasteTarget target{s->isProtectedField(), s->fieldEditable, proceed, s->targetWindow};
@@ -885,6 +891,7 @@ void DictationService::pasteText(const SessionRef& s, const std::string& text, s
         auto self = weak.lock();
         if (!self || s->pasteStalled) return;
         s->pasteStalled = true;
+        s->pasteUnread = true;
         info("The window has not taken its paste yet; the text goes in when it responds");
         const auto notice = pasteWaitingNotice(secret);
         self->deps_.surface->showNotice(notice.title, notice.message);
@@ -897,7 +904,10 @@ void DictationService::pasteText(const SessionRef& s, const std::string& text, s
         s->pasteKeysPending = false;
         if (s->pasteStalled) {
             s->pasted = r.success;
-            if (r.success) return info("The paste went in once the window responded");
+            if (r.success) {
+                info("The paste went in once the window responded");
+                return info("✅ Dictation session complete");
+            }
             const auto error = r.error.value_or(PasteError::pasteNotReceived);
             Logger::log("[ERROR] Paste failed: " + std::string(description(error)), Category::general, Type::Error);
             self->appState().reportPasteError(std::string(description(error)));
@@ -916,6 +926,7 @@ void DictationService::pasteText(const SessionRef& s, const std::string& text, s
         }
         self->mark(s, Mark::pasteCompleted);
         s->pasted = r.success;
+        s->pasteUnread = r.error == PasteError::clipboardTakenBeforeRead;
         if (!r.success && !s->cancelledFlag()) {
             const auto error = r.error.value_or(PasteError::clipboardCopyFailed);
             Logger::log("[ERROR] Paste failed: " + std::string(description(error)), Category::general, Type::Error);
@@ -1011,7 +1022,7 @@ void DictationService::complete(const SessionRef& s) {
     if (!s->isProtectedField() && !s->abandoned)
         record = LatencySummary::historyRecord(s->original, s->transcript, s->delivered, s->duration,
                                                toString(s->source), path, s->providerId);
-    info("✅ Dictation session complete");
+    info(s->pasteUnread ? "Dictation session ended before its window read the paste" : "✅ Dictation session complete");
     handOffToHistory(s, std::move(record), LatencySummary::telemetrySourceLabel(toString(s->source), s->risk.level,
                                                                                  s->polishTimedOut),
                      text::spaceWordCount(s->transcript), s->confidence.total);
@@ -1242,11 +1253,14 @@ void DictationService::keepAtQuit(const SessionRef& s) {
     const std::string heard = fullestHeard(s);
     if (s->recordingStart) s->duration = Platform::clock().secondsSince(*s->recordingStart);
     abandon(s);
+    // Keys that went out are handled once the window runs: the text may still land there.
+    const std::string what = s->pasteKeysSent ? "Quit before the window read the paste"
+                                              : "Quit during a dictation: dictation abandoned, nothing pasted";
     if ((heard.empty() && s->delivered.empty()) || s->isProtectedField() || s->restyle) {
-        warn("Quit during a dictation: dictation abandoned, nothing pasted");
+        warn(what);
         return;
     }
-    warn("Quit during a dictation: dictation abandoned, nothing pasted; what was heard is kept in history");
+    warn(what + "; what was heard is kept in history");
     if (!deps_.history) return;
     // As far as it got: the text as heard, and the polished one when it was ready and made from
     // that text. The recording went with the abandoned dictation.

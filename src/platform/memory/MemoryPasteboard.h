@@ -99,6 +99,10 @@ public:
         if (selectionOurs_) selected_.reset();
         selectionOurs_ = false;
     }
+    bool holdsSelection() override {
+        std::lock_guard lock(mutex_);
+        return selectionOurs_;
+    }
     bool giveBackSelection(const std::optional<std::string>& previous) override {
         std::lock_guard lock(mutex_);
         if (!selectionOurs_) return false;

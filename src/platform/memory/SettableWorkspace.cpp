@@ -104,6 +104,18 @@ void SettableWorkspace::setWindowAnswersAfter(std::optional<Duration> delay) {
     answersAfter_ = delay;
 }
 
+bool SettableWorkspace::sameClient(WindowId a, WindowId b) {
+    std::lock_guard lock(mutex_);
+    return a == b || std::any_of(sameClient_.begin(), sameClient_.end(), [&](const auto& pair) {
+               return (pair.first == a && pair.second == b) || (pair.first == b && pair.second == a);
+           });
+}
+
+void SettableWorkspace::setSameClient(WindowId a, WindowId b) {
+    std::lock_guard lock(mutex_);
+    sameClient_.emplace_back(a, b);
+}
+
 void SettableWorkspace::setWindowStopped(WindowId window, bool stopped) {
     std::lock_guard lock(mutex_);
     const auto it = std::find(stopped_.begin(), stopped_.end(), window);

@@ -300,8 +300,9 @@ TEST_F(Delivery, ANewerPressHeldForMinutesHoldsTheOlderKeysBack) {
 }
 
 // SIGTERM with a paste under way (its keys waiting for the user's Alt, or sent and the text not yet
-// fetched) and with one waiting for a newer press's key: the clipboard is the user's again at
-// once, nothing is pasted afterwards, and every text that did not go out is in history.
+// fetched) and with one waiting for a newer press's key: nothing is pasted afterwards, every text
+// that did not go out is in history, and the clipboard is the user's again at once, unless keys
+// went out: the window reads the clipboard when it handles them, so the text stays for it.
 TEST_F(Delivery, QuitGivesTheClipboardBackAndKeepsEveryUnpastedText) {
     enum class At { keysWaitForAlt, textNotYetFetched, pasteHeld };
     for (const auto at : {At::keysWaitForAlt, At::textNotYetFetched, At::pasteHeld}) {
@@ -326,14 +327,15 @@ TEST_F(Delivery, QuitGivesTheClipboardBackAndKeepsEveryUnpastedText) {
             EXPECT_EQ(pasteboard->string(), "the user's own") << "nothing is written while a key is down";
         }
         service->terminate();
-        EXPECT_EQ(pasteboard->string(), "the user's own");
+        const auto left = at == At::textNotYetFetched ? "The phrase before the logout." : "the user's own";
+        EXPECT_EQ(pasteboard->string(), left);
         const auto posted = keys->posted().size();
         keys->setHeldModifiers(0);
         shortcutKeyDown = false;
         targetFetches = true;
         advance(10);
         EXPECT_EQ(keys->posted().size(), posted) << "nothing is pasted after the quit";
-        EXPECT_EQ(pasteboard->string(), "the user's own");
+        EXPECT_EQ(pasteboard->string(), left);
         auto expected = std::vector<std::string>{"the phrase before the logout"};
         if (at == At::pasteHeld) expected.push_back("the phrase being spoken");
         EXPECT_EQ(archived(), expected);
@@ -692,6 +694,120 @@ TEST_F(Delivery, AQuitWhileAProgramHasNotTakenAPasswordPutsBackWhatTheUserCopied
     EXPECT_TRUE(archived().empty());
 }
 
+// Another program takes the clipboard (the user copies elsewhere) while a stopped program has not
+// read its paste: Vantrel cannot stop it and never takes the clipboard back. It says the window
+// may paste what was copied, keeps the row, and never calls the dictation complete. Before the
+// stall is noted, and after it; a copy once the text has landed changes nothing.
+TEST_F(Delivery, ACopyElsewhereBeforeTheWindowReadItsPasteIsToldAndStaysTheUsers) {
+    struct Case {
+        const char* name;
+        double copyAfter;  // from the release
+        bool landsFirst;
+    };
+    for (const auto& c : {Case{"before the stall is noted", 2, false}, Case{"after it", 5, false},
+                          Case{"after the paste landed", 2, true}}) {
+        SCOPED_TRACE(c.name);
+        fresh();
+        surface->notices.clear();
+        fields.clear();
+        if (!c.landsFirst) stop(kEditor);
+        dictate("the quarterly report");
+        advance(c.copyAfter);
+        pasteboard->putContentFromAnotherApp(textContent("USER COPY"));
+        advance(1);
+        resume(kEditor);
+        advance(3);
+        EXPECT_EQ(pasteboard->string(), "USER COPY");
+        EXPECT_EQ(archived(), std::vector<std::string>{"the quarterly report"});
+        if (c.landsFirst) {
+            EXPECT_EQ(fields[kEditor], std::vector<std::string>{"The quarterly report."});
+            EXPECT_TRUE(platform.log->contains("Dictation session complete"));
+            EXPECT_TRUE(surface->notices.empty());
+            continue;
+        }
+        EXPECT_EQ(fields[kEditor], std::vector<std::string>{"USER COPY"}) << "what the window got";
+        EXPECT_TRUE(platform.log->contains("Another program took the clipboard before the window read the paste"));
+        EXPECT_TRUE(platform.log->contains("[ERROR] Paste failed: Another program took the clipboard"));
+        EXPECT_FALSE(platform.log->contains("Dictation session complete"));
+        ASSERT_FALSE(surface->notices.empty());
+        const auto& told = surface->notices.back();
+        EXPECT_EQ(told.title, "Paste Failed");
+        EXPECT_NE(told.message.find("may have pasted that instead"), std::string::npos) << told.message;
+        EXPECT_NE(told.message.find("in History"), std::string::npos) << told.message;
+        stopped.clear();
+        queuedChords.clear();
+    }
+}
+
+// Two windows of one stopped program (one X client): the second dictation, into window two, waits
+// behind the first, which the program would otherwise be served for both; once it runs, each
+// window gets its own text. Beside it, a window of another program goes at once (above).
+TEST_F(Delivery, TwoWindowsOfOneStoppedProgramEachGetTheirOwnText) {
+    workspace->setSameClient(kEditor, kChat);
+    stop(kEditor);
+    stop(kChat);
+    dictate("the quarterly report");
+    advance(4);
+    workspace->setActiveWindow(kChat);
+    dictate("lunch is on me today");
+    advance(5);
+    EXPECT_EQ(queuedChords[kChat], 0) << "no keys into the program before it handled the first ones";
+    resume(kEditor);
+    resume(kChat);
+    advance(5);
+    EXPECT_EQ(fields[kEditor], std::vector<std::string>{"The quarterly report."});
+    EXPECT_EQ(fields[kChat], std::vector<std::string>{"Lunch is on me today."});
+    EXPECT_FALSE(platform.log->contains("Paste failed"));
+    EXPECT_EQ(archived(), (std::vector<std::string>{"the quarterly report", "lunch is on me today"}));
+}
+
+// A quit while a window has not read its paste: what another program put on the clipboard since
+// stays (the user's newer copy); without such a copy the text stays for the window. The keys went
+// out a second before the quit (not yet a stall) or long before: either way the paste is on its
+// way, its text is what the clipboard keeps and History has it, never what "Preserve content"
+// would have put back under the window.
+TEST_F(Delivery, AQuitWhileAWindowHasNotReadItsPasteKeepsItsTextAndNeverTakesANewerCopy) {
+    struct Case {
+        const char* name;
+        double quitAfter;
+        bool userCopies;
+    };
+    for (const auto& c : {Case{"1 s after the keys", 1, false}, Case{"1 s after the keys, the user copied", 1, true},
+                          Case{"stalled", 4, false}, Case{"stalled, the user copied", 4, true}}) {
+        SCOPED_TRACE(c.name);
+        fresh();
+        stop(kEditor);
+        dictate("the quarterly report");
+        advance(c.quitAfter);
+        ASSERT_EQ(queuedChords[kEditor], 1) << "the keys went out";
+        if (c.userCopies) pasteboard->putContentFromAnotherApp(textContent("USER COPY"));
+        service->terminate();
+        advance(5);
+        EXPECT_EQ(pasteboard->string(), c.userCopies ? "USER COPY" : "The quarterly report.");
+        EXPECT_EQ(archived(), std::vector<std::string>{"the quarterly report"});
+        EXPECT_FALSE(platform.log->contains("dictation abandoned, nothing pasted"));
+        stopped.clear();
+        queuedChords.clear();
+    }
+}
+
+// Two dictations wait on one stopped window at the quit (the second held back behind the first):
+// the keys already sent paste whatever the clipboard holds when the program runs, so that is the
+// latest text, and both are in History.
+TEST_F(Delivery, AQuitWithTwoPastesWaitingOnOneWindowLeavesTheLatest) {
+    stop(kEditor);
+    dictate("the quarterly report");
+    advance(4);
+    dictate("lunch is on me today");
+    advance(2);
+    service->terminate();
+    advance(5);
+    EXPECT_EQ(pasteboard->string(), "Lunch is on me today.");
+    EXPECT_EQ(archived(), (std::vector<std::string>{"the quarterly report", "lunch is on me today"}));
+    resume(kEditor);
+    EXPECT_EQ(fields[kEditor], std::vector<std::string>{"Lunch is on me today."});
+}
+
 // A local model that answers one text, at once.
 struct AnsweringModel final : LocalRewriteModel {
     std::string answer;
@@ -768,6 +884,36 @@ TEST_F(Delivery, ThePalettesPasteIntoAStoppedProgramWaitsBehindItsDictation) {
     EXPECT_EQ(rewritten, (PaletteResult{"Rewrote: Fix Writing", true}));
     EXPECT_FALSE(platform.log->contains("Paste failed"));
     EXPECT_EQ(pasteboard->string(), "the user's own");
+}
+
+// The palette's put-back into a stopped program loses the clipboard to a copy the user makes
+// meanwhile: the result is not copied over that copy (it would take it back), and the palette says
+// it failed.
+TEST_F(Delivery, ThePalettesPasteLostToACopyElsewhereLeavesTheCopy) {
+    constexpr const char* kSelected = "we need to ship the new release on friday";
+    auto model = std::make_shared<AnsweringModel>();
+    model->answer = "We must ship the new release on Friday.";
+    auto rewrites = RewriteService::make({nullptr, model, nullptr, [] { return AppSettings{}; }, nullptr, nullptr});
+    auto palette = PaletteRewriter::make(
+        {rewrites, makeRewriteClipboard(clipboard), workspace, [] { return false; },
+         [this](std::function<void(std::function<void()>)> use) { service->whenDeliveriesDone(std::move(use)); }});
+    const platform::RunningApplication chatApp{"org.example.Chat", "Chat", 77, false};
+    workspace->setActiveWindow(kChat);
+    stop(kChat);
+    pasteboard->setSelectedText(std::string(kSelected));
+    std::optional<PaletteResult> rewritten;
+    palette->paletteRewrite(RewriteAction::fixWriting, std::string(kSelected), PaletteTarget{chatApp, kChat},
+                            [&](PaletteResult r) { rewritten = r; });
+    advance(1);
+    ASSERT_EQ(queuedChords[kChat], 1);
+    pasteboard->putContentFromAnotherApp(textContent("USER COPY"));
+    advance(5);
+    ASSERT_TRUE(rewritten);
+    EXPECT_FALSE(rewritten->success);
+    EXPECT_EQ(pasteboard->string(), "USER COPY");
+    resume(kChat);
+    advance(2);
+    EXPECT_EQ(pasteboard->string(), "USER COPY");
 }
 
 }  // namespace

@@ -838,6 +838,10 @@ void X11Pasteboard::releaseSelection() {
     });
 }
 
+bool X11Pasteboard::holdsSelection() {
+    return core_->connection->call([&](Display*) { return core_->owningPrimary; });
+}
+
 bool X11Pasteboard::giveBackSelection(const std::optional<std::string>& previous) {
     bool ok = false;
     core_->connection->run([&](Display* d) {

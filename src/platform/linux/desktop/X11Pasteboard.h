@@ -54,6 +54,7 @@ public:
     TextRead readSelectionMadeIn(std::uint64_t window) override;
     bool takeSelection(const std::string& text) override;
     void releaseSelection() override;
+    bool holdsSelection() override;
     bool giveBackSelection(const std::optional<std::string>& previous) override;
     ClipboardHandOver handToClipboardManager() override;
     void holdFor(std::uint64_t window, const PasteboardContent& content) override;

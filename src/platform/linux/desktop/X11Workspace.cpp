@@ -5,6 +5,7 @@
 #include "platform/linux/desktop/TerminalSession.h"
 #include "platform/linux/desktop/X11InputWatch.h"
 #include "platform/linux/desktop/X11WindowAnswers.h"
+#include "platform/linux/desktop/XClient.h"
 #include "platform/linux/desktop/XConnection.h"
 #include "platform/linux/desktop/XErrorTrap.h"
 #include "platform/linux/desktop/XWindowInfo.h"
@@ -227,6 +228,11 @@ bool X11Workspace::activateWindow(WindowId window) {
     std::lock_guard lock(mutex_);
     requestActivation(static_cast<Window>(window));
     return true;
+}
+
+bool X11Workspace::sameClient(WindowId a, WindowId b) {
+    std::lock_guard lock(mutex_);
+    return desktop::sameClient(display_, static_cast<XID>(a), static_cast<XID>(b));
 }
 
 std::optional<WindowFrame> X11Workspace::windowFrame(WindowId window) {
