@@ -149,10 +149,10 @@ void printJson(const PolishResult& result) {
     std::printf("%s\n", out.dump(2, ' ', false, nlohmann::json::error_handler_t::replace).c_str());
 }
 
-// The longest transcript polished, some hours of speech: the polisher's time grows faster than the
-// text, and on a busy machine a half-megabyte text already takes about ten seconds, a megabyte
-// twenty. A larger one is refused at once, the limit named, so a script can split its text.
-constexpr std::size_t kMaxTranscriptBytes = 512 * 1024;
+// The longest transcript polished, many hours of speech: the polisher's time grows with the text,
+// about three seconds a megabyte on a busy machine, so this one answers within a quarter of a
+// minute. A larger one is refused at once, the limit named, so a script can split its text.
+constexpr std::size_t kMaxTranscriptBytes = 4 * 1024 * 1024;
 
 // The transcript on standard input, whole; why it cannot be, otherwise. An input that cannot be
 // read (a folder, a closed descriptor) is no empty transcript, and a NUL byte would end the text
@@ -176,7 +176,7 @@ std::optional<std::string> readStandardInput(std::string& input) {
         if (input.size() > kMaxTranscriptBytes)
             return "standard input holds more than " + std::to_string(kMaxTranscriptBytes) +
                    " bytes: a transcript that long takes the polisher minutes; give it in parts of at most " +
-                   std::to_string(kMaxTranscriptBytes) + " bytes (512 KiB)";
+                   std::to_string(kMaxTranscriptBytes) + " bytes (4 MiB)";
     }
     return std::nullopt;
 }
