@@ -11,6 +11,8 @@
 #include <mutex>
 #include <optional>
 
+#include <unistd.h>
+
 namespace vantrel::platform::desktop {
 namespace {
 
@@ -61,6 +63,9 @@ struct X11WindowAnswers::State {
         if (it != questions.end() && it->second.number == number) it->second.answered = true;
     }
     void refused(Window window, unsigned long number, int process = 0) {
+        // A window of this very process tells nothing that way: the thread that asks is its main
+        // thread, found running whenever it looks.
+        if (process == ::getpid()) process = 0;
         // Sampled as close to the keys as can be, off the lock: what the process does from here on
         // is measured against it.
         const auto atKeys = process > 0 ? sampleMainThread(process) : ThreadSample{};
