@@ -277,6 +277,7 @@ public:
     void focus() const;
     // Return in the dialog; what it printed (without the line end), or nothing when it did not end.
     std::optional<std::string> submit();
+    int pid() const { return process_->pid(); }
 
 private:
     fs::path output_;

@@ -14,11 +14,15 @@
 #include <csignal>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 using namespace vantrel::desktop;
@@ -92,6 +96,67 @@ public:
 
 private:
     fs::path file_;
+    std::string title_;
+    std::unique_ptr<BackgroundProcess> process_;
+};
+
+// A Tk entry whose program can be set to compute in a loop, reading nothing of its input, until
+// it is let go (or a minute has passed): a program busy with its own work, not stopped.
+class BusyTkEntry {
+public:
+    explicit BusyTkEntry(const fs::path& folder)
+        : file_(folder / "busy-tk-entry.txt"), work_(folder / "busy-tk-work"),
+          title_("Vantrel Busy Tk Target " + std::to_string(::getpid())) {
+        const auto script = folder / "busy-tk";
+        writeAll(script, R"(
+lassign $argv title file work
+wm title . $title
+entry .e -width 60 -textvariable content
+pack .e
+proc save {args} {
+    global content file
+    set out [open $file.part w]
+    puts -nonewline $out $content
+    close $out
+    file rename -force $file.part $file
+}
+trace add variable content write save
+focus -force .e
+proc watch {} {
+    global work
+    if {[file exists $work]} {
+        close [open $work.started w]
+        set end [expr {[clock seconds] + 60}]
+        while {[file exists $work] && [clock seconds] < $end} {
+            for {set i 0} {$i < 20000} {incr i} {}
+        }
+    }
+    after 50 watch
+}
+watch
+)");
+        process_ = std::make_unique<BackgroundProcess>(
+            std::vector<std::string>{"/usr/bin/wish", script.string(), title_, file_.string(), work_.string()},
+            std::vector<std::string>{}, folder / "busy-tk-output.txt");
+        activateWindow(title_, folder);
+    }
+    ~BusyTkEntry() {
+        stopWork();
+        process_->stop(SIGTERM, Seconds{5});
+    }
+    // Returns once the program is at its work.
+    bool startWork() {
+        writeAll(work_, "");
+        return waitFor(Seconds{10}, [&] { return fs::exists(fs::path(work_.string() + ".started")); });
+    }
+    void stopWork() {
+        std::error_code ignored;
+        fs::remove(work_, ignored);
+    }
+    std::string text() const { return readAll(file_); }
+
+private:
+    fs::path file_, work_;
     std::string title_;
     std::unique_ptr<BackgroundProcess> process_;
 };
@@ -783,5 +848,86 @@ field .two two
     EXPECT_EQ(count(two(), firstWord), 0u) << two();
     EXPECT_EQ(count(one(), secondWord), 0u) << one();
     EXPECT_EQ(app.historyCount(), 2);
+
+// A Tk program that is computing when its paste keys come (not stopped: running, its processor
+// time growing) reads them only once its work is done, seconds later: its paste waits for it as a
+// stopped program's does, the text lands once, and nothing tells the user the paste failed (whose
+// advice would paste it twice).
+TEST(DictationSeamsDesktop, ATkProgramBusyAtThePasteGetsTheTextOnceWithoutAFailure) {
+    DesktopSession app;
+    app.start();
+    BusyTkEntry entry(app.home());
+    const auto wav = DesktopSession::speech(app.home() / "busy.wav", "please send the quarterly report today");
+    bool working = false;
+    DesktopSession::holdKeysWhilePlaying("alt+space", wav, [&] { working = entry.startWork(); });
+    ASSERT_TRUE(working);
+    ASSERT_TRUE(waitFor(Seconds{40}, [&] {
+        const auto log = app.log();
+        return log.find("The window has not taken its paste yet") != std::string::npos ||
+               log.find("Paste failed") != std::string::npos;
+    })) << app.log();
+    EXPECT_EQ(app.log().find("Paste failed"), std::string::npos) << app.log();
+    EXPECT_TRUE(entry.text().empty());
+    entry.stopWork();
+    ASSERT_TRUE(app.waitForLog("The paste went in once the window responded", Seconds{30})) << app.log();
+    ASSERT_TRUE(waitFor(Seconds{10}, [&] { return !entry.text().empty(); })) << app.log();
+    EXPECT_EQ(count(lower(entry.text()), "quarterly"), 1u) << entry.text();
+    EXPECT_EQ(app.log().find("Paste failed"), std::string::npos) << app.log();
+    EXPECT_EQ(app.log().find("Paste was not received"), std::string::npos) << app.log();
+    EXPECT_EQ(app.historyCount(), 1);
+    EXPECT_EQ(app.quit(), 0);
+}
+
+// A program stopped while its paste waits, then killed: its window is gone before it took the
+// paste, and the user is told so, whichever toolkit made it (Tk and xterm take no liveness
+// question from the window manager and are told by their process; GTK's window answers it).
+TEST(DictationSeamsDesktop, AStoppedWindowKilledWhileItsPasteWaitsIsToldClosed) {
+    DesktopSession app;
+    app.start();
+    const auto wav = DesktopSession::speech(app.home() / "killed.wav", "please send the quarterly report today");
+    const struct {
+        const char* name;
+        std::function<std::pair<std::shared_ptr<void>, int>(const fs::path&)> open;
+    } cases[] = {
+        {"Tk",
+         [](const fs::path& home) {
+             auto entry = std::make_shared<TkEntry>(home);
+             return std::pair<std::shared_ptr<void>, int>{entry, entry->pid()};
+         }},
+        {"xterm",
+         [](const fs::path& home) {
+             auto xterm = std::make_shared<XtermTarget>(home);
+             return std::pair<std::shared_ptr<void>, int>{xterm, xterm->pid()};
+         }},
+        {"GTK",
+         [](const fs::path& home) {
+             auto dialog = std::make_shared<ZenityDialog>(home, ZenityDialog::Kind::entry);
+             return std::pair<std::shared_ptr<void>, int>{dialog, dialog->pid()};
+         }},
+    };
+    std::size_t failures = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto opened = c.open(app.home());
+        const int pid = opened.second;
+        struct Kill {
+            int pid;
+            ~Kill() { ::kill(pid, SIGKILL); }  // whatever fails, nothing stays stopped
+        } kill{pid};
+        const auto waited = count(app.log(), "The window has not taken its paste yet");
+        DesktopSession::holdKeysWhilePlaying("alt+space", wav, [&] { ::kill(pid, SIGSTOP); });
+        ASSERT_TRUE(waitFor(Seconds{40}, [&] {
+            return count(app.log(), "The window has not taken its paste yet") > waited;
+        })) << app.log();
+        ::kill(pid, SIGKILL);
+        ++failures;
+        ASSERT_TRUE(waitFor(Seconds{30}, [&] { return count(app.log(), "Paste failed") == failures; })) << app.log();
+        const auto log = app.log();
+        const auto last = log.rfind("Paste failed");
+        EXPECT_EQ(log.substr(last, log.find('\n', last) - last),
+                  "Paste failed: The window you dictated into closed before it took the paste")
+            << log;
+    }
+    EXPECT_EQ(app.log().find("No text field took the paste"), std::string::npos) << app.log();
     EXPECT_EQ(app.quit(), 0);
 }

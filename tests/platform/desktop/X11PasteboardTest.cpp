@@ -9,6 +9,7 @@
 #include "dictation/ClipboardService.h"
 #include "platform/linux/core/ThreadDispatchQueue.h"
 
+#include <X11/Xatom.h>
 #include <X11/keysym.h>
 
 #include <filesystem>
@@ -172,11 +173,12 @@ TEST(X11Pasteboard, AStoppedOwnerCostsOneBoundPerReadAndIsAskedAgain) {
 }
 
 // What an application reads of a selection with a window of its own, as a paste does: CLIPBOARD
-// or PRIMARY asked as UTF8_STRING, answered within two seconds.
-std::optional<std::string> readAs(Display* d, Window requestor, const char* selection) {
+// or PRIMARY asked as UTF8_STRING (at the time of the event that asked, where one is given),
+// answered within two seconds.
+std::optional<std::string> readAs(Display* d, Window requestor, const char* selection, Time time = CurrentTime) {
     const Atom property = XInternAtom(d, "_TEST_PASTE", False);
     XConvertSelection(d, XInternAtom(d, selection, False), XInternAtom(d, "UTF8_STRING", False), property, requestor,
-                      CurrentTime);
+                      time);
     XFlush(d);
     const auto until = std::chrono::steady_clock::now() + 2s;
     XEvent event;
@@ -230,6 +232,73 @@ TEST(X11Pasteboard, AWindowsHeldTextIsWhatItsProgramReadsWhateverTheClipboardHol
     owner->releaseHold(top);
     EXPECT_EQ(readAs(program, asking, "CLIPBOARD"), "Lunch is on me today.");
     EXPECT_EQ(owner->heldReadCount(top), 0u);
+    owner->releaseSelection();
+    XCloseDisplay(program);
+}
+
+// The server's time now, as the next event a program gets would carry it.
+Time serverTimeNow(Display* d, Window window) {
+    const Atom property = XInternAtom(d, "_TEST_TIME", False);
+    XSelectInput(d, window, PropertyChangeMask);
+    XChangeProperty(d, window, property, XA_STRING, 8, PropModeAppend, nullptr, 0);
+    XEvent event;
+    XWindowEvent(d, window, PropertyChangeMask, &event);
+    return event.xproperty.time;
+}
+
+// Returns once the server's clock has moved past `time` (it counts milliseconds): what happens
+// from here on is stamped later than it.
+void passTime(Display* d, Window window, Time time) {
+    while (serverTimeNow(d, window) <= time) {
+    }
+}
+
+// Content put back over Vantrel's own (the user's, after a paste) is what a program reads that
+// asks with the time of a key pressed while Vantrel held the clipboard without a break, since it
+// is Vantrel that it asks; a request from before Vantrel held it, or from while another program
+// did, is refused as the selection's rules say.
+TEST(X11Pasteboard, ContentPutBackIsServedForAKeyPressedWhileVantrelHeldTheClipboard) {
+    if (!hasDisplay()) GTEST_SKIP() << "needs the test X display";
+    auto owner = X11Pasteboard::create();
+    auto other = X11Pasteboard::create();
+    ASSERT_TRUE(owner && other);
+    Display* program = XOpenDisplay(nullptr);
+    ASSERT_TRUE(program);
+    const Window window = XCreateSimpleWindow(program, DefaultRootWindow(program), 0, 0, 10, 10, 0, 0, 0);
+    XSync(program, False);
+    const struct {
+        const char* name;
+        const char* selection;
+        bool anotherOwnerBetween;
+        bool keyBeforeVantrel;
+        std::optional<std::string> read;
+    } cases[] = {
+        {"clipboard, unbroken", "CLIPBOARD", false, false, "copied before"},
+        {"selection, unbroken", "PRIMARY", false, false, "copied before"},
+        {"clipboard, key before Vantrel held it", "CLIPBOARD", false, true, std::nullopt},
+        {"clipboard, another owner between", "CLIPBOARD", true, false, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool primary = std::string(c.selection) == "PRIMARY";
+        ASSERT_TRUE(other->setString("someone else's"));
+        ASSERT_TRUE(other->takeSelection("someone else's"));
+        const Time beforeVantrel = serverTimeNow(program, window);
+        passTime(program, window, beforeVantrel);
+        ASSERT_TRUE(primary ? owner->takeSelection("dictated words") : owner->setString("dictated words"));
+        Time key = c.keyBeforeVantrel ? beforeVantrel : serverTimeNow(program, window);
+        if (c.anotherOwnerBetween) {
+            ASSERT_TRUE(other->setString("someone else's"));
+            key = serverTimeNow(program, window);
+        }
+        passTime(program, window, key);
+        if (primary)
+            ASSERT_TRUE(owner->giveBackSelection(std::string("copied before")));
+        else
+            ASSERT_TRUE(owner->setString("copied before"));
+        EXPECT_EQ(readAs(program, window, c.selection, key), c.read);
+        EXPECT_EQ(readAs(program, window, c.selection), "copied before");
+    }
     owner->releaseSelection();
     XCloseDisplay(program);
 }

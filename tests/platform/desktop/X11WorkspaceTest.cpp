@@ -169,8 +169,8 @@ TEST(X11Workspace, AWindowAnswersOnceItsApplicationHasReadItsKeys) {
 }
 
 // Tk and xterm take no question: a window of theirs is told by its process, which the display
-// names for it. Running, it says nothing (timed from the keys as before); stopped, it has not read
-// its keys; running again after that, it has.
+// names for it. Idle, it says nothing (timed from the keys as before); stopped, it has not read
+// its keys; running again after that, it has; killed while stopped, it never did.
 TEST(X11Workspace, AWindowThatTakesNoQuestionIsToldByItsStoppedProgram) {
     if (!hasDisplay()) GTEST_SKIP() << "needs the test X display";
     MemoryPlatform platform;
@@ -200,8 +200,22 @@ TEST(X11Workspace, AWindowThatTakesNoQuestionIsToldByItsStoppedProgram) {
         EXPECT_EQ(workspace->windowAnswer(*window), Answer::awaited);
         ::kill(pid, SIGCONT);
         EXPECT_TRUE(waitUntil([&] { return workspace->windowAnswer(*window) == Answer::answered; }));
+        // Killed while stopped, its keys unread: it never answered, as a zombie nor once reaped.
+        ::kill(pid, SIGSTOP);
+        workspace->askWindowToAnswer(*window);
+        EXPECT_TRUE(waitUntil([&] { return workspace->windowAnswer(*window) == Answer::awaited; }));
+        ::kill(pid, SIGKILL);
+        siginfo_t ended{};
+        ::waitid(P_PID, static_cast<id_t>(pid), &ended, WEXITED | WNOWAIT);
+        EXPECT_EQ(workspace->windowAnswer(*window), Answer::awaited) << "a zombie";
+        ::waitpid(pid, nullptr, 0);
+        pid = -1;
+        EXPECT_EQ(workspace->windowAnswer(*window), Answer::awaited) << "reaped";
+        EXPECT_TRUE(waitUntil([&] { return !workspace->windowFrame(*window); })) << "its window outlived it";
     }
-    ::kill(pid, SIGKILL);
-    ::waitpid(pid, nullptr, 0);
+    if (pid > 0) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+    }
     ASSERT_TRUE(mapped) << "xterm never came to the front";
 }

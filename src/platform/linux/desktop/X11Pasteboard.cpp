@@ -165,6 +165,11 @@ struct X11Pasteboard::Core {
     // The owner's thread only.
     bool owning = false;
     Time ownedSince = CurrentTime;
+    // Since when Vantrel has held the clipboard without a break. Content put in place of its own
+    // (the user's put back after a paste) takes the selection anew, and a program that pasted
+    // meanwhile may ask with the time of a key pressed before that: it still asks Vantrel, and
+    // gets what the clipboard holds now, instead of a refusal it would take for an empty clipboard.
+    Time heldSince = CurrentTime;
     Time lastClearTime = CurrentTime;
     struct Served {
         Atom type;
@@ -175,6 +180,7 @@ struct X11Pasteboard::Core {
     // PRIMARY, held only while a paste into an application of the xterm family needs it: text alone.
     bool owningPrimary = false;
     Time primarySince = CurrentTime;
+    Time primaryHeldSince = CurrentTime;
     std::map<Atom, Served> primaryData;
     std::vector<Transfer> transfers;
     // What the application that made `window` is served from either selection, whatever they hold
@@ -469,6 +475,7 @@ const X11Pasteboard::Core::Hold* X11Pasteboard::Core::holdOf(Display* d, Window 
 
 void X11Pasteboard::Core::own(Display* d, PasteboardContent content, bool& ok) {
     const Time when = serverTime(d);
+    const bool unbroken = owning && XGetSelectionOwner(d, clipboard) == window;
     XSetSelectionOwner(d, clipboard, window, when);
     if (XGetSelectionOwner(d, clipboard) != window) {
         ok = false;
@@ -476,6 +483,7 @@ void X11Pasteboard::Core::own(Display* d, PasteboardContent content, bool& ok) {
     }
     owning = true;
     ownedSince = when;
+    if (!unbroken) heldSince = when;
     ownedData = servedFor(d, content);
     {
         std::lock_guard lock(ownedMutex);
@@ -491,10 +499,12 @@ void X11Pasteboard::Core::own(Display* d, PasteboardContent content, bool& ok) {
 
 void X11Pasteboard::Core::ownPrimary(Display* d, const std::string& text) {
     const Time when = serverTime(d);
+    const bool unbroken = owningPrimary && XGetSelectionOwner(d, primary) == window;
     XSetSelectionOwner(d, primary, window, when);
     if (XGetSelectionOwner(d, primary) != window) return dropPrimary();
     owningPrimary = true;
     primarySince = when;
+    if (!unbroken) primaryHeldSince = when;
     primaryData.clear();
     const auto bytes = std::make_shared<const std::vector<std::uint8_t>>(text.begin(), text.end());
     for (const char* name : {"UTF8_STRING", "text/plain;charset=utf-8", "TEXT"})
@@ -527,7 +537,8 @@ void X11Pasteboard::Core::serve(Display* d, const XSelectionRequestEvent& reques
     const Hold* hold = owned ? holdOf(d, request.requestor) : nullptr;
     const auto& data = hold ? hold->data : isPrimary ? primaryData : ownedData;
     const Time since = isPrimary ? primarySince : ownedSince;
-    const bool current = owned && (hold || request.time == CurrentTime || request.time >= since);
+    const Time heldFrom = isPrimary ? primaryHeldSince : heldSince;
+    const bool current = owned && (hold || request.time == CurrentTime || request.time >= heldFrom);
     const auto& counter = hold ? hold->reads : reads;
     if (current && !hold) ++requestCount;
     if (current && (request.target == multiple

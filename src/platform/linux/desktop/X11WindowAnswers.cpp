@@ -1,15 +1,17 @@
 #include "platform/linux/desktop/X11WindowAnswers.h"
 
+#include "platform/linux/desktop/ProcessProgress.h"
 #include "platform/linux/desktop/XConnection.h"
 #include "platform/linux/desktop/XErrorTrap.h"
 
 #include <X11/extensions/XRes.h>
 
 #include <algorithm>
-#include <fstream>
 #include <map>
 #include <mutex>
-#include <string>
+#include <optional>
+
+#include <unistd.h>
 
 namespace vantrel::platform::desktop {
 namespace {
@@ -35,18 +37,6 @@ int clientProcess(Display* d, Window window) {
     return pid > 0 ? pid : 0;
 }
 
-// Whether the process cannot be reading anything now: stopped (a signal, a debugger) or in an
-// uninterruptible wait. The state is the field after the command's closing parenthesis.
-bool processHeld(int pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string line;
-    if (!std::getline(stat, line)) return false;
-    const auto close = line.rfind(')');
-    if (close == std::string::npos || close + 2 >= line.size()) return false;
-    const char state = line[close + 2];
-    return state == 'T' || state == 't' || state == 'D';
-}
-
 }  // namespace
 
 struct X11WindowAnswers::State {
@@ -61,10 +51,9 @@ struct X11WindowAnswers::State {
         bool answered = false;
         bool refused = false;
         // A window that does not take the question is told by its process instead, where the
-        // server names it: held (stopped) since the keys, it has not read them; running again, it
-        // has had them.
+        // server names it (see ProcessProgress).
         int process = 0;
-        bool seenHeld = false;
+        std::optional<ProcessProgress> progress;
     };
     std::map<Window, Question> questions;
 
@@ -74,11 +63,18 @@ struct X11WindowAnswers::State {
         if (it != questions.end() && it->second.number == number) it->second.answered = true;
     }
     void refused(Window window, unsigned long number, int process = 0) {
+        // A window of this very process tells nothing that way: the thread that asks is its main
+        // thread, found running whenever it looks.
+        if (process == ::getpid()) process = 0;
+        // Sampled as close to the keys as can be, off the lock: what the process does from here on
+        // is measured against it.
+        const auto atKeys = process > 0 ? sampleMainThread(process) : ThreadSample{};
         std::lock_guard lock(mutex);
         const auto it = questions.find(window);
         if (it == questions.end() || it->second.number != number) return;
         it->second.refused = true;
         it->second.process = process;
+        if (process > 0) it->second.progress.emplace(atKeys);
     }
     // On the connection's thread: the question goes out only to a window that takes it.
     void send(Display* d, Window window, unsigned long number) {
@@ -151,14 +147,9 @@ Workspace::WindowAnswer X11WindowAnswers::answer(Window window) {
     const auto it = state_->questions.find(window);
     if (it == state_->questions.end()) return Workspace::WindowAnswer::none;
     auto& question = it->second;
-    if (question.refused) {
-        if (question.process <= 0) return Workspace::WindowAnswer::none;
-        if (processHeld(question.process)) {
-            question.seenHeld = true;
-            return Workspace::WindowAnswer::awaited;
-        }
-        return question.seenHeld ? Workspace::WindowAnswer::answered : Workspace::WindowAnswer::none;
-    }
+    if (question.refused)
+        return question.progress ? question.progress->after(sampleMainThread(question.process))
+                                 : Workspace::WindowAnswer::none;
     return question.answered ? Workspace::WindowAnswer::answered : Workspace::WindowAnswer::awaited;
 }
 

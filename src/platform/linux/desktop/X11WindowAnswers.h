@@ -22,9 +22,10 @@ public:
     ~X11WindowAnswers();
 
     void ask(Window window);
-    // A window whose WM_PROTOCOLS do not name the question (Tk's, xterm's) is not asked; while the
-    // process the server names for it is stopped it has not read its keys (awaited), and once it
-    // runs again after that it has had them (answered). Otherwise, or when it is gone: none.
+    // A window whose WM_PROTOCOLS do not name the question (Tk's, xterm's) is not asked; its
+    // process, where the server names it, tells instead: stopped or at work since the keys, it has
+    // not read them yet (awaited), and back at rest after that, it has (answered); ended meanwhile,
+    // it never read them (awaited: its window's absence tells the rest). Otherwise: none.
     Workspace::WindowAnswer answer(Window window);
 
 private:
