@@ -848,6 +848,8 @@ field .two two
     EXPECT_EQ(count(two(), firstWord), 0u) << two();
     EXPECT_EQ(count(one(), secondWord), 0u) << one();
     EXPECT_EQ(app.historyCount(), 2);
+    EXPECT_EQ(app.quit(), 0);
+}
 
 // A Tk program that is computing when its paste keys come (not stopped: running, its processor
 // time growing) reads them only once its work is done, seconds later: its paste waits for it as a
