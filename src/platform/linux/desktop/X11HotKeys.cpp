@@ -297,6 +297,10 @@ void X11HotKeys::Core::handle(Display* display, XEvent& event) {
         return;
     }
     if (xkbEventBase >= 0 && event.type == xkbEventBase) {
+        // Xlib's copy of the keymap, which finds a keysym's key code, is brought up to date first.
+        auto* xkbEvent = reinterpret_cast<XkbEvent*>(&event);
+        if (xkbEvent->any.xkb_type == XkbMapNotify || xkbEvent->any.xkb_type == XkbNewKeyboardNotify)
+            XkbRefreshKeyboardMapping(&xkbEvent->map);
         readKeyboard(display);
         return;
     }
