@@ -61,17 +61,18 @@ int countRecognisedWords(const std::string& text) {
 }
 
 // A Tk entry in another process, raised and focused; what it holds is written to a file. With
-// `showControlKeys` a letter pressed with Ctrl is written into it as "<letter>": the key reached it.
+// `showControlShiftKeys` a letter pressed with Ctrl and Shift is written into it as "<letter>": the
+// key reached it (Ctrl+V alone still pastes).
 class TkEntry {
 public:
-    explicit TkEntry(const fs::path& folder, bool showControlKeys = false)
+    explicit TkEntry(const fs::path& folder, bool showControlShiftKeys = false)
         : file_(folder / "tk-entry.txt"), title_("Vantrel Tk Entry " + std::to_string(::getpid())) {
         const auto script = folder / "tk-entry.tcl";
         std::ofstream(script) << "wm title . {" << title_ << "}\n"
                               << "entry .e -width 60\npack .e -padx 12 -pady 12\nfocus .e\n"
-                              << (showControlKeys ? "bind .e <Control-Key> {if {[string length %K] == 1} "
-                                                    "{.e insert end <%K>}; break}\n"
-                                                  : "")
+                              << (showControlShiftKeys ? "bind .e <Control-Shift-Key> {if {[string length %K] == 1} "
+                                                         "{.e insert end <%K>}; break}\n"
+                                                       : "")
                               << "proc save {} { set f [open {" << file_.string()
                               << "} w]; puts -nonewline $f [.e get]; "
                               << "close $f; after 100 save }\nafter 100 save\n";
@@ -1059,7 +1060,7 @@ TEST_F(ShortcutAndInstance, TheDictationShortcutFollowsItsKeyToAKeymapLoadedWhil
     };
     const auto freshEntry = [&](const std::string& name) {
         fs::create_directories(app.home() / name);
-        return std::make_unique<TkEntry>(app.home() / name, /*showControlKeys=*/true);
+        return std::make_unique<TkEntry>(app.home() / name, /*showControlShiftKeys=*/true);
     };
 
     ASSERT_TRUE(loadKeymap("-layout de")) << app.log();
