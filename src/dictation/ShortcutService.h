@@ -80,8 +80,8 @@ public:
 
     // Replaces one action's shortcut with `candidate` at once; the same combination again is taken
     // again, where its key lies now. A refused candidate changes nothing: the previous registration
-    // stays held. `current` is the three strings stored now; the caller
-    // stores the candidate when this answers none.
+    // stays held. `current` is the three strings stored now; the caller stores the candidate when
+    // this answers none.
     ShortcutRefusal change(std::string_view action, std::string_view candidate, const ShortcutSet& current);
 
     // Brings the registrations to the three strings now stored when they changed elsewhere (a
