@@ -100,6 +100,8 @@ void ShortcutService::registerAll(const AppSettings& settings) {
 }
 
 void ShortcutService::bind(std::string_view action, platform::HotKeyRegistrationRef registration) {
+    // A new handle is taken on the keymap in use: its key is there.
+    if (const auto it = keyless_.find(action); it != keyless_.end()) keyless_.erase(it);
     if (action == kDictate)
         store(kDictate, std::move(registration), &ShortcutService::onStartRecording, &ShortcutService::onStopAndTranscribe);
     else if (action == kCancel)
@@ -271,10 +273,28 @@ ShortcutRefusal ShortcutService::change(std::string_view action, std::string_vie
     const auto combination = ShortcutParser::parse(candidate).combination;
     const auto existing = hotKeys_.find(action);
     const bool cancel = action == kCancel;
-    // The same combination again: grabbing it a second time and dropping the old handle would
-    // release the new grab with it.
+    // The same combination again: taken again on the same handle, since its key may lie elsewhere
+    // since it was taken (a new keymap); a second handle's grab would go with the first's release.
     if (existing != hotKeys_.end() && existing->second->combination() == *combination &&
         (cancel || existing->second->isActive())) {
+        if (existing->second->isActive()) {
+            // Given back, its key-up never comes.
+            setDown(action, false);
+            existing->second->setActive(false);
+            if (!existing->second->setActive(true)) {
+                const auto held = heldBy(candidate);
+                logRefused(held);
+                if (!cancel) {
+                    hotKeys_.erase(existing);
+                    strings_.erase(std::string(action));
+                    setHeld(action, held);
+                }
+                return held.holder == HeldShortcut::Holder::layoutSwitch ? ShortcutRefusal::takenByLayoutSwitch
+                                                                         : ShortcutRefusal::heldByDesktop;
+            }
+            Logger::info("Shortcut for " + std::string(action) + " taken again: " + std::string(candidate),
+                         Logger::Category::shortcut);
+        }
         strings_[std::string(action)] = std::string(candidate);
         if (!wanted_.empty()) wanted_[std::string(action)] = std::string(candidate);
         return ShortcutRefusal::none;
@@ -316,12 +336,32 @@ void ShortcutService::unregisterAll() {
     hotKeys_.clear();
     strings_.clear();
     wanted_.clear();
+    keyless_.clear();
+}
+
+void ShortcutService::noteKeyPlace(std::string_view action, const platform::HotKeyRegistration& registration) {
+    const bool missing = registration.isActive() && !registration.keyOnKeyboard();
+    const auto it = keyless_.find(action);
+    if (missing == (it != keyless_.end())) return;
+    const std::string& shortcut = strings_[std::string(action)];
+    if (missing) {
+        keyless_.insert(std::string(action));
+        Logger::warning("Shortcut " + shortcut +
+                            " has no key on the keyboard layout in use; it works again once a layout with its key is set",
+                        Logger::Category::shortcut);
+    } else {
+        keyless_.erase(it);
+        Logger::info("Shortcut " + shortcut + " reaches Vantrel again", Logger::Category::shortcut);
+    }
 }
 
 void ShortcutService::followKeyboard() {
     if (wanted_.empty()) return;
+    Logger::info("Shortcuts follow the new keyboard mapping", Logger::Category::shortcut);
+    if (const auto cancel = hotKeys_.find(kCancel); cancel != hotKeys_.end()) noteKeyPlace(kCancel, *cancel->second);
     for (const auto action : {kDictate, kRewrite}) {
         if (const auto it = hotKeys_.find(action); it != hotKeys_.end()) {
+            noteKeyPlace(action, *it->second);
             if (it->second->isActive()) continue;
             // The new layout switch takes it, and the facility has let it go.
             auto held = heldBy(strings_[std::string(action)]);

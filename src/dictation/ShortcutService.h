@@ -68,7 +68,8 @@ public:
     // is not registered: the default takes its place and onStoredRefused hears of it. A shortcut
     // the system refuses (another program holds it, or the keyboard's layout switch takes it) is
     // logged as such and not counted. From then on a new keyboard mapping is followed: a shortcut
-    // its layout switch takes is let go and shown as held, and a held one is tried again.
+    // its layout switch takes is let go and shown as held, a held one is tried again, and one whose
+    // key the new layout lacks is said so once and answers again when a layout has it.
     void registerAll(const AppSettings& settings);
     void registerAll(std::string_view transcribeShortcut, std::string_view cancelShortcut,
                      std::string_view rewriteShortcut);
@@ -77,9 +78,10 @@ public:
     // warning and nothing for a string without a key.
     platform::HotKeyRegistrationRef parseShortcut(std::string_view shortcut, bool active = true);
 
-    // Replaces one action's shortcut with `candidate` at once. A refused candidate changes nothing:
-    // the previous registration stays held. `current` is the three strings stored now; the caller
-    // stores the candidate when this answers none.
+    // Replaces one action's shortcut with `candidate` at once; the same combination again is taken
+    // again, where its key lies now. A refused candidate changes nothing: the previous registration
+    // stays held. `current` is the three strings stored now; the caller stores the candidate when
+    // this answers none.
     ShortcutRefusal change(std::string_view action, std::string_view candidate, const ShortcutSet& current);
 
     // Brings the registrations to the three strings now stored when they changed elsewhere (a
@@ -118,6 +120,9 @@ private:
     HeldShortcut heldBy(std::string_view shortcut) const;
     static void logRefused(const HeldShortcut& held);
     void followKeyboard();
+    // Says once that an active shortcut's key left the keyboard layout in use, and once that it
+    // came back.
+    void noteKeyPlace(std::string_view action, const platform::HotKeyRegistration& registration);
     // Registers a held action's shortcut again; true when Vantrel has it now.
     bool takeBack(std::string_view action, const HeldShortcut& held);
     bool anyHeldByDesktop() const;
@@ -138,6 +143,8 @@ private:
     // The string each action was last asked to use, taken or not: what followStored compares with.
     std::map<std::string, std::string, std::less<>> wanted_;
     std::set<std::string, std::less<>> down_;
+    // Actions whose key the keyboard layout in use does not have.
+    std::set<std::string, std::less<>> keyless_;
     platform::CancellableRef heldRetry_;
     double heldRetryInterval_ = 0;
     platform::MonotonicTime heldRetryUntil_{};

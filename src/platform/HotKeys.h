@@ -41,6 +41,8 @@ struct PressedKey {
 
 // One registered global shortcut. Handlers run on the main queue; a held key gives one key-down
 // and one key-up, however long it is held. Destroying the handle unregisters the shortcut.
+// The combination is held by its key, not by a place on the keyboard: a new keyboard mapping moves
+// an active registration to wherever that key now is.
 class HotKeyRegistration {
 public:
     virtual ~HotKeyRegistration() = default;
@@ -51,6 +53,9 @@ public:
     // refused it (another program holds the combination); the handle then stays inactive.
     virtual bool setActive(bool active) = 0;
     virtual bool isActive() const = 0;
+    // False while an active registration's key is on no key of the keyboard mapping in use: it
+    // stays active and answers again once a mapping brings the key back.
+    virtual bool keyOnKeyboard() const { return true; }
 };
 using HotKeyRegistrationRef = std::shared_ptr<HotKeyRegistration>;
 
@@ -63,8 +68,9 @@ public:
     // together (Alt and Shift where the layout toggles on Alt+Shift): the switch takes the chord,
     // so it never arrives as pressed and activating it is refused. Zero when the switch leaves it.
     virtual std::uint64_t layoutSwitchModifiers(KeyCombination combination) const = 0;
-    // Called on the main queue when a new keyboard mapping changed what the layout switch takes
-    // (another layout or switch was set); registrations it now takes were made inactive first.
+    // Called on the main queue when a new keyboard mapping changed what the layout switch takes or
+    // where a registration's key lies (another layout or switch was set). Registrations the switch
+    // now takes, or whose key's new place another program holds, were made inactive first.
     virtual void setKeyboardChangedHandler(std::function<void()> handler) = 0;
     // A key event of one of Vantrel's windows, by the window system's own key code and modifier
     // state, read as this facility's grabs read keys. Nothing where those codes mean nothing to it.

@@ -60,14 +60,19 @@ int countRecognisedWords(const std::string& text) {
     return found;
 }
 
-// A Tk entry in another process, raised and focused; what it holds is written to a file.
+// A Tk entry in another process, raised and focused; what it holds is written to a file. With
+// `showControlShiftKeys` a letter pressed with Ctrl and Shift is written into it as "<letter>": the
+// key reached it (Ctrl+V alone still pastes).
 class TkEntry {
 public:
-    explicit TkEntry(const fs::path& folder)
+    explicit TkEntry(const fs::path& folder, bool showControlShiftKeys = false)
         : file_(folder / "tk-entry.txt"), title_("Vantrel Tk Entry " + std::to_string(::getpid())) {
         const auto script = folder / "tk-entry.tcl";
         std::ofstream(script) << "wm title . {" << title_ << "}\n"
                               << "entry .e -width 60\npack .e -padx 12 -pady 12\nfocus .e\n"
+                              << (showControlShiftKeys ? "bind .e <Control-Shift-Key> {if {[string length %K] == 1} "
+                                                         "{.e insert end <%K>}; break}\n"
+                                                       : "")
                               << "proc save {} { set f [open {" << file_.string()
                               << "} w]; puts -nonewline $f [.e get]; "
                               << "close $f; after 100 save }\nafter 100 save\n";
@@ -76,6 +81,8 @@ public:
         shellOutput("xdotool search --sync --name '" + title_ + "' windowactivate --sync");
     }
     ~TkEntry() { process_->stop(SIGTERM, Seconds{5}); }
+
+    std::string text() const { return readFile(file_); }
 
     std::string waitForText(Seconds timeout) const {
         std::string last;
@@ -1007,6 +1014,83 @@ TEST_F(ShortcutAndInstance, TheRecorderStoresTheKeysOfTheLayoutInUse) {
     EXPECT_EQ(stored["transcribeShortcut"], "control+shift+3");
     EXPECT_EQ(stored["rewriteShortcut"], "control+option+2");
     EXPECT_EQ(stored["cancelShortcut"], "escape");
+    EXPECT_EQ(app.quit(), 0);
+}
+
+}  // namespace
+}  // namespace vantrel::desktop
+
+namespace vantrel::desktop {
+namespace {
+
+// A keymap loaded while Vantrel runs: started on us with Ctrl+Shift+Z to dictate (stored before
+// the start), then setxkbmap de, where Z and Y trade places. Ctrl+Shift+Z, where Z is now,
+// dictates into a Tk entry; Ctrl+Shift on the key that held Z, a Y now, reaches the entry and
+// starts nothing, also once Settings has recorded Ctrl+Shift+Z again; and back on us the same
+// both ways. On the shared desktop.
+TEST_F(ShortcutAndInstance, TheDictationShortcutFollowsItsKeyToAKeymapLoadedWhileVantrelRuns) {
+    testing::KeyboardLayout layout("-layout us");
+    ASSERT_TRUE(layout.isSet());
+    DesktopSession::Options options;
+    options.settings["transcribeShortcut"] = "control+shift+z";
+    DesktopSession app(options);
+    app.start();
+    Node vantrel;
+    ASSERT_TRUE(waitFor([&] { return bool(vantrel = vantrelApplication()); })) << "not on the accessibility bus";
+    const auto starts = [&] { return occurrences(app.log(), "startDictation called"); };
+    // Vantrel says when its shortcuts have followed a new keymap: only then is the test's press
+    // one on the new keymap for Vantrel too.
+    const auto loadKeymap = [&](const std::string& arguments) {
+        const int before = occurrences(app.log(), "Shortcuts follow the new keyboard mapping");
+        return layout.set(arguments) &&
+               waitFor([&] { return occurrences(app.log(), "Shortcuts follow the new keyboard mapping") > before; },
+                       Seconds{10});
+    };
+    // xdotool finds the keys by their symbols on the keymap in use.
+    const auto ctrlShiftYReaches = [&](const TkEntry& entry) {
+        const int before = starts();
+        shellOutput("xdotool key ctrl+shift+y");
+        const bool typed = waitFor([&] { return entry.text().find("<Y>") != std::string::npos; }, Seconds{10});
+        return typed && starts() == before;
+    };
+    const auto ctrlShiftZDictates = [&](const TkEntry& entry, const std::string& name) {
+        const auto wav = DesktopSession::speech(app.home() / (name + ".wav"), kSentence);
+        DesktopSession::holdKeysWhilePlaying("ctrl+shift+z", wav);
+        return waitFor([&] { return countRecognisedWords(entry.text()) >= 2; }, Seconds{30});
+    };
+    const auto freshEntry = [&](const std::string& name) {
+        fs::create_directories(app.home() / name);
+        return std::make_unique<TkEntry>(app.home() / name, /*showControlShiftKeys=*/true);
+    };
+
+    ASSERT_TRUE(loadKeymap("-layout de")) << app.log();
+    {
+        const auto entry = freshEntry("de");
+        EXPECT_TRUE(ctrlShiftYReaches(*entry)) << "entry: " << entry->text() << "\n" << app.log();
+        EXPECT_TRUE(ctrlShiftZDictates(*entry, "de")) << "entry: " << entry->text() << "\n" << app.log();
+    }
+
+    // Recorded again on this keymap: stored, and still where Z is.
+    ASSERT_TRUE(accessible::click(vantrel, "Settings")) << accessible::dump(vantrel);
+    ASSERT_TRUE(accessible::click(vantrel, "Shortcuts")) << accessible::dump(vantrel);
+    ASSERT_TRUE(accessible::activate(vantrel, "Ctrl + Shift + Z", ATSPI_ROLE_PUSH_BUTTON)) << accessible::dump(vantrel);
+    ASSERT_TRUE(waitFor([&] { return bool(shown(vantrel, ATSPI_ROLE_PUSH_BUTTON, "Press a shortcut")); }, Seconds{5}));
+    DesktopSession::pressKeys("ctrl+shift+z");
+    ASSERT_TRUE(app.waitForLog("Shortcut for dictate taken again: control+shift+z", Seconds{10})) << app.log();
+    EXPECT_TRUE(waitFor([&] { return bool(shown(vantrel, ATSPI_ROLE_PUSH_BUTTON, "Ctrl + Shift + Z")); }, Seconds{5}));
+    EXPECT_EQ(app.storedSettings()["transcribeShortcut"], "control+shift+z");
+    {
+        const auto entry = freshEntry("de-recorded");
+        EXPECT_TRUE(ctrlShiftYReaches(*entry)) << "entry: " << entry->text() << "\n" << app.log();
+    }
+
+    ASSERT_TRUE(loadKeymap("-layout us")) << app.log();
+    {
+        const auto entry = freshEntry("us");
+        EXPECT_TRUE(ctrlShiftYReaches(*entry)) << "entry: " << entry->text() << "\n" << app.log();
+        EXPECT_TRUE(ctrlShiftZDictates(*entry, "us")) << "entry: " << entry->text() << "\n" << app.log();
+    }
+    EXPECT_EQ(starts(), 2) << app.log();
     EXPECT_EQ(app.quit(), 0);
 }
 

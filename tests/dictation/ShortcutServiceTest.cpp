@@ -403,6 +403,82 @@ TEST_F(ShortcutServiceTest, RecordingTheSameKeysAgainKeepsTheirGrab) {
     EXPECT_TRUE(service->hotKeys().at("dictate")->isActive());
 }
 
+// setxkbmap de after a start on us: Z and Y trade places. Every shortcut follows its key, both ways;
+// a layout without the key keeps the shortcut, says so once, and gives it back with the key.
+TEST_F(ShortcutServiceTest, ANewKeymapMovesEveryShortcutToWhereItsKeyIsNow) {
+    constexpr std::uint32_t kZPlace = 6 + 8, kYPlace = 16 + 8;  // Z and Y of a US keyboard
+    std::vector<std::string> events;
+    service->onStartRecording = [&] { events.push_back("start"); };
+    service->onStopAndTranscribe = [&] { events.push_back("stop"); };
+    service->onRewrite = [&] { events.push_back("rewrite"); };
+    service->registerAll("control+shift+z", "escape", "control+shift+y");
+    const auto tap = [&](std::uint32_t place) {
+        keys->pressKey(place, kCtl | kShift);
+        keys->releaseKey(place);
+        platform.loop->runUntilIdle();
+        auto seen = events;
+        events.clear();
+        return seen;
+    };
+    const std::vector<std::string> dictated{"start", "stop"}, rewrote{"rewrite"}, nothing;
+    ASSERT_EQ(tap(kZPlace), dictated);
+
+    const auto swap = [&](std::uint32_t z, std::uint32_t y) {
+        keys->setKeyPlace(6, z);
+        keys->setKeyPlace(16, y);
+        keys->announceKeymap();
+        platform.loop->runUntilIdle();
+    };
+    swap(kYPlace, kZPlace);
+    EXPECT_EQ(tap(kYPlace), dictated) << "Ctrl+Shift+Z, where Z is now";
+    EXPECT_EQ(tap(kZPlace), rewrote) << "the key that held Z is Y now";
+    swap(kZPlace, kYPlace);
+    EXPECT_EQ(tap(kZPlace), dictated);
+    EXPECT_EQ(tap(kYPlace), rewrote);
+
+    keys->setKeyPlace(6, std::nullopt);  // a layout without a Z
+    keys->announceKeymap();
+    keys->announceKeymap();  // setxkbmap announces a layout more than once
+    platform.loop->runUntilIdle();
+    EXPECT_EQ(tap(kZPlace), nothing);
+    EXPECT_TRUE(service->hotKeys().at("dictate")->isActive());
+    EXPECT_FALSE(service->heldElsewhere(ShortcutService::kDictate)) << "no other program holds it";
+    EXPECT_EQ(logged("Shortcut control+shift+z has no key on the keyboard layout in use"), 1);
+    EXPECT_EQ(logged("Shortcut control+shift+y has no key"), 0);
+    keys->setKeyPlace(6, kZPlace);
+    keys->announceKeymap();
+    platform.loop->runUntilIdle();
+    EXPECT_EQ(tap(kZPlace), dictated);
+    EXPECT_EQ(logged("Shortcut control+shift+z reaches Vantrel again"), 1);
+}
+
+// A recording takes the keys it stores where they are now, also when the combination is the one
+// registered already; one another program has at that place is refused and shown as held.
+TEST_F(ShortcutServiceTest, RecordingTheSameKeysAgainTakesThemWhereTheyAreNow) {
+    int starts = 0;
+    service->onStartRecording = [&] { ++starts; };
+    service->registerAll("control+shift+z", "escape", "option+shift+space");
+    const ShortcutSet stored{"control+shift+z", "escape", "option+shift+space"};
+    keys->setKeyPlace(6, 16 + 8);  // a keymap the facility has not heard of yet
+    keys->pressKey(16 + 8, kCtl | kShift);
+    keys->releaseKey(16 + 8);
+    platform.loop->runUntilIdle();
+    ASSERT_EQ(starts, 0);
+
+    EXPECT_EQ(service->change(ShortcutService::kDictate, "ctrl+shift+z", stored), ShortcutRefusal::none);
+    keys->pressKey(16 + 8, kCtl | kShift);
+    keys->releaseKey(16 + 8);
+    keys->pressKey(6 + 8, kCtl | kShift);
+    keys->releaseKey(6 + 8);
+    platform.loop->runUntilIdle();
+    EXPECT_EQ(starts, 1);
+
+    keys->holdElsewhere({6, kCtl | kShift}, true);
+    EXPECT_EQ(service->change(ShortcutService::kDictate, "control+shift+z", stored), ShortcutRefusal::heldByDesktop);
+    EXPECT_EQ(service->heldElsewhere(ShortcutService::kDictate), HeldShortcut{"control+shift+z"});
+    EXPECT_FALSE(service->hotKeys().count("dictate"));
+}
+
 TEST_F(ShortcutServiceTest, ANewCancelShortcutIsTriedThenLeftForTheNextDictation) {
     service->registerAll(AppSettings{});
     const ShortcutSet stored{"option+space", "escape", "option+shift+space"};

@@ -26,15 +26,30 @@ public:
     bool setActive(bool active) override {
         auto owner = owner_.lock();
         if (!owner || active == active_) return active == active_;
+        std::optional<std::uint32_t> place;
         if (active) {
-            if (!owner->take(combination_)) return false;
+            place = owner->take(combination_);
+            if (!place) return false;
         } else {
             owner->give(combination_);
         }
+        follow(place);
         active_ = active;
         return true;
     }
     bool isActive() const override { return active_; }
+    bool keyOnKeyboard() const override {
+        std::lock_guard lock(mutex_);
+        return !active_ || place_.has_value();
+    }
+    void follow(std::optional<std::uint32_t> place) {
+        std::lock_guard lock(mutex_);
+        place_ = place;
+    }
+    std::optional<std::uint32_t> place() const {
+        std::lock_guard lock(mutex_);
+        return place_;
+    }
 
     std::function<void()> downHandler() const {
         std::lock_guard lock(mutex_);
@@ -50,6 +65,7 @@ private:
     KeyCombination combination_;
     bool active_ = false;
     mutable std::mutex mutex_;
+    std::optional<std::uint32_t> place_;
     std::function<void()> down_;
     std::function<void()> up_;
 };
@@ -70,10 +86,75 @@ int ScriptedHotKeys::registrationAttempts() const {
     return attempts_;
 }
 
-bool ScriptedHotKeys::take(KeyCombination combination) {
-    if (layoutSwitchModifiers(combination)) return false;
+std::optional<std::uint32_t> ScriptedHotKeys::take(KeyCombination combination) {
+    if (layoutSwitchModifiers(combination)) return std::nullopt;
+    {
+        std::lock_guard lock(mutex_);
+        if (std::find(heldElsewhere_.begin(), heldElsewhere_.end(), combination) != heldElsewhere_.end())
+            return std::nullopt;
+    }
+    return placeOf(combination.keyCode);
+}
+
+std::optional<std::uint32_t> ScriptedHotKeys::placeOf(std::uint16_t keyCode) const {
     std::lock_guard lock(mutex_);
-    return std::find(heldElsewhere_.begin(), heldElsewhere_.end(), combination) == heldElsewhere_.end();
+    const auto it = places_.find(keyCode);
+    return it == places_.end() ? std::optional<std::uint32_t>(keyCode + 8u) : it->second;
+}
+
+void ScriptedHotKeys::setKeyPlace(std::uint16_t keyCode, std::optional<std::uint32_t> place) {
+    std::lock_guard lock(mutex_);
+    places_[keyCode] = place;
+}
+
+void ScriptedHotKeys::announceKeymap() {
+    for (const auto& weak : snapshot())
+        if (auto r = weak.lock(); r && r->isActive()) r->follow(placeOf(r->combination().keyCode));
+    mainQueue_->async([weak = weak_from_this()] {
+        auto self = weak.lock();
+        if (!self) return;
+        std::function<void()> handler;
+        {
+            std::lock_guard lock(self->mutex_);
+            handler = self->keyboardChanged_;
+        }
+        if (handler) handler();
+    });
+}
+
+void ScriptedHotKeys::pressKey(std::uint32_t place, std::uint64_t modifiers) {
+    std::shared_ptr<Registration> taking;
+    for (const auto& weak : snapshot())
+        if (auto r = weak.lock();
+            r && r->isActive() && r->place() == place && r->combination().modifiers == modifiers)
+            taking = r;
+    {
+        std::lock_guard lock(mutex_);
+        for (const auto& [key, registration] : keysDown_)
+            if (key == place) return;  // auto-repeat
+        keysDown_.emplace_back(place, taking);
+    }
+    if (taking) deliver(taking, true);
+}
+
+void ScriptedHotKeys::releaseKey(std::uint32_t place) {
+    std::shared_ptr<Registration> taking;
+    {
+        std::lock_guard lock(mutex_);
+        const auto it = std::find_if(keysDown_.begin(), keysDown_.end(), [&](const auto& k) { return k.first == place; });
+        if (it == keysDown_.end()) return;
+        taking = it->second.lock();
+        keysDown_.erase(it);
+    }
+    if (taking && taking->isActive()) deliver(taking, false);
+}
+
+void ScriptedHotKeys::deliver(const std::shared_ptr<Registration>& registration, bool down) {
+    std::weak_ptr<Registration> weak = registration;
+    mainQueue_->async([weak, down] {
+        if (auto r = weak.lock())
+            if (auto handler = down ? r->downHandler() : r->upHandler()) handler();
+    });
 }
 
 std::uint64_t ScriptedHotKeys::layoutSwitchModifiers(KeyCombination combination) const {
@@ -139,9 +220,10 @@ std::vector<std::weak_ptr<ScriptedHotKeys::Registration>> ScriptedHotKeys::snaps
     return registrations_;
 }
 
+// A registration whose key is on no key of the keymap takes no press.
 std::shared_ptr<ScriptedHotKeys::Registration> ScriptedHotKeys::activeFor(KeyCombination combination) const {
     for (const auto& weak : snapshot())
-        if (auto r = weak.lock(); r && r->isActive() && r->combination() == combination) return r;
+        if (auto r = weak.lock(); r && r->isActive() && r->combination() == combination && r->place()) return r;
     return nullptr;
 }
 
@@ -151,13 +233,7 @@ void ScriptedHotKeys::press(KeyCombination combination) {
         if (std::find(down_.begin(), down_.end(), combination) != down_.end()) return;  // auto-repeat
         down_.push_back(combination);
     }
-    auto registration = activeFor(combination);
-    if (!registration) return;
-    std::weak_ptr<Registration> weak = registration;
-    mainQueue_->async([weak] {
-        if (auto r = weak.lock())
-            if (auto handler = r->downHandler()) handler();
-    });
+    if (auto registration = activeFor(combination)) deliver(registration, true);
 }
 
 void ScriptedHotKeys::release(KeyCombination combination) {
@@ -167,13 +243,7 @@ void ScriptedHotKeys::release(KeyCombination combination) {
         if (it == down_.end()) return;
         down_.erase(it);
     }
-    auto registration = activeFor(combination);
-    if (!registration) return;
-    std::weak_ptr<Registration> weak = registration;
-    mainQueue_->async([weak] {
-        if (auto r = weak.lock())
-            if (auto handler = r->upHandler()) handler();
-    });
+    if (auto registration = activeFor(combination)) deliver(registration, false);
 }
 
 void ScriptedHotKeys::holdElsewhere(KeyCombination combination, bool held) {

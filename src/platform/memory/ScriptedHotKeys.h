@@ -3,15 +3,20 @@
 #include "platform/DispatchQueue.h"
 #include "platform/HotKeys.h"
 
+#include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <utility>
 #include <vector>
 
 namespace vantrel::platform::memory {
 
 // Global shortcuts driven by the test: press()/release() deliver the events on the main queue to
-// the active registration of that combination, the way a real keyboard would.
+// the active registration of that combination, the way a real keyboard would. A keymap puts each
+// stored key on a key of the keyboard (`stored code + 8` unless set otherwise); a registration
+// holds the key its combination's key is on when it is taken, and pressKey() presses a key by
+// that place, as a user's finger does.
 class ScriptedHotKeys final : public HotKeys, public std::enable_shared_from_this<ScriptedHotKeys> {
 public:
     explicit ScriptedHotKeys(std::shared_ptr<MainQueue> mainQueue) : mainQueue_(std::move(mainQueue)) {}
@@ -29,6 +34,17 @@ public:
     void press(KeyCombination combination);
     void release(KeyCombination combination);
 
+    // A key pressed by its place on the keyboard, with the modifiers held; released by its place.
+    void pressKey(std::uint32_t place, std::uint64_t modifiers);
+    void releaseKey(std::uint32_t place);
+    // Puts a stored key on another place of the keyboard, or on none, without telling anyone: a
+    // mapping the facility has not heard of yet.
+    void setKeyPlace(std::uint16_t keyCode, std::optional<std::uint32_t> place);
+    // A new keymap as the desktop announces it: each active registration moves to where its key
+    // now is (or waits, when it is on no key), then the keyboard-changed handler hears of it on
+    // the main queue.
+    void announceKeymap();
+
     // Another program holds the combination: activating it fails until released.
     void holdElsewhere(KeyCombination combination, bool held);
     // A new keyboard mapping whose layout switch takes every combination holding all of
@@ -40,14 +56,16 @@ public:
     // registerHotKey() calls so far, taken or refused.
     int registrationAttempts() const;
 
-    // Internal: used by the registrations.
-    bool take(KeyCombination combination);
+    // Internal: used by the registrations. The place taken; nothing when refused.
+    std::optional<std::uint32_t> take(KeyCombination combination);
     void give(KeyCombination combination);
     void forget(const void* registration);
 
 private:
     class Registration;
     std::shared_ptr<Registration> activeFor(KeyCombination combination) const;
+    std::optional<std::uint32_t> placeOf(std::uint16_t keyCode) const;
+    void deliver(const std::shared_ptr<Registration>& registration, bool down);
     std::vector<std::weak_ptr<Registration>> snapshot() const;
 
     std::shared_ptr<MainQueue> mainQueue_;
@@ -58,6 +76,9 @@ private:
     std::function<void()> keyboardChanged_;
     PressedKeyReader pressedKeyReader_;
     std::vector<KeyCombination> down_;
+    std::map<std::uint16_t, std::optional<std::uint32_t>> places_;
+    // Keys pressed by place, with the registration that took each press.
+    std::vector<std::pair<std::uint32_t, std::weak_ptr<Registration>>> keysDown_;
     int attempts_ = 0;
 };
 

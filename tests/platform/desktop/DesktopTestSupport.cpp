@@ -73,3 +73,9 @@ void TestKeyboard::release(KeySym key) {
     XTestFakeKeyEvent(display_, XKeysymToKeycode(display_, key), False, CurrentTime);
     XSync(display_, False);
 }
+
+void TestKeyboard::tapKeyCode(KeyCode keyCode) {
+    XTestFakeKeyEvent(display_, keyCode, True, CurrentTime);
+    XTestFakeKeyEvent(display_, keyCode, False, CurrentTime);
+    XSync(display_, False);
+}

@@ -44,6 +44,8 @@ public:
         press(key);
         release(key);
     }
+    // A key by its place on the keyboard, whatever the keymap puts there.
+    void tapKeyCode(KeyCode keyCode);
     Display* display() const { return display_; }
 
 private:

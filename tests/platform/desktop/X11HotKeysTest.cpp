@@ -176,3 +176,58 @@ TEST_F(X11HotKeysTest, TheLayoutSwitchTakesItsChordAndPressesWithItAreNotTheDict
     EXPECT_EQ(keys->layoutSwitchModifiers(kRewrite), 0u);
     EXPECT_TRUE(rewrite->setActive(true));
 }
+
+// setxkbmap de while the grabs are held, after they were made on us: Z and Y trade places, and
+// Ctrl+Shift+Z goes with its key, as Ctrl+Shift+Y with its own (each the other's old place); back
+// on us, back again. A layout with no Z leaves its registration active and waiting, told apart
+// from one another program holds, until a layout brings the key back.
+TEST_F(X11HotKeysTest, ANewKeymapMovesEveryGrabToWhereItsKeyIsNow) {
+    vantrel::testing::KeyboardLayout layout("-layout us");
+    ASSERT_TRUE(layout.isSet());
+    int keyboardChanges = 0;
+    keys->setKeyboardChangedHandler([&] { ++keyboardChanges; });
+    constexpr std::uint64_t kCtrlShift = ModifierFlag::control | ModifierFlag::shift;
+    auto z = counted({6, kCtrlShift});
+    int rewrites = 0;
+    auto y = keys->registerHotKey({16, kCtrlShift}, true);
+    y->setKeyDownHandler([&] { ++rewrites; });
+    ASSERT_TRUE(z->isActive());
+    ASSERT_TRUE(y->isActive());
+    Display* d = keyboard->display();
+    const KeyCode zOnUs = XKeysymToKeycode(d, XK_z), yOnUs = XKeysymToKeycode(d, XK_y);
+    ASSERT_NE(zOnUs, yOnUs);
+    const auto chord = [&](KeyCode key) {
+        keyboard->press(XK_Control_L);
+        keyboard->press(XK_Shift_L);
+        keyboard->tapKeyCode(key);
+        keyboard->release(XK_Shift_L);
+        keyboard->release(XK_Control_L);
+    };
+    // Both keys pressed once; what each reached is counted after both.
+    const auto pressBoth = [&](KeyCode dictateKey, KeyCode rewriteKey) {
+        const int downsBefore = downs, rewritesBefore = rewrites;
+        chord(dictateKey);
+        chord(rewriteKey);
+        const bool reached = pumpUntil(
+            platform, [&] { return downs == downsBefore + 1 && ups == downs && rewrites == rewritesBefore + 1; }, 5s);
+        pumpFor(platform, 200ms);
+        return reached && downs == downsBefore + 1 && rewrites == rewritesBefore + 1;
+    };
+    ASSERT_TRUE(pressBoth(zOnUs, yOnUs));
+
+    ASSERT_TRUE(layout.set("-layout de"));
+    ASSERT_TRUE(pumpUntil(platform, [&] { return keyboardChanges >= 1; }, 5s));
+    EXPECT_TRUE(pressBoth(yOnUs, zOnUs)) << downs << " " << rewrites;
+    EXPECT_TRUE(z->isActive() && z->keyOnKeyboard());
+
+    ASSERT_TRUE(layout.set("-layout us"));
+    ASSERT_TRUE(pumpUntil(platform, [&] { return keyboardChanges >= 2; }, 5s));
+    EXPECT_TRUE(pressBoth(zOnUs, yOnUs)) << downs << " " << rewrites;
+
+    ASSERT_TRUE(layout.set("-layout ru"));
+    ASSERT_TRUE(pumpUntil(platform, [&] { return !z->keyOnKeyboard(); }, 5s));
+    EXPECT_TRUE(z->isActive());
+    ASSERT_TRUE(layout.set("-layout us"));
+    ASSERT_TRUE(pumpUntil(platform, [&] { return z->keyOnKeyboard(); }, 5s));
+    EXPECT_TRUE(pressBoth(zOnUs, yOnUs)) << downs << " " << rewrites;
+}

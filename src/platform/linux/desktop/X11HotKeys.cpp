@@ -10,7 +10,10 @@
 #include <X11/XKBlib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <mutex>
+#include <optional>
+#include <utility>
 #include <vector>
 
 namespace vantrel::platform::desktop {
@@ -36,8 +39,11 @@ struct X11HotKeys::Core : std::enable_shared_from_this<X11HotKeys::Core> {
     void handleKeyPress(Display* display, const XKeyEvent& event,
                         const std::vector<std::shared_ptr<Registration>>& registered);
     // On the connection's thread, after a mapping change: reads the modifiers and the layout switch
-    // again and, when the switch now takes other chords, tells the main queue.
+    // again, moves every grab to where its key now is and, when the switch now takes other chords
+    // or a grab moved, tells the main queue.
     void readKeyboard(Display* display);
+    // True when a grab moved, was lost or its key left the keyboard (or came back).
+    bool followKeymap(Display* display);
     XModifiers currentModifiers() const {
         std::lock_guard lock(mutex);
         return modifiers;
@@ -52,10 +58,28 @@ struct X11HotKeys::Core : std::enable_shared_from_this<X11HotKeys::Core> {
 
 namespace {
 
+// Where a combination's grab lies on the keymap in use: the key code its keysym is on (0: none)
+// and the modifier mask, taken with every lock variant.
+struct KeyPlace {
+    KeyCode keyCode = 0;
+    unsigned int mask = 0;
+    std::vector<unsigned int> variants;
+    friend bool operator==(const KeyPlace&, const KeyPlace&) = default;
+};
+
+// What an active registration holds of the server after the last keymap it followed.
+enum class Hold {
+    grabbed,
+    keyless,  // its key is on no key of this keymap: it waits for one that has it
+    lost,     // the layout switch or another program has its new place
+};
+
 class Registration final : public HotKeyRegistration, public std::enable_shared_from_this<Registration> {
 public:
-    Registration(std::shared_ptr<X11HotKeys::Core> core, KeyCombination combination, KeyCode keyCode, unsigned int mask)
-        : core_(std::move(core)), combination_(combination), keyCode_(keyCode), mask_(mask) {}
+    Registration(std::shared_ptr<X11HotKeys::Core> core, KeyCombination combination)
+        : core_(std::move(core)),
+          combination_(combination),
+          keysym_(StoredKeyCodeKeysyms::keysymForKeyCode(combination.keyCode)) {}
     ~Registration() override {
         if (active_) ungrab();
     }
@@ -81,19 +105,25 @@ public:
         return true;
     }
     bool isActive() const override { return active_; }
+    bool keyOnKeyboard() const override { return hold_ != Hold::keyless; }
+    bool lostGrab() const { return hold_ == Hold::lost; }
 
-    KeyCode keyCode() const { return keyCode_; }
-    unsigned int mask() const { return mask_; }
-    // Called on the connection's thread; true when this press or release changed the key's state.
-    bool press() {
+    // The rest runs on the connection's thread.
+    bool grabs(KeyCode keyCode, unsigned int state) const {
+        return place_ && place_->keyCode == keyCode && place_->mask == state;
+    }
+    // True when this press or release changed the key's state. The release is matched by the key
+    // that went down, which a new keymap in between may have moved the grab from.
+    bool press(KeyCode keyCode) {
         std::lock_guard lock(mutex_);
         if (down_state_) return false;  // auto-repeat of a held key
         down_state_ = true;
+        pressed_ = keyCode;
         return true;
     }
-    bool release() {
+    bool release(KeyCode keyCode) {
         std::lock_guard lock(mutex_);
-        if (!down_state_) return false;
+        if (!down_state_ || pressed_ != keyCode) return false;
         down_state_ = false;
         return true;
     }
@@ -111,42 +141,90 @@ public:
         });
     }
 
+    // After a new keymap: whether the grab must move (or is now taken by the layout switch), in
+    // which case `target` is where it goes. The moves are made in two steps (every old place let
+    // go, then every new one taken) since two shortcuts may trade keys, and one client's ungrab of
+    // a key drops its own newer grab of it.
+    bool mustMove(Display* display, KeyPlace& target) const {
+        if (!wanted_) return false;
+        target = placeNow(display);
+        const bool switchTakes = target.keyCode && core_->layoutSwitchTaking(target.mask);
+        switch (hold_.load()) {
+        case Hold::grabbed:
+            return !(place_ && *place_ == target) || switchTakes;
+        case Hold::keyless:
+            return target.keyCode != 0;
+        case Hold::lost:
+            return target.keyCode == 0 || !switchTakes;
+        }
+        return true;
+    }
+    void letGo(Display* display) {
+        if (!place_) return;
+        XErrorTrap::begin(display);
+        for (unsigned int variant : place_->variants)
+            XUngrabKey(display, place_->keyCode, place_->mask | variant, DefaultRootWindow(display));
+        XErrorTrap::end(display);
+        place_.reset();
+    }
+    void moveTo(Display* display, const KeyPlace& target) { hold_ = take(display, target); }
+
 private:
-    bool grab() {
+    KeyPlace placeNow(Display* display) const {
+        KeyPlace place;
+        place.keyCode = keysym_ == NoSymbol ? KeyCode{0} : XKeysymToKeycode(display, keysym_);
+        place.mask = core_->currentModifiers().maskFor(combination_.modifiers);
+        place.variants = core_->lockVariants();
+        return place;
+    }
+    Hold take(Display* display, const KeyPlace& target) {
+        if (!target.keyCode) return Hold::keyless;
         // The layout switch would take the chord before any grab saw it as pressed.
-        if (!keyCode_ || core_->layoutSwitchTaking(mask_)) return false;
+        if (core_->layoutSwitchTaking(target.mask)) return Hold::lost;
+        const Window root = DefaultRootWindow(display);
+        XErrorTrap::begin(display);
+        for (unsigned int variant : target.variants)
+            XGrabKey(display, target.keyCode, target.mask | variant, root, False, GrabModeAsync, GrabModeAsync);
+        if (XErrorTrap::end(display) == Success) {
+            place_ = target;
+            return Hold::grabbed;
+        }
+        // Another program holds the combination: leave none of the variants half taken.
+        XErrorTrap::begin(display);
+        for (unsigned int variant : target.variants) XUngrabKey(display, target.keyCode, target.mask | variant, root);
+        XErrorTrap::end(display);
+        return Hold::lost;
+    }
+    bool grab() {
         return core_->connection->call([&](Display* display) {
-            const Window root = DefaultRootWindow(display);
-            XErrorTrap::begin(display);
-            for (unsigned int variant : core_->lockVariants())
-                XGrabKey(display, keyCode_, mask_ | variant, root, False, GrabModeAsync, GrabModeAsync);
-            const int error = XErrorTrap::end(display);
-            if (error == Success) return true;
-            // Another program holds the combination: leave none of the variants half taken.
-            XErrorTrap::begin(display);
-            for (unsigned int variant : core_->lockVariants()) XUngrabKey(display, keyCode_, mask_ | variant, root);
-            XErrorTrap::end(display);
-            return false;
+            // Taking a key that is on no key of the keymap in use is refused, as a held one is.
+            if (take(display, placeNow(display)) != Hold::grabbed) return false;
+            hold_ = Hold::grabbed;
+            wanted_ = true;
+            return true;
         });
     }
     void ungrab() {
         core_->connection->run([&](Display* display) {
-            XErrorTrap::begin(display);
-            for (unsigned int variant : core_->lockVariants())
-                XUngrabKey(display, keyCode_, mask_ | variant, DefaultRootWindow(display));
-            XErrorTrap::end(display);
+            letGo(display);
+            wanted_ = false;
+            hold_ = Hold::grabbed;
         });
         std::lock_guard lock(mutex_);
         down_state_ = false;
     }
 
     std::shared_ptr<X11HotKeys::Core> core_;
-    KeyCombination combination_;
-    KeyCode keyCode_;
-    unsigned int mask_;
+    const KeyCombination combination_;
+    const KeySym keysym_;
     std::atomic<bool> active_{false};
+    std::atomic<Hold> hold_{Hold::grabbed};
+    // The connection's thread only: whether the combination is to be held, and where it is.
+    bool wanted_ = false;
+    std::optional<KeyPlace> place_;
     std::mutex mutex_;
     bool down_state_ = false;
+    KeyCode pressed_ = 0;
     std::function<void()> down_;
     std::function<void()> up_;
 };
@@ -176,6 +254,17 @@ std::vector<std::shared_ptr<Registration>> X11HotKeys::Core::live() const {
     return out;
 }
 
+bool X11HotKeys::Core::followKeymap(Display* display) {
+    std::vector<std::pair<std::shared_ptr<Registration>, KeyPlace>> moving;
+    for (auto& r : live()) {
+        KeyPlace target;
+        if (r->mustMove(display, target)) moving.emplace_back(std::move(r), std::move(target));
+    }
+    for (auto& [r, target] : moving) r->letGo(display);
+    for (auto& [r, target] : moving) r->moveTo(display, target);
+    return !moving.empty();
+}
+
 void X11HotKeys::Core::readKeyboard(Display* display) {
     XModifiers readModifiers = XModifiers::read(display);
     XkbLayoutSwitch readSwitch = XkbLayoutSwitch::read(display);
@@ -186,12 +275,15 @@ void X11HotKeys::Core::readKeyboard(Display* display) {
         switchChanged = !(readSwitch == layoutSwitch);
         layoutSwitch = std::move(readSwitch);
     }
-    if (!switchChanged) return;
+    const bool moved = followKeymap(display);
+    if (!switchChanged && !moved) return;
     mainQueue->async([core = weak_from_this()] {
         auto self = core.lock();
         if (!self) return;
+        // A later keymap may have given a lost grab its key back before this ran: only what is
+        // still lost is let go.
         for (auto& r : self->live())
-            if (r->isActive() && self->layoutSwitchTaking(r->mask())) r->setActive(false);
+            if (r->isActive() && r->lostGrab()) r->setActive(false);
         if (auto handler = self->keyboardChanged) handler();
     });
 }
@@ -205,6 +297,10 @@ void X11HotKeys::Core::handle(Display* display, XEvent& event) {
         return;
     }
     if (xkbEventBase >= 0 && event.type == xkbEventBase) {
+        // Xlib's copy of the keymap, which finds a keysym's key code, is brought up to date first.
+        auto* xkbEvent = reinterpret_cast<XkbEvent*>(&event);
+        if (xkbEvent->any.xkb_type == XkbMapNotify || xkbEvent->any.xkb_type == XkbNewKeyboardNotify)
+            XkbRefreshKeyboardMapping(&xkbEvent->map);
         readKeyboard(display);
         return;
     }
@@ -227,7 +323,7 @@ void X11HotKeys::Core::handle(Display* display, XEvent& event) {
             }
         }
         for (auto& r : registered)
-            if (r->isActive() && r->keyCode() == code && r->release()) r->deliver(false);
+            if (r->isActive() && r->release(code)) r->deliver(false);
         return;
     }
     handleKeyPress(display, event.xkey, registered);
@@ -240,7 +336,7 @@ void X11HotKeys::Core::handleKeyPress(Display* display, const XKeyEvent& event,
     const unsigned int state = event.state & ~mods.lockMask() & chordBits;
     std::vector<std::shared_ptr<Registration>> matched;
     for (const auto& r : registered)
-        if (r->isActive() && r->keyCode() == event.keycode && r->mask() == state) matched.push_back(r);
+        if (r->isActive() && r->grabs(static_cast<KeyCode>(event.keycode), state)) matched.push_back(r);
     if (matched.empty()) return;
     // A modifier key held down whose modifier the press does not carry means another chord: a
     // layout switch on Alt+Shift takes the Shift of Alt+Shift+Space, which then arrives as
@@ -249,7 +345,7 @@ void X11HotKeys::Core::handleKeyPress(Display* display, const XKeyEvent& event,
     XQueryKeymap(display, keys);
     if (mods.heldBy(keys) & chordBits & ~mods.lockMask() & ~state) return;
     for (auto& r : matched)
-        if (r->press()) r->deliver(true);
+        if (r->press(static_cast<KeyCode>(event.keycode))) r->deliver(true);
 }
 
 std::shared_ptr<X11HotKeys> X11HotKeys::create(std::shared_ptr<MainQueue> mainQueue) {
@@ -281,11 +377,7 @@ std::shared_ptr<X11HotKeys> X11HotKeys::create(std::shared_ptr<MainQueue> mainQu
 X11HotKeys::~X11HotKeys() = default;
 
 HotKeyRegistrationRef X11HotKeys::registerHotKey(KeyCombination combination, bool active) {
-    const KeySym sym = StoredKeyCodeKeysyms::keysymForKeyCode(combination.keyCode);
-    const KeyCode code = core_->connection->call(
-        [&](Display* display) { return sym == NoSymbol ? KeyCode{0} : XKeysymToKeycode(display, sym); });
-    auto registration = std::make_shared<Registration>(core_, combination, code,
-                                                       core_->currentModifiers().maskFor(combination.modifiers));
+    auto registration = std::make_shared<Registration>(core_, combination);
     {
         std::lock_guard lock(core_->mutex);
         std::erase_if(core_->registrations, [](const auto& w) { return w.expired(); });

@@ -13,8 +13,9 @@ namespace vantrel::platform::desktop {
 // auto-repeat makes a held key one press and one release; each combination is grabbed with every
 // Caps Lock / Num Lock / Scroll Lock state so a lock key does not disable it; a release is matched
 // by its key alone, so letting go of the modifier first still ends the press. A press counts only
-// when every modifier key held down is in its chord (see handleKeyPress), and the keyboard's
-// layout switch is read from the keymap again whenever the mapping changes.
+// when every modifier key held down is in its chord (see handleKeyPress). A grab is made for the
+// key code its keysym has on the keymap in use; whenever the mapping changes, the layout switch is
+// read again and every grab is moved to where its keysym now is, on the connection's thread.
 class X11HotKeys final : public HotKeys {
 public:
     // Nothing when the display cannot be opened.
