@@ -241,8 +241,10 @@ Time serverTimeNow(Display* d, Window window) {
     const Atom property = XInternAtom(d, "_TEST_TIME", False);
     XSelectInput(d, window, PropertyChangeMask);
     XChangeProperty(d, window, property, XA_STRING, 8, PropModeAppend, nullptr, 0);
+    // Only this append's notice: a read that took its property away left an older one queued.
     XEvent event;
-    XWindowEvent(d, window, PropertyChangeMask, &event);
+    do XWindowEvent(d, window, PropertyChangeMask, &event);
+    while (event.xproperty.atom != property || event.xproperty.state != PropertyNewValue);
     return event.xproperty.time;
 }
 
