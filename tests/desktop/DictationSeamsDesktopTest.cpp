@@ -766,7 +766,10 @@ TEST(DictationSeamsDesktop, ACopyOrSelectionWhileAStoppedWindowWaitsIsToldAndSta
         } resume{pid};
         const auto wav = DesktopSession::speech(app.home() / "wait.wav", "please send the quarterly report today");
         DesktopSession::holdKeysWhilePlaying("alt+space", wav, [&] { ::kill(pid, SIGSTOP); });
-        ASSERT_TRUE(app.waitForLog("Polished:", Seconds{40})) << app.log();
+        // Copied once the keys have surely gone: a copy made before Vantrel put the text up would be
+        // taken over by the paste itself, as a copy a moment before any paste is. The copy before the
+        // stall is noted is the unit tests' on the fake clock.
+        ASSERT_TRUE(app.waitForLog("The window has not handled the paste keys yet", Seconds{40})) << app.log();
         writeAll(app.home() / "user-copy", "USER COPY");
         BackgroundProcess copy({"/usr/bin/xclip", "-selection", xterm ? "primary" : "clipboard", "-quiet",
                                 (app.home() / "user-copy").string()},
