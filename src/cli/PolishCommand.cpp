@@ -150,9 +150,8 @@ void printJson(const PolishResult& result) {
 }
 
 // The longest transcript polished, many hours of speech: the polisher's time grows with the text,
-// about three seconds a megabyte on a busy machine, so this one answers within a quarter of a
-// minute. A larger one is refused at once, the limit named, so a script can split its text.
-constexpr std::size_t kMaxTranscriptBytes = 4 * 1024 * 1024;
+// about three seconds a megabyte on a busy machine, so this one answers within a few seconds. A larger one is refused at once, the limit named, so a script can split its text.
+constexpr std::size_t kMaxTranscriptBytes = 1024 * 1024;
 
 // The transcript on standard input, whole; why it cannot be, otherwise. An input that cannot be
 // read (a folder, a closed descriptor) is no empty transcript, and a NUL byte would end the text
@@ -176,7 +175,7 @@ std::optional<std::string> readStandardInput(std::string& input) {
         if (input.size() > kMaxTranscriptBytes)
             return "standard input holds more than " + std::to_string(kMaxTranscriptBytes) +
                    " bytes: a transcript that long takes the polisher minutes; give it in parts of at most " +
-                   std::to_string(kMaxTranscriptBytes) + " bytes (4 MiB)";
+                   std::to_string(kMaxTranscriptBytes) + " bytes (1 MiB)";
     }
     return std::nullopt;
 }

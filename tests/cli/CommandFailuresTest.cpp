@@ -90,8 +90,8 @@ TEST_F(CommandFailures, EachCommandSaysWhyItFailsOrDoesItsWork) {
     ASSERT_EQ(runCli(root, scratch, {"model", "make-tiny", model, "--script", "Noon."}).status, 0);
     // A NUL past the first read of standard input is found where it is, and ends the read there.
     std::ofstream(root / "late-nul.txt") << std::string(70000, 'a') + std::string(1, '\0') + "b";
-    std::ofstream(root / "limit.txt") << std::string(4194304, 'a');
-    std::ofstream(root / "long.txt") << std::string(4194305, 'a');
+    std::ofstream(root / "limit.txt") << std::string(1048576, 'a');
+    std::ofstream(root / "long.txt") << std::string(1048577, 'a');
     const auto in = [&](const std::string& file) { return "< " + vantrel::testing::shellQuoted((root / file).string()); };
     const std::string full = " > /dev/full", closed = " >&-";
     const std::string noSpace = "vantrel-cli: cannot write the output: No space left on device";
@@ -116,9 +116,9 @@ TEST_F(CommandFailures, EachCommandSaysWhyItFailsOrDoesItsWork) {
         {"polishing the zero device", {"polish"}, "< /dev/zero", 1, "NUL byte (byte 1)", true},
         {"polishing text with a NUL byte past the first read", {"polish"}, in("late-nul.txt"), 1, "NUL byte (byte 70001)", true},
         // A transcript past the limit is refused as soon as the limit is passed, an endless one too.
-        {"polishing a text past the limit", {"polish"}, in("long.txt"), 1, "more than 4194304 bytes", true},
+        {"polishing a text past the limit", {"polish"}, in("long.txt"), 1, "more than 1048576 bytes", true},
         {"polishing a text at the limit", {"polish"}, in("limit.txt"), 0, "Aaaa"},
-        {"polishing text without end", {"polish"}, "", 1, "more than 4194304 bytes", true, "yes 'send the report' |"},
+        {"polishing text without end", {"polish"}, "", 1, "more than 1048576 bytes", true, "yes 'send the report' |"},
         // An answer that did not reach standard output is no answer: the command fails and says why.
         {"polishing into a full disk", {"polish"}, in("said.txt") + full, 1, noSpace, true},
         {"polishing into a closed output", {"polish"}, in("said.txt") + closed, 1, badDescriptor, true},
