@@ -333,8 +333,10 @@ TEST(DictationSafetyDesktop, WithPreserveContentWhatTheUserCopiedSurvivesASlowOr
     const auto told = log.find("The clipboard's owner did not answer in time; what it holds cannot be put back");
     ASSERT_NE(told, std::string::npos) << log;
     EXPECT_LT(told, log.rfind("Dictation session complete")) << log;
-    EXPECT_FALSE(shellOutput("xdotool search --onlyvisible --name '^Vantrel notice$'").empty())
-        << "no notice on the screen";
+    // Shown before the paste, but the window manager maps it in its own time.
+    EXPECT_TRUE(eventually(Seconds{5}, [] {
+        return !shellOutput("xdotool search --onlyvisible --name '^Vantrel notice$'").empty();
+    })) << "no notice on the screen";
     EXPECT_TRUE(eventually(Seconds{5}, [&] { return field.text().size() > before; })) << app.log();
 }
 
@@ -355,8 +357,10 @@ TEST(DictationSafetyDesktop, WithPreserveContentALargeClipboardIsKeptInPartWithi
     const auto before = field.text().size();
     DesktopSession::holdKeysWhilePlaying("alt+space", wav);
     ASSERT_TRUE(waitForCount(app, "[LATENCY]", 1, Seconds{40})) << app.log();
-    EXPECT_FALSE(shellOutput("xdotool search --onlyvisible --name '^Vantrel notice$'").empty())
-        << "no notice on the screen";
+    // Shown before the paste, but the window manager maps it in its own time.
+    EXPECT_TRUE(eventually(Seconds{5}, [] {
+        return !shellOutput("xdotool search --onlyvisible --name '^Vantrel notice$'").empty();
+    })) << "no notice on the screen";
     EXPECT_TRUE(eventually(Seconds{5}, [&] { return field.text().size() > before; })) << app.log();
     std::optional<std::string> back;
     EXPECT_TRUE(eventually(Seconds{20}, [&] { return (back = clipboardText(app.home())) == text; }))
