@@ -27,7 +27,8 @@ inline std::string shellQuoted(const std::string& arg) {
 
 // Runs vantrel-cli in `workingFolder` with its data, settings, cache and temporary folders under
 // `root`; `prefix` runs before it in the same shell (limits), `redirect` follows its arguments
-// ("< file", "<&-"). A command that does not end within 20 s counts as hung.
+// ("< file", "<&-"). A command that does not end within 60 s counts as hung: a guard
+// against a hang, not a time budget, so a machine busy with other builds and tests does not trip it.
 inline CliRun runCli(const std::filesystem::path& root, const std::filesystem::path& workingFolder,
                      const std::vector<std::string>& args, const std::string& prefix = "",
                      const std::string& redirect = "") {
@@ -36,7 +37,7 @@ inline CliRun runCli(const std::filesystem::path& root, const std::filesystem::p
                           " XDG_DATA_HOME=" + shellQuoted((root / "data").string()) +
                           " XDG_CONFIG_HOME=" + shellQuoted((root / "config").string()) +
                           " XDG_CACHE_HOME=" + shellQuoted((root / "cache").string()) +
-                          " TMPDIR=" + shellQuoted((root / "tmp").string()) + " timeout 20 " +
+                          " TMPDIR=" + shellQuoted((root / "tmp").string()) + " timeout 60 " +
                           shellQuoted(std::string(binaryDir ? binaryDir : ".") + "/vantrel-cli");
     for (const auto& a : args) command += " " + shellQuoted(a);
     command += " " + redirect;
