@@ -15,6 +15,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <thread>
 #include <vector>
@@ -170,23 +171,37 @@ struct Screen {
     }
 };
 
-Screen grabScreen(const std::string& name) {
-    const fs::path folder = DesktopSession::binaryDir() / "screenshots";
-    fs::create_directories(folder);
-    const fs::path ppm = folder / (name + ".ppm");
-    output("xwd -root -silent | xwdtopnm 2>/dev/null | pnmdepth 255 > '" + ppm.string() + "'");
-    output("pnmtopng < '" + ppm.string() + "' > '" + (folder / (name + ".png")).string() + "' 2>/dev/null");
+std::optional<Screen> readScreen(const fs::path& ppm) {
     Screen screen;
     std::ifstream in(ppm, std::ios::binary);
     std::string magic;
     int maximum = 0;
     in >> magic >> screen.width >> screen.height >> maximum;
     in.get();
-    if (magic != "P6" || maximum != 255) return {};
+    if (magic != "P6" || maximum != 255) return std::nullopt;
     screen.rgb.resize(static_cast<std::size_t>(screen.width) * screen.height * 3);
-    in.read(screen.rgb.data(), static_cast<std::streamsize>(screen.rgb.size()));
-    fs::remove(ppm);
+    if (!in.read(screen.rgb.data(), static_cast<std::streamsize>(screen.rgb.size()))) return std::nullopt;
     return screen;
+}
+
+Screen grabScreen(const std::string& name) {
+    const fs::path folder = DesktopSession::binaryDir() / "screenshots";
+    fs::create_directories(folder);
+    const fs::path ppm = folder / (name + ".ppm");
+    // With windows of two visuals on screen (the ARGB panels) xwd reads each top-level window on
+    // its own, and one mapped, moved or withdrawn meanwhile fails the whole grab (BadMatch on
+    // GetImage) with an empty file, which would read as an all-black screen: take it again.
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        output("xwd -root -silent 2>/dev/null | xwdtopnm 2>/dev/null | pnmdepth 255 > '" + ppm.string() + "'");
+        if (auto screen = readScreen(ppm)) {
+            output("pnmtopng < '" + ppm.string() + "' > '" + (folder / (name + ".png")).string() + "' 2>/dev/null");
+            fs::remove(ppm);
+            return *screen;
+        }
+        std::this_thread::sleep_for(200ms);
+    }
+    ADD_FAILURE() << "the screen could not be grabbed for " << name;
+    return {};
 }
 
 }  // namespace
