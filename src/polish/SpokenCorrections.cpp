@@ -472,6 +472,13 @@ bool cueBetweenValues(const icu::UnicodeString& text, int32_t start, int32_t end
     return std::any_of(before.begin(), before.end(), isValue);
 }
 
+bool opensClause(const icu::UnicodeString& words) {
+    const Words said = valueWordsAround(words, 0, kWordsReadAroundCue, true);
+    if (makesClause(said)) return true;
+    // A person and a word of content after it: "we ship on Friday", whatever the verb.
+    return said.size() > 1 && sw::isOneOf(said[0].lower, kSubjectPronouns) && isContentWord(said[1].lower);
+}
+
 bool replacesWordBeforeCue(const icu::UnicodeString& replaced, const icu::UnicodeString& correction) {
     const Words said = valueWordsAround(correction, 0, kWordsReadAroundCue, true);
     const icu::UnicodeString word = text::lowercased(replaced);
