@@ -229,6 +229,11 @@ std::size_t amountLengthAtStart(const Words& words) {
     return last;
 }
 
+// "two point five": the five is the decimals of a value, never a value to replace on its own.
+bool afterDecimalPoint(const Words& readBefore, std::size_t s, std::size_t tail) {
+    return s >= tail + 2 && readBefore[s - 1].lower == u"point" && isAmount(readBefore[s - 2].lower);
+}
+
 // An amount said again in full replaces the one said before the cue, of the same shape: "ten
 // dollars I mean twelve dollars", "three to one I mean four to one", a phone number by another.
 // The unit may be said only with the correction ("four I mean five pm"), never only before it
@@ -247,6 +252,7 @@ std::optional<int32_t> pairedAmountStart(const Words& readBefore, const Words& a
         const SpokenWord* next = s + 1 < readBefore.size() ? &readBefore[s + 1] : nullptr;
         if (amountPart(readBefore[s], next) != AmountPart::number) continue;
         if (s > tail && amountPart(readBefore[s - 1], &readBefore[s]) == AmountPart::number) continue;
+        if (afterDecimalPoint(readBefore, s, tail)) continue;
         const auto beforeShape = amountShape(readBefore, s, readBefore.size());
         auto withoutUnit = afterShape;
         if (withoutUnit.size() > 1 && withoutUnit.back() != u"#") withoutUnit.pop_back();
@@ -254,6 +260,37 @@ std::optional<int32_t> pairedAmountStart(const Words& readBefore, const Words& a
             return readBefore[s].start;
     }
     return std::nullopt;
+}
+
+// A value counted in one unit or thing, said again in that unit, replaces the whole value said
+// before the cue, whatever its own shape: "two point five milligrams I mean three milligrams",
+// "twenty boxes actually twenty five boxes", "twenty copies I mean thirty copies to the printer".
+// The correction may go on into the rest of the sentence.
+std::optional<int32_t> pairedCountedValue(const Words& readBefore, const Words& after) {
+    std::size_t length = amountLengthAtStart(after);
+    if (length == 0 || readBefore.size() < 2) return std::nullopt;
+    const auto unitOf = [](const icu::UnicodeString& word) {
+        icu::UnicodeString unit = word;
+        if (unit.length() > 3 && endsWith(unit, u"s")) unit.truncate(unit.length() - 1);
+        return unit;
+    };
+    if (amountPart(after[length - 1], nullptr) != AmountPart::unit) {
+        // A thing counted: a plain word, not the verb of a clause the value opens.
+        if (length == after.size() || !isContentWord(after[length].lower) || isVerbAt(after, length) ||
+            isAmount(after[length].lower))
+            return std::nullopt;
+        ++length;
+    }
+    const icu::UnicodeString unit = unitOf(after[length - 1].lower);
+    if (unitOf(readBefore.back().lower) != unit) return std::nullopt;
+    std::optional<std::size_t> start;
+    for (std::size_t i = readBefore.size() - 1; i-- > 0;) {
+        const AmountPart part = amountPart(readBefore[i], &readBefore[i + 1]);
+        if (part == AmountPart::other) break;
+        if (part == AmountPart::number) start = i;
+    }
+    if (!start) return std::nullopt;
+    return readBefore[*start].start;
 }
 
 // --- One value of a kind --------------------------------------------------------------------
@@ -347,6 +384,7 @@ std::optional<int32_t> mirroredPhraseStart(const Words& readBefore, const Words&
     const std::size_t n = after.size();
     if (n < 2 || n > readBefore.size()) return std::nullopt;
     const std::size_t offset = readBefore.size() - n;
+    if (afterDecimalPoint(readBefore, offset, 0)) return std::nullopt;
     if (readBefore[offset].lower != after[0].lower && readBefore.back().lower != after.back().lower) return std::nullopt;
     bool changed = false;
     for (std::size_t j = 0; j < n; ++j) {
@@ -354,6 +392,9 @@ std::optional<int32_t> mirroredPhraseStart(const Words& readBefore, const Words&
         const icu::UnicodeString& now = after[j].lower;
         if (isVerbAt(readBefore, offset + j) || isVerbAt(after, j)) return std::nullopt;
         if (was == now) continue;
+        // A number stands for a number only: "order twenty boxes" is no phrase "twenty five boxes"
+        // mirrors word for word.
+        if (isAmount(was) != isAmount(now)) return std::nullopt;
         const bool numbers = isAmount(was) && isAmount(now);
         if (!numbers && (!isContentWord(was) || !isContentWord(now))) return std::nullopt;
         changed = true;
@@ -373,6 +414,7 @@ std::optional<Edit> pairing(const Words& before, const Words& after, const icu::
     // A value may lead into the rest of the sentence ("at four thirty I mean five we start"); a
     // phrase said again may not.
     if (auto start = pairedAmountStart(readBefore, after, false)) return cutFrom(*start, after);
+    if (auto start = pairedCountedValue(readBefore, after)) return cutFrom(*start, after);
     if (auto edit = pairedKindValue(readBefore, after, text)) return edit;
     const bool ownVerb = hasVerb(after);
     if (!ownVerb)
