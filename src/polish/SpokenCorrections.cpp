@@ -123,8 +123,12 @@ bool isVerb(const icu::UnicodeString& word) {
            !sw::isOneOf(word, kColours);
 }
 
-// The verb at `i` of `words` (reading order): "am" after a number is the time ("nine am").
+// The verb at `i` of `words` (reading order): "am" after a number is the time ("nine am"), and a
+// word after an article or a possessive is a noun ("my work phone", "a call").
 bool isVerbAt(const Words& words, std::size_t i) {
+    static constexpr std::string_view kNounDeterminers[] = {"the", "a",   "an",  "my",  "your",
+                                                            "his", "its", "our", "their"};
+    if (i > 0 && sw::isOneOf(words[i - 1].lower, kNounDeterminers)) return false;
     if (words[i].lower == u"am" && i > 0 && isAmount(words[i - 1].lower)) return false;
     return isVerb(words[i].lower);
 }
@@ -354,10 +358,56 @@ std::optional<Edit> pairedKindValue(const Words& readBefore, const Words& after,
 
 // --- A phrase said again --------------------------------------------------------------------
 
+bool isPreposition(const icu::UnicodeString& word) { return sw::isOneOf(word, kPhrasePrepositions); }
+
+// Whether `words[i]` takes up a thing or a place said before rather than opening a noun of its own.
+bool takesUp(const Words& words, std::size_t i) {
+    if (sw::isOneOf(words[i].lower, kTakenUpPronouns)) return true;
+    if (!sw::isOneOf(words[i].lower, kTakenUpDeterminers)) return false;
+    if (i + 1 == words.size()) return true;
+    const icu::UnicodeString& next = words[i + 1].lower;
+    return isFunctionWord(next) || sw::isOneOf(next, kAddedAdverbs) || endsWith(next, u"ly");
+}
+
+// Where the phrase `words` opens with (a preposition and what it governs, or a noun phrase) ends:
+// at the next preposition or verb.
+std::size_t firstPhraseEnd(const Words& words) {
+    std::size_t i = !words.empty() && isPreposition(words[0].lower) ? 1 : 0;
+    while (i < words.size() && !isPreposition(words[i].lower) && !isVerbAt(words, i)) ++i;
+    return i;
+}
+
+// The clause said again with a pronoun for the thing or the place it named, and something added:
+// "I saw the movie actually I saw it twice", "we went to the beach I mean we went there every
+// summer". `was` and `now` are what follows the words both say alike. Only a place or a person
+// said anew in the slot of one said before corrects ("send the file to anna I mean send it to
+// maria", "put the keys on the table I mean put them in the drawer").
+bool elaborates(const Words& was, const Words& now) {
+    if (now.empty() || !takesUp(now, 0)) return false;
+    // A pronoun for a pronoun names someone else: "he told me no actually he told her".
+    const std::size_t phraseEnd = firstPhraseEnd(was);
+    if (std::none_of(was.begin(), was.begin() + static_cast<std::ptrdiff_t>(phraseEnd),
+                     [](const SpokenWord& w) { return isContentWord(w.lower); }))
+        return false;
+    const Words wasRest(was.begin() + static_cast<std::ptrdiff_t>(phraseEnd), was.end());
+    if (wasRest.empty()) return true;
+    return !(now.size() > 1 && isPreposition(now[1].lower) && isPreposition(wasRest[0].lower));
+}
+
+// Whether `words[i]` stands where a verb goes: after "to", an auxiliary or a modal ("we should
+// lease", "tell him to leave").
+bool inVerbSlot(const Words& words, std::size_t i) {
+    if (isVerbAt(words, i)) return true;
+    return i > 0 && (words[i - 1].lower == u"to" || sw::isOneOf(words[i - 1].lower, kAuxiliaryVerbs));
+}
+
 // The phrase said again from its first word with something in it changed: "turn left I mean turn
-// right", "we need three chairs I mean we need four chairs". What is said again must hold a word
-// of content ("the", "we", "to" alone restate nothing), and every verb the cut takes is said again:
-// "we should call the client today I mean the report is ready" corrects nothing.
+// right", "we need three chairs I mean we need four chairs", "on my cell wait no on my work phone".
+// What is said again must hold a word of content or open with a preposition ("the", "we" alone
+// restate nothing), and every verb the cut takes is said again or replaced by a verb in its place
+// ("we should buy the car I mean we should lease the car"): "we should call the client today I
+// mean the report is ready" corrects nothing. A clause said again about the same thing corrects
+// nothing either (`elaborates`).
 std::optional<int32_t> restatedPhraseStart(const Words& readBefore, const Words& after) {
     // The word right before the cue said again leads into the correction, not a phrase.
     for (std::size_t k = readBefore.size() - 1; k-- > 0;) {
@@ -369,9 +419,25 @@ std::optional<int32_t> restatedPhraseStart(const Words& readBefore, const Words&
         if (k + same == readBefore.size() || same == after.size()) return std::nullopt;
         bool shared = false;
         for (std::size_t j = 0; j < same; ++j) shared = shared || isContentWord(after[j].lower);
-        if (!shared) return std::nullopt;
-        for (std::size_t j = k; j < readBefore.size(); ++j)
-            if (isVerbAt(readBefore, j) && !contains(after, readBefore[j].lower)) return std::nullopt;
+        const Words was(readBefore.begin() + static_cast<std::ptrdiff_t>(k), readBefore.end());
+        // One word changed and the rest said again: "we should buy the car I mean we should lease
+        // the car".
+        const bool restSaidAgain = was.size() == after.size() && was.size() > same + 1 &&
+                                   std::equal(was.begin() + static_cast<std::ptrdiff_t>(same + 1), was.end(),
+                                              after.begin() + static_cast<std::ptrdiff_t>(same + 1),
+                                              [](const SpokenWord& a, const SpokenWord& b) { return a.lower == b.lower; }) &&
+                                   std::any_of(after.begin() + static_cast<std::ptrdiff_t>(same + 1), after.end(),
+                                               [](const SpokenWord& w) { return isContentWord(w.lower); });
+        shared = shared || restSaidAgain;
+        const bool placeSaidAgain = isPreposition(after[0].lower) && !hasVerb(was) && !hasVerb(after);
+        if (!shared && !placeSaidAgain) return std::nullopt;
+        for (std::size_t j = k; j < readBefore.size(); ++j) {
+            if (!isVerbAt(readBefore, j) || contains(after, readBefore[j].lower)) continue;
+            if (j != k + same || !inVerbSlot(after, same)) return std::nullopt;
+        }
+        if (elaborates(Words(was.begin() + static_cast<std::ptrdiff_t>(same), was.end()),
+                       Words(after.begin() + static_cast<std::ptrdiff_t>(same), after.end())))
+            return std::nullopt;
         return readBefore[k].start;
     }
     return std::nullopt;
