@@ -208,8 +208,9 @@ struct SelfCorrectionRule {
     bool framesRestatement = false;
 };
 inline constexpr SelfCorrectionRule kSelfCorrections[] = {
-    {R"(\b\w+\s*—\s*actually\s*,\s*no\s*,?\s*(.+?)(?=\s*$|\.))", "$1", "actually"},
-    {R"(\b\w+\s*—\s*actually\s*,?\s*(.+?)(?=\s*$|\.))", "$1", "actually"},
+    // "no" set off by a comma, or by the dash that closes the aside: "— actually no — text me".
+    {R"(\b\w+\s*—\s*actually\s*,?\s*no\b\s*[,—]?\s*(.+?)(?=\s*$|\.))", "$1", "actually"},
+    {R"(\b\w+\s*—\s*actually\s*+,?\s*+(?!no\b)(.+?)(?=\s*$|\.))", "$1", "actually"},
     {R"(\b\w+\s*,\s*actually\s*,\s*(?:no\s*,\s*)?(.+?)(?=\s*$|\.))", "$1", "actually", true},
     {R"(\b\w+\s*,\s*[iI]\s+mean\s*,\s*(.+?)(?=\s*$|\.))", "$1", "mean", true},
     {R"((?i)what\s+i\s+meant\s+(?:is|to\s+say(?:\s+is)?)\s+(?:that\s+)?(.+?)(?=\s*$|\.))", "$1", "meant", false, true, true},

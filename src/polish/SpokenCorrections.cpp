@@ -452,12 +452,21 @@ std::optional<int32_t> mirroredPhraseStart(const Words& readBefore, const Words&
     const std::size_t offset = readBefore.size() - n;
     if (afterDecimalPoint(readBefore, offset, 0)) return std::nullopt;
     if (readBefore[offset].lower != after[0].lower && readBefore.back().lower != after.back().lower) return std::nullopt;
+    // "call me — actually no — text me": the verb that opens the clause, said anew with the rest
+    // unchanged.
+    const bool verbSaidAnew = offset == 0 && isVerbAt(readBefore, 0) && isContentWord(after[0].lower) &&
+                              !isAmount(after[0].lower) && readBefore[0].lower != after[0].lower;
     bool changed = false;
     for (std::size_t j = 0; j < n; ++j) {
         const icu::UnicodeString& was = readBefore[offset + j].lower;
         const icu::UnicodeString& now = after[j].lower;
+        if (j == 0 && verbSaidAnew) {
+            changed = true;
+            continue;
+        }
         if (isVerbAt(readBefore, offset + j) || isVerbAt(after, j)) return std::nullopt;
         if (was == now) continue;
+        if (verbSaidAnew) return std::nullopt;
         // A number stands for a number only: "order twenty boxes" is no phrase "twenty five boxes"
         // mirrors word for word.
         if (isAmount(was) != isAmount(now)) return std::nullopt;
@@ -513,16 +522,19 @@ std::optional<Edit> pairingAcrossMark(const icu::UnicodeString& text, int32_t cu
     return std::nullopt;
 }
 
-// Past the spaces and the one comma that set a cue off, from `at` forwards or backwards; `at`
-// itself when no comma stands there.
+// A comma or a dash sets a cue off: "Monday, wait, no, Tuesday", "call me — actually no — text me".
+bool setsCueOff(UChar c) { return c == u',' || c == u'\u2014'; }
+
+// Past the spaces and the one comma or dash that set a cue off, from `at` forwards or backwards;
+// `at` itself when none stands there.
 int32_t pastComma(const icu::UnicodeString& text, int32_t at, bool forward) {
     int32_t i = at;
     if (forward) {
         while (i < text.length() && text::isSpaceOrTab(text.charAt(i))) ++i;
-        return i < text.length() && text.charAt(i) == u',' ? i + 1 : at;
+        return i < text.length() && setsCueOff(text.charAt(i)) ? i + 1 : at;
     }
     while (i > 0 && text::isSpaceOrTab(text.charAt(i - 1))) --i;
-    return i > 0 && text.charAt(i - 1) == u',' ? i - 1 : at;
+    return i > 0 && setsCueOff(text.charAt(i - 1)) ? i - 1 : at;
 }
 
 }  // namespace
@@ -591,6 +603,8 @@ bool replacesWordBeforeCue(const icu::UnicodeString& replaced, const icu::Unicod
     const Words said = valueWordsAround(correction, 0, kWordsReadAroundCue, true);
     const icu::UnicodeString word = text::lowercased(replaced);
     if (isVerb(word) && !contains(said, word)) return false;
+    // "call me — actually no — text me" says "me" again: more than that one word is restated.
+    if (!isContentWord(word) && contains(said, word)) return false;
     return !makesClause(said);
 }
 

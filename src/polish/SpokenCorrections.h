@@ -21,7 +21,8 @@ bool cueBetweenValues(const icu::UnicodeString& text, std::int32_t start, std::i
 
 // Whether the words said after a cue set off by commas or a dash replace `replaced`, the one word
 // before the cue: not where that word is a verb they do not say again ("He said, wait, no, don't
-// go"), nor where they make a clause of their own ("I paid ten dollars, I mean, that was the price").
+// go"), nor a pronoun they say again ("call me — actually no — text me"), nor where they make a
+// clause of their own ("I paid ten dollars, I mean, that was the price").
 bool replacesWordBeforeCue(const icu::UnicodeString& replaced, const icu::UnicodeString& correction);
 
 // Whether the words open a clause of their own ("we should wait", "the launch is Monday"), not a
