@@ -219,11 +219,11 @@ bool isAside(const icu::UnicodeString& text, const RegexMatch& m) {
 }
 
 // What follows a frame ("let me rephrase", "what I meant is") is the restatement where a comma or
-// colon sets it off or it is a clause of its own; otherwise the frame governs it.
+// colon sets it off or it stands alone; otherwise the frame governs it.
 bool isRestatement(const icu::UnicodeString& text, const RegexMatch& m) {
     for (int32_t i = m.groups[1].first; i > m.start && !sw::isWordCharacter(text.char32At(i - 1)); --i)
         if (text.charAt(i - 1) == u',' || text.charAt(i - 1) == u':') return true;
-    return opensClause(m.group(text, 1));
+    return standsAlone(m.group(text, 1));
 }
 
 // Step 6: spoken self-corrections, dangling dashes, doubled articles and conjunctions.

@@ -401,6 +401,18 @@ bool inVerbSlot(const Words& words, std::size_t i) {
     return i > 0 && (words[i - 1].lower == u"to" || sw::isOneOf(words[i - 1].lower, kAuxiliaryVerbs));
 }
 
+// Whether `was` and `now` differ in the one word at `at` alone, and what they both say after it
+// holds a word of content.
+bool sameAfterOneChange(const Words& was, const Words& now, std::size_t at) {
+    if (was.size() != now.size() || was.size() <= at + 1) return false;
+    bool content = false;
+    for (std::size_t j = at + 1; j < was.size(); ++j) {
+        if (was[j].lower != now[j].lower) return false;
+        content = content || isContentWord(now[j].lower);
+    }
+    return content;
+}
+
 // The phrase said again from its first word with something in it changed: "turn left I mean turn
 // right", "we need three chairs I mean we need four chairs", "on my cell wait no on my work phone".
 // What is said again must hold a word of content or open with a preposition ("the", "we" alone
@@ -422,13 +434,7 @@ std::optional<int32_t> restatedPhraseStart(const Words& readBefore, const Words&
         const Words was(readBefore.begin() + static_cast<std::ptrdiff_t>(k), readBefore.end());
         // One word changed and the rest said again: "we should buy the car I mean we should lease
         // the car".
-        const bool restSaidAgain = was.size() == after.size() && was.size() > same + 1 &&
-                                   std::equal(was.begin() + static_cast<std::ptrdiff_t>(same + 1), was.end(),
-                                              after.begin() + static_cast<std::ptrdiff_t>(same + 1),
-                                              [](const SpokenWord& a, const SpokenWord& b) { return a.lower == b.lower; }) &&
-                                   std::any_of(after.begin() + static_cast<std::ptrdiff_t>(same + 1), after.end(),
-                                               [](const SpokenWord& w) { return isContentWord(w.lower); });
-        shared = shared || restSaidAgain;
+        shared = shared || sameAfterOneChange(was, after, same);
         const bool placeSaidAgain = isPreposition(after[0].lower) && !hasVerb(was) && !hasVerb(after);
         if (!shared && !placeSaidAgain) return std::nullopt;
         for (std::size_t j = k; j < readBefore.size(); ++j) {
@@ -592,11 +598,16 @@ bool cueBetweenValues(const icu::UnicodeString& text, int32_t start, int32_t end
     return std::any_of(before.begin(), before.end(), isValue);
 }
 
-bool opensClause(const icu::UnicodeString& words) {
+bool standsAlone(const icu::UnicodeString& words) {
     const Words said = valueWordsAround(words, 0, kWordsReadAroundCue, true);
+    if (said.empty()) return false;
     if (makesClause(said)) return true;
     // A person and a word of content after it: "we ship on Friday", whatever the verb.
-    return said.size() > 1 && sw::isOneOf(said[0].lower, kSubjectPronouns) && isContentWord(said[1].lower);
+    if (said.size() > 1 && sw::isOneOf(said[0].lower, kSubjectPronouns) && isContentWord(said[1].lower)) return true;
+    // A value alone: "Tuesday", "the fourth", "five dollars".
+    if (amountLengthAtStart(said) == said.size()) return true;
+    const SaidValue value = valueAfterCue(said, words);
+    return value.kind != ValueKind::none && value.last + 1 == said.size();
 }
 
 bool replacesWordBeforeCue(const icu::UnicodeString& replaced, const icu::UnicodeString& correction) {

@@ -25,9 +25,10 @@ bool cueBetweenValues(const icu::UnicodeString& text, std::int32_t start, std::i
 // clause of their own ("I paid ten dollars, I mean, that was the price").
 bool replacesWordBeforeCue(const icu::UnicodeString& replaced, const icu::UnicodeString& correction);
 
-// Whether the words open a clause of their own ("we should wait", "the launch is Monday"), not a
-// phrase that another verb governs ("the question for the new students", "in the email").
-bool opensClause(const icu::UnicodeString& words);
+// Whether the words stand alone as what a speaker meant: a clause of their own ("we should wait",
+// "the launch is Monday") or a value ("Tuesday", "five dollars"), not a phrase that another verb
+// governs ("the question for the new students", "in the email").
+bool standsAlone(const icu::UnicodeString& words);
 
 // Digits or a number word: "five five five" is a phone number, not a stutter.
 bool isNumberWord(const icu::UnicodeString& word);
