@@ -99,29 +99,30 @@ constexpr std::string_view kOrdinals[] = {"fourth", "fifth", "sixth", "seventh",
 // "no" opening its clause or said as an answer is the answer word ("yes period no period", "I
 // said no comma thanks"); elsewhere it is the determiner of the word after it ("there was no
 // period").
-constexpr std::string_view kSayingWords[] = {"said", "say",  "says",     "saying", "answered", "replied",
+constexpr std::string_view kSayingWords[] = {"said", "say", "says",     "saying", "answered", "replied",
                                              "just", "yes", "actually", "wait",   "oh",       "well"};
 constexpr std::string_view kSpokenMarkWords[] = {"period", "comma", "stop", "mark", "point", "colon", "semicolon",
                                                  "dash"};
 constexpr std::string_view kArticlesAndPossessives[] = {"a", "an", "the", "this", "that", "our", "my", "your",
                                                         "their", "his", "her", "its"};
 // "period costume", "period pains": what "period" describes.
-constexpr std::string_view kPeriodObjects[] = {"costume", "costumes", "drama", "dramas", "piece", "pieces",
-                                               "furniture", "dress", "pain", "pains", "cramps"};
+constexpr std::string_view kPeriodObjects[] = {"costume",   "costumes", "drama", "dramas", "piece", "pieces",
+                                               "furniture", "dress",    "pain",  "pains",  "cramps"};
 // A preposition after "period" goes on with the period's phrase ("a sense of period", "my favourite
 // period in history", "a break in period for new shoes"), unless a finished clause comes before it
 // and a new one after the preposition's phrase ("we finished the report period in the meantime we
 // wait").
-constexpr std::string_view kPeriodPrepositions[] = {"of",      "in",      "for",    "during",
-                                                    "between", "with",    "without", "within"};
+constexpr std::string_view kPeriodPrepositions[] = {"of",      "in",   "for",     "during",
+                                                    "between", "with", "without", "within"};
 constexpr std::string_view kMarkClauseSubjects[] = {"i", "we", "you", "he", "she", "they"};
 // "a two week period": a number and a time unit in the singular describe the period; in the plural
 // they end a clause ("we rested for two weeks period").
-constexpr std::string_view kSingularTimeUnits[] = {"day",  "week",    "month", "year", "hour",
+constexpr std::string_view kSingularTimeUnits[] = {"day",    "week",  "month",   "year", "hour",
                                                    "minute", "night", "quarter", "term", "semester"};
 // What a verb's object opens with: "the renaissance period fascinates me".
-constexpr std::string_view kMarkVerbObjects[] = {"me",  "us", "him", "her", "them", "you", "it",  "the", "a",
-                                             "an",  "my", "our", "your", "his", "their", "everyone", "everybody"};
+constexpr std::string_view kMarkVerbObjects[] = {"me",   "us",  "him",   "her",      "them",     "you",
+                                                 "it",   "the", "a",     "an",       "my",       "our",
+                                                 "your", "his", "their", "everyone", "everybody"};
 // Verbs a period of time is the subject of: a dictated period is followed by a new sentence, which
 // rarely opens with one of them unless it asks ("is it ready").
 constexpr std::string_view kPeriodVerbs[] = {
@@ -253,16 +254,17 @@ bool newClauseAfter(const icu::UnicodeString& text, int32_t at, int ahead) {
 // "fascinates me", "covers the costs": a verb whose subject is the word before it.
 bool verbWithObjectAt(const icu::UnicodeString& text, int32_t at) {
     const std::string verb = wordAhead(text, at, 1);
-    const bool inflected = verb.size() >= 5 && ((verb.ends_with("s") && !verb.ends_with("ss") && !verb.ends_with("us") &&
-                                                 verb != "thanks") ||
-                                                verb.ends_with("ed"));
+    const bool inflected =
+        verb.size() >= 5 &&
+        ((verb.ends_with("s") && !verb.ends_with("ss") && !verb.ends_with("us") && verb != "thanks") ||
+         verb.ends_with("ed"));
     return inflected && isOneOf(wordAhead(text, at, 2), kMarkVerbObjects);
 }
 
 bool isNumberWordOrDigits(std::string_view word) {
-    static constexpr std::string_view kCounts[] = {"two",  "three", "four",   "five",  "six",   "seven",
-                                                   "eight", "nine", "ten",    "eleven", "twelve", "twenty",
-                                                   "thirty", "forty", "fifty", "sixty", "ninety", "hundred"};
+    static constexpr std::string_view kCounts[] = {"two",    "three", "four",  "five",   "six",    "seven",
+                                                   "eight",  "nine",  "ten",   "eleven", "twelve", "twenty",
+                                                   "thirty", "forty", "fifty", "sixty",  "ninety", "hundred"};
     return isOneOf(word, kCounts) || (!word.empty() && std::isdigit(static_cast<unsigned char>(word.front())));
 }
 
@@ -311,8 +313,8 @@ const std::vector<CompiledRow>& spokenPunctuationTable() {
         for (const auto& row : kSpokenPunctuationRows) {
             std::vector<std::string_view> notAfter;
             for (std::string_view word : kDeterminersAndPrepositions)
-                if (word != kAnswerNo && word != kNumberOne && !isOneOf(word, kClauseFinalParticles) && !isOneOf(word, kParticlesAtTheEnd) &&
-                    !(row.asksOrExclaims && isOneOf(word, kLastWordsOfAQuestion)))
+                if (word != kAnswerNo && word != kNumberOne && !isOneOf(word, kClauseFinalParticles) &&
+                    !isOneOf(word, kParticlesAtTheEnd) && !(row.asksOrExclaims && isOneOf(word, kLastWordsOfAQuestion)))
                     notAfter.push_back(word);
             notAfter.insert(notAfter.end(), row.alsoNotAfter.begin(), row.alsoNotAfter.end());
             std::string pattern = "(?<![\\w-])(?<!\\b" + wordAlternation(notAfter) + "\\s)";

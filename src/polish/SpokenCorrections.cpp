@@ -126,7 +126,7 @@ bool isVerb(const icu::UnicodeString& word) {
 // The verb at `i` of `words` (reading order): "am" after a number is the time ("nine am"), and a
 // word after an article or a possessive is a noun ("my work phone", "a call").
 bool isVerbAt(const Words& words, std::size_t i) {
-    static constexpr std::string_view kNounDeterminers[] = {"the", "a",   "an",  "my",  "your",
+    static constexpr std::string_view kNounDeterminers[] = {"the", "a",   "an",  "my",   "your",
                                                             "his", "its", "our", "their"};
     if (i > 0 && sw::isOneOf(words[i - 1].lower, kNounDeterminers)) return false;
     if (words[i].lower == u"am" && i > 0 && isAmount(words[i - 1].lower)) return false;
