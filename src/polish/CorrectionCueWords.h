@@ -62,6 +62,22 @@ inline constexpr std::string_view kLexicalVerbs[] = {
     "chosen", "wear", "wore", "worn", "hit", "hurt", "set", "shut", "let", "lend", "lent", "deal", "dealt",
 };
 
+// Prepositions that open a place, a person or a time said again: "on my cell wait no on my work
+// phone", "to anna I mean to maria".
+inline constexpr std::string_view kPhrasePrepositions[] = {
+    "to",    "in",   "on",     "at",     "for",     "with",    "from",   "by",     "about", "into",   "onto",  "over",
+    "under", "near", "behind", "inside", "outside", "through", "across", "around", "after", "before", "until", "during",
+};
+// Pronouns that take up a thing or a place said before: "I saw the movie actually I saw it twice"
+// says the clause again about the same movie. "her", "that" and the like are such a pronoun only
+// where no noun of their own follows ("I met her at the gym", not "I met her brother").
+inline constexpr std::string_view kTakenUpPronouns[] = {"it", "them", "him", "there"};
+inline constexpr std::string_view kTakenUpDeterminers[] = {"her", "that", "this", "these", "those"};
+// What a clause said again adds about the same thing: how often, when.
+inline constexpr std::string_view kAddedAdverbs[] = {"once",     "twice", "again",  "yesterday", "today",    "tonight",
+                                                     "tomorrow", "last",  "every",  "already",   "too",      "early",
+                                                     "late",     "first", "before", "myself",    "ourselves"};
+
 // Ordinals as said: "the third house", "the fifth floor".
 inline constexpr std::string_view kOrdinalWords[] = {
     "first", "second", "third", "fourth", "fifth", "sixth", "seventh", "eighth", "ninth", "tenth", "eleventh",

@@ -46,6 +46,9 @@ struct SpokenPunctuationRow {
     std::span<const std::string_view> notAfterDeterminerAnd = {};
     // Not punctuation after a determiner, a word and one of these.
     std::span<const std::string_view> notAfterDeterminerWordAnd = {};
+    // Not punctuation before one of these, unless a clause ends before it and another begins
+    // after its phrase.
+    std::span<const std::string_view> notBeforeWithinClause = {};
 };
 
 constexpr std::string_view kPeriodNouns[] = {
@@ -96,16 +99,30 @@ constexpr std::string_view kOrdinals[] = {"fourth", "fifth", "sixth", "seventh",
 // "no" opening its clause or said as an answer is the answer word ("yes period no period", "I
 // said no comma thanks"); elsewhere it is the determiner of the word after it ("there was no
 // period").
-constexpr std::string_view kSayingWords[] = {"said", "say", "says", "saying", "answered", "replied", "just", "yes"};
+constexpr std::string_view kSayingWords[] = {"said", "say", "says",     "saying", "answered", "replied",
+                                             "just", "yes", "actually", "wait",   "oh",       "well"};
 constexpr std::string_view kSpokenMarkWords[] = {"period", "comma", "stop", "mark", "point", "colon", "semicolon",
                                                  "dash"};
 constexpr std::string_view kArticlesAndPossessives[] = {"a", "an", "the", "this", "that", "our", "my", "your",
                                                         "their", "his", "her", "its"};
-// "period costume", "a sense of period", and a preposition that goes on with the period's clause
-// ("my favourite period in history", "a break in period for new shoes").
-constexpr std::string_view kPeriodObjects[] = {"of", "costume", "costumes", "drama", "dramas", "piece", "pieces",
-                                               "furniture", "dress", "pain", "pains", "cramps", "in", "for",
-                                               "during", "between", "with", "without", "within"};
+// "period costume", "period pains": what "period" describes.
+constexpr std::string_view kPeriodObjects[] = {"costume",   "costumes", "drama", "dramas", "piece", "pieces",
+                                               "furniture", "dress",    "pain",  "pains",  "cramps"};
+// A preposition after "period" goes on with the period's phrase ("a sense of period", "my favourite
+// period in history", "a break in period for new shoes"), unless a finished clause comes before it
+// and a new one after the preposition's phrase ("we finished the report period in the meantime we
+// wait").
+constexpr std::string_view kPeriodPrepositions[] = {"of",      "in",   "for",     "during",
+                                                    "between", "with", "without", "within"};
+constexpr std::string_view kMarkClauseSubjects[] = {"i", "we", "you", "he", "she", "they"};
+// "a two week period": a number and a time unit in the singular describe the period; in the plural
+// they end a clause ("we rested for two weeks period").
+constexpr std::string_view kSingularTimeUnits[] = {"day",    "week",  "month",   "year", "hour",
+                                                   "minute", "night", "quarter", "term", "semester"};
+// What a verb's object opens with: "the renaissance period fascinates me".
+constexpr std::string_view kMarkVerbObjects[] = {"me",   "us",  "him",   "her",      "them",     "you",
+                                                 "it",   "the", "a",     "an",       "my",       "our",
+                                                 "your", "his", "their", "everyone", "everybody"};
 // Verbs a period of time is the subject of: a dictated period is followed by a new sentence, which
 // rarely opens with one of them unless it asks ("is it ready").
 constexpr std::string_view kPeriodVerbs[] = {
@@ -131,15 +148,20 @@ constexpr std::string_view kClauseFinalParticles[] = {"in", "on", "at", "from", 
 // ...and one that ends a clause only where the dictation ends ("what I was thinking of period",
 // not "the end of period three").
 constexpr std::string_view kParticlesAtTheEnd[] = {"of"};
-// A determiner ("there is no comma here") unless it opens its clause as an answer.
+// A determiner ("there is no comma here") unless it opens its clause as an answer, or is one
+// after a form of "be" ("the answer is no comma but thanks").
 constexpr std::string_view kAnswerNo = "no";
+constexpr std::string_view kMarkFormsOfBe[] = {"is", "was", "are", "were", "be"};
+// "one" counts things ("one period left") unless it is the hour: "we met at one period".
+constexpr std::string_view kNumberOne = "one";
+constexpr std::string_view kClockPrepositions[] = {"at", "by", "until", "till", "after", "before", "around", "past"};
 // "what is that", "so what", "which one": the words a question or an exclamation often ends on.
 constexpr std::string_view kLastWordsOfAQuestion[] = {"this", "that", "these", "those", "what", "which", "one"};
 
 // In this order; "em dash" before "dash".
 constexpr std::array<SpokenPunctuationRow, 12> kSpokenPunctuationRows{{
     {"period", ".", kPeriodNouns, kPeriodObjects, kPeriodVerbs, false, true, kPeriodModifiersAfterDeterminer,
-     kCompoundParticles},
+     kCompoundParticles, kPeriodPrepositions},
     {"full stop", ".", {}, {}},
     {"comma", ",", kCommaNouns, {}},
     {"question mark", "?", {}, {}, {}, true},
@@ -160,6 +182,7 @@ struct CompiledRow {
     bool endsSentence;
     bool namedWhenDescribed;
     std::span<const std::string_view> notAfterDeterminerWordAnd;
+    std::span<const std::string_view> notBeforeWithinClause;
 };
 
 // The word `back` words before `at` (1: the one right before), lower-cased; empty past a mark or
@@ -194,6 +217,57 @@ bool isOrdinal(std::string_view word) {
            (word.ends_with("th") || word.ends_with("st") || word.ends_with("nd") || word.ends_with("rd"));
 }
 
+// The word `ahead` words after `at` (1: the one right after), lower-cased; empty past a mark or
+// the end.
+std::string wordAhead(const icu::UnicodeString& text, int32_t at, int ahead) {
+    icu::UnicodeString word;
+    for (int k = 0; k < ahead; ++k) {
+        while (at < text.length() && text::isSpaceOrTab(text.charAt(at))) ++at;
+        const int32_t start = at;
+        while (at < text.length() && (u_isalnum(text.char32At(at)) || text.charAt(at) == u'\''))
+            at = text.moveIndex32(at, 1);
+        if (at == start) return {};
+        word = icu::UnicodeString(text, start, at - start);
+    }
+    return text::toUtf8(text::lowercased(word));
+}
+
+// A person and what they did lie before `at`, after the sentence began: "we finished the report".
+bool finishedClauseBefore(const icu::UnicodeString& text, int32_t at) {
+    // A clause's subject stands within a dozen words of its end.
+    for (int back = 2; back <= 12; ++back) {
+        const std::string word = wordBack(text, at, back);
+        if (word.empty()) return false;
+        if (isOneOf(word, kMarkClauseSubjects)) return true;
+    }
+    return false;
+}
+
+// A person opens a clause within the few words after the preposition at `ahead`: "in the meantime
+// we wait".
+bool newClauseAfter(const icu::UnicodeString& text, int32_t at, int ahead) {
+    for (int k = ahead + 1; k <= ahead + 4; ++k)
+        if (isOneOf(wordAhead(text, at, k), kMarkClauseSubjects)) return true;
+    return false;
+}
+
+// "fascinates me", "covers the costs": a verb whose subject is the word before it.
+bool verbWithObjectAt(const icu::UnicodeString& text, int32_t at) {
+    const std::string verb = wordAhead(text, at, 1);
+    const bool inflected =
+        verb.size() >= 5 &&
+        ((verb.ends_with("s") && !verb.ends_with("ss") && !verb.ends_with("us") && verb != "thanks") ||
+         verb.ends_with("ed"));
+    return inflected && isOneOf(wordAhead(text, at, 2), kMarkVerbObjects);
+}
+
+bool isNumberWordOrDigits(std::string_view word) {
+    static constexpr std::string_view kCounts[] = {"two",    "three", "four",  "five",   "six",    "seven",
+                                                   "eight",  "nine",  "ten",   "eleven", "twelve", "twenty",
+                                                   "thirty", "forty", "fifty", "sixty",  "ninety", "hundred"};
+    return isOneOf(word, kCounts) || (!word.empty() && std::isdigit(static_cast<unsigned char>(word.front())));
+}
+
 bool onlyBlanksAfter(const icu::UnicodeString& text, int32_t at) {
     for (; at < text.length(); ++at)
         if (!text::isWhitespaceOrNewline(text.charAt(at))) return false;
@@ -208,13 +282,22 @@ bool dictatedHere(const CompiledRow& row, const icu::UnicodeString& text, const 
     // mark may still be its spoken word, converted in this same pass.
     if (before == kAnswerNo) {
         const std::string opener = wordBack(text, m.start, 2);
+        if (isOneOf(opener, kMarkFormsOfBe)) return wordBack(text, m.start, 3) != "there";
         return opener.empty() || isOneOf(opener, kSayingWords) || isOneOf(opener, kSpokenMarkWords);
     }
+    if (before == kNumberOne) return isOneOf(wordBack(text, m.start, 2), kClockPrepositions);
+    if (row.notBeforeWithinClause.size() > 0 && isOneOf(wordAhead(text, m.end, 1), row.notBeforeWithinClause) &&
+        !(finishedClauseBefore(text, m.start) && newClauseAfter(text, m.end, 1)))
+        return false;
     if (row.notAfterDeterminerWordAnd.size() > 0 && isOneOf(before, row.notAfterDeterminerWordAnd) &&
         isOneOf(wordBack(text, m.start, 3), kArticlesAndPossessives) && isOneOf(wordBack(text, m.start, 2), kCompoundVerbs))
         return false;
     if (row.namedWhenDescribed) {
         if (isOrdinal(before)) return false;
+        // "a two week period period": the first names the time, the second ends the sentence.
+        if (wordAhead(text, m.end, 1) == text::toUtf8(text::lowercased(m.group(text, 0)))) return false;
+        if (isOneOf(before, kSingularTimeUnits) && isNumberWordOrDigits(wordBack(text, m.start, 2))) return false;
+        if (verbWithObjectAt(text, m.end)) return false;
         if (describes(before)) {
             std::string determiner = wordBack(text, m.start, 2);
             if (isOneOf(determiner, kIntensifiers)) determiner = wordBack(text, m.start, 3);
@@ -230,8 +313,8 @@ const std::vector<CompiledRow>& spokenPunctuationTable() {
         for (const auto& row : kSpokenPunctuationRows) {
             std::vector<std::string_view> notAfter;
             for (std::string_view word : kDeterminersAndPrepositions)
-                if (word != kAnswerNo && !isOneOf(word, kClauseFinalParticles) && !isOneOf(word, kParticlesAtTheEnd) &&
-                    !(row.asksOrExclaims && isOneOf(word, kLastWordsOfAQuestion)))
+                if (word != kAnswerNo && word != kNumberOne && !isOneOf(word, kClauseFinalParticles) &&
+                    !isOneOf(word, kParticlesAtTheEnd) && !(row.asksOrExclaims && isOneOf(word, kLastWordsOfAQuestion)))
                     notAfter.push_back(word);
             notAfter.insert(notAfter.end(), row.alsoNotAfter.begin(), row.alsoNotAfter.end());
             std::string pattern = "(?<![\\w-])(?<!\\b" + wordAlternation(notAfter) + "\\s)";
@@ -248,7 +331,7 @@ const std::vector<CompiledRow>& spokenPunctuationTable() {
             const bool endsSentence = row.mark == "." || row.mark == "?" || row.mark == "!";
             compiled.push_back({Regex::constant(pattern, kRegexCaseInsensitive), text::fromUtf8(row.mark),
                                 folded(text::fromUtf8(row.word)), endsSentence, row.namedWhenDescribed,
-                                row.notAfterDeterminerWordAnd});
+                                row.notAfterDeterminerWordAnd, row.notBeforeWithinClause});
         }
         return compiled;
     }();

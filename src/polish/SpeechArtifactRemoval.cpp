@@ -218,6 +218,14 @@ bool isAside(const icu::UnicodeString& text, const RegexMatch& m) {
     return sw::isOneOf(replaced, kAsideBefore) || sw::isOneOf(following, kAsideAfter);
 }
 
+// What follows a frame ("let me rephrase", "what I meant is") is the restatement where a comma or
+// colon sets it off or it stands alone; otherwise the frame governs it.
+bool isRestatement(const icu::UnicodeString& text, const RegexMatch& m) {
+    for (int32_t i = m.groups[1].first; i > m.start && !sw::isWordCharacter(text.char32At(i - 1)); --i)
+        if (text.charAt(i - 1) == u',' || text.charAt(i - 1) == u':') return true;
+    return standsAlone(m.group(text, 1));
+}
+
 // Step 6: spoken self-corrections, dangling dashes, doubled articles and conjunctions.
 icu::UnicodeString applySelfCorrections(icu::UnicodeString text) {
     struct Compiled {
@@ -225,6 +233,7 @@ icu::UnicodeString applySelfCorrections(icu::UnicodeString text) {
         icu::UnicodeString replacement;
         bool mayBeAside;
         bool opensSentenceOnly;
+        bool framesRestatement;
         // The rule takes the one word before its cue for the word the correction replaces.
         bool replacesWordBefore;
         icu::UnicodeString keyword;
@@ -235,7 +244,8 @@ icu::UnicodeString applySelfCorrections(icu::UnicodeString text) {
             const std::string_view pattern = rule.pattern;
             const bool wordBefore = pattern.starts_with(R"(\b\w+)") || pattern.starts_with(R"((?i)\b\w+)");
             out.push_back({Regex::constant(rule.pattern, kRegexCaseInsensitive), text::fromUtf8(rule.replacement),
-                           rule.mayBeAside, rule.opensSentenceOnly, wordBefore, folded(text::fromUtf8(rule.keyword))});
+                           rule.mayBeAside, rule.opensSentenceOnly, rule.framesRestatement, wordBefore,
+                           folded(text::fromUtf8(rule.keyword))});
         }
         return out;
     }();
@@ -257,6 +267,7 @@ icu::UnicodeString applySelfCorrections(icu::UnicodeString text) {
             text,
             [&](const RegexMatch& m) {
                 bool kept = rule.opensSentenceOnly ? !sw::opensSentence(text, m.start) : rule.mayBeAside && isAside(text, m);
+                if (!kept && rule.framesRestatement) kept = !isRestatement(text, m);
                 if (!kept && rule.replacesWordBefore)
                     kept = !replacesWordBeforeCue(sw::nextWord(text, m.start), m.group(text, 1));
                 return m.group(text, kept ? 0 : 1);

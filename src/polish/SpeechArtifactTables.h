@@ -203,14 +203,19 @@ struct SelfCorrectionRule {
     std::string_view keyword;
     bool mayBeAside = false;
     bool opensSentenceOnly = false;
+    // The cue can also take what follows as its object ("let me rephrase the question", "what I
+    // meant is in the email"): only a clause of its own, or words set off by a comma, restate.
+    bool framesRestatement = false;
 };
 inline constexpr SelfCorrectionRule kSelfCorrections[] = {
-    {R"(\b\w+\s*—\s*actually\s*,\s*no\s*,?\s*(.+?)(?=\s*$|\.))", "$1", "actually"},
-    {R"(\b\w+\s*—\s*actually\s*,?\s*(.+?)(?=\s*$|\.))", "$1", "actually"},
+    // "no" set off by a comma, or by the dash that closes the aside: "— actually no — text me".
+    {R"(\b\w+\s*—\s*actually\s*,?\s*no\b\s*[,—]?\s*(.+?)(?=\s*$|\.))", "$1", "actually"},
+    {R"(\b\w+\s*—\s*actually\s*+,?\s*+(?!no\b)(.+?)(?=\s*$|\.))", "$1", "actually"},
     {R"(\b\w+\s*,\s*actually\s*,\s*(?:no\s*,\s*)?(.+?)(?=\s*$|\.))", "$1", "actually", true},
     {R"(\b\w+\s*,\s*[iI]\s+mean\s*,\s*(.+?)(?=\s*$|\.))", "$1", "mean", true},
-    {R"((?i)what\s+i\s+meant\s+(?:is|to\s+say(?:\s+is)?)\s+(.+?)(?=\s*$|\.))", "$1", "meant", false, true},
-    {R"((?i)let\s+me\s+rephrase\s*,?\s*(.+?)(?=\s*$|\.))", "$1", "rephrase", false, true},
+    {R"((?i)what\s+i\s+meant\s+(?:is|to\s+say(?:\s+is)?)\s+(?:that\s+)?(.+?)(?=\s*$|\.))", "$1", "meant", false, true,
+     true},
+    {R"((?i)let\s+me\s+rephrase\s*,?\s*(.+?)(?=\s*$|\.))", "$1", "rephrase", false, true, true},
     {R"(\b\w+\s*,\s*or\s+rather\s*,\s*(.+?)(?=\s*$|\.))", "$1", "rather", true},
     {R"(\b\w+\s*,\s*(?:wait|no)\s*,\s*(?:no\s*,\s*|wait\s*,\s*)?(.+?)(?=\s*$|\.))", "$1", ",", true},
     {R"((?i)\bi\s+should\s+say\s*,\s*(.+?)(?=\s*$|\.))", "$1", "should", false, true},

@@ -123,8 +123,12 @@ bool isVerb(const icu::UnicodeString& word) {
            !sw::isOneOf(word, kColours);
 }
 
-// The verb at `i` of `words` (reading order): "am" after a number is the time ("nine am").
+// The verb at `i` of `words` (reading order): "am" after a number is the time ("nine am"), and a
+// word after an article or a possessive is a noun ("my work phone", "a call").
 bool isVerbAt(const Words& words, std::size_t i) {
+    static constexpr std::string_view kNounDeterminers[] = {"the", "a",   "an",  "my",   "your",
+                                                            "his", "its", "our", "their"};
+    if (i > 0 && sw::isOneOf(words[i - 1].lower, kNounDeterminers)) return false;
     if (words[i].lower == u"am" && i > 0 && isAmount(words[i - 1].lower)) return false;
     return isVerb(words[i].lower);
 }
@@ -229,6 +233,11 @@ std::size_t amountLengthAtStart(const Words& words) {
     return last;
 }
 
+// "two point five": the five is the decimals of a value, never a value to replace on its own.
+bool afterDecimalPoint(const Words& readBefore, std::size_t s, std::size_t tail) {
+    return s >= tail + 2 && readBefore[s - 1].lower == u"point" && isAmount(readBefore[s - 2].lower);
+}
+
 // An amount said again in full replaces the one said before the cue, of the same shape: "ten
 // dollars I mean twelve dollars", "three to one I mean four to one", a phone number by another.
 // The unit may be said only with the correction ("four I mean five pm"), never only before it
@@ -247,6 +256,7 @@ std::optional<int32_t> pairedAmountStart(const Words& readBefore, const Words& a
         const SpokenWord* next = s + 1 < readBefore.size() ? &readBefore[s + 1] : nullptr;
         if (amountPart(readBefore[s], next) != AmountPart::number) continue;
         if (s > tail && amountPart(readBefore[s - 1], &readBefore[s]) == AmountPart::number) continue;
+        if (afterDecimalPoint(readBefore, s, tail)) continue;
         const auto beforeShape = amountShape(readBefore, s, readBefore.size());
         auto withoutUnit = afterShape;
         if (withoutUnit.size() > 1 && withoutUnit.back() != u"#") withoutUnit.pop_back();
@@ -254,6 +264,37 @@ std::optional<int32_t> pairedAmountStart(const Words& readBefore, const Words& a
             return readBefore[s].start;
     }
     return std::nullopt;
+}
+
+// A value counted in one unit or thing, said again in that unit, replaces the whole value said
+// before the cue, whatever its own shape: "two point five milligrams I mean three milligrams",
+// "twenty boxes actually twenty five boxes", "twenty copies I mean thirty copies to the printer".
+// The correction may go on into the rest of the sentence.
+std::optional<int32_t> pairedCountedValue(const Words& readBefore, const Words& after) {
+    std::size_t length = amountLengthAtStart(after);
+    if (length == 0 || readBefore.size() < 2) return std::nullopt;
+    const auto unitOf = [](const icu::UnicodeString& word) {
+        icu::UnicodeString unit = word;
+        if (unit.length() > 3 && endsWith(unit, u"s")) unit.truncate(unit.length() - 1);
+        return unit;
+    };
+    if (amountPart(after[length - 1], nullptr) != AmountPart::unit) {
+        // A thing counted: a plain word, not the verb of a clause the value opens.
+        if (length == after.size() || !isContentWord(after[length].lower) || isVerbAt(after, length) ||
+            isAmount(after[length].lower))
+            return std::nullopt;
+        ++length;
+    }
+    const icu::UnicodeString unit = unitOf(after[length - 1].lower);
+    if (unitOf(readBefore.back().lower) != unit) return std::nullopt;
+    std::optional<std::size_t> start;
+    for (std::size_t i = readBefore.size() - 1; i-- > 0;) {
+        const AmountPart part = amountPart(readBefore[i], &readBefore[i + 1]);
+        if (part == AmountPart::other) break;
+        if (part == AmountPart::number) start = i;
+    }
+    if (!start) return std::nullopt;
+    return readBefore[*start].start;
 }
 
 // --- One value of a kind --------------------------------------------------------------------
@@ -317,10 +358,68 @@ std::optional<Edit> pairedKindValue(const Words& readBefore, const Words& after,
 
 // --- A phrase said again --------------------------------------------------------------------
 
+bool isPreposition(const icu::UnicodeString& word) { return sw::isOneOf(word, kPhrasePrepositions); }
+
+// Whether `words[i]` takes up a thing or a place said before rather than opening a noun of its own.
+bool takesUp(const Words& words, std::size_t i) {
+    if (sw::isOneOf(words[i].lower, kTakenUpPronouns)) return true;
+    if (!sw::isOneOf(words[i].lower, kTakenUpDeterminers)) return false;
+    if (i + 1 == words.size()) return true;
+    const icu::UnicodeString& next = words[i + 1].lower;
+    return isFunctionWord(next) || sw::isOneOf(next, kAddedAdverbs) || endsWith(next, u"ly");
+}
+
+// Where the phrase `words` opens with (a preposition and what it governs, or a noun phrase) ends:
+// at the next preposition or verb.
+std::size_t firstPhraseEnd(const Words& words) {
+    std::size_t i = !words.empty() && isPreposition(words[0].lower) ? 1 : 0;
+    while (i < words.size() && !isPreposition(words[i].lower) && !isVerbAt(words, i)) ++i;
+    return i;
+}
+
+// The clause said again with a pronoun for the thing or the place it named, and something added:
+// "I saw the movie actually I saw it twice", "we went to the beach I mean we went there every
+// summer". `was` and `now` are what follows the words both say alike. Only a place or a person
+// said anew in the slot of one said before corrects ("send the file to anna I mean send it to
+// maria", "put the keys on the table I mean put them in the drawer").
+bool elaborates(const Words& was, const Words& now) {
+    if (now.empty() || !takesUp(now, 0)) return false;
+    // A pronoun for a pronoun names someone else: "he told me no actually he told her".
+    const std::size_t phraseEnd = firstPhraseEnd(was);
+    if (std::none_of(was.begin(), was.begin() + static_cast<std::ptrdiff_t>(phraseEnd),
+                     [](const SpokenWord& w) { return isContentWord(w.lower); }))
+        return false;
+    const Words wasRest(was.begin() + static_cast<std::ptrdiff_t>(phraseEnd), was.end());
+    if (wasRest.empty()) return true;
+    return !(now.size() > 1 && isPreposition(now[1].lower) && isPreposition(wasRest[0].lower));
+}
+
+// Whether `words[i]` stands where a verb goes: after "to", an auxiliary or a modal ("we should
+// lease", "tell him to leave").
+bool inVerbSlot(const Words& words, std::size_t i) {
+    if (isVerbAt(words, i)) return true;
+    return i > 0 && (words[i - 1].lower == u"to" || sw::isOneOf(words[i - 1].lower, kAuxiliaryVerbs));
+}
+
+// Whether `was` and `now` differ in the one word at `at` alone, and what they both say after it
+// holds a word of content.
+bool sameAfterOneChange(const Words& was, const Words& now, std::size_t at) {
+    if (was.size() != now.size() || was.size() <= at + 1) return false;
+    bool content = false;
+    for (std::size_t j = at + 1; j < was.size(); ++j) {
+        if (was[j].lower != now[j].lower) return false;
+        content = content || isContentWord(now[j].lower);
+    }
+    return content;
+}
+
 // The phrase said again from its first word with something in it changed: "turn left I mean turn
-// right", "we need three chairs I mean we need four chairs". What is said again must hold a word
-// of content ("the", "we", "to" alone restate nothing), and every verb the cut takes is said again:
-// "we should call the client today I mean the report is ready" corrects nothing.
+// right", "we need three chairs I mean we need four chairs", "on my cell wait no on my work phone".
+// What is said again must hold a word of content or open with a preposition ("the", "we" alone
+// restate nothing), and every verb the cut takes is said again or replaced by a verb in its place
+// ("we should buy the car I mean we should lease the car"): "we should call the client today I
+// mean the report is ready" corrects nothing. A clause said again about the same thing corrects
+// nothing either (`elaborates`).
 std::optional<int32_t> restatedPhraseStart(const Words& readBefore, const Words& after) {
     // The word right before the cue said again leads into the correction, not a phrase.
     for (std::size_t k = readBefore.size() - 1; k-- > 0;) {
@@ -332,9 +431,19 @@ std::optional<int32_t> restatedPhraseStart(const Words& readBefore, const Words&
         if (k + same == readBefore.size() || same == after.size()) return std::nullopt;
         bool shared = false;
         for (std::size_t j = 0; j < same; ++j) shared = shared || isContentWord(after[j].lower);
-        if (!shared) return std::nullopt;
-        for (std::size_t j = k; j < readBefore.size(); ++j)
-            if (isVerbAt(readBefore, j) && !contains(after, readBefore[j].lower)) return std::nullopt;
+        const Words was(readBefore.begin() + static_cast<std::ptrdiff_t>(k), readBefore.end());
+        // One word changed and the rest said again: "we should buy the car I mean we should lease
+        // the car".
+        shared = shared || sameAfterOneChange(was, after, same);
+        const bool placeSaidAgain = isPreposition(after[0].lower) && !hasVerb(was) && !hasVerb(after);
+        if (!shared && !placeSaidAgain) return std::nullopt;
+        for (std::size_t j = k; j < readBefore.size(); ++j) {
+            if (!isVerbAt(readBefore, j) || contains(after, readBefore[j].lower)) continue;
+            if (j != k + same || !inVerbSlot(after, same)) return std::nullopt;
+        }
+        if (elaborates(Words(was.begin() + static_cast<std::ptrdiff_t>(same), was.end()),
+                       Words(after.begin() + static_cast<std::ptrdiff_t>(same), after.end())))
+            return std::nullopt;
         return readBefore[k].start;
     }
     return std::nullopt;
@@ -347,13 +456,26 @@ std::optional<int32_t> mirroredPhraseStart(const Words& readBefore, const Words&
     const std::size_t n = after.size();
     if (n < 2 || n > readBefore.size()) return std::nullopt;
     const std::size_t offset = readBefore.size() - n;
+    if (afterDecimalPoint(readBefore, offset, 0)) return std::nullopt;
     if (readBefore[offset].lower != after[0].lower && readBefore.back().lower != after.back().lower) return std::nullopt;
+    // "call me — actually no — text me": the verb that opens the clause, said anew with the rest
+    // unchanged.
+    const bool verbSaidAnew = offset == 0 && isVerbAt(readBefore, 0) && isContentWord(after[0].lower) &&
+                              !isAmount(after[0].lower) && readBefore[0].lower != after[0].lower;
     bool changed = false;
     for (std::size_t j = 0; j < n; ++j) {
         const icu::UnicodeString& was = readBefore[offset + j].lower;
         const icu::UnicodeString& now = after[j].lower;
+        if (j == 0 && verbSaidAnew) {
+            changed = true;
+            continue;
+        }
         if (isVerbAt(readBefore, offset + j) || isVerbAt(after, j)) return std::nullopt;
         if (was == now) continue;
+        if (verbSaidAnew) return std::nullopt;
+        // A number stands for a number only: "order twenty boxes" is no phrase "twenty five boxes"
+        // mirrors word for word.
+        if (isAmount(was) != isAmount(now)) return std::nullopt;
         const bool numbers = isAmount(was) && isAmount(now);
         if (!numbers && (!isContentWord(was) || !isContentWord(now))) return std::nullopt;
         changed = true;
@@ -373,6 +495,7 @@ std::optional<Edit> pairing(const Words& before, const Words& after, const icu::
     // A value may lead into the rest of the sentence ("at four thirty I mean five we start"); a
     // phrase said again may not.
     if (auto start = pairedAmountStart(readBefore, after, false)) return cutFrom(*start, after);
+    if (auto start = pairedCountedValue(readBefore, after)) return cutFrom(*start, after);
     if (auto edit = pairedKindValue(readBefore, after, text)) return edit;
     const bool ownVerb = hasVerb(after);
     if (!ownVerb)
@@ -405,16 +528,19 @@ std::optional<Edit> pairingAcrossMark(const icu::UnicodeString& text, int32_t cu
     return std::nullopt;
 }
 
-// Past the spaces and the one comma that set a cue off, from `at` forwards or backwards; `at`
-// itself when no comma stands there.
+// A comma or a dash sets a cue off: "Monday, wait, no, Tuesday", "call me — actually no — text me".
+bool setsCueOff(UChar c) { return c == u',' || c == u'\u2014'; }
+
+// Past the spaces and the one comma or dash that set a cue off, from `at` forwards or backwards;
+// `at` itself when none stands there.
 int32_t pastComma(const icu::UnicodeString& text, int32_t at, bool forward) {
     int32_t i = at;
     if (forward) {
         while (i < text.length() && text::isSpaceOrTab(text.charAt(i))) ++i;
-        return i < text.length() && text.charAt(i) == u',' ? i + 1 : at;
+        return i < text.length() && setsCueOff(text.charAt(i)) ? i + 1 : at;
     }
     while (i > 0 && text::isSpaceOrTab(text.charAt(i - 1))) --i;
-    return i > 0 && text.charAt(i - 1) == u',' ? i - 1 : at;
+    return i > 0 && setsCueOff(text.charAt(i - 1)) ? i - 1 : at;
 }
 
 }  // namespace
@@ -472,10 +598,24 @@ bool cueBetweenValues(const icu::UnicodeString& text, int32_t start, int32_t end
     return std::any_of(before.begin(), before.end(), isValue);
 }
 
+bool standsAlone(const icu::UnicodeString& words) {
+    const Words said = valueWordsAround(words, 0, kWordsReadAroundCue, true);
+    if (said.empty()) return false;
+    if (makesClause(said)) return true;
+    // A person and a word of content after it: "we ship on Friday", whatever the verb.
+    if (said.size() > 1 && sw::isOneOf(said[0].lower, kSubjectPronouns) && isContentWord(said[1].lower)) return true;
+    // A value alone: "Tuesday", "the fourth", "five dollars".
+    if (amountLengthAtStart(said) == said.size()) return true;
+    const SaidValue value = valueAfterCue(said, words);
+    return value.kind != ValueKind::none && value.last + 1 == said.size();
+}
+
 bool replacesWordBeforeCue(const icu::UnicodeString& replaced, const icu::UnicodeString& correction) {
     const Words said = valueWordsAround(correction, 0, kWordsReadAroundCue, true);
     const icu::UnicodeString word = text::lowercased(replaced);
     if (isVerb(word) && !contains(said, word)) return false;
+    // "call me — actually no — text me" says "me" again: more than that one word is restated.
+    if (!isContentWord(word) && contains(said, word)) return false;
     return !makesClause(said);
 }
 

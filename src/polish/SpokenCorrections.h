@@ -21,8 +21,14 @@ bool cueBetweenValues(const icu::UnicodeString& text, std::int32_t start, std::i
 
 // Whether the words said after a cue set off by commas or a dash replace `replaced`, the one word
 // before the cue: not where that word is a verb they do not say again ("He said, wait, no, don't
-// go"), nor where they make a clause of their own ("I paid ten dollars, I mean, that was the price").
+// go"), nor a pronoun they say again ("call me — actually no — text me"), nor where they make a
+// clause of their own ("I paid ten dollars, I mean, that was the price").
 bool replacesWordBeforeCue(const icu::UnicodeString& replaced, const icu::UnicodeString& correction);
+
+// Whether the words stand alone as what a speaker meant: a clause of their own ("we should wait",
+// "the launch is Monday") or a value ("Tuesday", "five dollars"), not a phrase that another verb
+// governs ("the question for the new students", "in the email").
+bool standsAlone(const icu::UnicodeString& words);
 
 // Digits or a number word: "five five five" is a phone number, not a stutter.
 bool isNumberWord(const icu::UnicodeString& word);

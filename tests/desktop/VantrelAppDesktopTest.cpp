@@ -10,6 +10,7 @@
 #include <cctype>
 #include <fstream>
 #include <regex>
+#include <span>
 #include <thread>
 #include <vector>
 
@@ -249,27 +250,19 @@ TEST(VantrelAppDesktop, ARecordingKeptForItsEntryIsGoneOnceAnHourOld) {
     EXPECT_EQ(app.quit(), 0);
 }
 
-// "Actually" before a clause of its own takes nothing back (the clause before it was once lost);
-// before the phrase said again, or a value said anew, it replaces what it pairs with. As above,
-// the binary is held to the command line's text of what the recognizer heard, and to the exact
-// sentence whenever it heard the words said.
-TEST(VantrelAppDesktop, ACorrectionCueTakesBackOnlyWhatItPairsWith) {
-    DesktopSession app;
-    app.start();
-    TargetField field(app.home());
-    struct Dictation {
-        const char* file;
-        std::string said;
-        std::string meant;
-        // Heard as said up to its cue, the clause before the cue is pasted whatever follows.
-        std::string keptClause;
-    };
-    const Dictation dictations[] = {
-        {"own-clause.wav", "the meeting went well actually the client is happy",
-         "The meeting went well the client is happy.", "the meeting went well"},
-        {"restated.wav", "go to the bank i mean go to the post office", "Go to the post office.", ""},
-        {"value.wav", "the car is red i mean blue", "The car is blue.", ""},
-    };
+namespace {
+
+struct Dictation {
+    const char* file;
+    std::string said;
+    std::string meant;
+    // Heard as said up to here, these words are pasted whatever follows.
+    std::string keptClause;
+};
+
+// Each dictation in turn into the field: the binary is held to the command line's text of what the
+// recognizer heard, and to the exact sentence whenever it heard the words said.
+void dictateEach(DesktopSession& app, TargetField& field, std::span<const Dictation> dictations) {
     std::string before;
     for (std::size_t n = 1; const Dictation& d : dictations) {
         SCOPED_TRACE(d.said);
@@ -282,15 +275,53 @@ TEST(VantrelAppDesktop, ACorrectionCueTakesBackOnlyWhatItPairsWith) {
         ASSERT_TRUE(heard) << app.log();
         const std::string joined = before.empty() ? std::string() : before + " ";
         EXPECT_EQ(text, joined + pastedByTheRoad(*heard)) << app.log();
-        if (!d.keptClause.empty() && heard->rfind(d.keptClause + " actually ", 0) == 0)
-            EXPECT_NE(vantrel::platform::asciiLowercased(text).find(d.keptClause), std::string::npos) << text;
         // The recognizer writes "I mean" with its capital.
-        if (vantrel::platform::asciiLowercased(*heard) == d.said)
+        const std::string heardLower = vantrel::platform::asciiLowercased(*heard);
+        if (!d.keptClause.empty() && heardLower.rfind(d.keptClause + " ", 0) == 0)
+            EXPECT_NE(vantrel::platform::asciiLowercased(text).find(d.keptClause), std::string::npos) << text;
+        if (heardLower == d.said)
             EXPECT_EQ(text, joined + d.meant);
         else
             std::printf("heard \"%s\": checked against the command line's text only\n", heard->c_str());
         before = text;
         ++n;
     }
+}
+
+}  // namespace
+
+// "Actually" before a clause of its own takes nothing back (the clause before it was once lost);
+// before the phrase said again, or a value said anew, it replaces what it pairs with.
+TEST(VantrelAppDesktop, ACorrectionCueTakesBackOnlyWhatItPairsWith) {
+    DesktopSession app;
+    app.start();
+    TargetField field(app.home());
+    const Dictation dictations[] = {
+        {"own-clause.wav", "the meeting went well actually the client is happy",
+         "The meeting went well the client is happy.", "the meeting went well"},
+        {"restated.wav", "go to the bank i mean go to the post office", "Go to the post office.", ""},
+        {"value.wav", "the car is red i mean blue", "The car is blue.", ""},
+    };
+    dictateEach(app, field, dictations);
+    EXPECT_EQ(app.quit(), 0);
+}
+
+// A clause said again about the same thing adds to it and keeps the clause before the cue; a value
+// said again replaces the whole value, decimals and all; a frame before what it governs and
+// "period" the noun stay words.
+TEST(VantrelAppDesktop, AnElaborationKeepsItsClauseAndAValueIsReplacedWhole) {
+    DesktopSession app;
+    app.start();
+    TargetField field(app.home());
+    const Dictation dictations[] = {
+        {"elaboration.wav", "i saw the movie actually i saw it twice", "I saw the movie I saw it twice.",
+         "i saw the movie"},
+        {"decimal.wav", "take two point five milligrams i mean three milligrams", "Take 3 milligrams.", ""},
+        {"frame.wav", "let me rephrase the question for the new students",
+         "Let me rephrase the question for the new students.", "let me rephrase the question"},
+        {"period-noun.wav", "the renaissance period fascinates me", "The renaissance period fascinates me.",
+         "the renaissance period"},
+    };
+    dictateEach(app, field, dictations);
     EXPECT_EQ(app.quit(), 0);
 }

@@ -57,6 +57,13 @@ TEST(NormalizeWhitespaceAndSpokenPunctuation, DictatedPunctuationBecomesMarks) {
         {"that is what i was thinking of period", "that is what i was thinking of ."},
         {"what are you made of question mark", "what are you made of ?"},
         {"I finished the report period", "I finished the report ."},
+        // After a finished clause the mark stands before a preposition that opens the next one.
+        {"we finished the report period in the meantime we wait period", "we finished the report . in the meantime we wait ."},
+        // "no" the answer after "is", "one" the hour, a time unit in the plural, a noun before the mark.
+        {"the answer is no comma but thanks", "the answer is no , but thanks"},
+        {"we met at one period", "we met at one ."},
+        {"we rested for two weeks period", "we rested for two weeks ."},
+        {"a two week period period", "a two week period ."},
         // A clause mark said before a sentence end gives way to it.
         {"yes comma period", "yes ."},
         {"really comma question mark", "really ?"},
@@ -94,6 +101,10 @@ TEST(NormalizeWhitespaceAndSpokenPunctuation, WordsThatAreContentStay) {
         "wait for the cool down period",
         "there is a break in period for new shoes",
         "the end of period three",
+        "the renaissance period fascinates me",  // the subject of a verb with its object
+        "a two week period",
+        "there is no comma here",
+        "there is one period left",
     };
     for (const auto& text : unchanged) EXPECT_EQ(normalizeWhitespaceAndSpokenPunctuation(text), text);
 }

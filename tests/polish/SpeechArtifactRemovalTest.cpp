@@ -68,6 +68,7 @@ TEST(RemoveSpeechArtifacts, SelfCorrections) {
         {"it is done —", "it is done"},
         {"it is done — —", "it is done"},
         {"let me rephrase, we ship Friday", "we ship Friday"},
+        {"let me rephrase we should wait until friday", "we should wait until friday"},
         // A cue that names nothing it replaces corrects only where it opens a sentence.
         {"What I meant to say is we should wait", "We should wait"},
         {"Done. What I meant is we wait.", "Done. We wait."},
@@ -177,6 +178,9 @@ TEST(RemoveSpeechArtifacts, OrdinaryEnglishIsLeftAlone) {
         "I like cats scratch that I like dogs",
         "scratch that, send it Monday",
         "I explained what I meant is not what she heard",
+        // A frame before what it governs, not before a restatement.
+        "let me rephrase the question for the new students",
+        "what I meant is in the email I sent you",
         // A correction whose values do not plainly pair keeps every word, "I mean" too.
         "call me tomorrow I mean the day after",
         "it is what it is I mean it is fine",
