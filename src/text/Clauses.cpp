@@ -10,119 +10,127 @@ namespace clause_words {
 
 // Words that carry no content of their own.
 constexpr std::string_view kFunctionWords[] = {
-    "a", "an", "the", "this", "that", "these", "those", "my", "your", "his", "her", "its", "our", "their", "some",
-    "any", "no", "every", "each", "all", "both", "i", "me", "we", "us", "you", "he", "him", "she", "they", "them",
-    "it", "there", "here", "to", "of", "in", "on", "at", "for", "with", "from", "by", "about", "into", "onto",
-    "over", "under", "up", "down", "off", "out", "and", "or", "but", "so", "then", "if", "when", "as", "than",
-    "just", "really", "very", "also", "still", "not", "too", "even", "again", "now", "please", "thanks", "thank",
-    "okay", "ok", "yes", "yeah", "sure", "well", "oh", "sorry", "right", "fine", "what", "which", "who", "how",
-    "why", "where", "maybe", "perhaps", "though", "instead", "either", "yet", "later", "soon", "ever", "never",
-    "always", "sometimes", "often", "anyway", "anymore", "whatever", "indeed", "else", "wow", "gosh", "man",
+    "a",     "an",     "the",       "this",    "that",   "these",   "those",    "my",     "your",  "his",  "her",
+    "its",   "our",    "their",     "some",    "any",    "no",      "every",    "each",   "all",   "both", "i",
+    "me",    "we",     "us",        "you",     "he",     "him",     "she",      "they",   "them",  "it",   "there",
+    "here",  "to",     "of",        "in",      "on",     "at",      "for",      "with",   "from",  "by",   "about",
+    "into",  "onto",   "over",      "under",   "up",     "down",    "off",      "out",    "and",   "or",   "but",
+    "so",    "then",   "if",        "when",    "as",     "than",    "just",     "really", "very",  "also", "still",
+    "not",   "too",    "even",      "again",   "now",    "please",  "thanks",   "thank",  "okay",  "ok",   "yes",
+    "yeah",  "sure",   "well",      "oh",      "sorry",  "right",   "fine",     "what",   "which", "who",  "how",
+    "why",   "where",  "maybe",     "perhaps", "though", "instead", "either",   "yet",    "later", "soon", "ever",
+    "never", "always", "sometimes", "often",   "anyway", "anymore", "whatever", "indeed", "else",  "wow",  "gosh",
+    "man",
 };
 
 // Subjects that open a clause of their own ("that was the price", "we tried to").
-constexpr std::string_view kClauseSubjects[] = {"i",     "we",    "you",      "he",     "she",     "they",
-                                                "it",    "that",  "this",     "there",  "these",   "those",
+constexpr std::string_view kClauseSubjects[] = {"i",        "we",     "you",     "he",         "she",    "they",
+                                                "it",       "that",   "this",    "there",      "these",  "those",
                                                 "everyone", "nobody", "someone", "everything", "nothing"};
 // Words that open a noun phrase, which a verb after it makes a subject ("the client signed").
-constexpr std::string_view kPhraseOpeners[] = {"the", "a",     "an",    "my",   "your",  "his",  "her",
-                                               "its", "our",   "their", "this", "that",  "these", "those",
-                                               "some", "every", "each", "all",  "both",  "no"};
+constexpr std::string_view kPhraseOpeners[] = {"the",  "a",     "an",    "my",   "your", "his",   "her",
+                                               "its",  "our",   "their", "this", "that", "these", "those",
+                                               "some", "every", "each",  "all",  "both", "no"};
 // Adverbs that may stand between a subject and its verb ("we just signed").
-constexpr std::string_view kVerbAdverbs[] = {"just", "really", "also",     "still",    "never", "always", "already",
-                                             "finally", "actually", "probably", "only", "even",  "not"};
+constexpr std::string_view kVerbAdverbs[] = {"just",    "really",   "also",     "still", "never", "always", "already",
+                                             "finally", "actually", "probably", "only",  "even",  "not"};
 
 // Forms of "be", the auxiliaries and the modals.
 constexpr std::string_view kAuxiliaryVerbs[] = {
-    "is", "are", "was", "were", "be", "been", "being", "am", "has", "have", "had", "having", "do", "does", "did",
-    "will", "would", "can", "could", "shall", "should", "may", "might", "must", "let's",
+    "is",   "are", "was",  "were",  "be",  "been",  "being", "am",     "has", "have",  "had",  "having", "do",
+    "does", "did", "will", "would", "can", "could", "shall", "should", "may", "might", "must", "let's",
 };
 
 // Common verbs in the forms speech uses. A regular past form ("signed", "tried") is read by its
 // ending; these are the ones that ending does not catch.
 constexpr std::string_view kLexicalVerbs[] = {
-    "say", "says", "said", "tell", "tells", "told", "go", "goes", "went", "gone", "going", "come", "comes",
-    "came", "coming", "get", "gets", "got", "gotten", "getting", "make", "makes", "made", "making", "take",
-    "takes", "took", "taken", "know", "knows", "knew", "known", "think", "thinks", "thought", "see", "sees",
-    "saw", "seen", "want", "wants", "need", "needs", "like", "likes", "love", "loves", "call", "calls", "meet",
-    "meets", "met", "give", "gives", "gave", "given", "find", "finds", "found", "feel", "feels", "felt", "keep",
-    "keeps", "kept", "put", "puts", "bring", "brings", "brought", "buy", "buys", "bought", "pay", "pays", "paid",
-    "send", "sends", "sent", "sign", "signs", "try", "tries", "use", "uses", "work", "works", "start", "starts",
-    "stop", "stops", "seem", "seems", "look", "looks", "ask", "asks", "show", "shows", "run", "runs", "ran",
-    "read", "reads", "write", "writes", "wrote", "written", "sit", "sat", "stand", "stood", "hear", "hears",
-    "heard", "mean", "means", "meant", "begin", "began", "begun", "happen", "happens", "help", "helps", "live",
-    "lives", "believe", "hold", "holds", "held", "lose", "lost", "win", "won", "sell", "sold", "speak", "spoke",
-    "spend", "spent", "grow", "grew", "open", "opens", "close", "closes", "lead", "led", "understand",
-    "understood", "build", "built", "break", "broke", "broken", "fall", "fell", "eat", "ate", "eaten", "drink",
-    "drank", "drive", "drove", "driven", "fly", "flew", "sleep", "slept", "wait", "waits", "finish", "forget",
-    "forgot", "remember", "guess", "hope", "hopes", "wish", "agree", "decide", "expect", "add", "adds", "check",
-    "fix", "become", "became", "leave", "leaves", "sound", "sounds", "looks", "costs", "cost", "wants", "goes",
-    "sing", "sang", "swim", "swam", "teach", "taught", "catch", "caught", "fight", "fought", "choose", "chose",
-    "chosen", "wear", "wore", "worn", "hit", "hurt", "set", "shut", "let", "lend", "lent", "deal", "dealt",
+    "say",        "says",   "said",    "tell",   "tells",   "told",     "go",     "goes",    "went",   "gone",
+    "going",      "come",   "comes",   "came",   "coming",  "get",      "gets",   "got",     "gotten", "getting",
+    "make",       "makes",  "made",    "making", "take",    "takes",    "took",   "taken",   "know",   "knows",
+    "knew",       "known",  "think",   "thinks", "thought", "see",      "sees",   "saw",     "seen",   "want",
+    "wants",      "need",   "needs",   "like",   "likes",   "love",     "loves",  "call",    "calls",  "meet",
+    "meets",      "met",    "give",    "gives",  "gave",    "given",    "find",   "finds",   "found",  "feel",
+    "feels",      "felt",   "keep",    "keeps",  "kept",    "put",      "puts",   "bring",   "brings", "brought",
+    "buy",        "buys",   "bought",  "pay",    "pays",    "paid",     "send",   "sends",   "sent",   "sign",
+    "signs",      "try",    "tries",   "use",    "uses",    "work",     "works",  "start",   "starts", "stop",
+    "stops",      "seem",   "seems",   "look",   "looks",   "ask",      "asks",   "show",    "shows",  "run",
+    "runs",       "ran",    "read",    "reads",  "write",   "writes",   "wrote",  "written", "sit",    "sat",
+    "stand",      "stood",  "hear",    "hears",  "heard",   "mean",     "means",  "meant",   "begin",  "began",
+    "begun",      "happen", "happens", "help",   "helps",   "live",     "lives",  "believe", "hold",   "holds",
+    "held",       "lose",   "lost",    "win",    "won",     "sell",     "sold",   "speak",   "spoke",  "spend",
+    "spent",      "grow",   "grew",    "open",   "opens",   "close",    "closes", "lead",    "led",    "understand",
+    "understood", "build",  "built",   "break",  "broke",   "broken",   "fall",   "fell",    "eat",    "ate",
+    "eaten",      "drink",  "drank",   "drive",  "drove",   "driven",   "fly",    "flew",    "sleep",  "slept",
+    "wait",       "waits",  "finish",  "forget", "forgot",  "remember", "guess",  "hope",    "hopes",  "wish",
+    "agree",      "decide", "expect",  "add",    "adds",    "check",    "fix",    "become",  "became", "leave",
+    "leaves",     "sound",  "sounds",  "looks",  "costs",   "cost",     "wants",  "goes",    "sing",   "sang",
+    "swim",       "swam",   "teach",   "taught", "catch",   "caught",   "fight",  "fought",  "choose", "chose",
+    "chosen",     "wear",   "wore",    "worn",   "hit",     "hurt",     "set",    "shut",    "let",    "lend",
+    "lent",       "deal",   "dealt",
 };
 // Irregular past forms: a clause with one has its verb in a tense a bare command never takes.
 constexpr std::string_view kPastForms[] = {
-    "said", "told", "went", "came", "got", "made", "took", "knew", "thought", "saw", "met", "gave", "found", "felt",
-    "kept", "brought", "bought", "paid", "sent", "ran", "wrote", "sat", "stood", "heard", "meant", "began", "held",
-    "lost", "won", "sold", "spoke", "spent", "grew", "led", "understood", "built", "broke", "fell", "ate", "drank",
-    "drove", "flew", "slept", "forgot", "became", "left", "sang", "swam", "taught", "caught", "fought", "chose", "wore",
+    "said",   "told",       "went",  "came",  "got",     "made",   "took",   "knew",  "thought", "saw",   "met",
+    "gave",   "found",      "felt",  "kept",  "brought", "bought", "paid",   "sent",  "ran",     "wrote", "sat",
+    "stood",  "heard",      "meant", "began", "held",    "lost",   "won",    "sold",  "spoke",   "spent", "grew",
+    "led",    "understood", "built", "broke", "fell",    "ate",    "drank",  "drove", "flew",    "slept", "forgot",
+    "became", "left",       "sang",  "swam",  "taught",  "caught", "fought", "chose", "wore",
 };
 // Words ending in "ed" that are no past form.
 constexpr std::string_view kNotPastForms[] = {"hundred", "kindred", "sacred", "naked", "wicked", "hatred"};
 
-constexpr std::string_view kContractingSubjects[] = {"i",    "we",    "you",   "he",   "she", "it",
-                                                     "they", "that",  "there", "what", "who", "here",
-                                                     "let",  "where", "this"};
+constexpr std::string_view kContractingSubjects[] = {"i",     "we",   "you", "he",   "she", "it",    "they", "that",
+                                                     "there", "what", "who", "here", "let", "where", "this"};
 
 // Spoken clause marks, left as words until the polish writes them.
 constexpr std::string_view kSpokenClauseMarks[] = {"comma", "dash", "colon", "semicolon", "ellipsis"};
 
 // Words that join a clause to the one before it.
-constexpr std::string_view kJoiners[] = {"and",    "but",   "so",      "then",     "or",     "because", "when",
-                                         "if",     "while", "before",  "after",    "until",  "unless",  "although",
+constexpr std::string_view kJoiners[] = {"and",    "but",   "so",      "then",     "or",    "because", "when",
+                                         "if",     "while", "before",  "after",    "until", "unless",  "although",
                                          "though", "since", "whereas", "whenever", "once"};
 
 // Subjects a clause after a finished one opens with ("the server it is running fine").
 constexpr std::string_view kSubjectPronouns[] = {"i", "we", "you", "he", "she", "it", "they", "there"};
 // Noun-phrase openers a subject after a finished clause opens with. Not "that" ("i know that the
 // plan works"), "her" ("i called her the files are ready"), "a" or "an".
-constexpr std::string_view kSubjectOpeners[] = {"the", "my",   "your",  "our",   "their",
-                                                "his", "its",  "these", "those", "this"};
+constexpr std::string_view kSubjectOpeners[] = {"the", "my",  "your",  "our",   "their",
+                                                "his", "its", "these", "those", "this"};
 
 // Verbs said to someone in their bare form, which open a sentence of their own after a finished
 // clause when their object follows ("the slides are done send them at noon").
 constexpr std::string_view kInstructionVerbs[] = {
-    "send",   "call",   "text",    "email",   "tell",   "ask",     "book",   "buy",    "bring",   "take",
-    "make",   "get",    "put",     "give",    "move",   "order",   "check",  "restart", "reboot", "cancel",
-    "schedule", "print", "invite", "meet",    "add",    "remove",  "update", "fix",    "pick",    "drop",
-    "pay",    "sign",   "open",    "close",   "start",  "stop",    "leave",  "turn",   "try",     "use",
-    "keep",   "write",  "review",  "share",   "forward", "remind", "save",   "set",    "run",     "show",
-    "find",   "grab",   "clean",   "lock",    "unlock", "charge",  "reply",  "ping",   "message", "contact",
-    "let",    "ship",   "post",    "upload",  "download", "install", "delete", "copy", "follow",  "wake"};
+    "send",     "call",  "text",   "email",  "tell",     "ask",     "book",   "buy",     "bring",   "take",
+    "make",     "get",   "put",    "give",   "move",     "order",   "check",  "restart", "reboot",  "cancel",
+    "schedule", "print", "invite", "meet",   "add",      "remove",  "update", "fix",     "pick",    "drop",
+    "pay",      "sign",  "open",   "close",  "start",    "stop",    "leave",  "turn",    "try",     "use",
+    "keep",     "write", "review", "share",  "forward",  "remind",  "save",   "set",     "run",     "show",
+    "find",     "grab",  "clean",  "lock",   "unlock",   "charge",  "reply",  "ping",    "message", "contact",
+    "let",      "ship",  "post",   "upload", "download", "install", "delete", "copy",    "follow",  "wake"};
 // What follows such a verb as its object or particle.
 constexpr std::string_view kInstructionObjects[] = {
-    "it",  "them", "me",   "him",   "her",   "us",   "everyone", "everybody", "the",  "a",    "an",  "my",
-    "your", "our", "his",  "their", "this",  "that", "these",    "those",     "some", "all",  "back", "out",
-    "up",  "down", "over", "off",   "on"};
+    "it",   "them", "me",   "him", "her", "us",    "everyone", "everybody", "the",   "a",
+    "an",   "my",   "your", "our", "his", "their", "this",     "that",      "these", "those",
+    "some", "all",  "back", "out", "up",  "down",  "over",     "off",       "on"};
 // Verbs a bare verb follows as part of the same clause ("help me send them", "go get it").
-constexpr std::string_view kBareVerbLeads[] = {"let",   "lets",  "help", "helps", "helped", "make", "makes",
-                                               "made",  "have",  "has",  "had",   "watch",  "see",  "saw",
-                                               "hear",  "heard", "go",   "come",  "please", "would", "rather"};
+constexpr std::string_view kBareVerbLeads[] = {"let",  "lets",  "help", "helps", "helped", "make",  "makes",
+                                               "made", "have",  "has",  "had",   "watch",  "see",   "saw",
+                                               "hear", "heard", "go",   "come",  "please", "would", "rather"};
 constexpr std::string_view kObjectPronouns[] = {"me", "you", "him", "her", "us", "them", "it"};
 
 // Auxiliaries that need a verb after them: a clause with only these ("could you") waits for it.
-constexpr std::string_view kModals[] = {"do",     "does", "did",   "will", "would", "can",  "could",
-                                        "shall",  "should", "may", "might", "must", "let's"};
+constexpr std::string_view kModals[] = {"do",    "does",   "did", "will",  "would", "can",  "could",
+                                        "shall", "should", "may", "might", "must",  "let's"};
 
 // Words a finished clause cannot end on: it still waits for what they lead into.
 constexpr std::string_view kLeadingWords[] = {
-    "a",    "an",    "the",   "my",     "your",  "our",    "its",    "their",  "these", "those", "some",  "any",
-    "every", "each", "no",    "to",     "of",    "at",     "for",    "with",   "from",  "by",    "about", "into",
-    "onto", "than",  "as",    "and",    "or",    "but",    "so",     "if",     "when",  "because", "while", "whether",
-    "which", "who",  "whose", "whom",   "where", "not",    "very",   "please", "sure",  "just",  "really", "also",
-    "still", "even", "more",  "less",   "most",  "quite",  "i",      "we",     "he",    "she",   "they",  "let's",
-    "is",   "are",   "was",   "were",   "am",    "be",     "been",   "being",  "do",    "does",  "did",   "will",
-    "would", "can",  "could", "should", "shall", "may",    "might",  "must",   "have",  "has",   "until", "unless"};
+    "a",     "an",   "the",   "my",     "your",  "our",   "its",   "their",  "these", "those",   "some",   "any",
+    "every", "each", "no",    "to",     "of",    "at",    "for",   "with",   "from",  "by",      "about",  "into",
+    "onto",  "than", "as",    "and",    "or",    "but",   "so",    "if",     "when",  "because", "while",  "whether",
+    "which", "who",  "whose", "whom",   "where", "not",   "very",  "please", "sure",  "just",    "really", "also",
+    "still", "even", "more",  "less",   "most",  "quite", "i",     "we",     "he",    "she",     "they",   "let's",
+    "is",    "are",  "was",   "were",   "am",    "be",    "been",  "being",  "do",    "does",    "did",    "will",
+    "would", "can",  "could", "should", "shall", "may",   "might", "must",   "have",  "has",     "until",  "unless"};
 
 }  // namespace clause_words
 
