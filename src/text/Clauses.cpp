@@ -100,18 +100,20 @@ constexpr std::string_view kSubjectOpeners[] = {"the", "my",  "your",  "our",   
 // Verbs said to someone in their bare form, which open a sentence of their own after a finished
 // clause when their object follows ("the slides are done send them at noon").
 constexpr std::string_view kInstructionVerbs[] = {
-    "send",     "call",  "text",   "email",  "tell",     "ask",     "book",   "buy",     "bring",   "take",
-    "make",     "get",   "put",    "give",   "move",     "order",   "check",  "restart", "reboot",  "cancel",
-    "schedule", "print", "invite", "meet",   "add",      "remove",  "update", "fix",     "pick",    "drop",
-    "pay",      "sign",  "open",   "close",  "start",    "stop",    "leave",  "turn",    "try",     "use",
-    "keep",     "write", "review", "share",  "forward",  "remind",  "save",   "set",     "run",     "show",
-    "find",     "grab",  "clean",  "lock",   "unlock",   "charge",  "reply",  "ping",    "message", "contact",
-    "let",      "ship",  "post",   "upload", "download", "install", "delete", "copy",    "follow",  "wake"};
+    "send",    "call",   "text",   "email",   "tell",    "ask",   "book",    "buy",    "bring",  "take",     "make",
+    "get",     "put",    "give",   "move",    "order",   "check", "restart", "reboot", "cancel", "schedule", "print",
+    "invite",  "meet",   "add",    "remove",  "update",  "fix",   "pick",    "drop",   "pay",    "sign",     "open",
+    "close",   "start",  "stop",   "leave",   "turn",    "try",   "use",     "keep",   "write",  "review",   "share",
+    "forward", "remind", "save",   "set",     "run",     "show",  "find",    "grab",   "clean",  "lock",     "unlock",
+    "charge",  "reply",  "ping",   "message", "contact", "let",   "ship",    "post",   "upload", "download", "install",
+    "delete",  "copy",   "follow", "wake",    "feed",    "walk",  "water",   "wash",   "pack",   "cook"};
 // What follows such a verb as its object or particle.
 constexpr std::string_view kInstructionObjects[] = {
     "it",   "them", "me",   "him", "her", "us",    "everyone", "everybody", "the",   "a",
     "an",   "my",   "your", "our", "his", "their", "this",     "that",      "these", "those",
     "some", "all",  "back", "out", "up",  "down",  "over",     "off",       "on"};
+// Pronouns that are only ever objects.
+constexpr std::string_view kPlainObjects[] = {"it", "them", "me", "him", "us"};
 // Verbs a bare verb follows as part of the same clause ("help me send them", "go get it").
 constexpr std::string_view kBareVerbLeads[] = {"let",  "lets",  "help", "helps", "helped", "make",  "makes",
                                                "made", "have",  "has",  "had",   "watch",  "see",   "saw",
@@ -239,9 +241,14 @@ private:
     bool instructionAt(std::size_t i) const {
         std::size_t verb = i;
         if (at(verb) == "please") ++verb;
-        if (!isOneOf(at(verb), kInstructionVerbs) || !isOneOf(at(verb + 1), kInstructionObjects) ||
-            markBefore(verb + 1))
-            return false;
+        // "i need water it is hot": the pronoun opens a clause of its own.
+        if (markBefore(verb + 1) || subjectAt(verb + 1)) return false;
+        // A word no list names is a verb too where a pronoun that can only be an object follows it
+        // ("feed them", "water it"): a preposition before one is a word of function.
+        const bool knownVerb = isOneOf(at(verb), kInstructionVerbs) && isOneOf(at(verb + 1), kInstructionObjects);
+        const bool plainObject = isOneOf(at(verb + 1), kPlainObjects) && !isFunctionWord(at(verb)) &&
+                                 !isTensedVerb(at(verb)) && !isSpokenClauseMark(at(verb));
+        if (!knownVerb && !plainObject) return false;
         if (i == 0) return true;
         if (isOneOf(at(i - 1), kBareVerbLeads)) return false;
         return !(i >= 2 && isOneOf(at(i - 1), kObjectPronouns) && isOneOf(at(i - 2), kBareVerbLeads));
