@@ -510,7 +510,7 @@ private:
             words[k].markBefore = markBetween(wordStarts[k - 1], wordStarts[k]);
 
         const text::TakeBackReach reach = text::takeBackReach(words, wordsSaidFrom(phraseEnd));
-        // A clause longer than what was read: the sentence goes, as with no clause found.
+        // The first clause, or one that began before what was read: the whole sentence goes.
         if (reach.from == 0) {
             truncateTo(sentenceStart);
             return;
