@@ -1,5 +1,7 @@
 #include "dictation/CommandReading.h"
 
+#include "text/Clauses.h"
+
 #include <algorithm>
 #include <array>
 #include <string_view>
@@ -108,6 +110,8 @@ constexpr std::array<std::string_view, 25> kVerbAwaitedToo{
 constexpr std::array<std::string_view, 18> kPersons{"i",      "you",    "we",       "they",     "he",       "she",
                                                     "it",     "me",     "us",       "him",      "her",      "them",
                                                     "everyone", "anyone", "nobody", "someone", "everybody", "somebody"};
+// The persons an auxiliary asks about ("can you", "would they").
+constexpr std::array<std::string_view, 6> kAskedPersons{"i", "you", "we", "they", "he", "she"};
 // Words that stand between a verb and what leads it and change nothing of what the clause waits
 // for ("you could just delete that", "please don't ever scratch that").
 constexpr std::array<std::string_view, 30> kAdverbsBetween{
@@ -124,10 +128,6 @@ constexpr std::array<std::string_view, 26> kSubjectLeads{
 constexpr std::array<std::string_view, 16> kDeterminers{"the",  "a",     "an",   "my",    "your",  "our",
                                                         "his",  "her",   "their", "this", "that",  "these",
                                                         "those", "every", "each", "some"};
-// Spoken marks that end a clause: a take-back right after one starts afresh ("wait dash scratch
-// that go ahead").
-constexpr std::array<std::string_view, 5> kSpokenClauseMarks{"dash", "comma", "colon", "semicolon", "ellipsis"};
-
 template <std::size_t N>
 bool listed(const std::array<std::string_view, N>& list, std::string_view word) {
     return !word.empty() && std::find(list.begin(), list.end(), word) != list.end();
@@ -141,13 +141,8 @@ bool isNumber(std::string_view word) {
 // paper scratch that order toner", "call mom scratch that text mom". The same word, or one a form
 // of the other ("thank"/"thanks").
 bool echoes(std::string_view word, const std::vector<std::string>& sentence) {
-    for (const std::string& said : sentence) {
-        if (said == word) return true;
-        const std::string_view shorter = said.size() < word.size() ? std::string_view(said) : word;
-        const std::string_view longer = said.size() < word.size() ? word : std::string_view(said);
-        if (shorter.size() >= 4 && longer.substr(0, shorter.size()) == shorter) return true;
-    }
-    return false;
+    return std::any_of(sentence.begin(), sentence.end(),
+                       [&](const std::string& said) { return text::isFormOf(said, word); });
 }
 
 bool sentenceIsASubject(const PhraseSurroundings& around) {
@@ -163,6 +158,19 @@ bool verbContextBefore(const PhraseSurroundings& around) {
     return sentenceIsASubject(around);
 }
 
+// "would you kindly delete that": an adverb of manner stands between a verb and what leads it as
+// the listed ones do...
+constexpr std::array<std::string_view, 8> kLyNotAdverbs{"family", "july",   "italy", "reply",
+                                                        "apply",  "supply", "rely",  "assembly"};
+bool isMannerAdverb(std::string_view word) {
+    return word.size() >= 5 && word.substr(word.size() - 2) == "ly" && !listed(kLyNotAdverbs, word);
+}
+// ...where it follows a subject or an auxiliary; after an object it ends a finished clause ("call
+// them early").
+bool leadsAVerb(std::string_view word) {
+    return listed(kAskedPersons, word) || listed(kAuxiliaries, word) || listed(kVerbAwaitedToo, word);
+}
+
 // The last words of the clause before the phrase, nearest first, with the adverbs between them
 // and the phrase left out ("might as well" reads as "might").
 std::vector<std::string_view> wordsLeadingThePhrase(const PhraseSurroundings& around) {
@@ -176,7 +184,8 @@ std::vector<std::string_view> wordsLeadingThePhrase(const PhraseSurroundings& ar
     }
     std::size_t skip = 0;
     while (skip < words.size()) {
-        if (listed(kAdverbsBetween, words[skip])) {
+        if (listed(kAdverbsBetween, words[skip]) ||
+            (isMannerAdverb(words[skip]) && skip + 1 < words.size() && leadsAVerb(words[skip + 1]))) {
             ++skip;
         } else if (words[skip] == "well" && skip + 1 < words.size() && words[skip + 1] == "as") {
             skip += 2;
@@ -203,17 +212,30 @@ bool clauseAwaitsVerb(const PhraseSurroundings& around) {
            !at(0).empty();
 }
 
+// Followed by words, whether the phrase is the verb its clause waits for: after an auxiliary or a
+// negation ("do not scratch that it is new paint"), or a person an auxiliary asks ("would you
+// kindly delete that"). A person alone is as often the object of a finished clause ("we will do
+// it scratch that we will do it on friday").
+bool verbAwaitedBefore(const PhraseSurroundings& around) {
+    if (around.opensSentence) return false;
+    const auto last = wordsLeadingThePhrase(around);
+    const auto at = [&](std::size_t k) { return k < last.size() ? last[k] : std::string_view(); };
+    if (listed(kAuxiliaries, at(0)) || listed(kVerbAwaitedToo, at(0))) return true;
+    return listed(kAskedPersons, at(0)) && listed(kAuxiliaries, at(1));
+}
+
 enum class Lean { command, words, none };
 
-// Words that go on with what the phrase began: with nothing before it to take back, "scratch that
-// and start over", "delete that then restart", "scratch that for me" say what to do with a thing.
+// Words that go on with what the phrase began: with nothing before it to take back, or where it
+// opens a sentence, "scratch that and start over", "delete that then restart", "scratch that for
+// me" say what to do with a thing.
 constexpr std::array<std::string_view, 6> kContinuations{"and", "but", "then", "for", "too", "plus"};
 
 // What the words after a take-back phrase say about it.
 Lean afterTakeBack(const PhraseSurroundings& around) {
     const auto& after = around.after;
     const std::string& first = after[0];
-    if (around.nothingBefore && listed(kContinuations, first)) return Lean::words;
+    if ((around.nothingBefore || around.opensSentence) && listed(kContinuations, first)) return Lean::words;
     if (listed(kParticles, first) || listed(kAdverbials, first)) return Lean::words;
     if (isNumber(first) || listed(kClauseOpeners, first)) return Lean::command;
     // A word "that" could name: a thing when the clause ends after it (unless it is a sentence of
@@ -240,10 +262,15 @@ bool takeBackReadsAsCommand(const PhraseSurroundings& around) {
         case Next::sentenceEnd:
         case Next::command: return around.nothingBefore || !clauseAwaitsVerb(around);
         case Next::clauseMark: lean = Lean::command; break;
-        case Next::words: lean = around.after.empty() ? Lean::none : afterTakeBack(around); break;
+        case Next::words:
+            // A clause that waits for its verb has it in the phrase, whatever follows ("please do
+            // not delete that we need it").
+            if (verbAwaitedBefore(around)) return false;
+            lean = around.after.empty() ? Lean::none : afterTakeBack(around);
+            break;
     }
     // Where the words after tell nothing, a clause broken off or the take-back said twice does.
-    if (lean == Lean::none && (listed(kSpokenClauseMarks, around.wordBefore) || around.repeatsTakeBack))
+    if (lean == Lean::none && (text::isSpokenClauseMark(around.wordBefore) || around.repeatsTakeBack))
         lean = Lean::command;
     // The word before alone never decides; it only keeps as words a phrase the sentence could use.
     return lean == Lean::command && !verbContextBefore(around);

@@ -1,6 +1,7 @@
 #include "dictation/VoiceCommand.h"
 
 #include "dictation/CommandReading.h"
+#include "text/Clauses.h"
 #include "text/Unicode.h"
 #include "text/Whitespace.h"
 
@@ -46,6 +47,12 @@ bool isLetterOrDigit(UChar32 c) { return u_isalnum(c) != 0; }
 bool isApostrophe(UChar32 c) { return c == '\'' || c == 0x2019; }
 bool isTerminator(UChar32 c) { return c == '.' || c == '!' || c == '?'; }
 bool isClauseMark(UChar32 c) { return c == ',' || c == ';' || c == ':'; }
+bool isDash(UChar32 c) { return c == 0x2014 || c == 0x2013; }
+
+// How far back a take-back reads the clauses of its sentence: a clause begins well within it.
+constexpr std::size_t kClauseWordsRead = 400;
+// How many words said after a take-back tell what it says again.
+constexpr std::size_t kRestatementWordsRead = 4;
 
 struct Range {
     int32_t start;
@@ -471,9 +478,94 @@ private:
             return true;
         }
         if (!readsAsCommand(command, around)) return false;
-        truncateTo(*from);
+        if (opensSentence)
+            truncateTo(*from);
+        else
+            takeBackClause(*from, end);
         copied_ = takenBackTo_ = end;
         return true;
+    }
+
+    // With no sentence end said, the sentence reaches back to the start of the dictation: what
+    // the take-back removes is the clause the words after it say again, or else the last clause
+    // (see text/Clauses.h).
+    void takeBackClause(int32_t sentenceStart, int32_t phraseEnd) {
+        std::vector<int32_t> wordStarts;
+        std::vector<text::DictatedWord> words;
+        for (int32_t i = out_.length(); i > sentenceStart && words.size() < kClauseWordsRead;) {
+            int32_t start = 0;
+            std::string word = wordEndingAt(i, start);
+            if (start < sentenceStart) break;  // a spoken sentence end bounds the sentence right after it
+            if (word.empty()) {
+                i = out_.moveIndex32(i, -1);
+                continue;
+            }
+            words.push_back({std::move(word), false});
+            wordStarts.push_back(start);
+            i = start;
+        }
+        std::reverse(words.begin(), words.end());
+        std::reverse(wordStarts.begin(), wordStarts.end());
+        for (std::size_t k = 1; k < words.size(); ++k)
+            words[k].markBefore = markBetween(wordStarts[k - 1], wordStarts[k]);
+
+        const text::TakeBackReach reach = text::takeBackReach(words, wordsSaidFrom(phraseEnd));
+        // The first clause, or one that began before what was read: the whole sentence goes.
+        if (reach.from == 0) {
+            truncateTo(sentenceStart);
+            return;
+        }
+        int32_t cut = wordStarts[reach.from];
+        if (reach.markToo) {
+            while (cut > sentenceStart && text::isSpaceOrTab(out_.charAt(cut - 1))) --cut;
+            if (cut > sentenceStart &&
+                (isClauseMark(out_.charAt(cut - 1)) || isDash(out_.charAt(cut - 1)) || out_.charAt(cut - 1) == '-'))
+                --cut;
+        }
+        truncateTo(cut);
+        if (reach.endSentence) endSentenceHere();
+    }
+
+    // What stays before a taken-back instruction is a sentence of its own: it gets its end.
+    void endSentenceHere() {
+        int32_t end = out_.length();
+        while (end > 0 && text::isSpaceOrTab(out_.charAt(end - 1))) --end;
+        if (end == 0 || !isLetterOrDigit(out_.char32At(out_.moveIndex32(end, -1)))) return;
+        truncateTo(end);
+        out_.append(u'.');
+        pushSentenceStart(out_.length());
+    }
+
+    // Whether a clause mark stands in the edited text between the word starting at `from` and the
+    // word starting at `to`: a comma, semicolon, colon or dash.
+    bool markBetween(int32_t from, int32_t to) const {
+        for (int32_t k = from; k < to; ++k) {
+            const UChar c = out_.charAt(k);
+            if (isClauseMark(c) || isDash(c)) return true;
+            // A hyphen with a blank beside it is a dash; inside a word ("follow-up") it joins.
+            if (c == '-' && k > from && k + 1 < to &&
+                (text::isSpaceOrTab(out_.charAt(k - 1)) || text::isSpaceOrTab(out_.charAt(k + 1))))
+                return true;
+        }
+        return false;
+    }
+
+    // The first words said after a take-back phrase (and the mark said with it), up to a mark,
+    // a line break or another command.
+    std::vector<std::string> wordsSaidFrom(int32_t phraseEnd) const {
+        std::vector<std::string> said;
+        const auto first =
+            std::find_if(words_.begin(), words_.end(), [&](const Word& w) { return w.start >= phraseEnd; });
+        if (first == words_.end()) return said;
+        int32_t p = phraseEnd;
+        while (p < first->start && text::isSpaceOrTab(source_.charAt(p))) ++p;
+        if (p < first->start && !isClauseMark(source_.charAt(p))) return said;
+        for (std::optional<std::size_t> w = static_cast<std::size_t>(first - words_.begin());
+             w && said.size() < kRestatementWordsRead; w = wordRightAfter(*w)) {
+            if (phraseAt(*w)) break;
+            said.push_back(words_[*w].lower);
+        }
+        return said;
     }
 
     // Whether only blanks and marks stand between the take-back just made and `match`.

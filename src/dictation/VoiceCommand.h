@@ -44,13 +44,16 @@ public:
     // ones before it left, in one pass over the transcript.
     //
     // "Scratch that" (and "delete that", "scratch the last sentence") takes back the sentence being
-    // spoken: back to the last sentence end, ".", "!" or "?", typed or dictated (`spokenEnds`), a
-    // line break or a list marker (which stays), or the start of the dictation. Said at the start of
-    // a sentence it takes back the sentence before it, with its end. A mark said with it ("scratch
-    // that comma") goes with it. With nothing before it to take back it goes where what follows
-    // starts afresh ("scratch that, send it Monday") and is words of what follows elsewhere
-    // ("scratch that off the list"). Line and paragraph breaks that meet (around a take-back, or
-    // said twice) make one, never more than one empty line.
+    // spoken, which begins at the last sentence end, ".", "!" or "?", typed or dictated
+    // (`spokenEnds`), a line break or a list marker (which stays), or the start of the dictation.
+    // The recogniser puts no sentence ends in, so within that it takes back the clause the words
+    // after it say again, or else the last clause (text/Clauses.h); what stays before an
+    // instruction taken back is ended as a sentence. Said at the start of a sentence it takes back
+    // the sentence before it, with its end. A mark said with it ("scratch that comma") goes with
+    // it. With nothing before it to take back it goes where what follows starts afresh ("scratch
+    // that, send it Monday") and is words of what follows elsewhere ("scratch that off the list").
+    // Line and paragraph breaks that meet (around a take-back, or said twice) make one, never more
+    // than one empty line.
     static VoiceCommandResult applyCommands(std::string_view transcript, const SpokenSentenceEnds& spokenEnds = {});
 
 private:

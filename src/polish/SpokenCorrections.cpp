@@ -5,6 +5,7 @@
 #include "polish/PatternRule.h"
 #include "polish/SpeechArtifactTables.h"
 #include "polish/StageWords.h"
+#include "text/Clauses.h"
 #include "text/Regex.h"
 #include "text/Unicode.h"
 #include "text/Whitespace.h"
@@ -104,24 +105,9 @@ bool endsWith(const icu::UnicodeString& word, const char16_t* tail) {
 }
 
 // "it's", "we're", "don't", "let's": a subject or an auxiliary with its verb in one word.
-bool holdsVerb(const icu::UnicodeString& word) {
-    icu::UnicodeString w(word);
-    w.findAndReplace(u"\u2019", u"'");
-    if (endsWith(w, u"n't")) return true;
-    const int32_t apostrophe = w.indexOf(u'\'');
-    if (apostrophe <= 0) return false;
-    static constexpr std::string_view kContractingSubjects[] = {"i",    "we",    "you", "he",   "she",  "it",
-                                                                "they", "that",  "there", "what", "who", "here",
-                                                                "let",  "where", "this"};
-    return sw::isOneOf(icu::UnicodeString(w, 0, apostrophe), kContractingSubjects);
-}
+bool holdsVerb(const icu::UnicodeString& word) { return text::holdsVerb(text::toUtf8(word)); }
 
-bool isVerb(const icu::UnicodeString& word) {
-    if (sw::isOneOf(word, kAuxiliaryVerbs) || sw::isOneOf(word, kLexicalVerbs) || holdsVerb(word)) return true;
-    // A regular past form: "signed", "tried"; not "speed", "hundred" or "red".
-    return word.length() >= 5 && endsWith(word, u"ed") && !endsWith(word, u"eed") && !isNumberWord(word) &&
-           !sw::isOneOf(word, kColours);
-}
+bool isVerb(const icu::UnicodeString& word) { return text::isVerb(text::toUtf8(word)); }
 
 // The verb at `i` of `words` (reading order): "am" after a number is the time ("nine am"), and a
 // word after an article or a possessive is a noun ("my work phone", "a call").
@@ -133,9 +119,7 @@ bool isVerbAt(const Words& words, std::size_t i) {
     return isVerb(words[i].lower);
 }
 
-bool isFunctionWord(const icu::UnicodeString& word) {
-    return sw::isOneOf(word, kFunctionWords) || sw::isOneOf(word, kAuxiliaryVerbs);
-}
+bool isFunctionWord(const icu::UnicodeString& word) { return text::isFunctionWord(text::toUtf8(word)); }
 
 // A word that says something of its own: what a restated phrase must share to be one.
 bool isContentWord(const icu::UnicodeString& word) { return !isFunctionWord(word) && !holdsVerb(word); }
@@ -150,21 +134,11 @@ bool contains(const Words& words, const icu::UnicodeString& lower) {
     return std::any_of(words.begin(), words.end(), [&](const SpokenWord& w) { return w.lower == lower; });
 }
 
-// Whether the words make a clause of their own: a subject and its verb ("that was the price",
-// "the client signed the contract", "we tried to"), or a verb with its subject in it ("don't go").
+// Whether the words make a clause of their own (see text/Clauses.h).
 bool makesClause(const Words& words) {
-    if (words.empty()) return false;
-    if (holdsVerb(words[0].lower)) return true;
-    if (sw::isOneOf(words[0].lower, kClauseSubjects)) {
-        std::size_t i = 1;
-        while (i < words.size() && sw::isOneOf(words[i].lower, kVerbAdverbs)) ++i;
-        if (i < words.size() && isVerb(words[i].lower)) return true;
-    }
-    if (sw::isOneOf(words[0].lower, kPhraseOpeners) && words.size() > 2 && !isVerb(words[1].lower)) {
-        for (std::size_t i = 2; i < std::min<std::size_t>(words.size(), 5); ++i)
-            if (isVerb(words[i].lower)) return true;
-    }
-    return false;
+    std::vector<std::string> said;
+    for (const SpokenWord& w : words) said.push_back(text::toUtf8(w.lower));
+    return text::makesClause(said);
 }
 
 // What a pairing does: text[start, end) becomes `replacement`, text[end, resume) stays as it is,
@@ -315,7 +289,7 @@ struct SaidValue {
 
 SaidValue valueAfterCue(const Words& after, const icu::UnicodeString& text) {
     std::size_t i = 0;
-    if (after.size() > 1 && sw::isOneOf(after[0].lower, kPhraseOpeners)) i = 1;
+    if (after.size() > 1 && text::opensNounPhrase(text::toUtf8(after[0].lower))) i = 1;
     const std::size_t first = i;
     if (i + 1 < after.size() && sw::isOneOf(after[i].lower, kColourShades) &&
         valueKind(after[i + 1], text) == ValueKind::colour)

@@ -25,3 +25,21 @@ string(REPEAT "the report is ready period " 11000 said)
 string(REPEAT "The report is ready. " 11000 expected)
 string(STRIP "${expected}" expected)
 expect_polish(sentences "${said}" "${expected}")
+
+# One unpunctuated dictation (about 130 KB), as the recognizer gives it, with a take-back at its end:
+# the instruction it takes back goes, every clause before it stays.
+string(REPEAT "we checked the logs and the server is fine " 3000 said)
+string(APPEND said "restart it at noon scratch that restart it tonight")
+set(input_file "${WORK}/unpunctuated.txt")
+file(WRITE "${input_file}" "${said}")
+execute_process(COMMAND "${CLI}" polish INPUT_FILE "${input_file}" OUTPUT_VARIABLE pasted RESULT_VARIABLE status
+                OUTPUT_STRIP_TRAILING_WHITESPACE)
+string(LENGTH "${pasted}" pasted_length)
+string(REGEX MATCHALL "server is fine" kept "${pasted}")
+list(LENGTH kept kept_count)
+string(FIND "${pasted}" "the server is fine. Restart it tonight." ending)
+math(EXPR ending_expected "${pasted_length} - 39")
+if(NOT status EQUAL 0 OR NOT kept_count EQUAL 3000 OR NOT ending EQUAL ending_expected)
+  string(SUBSTRING "${pasted}" 0 200 head)
+  message(SEND_ERROR "unpunctuated: ${kept_count} of 3000 clauses kept, ending at ${ending} (exit ${status}): ${head}")
+endif()

@@ -133,10 +133,12 @@ std::string pastedByTheRoad(const std::string& transcript) {
 // A spoken take-back leaves only the restatement, whatever word stands before the phrase ("on" once
 // kept it as words); the same phrase in an ordinary sentence, with its own object after it, leaves
 // every word (it once left "Fence every morning."), and so does a sentence that ends on the phrase
-// as its verb, an auxiliary or a person before it (it once pasted nothing); each dictation after the first reads as a sentence of its
-// own. The recognizer hears flite's speech a little differently from run to run (10 ms frames
-// fall on it differently), so the binary is held to the command line's text of what it heard, and
-// to the exact sentence whenever it heard the words said.
+// as its verb, an auxiliary or a person before it (it once pasted nothing); a take-back after two
+// clauses, with no sentence end heard, takes back the second only (it once took both); each
+// dictation after the first reads as a sentence of its own. The recognizer hears flite's speech a
+// little differently from run to run (10 ms frames fall on it differently), so the binary is held
+// to the command line's text of what it heard, and to the exact sentence whenever it heard the
+// words said.
 TEST(VantrelAppDesktop, ASpokenTakeBackLandsAsTheRestatementOnly) {
     DesktopSession app;
     app.start();
@@ -151,6 +153,8 @@ TEST(VantrelAppDesktop, ASpokenTakeBackLandsAsTheRestatementOnly) {
         {"ordinary.wav", "the horses scratch that fence every morning", "The horses scratch that fence every morning."},
         {"unfinished.wav", "please do not delete that", "Please do not delete that."},
         {"person.wav", "you could just delete that", "You could just delete that."},
+        {"clauses.wav", "the light is on turn the light on delete that turn the light off",
+         "The light is on. Turn the light off."},
     };
     std::string before;
     for (std::size_t n = 1; const Dictation& d : dictations) {

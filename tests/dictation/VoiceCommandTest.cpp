@@ -116,8 +116,9 @@ INSTANTIATE_TEST_SUITE_P(
                     "intro \n\n I want more",
                     {VoiceCommand(Kind::newParagraph), VoiceCommand(Kind::scratchThat)},
                     {"new paragraph", "scratch that"}},
-        // ...and in unpunctuated text (the recognizer gives no punctuation) the sentence reaches
-        // back to the start of the dictation: never a clause inside it, which leaves fragments.
+        // ...and in unpunctuated text (the recognizer gives no punctuation) it reaches back to where
+        // a clause begins: a list's comma or a conjunction before a noun begins none, so nothing
+        // of the clause is left as a fragment...
         CommandCase{"i need milk and eggs scratch that i need bread",
                     " i need bread",
                     {VoiceCommand(Kind::scratchThat)},
@@ -132,6 +133,20 @@ INSTANTIATE_TEST_SUITE_P(
                     {"scratch that"}},
         CommandCase{"we went over the budget for the whole next quarter with the finance team scratch that we met",
                     " we met",
+                    {VoiceCommand(Kind::scratchThat)},
+                    {"scratch that"}},
+        // ...while a clause after a finished one does: the one the words after the phrase say
+        // again, or the last one; what stays before an instruction is ended as a sentence.
+        CommandCase{"the slides are done send them at noon scratch that send them tonight",
+                    "the slides are done. send them tonight",
+                    {VoiceCommand(Kind::scratchThat)},
+                    {"scratch that"}},
+        CommandCase{"we fixed the heater, it works again scratch that",
+                    "we fixed the heater",
+                    {VoiceCommand(Kind::scratchThat)},
+                    {"scratch that"}},
+        CommandCase{"we fixed the heater, it works again scratch that, it is cold again",
+                    "we fixed the heater,  it is cold again",
                     {VoiceCommand(Kind::scratchThat)},
                     {"scratch that"}},
         // The words after the phrase restate: a new clause, a verb with its own object, the

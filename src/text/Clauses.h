@@ -1,0 +1,70 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vantrel::text {
+
+// How dictated English falls into clauses when the recogniser gives no punctuation: the one
+// reading both the spoken edits ("scratch that") and the spoken corrections ("I mean") use, so
+// that they agree on where a clause begins and what a restatement replaces. Words are lower-cased
+// UTF-8, as said; the word classes are deliberately small, and a word in none of them counts as
+// a word of content.
+
+// A verb in a form speech uses ("is", "sent", "signed", "send"); "it's", "don't" hold one.
+bool isVerb(std::string_view word);
+// A subject or an auxiliary with its verb in one word: "it's", "we're", "don't", "let's".
+bool holdsVerb(std::string_view word);
+// The forms of "be", "have", "do" and the modals.
+bool isAuxiliary(std::string_view word);
+// A word with no content of its own ("the", "we", "to", "just"): a phrase said again from one of
+// them is no sign of a restatement.
+bool isFunctionWord(std::string_view word);
+// A word that opens a noun phrase: "the", "my", "these"...
+bool opensNounPhrase(std::string_view word);
+// "comma", "dash", "colon", "semicolon", "ellipsis": a clause mark said as a word.
+bool isSpokenClauseMark(std::string_view word);
+// The same word, or one a form of the other ("thank"/"thanks", "call"/"calling").
+bool isFormOf(std::string_view a, std::string_view b);
+
+// Whether the words make a clause of their own: a subject and its verb ("that was the price", "the
+// client signed the contract", "we tried to"), or a verb with its subject in it ("don't go").
+bool makesClause(const std::vector<std::string>& words);
+
+// A word of a dictation, with whether a typed clause mark (",", ";", ":", a dash) stands between it
+// and the word before.
+struct DictatedWord {
+    std::string word;
+    bool markBefore = false;
+};
+
+// Where a clause begins among `words`, which hold no sentence end.
+struct ClauseStart {
+    enum class Kind {
+        first,        // the first word
+        afterMark,    // after a typed or spoken clause mark ("hi sam comma the files are ready")
+        joined,       // a conjunction leads it ("and i sent it", "but the charts are fine")
+        subject,      // a subject and its verb after a finished clause ("the server it is running")
+        instruction,  // a verb said to someone after a finished clause ("the slides are done send them")
+    };
+    std::size_t word;
+    Kind kind;
+};
+// The first is always {0, first}; none for no words.
+std::vector<ClauseStart> clauseStarts(const std::vector<DictatedWord>& words);
+
+// What a take-back said after `words` removes, given the words said after it (`said`, up to the
+// next mark; empty for nothing, or for a new sentence begun with a mark): the latest clause those
+// words say again, or else the last clause. `from` is the first word removed; `markToo` when the
+// typed mark before it goes as well; `endSentence` when what stays before it is a sentence of its
+// own, which a punctuating recogniser would have ended ("the slides are done. Send them tonight").
+struct TakeBackReach {
+    std::size_t from = 0;
+    bool markToo = false;
+    bool endSentence = false;
+};
+TakeBackReach takeBackReach(const std::vector<DictatedWord>& words, const std::vector<std::string>& said);
+
+}  // namespace vantrel::text
