@@ -372,7 +372,7 @@ bool elaborates(const Words& was, const Words& now) {
 // lease", "tell him to leave").
 bool inVerbSlot(const Words& words, std::size_t i) {
     if (isVerbAt(words, i)) return true;
-    return i > 0 && (words[i - 1].lower == u"to" || sw::isOneOf(words[i - 1].lower, kAuxiliaryVerbs));
+    return i > 0 && (words[i - 1].lower == u"to" || text::isAuxiliary(text::toUtf8(words[i - 1].lower)));
 }
 
 // Whether `was` and `now` differ in the one word at `at` alone, and what they both say after it
