@@ -100,15 +100,54 @@ private:
     std::unique_ptr<BackgroundProcess> process_;
 };
 
-// A Tk entry whose program can be set to compute in a loop, reading nothing of its input, until
-// it is let go (or a minute has passed): a program busy with its own work, not stopped.
+// A Tk entry whose program can be set, from a file, to stop reading its input until it is let go
+// (or a minute has passed), without being stopped: computing in a loop on its main thread, asleep
+// in a call of its own (as a program waiting on the network is), or waiting for a worker thread
+// that computes (a Python program, whose main thread joins the worker).
 class BusyTkEntry {
 public:
-    explicit BusyTkEntry(const fs::path& folder)
+    enum class Busy { computing, asleep, waitingOnAWorker };
+
+    explicit BusyTkEntry(const fs::path& folder, Busy busy = Busy::computing)
         : file_(folder / "busy-tk-entry.txt"), work_(folder / "busy-tk-work"),
           title_("Vantrel Busy Tk Target " + std::to_string(::getpid())) {
-        const auto script = folder / "busy-tk";
-        writeAll(script, R"(
+        std::vector<std::string> command;
+        if (busy == Busy::waitingOnAWorker) {
+            const auto script = folder / "busy-tk.py";
+            writeAll(script, R"(
+import os, sys, threading, time, tkinter
+title, file, work = sys.argv[1:4]
+root = tkinter.Tk()
+root.title(title)
+content = tkinter.StringVar()
+entry = tkinter.Entry(root, width=60, textvariable=content)
+entry.pack()
+def save(*_):
+    with open(file + ".part", "w") as out:
+        out.write(content.get())
+    os.replace(file + ".part", file)
+content.trace_add("write", save)
+entry.focus_force()
+def compute():
+    end = time.monotonic() + 60
+    while os.path.exists(work) and time.monotonic() < end:
+        sum(range(20000))
+def watch():
+    if os.path.exists(work):
+        open(work + ".started", "w").close()
+        worker = threading.Thread(target=compute)
+        worker.start()
+        worker.join()
+    root.after(50, watch)
+watch()
+root.mainloop()
+)");
+            command = {"/usr/bin/python3", script.string()};
+        } else {
+            const auto script = folder / "busy-tk";
+            // The loop that keeps it from its input: work, or a sleep the event loop does not run in.
+            const std::string hold = busy == Busy::computing ? "for {set i 0} {$i < 20000} {incr i} {}" : "after 200";
+            writeAll(script, R"(
 lassign $argv title file work
 wm title . $title
 entry .e -width 60 -textvariable content
@@ -128,16 +167,18 @@ proc watch {} {
         close [open $work.started w]
         set end [expr {[clock seconds] + 60}]
         while {[file exists $work] && [clock seconds] < $end} {
-            for {set i 0} {$i < 20000} {incr i} {}
+            )" + hold + R"(
         }
     }
     after 50 watch
 }
 watch
 )");
-        process_ = std::make_unique<BackgroundProcess>(
-            std::vector<std::string>{"/usr/bin/wish", script.string(), title_, file_.string(), work_.string()},
-            std::vector<std::string>{}, folder / "busy-tk-output.txt");
+            command = {"/usr/bin/wish", script.string()};
+        }
+        command.insert(command.end(), {title_, file_.string(), work_.string()});
+        process_ = std::make_unique<BackgroundProcess>(command, std::vector<std::string>{},
+                                                       folder / "busy-tk-output.txt");
         activateWindow(title_, folder);
     }
     ~BusyTkEntry() {
@@ -342,6 +383,55 @@ TEST(DictationSeamsDesktop, AQuitDuringASlowedFilePassKeepsTheWholeSentence) {
     EXPECT_EQ(row.at("originalText"), final) << log;
     EXPECT_TRUE(row.at("processedText").is_null()) << rows;
 }
+
+// A quit right after the release, before the recognizer has given a word (the machine so loaded
+// that it lags the speech): nothing was heard, so the recording is the only copy of what was said.
+// It is kept, and the next start transcribes it into History. (Words heard by then are kept as
+// text at once: the test above.)
+TEST(DictationSeamsDesktop, AQuitBeforeAnyWordIsRecognisedKeepsTheRecordingForTheNextStart) {
+    DesktopSession app;
+    app.start();
+    TargetField field(app.home());
+    const auto wav = DesktopSession::speech(app.home() / "sentence.wav",
+                                            "please send the quarterly report to the finance team today");
+    // The recognizer may give a word before the release all the same: then the case is not met,
+    // and it is tried again with a fresh start.
+    bool met = false;
+    for (int attempt = 0; attempt < 3 && !met; ++attempt) {
+        if (attempt > 0) app.start();
+        const auto partials = count(app.log(), "First non-empty partial received");
+        const auto releases = count(app.log(), "HOTKEY RELEASED");
+        {
+            Throttle slow(app.pid(), 0.03);
+            DesktopSession::holdKeysWhilePlaying("alt+space", wav);
+            ASSERT_TRUE(waitFor(Seconds{60}, [&] { return count(app.log(), "HOTKEY RELEASED") > releases; }))
+                << app.log();
+            met = count(app.log(), "First non-empty partial received") == partials;
+            ::kill(app.pid(), SIGTERM);
+        }
+        ASSERT_EQ(app.waitForExit(Seconds{60}), 0) << app.log();
+    }
+    ASSERT_TRUE(met) << "a word was recognised before every release\n" << app.log();
+    const auto log = app.log();
+    EXPECT_NE(log.find("no word was recognised yet: the recording is kept and transcribed into history at the next "
+                       "start"),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(app.historyCount(), 0);
+    const auto kept = app.dataFolder() / "Recordings to Transcribe";
+    ASSERT_TRUE(fs::exists(kept)) << log;
+    EXPECT_EQ(std::distance(fs::directory_iterator(kept), fs::directory_iterator()), 1) << log;
+
+    app.start();
+    ASSERT_TRUE(app.waitForLog("A recording kept at the last quit is transcribed and kept in history", Seconds{60}))
+        << app.log();
+    EXPECT_EQ(app.historyCount(), 1);
+    EXPECT_EQ(std::distance(fs::directory_iterator(kept), fs::directory_iterator()), 0);
+    const auto heard = lower(app.log());
+    EXPECT_NE(heard.find("quarterly"), std::string::npos) << app.log();
+    EXPECT_EQ(app.quit(), 0);
+}
+
 
 // xterm pastes the PRIMARY selection with Shift+Insert; Ctrl+V would type a control character. A
 // second dictation goes to the program in the terminal as said, without a space before it.
@@ -854,32 +944,66 @@ field .two two
     EXPECT_EQ(app.quit(), 0);
 }
 
-// A Tk program that is computing when its paste keys come (not stopped: running, its processor
-// time growing) reads them only once its work is done, seconds later: its paste waits for it as a
-// stopped program's does, the text lands once, and nothing tells the user the paste failed (whose
-// advice would paste it twice).
+// A Tk program that does not read its input when its paste keys come, without being stopped:
+// computing (running, its processor time growing), asleep in a call of its own, or waiting for a
+// worker thread that computes (asleep too, its connection to the display unread). It reads them
+// only once it is let go, seconds later: its paste waits for it as a stopped program's does, the
+// text lands once, and nothing tells the user the paste failed (whose advice would paste it twice).
 TEST(DictationSeamsDesktop, ATkProgramBusyAtThePasteGetsTheTextOnceWithoutAFailure) {
+    using Busy = BusyTkEntry::Busy;
+    const struct {
+        const char* name;
+        Busy busy;
+    } cases[] = {
+        {"computing", Busy::computing},
+        {"asleep in a call of its own", Busy::asleep},
+        {"waiting on a busy worker thread", Busy::waitingOnAWorker},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DesktopSession app;
+        app.start();
+        BusyTkEntry entry(app.home(), c.busy);
+        const auto wav = DesktopSession::speech(app.home() / "busy.wav", "please send the quarterly report today");
+        bool working = false;
+        DesktopSession::holdKeysWhilePlaying("alt+space", wav, [&] { working = entry.startWork(); });
+        ASSERT_TRUE(working);
+        ASSERT_TRUE(waitFor(Seconds{40}, [&] {
+            const auto log = app.log();
+            return log.find("The window has not taken its paste yet") != std::string::npos ||
+                   log.find("Paste failed") != std::string::npos;
+        })) << app.log();
+        EXPECT_EQ(app.log().find("Paste failed"), std::string::npos) << app.log();
+        EXPECT_TRUE(entry.text().empty());
+        entry.stopWork();
+        ASSERT_TRUE(app.waitForLog("The paste went in once the window responded", Seconds{30})) << app.log();
+        ASSERT_TRUE(waitFor(Seconds{10}, [&] { return !entry.text().empty(); })) << app.log();
+        EXPECT_EQ(count(lower(entry.text()), "quarterly"), 1u) << entry.text();
+        EXPECT_EQ(app.log().find("Paste failed"), std::string::npos) << app.log();
+        EXPECT_EQ(app.log().find("Paste was not received"), std::string::npos) << app.log();
+        EXPECT_EQ(app.historyCount(), 1);
+        EXPECT_EQ(app.quit(), 0);
+    }
+}
+
+// The twin of the above: a Tk window that runs and has no text field reads the paste keys at once
+// and takes nothing, and the user is told so at once, with no wait for the window.
+TEST(DictationSeamsDesktop, AnIdleTkWindowWithoutATextFieldFailsThePasteAtOnce) {
     DesktopSession app;
     app.start();
-    BusyTkEntry entry(app.home());
-    const auto wav = DesktopSession::speech(app.home() / "busy.wav", "please send the quarterly report today");
-    bool working = false;
-    DesktopSession::holdKeysWhilePlaying("alt+space", wav, [&] { working = entry.startWork(); });
-    ASSERT_TRUE(working);
-    ASSERT_TRUE(waitFor(Seconds{40}, [&] {
-        const auto log = app.log();
-        return log.find("The window has not taken its paste yet") != std::string::npos ||
-               log.find("Paste failed") != std::string::npos;
-    })) << app.log();
-    EXPECT_EQ(app.log().find("Paste failed"), std::string::npos) << app.log();
-    EXPECT_TRUE(entry.text().empty());
-    entry.stopWork();
-    ASSERT_TRUE(app.waitForLog("The paste went in once the window responded", Seconds{30})) << app.log();
-    ASSERT_TRUE(waitFor(Seconds{10}, [&] { return !entry.text().empty(); })) << app.log();
-    EXPECT_EQ(count(lower(entry.text()), "quarterly"), 1u) << entry.text();
-    EXPECT_EQ(app.log().find("Paste failed"), std::string::npos) << app.log();
-    EXPECT_EQ(app.log().find("Paste was not received"), std::string::npos) << app.log();
-    EXPECT_EQ(app.historyCount(), 1);
+    const auto title = "Vantrel Tk Label " + std::to_string(::getpid());
+    const auto script = app.home() / "tk-label";
+    writeAll(script, "wm title . [lindex $argv 0]\nlabel .l -text {Nothing to type into}\npack .l\nfocus -force .\n");
+    BackgroundProcess tk({"/usr/bin/wish", script.string(), title}, {}, app.home() / "tk-label-output.txt");
+    activateWindow(title, app.home());
+    const auto wav = DesktopSession::speech(app.home() / "label.wav", "please send the quarterly report today");
+    DesktopSession::holdKeysWhilePlaying("alt+space", wav);
+    ASSERT_TRUE(app.waitForLog("Polished:", Seconds{40})) << app.log();
+    const auto polished = std::chrono::steady_clock::now();
+    ASSERT_TRUE(app.waitForLog("Paste failed: No text field took the paste", Seconds{20})) << app.log();
+    // The deadline counted from the window having read its keys, not a wait for a window that did not.
+    EXPECT_LT(std::chrono::steady_clock::now() - polished, Seconds{4});
+    EXPECT_EQ(app.log().find("The window has not taken its paste yet"), std::string::npos) << app.log();
     EXPECT_EQ(app.quit(), 0);
 }
 
