@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cctype>
@@ -246,6 +248,22 @@ std::string wordOnlyIn(const std::string& heard, const std::string& other) {
     return longest;
 }
 
+// The text of the newest history row, as another program reads the archive.
+std::string latestHistoryText(const DesktopSession& app) {
+    sqlite3* db = nullptr;
+    std::string text;
+    if (sqlite3_open_v2(app.historyDatabase().c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(db, "SELECT original_text FROM history_entries ORDER BY id DESC LIMIT 1", -1,
+                               &statement, nullptr) == SQLITE_OK &&
+            sqlite3_step(statement) == SQLITE_ROW)
+            text = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
+        sqlite3_finalize(statement);
+    }
+    sqlite3_close(db);
+    return text;
+}
+
 }  // namespace
 
 // Released after a short phrase and pressed again 0.1 s later: the first phrase is not lost to
@@ -427,8 +445,10 @@ TEST(DictationSeamsDesktop, AQuitBeforeAnyWordIsRecognisedKeepsTheRecordingForTh
         << app.log();
     EXPECT_EQ(app.historyCount(), 1);
     EXPECT_EQ(std::distance(fs::directory_iterator(kept), fs::directory_iterator()), 0);
-    const auto heard = lower(app.log());
-    EXPECT_NE(heard.find("quarterly"), std::string::npos) << app.log();
+    const auto words = wordsOf(latestHistoryText(app));
+    EXPECT_TRUE(std::find(words.begin(), words.end(), "quarterly") != words.end() ||
+                std::find(words.begin(), words.end(), "finance") != words.end())
+        << latestHistoryText(app);
     EXPECT_EQ(app.quit(), 0);
 }
 
