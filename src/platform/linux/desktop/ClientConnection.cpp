@@ -22,6 +22,15 @@ namespace {
 // The kernel answers at once; a bound all the same, since this is asked from a connection's thread.
 constexpr timeval kAnswerBound{0, 200'000};
 
+// What the kernel says of a local socket, asked by its inode: the address it goes by (an accepted
+// connection goes by its listener's), the inode of the socket at its other end, and how many bytes
+// wait in it that its holder has not read.
+struct LocalSocket {
+    std::string name;  // an abstract address begins with '@'; empty when it has none
+    std::uint64_t peer = 0;
+    std::uint64_t unreadBytes = 0;
+};
+
 class Descriptor {
 public:
     explicit Descriptor(int fd) : fd_(fd) {}
@@ -73,8 +82,7 @@ std::optional<LocalSocket> parseAnswer(const char* data, std::size_t size, std::
 // The address, with an abstract one's '@' dropped: a display listens at both.
 std::string_view plainAddress(std::string_view name) { return name.starts_with('@') ? name.substr(1) : name; }
 
-}  // namespace
-
+// Nothing when the kernel does not say (no such socket, or no diagnostics interface).
 std::optional<LocalSocket> localSocket(std::uint64_t inode) {
     if (inode == 0 || inode > UINT32_MAX) return std::nullopt;
     Descriptor link(::socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG));
@@ -106,12 +114,14 @@ std::optional<LocalSocket> localSocket(std::uint64_t inode) {
     return parseAnswer(answer.data(), static_cast<std::size_t>(got), inode);
 }
 
+// 0 when the descriptor is no socket.
 std::uint64_t socketInode(int fd) {
     struct stat status {};
     if (::fstat(fd, &status) != 0 || !S_ISSOCK(status.st_mode)) return 0;
     return status.st_ino;
 }
 
+// Empty when the process's descriptors cannot be read (another user's, or gone).
 std::vector<std::uint64_t> socketsOf(int pid) {
     std::vector<std::uint64_t> sockets;
     if (pid <= 0) return sockets;
@@ -135,6 +145,8 @@ std::vector<std::uint64_t> socketsOf(int pid) {
     }
     return sockets;
 }
+
+}  // namespace
 
 std::optional<ClientConnection> ClientConnection::of(int pid, const std::string& serverAddress) {
     if (serverAddress.empty()) return std::nullopt;

@@ -8,26 +8,11 @@
 
 namespace vantrel::platform::desktop {
 
-// What the kernel says of a local (unix) socket, asked of its socket-diagnostics interface by the
-// socket's inode: the address it goes by (an accepted connection goes by its listener's), the
-// inode of the socket at its other end, and how many bytes wait in it that its holder has not read.
-struct LocalSocket {
-    std::string name;  // an abstract address begins with '@'; empty when it has none
-    std::uint64_t peer = 0;
-    std::uint64_t unreadBytes = 0;
-};
-
-// Nothing when the kernel does not say (no such socket, or no diagnostics interface).
-std::optional<LocalSocket> localSocket(std::uint64_t inode);
-// The inode of an open descriptor of this process that is a socket; 0 when it is none.
-std::uint64_t socketInode(int fd);
-// The sockets a process holds open, by inode; empty when its descriptors cannot be read (another
-// user's process, or one that is gone).
-std::vector<std::uint64_t> socketsOf(int pid);
-
 // A process's connections to one X server: the sockets it holds whose other end goes by the
 // server's address. Events the server sent that the process has not read wait in them, so the
-// bytes there tell whether it has taken in what came before.
+// bytes there tell whether it has taken in what came before. The kernel tells them through its
+// socket-diagnostics interface, for any process's sockets; the process's descriptors tell which
+// are its own (for the user's own processes only).
 class ClientConnection {
 public:
     // `serverAddress`: the address of the server's end of a connection to that display (see
