@@ -105,7 +105,7 @@ private:
 // A Tk entry whose program can be set, from a file, to stop reading its input until it is let go
 // (or a minute has passed), without being stopped: computing in a loop on its main thread, asleep
 // in a call of its own (as a program waiting on the network is), or waiting for a worker thread
-// that computes (a Python program, whose main thread joins the worker).
+// that computes (Tcl's Thread package: the main thread waits for the worker's answer).
 class BusyTkEntry {
 public:
     enum class Busy { computing, asleep, waitingOnAWorker };
@@ -113,43 +113,13 @@ public:
     explicit BusyTkEntry(const fs::path& folder, Busy busy = Busy::computing)
         : file_(folder / "busy-tk-entry.txt"), work_(folder / "busy-tk-work"),
           title_("Vantrel Busy Tk Target " + std::to_string(::getpid())) {
-        std::vector<std::string> command;
-        if (busy == Busy::waitingOnAWorker) {
-            const auto script = folder / "busy-tk.py";
-            writeAll(script, R"(
-import os, sys, threading, time, tkinter
-title, file, work = sys.argv[1:4]
-root = tkinter.Tk()
-root.title(title)
-content = tkinter.StringVar()
-entry = tkinter.Entry(root, width=60, textvariable=content)
-entry.pack()
-def save(*_):
-    with open(file + ".part", "w") as out:
-        out.write(content.get())
-    os.replace(file + ".part", file)
-content.trace_add("write", save)
-entry.focus_force()
-def compute():
-    end = time.monotonic() + 60
-    while os.path.exists(work) and time.monotonic() < end:
-        sum(range(20000))
-def watch():
-    if os.path.exists(work):
-        open(work + ".started", "w").close()
-        worker = threading.Thread(target=compute)
-        worker.start()
-        worker.join()
-    root.after(50, watch)
-watch()
-root.mainloop()
-)");
-            command = {"/usr/bin/python3", script.string()};
-        } else {
-            const auto script = folder / "busy-tk";
-            // The loop that keeps it from its input: work, or a sleep the event loop does not run in.
-            const std::string hold = busy == Busy::computing ? "for {set i 0} {$i < 20000} {incr i} {}" : "after 200";
-            writeAll(script, R"(
+        const auto script = folder / "busy-tk";
+        constexpr const char* kCompute = "for {set i 0} {$i < 20000} {incr i} {}";
+        // What keeps it from its input while the work file is there.
+        const std::string hold = busy == Busy::computing ? kCompute
+                                 : busy == Busy::asleep  ? "after 200"
+                                                         : "";
+        writeAll(script, R"(
 lassign $argv title file work
 wm title . $title
 entry .e -width 60 -textvariable content
@@ -163,24 +133,39 @@ proc save {args} {
 }
 trace add variable content write save
 focus -force .e
+set worker {}
+if {")" + std::string(busy == Busy::waitingOnAWorker ? "1" : "0") + R"("} {
+    package require Thread
+    set worker [thread::create {
+        proc compute {work} {
+            set end [expr {[clock seconds] + 60}]
+            while {[file exists $work] && [clock seconds] < $end} {
+                )" + kCompute + R"(
+            }
+        }
+        thread::wait
+    }]
+}
 proc watch {} {
-    global work
+    global work worker
     if {[file exists $work]} {
         close [open $work.started w]
-        set end [expr {[clock seconds] + 60}]
-        while {[file exists $work] && [clock seconds] < $end} {
-            )" + hold + R"(
+        if {$worker ne {}} {
+            thread::send $worker [list compute $work]
+        } else {
+            set end [expr {[clock seconds] + 60}]
+            while {[file exists $work] && [clock seconds] < $end} {
+                )" + hold + R"(
+            }
         }
     }
     after 50 watch
 }
 watch
 )");
-            command = {"/usr/bin/wish", script.string()};
-        }
-        command.insert(command.end(), {title_, file_.string(), work_.string()});
-        process_ = std::make_unique<BackgroundProcess>(command, std::vector<std::string>{},
-                                                       folder / "busy-tk-output.txt");
+        process_ = std::make_unique<BackgroundProcess>(
+            std::vector<std::string>{"/usr/bin/wish", script.string(), title_, file_.string(), work_.string()},
+            std::vector<std::string>{}, folder / "busy-tk-output.txt");
         activateWindow(title_, folder);
     }
     ~BusyTkEntry() {
@@ -431,8 +416,8 @@ TEST(DictationSeamsDesktop, AQuitBeforeAnyWordIsRecognisedKeepsTheRecordingForTh
     }
     ASSERT_TRUE(met) << "a word was recognised before every release\n" << app.log();
     const auto log = app.log();
-    EXPECT_NE(log.find("no word was recognised yet: the recording is kept and transcribed into history at the next "
-                       "start"),
+    EXPECT_NE(log.find("Quit before any word was recognised: nothing pasted; the recording is kept and transcribed "
+                       "into history at the next start"),
               std::string::npos)
         << log;
     EXPECT_EQ(app.historyCount(), 0);

@@ -1267,8 +1267,8 @@ void DictationService::keepAtQuit(const SessionRef& s) {
                                recording && deps_.capture->keepUntranscribed(*recording);
     abandon(s, /*discardRecording=*/!untranscribed);
     if (untranscribed)
-        return warn(what + "; no word was recognised yet: the recording is kept and transcribed into history at "
-                           "the next start");
+        return warn("Quit before any word was recognised: nothing pasted; the recording is kept and transcribed into "
+                    "history at the next start");
     if ((heard.empty() && s->delivered.empty()) || s->isProtectedField() || s->restyle) return warn(what);
     warn(what + "; what was heard is kept in history");
     if (!deps_.history) return;

@@ -99,7 +99,7 @@ private:
         const auto paths = platform::Platform::current().paths;
         const auto support = paths ? paths->applicationSupport() : std::nullopt;
         if (!support) return std::nullopt;
-        return UntranscribedRecordings(*support / UntranscribedRecordings::kFolderName);
+        return UntranscribedRecordings(*support / platform::kVantrelFolderName / UntranscribedRecordings::kFolderName);
     }
 
     std::shared_ptr<AudioService> a_;

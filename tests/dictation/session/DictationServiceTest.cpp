@@ -217,8 +217,8 @@ TEST_F(DictationSession, AQuitBeforeAnyWordIsRecognisedKeepsTheRecordingForTheNe
         for (const auto& l : platform.log->lines()) n += l.line.find(what) != std::string::npos;
         return n;
     };
-    constexpr const char* kKept = "no word was recognised yet: the recording is kept and transcribed into history at "
-                                  "the next start";
+    constexpr const char* kKept = "Quit before any word was recognised: nothing pasted; the recording is kept and "
+                                  "transcribed into history at the next start";
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const int keptBefore = told(kKept);
