@@ -405,7 +405,8 @@ TEST(DictationSeamsDesktop, AQuitBeforeAnyWordIsRecognisedKeepsTheRecordingForTh
         const auto partials = count(app.log(), "First non-empty partial received");
         const auto releases = count(app.log(), "HOTKEY RELEASED");
         {
-            Throttle slow(app.pid(), 0.03);
+            // Enough for the capture to keep up with most of the speech, not for the recognizer.
+            Throttle slow(app.pid(), 0.06);
             DesktopSession::holdKeysWhilePlaying("alt+space", wav);
             ASSERT_TRUE(waitFor(Seconds{60}, [&] { return count(app.log(), "HOTKEY RELEASED") > releases; }))
                 << app.log();
@@ -423,17 +424,24 @@ TEST(DictationSeamsDesktop, AQuitBeforeAnyWordIsRecognisedKeepsTheRecordingForTh
     EXPECT_EQ(app.historyCount(), 0);
     const auto kept = app.dataFolder() / "Recordings to Transcribe";
     ASSERT_TRUE(fs::exists(kept)) << log;
-    EXPECT_EQ(std::distance(fs::directory_iterator(kept), fs::directory_iterator()), 1) << log;
+    ASSERT_EQ(std::distance(fs::directory_iterator(kept), fs::directory_iterator()), 1) << log;
+    // What the recording holds, as the command line transcribes it: the throttle may have cut the
+    // capture short, but whatever was captured is what the row is to keep.
+    const auto recording = fs::directory_iterator(kept)->path();
+    const auto copy = app.home() / ("kept" + recording.extension().string());
+    fs::copy_file(recording, copy);
+    BackgroundProcess transcribe({(DesktopSession::binaryDir() / "vantrel-cli").string(), "transcribe", copy.string()},
+                                 app.environment(), app.home() / "transcribed.txt");
+    ASSERT_EQ(transcribe.stop(0, Seconds{120}), 0);
+    const auto said = wordsOf(readAll(app.home() / "transcribed.txt"));
+    ASSERT_FALSE(said.empty()) << "the recording holds no words";
 
     app.start();
     ASSERT_TRUE(app.waitForLog("A recording kept at the last quit is transcribed and kept in history", Seconds{60}))
         << app.log();
     EXPECT_EQ(app.historyCount(), 1);
     EXPECT_EQ(std::distance(fs::directory_iterator(kept), fs::directory_iterator()), 0);
-    const auto words = wordsOf(latestHistoryText(app));
-    EXPECT_TRUE(std::find(words.begin(), words.end(), "quarterly") != words.end() ||
-                std::find(words.begin(), words.end(), "finance") != words.end())
-        << latestHistoryText(app);
+    EXPECT_EQ(wordsOf(latestHistoryText(app)), said) << latestHistoryText(app);
     EXPECT_EQ(app.quit(), 0);
 }
 
