@@ -397,49 +397,60 @@ TEST(DictationSeamsDesktop, AQuitBeforeAnyWordIsRecognisedKeepsTheRecordingForTh
     TargetField field(app.home());
     const auto wav = DesktopSession::speech(app.home() / "sentence.wav",
                                             "please send the quarterly report to the finance team today");
-    // The recognizer may give a word before the release all the same: then the case is not met,
-    // and it is tried again with a fresh start.
-    bool met = false;
-    for (int attempt = 0; attempt < 3 && !met; ++attempt) {
-        if (attempt > 0) app.start();
+    const auto kept = app.dataFolder() / "Recordings to Transcribe";
+    // The process is held to a share of the processor from the press: too little for the
+    // recognizer to give a word before the release, enough for the capture to read some speech
+    // (it reads what it can until the release; how much depends on the machine's load). A word
+    // recognised all the same, or a recording of no words, misses the case: it is tried again
+    // with a fresh start and a larger share.
+    std::vector<std::string> said;
+    int rows = 0;  // kept by an attempt that heard a word
+    for (const double share : {0.05, 0.1, 0.2}) {
+        if (!said.empty()) break;
+        if (share != 0.05) app.start();
+        std::error_code ignored;
+        fs::remove_all(kept, ignored);
         const auto partials = count(app.log(), "First non-empty partial received");
         const auto releases = count(app.log(), "HOTKEY RELEASED");
+        bool wordBeforeTheQuit = false;
         {
-            // Enough for the capture to keep up with most of the speech, not for the recognizer.
-            Throttle slow(app.pid(), 0.06);
+            Throttle slow(app.pid(), share);
             DesktopSession::holdKeysWhilePlaying("alt+space", wav);
             ASSERT_TRUE(waitFor(Seconds{60}, [&] { return count(app.log(), "HOTKEY RELEASED") > releases; }))
                 << app.log();
-            met = count(app.log(), "First non-empty partial received") == partials;
+            wordBeforeTheQuit = count(app.log(), "First non-empty partial received") > partials;
             ::kill(app.pid(), SIGTERM);
         }
         ASSERT_EQ(app.waitForExit(Seconds{60}), 0) << app.log();
+        if (wordBeforeTheQuit) {
+            rows = app.historyCount();
+            continue;
+        }
+        const auto log = app.log();
+        EXPECT_NE(log.find("Quit before any word was recognised: nothing pasted; the recording is kept and transcribed "
+                           "into history at the next start"),
+                  std::string::npos)
+            << log;
+        EXPECT_EQ(app.historyCount(), rows);
+        ASSERT_TRUE(fs::exists(kept)) << log;
+        ASSERT_EQ(std::distance(fs::directory_iterator(kept), fs::directory_iterator()), 1) << log;
+        // What the recording holds, as the command line transcribes it: whatever was captured is
+        // what the row is to keep.
+        const auto recording = fs::directory_iterator(kept)->path();
+        const auto copy = app.home() / ("kept" + recording.extension().string());
+        fs::copy_file(recording, copy, fs::copy_options::overwrite_existing);
+        BackgroundProcess transcribe(
+            {(DesktopSession::binaryDir() / "vantrel-cli").string(), "transcribe", copy.string()}, app.environment(),
+            app.home() / "transcribed.txt");
+        ASSERT_EQ(transcribe.stop(0, Seconds{120}), 0);
+        said = wordsOf(readAll(app.home() / "transcribed.txt"));
     }
-    ASSERT_TRUE(met) << "a word was recognised before every release\n" << app.log();
-    const auto log = app.log();
-    EXPECT_NE(log.find("Quit before any word was recognised: nothing pasted; the recording is kept and transcribed "
-                       "into history at the next start"),
-              std::string::npos)
-        << log;
-    EXPECT_EQ(app.historyCount(), 0);
-    const auto kept = app.dataFolder() / "Recordings to Transcribe";
-    ASSERT_TRUE(fs::exists(kept)) << log;
-    ASSERT_EQ(std::distance(fs::directory_iterator(kept), fs::directory_iterator()), 1) << log;
-    // What the recording holds, as the command line transcribes it: the throttle may have cut the
-    // capture short, but whatever was captured is what the row is to keep.
-    const auto recording = fs::directory_iterator(kept)->path();
-    const auto copy = app.home() / ("kept" + recording.extension().string());
-    fs::copy_file(recording, copy);
-    BackgroundProcess transcribe({(DesktopSession::binaryDir() / "vantrel-cli").string(), "transcribe", copy.string()},
-                                 app.environment(), app.home() / "transcribed.txt");
-    ASSERT_EQ(transcribe.stop(0, Seconds{120}), 0);
-    const auto said = wordsOf(readAll(app.home() / "transcribed.txt"));
-    ASSERT_FALSE(said.empty()) << "the recording holds no words";
+    ASSERT_FALSE(said.empty()) << "no quit came before a word with a recording of words\n" << app.log();
 
     app.start();
     ASSERT_TRUE(app.waitForLog("A recording kept at the last quit is transcribed and kept in history", Seconds{60}))
         << app.log();
-    EXPECT_EQ(app.historyCount(), 1);
+    EXPECT_EQ(app.historyCount(), rows + 1);
     EXPECT_EQ(std::distance(fs::directory_iterator(kept), fs::directory_iterator()), 0);
     EXPECT_EQ(wordsOf(latestHistoryText(app)), said) << latestHistoryText(app);
     EXPECT_EQ(app.quit(), 0);
