@@ -370,7 +370,7 @@ void ClipboardService::paste(const std::string& text, ClipboardHandling handling
     // A window that has not handled an earlier paste's keys would handle this one's after them and
     // read one text twice: this paste waits for it. Nothing is read or written meanwhile, and what
     // stands before the cursor is asked once the earlier text is in.
-    behindStalledPaste(*op, text, [weak, keep, then = std::move(then)]() mutable {
+    behindStalledPaste(*op, [weak, keep, then = std::move(then)]() mutable {
         auto self = weak.lock();
         if (!self) return;
         if (keep)
@@ -386,13 +386,13 @@ std::optional<platform::WindowId> ClipboardService::pasteWindow(const Operation&
     return workspace ? workspace->activeWindow() : std::nullopt;
 }
 
-void ClipboardService::behindStalledPaste(const Operation& op, const std::string& text, std::function<void()> then) {
+void ClipboardService::behindStalledPaste(const Operation& op, std::function<void()> then) {
     // The desktop is asked which window is in front only while some paste is pending.
     if (waiting_.empty()) return then();
     const auto window = pasteWindow(op);
     if (!window || !waiting_.blocks(*window, sameClient())) return then();
     Logger::info("The window has not handled an earlier paste yet; this paste waits for it");
-    waiting_.holdBack(*window, text, op.secret, std::move(then));
+    waiting_.holdBack(*window, std::move(then));
 }
 
 // Said before the clipboard is taken, while the user can still copy it again elsewhere.
@@ -640,7 +640,7 @@ void ClipboardService::pasteOver(const std::string& text, Completion done, std::
     if (!Platform::current().pasteboard) return complete(op, PasteResult::failed(PasteError::clipboardCopyFailed));
     std::weak_ptr<ClipboardService> weak = weak_from_this();
     // What comes back afterwards is read as patiently as a dictation's.
-    behindStalledPaste(*op, text, [weak, op, text] {
+    behindStalledPaste(*op, [weak, op, text] {
         auto self = weak.lock();
         if (!self) return;
         self->readToKeep([weak, op, text](Replaced replaced) {
@@ -1184,13 +1184,16 @@ void ClipboardService::relinquish() {
     }
     if (const auto op = copying_.lock()) finishSelection(op, {});
     // Pastes waiting behind one still pending end as every paste still under way does: nothing is
-    // sent.
+    // sent, and no window reads their text.
     auto left = waiting_.quit();
+    if (!left.heldBack.empty())
+        Logger::info("A paste that waited for its window to read an earlier one goes unsent: its window reads the "
+                     "earlier text");
     for (auto& go : left.heldBack) go();
     // A window that has not handled its paste keys reads the clipboard when it does, and the
-    // clipboard manager keeps what is there once Vantrel is gone: the latest such text stays, not
-    // the content it replaced. Never a secret, which the manager would keep in the clear: the
-    // content comes back as after any paste.
+    // clipboard manager keeps what is there once Vantrel is gone: the text those keys were sent
+    // for stays, not the content it replaced. Never a secret, which the manager would keep in the
+    // clear: the content comes back as after any paste.
     if (left.latestText) {
         if (pending_ && pending_->timer) pending_->timer->cancel();
         pending_.reset();
@@ -1207,8 +1210,23 @@ void ClipboardService::relinquish() {
             pasteboard->setContents(textContent(*left.latestText, false));
             noteOwnChange(*pasteboard);
         }
-        if (pasteboard && left.heldBackWindow) pasteboard->holdFor(*left.heldBackWindow, textContent(*left.latestText, false));
         Logger::info("A window has not handled its paste keys yet; its text stays on the clipboard");
+        return;
+    }
+    // Windows of several programs wait for texts of their own: once Vantrel is gone one clipboard
+    // serves them all, and whichever text it kept, another window would paste it. It keeps none:
+    // what a paste took comes back as after any paste, and Vantrel's own text is taken off.
+    if (left.textsDiffer) {
+        Logger::warning("Windows of several programs have not read their pastes, each its own text: the clipboard "
+                        "keeps none of them (each would paste another's); the texts are in History");
+        const bool putBack = pending_.has_value();
+        if (pending_) restoreNow(pending_->owner);
+        if (pendingSelection_) giveBackSelection(pendingSelection_->owner);
+        const auto pasteboard = Platform::current().pasteboard;
+        if (!putBack && pasteboard && pasteboard->changeCount() == ownChangeCount_ && !holdsKeptText(*pasteboard)) {
+            pasteboard->clear();
+            noteOwnChange(*pasteboard);
+        }
         return;
     }
     if (pending_) restoreNow(pending_->owner);

@@ -275,9 +275,8 @@ private:
     // Whether a paste other than `owner`'s waits for its window.
     bool waitingBesides(const Operation* owner) const;
     static WaitingPastes::SameClient sameClient();
-    // Runs `then` at once, or once no paste into the operation's window is pending. `text` is what
-    // the paste is to leave on the clipboard, should a quit come first.
-    void behindStalledPaste(const Operation& op, const std::string& text, std::function<void()> then);
+    // Runs `then` at once, or once no paste into the operation's window is pending.
+    void behindStalledPaste(const Operation& op, std::function<void()> then);
     // The paste keys' window: the one the paste is for, else the one in front now.
     static std::optional<platform::WindowId> pasteWindow(const Operation& op);
     // The panel's keys fetched nothing: the rest of the window's go out, the fetches counted since

@@ -58,8 +58,8 @@ bool WaitingPastes::waitingIn(platform::WindowId window) const {
     return std::any_of(pastes_.begin(), pastes_.end(), [window](const Paste& p) { return p.window == window; });
 }
 
-void WaitingPastes::holdBack(platform::WindowId window, std::string text, bool secret, std::function<void()> go) {
-    heldBack_.push_back({window, std::move(text), secret, std::move(go)});
+void WaitingPastes::holdBack(platform::WindowId window, std::function<void()> go) {
+    heldBack_.push_back({window, std::move(go)});
 }
 
 std::vector<std::function<void()>> WaitingPastes::freed(const SameClient& sameClient) {
@@ -79,18 +79,15 @@ WaitingPastes::AtQuit WaitingPastes::quit() {
     AtQuit left;
     left.anyWaiting = !pastes_.empty();
     left.anyLost = std::any_of(pastes_.begin(), pastes_.end(), [](const Paste& p) { return p.lost; });
-    if (left.anyWaiting) {
-        for (auto it = heldBack_.rbegin(); it != heldBack_.rend() && !left.latestText; ++it)
-            if (!it->secret) {
-                left.latestText = it->text;
-                left.heldBackWindow = it->window;
-            }
-        // A paste lost to another program's copy is not brought back over what the user has now.
-        for (auto it = pastes_.rbegin(); it != pastes_.rend() && !left.latestText; ++it)
-            if (!it->secret && !it->lost) {
-                left.latestText = it->text;
-                left.latestChangeCount = it->changeCount;
-            }
+    const Paste* latest = nullptr;
+    for (const auto& paste : pastes_) {
+        if (paste.lost) continue;
+        if (latest && (paste.text != latest->text || paste.secret != latest->secret)) left.textsDiffer = true;
+        latest = &paste;
+    }
+    if (latest && !latest->secret && !left.textsDiffer) {
+        left.latestText = latest->text;
+        left.latestChangeCount = latest->changeCount;
     }
     for (auto& held : std::exchange(heldBack_, {})) left.heldBack.push_back(std::move(held.go));
     return left;

@@ -58,25 +58,26 @@ public:
     // Whether a paste into `window` has to wait: a window of its client has keys still to handle.
     bool blocks(platform::WindowId window, const SameClient& sameClient) const;
     bool waitingIn(platform::WindowId window) const;
-    // A paste into `window` waits behind the one in its client; `text` as History has it.
-    void holdBack(platform::WindowId window, std::string text, bool secret, std::function<void()> go);
+    // A paste into `window` waits behind the one in its client.
+    void holdBack(platform::WindowId window, std::function<void()> go);
     std::size_t heldBackCount() const { return heldBack_.size(); }
     // The pastes held back whose client has no paste waiting any more, in their order, taken out.
     std::vector<std::function<void()>> freed(const SameClient& sameClient);
 
-    // What a quit leaves: the latest text a window has still to read (a paste held back behind a
-    // waiting one is the newest: the keys already sent paste whatever the clipboard holds then),
-    // never a secret's, which no clipboard manager may keep, nor one lost to another program's
-    // copy; and the held-back pastes, taken out, to end unsent.
+    // What a quit leaves. A window whose keys went out reads whatever the clipboard holds once it
+    // runs, and after the quit that is what the clipboard manager keeps: one text for every such
+    // window. So the clipboard can keep a waiting paste's text only when it is the one text all of
+    // them wait for, and never a secret's, which no clipboard manager may keep; a paste lost to
+    // another program's copy reads that copy whatever is done here. A paste held back behind a
+    // waiting one never sent its keys: no window reads it, and it ends unsent.
     struct AtQuit {
         std::optional<std::string> latestText;
-        // The clipboard's count once that text was written; nothing for a paste held back.
+        // The clipboard's count once that text was written.
         std::optional<std::uint64_t> latestChangeCount;
-        // The window a held-back paste was for, when the text is its: the keys already sent there
-        // are to read it, not the text held for them before.
-        std::optional<platform::WindowId> heldBackWindow;
         bool anyWaiting = false;
         bool anyLost = false;
+        // Windows wait for different texts (a secret among them): the clipboard keeps none.
+        bool textsDiffer = false;
         std::vector<std::function<void()>> heldBack;
     };
     AtQuit quit();
@@ -85,8 +86,6 @@ private:
     Paste* at(Key key);
     struct HeldBack {
         platform::WindowId window = 0;
-        std::string text;
-        bool secret = false;
         std::function<void()> go;
     };
     std::vector<Paste> pastes_;

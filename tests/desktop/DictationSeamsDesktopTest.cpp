@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cctype>
@@ -100,14 +102,23 @@ private:
     std::unique_ptr<BackgroundProcess> process_;
 };
 
-// A Tk entry whose program can be set to compute in a loop, reading nothing of its input, until
-// it is let go (or a minute has passed): a program busy with its own work, not stopped.
+// A Tk entry whose program can be set, from a file, to stop reading its input until it is let go
+// (or a minute has passed), without being stopped: computing in a loop on its main thread, asleep
+// in a call of its own (as a program waiting on the network is), or waiting for a worker thread
+// that computes (Tcl's Thread package: the main thread waits for the worker's answer).
 class BusyTkEntry {
 public:
-    explicit BusyTkEntry(const fs::path& folder)
+    enum class Busy { computing, asleep, waitingOnAWorker };
+
+    explicit BusyTkEntry(const fs::path& folder, Busy busy = Busy::computing)
         : file_(folder / "busy-tk-entry.txt"), work_(folder / "busy-tk-work"),
           title_("Vantrel Busy Tk Target " + std::to_string(::getpid())) {
         const auto script = folder / "busy-tk";
+        constexpr const char* kCompute = "for {set i 0} {$i < 20000} {incr i} {}";
+        // What keeps it from its input while the work file is there.
+        const std::string hold = busy == Busy::computing ? kCompute
+                                 : busy == Busy::asleep  ? "after 200"
+                                                         : "";
         writeAll(script, R"(
 lassign $argv title file work
 wm title . $title
@@ -122,13 +133,30 @@ proc save {args} {
 }
 trace add variable content write save
 focus -force .e
+set worker {}
+if {")" + std::string(busy == Busy::waitingOnAWorker ? "1" : "0") + R"("} {
+    package require Thread
+    set worker [thread::create {
+        proc compute {work} {
+            set end [expr {[clock seconds] + 60}]
+            while {[file exists $work] && [clock seconds] < $end} {
+                )" + kCompute + R"(
+            }
+        }
+        thread::wait
+    }]
+}
 proc watch {} {
-    global work
+    global work worker
     if {[file exists $work]} {
         close [open $work.started w]
-        set end [expr {[clock seconds] + 60}]
-        while {[file exists $work] && [clock seconds] < $end} {
-            for {set i 0} {$i < 20000} {incr i} {}
+        if {$worker ne {}} {
+            thread::send $worker [list compute $work]
+        } else {
+            set end [expr {[clock seconds] + 60}]
+            while {[file exists $work] && [clock seconds] < $end} {
+                )" + hold + R"(
+            }
         }
     }
     after 50 watch
@@ -203,6 +231,22 @@ std::string wordOnlyIn(const std::string& heard, const std::string& other) {
         if (word.size() > longest.size() && std::find(theirs.begin(), theirs.end(), word) == theirs.end())
             longest = word;
     return longest;
+}
+
+// The text of the newest history row, as another program reads the archive.
+std::string latestHistoryText(const DesktopSession& app) {
+    sqlite3* db = nullptr;
+    std::string text;
+    if (sqlite3_open_v2(app.historyDatabase().c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(db, "SELECT original_text FROM history_entries ORDER BY id DESC LIMIT 1", -1,
+                               &statement, nullptr) == SQLITE_OK &&
+            sqlite3_step(statement) == SQLITE_ROW)
+            text = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
+        sqlite3_finalize(statement);
+    }
+    sqlite3_close(db);
+    return text;
 }
 
 }  // namespace
@@ -342,6 +386,76 @@ TEST(DictationSeamsDesktop, AQuitDuringASlowedFilePassKeepsTheWholeSentence) {
     EXPECT_EQ(row.at("originalText"), final) << log;
     EXPECT_TRUE(row.at("processedText").is_null()) << rows;
 }
+
+// A quit right after the release, before the recognizer has given a word (the machine so loaded
+// that it lags the speech): nothing was heard, so the recording is the only copy of what was said.
+// It is kept, and the next start transcribes it into History. (Words heard by then are kept as
+// text at once: the test above.)
+TEST(DictationSeamsDesktop, AQuitBeforeAnyWordIsRecognisedKeepsTheRecordingForTheNextStart) {
+    DesktopSession app;
+    app.start();
+    TargetField field(app.home());
+    const auto wav = DesktopSession::speech(app.home() / "sentence.wav",
+                                            "please send the quarterly report to the finance team today");
+    const auto kept = app.dataFolder() / "Recordings to Transcribe";
+    // The process is held to a share of the processor from the press: too little for the
+    // recognizer to give a word before the release, enough for the capture to read some speech
+    // (it reads what it can until the release; how much depends on the machine's load). A word
+    // recognised all the same, or a recording of no words, misses the case: it is tried again
+    // with a fresh start and a larger share.
+    std::vector<std::string> said;
+    int rows = 0;  // kept by an attempt that heard a word
+    for (const double share : {0.05, 0.1, 0.2}) {
+        if (!said.empty()) break;
+        if (share != 0.05) app.start();
+        std::error_code ignored;
+        fs::remove_all(kept, ignored);
+        const auto partials = count(app.log(), "First non-empty partial received");
+        const auto releases = count(app.log(), "HOTKEY RELEASED");
+        bool wordBeforeTheQuit = false;
+        {
+            Throttle slow(app.pid(), share);
+            DesktopSession::holdKeysWhilePlaying("alt+space", wav);
+            ASSERT_TRUE(waitFor(Seconds{60}, [&] { return count(app.log(), "HOTKEY RELEASED") > releases; }))
+                << app.log();
+            wordBeforeTheQuit = count(app.log(), "First non-empty partial received") > partials;
+            ::kill(app.pid(), SIGTERM);
+        }
+        ASSERT_EQ(app.waitForExit(Seconds{60}), 0) << app.log();
+        if (wordBeforeTheQuit) {
+            rows = app.historyCount();
+            continue;
+        }
+        const auto log = app.log();
+        EXPECT_NE(log.find("Quit before any word was recognised: nothing pasted; the recording is kept and transcribed "
+                           "into history at the next start"),
+                  std::string::npos)
+            << log;
+        EXPECT_EQ(app.historyCount(), rows);
+        ASSERT_TRUE(fs::exists(kept)) << log;
+        ASSERT_EQ(std::distance(fs::directory_iterator(kept), fs::directory_iterator()), 1) << log;
+        // What the recording holds, as the command line transcribes it: whatever was captured is
+        // what the row is to keep.
+        const auto recording = fs::directory_iterator(kept)->path();
+        const auto copy = app.home() / ("kept" + recording.extension().string());
+        fs::copy_file(recording, copy, fs::copy_options::overwrite_existing);
+        BackgroundProcess transcribe(
+            {(DesktopSession::binaryDir() / "vantrel-cli").string(), "transcribe", copy.string()}, app.environment(),
+            app.home() / "transcribed.txt");
+        ASSERT_EQ(transcribe.stop(0, Seconds{120}), 0);
+        said = wordsOf(readAll(app.home() / "transcribed.txt"));
+    }
+    ASSERT_FALSE(said.empty()) << "no quit came before a word with a recording of words\n" << app.log();
+
+    app.start();
+    ASSERT_TRUE(app.waitForLog("A recording kept at the last quit is transcribed and kept in history", Seconds{60}))
+        << app.log();
+    EXPECT_EQ(app.historyCount(), rows + 1);
+    EXPECT_EQ(std::distance(fs::directory_iterator(kept), fs::directory_iterator()), 0);
+    EXPECT_EQ(wordsOf(latestHistoryText(app)), said) << latestHistoryText(app);
+    EXPECT_EQ(app.quit(), 0);
+}
+
 
 // xterm pastes the PRIMARY selection with Shift+Insert; Ctrl+V would type a control character. A
 // second dictation goes to the program in the terminal as said, without a space before it.
@@ -854,32 +968,66 @@ field .two two
     EXPECT_EQ(app.quit(), 0);
 }
 
-// A Tk program that is computing when its paste keys come (not stopped: running, its processor
-// time growing) reads them only once its work is done, seconds later: its paste waits for it as a
-// stopped program's does, the text lands once, and nothing tells the user the paste failed (whose
-// advice would paste it twice).
+// A Tk program that does not read its input when its paste keys come, without being stopped:
+// computing (running, its processor time growing), asleep in a call of its own, or waiting for a
+// worker thread that computes (asleep too, its connection to the display unread). It reads them
+// only once it is let go, seconds later: its paste waits for it as a stopped program's does, the
+// text lands once, and nothing tells the user the paste failed (whose advice would paste it twice).
 TEST(DictationSeamsDesktop, ATkProgramBusyAtThePasteGetsTheTextOnceWithoutAFailure) {
+    using Busy = BusyTkEntry::Busy;
+    const struct {
+        const char* name;
+        Busy busy;
+    } cases[] = {
+        {"computing", Busy::computing},
+        {"asleep in a call of its own", Busy::asleep},
+        {"waiting on a busy worker thread", Busy::waitingOnAWorker},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DesktopSession app;
+        app.start();
+        BusyTkEntry entry(app.home(), c.busy);
+        const auto wav = DesktopSession::speech(app.home() / "busy.wav", "please send the quarterly report today");
+        bool working = false;
+        DesktopSession::holdKeysWhilePlaying("alt+space", wav, [&] { working = entry.startWork(); });
+        ASSERT_TRUE(working);
+        ASSERT_TRUE(waitFor(Seconds{40}, [&] {
+            const auto log = app.log();
+            return log.find("The window has not taken its paste yet") != std::string::npos ||
+                   log.find("Paste failed") != std::string::npos;
+        })) << app.log();
+        EXPECT_EQ(app.log().find("Paste failed"), std::string::npos) << app.log();
+        EXPECT_TRUE(entry.text().empty());
+        entry.stopWork();
+        ASSERT_TRUE(app.waitForLog("The paste went in once the window responded", Seconds{30})) << app.log();
+        ASSERT_TRUE(waitFor(Seconds{10}, [&] { return !entry.text().empty(); })) << app.log();
+        EXPECT_EQ(count(lower(entry.text()), "quarterly"), 1u) << entry.text();
+        EXPECT_EQ(app.log().find("Paste failed"), std::string::npos) << app.log();
+        EXPECT_EQ(app.log().find("Paste was not received"), std::string::npos) << app.log();
+        EXPECT_EQ(app.historyCount(), 1);
+        EXPECT_EQ(app.quit(), 0);
+    }
+}
+
+// The twin of the above: a Tk window that runs and has no text field reads the paste keys at once
+// and takes nothing, and the user is told so at once, with no wait for the window.
+TEST(DictationSeamsDesktop, AnIdleTkWindowWithoutATextFieldFailsThePasteAtOnce) {
     DesktopSession app;
     app.start();
-    BusyTkEntry entry(app.home());
-    const auto wav = DesktopSession::speech(app.home() / "busy.wav", "please send the quarterly report today");
-    bool working = false;
-    DesktopSession::holdKeysWhilePlaying("alt+space", wav, [&] { working = entry.startWork(); });
-    ASSERT_TRUE(working);
-    ASSERT_TRUE(waitFor(Seconds{40}, [&] {
-        const auto log = app.log();
-        return log.find("The window has not taken its paste yet") != std::string::npos ||
-               log.find("Paste failed") != std::string::npos;
-    })) << app.log();
-    EXPECT_EQ(app.log().find("Paste failed"), std::string::npos) << app.log();
-    EXPECT_TRUE(entry.text().empty());
-    entry.stopWork();
-    ASSERT_TRUE(app.waitForLog("The paste went in once the window responded", Seconds{30})) << app.log();
-    ASSERT_TRUE(waitFor(Seconds{10}, [&] { return !entry.text().empty(); })) << app.log();
-    EXPECT_EQ(count(lower(entry.text()), "quarterly"), 1u) << entry.text();
-    EXPECT_EQ(app.log().find("Paste failed"), std::string::npos) << app.log();
-    EXPECT_EQ(app.log().find("Paste was not received"), std::string::npos) << app.log();
-    EXPECT_EQ(app.historyCount(), 1);
+    const auto title = "Vantrel Tk Label " + std::to_string(::getpid());
+    const auto script = app.home() / "tk-label";
+    writeAll(script, "wm title . [lindex $argv 0]\nlabel .l -text {Nothing to type into}\npack .l\nfocus -force .\n");
+    BackgroundProcess tk({"/usr/bin/wish", script.string(), title}, {}, app.home() / "tk-label-output.txt");
+    activateWindow(title, app.home());
+    const auto wav = DesktopSession::speech(app.home() / "label.wav", "please send the quarterly report today");
+    DesktopSession::holdKeysWhilePlaying("alt+space", wav);
+    ASSERT_TRUE(app.waitForLog("Polished:", Seconds{40})) << app.log();
+    const auto polished = std::chrono::steady_clock::now();
+    ASSERT_TRUE(app.waitForLog("Paste failed: No text field took the paste", Seconds{20})) << app.log();
+    // The deadline counted from the window having read its keys, not a wait for a window that did not.
+    EXPECT_LT(std::chrono::steady_clock::now() - polished, Seconds{4});
+    EXPECT_EQ(app.log().find("The window has not taken its paste yet"), std::string::npos) << app.log();
     EXPECT_EQ(app.quit(), 0);
 }
 

@@ -509,3 +509,126 @@ TEST(SessionEndDesktop, AQuitWhileAStoppedEntryHasNotReadItsPasteLeavesItsTextUn
         EXPECT_EQ(texts->size(), 1u) << log;
     }
 }
+
+// Two dictations wait on stopped Tk programs at a quit, with "Preserve content" and Xfce's
+// clipboard manager. Into two windows of one program, the second held back behind the first (its
+// keys never sent): the clipboard keeps the first, whose keys went out, and the log says the
+// second never went out. Into two programs, each waiting for its own text: one clipboard cannot
+// serve both once Vantrel is gone, so it keeps neither (what the user copied before comes back).
+// Either way no window reads the other's text, and both dictations are in History.
+TEST(SessionEndDesktop, AQuitWithPastesWaitingGivesNoWindowAnothersText) {
+    const std::string second = "the finance team meets tomorrow morning";
+    for (const bool twoPrograms : {false, true}) {
+        SCOPED_TRACE(twoPrograms ? "two programs" : "two windows of one program");
+        Scratch scratch;
+        StockOpenboxDisplay display(scratch.path);
+        const std::string bus = "unix:path=" + (scratch.path / "bus").string();
+        BackgroundProcess busDaemon({"/usr/bin/dbus-daemon", "--session", "--nofork", "--address=" + bus}, {},
+                                    scratch.path / "dbus.txt");
+        ASSERT_TRUE(eventually(Seconds{10}, [&] { return fs::exists(scratch.path / "bus"); }));
+        BackgroundProcess manager({"/usr/bin/xfsettingsd", "--no-daemon"},
+                                  {"DBUS_SESSION_BUS_ADDRESS=" + bus,
+                                   "XDG_CONFIG_HOME=" + (scratch.path / "xfce").string(), "NO_AT_BRIDGE=1"},
+                                  scratch.path / "xfsettingsd.txt");
+        ASSERT_TRUE(eventually(Seconds{20}, [] { return selectionOwned("CLIPBOARD_MANAGER"); }));
+
+        DesktopSession app(onOwnDisplay());
+        app.start();
+        std::ofstream(app.home() / "copied") << "copied before";
+        BackgroundProcess before({"/usr/bin/xclip", "-selection", "clipboard", "-quiet", (app.home() / "copied").string()},
+                                 {}, app.home() / "xclip-before.txt");
+        ASSERT_TRUE(eventually(Seconds{10}, [&] { return clipboardContent(scratch.path, "UTF8_STRING") == "copied before"; }));
+
+        // The two windows, each with an entry whose text is read back from a file.
+        std::vector<std::unique_ptr<TkEntry>> entries;
+        std::unique_ptr<BackgroundProcess> program;
+        std::vector<std::string> titles;
+        std::vector<int> pids;
+        const auto title = "Vantrel Waiting " + std::to_string(::getpid());
+        if (twoPrograms) {
+            for (const char* name : {"one", "two"}) {
+                entries.push_back(std::make_unique<TkEntry>(app.home(), name));
+                titles.push_back(entries.back()->title());
+                pids.push_back(entries.back()->pid());
+            }
+        } else {
+            const auto script = app.home() / "two-windows.tcl";
+            std::ofstream(script) << R"(
+lassign $argv title folder
+proc field {top name} {
+    entry $top.e -width 50 -textvariable ::content($name)
+    pack $top.e
+    trace add variable ::content($name) write [list save $name]
+    focus $top.e
+}
+proc save {name args} {
+    global folder
+    set out [open [file join $folder $name.part] w]
+    puts -nonewline $out $::content($name)
+    close $out
+    file rename -force [file join $folder $name.part] [file join $folder $name.txt]
+}
+wm title . "$title one"
+field "" one
+toplevel .two
+wm title .two "$title two"
+field .two two
+)";
+            program = std::make_unique<BackgroundProcess>(
+                std::vector<std::string>{"/usr/bin/wish", script.string(), title, app.home().string()},
+                std::vector<std::string>{}, app.home() / "two-windows-output.txt");
+            titles = {title + " one", title + " two"};
+            pids = {program->pid(), program->pid()};
+            activateWindow(titles[1], app.home());
+        }
+        const auto fieldText = [&](std::size_t i) {
+            if (twoPrograms) return vantrel::platform::asciiLowercased(entries[i]->text());
+            std::ifstream in(app.home() / (i == 0 ? "one.txt" : "two.txt"), std::ios::binary);
+            return vantrel::platform::asciiLowercased(
+                std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+        };
+        struct Resume {
+            std::vector<int> pids;
+            ~Resume() {
+                for (const int pid : pids) ::kill(pid, SIGCONT);
+            }
+        } resume{pids};
+
+        activateWindow(titles[0], app.home());
+        const auto firstWav = DesktopSession::speech(app.home() / "first.wav", kSentence);
+        DesktopSession::holdKeysWhilePlaying(kShortcutKeys, firstWav, [&] { ::kill(pids[0], SIGSTOP); });
+        ASSERT_TRUE(app.waitForLog("The window has not taken its paste yet", Seconds{40})) << app.log();
+        activateWindow(titles[1], app.home());
+        const auto secondWav = DesktopSession::speech(app.home() / "second.wav", second);
+        DesktopSession::holdKeysWhilePlaying(kShortcutKeys, secondWav, [&] { ::kill(pids[1], SIGSTOP); });
+        if (twoPrograms) {
+            ASSERT_TRUE(eventually(Seconds{40}, [&] {
+                return occurrences(app.log(), "The window has not taken its paste yet") == 2;
+            })) << app.log();
+        } else {
+            ASSERT_TRUE(app.waitForLog("this paste waits for it", Seconds{40})) << app.log();
+        }
+        ::kill(app.pid(), SIGTERM);
+        EXPECT_EQ(app.waitForExit(Seconds{30}), 0) << app.log();
+        const auto log = app.log();
+        const auto kept = clipboardContent(scratch.path, "UTF8_STRING").value_or("<empty>");
+        if (twoPrograms) {
+            EXPECT_EQ(kept, "copied before") << log;
+            EXPECT_NE(log.find("the clipboard keeps none of them"), std::string::npos) << log;
+        } else {
+            EXPECT_NE(vantrel::platform::asciiLowercased(kept).find("quarterly"), std::string::npos) << kept << "\n" << log;
+            EXPECT_NE(log.find("Quit before the paste keys went out: nothing pasted; what was heard is kept in history"),
+                      std::string::npos)
+                << log;
+        }
+        EXPECT_EQ(log.find("dictation abandoned, nothing pasted"), std::string::npos) << log;
+        const auto texts = historyTexts(app.historyDatabase());
+        ASSERT_TRUE(texts) << log;
+        EXPECT_EQ(texts->size(), 2u) << log;
+
+        for (const int pid : pids) ::kill(pid, SIGCONT);
+        std::this_thread::sleep_for(std::chrono::seconds(3));
+        EXPECT_EQ(fieldText(0).find("finance"), std::string::npos) << fieldText(0);
+        EXPECT_EQ(fieldText(1).find("quarterly"), std::string::npos) << fieldText(1);
+    }
+}

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -46,7 +48,7 @@ TEST(WaitingPastes, APasteWaitsBehindAnyWindowOfItsProgramFromTheKeysOn) {
         EXPECT_EQ(waiting.blocks(c.pasteInto, kSameClient), c.blocks);
         if (!c.blocks) continue;
         int went = 0;
-        waiting.holdBack(c.pasteInto, "second", false, [&] { ++went; });
+        waiting.holdBack(c.pasteInto, [&] { ++went; });
         EXPECT_TRUE(waiting.freed(kSameClient).empty());
         EXPECT_EQ(waiting.end(&keyA), c.waitingIn);
         for (auto& go : waiting.freed(kSameClient)) go();
@@ -74,50 +76,63 @@ TEST(WaitingPastes, EachPasteIsOneWaitAndItsLossIsSaidOnce) {
     EXPECT_FALSE(waiting.end(&keyB));
 }
 
-// At quit the clipboard keeps the newest text a window will read: a paste held back behind a
-// waiting one is newer than every paste whose keys went out; never a password's.
-TEST(WaitingPastes, AQuitLeavesTheLatestTextAWindowHasStillToRead) {
+// At quit one clipboard is left for every window whose paste keys went out: it keeps a text only
+// when that is the one text they all wait for, never a password's; a paste held back behind a
+// waiting one sent no keys and no window reads it; a paste lost to a copy reads the copy anyway.
+TEST(WaitingPastes, AQuitLeavesATextOnlyWhenEveryWaitingWindowReadsThatOne) {
+    struct Sent {
+        WindowId window;
+        std::string text;
+        bool secret = false;
+        bool lost = false;
+    };
     struct Case {
         const char* name;
+        std::vector<Sent> sent;
         bool heldBack;
-        bool heldBackSecret;
-        bool latestSentSecret;
         std::optional<std::string> left;
         std::optional<std::uint64_t> changeCount;
+        bool differ;
     };
     const Case cases[] = {
-        {"two sent", false, false, false, "second", 2},
-        {"two sent, the latest a password", false, false, true, "first", 1},
-        {"one held back behind them", true, false, false, "third", std::nullopt},
-        {"a password held back", true, true, false, "second", 2},
-        {"nothing but passwords", true, true, true, std::nullopt, std::nullopt},
+        {"one waiting", {{kOne, "first"}}, false, "first", 1, false},
+        {"a paste held back behind it", {{kOne, "first"}}, true, "first", 1, false},
+        {"two programs, one text", {{kOne, "same"}, {kOtherProgram, "same"}}, false, "same", 2, false},
+        {"two programs, two texts", {{kOne, "first"}, {kOtherProgram, "second"}}, false, std::nullopt, std::nullopt,
+         true},
+        {"two programs, two texts, one held back", {{kOne, "first"}, {kOtherProgram, "second"}}, true, std::nullopt,
+         std::nullopt, true},
+        {"a password and a text", {{kOne, "first", true}, {kOtherProgram, "second"}}, false, std::nullopt, std::nullopt,
+         true},
+        {"a password and its own words", {{kOne, "first", true}, {kOtherProgram, "first"}}, false, std::nullopt,
+         std::nullopt, true},
+        {"nothing but a password", {{kOne, "first", true}}, false, std::nullopt, std::nullopt, false},
+        {"the other lost to a copy", {{kOne, "first"}, {kOtherProgram, "second", false, true}}, false, "first", 1,
+         false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         WaitingPastes waiting;
-        const bool firstSecret = c.latestSentSecret && !c.left;
-        waiting.keysSent(&keyA, kOne, "first", firstSecret, 1);
-        waiting.keysSent(&keyB, kOtherProgram, "second", c.latestSentSecret, 2);
+        std::vector<int> keys(c.sent.size());
+        for (std::size_t i = 0; i < c.sent.size(); ++i) {
+            waiting.keysSent(&keys[i], c.sent[i].window, c.sent[i].text, c.sent[i].secret, i + 1);
+            if (c.sent[i].lost) waiting.lose(&keys[i]);
+        }
         int ended = 0;
-        if (c.heldBack) waiting.holdBack(kTwo, "third", c.heldBackSecret, [&] { ++ended; });
+        if (c.heldBack) waiting.holdBack(kTwo, [&] { ++ended; });
         auto left = waiting.quit();
         EXPECT_EQ(left.latestText, c.left);
         EXPECT_EQ(left.latestChangeCount, c.changeCount);
-        EXPECT_EQ(left.heldBackWindow, c.heldBack && !c.heldBackSecret ? std::optional(kTwo) : std::nullopt);
+        EXPECT_EQ(left.textsDiffer, c.differ);
         EXPECT_TRUE(left.anyWaiting);
-        EXPECT_FALSE(left.anyLost);
         for (auto& go : left.heldBack) go();
         EXPECT_EQ(ended, c.heldBack ? 1 : 0);
         EXPECT_EQ(waiting.heldBackCount(), 0u);
     }
-    WaitingPastes lost;
-    lost.keysSent(&keyA, kOne, "first", false, 1);
-    lost.keysSent(&keyB, kOne, "second", false, 2);
-    lost.lose(&keyB);
-    const auto leftByLoss = lost.quit();
-    EXPECT_EQ(leftByLoss.latestText, "first") << "what the user copied over the second is theirs";
-    EXPECT_TRUE(leftByLoss.anyLost);
     WaitingPastes none;
-    none.holdBack(kOne, "orphan", false, [] {});
-    EXPECT_FALSE(none.quit().latestText) << "nothing waits: nothing is left for anyone";
+    none.holdBack(kOne, [] {});
+    const auto nothingWaits = none.quit();
+    EXPECT_FALSE(nothingWaits.latestText) << "nothing waits: nothing is left for anyone";
+    EXPECT_FALSE(nothingWaits.anyWaiting);
+    EXPECT_EQ(nothingWaits.heldBack.size(), 1u);
 }

@@ -288,6 +288,9 @@ VantrelAppDelegate::Dependencies CompositionRoot::delegateDependencies() {
     s.preWarmRecognizer = [speech] {
         if (auto t = speech.lock()) t->preWarm();
     };
+    s.transcribeUntranscribedRecordings = [session] {
+        if (auto d = session.lock()) d->transcribeUntranscribedRecordings();
+    };
 
     std::weak_ptr<LocalModelService> model = localModel;
     s.publishLocalModelStatus = [model] {

@@ -60,6 +60,9 @@ public:
         // (blocking for the recognizer's load; run off the main thread).
         std::function<void(std::function<void(bool authorized)>)> requestSpeechAuthorization;
         std::function<void()> preWarmRecognizer;
+        // Recordings a quit came to before any of their words was recognised: into History now.
+        // On the main thread.
+        std::function<void()> transcribeUntranscribedRecordings;
 
         // Local model. The status is computed from flags and files, never on the model's queue.
         std::function<void()> publishLocalModelStatus;

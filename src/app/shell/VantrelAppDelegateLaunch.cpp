@@ -87,11 +87,14 @@ void VantrelAppDelegate::applicationDidFinishLaunching() {
     // transcribing the recorded file.
     if (services_.requestSpeechAuthorization) {
         launchPreWarmPending_ = true;
-        workQueue_->async([request = services_.requestSpeechAuthorization, preWarm = services_.preWarmRecognizer] {
-            request([preWarm](bool authorized) {
+        workQueue_->async([request = services_.requestSpeechAuthorization, preWarm = services_.preWarmRecognizer,
+                           transcribeKept = services_.transcribeUntranscribedRecordings] {
+            request([preWarm, transcribeKept](bool authorized) {
                 Logger::info(std::string("Speech recognition: ") + (authorized ? "authorized" : "denied"),
                              Category::transcription);
                 if (authorized && preWarm) preWarm();
+                // Once the recognizer is loaded, which its reading of a file needs.
+                if (authorized && transcribeKept) Platform::mainQueue().async(transcribeKept);
             });
         });
     }

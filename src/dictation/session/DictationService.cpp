@@ -1252,14 +1252,24 @@ std::string DictationService::fullestHeard(const SessionRef& s) {
 void DictationService::keepAtQuit(const SessionRef& s) {
     const std::string heard = fullestHeard(s);
     if (s->recordingStart) s->duration = Platform::clock().secondsSince(*s->recordingStart);
-    abandon(s);
-    // Keys that went out are handled once the window runs: the text may still land there.
+    // Keys that went out are handled once the window runs: the text may still land there. A paste
+    // begun whose keys had not gone out (it waited for the user's keys, or for the window to read
+    // an earlier paste) sends nothing now.
     const std::string what = s->pasteKeysSent ? "Quit before the window read the paste"
-                                              : "Quit during a dictation: dictation abandoned, nothing pasted";
-    if ((heard.empty() && s->delivered.empty()) || s->isProtectedField() || s->restyle) {
-        warn(what);
-        return;
-    }
+                             : s->settled && s->pasteKeysPending
+                                 ? "Quit before the paste keys went out: nothing pasted"
+                                 : "Quit during a dictation: dictation abandoned, nothing pasted";
+    // Released, and not a word recognised yet (a busy machine's recognizer lags behind): the
+    // recording is all there is of what was said, and it outlives the dictation.
+    // Still in the wait for the final result, its recording is the one capture finished last.
+    const auto recording = s->recording ? s->recording : s->waiting ? deps_.capture->recordingFile() : std::nullopt;
+    const bool untranscribed = heard.empty() && s->delivered.empty() && !s->isProtectedField() && !s->restyle &&
+                               recording && deps_.capture->keepUntranscribed(*recording);
+    abandon(s, /*discardRecording=*/!untranscribed);
+    if (untranscribed)
+        return warn("Quit before any word was recognised: nothing pasted; the recording is kept and transcribed into "
+                    "history at the next start");
+    if ((heard.empty() && s->delivered.empty()) || s->isProtectedField() || s->restyle) return warn(what);
     warn(what + "; what was heard is kept in history");
     if (!deps_.history) return;
     // As far as it got: the text as heard, and the polished one when it was ready and made from
@@ -1273,6 +1283,54 @@ void DictationService::keepAtQuit(const SessionRef& s) {
     record.model = std::string(toString(s->source));
     if (!s->providerId.empty()) record.polishProvider = s->providerId;
     historyQueue_->async([history = deps_.history, record] { history->save(record); });
+}
+
+void DictationService::transcribeUntranscribedRecordings() {
+    auto files = deps_.capture->untranscribedRecordings();
+    if (files.empty()) return;
+    info("Transcribing " + std::to_string(files.size()) + " recording(s) kept at the last quit into history");
+    transcribeNextUntranscribed(std::move(files));
+}
+
+// One at a time: the recognizer reads one file at a time. Bounded, as every file pass is: one the
+// recognizer cannot finish waits for a later start.
+void DictationService::transcribeNextUntranscribed(std::vector<std::filesystem::path> files) {
+    constexpr double kUntranscribedBudget = 120;
+    if (files.empty()) return;
+    const auto file = files.front();
+    files.erase(files.begin());
+    std::weak_ptr<DictationService> weak = weak_from_this();
+    deps_.speech->transcribeFile(file, kUntranscribedBudget, [weak, file, files](session::SpeechSession::FileText f) {
+        Platform::mainQueue().async([weak, file, files, f] {
+            auto self = weak.lock();
+            if (!self) return;
+            const auto text = f.text ? text::normalizedWhitespace(*f.text) : std::string();
+            if (!f.text) {
+                warn("A recording kept at the last quit could not be transcribed (" + f.error +
+                     "); it is kept for a later start");
+            } else if (text::trimmed(text).empty()) {
+                info("No words were heard in a recording kept at the last quit; it is removed");
+                self->deps_.capture->forgetUntranscribed(file);
+            } else if (self->deps_.history) {
+                session::HistoryRecord record;
+                record.originalText = text;
+                record.model = std::string(toString(TranscriptSource::fileTranscription));
+                // Its row is saved before the recording goes: a quit between them keeps both.
+                self->historyQueue_->async([weak, history = self->deps_.history, record, file] {
+                    history->learnTerms(record.originalText);
+                    history->save(record);
+                    Platform::mainQueue().async([weak, history, file] {
+                        auto self = weak.lock();
+                        if (!self) return;
+                        history->refreshRecent();
+                        self->deps_.capture->forgetUntranscribed(file);
+                        info("A recording kept at the last quit is transcribed and kept in history");
+                    });
+                });
+            }
+            self->transcribeNextUntranscribed(files);
+        });
+    });
 }
 
 // ---- Cancel and reset ---------------------------------------------------------------------
@@ -1316,7 +1374,7 @@ void DictationService::cancelDictation() {
 
 // Whatever stage the session is in (recording, waiting for the final result, choosing the
 // transcript, polishing), every step still to come finds it stale and drops its result.
-void DictationService::abandon(const SessionRef& s) {
+void DictationService::abandon(const SessionRef& s, bool discardRecording) {
     s->stale->store(true);
     s->abandoned = true;
     s->settled = true;
@@ -1331,7 +1389,7 @@ void DictationService::abandon(const SessionRef& s) {
     deps_.speech->cancel();
     deps_.capture->stop();
     // No row will ever point at it.
-    if (auto recording = s->recording ? s->recording : deps_.capture->recordingFile())
+    if (auto recording = s->recording ? s->recording : deps_.capture->recordingFile(); recording && discardRecording)
         deps_.capture->discardRecording(*recording);
     s->recording.reset();
     s->recordingHold.reset();

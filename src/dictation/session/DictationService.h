@@ -102,6 +102,10 @@ public:
     // session's panels. With the display gone, the state the views show and the panels are left
     // as they are: nothing may touch a window then.
     void terminate(bool displayGone = false);
+    // At start: the recordings an earlier run quit on before any of their words was recognised
+    // are transcribed, one after another, and each one's words become a History row; a recording
+    // in which nothing is heard goes, and one the recognizer cannot read now waits for a later start.
+    void transcribeUntranscribedRecordings();
     // Runs `use` in its turn among the deliveries: once every dictation pressed before now has
     // gone out (pasted, or kept and told) and no dictation shortcut is held. `use` has the
     // clipboard and the keys until it calls the `done` it is given. For anything else that reads
@@ -146,11 +150,13 @@ private:
     void showFieldVerdict(const SessionRef& s);
     void hideOverlayLater(bool dismissPreview);
     void failStart(const SessionRef& s, const std::string& message);
-    void abandon(const SessionRef& s);
+    // Ends the session where it is; its recording goes, unless it was kept elsewhere.
+    void abandon(const SessionRef& s, bool discardRecording = true);
     void supersede(SessionRef s);  // by value: it takes the session out of current_
     // Its turn among the deliveries is over: the next one may go.
     void endTurn(const SessionRef& s);
     void keepAtQuit(const SessionRef& s);
+    void transcribeNextUntranscribed(std::vector<std::filesystem::path> files);
     // The text a quit keeps of a dictation not delivered.
     static std::string fullestHeard(const SessionRef& s);
 

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 // The narrow interfaces through which a dictation reaches the services around it. Each has an
 // implementation that does nothing visible (no overlay, no preview, no cue ever matches, no model)
@@ -167,6 +168,13 @@ public:
     // or another) leaves the file alone meanwhile, whatever recordings come after it. Nothing when
     // it cannot be held.
     virtual std::shared_ptr<void> holdRecording(const std::filesystem::path& /*file*/) { return nullptr; }
+    // A recording of which no word was recognised when the application quit: the only copy of what
+    // was said. Kept where no sweep of recordings reaches it until a later start has transcribed
+    // it; false when it cannot be kept.
+    virtual bool keepUntranscribed(const std::filesystem::path& /*file*/) { return false; }
+    // Those kept so, oldest first; and the end of one once its words are kept elsewhere.
+    virtual std::vector<std::filesystem::path> untranscribedRecordings() { return {}; }
+    virtual void forgetUntranscribed(const std::filesystem::path& /*file*/) {}
 };
 
 // What the session learned at the press about where the text goes.

@@ -15,6 +15,7 @@
 #include "speech/AudioService.h"
 #include "speech/FileTranscription.h"
 #include "speech/TranscriptionService.h"
+#include "speech/UntranscribedRecordings.h"
 #include "speech/WorkflowMemoryService.h"
 
 #include <mutex>
@@ -81,8 +82,26 @@ public:
         auto hold = std::make_shared<platform::FileHold>(file);
         return hold->held() ? hold : nullptr;
     }
+    bool keepUntranscribed(const std::filesystem::path& file) override {
+        const auto kept = untranscribed();
+        return kept && kept->keep(file);
+    }
+    std::vector<std::filesystem::path> untranscribedRecordings() override {
+        const auto kept = untranscribed();
+        return kept ? kept->list() : std::vector<std::filesystem::path>{};
+    }
+    void forgetUntranscribed(const std::filesystem::path& file) override {
+        if (const auto kept = untranscribed()) kept->forget(file);
+    }
 
 private:
+    static std::optional<UntranscribedRecordings> untranscribed() {
+        const auto paths = platform::Platform::current().paths;
+        const auto support = paths ? paths->applicationSupport() : std::nullopt;
+        if (!support) return std::nullopt;
+        return UntranscribedRecordings(*support / platform::kVantrelFolderName / UntranscribedRecordings::kFolderName);
+    }
+
     std::shared_ptr<AudioService> a_;
 };
 

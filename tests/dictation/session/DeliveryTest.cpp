@@ -139,6 +139,11 @@ struct Delivery : DictationSession {
         field = FocusedFieldKind::standard;
         workspace->setUserInputReported(true);
     }
+    int told(const std::string& what) const {
+        int n = 0;
+        for (const auto& l : platform.log->lines()) n += l.line.find(what) != std::string::npos;
+        return n;
+    }
     std::vector<std::string> archived() const {
         std::vector<std::string> texts;
         for (const auto& r : history->saved) texts.push_back(r.originalText);
@@ -791,21 +796,93 @@ TEST_F(Delivery, AQuitWhileAWindowHasNotReadItsPasteKeepsItsTextAndNeverTakesANe
     }
 }
 
-// Two dictations wait on one stopped window at the quit (the second held back behind the first):
-// the keys already sent paste whatever the clipboard holds when the program runs, so that is the
-// latest text, and both are in History.
-TEST_F(Delivery, AQuitWithTwoPastesWaitingOnOneWindowLeavesTheLatest) {
-    stop(kEditor);
-    dictate("the quarterly report");
-    advance(4);
-    dictate("lunch is on me today");
-    advance(2);
-    service->terminate();
-    advance(5);
-    EXPECT_EQ(pasteboard->string(), "Lunch is on me today.");
-    EXPECT_EQ(archived(), (std::vector<std::string>{"the quarterly report", "lunch is on me today"}));
-    resume(kEditor);
-    EXPECT_EQ(fields[kEditor], std::vector<std::string>{"Lunch is on me today."});
+// Two dictations wait on a stopped program at the quit, the second held back behind the first (its
+// keys never sent), into the same window or into another window of the program: the keys that
+// went out read the clipboard once the program runs, and the text they were sent for is what it
+// keeps. The second is in History, and the log says its paste never went out.
+TEST_F(Delivery, AQuitWithASecondPasteHeldBackKeepsTheTextWhoseKeysWentOut) {
+    for (const bool intoTheSecondWindow : {false, true}) {
+        SCOPED_TRACE(intoTheSecondWindow ? "the second into window two" : "both into one window");
+        constexpr const char* kNotSent = "Quit before the paste keys went out: nothing pasted; what was heard is kept in "
+                                         "history";
+        const int notSentBefore = told(kNotSent);
+        fresh();
+        fields.clear();
+        workspace->setSameClient(kEditor, kChat);
+        stop(kEditor);
+        stop(kChat);
+        dictate("the quarterly report");
+        advance(4);
+        if (intoTheSecondWindow) workspace->setActiveWindow(kChat);
+        dictate("lunch is on me today");
+        advance(2);
+        ASSERT_EQ(queuedChords[kEditor] + queuedChords[kChat], 1) << "the second's keys are held back";
+        service->terminate();
+        advance(5);
+        EXPECT_EQ(pasteboard->string(), "The quarterly report.");
+        EXPECT_EQ(archived(), (std::vector<std::string>{"the quarterly report", "lunch is on me today"}));
+        EXPECT_EQ(told(kNotSent) - notSentBefore, 1);
+        EXPECT_FALSE(platform.log->contains("dictation abandoned, nothing pasted"));
+        resume(kEditor);
+        resume(kChat);
+        EXPECT_EQ(fields[kEditor], std::vector<std::string>{"The quarterly report."});
+        EXPECT_TRUE(fields[kChat].empty());
+        stopped.clear();
+        queuedChords.clear();
+        workspace->setActiveWindow(kEditor);
+    }
+}
+
+// Two stopped programs have not read their pastes at the quit. Once Vantrel is gone one clipboard
+// serves both, so with two different texts it keeps neither: what the user had comes back (or,
+// with nothing to put back, the clipboard is left empty), and no window reads the other's text.
+// The same text for both is kept: each window reads its own. Either way both are in History.
+TEST_F(Delivery, AQuitWithTwoProgramsWaitingForTheirOwnTextsGivesNeitherTheOthers) {
+    struct Case {
+        const char* name;
+        std::string second;
+        ClipboardHandling handling;
+        std::optional<std::string> left;  // nothing: the clipboard is empty
+    };
+    for (const auto& c : {Case{"two texts, the user's content to put back", "lunch is on me today",
+                               ClipboardHandling::preserveContent, "the user's own"},
+                          Case{"two texts, the text left on the clipboard", "lunch is on me today",
+                               ClipboardHandling::dontModify, std::nullopt},
+                          Case{"one text for both", "the quarterly report", ClipboardHandling::dontModify,
+                               "The quarterly report."}}) {
+        SCOPED_TRACE(c.name);
+        const int toldBefore = told("the clipboard keeps none of them");
+        fresh();
+        fields.clear();
+        handling = c.handling;
+        stop(kEditor);
+        dictate("the quarterly report");
+        advance(4);
+        workspace->setActiveWindow(kChat);
+        stop(kChat);
+        dictate(c.second);
+        advance(4);
+        ASSERT_EQ(queuedChords[kEditor], 1);
+        ASSERT_EQ(queuedChords[kChat], 1);
+        service->terminate();
+        advance(5);
+        EXPECT_EQ(pasteboard->string(), c.left);
+        EXPECT_EQ(archived(), (std::vector<std::string>{"the quarterly report", c.second}));
+        EXPECT_EQ(told("the clipboard keeps none of them") - toldBefore, !c.left || *c.left == "the user's own" ? 1 : 0);
+        // Vantrel is gone: nothing is served per window any more, only what the clipboard holds.
+        pasteboard->releaseHold(kEditor);
+        pasteboard->releaseHold(kChat);
+        resume(kEditor);
+        resume(kChat);
+        const auto got = [&](WindowId w) { return fields[w].empty() ? std::string() : fields[w].front(); };
+        EXPECT_EQ(got(kEditor).find("Lunch"), std::string::npos) << got(kEditor);
+        EXPECT_EQ(got(kChat).find(c.second == "the quarterly report" ? "Lunch" : "quarterly"), std::string::npos)
+            << got(kChat);
+        stopped.clear();
+        queuedChords.clear();
+        workspace->setActiveWindow(kEditor);
+        handling = ClipboardHandling::preserveContent;
+    }
 }
 
 // A local model that answers one text, at once.

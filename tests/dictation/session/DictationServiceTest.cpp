@@ -194,6 +194,74 @@ TEST_F(DictationSession, AQuitDuringTheFilePassKeepsTheFullestTextHeard) {
     }
 }
 
+// A quit right after the release, before the recognizer has given a word (a busy machine): the
+// recording is the only copy of what was said. It is kept for the next start, which transcribes it
+// into History; never a protected field's, and where it cannot be kept the log says it is lost.
+// Words heard by then are kept as text instead (above).
+TEST_F(DictationSession, AQuitBeforeAnyWordIsRecognisedKeepsTheRecordingForTheNextStart) {
+    const std::filesystem::path take = "/recordings/take.wav";
+    struct Case {
+        const char* name;
+        bool inTheFilePass;  // the wait for the final result gave up and the file pass runs
+        FocusedFieldKind field;
+        bool canKeep;
+        bool kept;
+    } cases[] = {
+        {"during the wait for the final result", false, FocusedFieldKind::standard, true, true},
+        {"during the file pass", true, FocusedFieldKind::standard, true, true},
+        {"a password field", false, FocusedFieldKind::secure, true, false},
+        {"the folder cannot take it", false, FocusedFieldKind::standard, false, false},
+    };
+    const auto told = [&](const std::string& what) {
+        int n = 0;
+        for (const auto& l : platform.log->lines()) n += l.line.find(what) != std::string::npos;
+        return n;
+    };
+    constexpr const char* kKept = "Quit before any word was recognised: nothing pasted; the recording is kept and "
+                                  "transcribed into history at the next start";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int keptBefore = told(kKept);
+        history->saved.clear();
+        capture->untranscribed.clear();
+        capture->discarded.clear();
+        capture->canKeep = c.canKeep;
+        field = c.field;
+        service = DictationService::make(dependencies());
+        capture->file = take;
+        speech->holdFile = c.inTheFilePass;
+        press();
+        release();
+        platform.loop->advance(platform::Duration(c.inTheFilePass ? 5.1 : 0.1));
+        ASSERT_EQ(static_cast<bool>(speech->heldFile), c.inTheFilePass);
+        service->terminate();
+        platform.loop->advance(platform::Duration(10));
+        EXPECT_TRUE(paster->pastes.empty());
+        EXPECT_TRUE(history->saved.empty());
+        EXPECT_EQ(capture->untranscribed, c.kept ? std::vector{take} : std::vector<std::filesystem::path>{});
+        EXPECT_EQ(capture->discarded, c.kept ? std::vector<std::filesystem::path>{} : std::vector{take});
+        EXPECT_EQ(told(kKept) - keptBefore, c.kept ? 1 : 0);
+        speech->heldFile = nullptr;
+        speech->holdFile = false;
+    }
+    field = FocusedFieldKind::standard;
+
+    // The next start: each kept recording is transcribed in turn. Its words become a row and the
+    // recording goes; one with no words goes; one the recognizer cannot read stays for later.
+    capture->untranscribed = {"/kept/a.wav", "/kept/b.wav", "/kept/c.wav"};
+    speech->fileResults = {{"please send the quarterly report", "", false},
+                           {std::string(""), "", false},
+                           {std::nullopt, "the recognizer is not installed", false}};
+    service = DictationService::make(dependencies());
+    service->transcribeUntranscribedRecordings();
+    platform.loop->advance(platform::Duration(1));
+    ASSERT_EQ(history->saved.size(), 1u);
+    EXPECT_EQ(history->saved[0].originalText, "please send the quarterly report");
+    EXPECT_EQ(capture->untranscribed, std::vector<std::filesystem::path>{"/kept/c.wav"});
+    EXPECT_TRUE(platform.log->contains("A recording kept at the last quit is transcribed and kept in history"));
+    EXPECT_TRUE(platform.log->contains("it is kept for a later start"));
+}
+
 TEST_F(DictationSession, ModelNotReadyIsRetriedOnceWithinTheBudget) {
     capture->file = "/recordings/take.wav";
     speech->fileResults.push_back({std::nullopt, "model not ready", true});

@@ -121,6 +121,15 @@ struct FakeCapture : session::Capture {
     }
     void stop() override { ++stops; }
     std::optional<std::filesystem::path> recordingFile() override { return file; }
+    // Recordings kept at a quit to be transcribed later; `canKeep` false: the folder is unusable.
+    std::vector<std::filesystem::path> untranscribed;
+    bool canKeep = true;
+    bool keepUntranscribed(const std::filesystem::path& f) override {
+        if (canKeep) untranscribed.push_back(f);
+        return canKeep;
+    }
+    std::vector<std::filesystem::path> untranscribedRecordings() override { return untranscribed; }
+    void forgetUntranscribed(const std::filesystem::path& f) override { std::erase(untranscribed, f); }
     std::function<void(const std::string&)> onLost;
     void setOnInputLost(std::function<void(const std::string&)> handler) override { onLost = std::move(handler); }
     // Each claim handed out, as long as someone keeps it.

@@ -1,11 +1,16 @@
 #include <gtest/gtest.h>
 
+#include "platform/linux/desktop/ClientConnection.h"
 #include "platform/linux/desktop/ProcessProgress.h"
 
 #include <csignal>
+#include <cstddef>
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -60,43 +65,60 @@ TEST(ProcessProgress, AStatLineGivesTheStateAndTheProcessorTime) {
 }
 
 // Each case: the sample at the keys, then samples one poll apart, and what each of them says.
-TEST(ProcessProgress, AProcessHasReadItsKeysOnceItRestsAfterWorkOrAStop) {
+TEST(ProcessProgress, AProcessHasReadItsKeysOnceItsConnectionIsReadAndItRests) {
     const auto S = State::sleeping, R = State::running, T = State::held, X = State::gone;
+    const std::optional<std::uint64_t> unseen;
+    // The main thread's state and processor time, and the bytes unread in its connection.
+    const auto at = [](State state, std::uint64_t ticks, std::optional<std::uint64_t> unread) {
+        return ClientSample{sample(state, ticks), unread};
+    };
     const struct {
         const char* name;
-        ThreadSample atKeys;
-        std::vector<ThreadSample> then;
+        ClientSample atKeys;
+        std::vector<ClientSample> then;
         std::vector<Answer> answers;
     } cases[] = {
-        // Idle throughout: it tells nothing, and the keys are timed as they were sent.
-        {"idle", sample(S, 10), {sample(S, 10), sample(S, 10)}, {Answer::none, Answer::none}},
+        // Idle, it read the keys at once: its connection is empty and it rests.
+        {"idle", at(S, 10, 0), {at(S, 10, 0), at(S, 10, 0)}, {Answer::answered, Answer::answered}},
+        {"idle, the keys read a moment later", at(S, 10, 64), {at(S, 11, 0), at(S, 11, 0)},
+         {Answer::awaited, Answer::answered}},
+        // Asleep in a call of its own (a sleep, the network, a worker it waits for): the keys stay
+        // in its connection, however long it rests there.
+        {"blocked, then back at its input",
+         at(S, 10, 64),
+         {at(S, 10, 64), at(S, 10, 64), at(S, 10, 96), at(S, 12, 0), at(S, 12, 0)},
+         {Answer::awaited, Answer::awaited, Answer::awaited, Answer::awaited, Answer::answered}},
         // Computing in a loop for seconds, then back at its input.
         {"busy, then at rest",
-         sample(R, 10),
-         {sample(R, 40), sample(R, 70), sample(S, 90), sample(S, 90)},
+         at(R, 10, 64),
+         {at(R, 40, 64), at(R, 70, 64), at(S, 90, 0), at(S, 90, 0)},
          {Answer::awaited, Answer::awaited, Answer::awaited, Answer::answered}},
-        // Busy between short sleeps: a sleep with processor time used since is still work.
-        {"working with pauses",
-         sample(S, 10),
-         {sample(S, 12), sample(R, 14), sample(S, 16), sample(S, 16)},
-         {Answer::awaited, Answer::awaited, Answer::awaited, Answer::answered}},
-        // Waiting to run on a loaded machine: not yet back at its input either.
-        {"runnable without a processor", sample(R, 10), {sample(R, 10), sample(S, 10)},
-         {Answer::awaited, Answer::answered}},
+        // Took its events in, and is still handling them (they wait in its own queue).
+        {"read, still at work", at(R, 10, 0), {at(R, 30, 0), at(S, 40, 0), at(S, 40, 0)},
+         {Answer::awaited, Answer::awaited, Answer::answered}},
         {"stopped, then let go",
-         sample(T, 10),
-         {sample(T, 10), sample(R, 11), sample(S, 12), sample(S, 12)},
+         at(T, 10, 64),
+         {at(T, 10, 64), at(R, 11, 0), at(S, 12, 0), at(S, 12, 0)},
          {Answer::awaited, Answer::awaited, Answer::awaited, Answer::answered}},
+        // A stop after it read them: it has not handled them until it runs again.
+        {"stopped with its connection read", at(T, 10, 0), {at(T, 10, 0), at(S, 10, 0)},
+         {Answer::awaited, Answer::answered}},
         // Killed while stopped: never "answered"; its window's absence says the rest.
-        {"stopped, then killed", sample(T, 10), {sample(T, 10), sample(X, 0), sample(X, 0)},
+        {"stopped, then killed", at(T, 10, 64), {at(T, 10, 64), at(X, 0, unseen), at(X, 0, unseen)},
          {Answer::awaited, Answer::awaited, Answer::awaited}},
-        {"busy, then killed", sample(R, 10), {sample(R, 30), sample(X, 0)}, {Answer::awaited, Answer::awaited}},
         {"its number taken by a newer process",
-         sample(T, 10),
-         {ThreadSample{S, 0, 9999}, ThreadSample{S, 0, 9999}},
+         at(T, 10, 64),
+         {ClientSample{ThreadSample{S, 0, 9999}, 0}, ClientSample{ThreadSample{S, 0, 9999}, 0}},
          {Answer::awaited, Answer::awaited}},
-        // Unknown at its keys (another namespace's number): nothing can be told.
-        {"unknown at the keys", sample(X, 0), {sample(R, 10), sample(S, 10)}, {Answer::none, Answer::none}},
+        // Its connection no longer seen (closing): not taken for read.
+        {"connection gone from sight", at(S, 10, 64), {at(S, 10, unseen), at(S, 10, unseen)},
+         {Answer::awaited, Answer::awaited}},
+        // Unknown at its keys (another namespace's number, another user's descriptors): nothing
+        // can be told, resting or not.
+        {"process unknown at the keys", at(X, 0, unseen), {at(R, 10, 0), at(S, 10, 0)},
+         {Answer::none, Answer::none}},
+        {"connection unseen at the keys", at(R, 10, unseen), {at(R, 20, unseen), at(S, 20, unseen)},
+         {Answer::none, Answer::none}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -128,4 +150,56 @@ TEST(ProcessProgress, ARealProcessReadsAsHeldThenGone) {
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     EXPECT_EQ(sampleMainThread(child).state, State::gone);
     EXPECT_EQ(sampleMainThread(0).state, State::gone);
+}
+
+// The kernel's own count of what a client has not read, on real sockets: this process connects
+// to a listener of its own (standing in for the display) and is found by it, its unread bytes
+// counted as they come and go; a process with no such connection is not found.
+TEST(ClientConnection, TheKernelCountsWhatAClientHasNotReadFromItsServer) {
+    const std::string name = "vantrel-test-display-" + std::to_string(::getpid());
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path + 1, name.data(), name.size());  // abstract, as a display's
+    const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), length), 0);
+    ASSERT_EQ(::listen(listener, 2), 0);
+    const int client = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_EQ(::connect(client, reinterpret_cast<sockaddr*>(&address), length), 0);
+    const int server = ::accept(listener, nullptr, nullptr);
+    ASSERT_GE(server, 0);
+
+    const auto serverAddress = ClientConnection::serverAddressOf(client);
+    EXPECT_EQ(serverAddress, "@" + name);
+    const auto connection = ClientConnection::of(::getpid(), serverAddress);
+    ASSERT_TRUE(connection);
+    EXPECT_EQ(connection->unreadBytes(), 0u);
+    ASSERT_EQ(::write(server, "events", 6), 6);
+    EXPECT_EQ(connection->unreadBytes(), 6u);
+    char read[6];
+    ASSERT_EQ(::read(client, read, sizeof(read)), 6);
+    EXPECT_EQ(connection->unreadBytes(), 0u);
+    // The same server named by its path-free address, as a client connected there would see it.
+    EXPECT_TRUE(ClientConnection::of(::getpid(), name));
+    EXPECT_FALSE(ClientConnection::of(::getpid(), "@another-display"));
+    EXPECT_FALSE(ClientConnection::of(::getpid(), ""));
+    EXPECT_EQ(ClientConnection::serverAddressOf(-1), "");
+
+    // Closed: it can no longer be asked, and is not taken for read.
+    ::close(client);
+    EXPECT_EQ(connection->unreadBytes(), std::nullopt);
+    ::close(server);
+    ::close(listener);
+
+    // A process that holds no connection to it.
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        for (;;) ::pause();
+    }
+    EXPECT_FALSE(ClientConnection::of(child, serverAddress));
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_FALSE(ClientConnection::of(child, serverAddress));
 }

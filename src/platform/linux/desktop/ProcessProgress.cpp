@@ -84,20 +84,19 @@ ThreadSample sampleMainThread(int pid) {
     return parseStatLine(line).value_or(ThreadSample{});
 }
 
-Workspace::WindowAnswer ProcessProgress::after(ThreadSample now) {
+Workspace::WindowAnswer ProcessProgress::after(ClientSample now) {
     using Answer = Workspace::WindowAnswer;
     // Nothing was known of it at its keys: nothing can be told now either.
     if (!knownAtKeys_) return Answer::none;
-    if (now.startTime != last_.startTime) now.state = State::gone;  // its number went to another
+    auto& thread = now.mainThread;
+    if (thread.startTime != last_.startTime) thread.state = State::gone;  // its number went to another
     // Ended with its keys unread: whether its window is gone too is the window's to tell.
-    if (now.state == State::gone) return Answer::awaited;
-    const ThreadSample before = std::exchange(last_, now);
-    const bool idle = now.state == State::sleeping && now.cpuTicks == before.cpuTicks;
-    if (!idle) {
-        seenAtWork_ = true;
-        return Answer::awaited;
-    }
-    return seenAtWork_ ? Answer::answered : Answer::none;
+    if (thread.state == State::gone) return Answer::awaited;
+    const ThreadSample before = std::exchange(last_, thread);
+    // Events still unread, or a connection that can no longer be seen: the keys are not taken in.
+    if (!now.unreadBytes || *now.unreadBytes > 0) return Answer::awaited;
+    const bool idle = thread.state == State::sleeping && thread.cpuTicks == before.cpuTicks;
+    return idle ? Answer::answered : Answer::awaited;
 }
 
 }  // namespace vantrel::platform::desktop

@@ -29,23 +29,33 @@ std::optional<ThreadSample> parseStatLine(std::string_view line);
 // when the system has no such process (or will not say).
 ThreadSample sampleMainThread(int pid);
 
+// A client of the display at one moment: its main thread, where an X client of Tk's or xterm's
+// kind reads its events, and the bytes the server sent it that wait unread in its connection
+// (nothing: the kernel would not say).
+struct ClientSample {
+    ThreadSample mainThread;
+    std::optional<std::uint64_t> unreadBytes;
+};
+
 // Whether a window that takes no liveness question has read the keys sent to it, told from its
-// process's main thread, sampled from the keys on. Working (running, or sleeping between bursts of
-// processor time) or held, it has not yet come back to its input: the keys are still to be read.
-// Once it has been seen so and then sleeps through a whole interval without processor time, it is
-// back at its input and has had them. A process that was idle from the start tells nothing, and
-// one that ends while its keys wait is left for the window's own absence to tell.
+// process, sampled from the keys on. The keys reach the process as events in its connection to
+// the server, and they stay there, unread, while its main thread waits for anything else: a
+// sleep, the network, a worker, a stop. It has them once its connection holds nothing unread and
+// its main thread rests through a whole interval without processor time (it has handled what it
+// read). A process whose connection cannot be seen tells nothing: waiting anywhere looks like
+// waiting for its input then. One that ends while its keys wait is left for the window's own
+// absence to tell.
 class ProcessProgress {
 public:
-    explicit ProcessProgress(ThreadSample atKeys)
-        : last_(atKeys), knownAtKeys_(atKeys.state != ThreadSample::State::gone) {}
+    explicit ProcessProgress(const ClientSample& atKeys)
+        : last_(atKeys.mainThread),
+          knownAtKeys_(atKeys.mainThread.state != ThreadSample::State::gone && atKeys.unreadBytes.has_value()) {}
 
-    Workspace::WindowAnswer after(ThreadSample now);
+    Workspace::WindowAnswer after(ClientSample now);
 
 private:
     ThreadSample last_;
     bool knownAtKeys_;
-    bool seenAtWork_ = false;
 };
 
 }  // namespace vantrel::platform::desktop

@@ -1,5 +1,6 @@
 #include "platform/linux/desktop/X11WindowAnswers.h"
 
+#include "platform/linux/desktop/ClientConnection.h"
 #include "platform/linux/desktop/ProcessProgress.h"
 #include "platform/linux/desktop/XConnection.h"
 #include "platform/linux/desktop/XErrorTrap.h"
@@ -10,6 +11,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <string>
 
 #include <unistd.h>
 
@@ -42,6 +44,9 @@ int clientProcess(Display* d, Window window) {
 struct X11WindowAnswers::State {
     Atom protocols = None;
     Atom ping = None;
+    // The address of the server's end of a connection to this display: a window's process is
+    // found connected to it.
+    std::string serverAddress;
     std::mutex mutex;
     unsigned long next = 0;
     // Each window's latest question, and what became of it: the number answered, or refused (the
@@ -53,6 +58,7 @@ struct X11WindowAnswers::State {
         // A window that does not take the question is told by its process instead, where the
         // server names it (see ProcessProgress).
         int process = 0;
+        std::optional<ClientConnection> connection;
         std::optional<ProcessProgress> progress;
     };
     std::map<Window, Question> questions;
@@ -68,13 +74,19 @@ struct X11WindowAnswers::State {
         if (process == ::getpid()) process = 0;
         // Sampled as close to the keys as can be, off the lock: what the process does from here on
         // is measured against it.
-        const auto atKeys = process > 0 ? sampleMainThread(process) : ThreadSample{};
+        auto connection = process > 0 ? ClientConnection::of(process, serverAddress) : std::nullopt;
+        const auto atKeys = sample(process, connection);
         std::lock_guard lock(mutex);
         const auto it = questions.find(window);
         if (it == questions.end() || it->second.number != number) return;
         it->second.refused = true;
         it->second.process = process;
+        it->second.connection = std::move(connection);
         if (process > 0) it->second.progress.emplace(atKeys);
+    }
+    static ClientSample sample(int process, const std::optional<ClientConnection>& connection) {
+        if (process <= 0) return {};
+        return {sampleMainThread(process), connection ? connection->unreadBytes() : std::nullopt};
     }
     // On the connection's thread: the question goes out only to a window that takes it.
     void send(Display* d, Window window, unsigned long number) {
@@ -109,6 +121,7 @@ std::unique_ptr<X11WindowAnswers> X11WindowAnswers::open() {
     connection->run([&](Display* d) {
         state->protocols = XInternAtom(d, "WM_PROTOCOLS", False);
         state->ping = XInternAtom(d, "_NET_WM_PING", False);
+        state->serverAddress = ClientConnection::serverAddressOf(ConnectionNumber(d));
         // Answers go to the root window, for the window manager and whoever listens there, with
         // one of two masks: Qt's with the root's own structure events, most others' with its
         // children's.
@@ -148,7 +161,7 @@ Workspace::WindowAnswer X11WindowAnswers::answer(Window window) {
     if (it == state_->questions.end()) return Workspace::WindowAnswer::none;
     auto& question = it->second;
     if (question.refused)
-        return question.progress ? question.progress->after(sampleMainThread(question.process))
+        return question.progress ? question.progress->after(State::sample(question.process, question.connection))
                                  : Workspace::WindowAnswer::none;
     return question.answered ? Workspace::WindowAnswer::answered : Workspace::WindowAnswer::awaited;
 }

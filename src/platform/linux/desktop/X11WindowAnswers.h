@@ -23,9 +23,11 @@ public:
 
     void ask(Window window);
     // A window whose WM_PROTOCOLS do not name the question (Tk's, xterm's) is not asked; its
-    // process, where the server names it, tells instead: stopped or at work since the keys, it has
-    // not read them yet (awaited), and back at rest after that, it has (answered); ended meanwhile,
-    // it never read them (awaited: its window's absence tells the rest). Otherwise: none.
+    // process, where the server names it, tells instead (see ProcessProgress): while events sent
+    // to it wait unread in its connection, or it is stopped or at work, it has not read the keys
+    // (awaited); with its connection read and its main thread at rest, it has (answered); ended
+    // meanwhile, it never read them (awaited: its window's absence tells the rest). A process whose
+    // connection cannot be seen (another user's) tells nothing: none.
     Workspace::WindowAnswer answer(Window window);
 
 private:

@@ -1,0 +1,53 @@
+#include "speech/UntranscribedRecordings.h"
+
+#include <algorithm>
+#include <system_error>
+#include <utility>
+
+namespace vantrel {
+
+namespace fs = std::filesystem;
+
+bool UntranscribedRecordings::keep(const fs::path& recording) const {
+    std::error_code error;
+    fs::create_directories(folder_, error);
+    if (error) return false;
+    fs::permissions(folder_, fs::perms::owner_all, fs::perm_options::replace, error);
+    const auto kept = folder_ / recording.filename();
+    fs::rename(recording, kept, error);
+    if (!error) return true;
+    // The temporary folder may be on another file system: a copy, whole, before the original goes.
+    const auto partial = fs::path(kept.string() + ".part");
+    error.clear();
+    fs::copy_file(recording, partial, fs::copy_options::overwrite_existing, error);
+    if (!error) fs::rename(partial, kept, error);
+    if (error) {
+        std::error_code ignored;
+        fs::remove(partial, ignored);
+        return false;
+    }
+    fs::remove(recording, error);
+    return true;
+}
+
+std::vector<fs::path> UntranscribedRecordings::list() const {
+    std::vector<std::pair<fs::file_time_type, fs::path>> found;
+    std::error_code error;
+    for (fs::directory_iterator it(folder_, error), end; !error && it != end; it.increment(error)) {
+        std::error_code ignored;
+        // A copy cut short by the end of the process is no recording.
+        if (!it->is_regular_file(ignored) || it->path().extension() == ".part") continue;
+        found.emplace_back(it->last_write_time(ignored), it->path());
+    }
+    std::sort(found.begin(), found.end());
+    std::vector<fs::path> files;
+    for (auto& [time, path] : found) files.push_back(std::move(path));
+    return files;
+}
+
+void UntranscribedRecordings::forget(const fs::path& file) const {
+    std::error_code ignored;
+    fs::remove(file, ignored);
+}
+
+}  // namespace vantrel
