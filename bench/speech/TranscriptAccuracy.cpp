@@ -392,28 +392,8 @@ std::vector<Utterance> speechSet(const fs::path& folder) {
             }
             set.push_back(std::move(u));
         }
-    // Recorded speech and its transcription, one "<s> words </s> (file id)" line each: read
-    // sentences of a novel, and playing cards said by another speaker.
-    const fs::path read = librivoxFolder();
-    for (const auto& [recorded, list] :
-         {std::pair{read, read / "transcription"},
-          std::pair{read.parent_path() / "cards", read.parent_path() / "cards" / "cards.transcription"}}) {
-        std::ifstream lines(list);
-        for (std::string line; std::getline(lines, line);) {
-            const auto open = line.rfind('(');
-            const auto close = line.rfind(')');
-            if (open == std::string::npos || close <= open) continue;
-            std::string said = line.substr(0, open);
-            for (const char* tag : {"<s>", "</s>"})
-                if (const auto at = said.find(tag); at != std::string::npos) said.erase(at, std::strlen(tag));
-            const std::string id = line.substr(open + 1, close - open - 1);
-            set.push_back({"recorded-" + id,
-                           text::normalizedWhitespace(said),
-                           nextApplication({}),
-                           recorded / (id + ".wav"),
-                           {}});
-        }
-    }
+    for (const auto& r : recordedSpeech())
+        set.push_back({"recorded-" + r.wav.stem().string(), r.said, nextApplication({}), r.wav, {}});
     for (auto& u : set) u.recording = speechtest::recordingOf(u.wav, folder);
     return set;
 }

@@ -3,6 +3,7 @@
 #include "app/Logger.h"
 #include "dictation/CommonWords.h"
 #include "dictation/QuestionForm.h"
+#include "dictation/VoiceCommand.h"
 #include "text/Format.h"
 #include "text/Unicode.h"
 #include "text/Whitespace.h"
@@ -39,6 +40,15 @@ int openingLength(const RecognitionDiagnostics& diagnostics) {
     return diagnostics.firstSegmentWordCount ? std::max(*diagnostics.firstSegmentWordCount, 8) : 10;
 }
 
+// "scratch that" or "delete that" closes what was said, however its last word reads alone.
+bool endsWithCommandPhrase(std::string_view lower) {
+    for (const auto& entry : VoiceCommand::phraseTable())
+        if (endsWith(lower, entry.phrase) &&
+            (lower.size() == entry.phrase.size() || lower[lower.size() - entry.phrase.size() - 1] == ' '))
+            return true;
+    return false;
+}
+
 }  // namespace
 
 bool TranscriptScoring::looksIncomplete(std::string_view text) {
@@ -46,6 +56,7 @@ bool TranscriptScoring::looksIncomplete(std::string_view text) {
     if (t.empty()) return true;
     if (!text::endsWithLetter(t) || chars(t) <= 24) return false;
     const std::string lower = text::lowercased(t);
+    if (endsWithCommandPhrase(lower)) return false;
     for (auto connective : kTrailingConnectives)
         if (endsWith(lower, connective)) return true;
     return false;

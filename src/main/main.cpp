@@ -78,7 +78,7 @@ void installPlatform(const std::shared_ptr<platform::QtMainQueue>& mainQueue,
         s.urlDownloader = std::make_shared<platform::linux_net::CurlUrlDownloader>();
         s.systemLanguageModel = std::make_shared<platform::UnavailableSystemLanguageModel>();
     });
-    platform::linux_audio::installLinuxAudioServices();
+    platform::linux_audio::installLinuxAudioServices({.rememberMicrophone = true});
     const auto fieldDetectionWarning = [](const std::string& message) {
         Logger::warning(message, Logger::Category::fieldDetection);
     };

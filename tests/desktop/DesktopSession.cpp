@@ -441,9 +441,9 @@ void DesktopSession::addHistoryRow(const std::string& text, int daysAgo) const {
     if (rc != SQLITE_DONE) throw std::runtime_error("cannot date the history row back");
 }
 
-fs::path DesktopSession::speech(const fs::path& file, const std::string& sentence) {
+fs::path DesktopSession::speech(const fs::path& file, const std::string& sentence, const std::string& voice) {
     const auto raw = file.parent_path() / (file.stem().string() + "-flite.wav");
-    run({program("flite"), "-voice", "slt", "-t", sentence, "-o", raw.string()}, {}, file.parent_path());
+    run({program("flite"), "-voice", voice, "-t", sentence, "-o", raw.string()}, {}, file.parent_path());
     // A short silence on both ends, as a person leaves between the key and the first word.
     run({program("sox"), raw.string(), "-r", "16000", "-c", "1", file.string(), "pad", "0.3", "0.4"}, {},
         file.parent_path());

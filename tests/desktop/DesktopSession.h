@@ -101,8 +101,8 @@ public:
     // Adds an archive row dated `daysAgo` days back, as an earlier run would have left it.
     void addHistoryRow(const std::string& text, int daysAgo) const;
 
-    // Spoken English made with flite (16 kHz mono WAV).
-    static fs::path speech(const fs::path& file, const std::string& sentence);
+    // Spoken English made with flite (16 kHz mono WAV), in one of its voices.
+    static fs::path speech(const fs::path& file, const std::string& sentence, const std::string& voice = "slt");
     // Holds the keys (xdotool syntax: "alt+space") while the WAV plays into the virtual
     // microphone, then releases them. `during` runs just before the release (press Escape...);
     // `pressAfterRelease` is pressed in the same breath as the release, a few milliseconds later.

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <regex>
 #include <span>
+#include <sstream>
 #include <thread>
 #include <vector>
 
@@ -85,6 +86,69 @@ TEST(VantrelAppDesktop, HeldShortcutDictatesIntoAnotherApplicationAndQuitKeepsOn
     EXPECT_EQ(app.quit(), 0);
     EXPECT_NE(app.log().find("Vantrel terminated"), std::string::npos);
     EXPECT_EQ(recordingsIn(app.temporaryFolder()), recordingsKeptByHistory(app.historyDatabase()));
+}
+
+namespace {
+
+// How many of the sentence's first four words are among the first five words heard.
+int openingWordsHeard(const std::string& heard) {
+    std::istringstream in(vantrel::platform::asciiLowercased(heard));
+    std::vector<std::string> words;
+    for (std::string w; words.size() < 5 && in >> w;) {
+        std::erase_if(w, [](char c) { return !std::isalpha(static_cast<unsigned char>(c)); });
+        words.push_back(w);
+    }
+    int found = 0;
+    for (const char* word : {"please", "send", "the", "quarterly"})
+        found += std::find(words.begin(), words.end(), word) != words.end();
+    return found;
+}
+
+}  // namespace
+
+// The first dictation after a start hears its opening words as the later ones do: the recognizer
+// begins from what the dictations of the start before learned of the microphone instead of from
+// the model's default. The dictation after it in the same start reads as it did.
+TEST(VantrelAppDesktop, TheFirstDictationAfterAStartHoldsItsOpeningWords) {
+    DesktopSession app;
+    app.start();
+    const auto earlier = DesktopSession::speech(app.home() / "earlier.wav", "the quarterly numbers came in higher than expected", "rms");
+    const auto report = DesktopSession::speech(app.home() / "report.wav", kSentence, "rms");
+    std::size_t dictations = 0;
+    const auto dictate = [&](const fs::path& wav) {
+        DesktopSession::holdKeysWhilePlaying("alt+space", wav);
+        ++dictations;
+        return eventually(Seconds{40}, [&] {
+            const auto log = app.log();
+            std::size_t complete = 0;
+            for (auto at = log.find("Dictation session complete"); at != std::string::npos;
+                 at = log.find("Dictation session complete", at + 1))
+                ++complete;
+            return complete >= dictations;
+        });
+    };
+    {
+        TargetField field(app.home());
+        ASSERT_TRUE(dictate(earlier)) << app.log();
+    }
+    ASSERT_EQ(app.quit(), 0);
+
+    app.start();
+    TargetField field(app.home());
+    ASSERT_TRUE(dictate(report)) << app.log();
+    ASSERT_TRUE(dictate(report)) << app.log();
+    const auto log = app.log();
+    for (std::size_t n : {2u, 3u}) {
+        SCOPED_TRACE(n == 2 ? "the first dictation after the start" : "the second");
+        const auto heard = heardIn(log, n);
+        ASSERT_TRUE(heard) << log;
+        EXPECT_GE(openingWordsHeard(*heard), 3) << *heard;
+        int found = 0;
+        for (const char* word : {"send", "quarterly", "report", "finance", "team", "noon", "today"})
+            found += vantrel::platform::asciiLowercased(*heard).find(word) != std::string::npos;
+        EXPECT_GE(found, 5) << *heard;
+    }
+    EXPECT_EQ(app.quit(), 0);
 }
 
 namespace {

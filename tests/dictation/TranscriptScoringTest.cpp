@@ -52,6 +52,11 @@ TEST(TranscriptMeasures, IncompleteAndRepetitionMeasures) {
     EXPECT_TRUE(TranscriptScoring::looksIncomplete("I went to the big store and"));
     EXPECT_FALSE(TranscriptScoring::looksIncomplete("I went to the big store, and."));
     EXPECT_TRUE(TranscriptScoring::looksIncomplete("I told you about the plan BECAUSE"));
+    // A spoken command closes the transcript; the same last word after a sentence that runs on does not.
+    EXPECT_FALSE(TranscriptScoring::looksIncomplete("call the office scratch that"));
+    EXPECT_FALSE(TranscriptScoring::looksIncomplete("send the draft to Maria delete that"));
+    EXPECT_TRUE(TranscriptScoring::looksIncomplete("call the office and tell them that"));
+    EXPECT_TRUE(TranscriptScoring::looksIncomplete("call the office, it's the mismatch that"));
 
     EXPECT_EQ(TranscriptScoring::repeatedLeadingPhraseLength("a b c d a b c d"), 0);
     EXPECT_EQ(TranscriptScoring::repeatedLeadingPhraseLength("a b c d a b c d e"), 4);

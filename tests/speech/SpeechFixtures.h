@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <spawn.h>
@@ -92,6 +94,35 @@ inline double wordErrorRate(const std::string& reference, const std::string& hyp
 // Recorded read speech of pocketsphinx-testdata (16 kHz mono).
 inline std::filesystem::path librivoxFolder() {
     return std::filesystem::path(VANTREL_POCKETSPHINX_DATA_DIR) / "test" / "data" / "librivox";
+}
+
+// The recorded speech of pocketsphinx-testdata with what is said in each file: sentences of a
+// novel read by one speaker ("read") and playing cards said by another ("cards").
+struct RecordedSpeech {
+    std::string set;
+    std::string said;
+    std::filesystem::path wav;
+};
+inline std::vector<RecordedSpeech> recordedSpeech() {
+    std::vector<RecordedSpeech> out;
+    const auto read = librivoxFolder();
+    const auto cards = read.parent_path() / "cards";
+    // One "<s> words </s> (file id)" line a file.
+    for (const auto& [set, folder, list] : {std::tuple{"read", read, read / "transcription"},
+                                            std::tuple{"cards", cards, cards / "cards.transcription"}}) {
+        std::ifstream lines(list);
+        for (std::string line; std::getline(lines, line);) {
+            const auto open = line.rfind('(');
+            const auto close = line.rfind(')');
+            if (open == std::string::npos || close <= open) continue;
+            std::istringstream words(line.substr(0, open));
+            std::string said;
+            for (std::string word; words >> word;)
+                if (word != "<s>" && word != "</s>") said += (said.empty() ? "" : " ") + word;
+            out.push_back({set, said, folder / (line.substr(open + 1, close - open - 1) + ".wav")});
+        }
+    }
+    return out;
 }
 
 }  // namespace vantrel::speechtest

@@ -665,6 +665,7 @@ void DictationService::selectTranscript(const SessionRef& s) {
     inputs.streamingStats = s->streamingStats;
     inputs.diagnostics = s->diagnostics;
     inputs.requiresRecovery = s->assessment.requiresRecovery;
+    inputs.finalResult = [s] { return s->finalText; };
     std::weak_ptr<DictationService> weak = weak_from_this();
     FileFallback::start(
         deps_.speech, std::move(inputs),
@@ -673,14 +674,13 @@ void DictationService::selectTranscript(const SessionRef& s) {
         },
         [weak, s](SelectedTranscript chosen) {
             if (auto self = weak.lock(); self && self->isLive(s))
-                self->transcriptChosen(s, withLateFinal(s, std::move(chosen)));
+                self->transcriptChosen(s, std::move(chosen));
         });
 }
 
-// On a busy machine the recognizer can fall behind: the wait for its final result gives up, the
-// file pass is started, and the final result comes while it runs. When the file pass then fails,
-// that final result is the whole of what was said; the partial the wait fell back on is only its
-// beginning.
+// On a busy machine the recognizer can fall behind: the wait for its final result gives up and the
+// final result comes later. What a quit keeps takes it in place of the partial the wait fell back
+// on, which is only its beginning.
 SelectedTranscript DictationService::withLateFinal(const SessionRef& s, SelectedTranscript chosen) {
     if (chosen.source != TranscriptSource::streamingFallback) return chosen;
     auto late = text::normalizedWhitespace(std::exchange(s->finalText, {}));

@@ -77,10 +77,26 @@ void FileFallback::acrossLocalesWithinBudget(std::function<void(std::string, std
     });
 }
 
+// The wait fell back on a partial; a final result that came since is the same recognizer's later
+// word on the same speech, and replaces it unless the partial said clearly more.
+bool FileFallback::takeLateFinal() {
+    if (!in_.finalResult) return false;
+    auto late = text::normalizedWhitespace(in_.finalResult());
+    if (late.empty() || late == in_.streaming) return false;
+    if (TranscriptSelection::heardText(late, {}, in_.streaming).from != TranscriptSelection::HeardFrom::finalResult)
+        return false;
+    info("Final streaming result came during the selection; weighing it instead of the partial: " +
+         Logger::privateValue(text::quotedPrefix(late, 100)));
+    in_.streaming = std::move(late);
+    in_.streamingStats = TranscriptScoring::transcriptStats(in_.streaming);
+    return true;
+}
+
 void FileFallback::afterFileText(session::SpeechSession::FileText f) {
     if (!f.text) {
         warn("[TRANSCRIPT SELECTOR] File transcription failed, falling back to streaming: " + f.error);
-        chosen_({in_.streaming, TranscriptSource::streamingFallback});
+        const bool late = takeLateFinal();
+        chosen_({in_.streaming, late ? TranscriptSource::streamingFinal : TranscriptSource::streamingFallback});
         return;
     }
     const std::string file = text::normalizedWhitespace(*f.text);
@@ -127,6 +143,7 @@ void FileFallback::afterFileText(session::SpeechSession::FileText f) {
 }
 
 void FileFallback::decideWithFile(const std::string& file) {
+    takeLateFinal();
     const auto stats = TranscriptScoring::transcriptStats(file);
     const bool missing = TranscriptScoring::fileMissedStreamingOpening(in_.streaming, file, in_.diagnostics);
     Logger::log(TranscriptSelection::fileCandidateLine(file, stats, missing), Logger::Category::transcription,

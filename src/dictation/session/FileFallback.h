@@ -18,7 +18,8 @@ namespace vantrel {
 // within what is left of the recovery budget: in the recognizer's locale first (tried once more
 // after a short wait when the speech model is still being installed), then, when that text is
 // empty or doubtful and the budget allows, across the English locales. The file text, if any, is
-// weighed against the streaming text at the end.
+// weighed against the streaming text at the end, or against the recognizer's final result when that
+// came while the file was transcribed.
 //
 // Threads: started on the main loop; every step after a transcription continues on the main loop
 // through `resume`, which drops the chain once the dictation is no longer current.
@@ -31,6 +32,9 @@ public:
         TranscriptStats streamingStats;
         RecognitionDiagnostics diagnostics;
         bool requiresRecovery = false;
+        // The recognizer's final result as it stands now: on a busy machine it can come after the
+        // wait for it gave up, while the recording is transcribed.
+        std::function<std::string()> finalResult;
     };
     // Runs `step` on the main loop, after `delay` seconds when one is given, unless the dictation
     // has been superseded or cancelled by then.
@@ -47,6 +51,7 @@ private:
     void acrossLocalesWithinBudget(std::function<void(std::string, std::string)> done, bool retried);
     void afterFileText(session::SpeechSession::FileText file);
     void decideWithFile(const std::string& file);
+    bool takeLateFinal();
 
     std::shared_ptr<session::SpeechSession> speech_;
     Inputs in_;

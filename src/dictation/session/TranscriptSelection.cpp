@@ -113,12 +113,28 @@ std::optional<std::string> slowPathWarning(std::string_view streaming, const Tra
     return std::nullopt;
 }
 
+bool holdsAsBeginning(std::string_view whole, std::string_view beginning) {
+    const auto w = text::comparisonTokens(whole);
+    const auto b = text::comparisonTokens(beginning);
+    return !b.empty() && w.size() > b.size() && std::equal(b.begin(), b.end(), w.begin());
+}
+
 SelectedTranscript decide(const std::string& S, const std::string& C, const TranscriptStats& sStats,
                           const TranscriptStats& cStats, const RecognitionDiagnostics& d, bool missingOpening) {
     const std::string tag = "[TRANSCRIPT SELECTOR] ";
     if (C.empty()) {
         logWarning(tag + "File transcription returned empty text, falling back to streaming");
         return {S, TranscriptSource::streamingFallback};
+    }
+    // Both heard the same opening and one heard more: the shorter one was cut off, whatever its
+    // score says of it standing alone.
+    if (holdsAsBeginning(C, S)) {
+        logInfo(tag + "File transcription holds the whole streaming text and goes on — using the file transcription");
+        return {C, TranscriptSource::fileTranscription};
+    }
+    if (holdsAsBeginning(S, C)) {
+        logInfo(tag + "Streaming text holds the whole file transcription and goes on — using streaming");
+        return {S, TranscriptSource::streamingAssembled};
     }
     if (d.suspectsInitialSegmentLoss) {
         logWarning(tag + "Preferring file transcription because startup loss was suspected in streaming");

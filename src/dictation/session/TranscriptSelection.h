@@ -56,6 +56,10 @@ bool fastPathApplies(const TranscriptStats& stats, const RecoveryAssessment& ass
 std::optional<std::string> slowPathWarning(std::string_view streaming, const TranscriptStats& stats,
                                            const RecognitionDiagnostics& diagnostics, bool finalWaitTimedOut);
 
+// Whether `whole` begins with every word of `beginning` (compared as words, case and marks aside)
+// and says more after them.
+bool holdsAsBeginning(std::string_view whole, std::string_view beginning);
+
 // The last decision between the streaming text S and the file candidate C (both normalised).
 // Logs its line.
 SelectedTranscript decide(const std::string& streaming, const std::string& file, const TranscriptStats& streamingStats,

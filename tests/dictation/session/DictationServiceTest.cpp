@@ -6,12 +6,15 @@
 #include "dictation/session/DictationService.h"
 #include "dictation/session/StandardSessionServices.h"
 #include "history/HistoryService.h"
+#include "platform/memory/MemoryAudioEngine.h"
 #include "platform/memory/MemoryPasteboard.h"
 #include "platform/memory/MemoryPlatform.h"
 #include "platform/memory/RecordingKeyEvents.h"
+#include "platform/memory/ScriptedSpeechRecognizer.h"
 #include "platform/memory/SettableAccessibility.h"
 #include "speech/AudioService.h"
 #include "speech/TemporaryAudioFiles.h"
+#include "speech/TranscriptionService.h"
 
 #include <gtest/gtest.h>
 
@@ -161,6 +164,67 @@ TEST_F(DictationSession, AFinalResultThatCameDuringAFailedFilePassIsPasted) {
             EXPECT_EQ(paster->pastes.back().text.find("quarterly"), std::string::npos);
             EXPECT_EQ(reports.back().sourceLabel.rfind("streaming_fallback", 0), 0u) << reports.back().sourceLabel;
         }
+    }
+}
+
+// The same busy machine through the session's own speech services, over a recognizer the test
+// plays on the fake clock: the wait gives up on the partial of a short utterance and the recording
+// is transcribed; the final result may come while that runs. The text that heard the whole
+// utterance is kept; a partial stays where the other texts heard less or worse.
+TEST_F(DictationSession, TheSelectionKeepsTheTextThatHeardTheWholeUtterance) {
+    surface->canPreview = false;
+    auto recognizer = std::make_shared<platform::memory::ScriptedSpeechRecognizer>();
+    platform::Platform::update([&](platform::Services& s) {
+        s.audioEngine = std::make_shared<platform::memory::MemoryAudioEngine>();
+        s.speechRecognizer = recognizer;
+    });
+    auto d = dependencies();
+    d.speech = StandardSessionServices::speech(std::make_shared<TranscriptionService>(
+        RecognitionSources{{}, {}, [] { return std::vector<std::string>{}; }, {}}));
+    service = DictationService::make(std::move(d));
+    const auto recording = platform.paths->temporary() / "take.caf";
+    platform::memory::MemoryAudioEngine::writeSamples(recording, std::vector<float>(32000, 0.2f), 16000);
+    capture->file = recording;
+
+    const std::string office = "call the office scratch that";
+    const std::string report = "please send the report to Maria";
+    struct Case {
+        const char* name;
+        std::string partial;
+        std::optional<std::string> lateFinal;  // 0.3 s into the file pass, which takes 0.5 s
+        std::string file;
+        std::string kept;
+    };
+    const Case cases[] = {
+        {"a final result during the file pass", "call the office", office, office, office},
+        {"a final result during a failing file pass", "call the office", office, "", office},
+        {"no final result, the file heard more", "call the office", std::nullopt, office, office},
+        {"the file heard less", report, std::nullopt, "please send the report", report},
+        {"the file heard worse and trails off", report, std::nullopt, "please sent a report to the area and", report},
+        {"a final result that heard less", report, "please send", "please sent a report to the area and", report},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        history->saved.clear();
+        recognizer->setFileResponder([&](const auto&) {
+            if (c.file.empty())
+                return platform::memory::ScriptedSpeechRecognizer::FileResponse{
+                    std::nullopt, platform::SpeechRecognitionError{"d", 1, "broken"}, platform::Duration(0.5)};
+            return platform::memory::ScriptedSpeechRecognizer::FileResponse{c.file, std::nullopt, platform::Duration(0.5)};
+        });
+        press();
+        const auto task = recognizer->lastBufferTask();
+        ASSERT_TRUE(task);
+        task->sendPartial(c.partial);
+        run();
+        release();
+        platform.loop->advance(platform::Duration(0.8));  // the wait for a short utterance's final result
+        ASSERT_EQ(recognizer->fileTasks().size(), 1u) << "no file pass after the wait gave up";
+        if (c.lateFinal) task->sendFinalAfter(platform::Duration(0.3), *c.lateFinal);
+        platform.loop->advance(platform::Duration(5));
+        ASSERT_EQ(history->saved.size(), 1u);
+        EXPECT_EQ(history->saved[0].originalText, c.kept);
+        recognizer->forgetTasks();
     }
 }
 

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 
@@ -74,6 +75,65 @@ TEST(PocketSphinxDecoder, WordsHintsBroughtOverManyRequestsLeaveItWhole) {
     const std::string namedHeard = recognize(decoder, samplesOf(namedWav));
     EXPECT_NE(namedHeard.find("Zovi Ridi"), std::string::npos) << namedHeard;
     EXPECT_LE(wordErrorRate(named, namedHeard), 0.25) << namedHeard;
+}
+
+// The words of the reference's opening (its first four) found among the first five heard.
+int openingHeard(const std::string& said, const std::string& heard) {
+    const auto reference = comparableWords(said);
+    auto words = comparableWords(heard);
+    words.resize(std::min<std::size_t>(words.size(), 5));
+    int found = 0;
+    for (std::size_t i = 0; i < 4 && i < reference.size(); ++i)
+        found += std::find(words.begin(), words.end(), reference[i]) != words.end();
+    return found;
+}
+
+const std::string kReport = "please send the quarterly report to the finance team before noon today";
+
+// A fresh decoder streaming a recording hears its opening through the model's default
+// normalisation; given the whole recording it normalises by the recording's own mean and hears
+// the opening as well as the rest. The running estimate streaming goes on from is left alone.
+TEST(PocketSphinxDecoder, AWholeRecordingIsHeardFromItsFirstWord) {
+    platform::memory::MemoryPlatform p;
+    const auto wav = p.paths->temporary() / "report.wav";
+    ASSERT_TRUE(synthesize(kReport, wav, "rms"));
+    const auto samples = samplesOf(wav);
+
+    PocketSphinxDecoder decoder(PocketSphinxModel::standard(), std::make_shared<FlitePronouncer>());
+    const auto before = decoder.liveNormalisation();
+    ASSERT_FALSE(before.empty());
+    const std::string whole = decoder.decodeWhole(samples).formattedString;
+    EXPECT_GE(openingHeard(kReport, whole), 3) << whole;
+    EXPECT_LE(wordErrorRate(kReport, whole), 0.2) << whole;
+    EXPECT_EQ(decoder.liveNormalisation(), before);
+    // Decoded again, streamed in between: the same words.
+    recognize(decoder, samples);
+    EXPECT_EQ(decoder.decodeWhole(samples).formattedString, whole);
+}
+
+// What one decoder learned of a speaker's sound, handed to a fresh one (as a new start is), lets
+// the fresh one hear a sentence's opening as the first; a fresh decoder without it does no better.
+TEST(PocketSphinxDecoder, ALearnedNormalisationCarriesToAFreshDecoder) {
+    platform::memory::MemoryPlatform p;
+    const auto earlier = p.paths->temporary() / "earlier.wav";
+    const auto report = p.paths->temporary() / "report.wav";
+    ASSERT_TRUE(synthesize("the quarterly numbers came in higher than expected", earlier, "rms"));
+    ASSERT_TRUE(synthesize(kReport, report, "rms"));
+
+    std::vector<float> learned;
+    {
+        PocketSphinxDecoder first(PocketSphinxModel::standard(), std::make_shared<FlitePronouncer>());
+        recognize(first, samplesOf(earlier));
+        learned = first.liveNormalisation();
+    }
+    PocketSphinxDecoder fresh(PocketSphinxModel::standard(), std::make_shared<FlitePronouncer>());
+    const std::string withoutIt = recognize(fresh, samplesOf(report));
+    PocketSphinxDecoder started(PocketSphinxModel::standard(), std::make_shared<FlitePronouncer>());
+    ASSERT_TRUE(started.setLiveNormalisation(learned));
+    const std::string withIt = recognize(started, samplesOf(report));
+    EXPECT_GE(openingHeard(kReport, withIt), 3) << withIt;
+    EXPECT_LE(wordErrorRate(kReport, withIt), wordErrorRate(kReport, withoutIt)) << withIt << " / " << withoutIt;
+    EXPECT_FALSE(started.setLiveNormalisation({1.0f, 2.0f}));  // not a cepstrum of this model
 }
 
 }  // namespace

@@ -6,14 +6,19 @@
 
 namespace vantrel::platform::linux_audio {
 
-void addLinuxAudioServices(Services& services) {
+void addLinuxAudioServices(Services& services, AudioServiceOptions options) {
     services.audioEngine = std::make_shared<LinuxAudioEngine>();
-    services.speechRecognizer = std::make_shared<PocketSphinxRecognizer>();
+    // Beside the models Vantrel keeps in the same cache.
+    std::filesystem::path normalisation;
+    if (options.rememberMicrophone && services.paths)
+        normalisation = services.paths->caches() / "vantrel" / "speech" / "microphone-normalisation";
+    services.speechRecognizer = std::make_shared<PocketSphinxRecognizer>(PocketSphinxModel::standard(),
+                                                                         std::move(normalisation));
     services.soundPlayer = std::make_shared<PulseSoundPlayer>();
 }
 
-void installLinuxAudioServices() {
-    Platform::update([](Services& services) { addLinuxAudioServices(services); });
+void installLinuxAudioServices(AudioServiceOptions options) {
+    Platform::update([options](Services& services) { addLinuxAudioServices(services, options); });
 }
 
 }  // namespace vantrel::platform::linux_audio

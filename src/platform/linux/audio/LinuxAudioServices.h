@@ -4,10 +4,17 @@
 
 namespace vantrel::platform::linux_audio {
 
+// What the recognizer learns of the microphone (its normalisation) is kept across starts when
+// `rememberMicrophone` is set: the application's dictations are the microphone's; the command
+// line's sound files are not, and each run of it starts afresh.
+struct AudioServiceOptions {
+    bool rememberMicrophone = false;
+};
+
 // Fills the audio slots of the installed service set: PulseAudio capture and playback,
 // PocketSphinx recognition.
-void installLinuxAudioServices();
+void installLinuxAudioServices(AudioServiceOptions options = {});
 // The same services for a set being assembled.
-void addLinuxAudioServices(Services& services);
+void addLinuxAudioServices(Services& services, AudioServiceOptions options = {});
 
 }  // namespace vantrel::platform::linux_audio

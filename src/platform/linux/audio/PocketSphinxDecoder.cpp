@@ -3,7 +3,9 @@
 #include "platform/linux/audio/PocketSphinxModelCheck.h"
 
 #include <pocketsphinx.h>
+#include <sphinxbase/cmn.h>
 #include <sphinxbase/err.h>
+#include <sphinxbase/feat.h>
 #include <sphinxbase/logmath.h>
 
 #include <algorithm>
@@ -78,6 +80,45 @@ void PocketSphinxDecoder::startUtterance() {
 void PocketSphinxDecoder::process(const std::int16_t* samples, std::size_t count) {
     if (!inUtterance_ || count == 0) return;
     ps_process_raw(decoder_, samples, count, FALSE, FALSE);
+}
+
+Transcription PocketSphinxDecoder::decodeWhole(const std::vector<std::int16_t>& samples) {
+    startUtterance();
+    if (samples.size() > static_cast<std::size_t>(maxWholeUtteranceSeconds * sampleRate)) {
+        // The library gives up on the process, not the call, past its largest utterance.
+        process(samples.data(), samples.size());
+        return endUtterance();
+    }
+    feat_t* features = ps_get_feat(decoder_);
+    const auto live = liveNormalisation();
+    const cmn_type_t mode = features->cmn;
+    // A streamed block switches the feature stage to the running mean for good; a whole utterance
+    // is what the model's batch normalisation expects.
+    features->cmn = CMN_BATCH;
+    if (!samples.empty()) ps_process_raw(decoder_, samples.data(), samples.size(), FALSE, TRUE);
+    features->cmn = mode;
+    Transcription transcription = endUtterance();
+    setLiveNormalisation(live);
+    return transcription;
+}
+
+std::vector<float> PocketSphinxDecoder::liveNormalisation() const {
+    cmn_t* cmn = ps_get_feat(decoder_)->cmn_struct;
+    if (!cmn) return {};
+    std::vector<mfcc_t> mean(static_cast<std::size_t>(cmn->veclen));
+    cmn_live_get(cmn, mean.data());
+    std::vector<float> out;
+    for (mfcc_t v : mean) out.push_back(MFCC2FLOAT(v));
+    return out;
+}
+
+bool PocketSphinxDecoder::setLiveNormalisation(const std::vector<float>& mean) {
+    cmn_t* cmn = ps_get_feat(decoder_)->cmn_struct;
+    if (!cmn || mean.size() != static_cast<std::size_t>(cmn->veclen)) return false;
+    std::vector<mfcc_t> values;
+    for (float v : mean) values.push_back(FLOAT2MFCC(v));
+    cmn_live_set(cmn, values.data());
+    return true;
 }
 
 std::string PocketSphinxDecoder::partialText() {

@@ -37,6 +37,18 @@ public:
 
     void startUtterance();
     void process(const std::int16_t* samples, std::size_t count);
+    // A whole recording as one utterance, normalised by its own cepstral mean as a batch decoder
+    // would; the running estimate streaming relies on is left as it was. Longer than
+    // maxWholeUtteranceSeconds, it is decoded as a stream.
+    Transcription decodeWhole(const std::vector<std::int16_t>& samples);
+    static constexpr double maxWholeUtteranceSeconds = 600;
+
+    // The running cepstral mean streaming normalises each frame by, which a decoder learns from
+    // what it hears; a fresh one starts from the model's default and mishears the opening words
+    // until it has heard a few seconds.
+    std::vector<float> liveNormalisation() const;
+    // False when the vector does not fit the model.
+    bool setLiveNormalisation(const std::vector<float>& mean);
     // The best guess so far, formatted.
     std::string partialText();
     Transcription endUtterance();

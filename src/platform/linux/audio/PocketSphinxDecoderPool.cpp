@@ -4,8 +4,20 @@
 
 namespace vantrel::platform::linux_audio {
 
-PocketSphinxDecoderPool::PocketSphinxDecoderPool(PocketSphinxModel model, std::size_t maxIdle)
-    : model_(std::move(model)), pronouncer_(std::make_shared<FlitePronouncer>()), maxIdle_(maxIdle) {}
+PocketSphinxDecoderPool::PocketSphinxDecoderPool(PocketSphinxModel model, std::size_t maxIdle,
+                                                 std::filesystem::path normalisationFile)
+    : model_(std::move(model)),
+      pronouncer_(std::make_shared<FlitePronouncer>()),
+      maxIdle_(maxIdle),
+      normalisation_(std::move(normalisationFile)) {}
+
+void PocketSphinxDecoderPool::startFromLastNormalisation(PocketSphinxDecoder& decoder) {
+    if (auto mean = normalisation_.last()) decoder.setLiveNormalisation(*mean);
+}
+
+void PocketSphinxDecoderPool::keepNormalisation(const PocketSphinxDecoder& decoder) {
+    normalisation_.keep(decoder.liveNormalisation());
+}
 
 std::unique_ptr<PocketSphinxDecoder> PocketSphinxDecoderPool::acquire(const std::vector<std::string>& hints) {
     {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/linux/audio/NormalisationMemory.h"
 #include "platform/linux/audio/PocketSphinxDecoder.h"
 
 #include <atomic>
@@ -15,7 +16,10 @@ namespace vantrel::platform::linux_audio {
 // Requests that overlap (a file transcription beside streaming) each get their own.
 class PocketSphinxDecoderPool {
 public:
-    explicit PocketSphinxDecoderPool(PocketSphinxModel model, std::size_t maxIdle = 2);
+    // `normalisationFile` keeps what streaming learned of the microphone across starts; without
+    // one it lasts as long as the pool.
+    explicit PocketSphinxDecoderPool(PocketSphinxModel model, std::size_t maxIdle = 2,
+                                     std::filesystem::path normalisationFile = {});
 
     // Throws std::runtime_error when the model cannot be loaded. Every decoder acquired is
     // released, also one that turned out unusable (as nothing).
@@ -29,6 +33,11 @@ public:
 
     const PocketSphinxModel& model() const { return model_; }
 
+    // A decoder about to stream from the microphone starts from the normalisation the last one
+    // ended with, whichever decoder of the pool that was, in this run or an earlier one.
+    void startFromLastNormalisation(PocketSphinxDecoder& decoder);
+    void keepNormalisation(const PocketSphinxDecoder& decoder);
+
 private:
     PocketSphinxModel model_;
     std::shared_ptr<FlitePronouncer> pronouncer_;
@@ -36,6 +45,7 @@ private:
     mutable std::mutex mutex_;
     std::vector<std::unique_ptr<PocketSphinxDecoder>> idle_;
     std::size_t lent_ = 0;
+    NormalisationMemory normalisation_;
 };
 
 }  // namespace vantrel::platform::linux_audio

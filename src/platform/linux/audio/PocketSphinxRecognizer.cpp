@@ -55,8 +55,8 @@ private:
     std::vector<std::weak_ptr<PocketSphinxTask>> tasks_;
 };
 
-PocketSphinxRecognizer::PocketSphinxRecognizer(PocketSphinxModel model)
-    : pool_(std::make_shared<PocketSphinxDecoderPool>(std::move(model))),
+PocketSphinxRecognizer::PocketSphinxRecognizer(PocketSphinxModel model, std::filesystem::path normalisationFile)
+    : pool_(std::make_shared<PocketSphinxDecoderPool>(std::move(model), 2, std::move(normalisationFile))),
       english_(std::make_shared<Locale>(pool_, threads_)) {}
 
 PocketSphinxRecognizer::~PocketSphinxRecognizer() {

@@ -17,7 +17,9 @@ public:
     static constexpr const char* localeIdentifier = "en-US";
     static constexpr auto shutdownWait = std::chrono::seconds(5);
 
-    explicit PocketSphinxRecognizer(PocketSphinxModel model = PocketSphinxModel::standard());
+    // `normalisationFile`: where what streaming learned of the microphone outlasts the process.
+    explicit PocketSphinxRecognizer(PocketSphinxModel model = PocketSphinxModel::standard(),
+                                    std::filesystem::path normalisationFile = {});
     // Cancels running recognitions and waits (a few seconds at most) for their threads.
     ~PocketSphinxRecognizer() override;
 

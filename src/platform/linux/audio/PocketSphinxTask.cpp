@@ -18,10 +18,12 @@ constexpr int kFileUnreadable = 2;
 constexpr std::uint32_t kFileBlockFrames = 4096;
 constexpr auto kIdleWait = std::chrono::milliseconds(50);
 
-// Feeds float samples at any rate to the decoder as 16-bit samples at its own rate.
+// Feeds float samples at any rate to the decoder as 16-bit samples at its own rate, or gathers
+// them for one decode of the whole.
 class DecoderInput {
 public:
-    explicit DecoderInput(PocketSphinxDecoder& decoder) : decoder_(decoder) {}
+    explicit DecoderInput(PocketSphinxDecoder& decoder) : decoder_(&decoder) {}
+    explicit DecoderInput(std::vector<std::int16_t>& whole) : whole_(&whole) {}
 
     void feed(const float* samples, std::size_t count, double rate) {
         if (!resampler_ || resampler_->inputRate() != rate) {
@@ -48,11 +50,16 @@ private:
         pcm_.resize(resampled_.size());
         for (std::size_t i = 0; i < resampled_.size(); ++i)
             pcm_[i] = static_cast<std::int16_t>(std::lround(std::clamp(resampled_[i], -1.0f, 1.0f) * 32767.0f));
-        decoder_.process(pcm_.data(), pcm_.size());
+        if (whole_) {
+            whole_->insert(whole_->end(), pcm_.begin(), pcm_.end());
+            return;
+        }
+        decoder_->process(pcm_.data(), pcm_.size());
         pauses_.feed(pcm_.data(), pcm_.size());
     }
 
-    PocketSphinxDecoder& decoder_;
+    PocketSphinxDecoder* decoder_ = nullptr;
+    std::vector<std::int16_t>* whole_ = nullptr;
     std::unique_ptr<Resampler> resampler_;
     std::vector<float> resampled_;
     std::vector<std::int16_t> pcm_;
@@ -134,6 +141,7 @@ void PocketSphinxTask::runBuffer(const std::shared_ptr<SpeechAudioBufferRecognit
         fail(kModelUnavailable, e.what());
         return;
     }
+    pool_->startFromLastNormalisation(*decoder);
     decoder->startUtterance();
     DecoderInput input(*decoder);
     double lastPartialAt = 0;
@@ -167,6 +175,7 @@ void PocketSphinxTask::runBuffer(const std::shared_ptr<SpeechAudioBufferRecognit
         if (ended) {
             input.flush();
             const Transcription transcription = decoder->endUtterance();
+            pool_->keepNormalisation(*decoder);
             request->setSpeechActive(false);
             // Back in the pool before the result goes out, so a segment restarting at once finds it.
             pool_->release(std::move(decoder));
@@ -198,15 +207,14 @@ void PocketSphinxTask::runFile(const SpeechURLRecognitionRequest& request) {
         fail(kModelUnavailable, e.what());
         return;
     }
-    decoder->startUtterance();
-    DecoderInput input(*decoder);
+    std::vector<std::int16_t> whole;
+    DecoderInput input(whole);
     const AudioFormat format = file->processingFormat();
     auto block = AudioPCMBuffer::make(format, kFileBlockFrames);
     std::vector<float> mono(kFileBlockFrames);
     try {
         for (;;) {
             if (cancelled_) {
-                decoder->endUtterance();
                 pool_->release(std::move(decoder));
                 return;
             }
@@ -220,13 +228,14 @@ void PocketSphinxTask::runFile(const SpeechURLRecognitionRequest& request) {
             input.feed(mono.data(), block.frameLength, format.sampleRate);
         }
     } catch (const AudioPlatformError& e) {
-        decoder->endUtterance();
         pool_->release(std::move(decoder));
         fail(kFileUnreadable, e.what());
         return;
     }
     input.flush();
-    const Transcription transcription = decoder->endUtterance();
+    // A recording is whole before it is decoded: normalised by its own mean, its opening words are
+    // heard as well as the rest, which a stream's running estimate only reaches seconds in.
+    const Transcription transcription = decoder->decodeWhole(whole);
     pool_->release(std::move(decoder));
     finish(transcription);
     pool_->returnFreedMemory();

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <filesystem>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vantrel::platform::linux_audio {
+
+// The cepstral mean the last dictation's decoder was left with, kept in a small file so that the
+// first dictation after a start normalises its opening words as the later ones do, instead of by
+// the model's default. Thread-safe: recognition threads read and write it.
+class NormalisationMemory {
+public:
+    // Without a file the mean is kept for the process only.
+    explicit NormalisationMemory(std::filesystem::path file = {});
+
+    // The mean last kept, read from the file on first use. A file that does not read as a mean is
+    // set aside (renamed with ".unreadable") rather than overwritten, and nothing is returned.
+    std::optional<std::vector<float>> last();
+    void keep(const std::vector<float>& mean);
+
+    // One line of numbers separated by spaces; nothing when any is not a finite number or there
+    // are none or more than a cepstrum has.
+    static std::optional<std::vector<float>> parse(std::string_view text);
+    static std::string format(const std::vector<float>& mean);
+
+private:
+    std::filesystem::path file_;
+    std::mutex mutex_;
+    bool loaded_ = false;
+    std::optional<std::vector<float>> mean_;
+};
+
+}  // namespace vantrel::platform::linux_audio
