@@ -8,6 +8,14 @@
 #include <X11/extensions/XTest.h>
 
 namespace vantrel::platform {
+namespace {
+
+// The X server going during the question: Xlib's default would end the process from this thread
+// at once, before the application could say why; the answer is "no" instead, and the connections
+// that watch the display tell the loss.
+void answerNo(Display* display, void*) { XUnlockDisplay(display); }
+
+}  // namespace
 
 LinuxPermissions::LinuxPermissions(Probe speechModelInstalled, Probe accessibilityProbe, Probe audioInputProbe)
     : speechModelInstalled_(std::move(speechModelInstalled)),
@@ -44,6 +52,7 @@ bool LinuxPermissions::installedAudioEngineHasInput() {
 bool LinuxPermissions::hasX11InputSynthesis() {
     Display* display = XOpenDisplay(nullptr);
     if (!display) return false;
+    XSetIOErrorExitHandler(display, answerNo, nullptr);
     int eventBase = 0, errorBase = 0, major = 0, minor = 0;
     const bool available = XTestQueryExtension(display, &eventBase, &errorBase, &major, &minor);
     XCloseDisplay(display);

@@ -1,6 +1,7 @@
 #include "platform/linux/desktop/AccessibilityBusProbe.h"
 
 #include "platform/linux/desktop/AccessibilitySwitch.h"
+#include "platform/linux/desktop/XErrorTrap.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -32,12 +33,12 @@ std::string authenticationRequest() {
     return request + "\r\n";
 }
 
-// What AT-SPI reads from the root window (on the display AT_SPI_DISPLAY names, else DISPLAY). No
-// error handler is installed: this runs before Qt sets its own, which would then replace the one
-// the shortcuts' grabs need, and reading a root property raises no error.
+// What AT-SPI reads from the root window (on the display AT_SPI_DISPLAY names, else DISPLAY). The
+// shared error handlers are not installed: this may run before Qt sets its own, which would then
+// replace the ones the shortcuts' grabs need, and reading a root property raises no error.
 std::optional<std::string> rootWindowAddress() {
     const char* name = std::getenv("AT_SPI_DISPLAY");
-    Display* d = XOpenDisplay(name && *name ? name : nullptr);
+    Display* d = XErrorTrap::openUnshared(name && *name ? name : nullptr);
     if (!d) return std::nullopt;
     Atom type = None;
     int format = 0;
@@ -52,6 +53,11 @@ std::optional<std::string> rootWindowAddress() {
     XCloseDisplay(d);
     return address;
 }
+
+// Before the toolkit starts the process has Xlib's default for a connection that breaks, which
+// prints its own lines and ends the process: the server going during the question is found
+// again, and said, by what starts after it.
+int quietLoss(Display*) { return 0; }
 
 // A value of the address syntax, its %XX escapes undone.
 std::string unescaped(std::string_view value) {
@@ -208,7 +214,9 @@ std::optional<std::string> accessibilityBusAddress() {
 }
 
 std::optional<std::string> avoidAnUnansweringAccessibilityBus(std::chrono::milliseconds bound) {
+    const XIOErrorHandler before = XSetIOErrorHandler(quietLoss);
     const auto address = accessibilityBusAddress();
+    XSetIOErrorHandler(before);
     if (!address || askBus(*address, bound) != BusAnswer::none) return std::nullopt;
     const auto launcher = launcherBusAddress();
     const bool launcherAnswers = launcher && *launcher != *address && askBus(*launcher, bound) == BusAnswer::answers;

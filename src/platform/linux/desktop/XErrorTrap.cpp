@@ -52,6 +52,12 @@ int handleLoss(Display* display) {
 // included. Given back here, the broken connection can be closed from any thread.
 void keepRunning(Display* display, void*) { XUnlockDisplay(display); }
 
+// Xlib checks the screen number of a display name against the server's screens from above only:
+// ":0.-1" opens, and every macro that reads the default screen then reads before the list.
+bool hasDefaultScreen(Display* display) {
+    return DefaultScreen(display) >= 0 && DefaultScreen(display) < ScreenCount(display);
+}
+
 }  // namespace
 
 void XErrorTrap::install() {
@@ -64,8 +70,17 @@ void XErrorTrap::install() {
 
 Display* XErrorTrap::open(const char* displayName) {
     install();
+    return openUnshared(displayName);
+}
+
+Display* XErrorTrap::openUnshared(const char* displayName) {
     Display* display = XOpenDisplay(displayName);
-    if (display) XSetIOErrorExitHandler(display, keepRunning, nullptr);
+    if (!display) return nullptr;
+    if (!hasDefaultScreen(display)) {
+        XCloseDisplay(display);
+        return nullptr;
+    }
+    XSetIOErrorExitHandler(display, keepRunning, nullptr);
     return display;
 }
 

@@ -24,8 +24,14 @@ public:
     // recorded since begin(), or Success. Recording stops.
     static int end(Display* display);
     // Opens a connection whose loss never ends the process; nothing when the display cannot be
-    // opened. Closed with forget() and XCloseDisplay().
+    // opened or its name asks for a screen the server does not have. Closed with forget() and
+    // XCloseDisplay().
     static Display* open(const char* displayName = nullptr);
+    // open() without installing the shared handlers, for a question asked before Qt starts (Qt
+    // installs its own over them, and the shortcuts' grabs need these). A loss meanwhile still
+    // leaves the process running; it is told to nobody, and the next call on the display returns
+    // with nothing. Closed with XCloseDisplay().
+    static Display* openUnshared(const char* displayName = nullptr);
     // Forgets a connection that is being closed.
     static void forget(Display* display);
     // Whether the connection broke. Xlib calls on it then return at once, with nothing.
