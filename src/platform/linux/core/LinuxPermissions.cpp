@@ -1,5 +1,6 @@
 #include "platform/linux/core/LinuxPermissions.h"
 
+#include "platform/Accessibility.h"
 #include "platform/AudioEngine.h"
 #include "platform/Platform.h"
 #include "platform/SpeechRecognizer.h"
@@ -11,8 +12,7 @@ namespace vantrel::platform {
 namespace {
 
 // The X server going during the question: Xlib's default would end the process from this thread
-// at once, before the application could say why; the answer is "no" instead, and the connections
-// that watch the display tell the loss.
+// at once, before the application could say why; the answer is "no" instead.
 void answerNo(Display* display, void*) { XUnlockDisplay(display); }
 
 }  // namespace
@@ -50,6 +50,9 @@ bool LinuxPermissions::installedAudioEngineHasInput() {
 }
 
 bool LinuxPermissions::hasX11InputSynthesis() {
+    // The desktop services ask it over a connection whose loss, even while it opens, ends the
+    // process in the application's order.
+    if (const auto accessibility = Platform::current().accessibility) return accessibility->isProcessTrusted();
     Display* display = XOpenDisplay(nullptr);
     if (!display) return false;
     XSetIOErrorExitHandler(display, answerNo, nullptr);

@@ -54,11 +54,6 @@ std::optional<std::string> rootWindowAddress() {
     return address;
 }
 
-// Before the toolkit starts the process has Xlib's default for a connection that breaks, which
-// prints its own lines and ends the process: the server going during the question is found
-// again, and said, by what starts after it.
-int quietLoss(Display*) { return 0; }
-
 // A value of the address syntax, its %XX escapes undone.
 std::string unescaped(std::string_view value) {
     std::string out;
@@ -214,9 +209,7 @@ std::optional<std::string> accessibilityBusAddress() {
 }
 
 std::optional<std::string> avoidAnUnansweringAccessibilityBus(std::chrono::milliseconds bound) {
-    const XIOErrorHandler before = XSetIOErrorHandler(quietLoss);
     const auto address = accessibilityBusAddress();
-    XSetIOErrorHandler(before);
     if (!address || askBus(*address, bound) != BusAnswer::none) return std::nullopt;
     const auto launcher = launcherBusAddress();
     const bool launcherAnswers = launcher && *launcher != *address && askBus(*launcher, bound) == BusAnswer::answers;

@@ -1,5 +1,7 @@
 #include "platform/linux/desktop/XErrorTrap.h"
 
+#include <unistd.h>
+
 #include <map>
 #include <mutex>
 #include <set>
@@ -12,8 +14,12 @@ struct State {
     std::map<Display*, int> firstError;  // connections being recorded
     std::set<Display*> lost;
     std::function<void()> lossHandler;
+    std::function<void()> openingLossHandler;
     bool lossTold = false;
 };
+
+// Set while this thread is inside XOpenDisplay: the connection has no exit handler of ours yet.
+thread_local bool opening = false;
 
 // Never destroyed: a connection's thread may still close it while static objects go away at exit.
 State& state() {
@@ -32,8 +38,10 @@ int handleError(Display* display, XErrorEvent* event) {
 
 // Xlib calls this first and then the connection's exit handler, which for Vantrel's own
 // connections returns too: the call that noticed returns with nothing, as every later one does.
+// A connection still being opened (the server went during XOpenDisplay's own requests) has Xlib's
+// exit handler, which ends the process with exit() and no word of why: this never returns then.
 int handleLoss(Display* display) {
-    std::function<void()> tell;
+    std::function<void()> tell, instead;
     {
         auto& s = state();
         std::lock_guard lock(s.mutex);
@@ -42,8 +50,13 @@ int handleLoss(Display* display) {
             s.lossTold = true;
             tell = s.lossHandler;
         }
+        if (opening) instead = s.openingLossHandler;
     }
     if (tell) tell();
+    if (instead) {
+        instead();
+        for (;;) ::pause();
+    }
     return 0;
 }
 
@@ -74,7 +87,9 @@ Display* XErrorTrap::open(const char* displayName) {
 }
 
 Display* XErrorTrap::openUnshared(const char* displayName) {
+    opening = true;
     Display* display = XOpenDisplay(displayName);
+    opening = false;
     if (!display) return nullptr;
     if (!hasDefaultScreen(display)) {
         XCloseDisplay(display);
@@ -82,6 +97,12 @@ Display* XErrorTrap::openUnshared(const char* displayName) {
     }
     XSetIOErrorExitHandler(display, keepRunning, nullptr);
     return display;
+}
+
+void XErrorTrap::setOpeningLossHandler(std::function<void()> handler) {
+    auto& s = state();
+    std::lock_guard lock(s.mutex);
+    s.openingLossHandler = std::move(handler);
 }
 
 void XErrorTrap::setLossHandler(std::function<void()> handler) {

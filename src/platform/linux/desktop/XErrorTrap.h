@@ -38,6 +38,10 @@ public:
     static bool lost(Display* display);
     // Told once per process, on the thread that noticed, when the first connection breaks.
     static void setLossHandler(std::function<void()> handler);
+    // Runs instead of Xlib's exit() when the server goes while open() still opens a connection
+    // (XOpenDisplay's own requests), on that thread, after the loss handler: it ends the process,
+    // or returns to wait for another thread to end it. Without one Xlib's exit() ends it.
+    static void setOpeningLossHandler(std::function<void()> handler);
     static void install();
 };
 
