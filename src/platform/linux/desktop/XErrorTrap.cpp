@@ -19,7 +19,7 @@ struct State {
 };
 
 // Set while this thread is inside XOpenDisplay: the connection has no exit handler of ours yet.
-thread_local bool opening = false;
+thread_local bool openingHere = false;
 
 // Never destroyed: a connection's thread may still close it while static objects go away at exit.
 State& state() {
@@ -50,7 +50,7 @@ int handleLoss(Display* display) {
             s.lossTold = true;
             tell = s.lossHandler;
         }
-        if (opening) instead = s.openingLossHandler;
+        if (openingHere) instead = s.openingLossHandler;
     }
     if (tell) tell();
     if (instead) {
@@ -87,9 +87,9 @@ Display* XErrorTrap::open(const char* displayName) {
 }
 
 Display* XErrorTrap::openUnshared(const char* displayName) {
-    opening = true;
+    openingHere = true;
     Display* display = XOpenDisplay(displayName);
-    opening = false;
+    openingHere = false;
     if (!display) return nullptr;
     if (!hasDefaultScreen(display)) {
         XCloseDisplay(display);

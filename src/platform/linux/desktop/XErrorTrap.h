@@ -28,9 +28,9 @@ public:
     // XCloseDisplay().
     static Display* open(const char* displayName = nullptr);
     // open() without installing the shared handlers, for a question asked before Qt starts (Qt
-    // installs its own over them, and the shortcuts' grabs need these). A loss meanwhile still
-    // leaves the process running; it is told to nobody, and the next call on the display returns
-    // with nothing. Closed with XCloseDisplay().
+    // installs its own over them, and the shortcuts' grabs need these). A loss once it is open is
+    // told to whatever handler the process has then, and the call returns with nothing; one while
+    // it opens is the handler's alone to survive. Closed with XCloseDisplay().
     static Display* openUnshared(const char* displayName = nullptr);
     // Forgets a connection that is being closed.
     static void forget(Display* display);
