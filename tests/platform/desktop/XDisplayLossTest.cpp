@@ -126,6 +126,9 @@ TEST(XDisplayLoss, ABrokenConnectionAnswersNothingAndClosesFromAnyThread) {
 TEST(XDisplayLoss, AScreenTheServerDoesNotHaveOpensNoConnection) {
     OwnXServer server;
     const std::string display = std::getenv("DISPLAY");
+    // The server resets when its last client leaves, and a connection asked for meanwhile fails.
+    Display* holder = XOpenDisplay(display.c_str());
+    ASSERT_TRUE(holder);
     for (const auto& [name, opens] : {std::pair{display, true}, std::pair{display + ".0", true},
                                       std::pair{display + ".1", false}, std::pair{display + ".-1", false},
                                       std::pair{display + ".-2", false}}) {
@@ -136,6 +139,7 @@ TEST(XDisplayLoss, AScreenTheServerDoesNotHaveOpensNoConnection) {
         }
         EXPECT_EQ(XConnection::open(name.c_str()) != nullptr, opens);
     }
+    XCloseDisplay(holder);
 }
 
 // A question asked on a connection of its own before the application has set up anything of its
