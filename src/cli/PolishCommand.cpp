@@ -213,21 +213,33 @@ int runPolishCommand(const std::vector<std::string>& args) {
     const PolishRouter router(nullptr, nullptr, RuleBasedPolisher::shared());
 
     std::string text;
+    std::optional<std::string> keptAsHeard;
     PolishResult ruleStage;
     std::vector<double> times;
     times.reserve(static_cast<std::size_t>(options->repeat));
     for (int i = 0; i < options->repeat; ++i) {
         const auto start = std::chrono::steady_clock::now();
-        if (options->ruleStage)
+        if (options->ruleStage) {
             ruleStage = RuleBasedPolisher::shared().polish(input, request.context);
-        else
-            text = TextRoad::run(input, request, checking, router).pasted.text;
+            keptAsHeard = ruleStage.keptAsHeard;
+        } else {
+            auto pasted = TextRoad::run(input, request, checking, router).pasted;
+            text = std::move(pasted.text);
+            keptAsHeard = std::move(pasted.keptAsHeard);
+        }
         times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
     }
     if (options->json)
         printJson(ruleStage);
     else
         std::printf("%s\n", (options->ruleStage ? ruleStage.text : text).c_str());
+    // What a dictation of it would paste, so not a failure; but a script must not take the text
+    // for a polished one.
+    if (keptAsHeard)
+        std::fprintf(stderr,
+                     "vantrel-cli polish: the text is given as heard, unpolished: the polished text lost what was "
+                     "said (%s)\n",
+                     keptAsHeard->c_str());
     if (options->repeat > 1) {
         std::sort(times.begin(), times.end());
         const std::size_t n = times.size();

@@ -102,6 +102,7 @@ struct ClipboardService::KeepingRead {
     // read was over: only then is the result what the clipboard holds.
     std::uint64_t changeCount = 0;
     bool stable = false;
+    platform::MonotonicTime askedAt{};
     std::vector<std::function<void(Replaced)>> waiting;
     platform::CancellableRef deadline;
     bool holdsTheClipboard(platform::Pasteboard& pasteboard) const {
@@ -250,6 +251,7 @@ std::shared_ptr<ClipboardService::KeepingRead> ClipboardService::startKeepingRea
     // The budget counts from now: a read that waited on the queue behind another has less of it.
     const auto clock = services.clock;
     const auto askedAt = clock->now();
+    read->askedAt = askedAt;
     std::weak_ptr<ClipboardService> weak = weak_from_this();
     offMainThread<bool>(
         [progress = read->progress, clock, askedAt](platform::Pasteboard& pasteboard) {
@@ -276,7 +278,12 @@ void ClipboardService::endKeepingRead(const std::shared_ptr<KeepingRead>& read) 
     auto got = read->progress->take();
     if (!got) return;  // ended already
     if (read->deadline) read->deadline->cancel();
-    read->stable = Platform::current().pasteboard->changeCount() == read->changeCount;
+    const auto services = Platform::current();
+    read->stable = services.pasteboard->changeCount() == read->changeCount;
+    // How long the user's content took to read, apart from the dictation around it.
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(services.clock->now() - read->askedAt);
+    Logger::info("Read what the clipboard held, to put it back after the paste, in " + std::to_string(took.count()) +
+                 " ms: " + (got->answered ? "all of it" : "what its owner handed over in time"));
     Replaced replaced;
     replaced.text = got->content.text();
     replaced.original = std::move(got->content);

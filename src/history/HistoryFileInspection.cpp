@@ -74,9 +74,10 @@ HistoryFileInspection readHeader(const std::filesystem::path& file) {
     return {Kind::archive, {}};
 }
 
-HistoryFileInspection readSchema(const std::filesystem::path& file) {
+HistoryFileInspection readSchema(const std::filesystem::path& file, std::chrono::milliseconds lockWait) {
     auto lookAt = [&](SqliteDatabase::Mode mode) {
         const auto db = SqliteDatabase::open(file, mode);
+        sqlite3_busy_timeout(db.handle(), static_cast<int>(lockWait.count()));
         auto objects = db.prepare("SELECT type, tbl_name FROM sqlite_master");
         bool entries = false, other = false, any = false;
         while (objects.step()) {
@@ -103,16 +104,17 @@ HistoryFileInspection readSchema(const std::filesystem::path& file) {
             return lookAt(SqliteDatabase::Mode::readOnlyImmutable);
         }
     } catch (const SqliteError& e) {
-        return {e.isUnreadableDatabase() ? Kind::notADatabase
-                : outOfSpace(e, file)    ? Kind::noSpace
-                                         : Kind::unknown,
+        return {e.isUnreadableDatabase()                                              ? Kind::notADatabase
+                : outOfSpace(e, file)                                                 ? Kind::noSpace
+                : e.primaryCode() == SQLITE_BUSY || e.primaryCode() == SQLITE_LOCKED ? Kind::locked
+                                                                                      : Kind::unknown,
                 e.what()};
     }
 }
 
 }  // namespace
 
-HistoryFileInspection inspectHistoryFile(const std::filesystem::path& file) {
+HistoryFileInspection inspectHistoryFile(const std::filesystem::path& file, std::chrono::milliseconds lockWait) {
     struct stat st {};
     if (::lstat(file.c_str(), &st) != 0) {
         if (errno == ENOENT) return {Kind::missing, "there is no history database there"};
@@ -122,7 +124,7 @@ HistoryFileInspection inspectHistoryFile(const std::filesystem::path& file) {
     if (!S_ISREG(st.st_mode)) return {Kind::notAFile, notAFileReason(st.st_mode)};
     auto header = readHeader(file);
     if (header.kind != Kind::archive) return header;
-    return readSchema(file);
+    return readSchema(file, lockWait);
 }
 
 }  // namespace vantrel

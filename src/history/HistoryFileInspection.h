@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 
@@ -17,7 +18,8 @@ struct HistoryFileInspection {
         empty,           // no bytes, or a database with nothing in it: a new archive may be made
         archive,         // the archive's table and only what Vantrel keeps beside it
         archiveAndMore,  // the archive's table beside tables or views that are not Vantrel's
-        unknown,         // could not be looked at now (locked by another program, no permission)
+        locked,          // another connection held it locked for longer than the wait allowed
+        unknown,         // could not be looked at now (no permission, a read error)
         noSpace,         // could not be looked at until the disk has room for the files a reader needs
     };
     Kind kind = Kind::missing;
@@ -25,6 +27,9 @@ struct HistoryFileInspection {
     std::string reason;
 };
 
-HistoryFileInspection inspectHistoryFile(const std::filesystem::path& file);
+// A lock another connection holds on the database (a writer setting it up, or recovering its log)
+// is waited out for up to `lockWait`.
+HistoryFileInspection inspectHistoryFile(const std::filesystem::path& file,
+                                         std::chrono::milliseconds lockWait = std::chrono::milliseconds{0});
 
 }  // namespace vantrel

@@ -289,7 +289,7 @@ bool HistoryStore::fileReplaced() const {
 HistoryStore::SetupOutcome HistoryStore::setUp(const fs::path& file, std::string& failure, int busyTimeoutMs) {
     using Mode = SqliteDatabase::Mode;
     try {
-        Mode mode = prepareFile(file);
+        Mode mode = prepareFile(file, busyTimeoutMs);
         for (;;) {
             try {
                 db_ = SqliteDatabase::open(file, mode);
@@ -344,10 +344,10 @@ HistoryStore::SetupOutcome HistoryStore::setUp(const fs::path& file, std::string
     return SetupOutcome::failed;
 }
 
-SqliteDatabase::Mode HistoryStore::prepareFile(const fs::path& file) {
+SqliteDatabase::Mode HistoryStore::prepareFile(const fs::path& file, int busyTimeoutMs) {
     using Kind = HistoryFileInspection::Kind;
     for (int attempt = 0;; ++attempt) {
-        const auto found = inspectHistoryFile(file);
+        const auto found = inspectHistoryFile(file, std::chrono::milliseconds{busyTimeoutMs});
         switch (found.kind) {
             case Kind::missing:
                 if (rules_.readOnly) throw std::runtime_error(found.reason);
@@ -371,6 +371,9 @@ SqliteDatabase::Mode HistoryStore::prepareFile(const fs::path& file) {
             case Kind::unknown: throw std::runtime_error(found.reason);
             case Kind::noSpace:
                 throw std::system_error(std::make_error_code(std::errc::no_space_on_device), found.reason);
+            // Another writer of the archive (a second Vantrel, vantrel-cli) in the middle of its
+            // own setup or save: the entry waits for it as for a lock met later.
+            case Kind::locked: throw SqliteError(SQLITE_BUSY, found.reason);
             case Kind::archive: break;
         }
         if (rules_.readOnly) return SqliteDatabase::Mode::readOnlyInPlace;

@@ -133,7 +133,7 @@ private:
     // Looks at what the path holds and makes it ready for SQLite under the rules; the mode to
     // open it in. Throws std::runtime_error, or SqliteError(SQLITE_NOTADB) for a file that may be
     // kept aside.
-    SqliteDatabase::Mode prepareFile(const std::filesystem::path& file);
+    SqliteDatabase::Mode prepareFile(const std::filesystem::path& file, int busyTimeoutMs);
     bool mayKeepAside() const { return rules_.ownPlace && !rules_.readOnly; }
     // Keeps the damaged file aside and starts a fresh one with the rows that can still be read.
     bool recover(const std::string& reason);

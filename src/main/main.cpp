@@ -50,6 +50,7 @@
 #include "ui/settings/ApplicationPreferences.h"
 
 #include <QApplication>
+#include <QThread>
 #include <QTimer>
 
 #include <chrono>
@@ -292,6 +293,12 @@ int main(int argc, char** argv) {
     // were Qt's loop to dispatch that context, AT-SPI's events would run on the main thread and
     // deadlock it inside libdbus. Its own worker thread handles them instead.
     ::setenv("QT_NO_GLIB", "1", 1);
+    // From the first connection to the display on (the accessibility bus's address is read from it
+    // just below), its going away ends the process as it does later.
+    if (onX11)
+        platform::QtDisplayLossWatch::guardStart(
+            [display = arguments.display] { return platform::unreachableXDisplay(display).has_value(); },
+            [&instance] { endAsTheDisplayWentAtStart(instance); });
     // Qt's accessibility bridge connects to the accessibility bus on this thread as the loop starts,
     // and would wait there for good on one that never answers.
     const auto accessibilityBusAvoided =
@@ -301,10 +308,6 @@ int main(int argc, char** argv) {
         instance.reset();
         return 0;
     }
-    if (onX11)
-        platform::QtDisplayLossWatch::guardStart(
-            [display = arguments.display] { return platform::unreachableXDisplay(display).has_value(); },
-            [&instance] { endAsTheDisplayWentAtStart(instance); });
     QApplication app(argc, argv);
 
     // From here on the display going away ends the process in one order, whenever it goes: whichever
@@ -329,6 +332,16 @@ int main(int argc, char** argv) {
     ui::KeyboardActivation::install(app);
     ui::FocusRings::install(app);
 
+    // A connection the desktop services are still opening when the display goes never returns to
+    // them (Xlib would end the process): on the main thread the end runs there, and another thread
+    // waits for the main thread's, which the loss told of.
+    platform::desktop::onDisplayLostWhileOpening([&app, displayLost, &quitting] {
+        if (QThread::currentThread() != app.thread()) return;
+        displayLost();
+        // Only an end already under way on this thread comes back here.
+        std::fflush(nullptr);
+        std::_Exit(quitting ? 0 : 1);
+    });
     QuitSignals::deliverToLoop();
     auto mainQueue = std::make_shared<platform::QtMainQueue>();
     auto windowSystem = std::make_shared<platform::QtWindowSystem>();

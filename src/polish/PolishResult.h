@@ -1,6 +1,7 @@
 #pragma once
 
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,9 @@ struct PolishResult {
     double confidence = 1.0;
     // In pipeline order: every stage whose output differed from its input.
     std::vector<std::string> changedStages;
+    // Why the polished text was thrown away and the source given back as heard (the facts it lost,
+    // in the warnings' words); nothing when it was not.
+    std::optional<std::string> keptAsHeard = std::nullopt;
 
     friend bool operator==(const PolishResult&, const PolishResult&) = default;
 };

@@ -184,6 +184,11 @@ PolishResult RuleBasedPolisher::polish(std::string_view input, const Intelligenc
     text = validation.text;
     PolishResult& result = run.result;
     result.warnings.insert(result.warnings.end(), validation.warnings.begin(), validation.warnings.end());
+    if (validation.reverted) {
+        result.keptAsHeard.emplace();
+        for (const auto& warning : validation.warnings)
+            *result.keptAsHeard += (result.keptAsHeard->empty() ? "" : "; ") + warning;
+    }
 
     result.confidence = validation.reverted
                             ? 0.0

@@ -78,6 +78,7 @@ TEST_F(CommandFailures, EachCommandSaysWhyItFailsOrDoesItsWork) {
         std::string said;            // a part of what the command prints
         bool printsNothing = false;  // on standard output and error but `said`'s line
         std::string prefix = {};     // runs before the command in the same shell (a pipe into it)
+        std::string alsoSaid = {};   // another part of what it prints
     };
     const std::string db = (scratch / "damaged.sqlite").string();
     ASSERT_TRUE(damagedArchive(db));
@@ -91,6 +92,15 @@ TEST_F(CommandFailures, EachCommandSaysWhyItFailsOrDoesItsWork) {
     // A NUL past the first read of standard input is found where it is, and ends the read there.
     std::ofstream(root / "late-nul.txt") << std::string(70000, 'a') + std::string(1, '\0') + "b";
     std::ofstream(root / "limit.txt") << std::string(1048576, 'a');
+    std::ofstream(root / "negations.txt") << "there is no way no way at all";
+    {
+        std::ofstream longer(root / "long-negations.txt");
+        // 64 KiB: a mebibyte says the same, in more time than a loaded machine gives a command here.
+        for (int i = 0; i < 2184; ++i) longer << "there is no way no way at all ";
+    }
+    const std::string keptAsHeard =
+        "vantrel-cli polish: the text is given as heard, unpolished: the polished text lost what was said (Negation "
+        "count dropped from ";
     std::ofstream(root / "long.txt") << std::string(1048577, 'a');
     const auto in = [&](const std::string& file) { return "< " + vantrel::testing::shellQuoted((root / file).string()); };
     const std::string full = " > /dev/full", closed = " >&-";
@@ -111,7 +121,11 @@ TEST_F(CommandFailures, EachCommandSaysWhyItFailsOrDoesItsWork) {
         {"polishing a folder", {"polish"}, "< " + vantrel::testing::shellQuoted(scratch.string()), 1, "cannot read standard input: Is a directory", true},
         {"polishing a closed input", {"polish"}, "<&-", 1, "standard input is closed", true},
         {"polishing text with a NUL byte", {"polish"}, "< " + vantrel::testing::shellQuoted((root / "nul.txt").string()), 1, "NUL byte (byte 16)", true},
-        {"polishing text", {"polish"}, "< " + vantrel::testing::shellQuoted((root / "said.txt").string()), 0, "Send the report to the whole team."},
+        {"polishing text", {"polish"}, "< " + vantrel::testing::shellQuoted((root / "said.txt").string()), 0, "Send the report to the whole team.", true},
+        // Text the polish would lose a word of is given as heard, as a dictation pastes it, and said so.
+        {"polishing text the polish would lose a negation of", {"polish"}, in("negations.txt"), 0, keptAsHeard + "2 to 1)", false, "", "There is no way no way at all.\n"},
+        {"polishing a long text the polish would lose negations of", {"polish"}, in("long-negations.txt"), 0, keptAsHeard + "4368 to 2184)"},
+        {"the rule stage of text it would lose a negation of", {"polish", "--rule-stage"}, in("negations.txt"), 0, keptAsHeard},
         {"polishing nothing", {"polish"}, "< /dev/null", 0, ""},
         {"polishing the zero device", {"polish"}, "< /dev/zero", 1, "NUL byte (byte 1)", true},
         {"polishing text with a NUL byte past the first read", {"polish"}, in("late-nul.txt"), 1, "NUL byte (byte 70001)", true},
@@ -146,6 +160,7 @@ TEST_F(CommandFailures, EachCommandSaysWhyItFailsOrDoesItsWork) {
         const auto run = runCli(root, scratch, c.args, c.prefix, c.redirect);
         EXPECT_EQ(run.status, c.status) << run.output;
         EXPECT_NE(run.output.find(c.said), std::string::npos) << run.output;
+        EXPECT_NE(run.output.find(c.alsoSaid), std::string::npos) << run.output;
         if (c.printsNothing) {
             const auto lineEnd = run.output.find('\n');
             EXPECT_EQ(lineEnd == std::string::npos ? run.output.size() : lineEnd + 1, run.output.size())

@@ -102,6 +102,8 @@ TEST_F(LaunchDesktop, ADisplayThatCannotBeReachedIsNamedAndNothingIsMade) {
     const std::string absent = freeDisplay();
     // The test's own X server answers, but has one screen: screen 1 of it is no display to use.
     const std::string screenless = screenOf(std::getenv("DISPLAY"), 1);
+    // Nor is a screen before its first one: X checks the number from above only.
+    const std::string negative = screenOf(std::getenv("DISPLAY"), -1);
     const std::vector<Case> cases = {
         {"DISPLAY unset", {"DISPLAY"}, {}, "DISPLAY is not set"},
         {"no X server at the display", {"DISPLAY=" + absent}, {}, "cannot reach the X display \"" + absent + "\""},
@@ -112,6 +114,10 @@ TEST_F(LaunchDesktop, ADisplayThatCannotBeReachedIsNamedAndNothingIsMade) {
          "cannot reach the X display \"" + screenless + "\": the X server there has no such screen"},
         {"Qt's -display naming a screen the X server does not have", {}, {"-display", screenless},
          "cannot reach the X display \"" + screenless + "\": the X server there has no such screen"},
+        {"a negative screen", {"DISPLAY=" + negative}, {},
+         "cannot reach the X display \"" + negative + "\": the X server there has no such screen"},
+        {"Qt's -display naming a negative screen", {}, {"-display", negative},
+         "cannot reach the X display \"" + negative + "\": the X server there has no such screen"},
     };
     int run = 0;
     for (const auto& c : cases) {
@@ -134,9 +140,23 @@ TEST_F(LaunchDesktop, ADisplayThatCannotBeReachedIsNamedAndNothingIsMade) {
     }
 }
 
+// Whether the process holds SIGTERM back (its blocked signals, as /proc shows them).
+bool holdsQuitBack(pid_t pid) {
+    std::istringstream status(readFile("/proc/" + std::to_string(pid) + "/status"));
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("SigBlk:", 0) == 0) return (std::stoull(line.substr(7), nullptr, 16) >> (SIGTERM - 1)) & 1;
+    return false;
+}
+
 // A quit asked for (SIGTERM, as a logout sends) at any moment of the start ends Vantrel with status
 // 0, as it does once the start is over: from the first moments (before the X display is reached
 // or the instance claimed) through the building of the services to the first window.
+//
+// In its first milliseconds the process may not have run a single step yet: the kernel still
+// loads the launcher, or has not scheduled it, and a quit then ends it by the signal whatever the
+// program is. From its first step on it holds the quit back until the application takes it. So a
+// run whose quit was sent while the process was seen holding it back ends with 0; the others are
+// counted, and the count says how long the exec left it open.
 TEST_F(LaunchDesktop, AQuitAtAnyMomentOfTheStartEndsWithStatusZero) {
     DesktopSession app;
     const double moments[] = {0.05, 0.15, 0.3, 0.45, 0.7, 1.0};
@@ -151,6 +171,30 @@ TEST_F(LaunchDesktop, AQuitAtAnyMomentOfTheStartEndsWithStatusZero) {
         const auto said = readFile(app.home() / (output + ".err"));
         ASSERT_TRUE(status) << "still running\n" << said;
         EXPECT_EQ(*status, 0) << said;  // 143: ended by the signal
+    }
+    constexpr int kEarlyRuns = 6;
+    for (const double moment : {0.0, 0.001, 0.003, 0.01}) {
+        SCOPED_TRACE(std::to_string(moment) + " s after the launch");
+        int notYetHeld = 0, endedBySignal = 0;
+        for (int i = 0; i < kEarlyRuns; ++i) {
+            const auto output = "quit-" + std::to_string(++run) + ".txt";
+            const auto vantrel = app.launchAgain(output);
+            if (moment > 0) std::this_thread::sleep_for(Seconds{moment});
+            const bool held = holdsQuitBack(vantrel->pid());
+            ::kill(vantrel->pid(), SIGTERM);
+            const auto status = vantrel->stop(0, Seconds{20});
+            const auto said = readFile(app.home() / (output + ".err"));
+            ASSERT_TRUE(status) << "still running\n" << said;
+            notYetHeld += !held;
+            endedBySignal += *status == 128 + SIGTERM;
+            if (held)
+                EXPECT_EQ(*status, 0) << said;
+            else
+                EXPECT_TRUE(*status == 0 || *status == 128 + SIGTERM) << *status << "\n" << said;
+        }
+        std::printf("quit %.0f ms after the launch: sent before the quit was held back %d of %d times, ended by the "
+                    "signal %d times\n",
+                    moment * 1000, notYetHeld, kEarlyRuns, endedBySignal);
     }
 }
 

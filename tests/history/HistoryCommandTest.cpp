@@ -10,6 +10,11 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <latch>
+#include <set>
+#include <thread>
+#include <vector>
 
 namespace fs = std::filesystem;
 using ::testing::ElementsAre;
@@ -40,11 +45,12 @@ protected:
         return out + "'";
     }
 
-    CliRun cli(const std::vector<std::string>& args) {
+    // Standard error goes to `errors` when one is named.
+    CliRun cli(const std::vector<std::string>& args, const fs::path& errors = "/dev/null") {
         const char* binaryDir = std::getenv("VANTREL_BINARY_DIR");
         std::string command = quoted(std::string(binaryDir ? binaryDir : ".") + "/vantrel-cli") + " history";
         for (const auto& a : args) command += " " + quoted(a);
-        command += " 2>/dev/null";
+        command += " 2>" + quoted(errors.string());
         CliRun result;
         FILE* pipe = ::popen(command.c_str(), "r");
         if (!pipe) return result;
@@ -101,6 +107,65 @@ TEST_F(HistoryCommand, AddsAndListsEntriesAsJsonLines) {
         std::vector<std::int64_t> ids;
         for (const auto& l : result.lines) ids.push_back(l["id"].get<std::int64_t>());
         EXPECT_EQ(ids, c.ids) << c.args[0] << " " << c.args[1];
+    }
+}
+
+// Scripts adding at once, as a loop started in the background would: each add takes its turn at
+// the file or leaves its entry pending beside it, never fails for another's lock, and every entry
+// is in the archive once the next add has taken the pending ones in. On an archive that exists,
+// and on one the first of them makes while the others look at it (its log mode and its tables
+// are set up meanwhile).
+TEST_F(HistoryCommand, AddsAtOnceEachTakeTheirTurnOrLeaveTheirEntryPending) {
+    constexpr int kAtOnce = 4, kRounds = 10;
+    const fs::path existing = db.parent_path() / "existing.sqlite";
+    ASSERT_EQ(cli({"add", "--original", "already there", "--db", existing.string()}).exitCode, 0);
+    // Every entry added to `file` is listed there once, after one more add.
+    const auto allListed = [&](const fs::path& file, std::multiset<std::string> added) {
+        EXPECT_EQ(cli({"add", "--original", "the next one", "--db", file.string()}).exitCode, 0);
+        added.insert("the next one");
+        const auto listed = cli({"list", "--limit", "1000", "--db", file.string()});
+        EXPECT_EQ(listed.exitCode, 0);
+        std::multiset<std::string> texts;
+        for (const auto& line : listed.lines) texts.insert(line["originalText"].get<std::string>());
+        EXPECT_EQ(texts, added) << file.filename();
+    };
+    for (const bool fresh : {false, true}) {
+        SCOPED_TRACE(fresh ? "a new archive each time" : "an archive that exists");
+        int pending = 0;
+        std::multiset<std::string> added{"already there"};
+        for (int round = 0; round < kRounds; ++round) {
+            const fs::path file = fresh ? db.parent_path() / ("new-" + std::to_string(round) + ".sqlite") : existing;
+            std::vector<CliRun> runs(kAtOnce);
+            std::vector<std::string> texts;
+            for (int i = 0; i < kAtOnce; ++i) texts.push_back("entry " + std::to_string(round) + "." + std::to_string(i));
+            {
+                std::latch go(kAtOnce);
+                std::vector<std::jthread> adds;
+                for (int i = 0; i < kAtOnce; ++i)
+                    adds.emplace_back([&, i] {
+                        go.arrive_and_wait();
+                        runs[i] = cli({"add", "--original", texts[i], "--db", file.string()},
+                                      temp.root() / ("errors-" + std::to_string(i)));
+                    });
+            }
+            for (int i = 0; i < kAtOnce; ++i) {
+                std::ifstream errors(temp.root() / ("errors-" + std::to_string(i)));
+                const std::string said(std::istreambuf_iterator<char>(errors), {});
+                ASSERT_EQ(runs[i].exitCode, 0) << texts[i] << ": " << said;
+                ASSERT_EQ(runs[i].lines.size(), 1u) << said;
+                const auto& line = runs[i].lines[0];
+                pending += line.contains("pending");
+                EXPECT_TRUE(line.value("pending", false) || line["id"].is_number()) << line.dump();
+            }
+            if (fresh) {
+                allListed(file, {texts.begin(), texts.end()});
+            } else {
+                added.insert(texts.begin(), texts.end());
+            }
+        }
+        if (!fresh) allListed(existing, added);
+        std::printf("%s: %d adds at once, %d times: %d left pending\n", fresh ? "new archives" : "one archive",
+                    kAtOnce, kRounds, pending);
     }
 }
 

@@ -54,8 +54,11 @@ std::optional<PolishRouter::Candidate> PolishRouter::validatePolishCandidate(con
     return Candidate{candidate, reason};
 }
 
-std::string PolishRouter::rulePolish(const std::string& text, const IntelligenceContext& context) const {
-    return rulePolisher_.polish(text, context, true).text;
+PolishOutcome PolishRouter::rulePolish(const std::string& text, const IntelligenceContext& context,
+                                       bool cleanUp) const {
+    auto polished = rulePolisher_.polish(text, context, true);
+    return {cleanUp ? finalCleanup(polished.text) : std::move(polished.text), kRuleBasedProviderId, std::nullopt,
+            std::nullopt, std::move(polished.keptAsHeard)};
 }
 
 std::optional<PolishRouter::Candidate> PolishRouter::polishWithSystemModel(const std::string& text,
@@ -140,14 +143,14 @@ PolishOutcome PolishRouter::polish(const PolishRequest& r) const {
         case PolishLevel::none:
             return {finalCleanup(text::normalizedWhitespace(r.text)), kRuleBasedProviderId, std::nullopt, std::nullopt};
         case PolishLevel::minimal:
-            return {finalCleanup(rulePolish(r.text, r.context)), kRuleBasedProviderId, std::nullopt, std::nullopt};
+            return rulePolish(r.text, r.context);
         case PolishLevel::full:
             break;
     }
     if (r.veryLowConfidence) {
         Logger::log("[INFO] Skipping AI polish due to very low transcript confidence — using RuleBasedPolisher",
                     Category::llm, Type::Info);
-        return {finalCleanup(rulePolish(r.text, r.context)), kRuleBasedProviderId, std::nullopt, std::nullopt};
+        return rulePolish(r.text, r.context);
     }
     const bool systemModelAvailable = systemModel_ && systemModel_->isAvailable();
     Logger::log("[INFO] Using post-processing provider: " + std::string(rawValue(r.provider)) + " with rewrite action: " +
@@ -155,7 +158,7 @@ PolishOutcome PolishRouter::polish(const PolishRequest& r) const {
                 Category::llm, Type::Info);
     if (r.provider != PostProcessProvider::ruleBased && r.isStale()) {
         Logger::log("[INFO] Polish aborted: dictation session " + r.sessionId + " is stale", Category::llm, Type::Info);
-        return {rulePolish(r.text, r.context), kRuleBasedProviderId, std::nullopt, std::nullopt};
+        return rulePolish(r.text, r.context, false);
     }
 
     auto post = [](AIProviderFallbackReason reason, std::string_view requested, std::string_view used) {
@@ -166,7 +169,7 @@ PolishOutcome PolishRouter::polish(const PolishRequest& r) const {
     const auto& ctx = r.context;
     switch (r.provider) {
         case PostProcessProvider::ruleBased:
-            return {finalCleanup(rulePolish(text, ctx)), kRuleBasedProviderId, std::nullopt, std::nullopt};
+            return rulePolish(text, ctx);
         case PostProcessProvider::systemModel: {
             if (auto c = polishWithSystemModel(text, ctx))
                 return {finalCleanup(c->text), kSystemModelProviderId, c->forcePreviewReason, std::nullopt};
@@ -183,8 +186,10 @@ PolishOutcome PolishRouter::polish(const PolishRequest& r) const {
             Logger::log("[WARNING] No AI provider available; using built-in safety fallback", Category::llm,
                         Type::Default);
             const auto reason = post(r1, kSystemModelProviderId, kRuleBasedProviderId);
-            return {finalCleanup(rulePolish(text, ctx)), kRuleBasedProviderId,
-                    systemModelAvailable ? std::optional<std::string>("apple_intelligence_fallback") : std::nullopt, reason};
+            auto out = rulePolish(text, ctx);
+            out.fallbackReason = reason;
+            if (systemModelAvailable) out.forcePreviewReason = "apple_intelligence_fallback";
+            return out;
         }
         case PostProcessProvider::localLLM: {
             std::optional<Candidate> local;
@@ -193,7 +198,7 @@ PolishOutcome PolishRouter::polish(const PolishRequest& r) const {
                 return {finalCleanup(local->text), kLocalModelProviderId, local->forcePreviewReason, std::nullopt};
             }
             Logger::log("[INFO] Local LLM unavailable; using built-in safety fallback", Category::llm, Type::Info);
-            return {finalCleanup(rulePolish(text, ctx)), kRuleBasedProviderId, std::nullopt, std::nullopt};
+            return rulePolish(text, ctx);
         }
         case PostProcessProvider::localModel: {
             std::optional<Candidate> local;
@@ -214,10 +219,12 @@ PolishOutcome PolishRouter::polish(const PolishRequest& r) const {
             Logger::log("[WARNING] Vantrel AI polish failed and Apple Intelligence was unavailable; using built-in safety fallback",
                         Category::llm, Type::Default);
             const auto reason = post(r2, kLocalModelProviderId, kRuleBasedProviderId);
-            return {finalCleanup(rulePolish(text, ctx)), kRuleBasedProviderId, std::nullopt, reason};
+            auto out = rulePolish(text, ctx);
+            out.fallbackReason = reason;
+            return out;
         }
     }
-    return {finalCleanup(rulePolish(text, ctx)), kRuleBasedProviderId, std::nullopt, std::nullopt};
+    return rulePolish(text, ctx);
 }
 
 }  // namespace vantrel

@@ -36,6 +36,8 @@ struct PolishOutcome {
     std::string providerId;  // "apple_intelligence", "mlx_tamrin" or "rule_based"
     std::optional<std::string> forcePreviewReason;
     std::optional<AIProviderFallbackReason> fallbackReason;  // the notice posted, if any
+    // Why the rule-based polish kept the transcript as heard, when it did.
+    std::optional<std::string> keptAsHeard = std::nullopt;
     friend bool operator==(const PolishOutcome&, const PolishOutcome&) = default;
 };
 
@@ -69,7 +71,8 @@ private:
     std::optional<Candidate> polishWithSystemModel(const std::string& text, const IntelligenceContext& context) const;
     LocalResult polishWithLocalModel(const std::string& text, const IntelligenceContext& context,
                                      std::optional<Candidate>& out, const std::function<bool()>& stop) const;
-    std::string rulePolish(const std::string& text, const IntelligenceContext& context) const;
+    // The rule-based polisher's text, with the final clean-up unless `cleanUp` is false.
+    PolishOutcome rulePolish(const std::string& text, const IntelligenceContext& context, bool cleanUp = true) const;
 
     std::shared_ptr<session::SystemModelPolisher> systemModel_;
     std::shared_ptr<session::LocalModelPolisher> localModel_;

@@ -89,6 +89,18 @@ void onStartMessage(QtMsgType type, const QMessageLogContext& context, const QSt
     if (beforeStart) beforeStart(type, context, message);
 }
 
+// Xlib's handler for a connection that breaks, while the start is guarded: a question asked on a
+// connection of its own before Qt starts, or Qt's own display while Qt opens it (Qt installs its
+// handler once it has). Xlib would print its own lines and end the process once this returns.
+int onStartLoss(Display*) {
+    if (!startEnding.exchange(true)) {
+        startLost();
+        std::fflush(nullptr);
+        std::_Exit(1);
+    }
+    for (;;) ::pause();
+}
+
 void endStartGuard() {
     if (!startGuarded) return;
     startGuarded = false;
@@ -102,6 +114,7 @@ void QtDisplayLossWatch::guardStart(std::function<bool()> gone, std::function<vo
     startLost = std::move(lost);
     startGuarded = true;
     beforeStart = qInstallMessageHandler(onStartMessage);
+    XSetIOErrorHandler(onStartLoss);
 }
 
 QtDisplayLossWatch::QtDisplayLossWatch(std::function<void()> lost) {

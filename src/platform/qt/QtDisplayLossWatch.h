@@ -32,6 +32,8 @@ public:
     // may go in the moments between a check before Qt starts and the first window). A message Qt
     // gives meanwhile (it gives one before either) while `gone` says the display no longer answers
     // is not shown: `lost` runs instead, on whichever thread Qt gave it, and must end the process.
+    // So it does when an Xlib connection breaks meanwhile (one made for a question asked before Qt
+    // starts, or Qt's own while Qt opens it), where Xlib would end the process with exit().
     static void guardStart(std::function<bool()> gone, std::function<void()> lost);
 };
 

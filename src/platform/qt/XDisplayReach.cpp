@@ -14,8 +14,11 @@ std::optional<std::string> unreachableXDisplay(const std::optional<std::string>&
     // answers but has no such screen (":0.1" where there is one) makes Qt abort just the same.
     int screen = 0;
     xcb_connection_t* connection = xcb_connect(name.c_str(), &screen);
-    const int error = xcb_connection_has_error(connection);
+    int error = xcb_connection_has_error(connection);
     xcb_disconnect(connection);
+    // xcb checks the number against the server's screens from above only: ":0.-1" connects, and
+    // every Xlib connection made with that name would then read its screen before the first one.
+    if (error == 0 && screen < 0) error = XCB_CONN_CLOSED_INVALID_SCREEN;
     if (error == 0) return std::nullopt;
     std::string why;
     switch (error) {

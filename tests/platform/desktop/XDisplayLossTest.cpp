@@ -4,6 +4,7 @@
 #include "platform/linux/desktop/DesktopServices.h"
 #include "platform/linux/desktop/X11Workspace.h"
 #include "platform/linux/desktop/XConnection.h"
+#include "platform/linux/desktop/XErrorTrap.h"
 #include "platform/linux/desktop/XTestKeyEvents.h"
 #include "platform/memory/MemoryPlatform.h"
 
@@ -117,4 +118,39 @@ TEST(XDisplayLoss, ABrokenConnectionAnswersNothingAndClosesFromAnyThread) {
     }));
     closed.set_value();
     finder.join();
+}
+
+// A display name whose screen the server does not have opens no connection: Xlib checks the
+// number from above only, and a connection to screen -1 would read its root window, depth and
+// colours from before the list of screens. The server's own screen opens, named or not.
+TEST(XDisplayLoss, AScreenTheServerDoesNotHaveOpensNoConnection) {
+    OwnXServer server;
+    const std::string display = std::getenv("DISPLAY");
+    // The server resets when its last client leaves, and a connection asked for meanwhile fails.
+    Display* holder = XOpenDisplay(display.c_str());
+    ASSERT_TRUE(holder);
+    for (const auto& [name, opens] : {std::pair{display, true}, std::pair{display + ".0", true},
+                                      std::pair{display + ".1", false}, std::pair{display + ".-1", false},
+                                      std::pair{display + ".-2", false}}) {
+        SCOPED_TRACE(name);
+        for (Display* d : {XErrorTrap::open(name.c_str()), XErrorTrap::openUnshared(name.c_str())}) {
+            EXPECT_EQ(d != nullptr, opens);
+            if (d) XCloseDisplay(d);
+        }
+        EXPECT_EQ(XConnection::open(name.c_str()) != nullptr, opens);
+    }
+    XCloseDisplay(holder);
+}
+
+// A question asked on a connection of its own before the application has set up anything of its
+// own (the accessibility bus's address on the root window): the server going meanwhile leaves the
+// process running, the question unanswered, and the connection can be closed.
+TEST(XDisplayLoss, AConnectionOpenedBeforeTheHandlersAnswersNothingOnceTheServerIsGone) {
+    OwnXServer server;
+    Display* d = XErrorTrap::openUnshared();
+    ASSERT_TRUE(d);
+    server.end();
+    // Xlib's default for the loss would end this process here, with status 1.
+    EXPECT_EQ(XInternAtom(d, "AT_SPI_BUS", False), static_cast<Atom>(None));
+    XCloseDisplay(d);
 }

@@ -1,5 +1,6 @@
 #include "platform/linux/core/LinuxPermissions.h"
 
+#include "platform/Accessibility.h"
 #include "platform/AudioEngine.h"
 #include "platform/Platform.h"
 #include "platform/SpeechRecognizer.h"
@@ -8,6 +9,13 @@
 #include <X11/extensions/XTest.h>
 
 namespace vantrel::platform {
+namespace {
+
+// The X server going during the question: Xlib's default would end the process from this thread
+// at once, before the application could say why; the answer is "no" instead.
+void answerNo(Display* display, void*) { XUnlockDisplay(display); }
+
+}  // namespace
 
 LinuxPermissions::LinuxPermissions(Probe speechModelInstalled, Probe accessibilityProbe, Probe audioInputProbe)
     : speechModelInstalled_(std::move(speechModelInstalled)),
@@ -42,8 +50,12 @@ bool LinuxPermissions::installedAudioEngineHasInput() {
 }
 
 bool LinuxPermissions::hasX11InputSynthesis() {
+    // The desktop services ask it over a connection whose loss, even while it opens, ends the
+    // process in the application's order.
+    if (const auto accessibility = Platform::current().accessibility) return accessibility->isProcessTrusted();
     Display* display = XOpenDisplay(nullptr);
     if (!display) return false;
+    XSetIOErrorExitHandler(display, answerNo, nullptr);
     int eventBase = 0, errorBase = 0, major = 0, minor = 0;
     const bool available = XTestQueryExtension(display, &eventBase, &errorBase, &major, &minor);
     XCloseDisplay(display);

@@ -1,6 +1,7 @@
 #include "platform/linux/desktop/AccessibilityBusProbe.h"
 
 #include "platform/linux/desktop/AccessibilitySwitch.h"
+#include "platform/linux/desktop/XErrorTrap.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -32,12 +33,12 @@ std::string authenticationRequest() {
     return request + "\r\n";
 }
 
-// What AT-SPI reads from the root window (on the display AT_SPI_DISPLAY names, else DISPLAY). No
-// error handler is installed: this runs before Qt sets its own, which would then replace the one
-// the shortcuts' grabs need, and reading a root property raises no error.
+// What AT-SPI reads from the root window (on the display AT_SPI_DISPLAY names, else DISPLAY). The
+// shared error handlers are not installed: this may run before Qt sets its own, which would then
+// replace the ones the shortcuts' grabs need, and reading a root property raises no error.
 std::optional<std::string> rootWindowAddress() {
     const char* name = std::getenv("AT_SPI_DISPLAY");
-    Display* d = XOpenDisplay(name && *name ? name : nullptr);
+    Display* d = XErrorTrap::openUnshared(name && *name ? name : nullptr);
     if (!d) return std::nullopt;
     Atom type = None;
     int format = 0;

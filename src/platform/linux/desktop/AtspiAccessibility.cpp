@@ -133,8 +133,7 @@ FocusedElement describe(AtspiAccessible* object) {
 
 // The pid of the application whose window is active, 0 when unknown.
 int activePid() {
-    XErrorTrap::install();
-    Display* d = XOpenDisplay(nullptr);
+    Display* d = XErrorTrap::open();
     if (!d) return 0;
     const auto info = XWindowInfo::active(d);
     XErrorTrap::forget(d);
@@ -405,8 +404,7 @@ bool AtspiAccessibility::hasFocusedElementQueries() const { return thread_ && !t
 
 bool AtspiAccessibility::isProcessTrusted() {
     if (displayUsable_) return true;
-    XErrorTrap::install();
-    Display* d = XOpenDisplay(nullptr);
+    Display* d = XErrorTrap::open();
     if (!d) return false;
     int eventBase, errorBase, major, minor;
     displayUsable_ = XTestQueryExtension(d, &eventBase, &errorBase, &major, &minor);

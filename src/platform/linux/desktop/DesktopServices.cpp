@@ -40,4 +40,6 @@ std::vector<std::string> installDesktopServices(std::shared_ptr<MainQueue> mainQ
 
 void onDisplayLost(std::function<void()> lost) { XErrorTrap::setLossHandler(std::move(lost)); }
 
+void onDisplayLostWhileOpening(std::function<void()> end) { XErrorTrap::setOpeningLossHandler(std::move(end)); }
+
 }  // namespace vantrel::platform::desktop

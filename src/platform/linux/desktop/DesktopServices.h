@@ -20,5 +20,9 @@ std::vector<std::string> installDesktopServices(std::shared_ptr<MainQueue> mainQ
 // display breaks (the X server went away: a logout, a crashed session). None of them ends the
 // process: from then on they answer nothing, and the application ends when it chooses.
 void onDisplayLost(std::function<void()> lost);
+// A connection still being opened when the X server goes cannot be given back to its caller:
+// Xlib ends the process with exit() once the loss is told. `end` runs there instead, on that
+// thread, after `lost`: it ends the process, or returns and the thread waits for the end.
+void onDisplayLostWhileOpening(std::function<void()> end);
 
 }  // namespace vantrel::platform::desktop

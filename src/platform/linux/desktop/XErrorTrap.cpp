@@ -1,5 +1,7 @@
 #include "platform/linux/desktop/XErrorTrap.h"
 
+#include <unistd.h>
+
 #include <map>
 #include <mutex>
 #include <set>
@@ -12,8 +14,12 @@ struct State {
     std::map<Display*, int> firstError;  // connections being recorded
     std::set<Display*> lost;
     std::function<void()> lossHandler;
+    std::function<void()> openingLossHandler;
     bool lossTold = false;
 };
+
+// Set while this thread is inside XOpenDisplay: the connection has no exit handler of ours yet.
+thread_local bool openingHere = false;
 
 // Never destroyed: a connection's thread may still close it while static objects go away at exit.
 State& state() {
@@ -32,8 +38,10 @@ int handleError(Display* display, XErrorEvent* event) {
 
 // Xlib calls this first and then the connection's exit handler, which for Vantrel's own
 // connections returns too: the call that noticed returns with nothing, as every later one does.
+// A connection still being opened (the server went during XOpenDisplay's own requests) has Xlib's
+// exit handler, which ends the process with exit() and no word of why: this never returns then.
 int handleLoss(Display* display) {
-    std::function<void()> tell;
+    std::function<void()> tell, instead;
     {
         auto& s = state();
         std::lock_guard lock(s.mutex);
@@ -42,8 +50,13 @@ int handleLoss(Display* display) {
             s.lossTold = true;
             tell = s.lossHandler;
         }
+        if (openingHere) instead = s.openingLossHandler;
     }
     if (tell) tell();
+    if (instead) {
+        instead();
+        for (;;) ::pause();
+    }
     return 0;
 }
 
@@ -51,6 +64,12 @@ int handleLoss(Display* display) {
 // back: any other thread's call on the connection would then wait for good, its XCloseDisplay
 // included. Given back here, the broken connection can be closed from any thread.
 void keepRunning(Display* display, void*) { XUnlockDisplay(display); }
+
+// Xlib checks the screen number of a display name against the server's screens from above only:
+// ":0.-1" opens, and every macro that reads the default screen then reads before the list.
+bool hasDefaultScreen(Display* display) {
+    return DefaultScreen(display) >= 0 && DefaultScreen(display) < ScreenCount(display);
+}
 
 }  // namespace
 
@@ -64,9 +83,26 @@ void XErrorTrap::install() {
 
 Display* XErrorTrap::open(const char* displayName) {
     install();
+    return openUnshared(displayName);
+}
+
+Display* XErrorTrap::openUnshared(const char* displayName) {
+    openingHere = true;
     Display* display = XOpenDisplay(displayName);
-    if (display) XSetIOErrorExitHandler(display, keepRunning, nullptr);
+    openingHere = false;
+    if (!display) return nullptr;
+    if (!hasDefaultScreen(display)) {
+        XCloseDisplay(display);
+        return nullptr;
+    }
+    XSetIOErrorExitHandler(display, keepRunning, nullptr);
     return display;
+}
+
+void XErrorTrap::setOpeningLossHandler(std::function<void()> handler) {
+    auto& s = state();
+    std::lock_guard lock(s.mutex);
+    s.openingLossHandler = std::move(handler);
 }
 
 void XErrorTrap::setLossHandler(std::function<void()> handler) {
