@@ -126,15 +126,13 @@ SelectedTranscript decide(const std::string& S, const std::string& C, const Tran
         logWarning(tag + "File transcription returned empty text, falling back to streaming");
         return {S, TranscriptSource::streamingFallback};
     }
-    // Both heard the same opening and one heard more: the shorter one was cut off, whatever its
-    // score says of it standing alone.
+    // The file pass decodes the whole recording; streaming text it holds whole and goes on from
+    // was cut off, whatever its score says of it standing alone. The reverse proves nothing: the
+    // file pass cannot be cut off, and words streaming adds after it are as often noise the end
+    // of the recording was heard as ("no huh") as words the file pass dropped.
     if (holdsAsBeginning(C, S)) {
         logInfo(tag + "File transcription holds the whole streaming text and goes on — using the file transcription");
         return {C, TranscriptSource::fileTranscription};
-    }
-    if (holdsAsBeginning(S, C)) {
-        logInfo(tag + "Streaming text holds the whole file transcription and goes on — using streaming");
-        return {S, TranscriptSource::streamingAssembled};
     }
     if (d.suspectsInitialSegmentLoss) {
         logWarning(tag + "Preferring file transcription because startup loss was suspected in streaming");

@@ -199,7 +199,9 @@ TEST_F(DictationSession, TheSelectionKeepsTheTextThatHeardTheWholeUtterance) {
         {"a final result during the file pass", "call the office", office, office, office},
         {"a final result during a failing file pass", "call the office", office, "", office},
         {"no final result, the file heard more", "call the office", std::nullopt, office, office},
-        {"the file heard less", report, std::nullopt, "please send the report", report},
+        // Decoded whole, the file pass is not cut off: what streaming heard after it is no proof.
+        {"streaming heard more than the whole recording held", "please send the report huh", std::nullopt,
+         "please send the report", "please send the report"},
         {"the file heard worse and trails off", report, std::nullopt, "please sent a report to the area and", report},
         {"a final result that heard less", report, "please send", "please sent a report to the area and", report},
     };

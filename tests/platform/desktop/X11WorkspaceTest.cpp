@@ -169,8 +169,8 @@ TEST(X11Workspace, AWindowAnswersOnceItsApplicationHasReadItsKeys) {
 }
 
 // Tk and xterm take no question: a window of theirs is told by its process, which the display
-// names for it. Idle, it says nothing (timed from the keys as before); stopped, it has not read
-// its keys; running again after that, it has; killed while stopped, it never did.
+// names for it. Idle with nothing unread in its connection, it has read what it was sent; stopped,
+// it has not read its keys; running again after that, it has; killed while stopped, it never did.
 TEST(X11Workspace, AWindowThatTakesNoQuestionIsToldByItsStoppedProgram) {
     if (!hasDisplay()) GTEST_SKIP() << "needs the test X display";
     MemoryPlatform platform;
@@ -191,8 +191,8 @@ TEST(X11Workspace, AWindowThatTakesNoQuestionIsToldByItsStoppedProgram) {
     using Answer = Workspace::WindowAnswer;
     if (mapped) {
         workspace->askWindowToAnswer(*window);
-        std::this_thread::sleep_for(300ms);
-        EXPECT_EQ(workspace->windowAnswer(*window), Answer::none) << "running: nothing to tell";
+        EXPECT_TRUE(waitUntil([&] { return workspace->windowAnswer(*window) == Answer::answered; }))
+            << "running, with nothing unread in its connection: it has read all it was sent";
         ::kill(pid, SIGSTOP);
         workspace->askWindowToAnswer(*window);
         EXPECT_TRUE(waitUntil([&] { return workspace->windowAnswer(*window) == Answer::awaited; }));
