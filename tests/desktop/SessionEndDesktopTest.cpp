@@ -149,6 +149,22 @@ void report(const std::string& name, int run, const std::optional<int>& status, 
     std::fflush(stdout);
 }
 
+// xfsettingsd, whose clipboard manager owns CLIPBOARD_MANAGER, on a session bus of its own in
+// `folder`; the caller waits for the selection to be owned.
+struct XfceClipboardManager {
+    explicit XfceClipboardManager(const fs::path& folder)
+        : bus("unix:path=" + (folder / "bus").string()),
+          busDaemon({"/usr/bin/dbus-daemon", "--session", "--nofork", "--address=" + bus}, {}, folder / "dbus.txt"),
+          busReady(eventually(Seconds{10}, [&] { return fs::exists(folder / "bus"); })),
+          manager({"/usr/bin/xfsettingsd", "--no-daemon"},
+                  {"DBUS_SESSION_BUS_ADDRESS=" + bus, "XDG_CONFIG_HOME=" + (folder / "xfce").string(), "NO_AT_BRIDGE=1"},
+                  folder / "xfsettingsd.txt") {}
+    std::string bus;
+    BackgroundProcess busDaemon;
+    bool busReady;
+    BackgroundProcess manager;
+};
+
 }  // namespace
 
 // The X server goes away: idle, while the shortcut is held and the user speaks, just after the
@@ -449,14 +465,8 @@ TEST(SessionEndDesktop, AQuitWhileAStoppedEntryHasNotReadItsPasteLeavesItsTextUn
         SCOPED_TRACE(c.name);
         Scratch scratch;
         StockOpenboxDisplay display(scratch.path);
-        const std::string bus = "unix:path=" + (scratch.path / "bus").string();
-        BackgroundProcess busDaemon({"/usr/bin/dbus-daemon", "--session", "--nofork", "--address=" + bus}, {},
-                                    scratch.path / "dbus.txt");
-        ASSERT_TRUE(eventually(Seconds{10}, [&] { return fs::exists(scratch.path / "bus"); }));
-        BackgroundProcess manager({"/usr/bin/xfsettingsd", "--no-daemon"},
-                                  {"DBUS_SESSION_BUS_ADDRESS=" + bus,
-                                   "XDG_CONFIG_HOME=" + (scratch.path / "xfce").string(), "NO_AT_BRIDGE=1"},
-                                  scratch.path / "xfsettingsd.txt");
+        XfceClipboardManager manager(scratch.path);
+        ASSERT_TRUE(manager.busReady);
         ASSERT_TRUE(eventually(Seconds{20}, [] { return selectionOwned("CLIPBOARD_MANAGER"); }));
 
         DesktopSession app(onOwnDisplay());
@@ -522,14 +532,8 @@ TEST(SessionEndDesktop, AQuitWithPastesWaitingGivesNoWindowAnothersText) {
         SCOPED_TRACE(twoPrograms ? "two programs" : "two windows of one program");
         Scratch scratch;
         StockOpenboxDisplay display(scratch.path);
-        const std::string bus = "unix:path=" + (scratch.path / "bus").string();
-        BackgroundProcess busDaemon({"/usr/bin/dbus-daemon", "--session", "--nofork", "--address=" + bus}, {},
-                                    scratch.path / "dbus.txt");
-        ASSERT_TRUE(eventually(Seconds{10}, [&] { return fs::exists(scratch.path / "bus"); }));
-        BackgroundProcess manager({"/usr/bin/xfsettingsd", "--no-daemon"},
-                                  {"DBUS_SESSION_BUS_ADDRESS=" + bus,
-                                   "XDG_CONFIG_HOME=" + (scratch.path / "xfce").string(), "NO_AT_BRIDGE=1"},
-                                  scratch.path / "xfsettingsd.txt");
+        XfceClipboardManager manager(scratch.path);
+        ASSERT_TRUE(manager.busReady);
         ASSERT_TRUE(eventually(Seconds{20}, [] { return selectionOwned("CLIPBOARD_MANAGER"); }));
 
         DesktopSession app(onOwnDisplay());
