@@ -976,7 +976,14 @@ WaitingPastes::SameClient ClipboardService::sameClient() {
 
 bool ClipboardService::fetched(const Operation& op, platform::Pasteboard& pasteboard) const {
     if (op.stalled && op.keysWindow && pasteboard.heldReadCount(*op.keysWindow) > 0) return true;
-    return pasteboard.changeCount() == op.changeCount && pasteboard.readCount() > op.readBaseline;
+    return pasteboard.changeCount() == op.changeCount && fetchedSinceKeys(op, pasteboard);
+}
+
+bool ClipboardService::fetchedSinceKeys(const Operation& op, platform::Pasteboard& pasteboard) {
+    // A clipboard manager fetches every new content, and a paste in another program reads the same
+    // one: only the window's own program fetching it is this paste.
+    if (op.keysWindow) return pasteboard.fetchedBy(*op.keysWindow, op.readBaseline);
+    return pasteboard.readCount() > op.readBaseline;
 }
 
 void ClipboardService::stall(const std::shared_ptr<Operation>& op) {
@@ -1038,7 +1045,7 @@ void ClipboardService::sendDocumentKeys(std::shared_ptr<Operation> op) {
         if (!self || op->completed) return;
         if (self->relinquished_) return self->complete(op, PasteResult::failed(PasteError::cancelled));
         // The panel's fetch that came meanwhile is the paste.
-        if (Platform::current().pasteboard->readCount() > op->readBaseline) return self->finishPaste(op, true);
+        if (fetchedSinceKeys(*op, *Platform::current().pasteboard)) return self->finishPaste(op, true);
         const auto chord = pasteChord(platform::PasteKeys::controlV);
         if (!self->simulateKeyPress(chord.keyCode, chord.modifiers)) {
             Logger::warning("Failed to simulate keyboard input");

@@ -260,6 +260,8 @@ private:
     // Whether the application fetched the paste's text: from the clipboard while it holds it, or
     // what it is held for it.
     bool fetched(const Operation& op, platform::Pasteboard& pasteboard) const;
+    // Whether the program of the window the keys went to fetched the content since they went out.
+    static bool fetchedSinceKeys(const Operation& op, platform::Pasteboard& pasteboard);
     // The paste's window has not handled its keys in time: the paste is pending.
     void stall(const std::shared_ptr<Operation>& op);
     bool windowGone(const std::shared_ptr<Operation>& op);

@@ -167,6 +167,11 @@ public:
     // How many times other applications have fetched the data of the content this process wrote
     // last (listing the available types does not count). Resets with every write.
     virtual std::uint64_t readCount() = 0;
+    // Whether the application that made `window` (a window id as Workspace names it) fetched that
+    // content, or the selection taken with takeSelection, since readCount stood at `mark`. A
+    // clipboard manager, or a paste in another program, fetches the same content for its own ends:
+    // only the window's own fetch is its paste. A platform that cannot tell who fetched counts any.
+    virtual bool fetchedBy(std::uint64_t /*window*/, std::uint64_t mark) { return readCount() > mark; }
     // How many requests of any kind other applications made for that content, listing its types
     // included: a paste lists them before it fetches, so a request is the first sign of one (an
     // application may list them for its own reasons too). Resets with every write.

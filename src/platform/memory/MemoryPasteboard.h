@@ -2,6 +2,8 @@
 
 #include "platform/Pasteboard.h"
 
+#include <algorithm>
+#include <map>
 #include <mutex>
 #include <utility>
 
@@ -50,7 +52,7 @@ public:
         if (failWrites_) return false;
         content_ = content;
         ++changeCount_;
-        readCount_ = requestCount_ = 0;
+        resetReads();
         ownedByUs_ = true;
         return true;
     }
@@ -58,7 +60,7 @@ public:
         std::lock_guard lock(mutex_);
         content_ = {};
         ++changeCount_;
-        readCount_ = requestCount_ = 0;
+        resetReads();
         ownedByUs_ = false;
     }
     std::uint64_t changeCount() override {
@@ -68,6 +70,11 @@ public:
     std::uint64_t readCount() override {
         std::lock_guard lock(mutex_);
         return readCount_;
+    }
+    bool fetchedBy(std::uint64_t window, std::uint64_t mark) override {
+        std::lock_guard lock(mutex_);
+        const auto it = readsByWindow_.find(window);
+        return std::max(unnamedRead_, it == readsByWindow_.end() ? 0 : it->second) > mark;
     }
     std::uint64_t requestCount() override {
         std::lock_guard lock(mutex_);
@@ -118,7 +125,7 @@ public:
         keptByManager_ = content_;
         ownedByUs_ = false;
         ++changeCount_;
-        readCount_ = requestCount_ = 0;
+        resetReads();
         return ClipboardHandOver::kept;
     }
     // Whether the desktop runs a clipboard manager, and what it was handed.
@@ -138,10 +145,7 @@ public:
     // Another application fetched the selection this process took.
     std::optional<std::string> selectionReadByAnotherApp() {
         std::lock_guard lock(mutex_);
-        if (selectionOurs_) {
-            ++readCount_;
-            ++requestCount_;
-        }
+        if (selectionOurs_) countRead(std::nullopt);
         return selected_;
     }
     // Text selected in another application (nothing: no selection anywhere), in its window
@@ -169,16 +173,15 @@ public:
         std::lock_guard lock(mutex_);
         content_ = std::move(content);
         ++changeCount_;
-        readCount_ = requestCount_ = 0;
+        resetReads();
         ownedByUs_ = false;
     }
-    // Another application fetched the content (counts only for content this process wrote).
-    PasteboardContent readByAnotherApp() {
+    // Another application fetched the content (counts only for content this process wrote): the
+    // one whose window is `window` (each window here is a client of its own), or, named by none,
+    // the one the paste keys went to.
+    PasteboardContent readByAnotherApp(std::optional<std::uint64_t> window = std::nullopt) {
         std::lock_guard lock(mutex_);
-        if (ownedByUs_) {
-            ++readCount_;
-            ++requestCount_;
-        }
+        if (ownedByUs_) countRead(window);
         return content_;
     }
     // What the application of `window` fetched: its held content while it has one (counted there),
@@ -192,7 +195,7 @@ public:
                     return hold.content;
                 }
         }
-        return readByAnotherApp();
+        return readByAnotherApp(window);
     }
     void holdFor(std::uint64_t window, const PasteboardContent& content) override {
         std::lock_guard lock(mutex_);
@@ -245,6 +248,15 @@ public:
     }
 
 private:
+    void countRead(std::optional<std::uint64_t> window) {
+        ++readCount_;
+        ++requestCount_;
+        (window ? readsByWindow_[*window] : unnamedRead_) = readCount_;
+    }
+    void resetReads() {
+        readCount_ = requestCount_ = unnamedRead_ = 0;
+        readsByWindow_.clear();
+    }
     bool silentOwner() const { return silentChange_ && *silentChange_ == changeCount_; }
     bool slowOwner() const { return slowChange_ && *slowChange_ == changeCount_; }
 
@@ -263,6 +275,9 @@ private:
     std::uint64_t changeCount_ = 0;
     std::uint64_t readCount_ = 0;
     std::uint64_t requestCount_ = 0;
+    // Where each window's latest fetch falls among them all, and that of the window no test names.
+    std::map<std::uint64_t, std::uint64_t> readsByWindow_;
+    std::uint64_t unnamedRead_ = 0;
     bool ownedByUs_ = false;
     bool failWrites_ = false;
     bool managerRuns_ = false;

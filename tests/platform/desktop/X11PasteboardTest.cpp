@@ -236,6 +236,50 @@ TEST(X11Pasteboard, AWindowsHeldTextIsWhatItsProgramReadsWhateverTheClipboardHol
     XCloseDisplay(program);
 }
 
+// A paste is the fetch of the program its keys went to: another program's fetch of the same
+// content (a clipboard manager's, a paste elsewhere) is told apart by the client behind the
+// request, whichever of its windows asks, from the clipboard and from the selection alike.
+TEST(X11Pasteboard, EachProgramsFetchesAreToldApart) {
+    if (!hasDisplay()) GTEST_SKIP() << "needs the test X display";
+    auto owner = X11Pasteboard::create();
+    ASSERT_TRUE(owner);
+    struct Program {
+        Display* display = XOpenDisplay(nullptr);
+        Window top = None, asking = None;
+        Program() {
+            if (!display) return;
+            top = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 10, 10, 0, 0, 0);
+            asking = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 10, 10, 0, 0, 0);
+            XSync(display, False);
+        }
+        ~Program() {
+            if (display) XCloseDisplay(display);
+        }
+    } pasting, another;
+    ASSERT_TRUE(pasting.display && another.display);
+
+    const struct {
+        const char* selection;
+    } cases[] = {{"CLIPBOARD"}, {"PRIMARY"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.selection);
+        ASSERT_TRUE(owner->setString("The quarterly report."));
+        ASSERT_TRUE(owner->takeSelection("The quarterly report."));
+        const auto mark = owner->readCount();
+        EXPECT_EQ(readAs(another.display, another.asking, c.selection), "The quarterly report.");
+        EXPECT_FALSE(owner->fetchedBy(pasting.top, mark));
+        EXPECT_TRUE(owner->fetchedBy(another.top, mark));
+        EXPECT_EQ(readAs(pasting.display, pasting.asking, c.selection), "The quarterly report.");
+        EXPECT_TRUE(owner->fetchedBy(pasting.top, mark));
+        // Only fetches since the mark count.
+        EXPECT_FALSE(owner->fetchedBy(pasting.top, owner->readCount()));
+    }
+    // A new content: no fetch of it yet.
+    ASSERT_TRUE(owner->setString("Lunch is on me today."));
+    EXPECT_FALSE(owner->fetchedBy(pasting.top, 0));
+    owner->releaseSelection();
+}
+
 // The server's time now, as the next event a program gets would carry it.
 Time serverTimeNow(Display* d, Window window) {
     const Atom property = XInternAtom(d, "_TEST_TIME", False);

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstring>
 #include <map>
+#include <mutex>
 
 namespace vantrel::platform::desktop {
 namespace {
@@ -133,6 +134,37 @@ std::string utf8FromLatin1(const std::vector<std::uint8_t>& bytes) {
     return out;
 }
 
+// The fetches of one content. A paste is read by the application its keys went to; a clipboard
+// manager, or a paste in another program, fetches the same content for its own ends, so each
+// client's latest fetch is kept apart, as where it falls among them all.
+class ReadTally {
+public:
+    void add(XID client) {
+        std::lock_guard lock(mutex_);
+        latest_[client] = ++count_;
+    }
+    std::uint64_t count() const {
+        std::lock_guard lock(mutex_);
+        return count_;
+    }
+    // Whether `client` fetched it after the count stood at `mark`.
+    bool fetchedSince(XID client, std::uint64_t mark) const {
+        std::lock_guard lock(mutex_);
+        const auto it = latest_.find(client);
+        return it != latest_.end() && it->second > mark;
+    }
+    void reset() {
+        std::lock_guard lock(mutex_);
+        count_ = 0;
+        latest_.clear();
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::uint64_t count_ = 0;
+    std::map<XID, std::uint64_t> latest_;
+};
+
 struct Transfer {
     Window requestor;
     Atom property;
@@ -143,7 +175,7 @@ struct Transfer {
     bool finishing = false;  // the closing empty chunk was sent
     Clock::time_point lastActivity;
     // Counts the fetch once the last step is taken: the content's reads, or a hold's.
-    std::shared_ptr<std::atomic<std::uint64_t>> reads;
+    std::shared_ptr<ReadTally> reads;
 };
 
 }  // namespace
@@ -188,11 +220,11 @@ struct X11Pasteboard::Core {
     struct Hold {
         Window window = None;
         std::map<Atom, Served> data;
-        std::shared_ptr<std::atomic<std::uint64_t>> reads;
+        std::shared_ptr<ReadTally> reads;
     };
     std::vector<Hold> holds;
     std::mutex holdReadsMutex;
-    std::map<Window, std::shared_ptr<std::atomic<std::uint64_t>>> holdReads;
+    std::map<Window, std::shared_ptr<ReadTally>> holdReads;
 
     // What the reader answers from when Vantrel is the owner; written by the owner's thread.
     std::mutex ownedMutex;
@@ -203,8 +235,8 @@ struct X11Pasteboard::Core {
 
     std::atomic<std::uint64_t> changeCount{0};
     // Shared with transfers under way, which count their fetch when they end.
-    std::shared_ptr<std::atomic<std::uint64_t>> reads = std::make_shared<std::atomic<std::uint64_t>>(0);
-    std::atomic<std::uint64_t>& readCount = *reads;
+    std::shared_ptr<ReadTally> reads = std::make_shared<ReadTally>();
+    XID clientBits = 0;  // of a requestor's window: the client that asks
     std::atomic<std::uint64_t> requestCount{0};  // every request for the content served, its list of types too
 
     Atom atom(Display* d, const std::string& name) { return XInternAtom(d, name.c_str(), False); }
@@ -242,11 +274,11 @@ struct X11Pasteboard::Core {
     // Writes `target` of the content served (`data`, held `since`) to the requestor's property;
     // false when the content has no such target.
     bool convertTarget(Display* d, Window requestor, Atom target, Atom property, const std::map<Atom, Served>& data,
-                       Time since, const std::shared_ptr<std::atomic<std::uint64_t>>& counter);
+                       Time since, const std::shared_ptr<ReadTally>& counter);
     // A MULTIPLE request: each (target, property) pair listed in the requestor's property is
     // converted, and a pair that cannot be gets None as its property.
     bool convertPairs(Display* d, Window requestor, Atom property, const std::map<Atom, Served>& data, Time since,
-                      const std::shared_ptr<std::atomic<std::uint64_t>>& counter);
+                      const std::shared_ptr<ReadTally>& counter);
     // The hold of the application that made `requestor`, if it has one.
     const Hold* holdOf(Display* d, Window requestor) const;
     // Every name a content is served under, text under each of its names.
@@ -268,7 +300,7 @@ struct X11Pasteboard::Core {
             std::lock_guard lock(ownedMutex);
             owned = {};
         }
-        readCount = 0;
+        reads->reset();
         requestCount = 0;
         ++changeCount;
     }
@@ -491,7 +523,7 @@ void X11Pasteboard::Core::own(Display* d, PasteboardContent content, bool& ok) {
     }
     // A held content's transfer goes on: it is no part of what the clipboard holds.
     std::erase_if(transfers, [&](const Transfer& t) { return t.reads == reads; });
-    readCount = 0;
+    reads->reset();
     requestCount = 0;
     ++changeCount;
     ok = true;
@@ -551,7 +583,7 @@ void X11Pasteboard::Core::serve(Display* d, const XSelectionRequestEvent& reques
 
 bool X11Pasteboard::Core::convertTarget(Display* d, Window requestor, Atom target, Atom property,
                                         const std::map<Atom, Served>& data, Time since,
-                                        const std::shared_ptr<std::atomic<std::uint64_t>>& counter) {
+                                        const std::shared_ptr<ReadTally>& counter) {
     if (target == targets) {
         std::vector<long> list{static_cast<long>(targets), static_cast<long>(timestamp), static_cast<long>(multiple)};
         for (const auto& [a, served] : data) list.push_back(static_cast<long>(a));
@@ -577,13 +609,13 @@ bool X11Pasteboard::Core::convertTarget(Display* d, Window requestor, Atom targe
             {requestor, property, served.type, served.format, served.data, 0, false, Clock::now(), counter});
     } else {
         changeProperty(d, requestor, property, served.type, served.format, served.data->data(), served.data->size());
-        ++*counter;
+        counter->add(requestor & clientBits);
     }
     return true;
 }
 
 bool X11Pasteboard::Core::convertPairs(Display* d, Window requestor, Atom property, const std::map<Atom, Served>& data,
-                                       Time since, const std::shared_ptr<std::atomic<std::uint64_t>>& counter) {
+                                       Time since, const std::shared_ptr<ReadTally>& counter) {
     Atom type = None;
     int format = 0;
     unsigned long items = 0, after = 0;
@@ -695,8 +727,9 @@ void X11Pasteboard::Core::handle(Display* d, XEvent& event) {
                 XSelectInput(d, it->requestor, NoEventMask);
                 XErrorTrap::end(d);
                 const auto counter = it->reads;
+                const XID client = it->requestor & clientBits;
                 transfers.erase(it);
-                ++*counter;
+                counter->add(client);
             } else {
                 advance(d, *it);
             }
@@ -725,6 +758,7 @@ std::shared_ptr<X11Pasteboard> X11Pasteboard::create() {
     core->connection->run([&](Display* d) {
         Core& c = *core;
         c.window = XCreateSimpleWindow(d, DefaultRootWindow(d), -10, -10, 1, 1, 0, 0, 0);
+        c.clientBits = clientBits(d);
         XSelectInput(d, c.window, PropertyChangeMask);
         c.clipboard = c.atom(d, "CLIPBOARD");
         c.targets = c.atom(d, "TARGETS");
@@ -825,7 +859,7 @@ void X11Pasteboard::clear() {
             c.owned = {};
         }
         std::erase_if(c.transfers, [&](const Transfer& t) { return t.reads == c.reads; });
-        c.readCount = 0;
+        c.reads->reset();
         c.requestCount = 0;
         ++c.changeCount;
     });
@@ -872,7 +906,7 @@ ClipboardHandOver X11Pasteboard::handToClipboardManager() {
 }
 
 void X11Pasteboard::holdFor(std::uint64_t window, const PasteboardContent& content) {
-    auto reads = std::make_shared<std::atomic<std::uint64_t>>(0);
+    auto reads = std::make_shared<ReadTally>();
     core_->connection->run([&](Display* d) {
         Core& c = *core_;
         std::erase_if(c.holds, [&](const Core::Hold& h) { return h.window == static_cast<Window>(window); });
@@ -885,7 +919,7 @@ void X11Pasteboard::holdFor(std::uint64_t window, const PasteboardContent& conte
 std::uint64_t X11Pasteboard::heldReadCount(std::uint64_t window) {
     std::lock_guard lock(core_->holdReadsMutex);
     const auto it = core_->holdReads.find(static_cast<Window>(window));
-    return it == core_->holdReads.end() ? 0 : it->second->load();
+    return it == core_->holdReads.end() ? 0 : it->second->count();
 }
 
 void X11Pasteboard::releaseHold(std::uint64_t window) {
@@ -897,7 +931,11 @@ void X11Pasteboard::releaseHold(std::uint64_t window) {
 }
 
 std::uint64_t X11Pasteboard::changeCount() { return core_->changeCount; }
-std::uint64_t X11Pasteboard::readCount() { return core_->readCount; }
+std::uint64_t X11Pasteboard::readCount() { return core_->reads->count(); }
+
+bool X11Pasteboard::fetchedBy(std::uint64_t window, std::uint64_t mark) {
+    return core_->reads->fetchedSince(static_cast<XID>(window) & core_->clientBits, mark);
+}
 std::uint64_t X11Pasteboard::requestCount() { return core_->requestCount; }
 
 }  // namespace vantrel::platform::desktop

@@ -11,9 +11,9 @@ namespace vantrel::platform::desktop {
 // applications' requests at once, and read on a second connection: a read that waits for an owner
 // that does not answer never holds up a write, so a write from the main thread returns promptly.
 // Every type the owner offers is read (and served back exactly, large content incrementally),
-// fetches of Vantrel's content are counted, and changes by any application are seen through
-// XFixes. The PRIMARY selection is read, and taken (text only) just for applications that paste
-// from it. At quit the content goes to the clipboard manager (the CLIPBOARD_MANAGER selection's
+// fetches of Vantrel's content are counted (for each client apart too), and changes by any
+// application are seen through XFixes. The PRIMARY selection is read, and taken (text only) just
+// for applications that paste from it. At quit the content goes to the clipboard manager (the CLIPBOARD_MANAGER selection's
 // owner) with a SAVE_TARGETS request, as X11 applications hand theirs over.
 class X11Pasteboard final : public Pasteboard {
 public:
@@ -49,6 +49,7 @@ public:
     void clear() override;
     std::uint64_t changeCount() override;
     std::uint64_t readCount() override;
+    bool fetchedBy(std::uint64_t window, std::uint64_t mark) override;
     std::uint64_t requestCount() override;
     TextRead readSelection() override;
     TextRead readSelectionMadeIn(std::uint64_t window) override;

@@ -5,10 +5,11 @@
 
 namespace vantrel::platform::desktop {
 
+XID clientBits(Display* display) { return ~display->resource_mask; }
+
 bool sameClient(Display* display, XID a, XID b) {
     if (a == None || b == None) return false;
-    const XID clientBits = ~display->resource_mask;
-    return (a & clientBits) == (b & clientBits);
+    return (a & clientBits(display)) == (b & clientBits(display));
 }
 
 }  // namespace vantrel::platform::desktop
