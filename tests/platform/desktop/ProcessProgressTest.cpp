@@ -64,7 +64,8 @@ TEST(ProcessProgress, AStatLineGivesTheStateAndTheProcessorTime) {
     }
 }
 
-// Each case: the sample at the keys, then samples one poll apart, and what each of them says.
+// Each case: the sample at the keys, then looks one poll apart (each with whether the event the
+// look before asked to be sent has gone out), and what each of them says.
 TEST(ProcessProgress, AProcessHasReadItsKeysOnceItsConnectionIsReadAndItRests) {
     const auto S = State::sleeping, R = State::running, T = State::held, X = State::gone;
     const std::optional<std::uint64_t> unseen;
@@ -72,60 +73,80 @@ TEST(ProcessProgress, AProcessHasReadItsKeysOnceItsConnectionIsReadAndItRests) {
     const auto at = [](State state, std::uint64_t ticks, std::optional<std::uint64_t> unread) {
         return ClientSample{sample(state, ticks), unread};
     };
+    struct Look {
+        Look(ClientSample s, bool sent = true) : sample(s), probeSent(sent) {}
+        ClientSample sample;
+        bool probeSent;
+    };
+    const ProgressLook wait{Answer::awaited}, probe{Answer::awaited, true}, yes{Answer::answered},
+        none{Answer::none};
     const struct {
         const char* name;
         ClientSample atKeys;
-        std::vector<ClientSample> then;
-        std::vector<Answer> answers;
+        std::vector<Look> then;
+        std::vector<ProgressLook> looks;
     } cases[] = {
-        // Idle, it read the keys at once: its connection is empty and it rests.
-        {"idle", at(S, 10, 0), {at(S, 10, 0), at(S, 10, 0)}, {Answer::answered, Answer::answered}},
-        {"idle, the keys read a moment later", at(S, 10, 64), {at(S, 11, 0), at(S, 11, 0)},
-         {Answer::awaited, Answer::answered}},
+        // Idle, it read the keys at once: its connection is empty, it rests, and it reads what its
+        // window is sent at once, twice.
+        {"idle", at(S, 10, 0), {at(S, 10, 0), at(S, 10, 0), at(S, 10, 0)}, {probe, probe, yes}},
+        {"idle, the keys read a moment later", at(S, 10, 64), {at(S, 11, 0), at(S, 11, 0), at(S, 11, 0), at(S, 11, 0)},
+         {wait, probe, probe, yes}},
+        // Nothing counts as read before it went out.
+        {"the event still on its way", at(S, 10, 0),
+         {at(S, 10, 0), Look(at(S, 10, 0), false), at(S, 10, 0), at(S, 10, 0)}, {probe, wait, probe, yes}},
         // Asleep in a call of its own (a sleep, the network, a worker it waits for): the keys stay
         // in its connection, however long it rests there.
         {"blocked, then back at its input",
          at(S, 10, 64),
-         {at(S, 10, 64), at(S, 10, 64), at(S, 10, 96), at(S, 12, 0), at(S, 12, 0)},
-         {Answer::awaited, Answer::awaited, Answer::awaited, Answer::awaited, Answer::answered}},
+         {at(S, 10, 64), at(S, 10, 64), at(S, 10, 96), at(S, 12, 0), at(S, 12, 0), at(S, 12, 0), at(S, 12, 0)},
+         {wait, wait, wait, wait, probe, probe, yes}},
+        // It took all its keys in at once and sleeps in the handler of the first: its connection
+        // is empty and it rests, but the event sent to its window stays unread until it is back.
+        {"asleep in the handler of its first key",
+         at(S, 10, 0),
+         {at(S, 10, 0), at(S, 10, 32), at(S, 10, 32), at(S, 12, 0), at(S, 12, 0), at(S, 12, 0)},
+         {probe, wait, wait, wait, probe, yes}},
+        // A handler that asks the server something reads its connection once, the first event
+        // with it, and sleeps on: the second stays unread.
+        {"a handler that read its connection once, then sleeps",
+         at(S, 10, 0),
+         {at(S, 10, 0), at(S, 10, 0), at(S, 10, 32), at(S, 10, 32), at(S, 11, 0), at(S, 11, 0)},
+         {probe, probe, wait, wait, wait, yes}},
         // Computing in a loop for seconds, then back at its input.
         {"busy, then at rest",
          at(R, 10, 64),
-         {at(R, 40, 64), at(R, 70, 64), at(S, 90, 0), at(S, 90, 0)},
-         {Answer::awaited, Answer::awaited, Answer::awaited, Answer::answered}},
+         {at(R, 40, 64), at(R, 70, 64), at(S, 90, 0), at(S, 90, 0), at(S, 90, 0), at(S, 90, 0)},
+         {wait, wait, wait, probe, probe, yes}},
         // Took its events in, and is still handling them (they wait in its own queue).
-        {"read, still at work", at(R, 10, 0), {at(R, 30, 0), at(S, 40, 0), at(S, 40, 0)},
-         {Answer::awaited, Answer::awaited, Answer::answered}},
+        {"read, still at work", at(R, 10, 0), {at(R, 30, 0), at(S, 40, 0), at(S, 40, 0), at(S, 40, 0), at(S, 40, 0)},
+         {wait, wait, probe, probe, yes}},
         {"stopped, then let go",
          at(T, 10, 64),
-         {at(T, 10, 64), at(R, 11, 0), at(S, 12, 0), at(S, 12, 0)},
-         {Answer::awaited, Answer::awaited, Answer::awaited, Answer::answered}},
+         {at(T, 10, 64), at(R, 11, 0), at(S, 12, 0), at(S, 12, 0), at(S, 12, 0), at(S, 12, 0)},
+         {wait, wait, wait, probe, probe, yes}},
         // A stop after it read them: it has not handled them until it runs again.
-        {"stopped with its connection read", at(T, 10, 0), {at(T, 10, 0), at(S, 10, 0)},
-         {Answer::awaited, Answer::answered}},
+        {"stopped with its connection read", at(T, 10, 0), {at(T, 10, 0), at(S, 10, 0), at(S, 10, 0), at(S, 10, 0)},
+         {wait, probe, probe, yes}},
         // Killed while stopped: never "answered"; its window's absence says the rest.
         {"stopped, then killed", at(T, 10, 64), {at(T, 10, 64), at(X, 0, unseen), at(X, 0, unseen)},
-         {Answer::awaited, Answer::awaited, Answer::awaited}},
+         {wait, wait, wait}},
         {"its number taken by a newer process",
          at(T, 10, 64),
          {ClientSample{ThreadSample{S, 0, 9999}, 0}, ClientSample{ThreadSample{S, 0, 9999}, 0}},
-         {Answer::awaited, Answer::awaited}},
+         {wait, wait}},
         // Its connection no longer seen (closing): not taken for read.
-        {"connection gone from sight", at(S, 10, 64), {at(S, 10, unseen), at(S, 10, unseen)},
-         {Answer::awaited, Answer::awaited}},
+        {"connection gone from sight", at(S, 10, 64), {at(S, 10, unseen), at(S, 10, unseen)}, {wait, wait}},
         // Unknown at its keys (another namespace's number, another user's descriptors): nothing
         // can be told, resting or not.
-        {"process unknown at the keys", at(X, 0, unseen), {at(R, 10, 0), at(S, 10, 0)},
-         {Answer::none, Answer::none}},
-        {"connection unseen at the keys", at(R, 10, unseen), {at(R, 20, unseen), at(S, 20, unseen)},
-         {Answer::none, Answer::none}},
+        {"process unknown at the keys", at(X, 0, unseen), {at(R, 10, 0), at(S, 10, 0)}, {none, none}},
+        {"connection unseen at the keys", at(R, 10, unseen), {at(R, 20, unseen), at(S, 20, unseen)}, {none, none}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ProcessProgress progress(c.atKeys);
-        std::vector<Answer> answers;
-        for (const auto& s : c.then) answers.push_back(progress.after(s));
-        EXPECT_EQ(answers, c.answers);
+        std::vector<ProgressLook> looks;
+        for (const auto& l : c.then) looks.push_back(progress.after(l.sample, l.probeSent));
+        EXPECT_EQ(looks, c.looks);
     }
 }
 

@@ -84,19 +84,27 @@ ThreadSample sampleMainThread(int pid) {
     return parseStatLine(line).value_or(ThreadSample{});
 }
 
-Workspace::WindowAnswer ProcessProgress::after(ClientSample now) {
+ProgressLook ProcessProgress::after(ClientSample now, bool probeSent) {
     using Answer = Workspace::WindowAnswer;
     // Nothing was known of it at its keys: nothing can be told now either.
-    if (!knownAtKeys_) return Answer::none;
+    if (!knownAtKeys_) return {Answer::none};
     auto& thread = now.mainThread;
     if (thread.startTime != last_.startTime) thread.state = State::gone;  // its number went to another
     // Ended with its keys unread: whether its window is gone too is the window's to tell.
-    if (thread.state == State::gone) return Answer::awaited;
+    if (thread.state == State::gone) return {Answer::awaited};
     const ThreadSample before = std::exchange(last_, thread);
     // Events still unread, or a connection that can no longer be seen: the keys are not taken in.
-    if (!now.unreadBytes || *now.unreadBytes > 0) return Answer::awaited;
+    if (!now.unreadBytes || *now.unreadBytes > 0) return {Answer::awaited};
+    if (probeOut_) {
+        if (!probeSent) return {Answer::awaited};
+        probeOut_ = false;
+        ++probesRead_;
+    }
     const bool idle = thread.state == State::sleeping && thread.cpuTicks == before.cpuTicks;
-    return idle ? Answer::answered : Answer::awaited;
+    if (!idle) return {Answer::awaited};
+    if (probesRead_ >= kProbesToRead) return {Answer::answered};
+    probeOut_ = true;
+    return {Answer::awaited, true};
 }
 
 }  // namespace vantrel::platform::desktop

@@ -37,25 +37,43 @@ struct ClientSample {
     std::optional<std::uint64_t> unreadBytes;
 };
 
+// What one look at a process tells: whether it has read its keys, and whether its window is to be
+// sent an event now (see ProcessProgress).
+struct ProgressLook {
+    Workspace::WindowAnswer answer = Workspace::WindowAnswer::none;
+    bool probe = false;
+    friend bool operator==(const ProgressLook&, const ProgressLook&) = default;
+};
+
 // Whether a window that takes no liveness question has read the keys sent to it, told from its
 // process, sampled from the keys on. The keys reach the process as events in its connection to
 // the server, and they stay there, unread, while its main thread waits for anything else: a
-// sleep, the network, a worker, a stop. It has them once its connection holds nothing unread and
-// its main thread rests through a whole interval without processor time (it has handled what it
-// read). A process whose connection cannot be seen tells nothing: waiting anywhere looks like
-// waiting for its input then. One that ends while its keys wait is left for the window's own
-// absence to tell.
+// sleep, the network, a worker, a stop. A connection found empty with the thread at rest is not
+// enough: a program reads every event waiting there at once, then may block in the handler of
+// the first (a key handler that sleeps or waits), the rest of its keys unhandled in its own queue.
+// So once its connection is read and its main thread rests through a whole interval, its window
+// is sent an event of no meaning; one at its input reads it at once, one blocked in a handler
+// leaves it unread. It has handled its keys once two such events were read one after the other
+// (a handler may read its connection once while it waits for the server) and it rests. A
+// process whose connection cannot be seen tells nothing: waiting anywhere looks like waiting for
+// its input then. One that ends while its keys wait is left for the window's own absence to tell.
 class ProcessProgress {
 public:
+    static constexpr int kProbesToRead = 2;
+
     explicit ProcessProgress(const ClientSample& atKeys)
         : last_(atKeys.mainThread),
           knownAtKeys_(atKeys.mainThread.state != ThreadSample::State::gone && atKeys.unreadBytes.has_value()) {}
 
-    Workspace::WindowAnswer after(ClientSample now);
+    // `probeSent`: whether the event the last look asked for has reached the server (its sending
+    // is on another thread); it counts as read only once it has, and the connection is empty.
+    ProgressLook after(ClientSample now, bool probeSent);
 
 private:
     ThreadSample last_;
     bool knownAtKeys_;
+    bool probeOut_ = false;
+    int probesRead_ = 0;
 };
 
 }  // namespace vantrel::platform::desktop

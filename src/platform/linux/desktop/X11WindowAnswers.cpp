@@ -44,6 +44,7 @@ int clientProcess(Display* d, Window window) {
 struct X11WindowAnswers::State {
     Atom protocols = None;
     Atom ping = None;
+    Atom probe = None;  // the type of the event that asks a process to read its connection
     // The address of the server's end of a connection to this display: a window's process is
     // found connected to it.
     std::string serverAddress;
@@ -60,6 +61,8 @@ struct X11WindowAnswers::State {
         int process = 0;
         std::optional<ClientConnection> connection;
         std::optional<ProcessProgress> progress;
+        // Events its progress asked to be sent to the window, and those that reached the server.
+        unsigned probesAsked = 0, probesSent = 0;
     };
     std::map<Window, Question> questions;
 
@@ -87,6 +90,22 @@ struct X11WindowAnswers::State {
     static ClientSample sample(int process, const std::optional<ClientConnection>& connection) {
         if (process <= 0) return {};
         return {sampleMainThread(process), connection ? connection->unreadBytes() : std::nullopt};
+    }
+    // On the connection's thread. An event of a type no program knows goes to the client that made
+    // the window, which reads and drops it; the round trip makes it the server's before it counts.
+    void sendProbe(Display* d, Window window, unsigned long number) {
+        XErrorTrap::begin(d);
+        XEvent event{};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = window;
+        event.xclient.message_type = probe;
+        event.xclient.format = 32;
+        XSendEvent(d, window, False, NoEventMask, &event);
+        XSync(d, False);
+        XErrorTrap::end(d);  // a window closed meanwhile: its absence tells the rest
+        std::lock_guard lock(mutex);
+        const auto it = questions.find(window);
+        if (it != questions.end() && it->second.number == number) ++it->second.probesSent;
     }
     // On the connection's thread: the question goes out only to a window that takes it.
     void send(Display* d, Window window, unsigned long number) {
@@ -121,6 +140,7 @@ std::unique_ptr<X11WindowAnswers> X11WindowAnswers::open() {
     connection->run([&](Display* d) {
         state->protocols = XInternAtom(d, "WM_PROTOCOLS", False);
         state->ping = XInternAtom(d, "_NET_WM_PING", False);
+        state->probe = XInternAtom(d, "_VANTREL_READ_PROBE", False);
         state->serverAddress = ClientConnection::serverAddressOf(ConnectionNumber(d));
         // Answers go to the root window, for the window manager and whoever listens there, with
         // one of two masks: Qt's with the root's own structure events, most others' with its
@@ -160,9 +180,18 @@ Workspace::WindowAnswer X11WindowAnswers::answer(Window window) {
     const auto it = state_->questions.find(window);
     if (it == state_->questions.end()) return Workspace::WindowAnswer::none;
     auto& question = it->second;
-    if (question.refused)
-        return question.progress ? question.progress->after(State::sample(question.process, question.connection))
-                                 : Workspace::WindowAnswer::none;
+    if (question.refused) {
+        if (!question.progress) return Workspace::WindowAnswer::none;
+        const auto look = question.progress->after(State::sample(question.process, question.connection),
+                                                   question.probesSent == question.probesAsked);
+        if (look.probe) {
+            ++question.probesAsked;
+            const bool posted = connection_->post(
+                [state = state_, window, number = question.number](Display* d) { state->sendProbe(d, window, number); });
+            if (!posted) ++question.probesSent;  // nothing will go out: the next look goes on without it
+        }
+        return look.answer;
+    }
     return question.answered ? Workspace::WindowAnswer::answered : Workspace::WindowAnswer::awaited;
 }
 

@@ -25,7 +25,8 @@ public:
     // A window whose WM_PROTOCOLS do not name the question (Tk's, xterm's) is not asked; its
     // process, where the server names it, tells instead (see ProcessProgress): while events sent
     // to it wait unread in its connection, or it is stopped or at work, it has not read the keys
-    // (awaited); with its connection read and its main thread at rest, it has (answered); ended
+    // (awaited); with its connection read, events sent to its window since read at once, and its
+    // main thread at rest, it has (answered); ended
     // meanwhile, it never read them (awaited: its window's absence tells the rest). A process whose
     // connection cannot be seen (another user's) tells nothing: none.
     Workspace::WindowAnswer answer(Window window);
