@@ -1031,6 +1031,156 @@ TEST(DictationSeamsDesktop, AnIdleTkWindowWithoutATextFieldFailsThePasteAtOnce) 
     EXPECT_EQ(app.quit(), 0);
 }
 
+// What another program reads of the clipboard or of PRIMARY, as xclip prints it.
+std::string readWithXclip(const fs::path& folder, const std::string& selection) {
+    BackgroundProcess reader({"/usr/bin/xclip", "-o", "-selection", selection}, {}, folder / "xclip-read.txt");
+    reader.stop(0, Seconds{10});
+    return readAll(folder / "xclip-read.txt");
+}
+
+// A paste waits for a stopped program (Tk's, GTK's, xterm's), with "Preserve content", and
+// meanwhile another program reads what that program is to paste: xclip reads the clipboard, or
+// the selection that xterm pastes, or a Ctrl+V pastes the clipboard into another program's
+// window. That is no read of the waiting window's: the paste goes on waiting, nothing is put back
+// under it, and once the program runs it pastes its own text, once, never what the user had
+// copied or selected before, which comes back after. The twin: nobody else reads, and the
+// window's own read ends the wait.
+TEST(DictationSeamsDesktop, AnotherProgramsReadIsNoReadOfTheWindowAPasteWaitsFor) {
+    enum class Target { tk, gtk, xterm };
+    enum class Read { none, xclipClipboard, xclipPrimary, pasteElsewhere };
+    const struct {
+        const char* name;
+        Target target;
+        Read read;
+    } cases[] = {
+        {"nobody else reads", Target::tk, Read::none},
+        {"xclip reads the clipboard a Tk entry waits for", Target::tk, Read::xclipClipboard},
+        {"xclip reads the clipboard a GTK entry waits for", Target::gtk, Read::xclipClipboard},
+        {"a Ctrl+V in another program's window", Target::tk, Read::pasteElsewhere},
+        {"xclip reads the selection xterm waits for", Target::xterm, Read::xclipPrimary},
+    };
+    DesktopSession::Options options;
+    options.settings["clipboardHandling"] = "Preserve content";
+    DesktopSession app(options);
+    app.start();
+    const ClipboardOwner copied(app.home(), "copied before");
+    writeAll(app.home() / "selected", "selected before");
+    BackgroundProcess selected(
+        {"/usr/bin/xclip", "-selection", "primary", "-quiet", (app.home() / "selected").string()}, {},
+        app.home() / "xclip-selected.txt");
+    ASSERT_TRUE(waitFor(Seconds{20}, [&] { return readWithXclip(app.home(), "primary") == "selected before"; }));
+    const auto wav = DesktopSession::speech(app.home() / "waiting.wav", "please send the quarterly report today");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<TkEntry> elsewhere;
+        if (c.read == Read::pasteElsewhere) elsewhere = std::make_unique<TkEntry>(app.home(), "elsewhere");
+        std::unique_ptr<TkEntry> tk;
+        std::unique_ptr<ZenityDialog> gtk;
+        std::unique_ptr<XtermTarget> xterm;
+        int pid = 0;
+        if (c.target == Target::tk) pid = (tk = std::make_unique<TkEntry>(app.home(), "waiting"))->pid();
+        if (c.target == Target::gtk)
+            pid = (gtk = std::make_unique<ZenityDialog>(app.home(), ZenityDialog::Kind::entry))->pid();
+        if (c.target == Target::xterm) pid = (xterm = std::make_unique<XtermTarget>(app.home()))->pid();
+        struct Resume {
+            int pid;
+            ~Resume() { ::kill(pid, SIGCONT); }
+        } resume{pid};
+
+        const auto waited = count(app.log(), "The window has not taken its paste yet");
+        const auto wentIn = count(app.log(), "The paste went in once the window responded");
+        DesktopSession::holdKeysWhilePlaying("alt+space", wav, [&] { ::kill(pid, SIGSTOP); });
+        ASSERT_TRUE(waitFor(Seconds{40}, [&] {
+            return count(app.log(), "The window has not taken its paste yet") > waited;
+        })) << app.log();
+        if (c.read == Read::xclipClipboard)
+            EXPECT_NE(lower(readWithXclip(app.home(), "clipboard")).find("quarterly"), std::string::npos);
+        if (c.read == Read::xclipPrimary)
+            EXPECT_NE(lower(readWithXclip(app.home(), "primary")).find("quarterly"), std::string::npos);
+        if (c.read == Read::pasteElsewhere) {
+            elsewhere->focus();
+            DesktopSession::pressKeys("ctrl+v");
+            EXPECT_TRUE(
+                waitFor(Seconds{10}, [&] { return lower(elsewhere->text()).find("quarterly") != std::string::npos; }));
+        }
+        // A read taken for the window's would end the wait at the next look, a fiftieth of a second on.
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        EXPECT_EQ(count(app.log(), "The paste went in once the window responded"), wentIn) << app.log();
+
+        ::kill(pid, SIGCONT);
+        ASSERT_TRUE(waitFor(Seconds{30}, [&] {
+            return count(app.log(), "The paste went in once the window responded") > wentIn;
+        })) << app.log();
+        std::string pasted;
+        if (tk) ASSERT_TRUE(waitFor(Seconds{10}, [&] { return !(pasted = tk->text()).empty(); }));
+        if (gtk) pasted = gtk->submit().value_or("");
+        if (xterm) ASSERT_TRUE(waitFor(Seconds{10}, [&] { return !(pasted = xterm->text()).empty(); }));
+        EXPECT_EQ(count(lower(pasted), "quarterly"), 1u) << pasted;
+        EXPECT_EQ(pasted.find("before"), std::string::npos) << pasted;
+        // What the user had copied and selected comes back once the window read its text.
+        EXPECT_TRUE(waitFor(Seconds{10}, [&] { return ClipboardOwner::read(app.home()) == "copied before"; }));
+        EXPECT_TRUE(waitFor(Seconds{10}, [&] { return readWithXclip(app.home(), "primary") == "selected before"; }));
+    }
+    EXPECT_EQ(app.log().find("Paste failed"), std::string::npos) << app.log();
+    EXPECT_EQ(app.quit(), 0);
+}
+
+// A Tk entry whose key handler blocks on the first paste key (the Ctrl) for a second or more,
+// once: the program took all its keys in at once, its connection is read and its main thread
+// asleep, but the rest of its keys wait in its own queue until the handler returns. It pastes
+// then, once, and nothing says the paste failed (whose advice would paste it twice); a block
+// shorter than the wait for a silent window does not even make the paste wait.
+TEST(DictationSeamsDesktop, ATkEntryBlockingInItsFirstPasteKeyGetsTheTextOnceWithoutAFailure) {
+    DesktopSession app;
+    app.start();
+    const auto wav = DesktopSession::speech(app.home() / "blocking.wav", "please send the quarterly report today");
+    const auto script = app.home() / "blocking-tk";
+    writeAll(script, R"(
+lassign $argv title file ms
+wm title . $title
+entry .e -width 60 -textvariable content
+pack .e
+proc save {args} {
+    global content file
+    set out [open $file.part w]
+    puts -nonewline $out $content
+    close $out
+    file rename -force $file.part $file
+}
+trace add variable content write save
+set blocked 0
+bind .e <KeyPress> {
+    if {!$blocked && [string match Control* %K]} {
+        set blocked 1
+        after $ms
+    }
+}
+focus -force .e
+)");
+    int dictations = 0;
+    for (const int ms : {1000, 2500, 5000}) {
+        SCOPED_TRACE(std::to_string(ms) + " ms");
+        const auto title = "Vantrel Blocking Tk " + std::to_string(ms) + " " + std::to_string(::getpid());
+        const auto file = app.home() / ("blocking-" + std::to_string(ms) + ".txt");
+        BackgroundProcess tk({"/usr/bin/wish", script.string(), title, file.string(), std::to_string(ms)}, {},
+                             app.home() / "blocking-tk-output.txt");
+        activateWindow(title, app.home());
+        const auto waited = count(app.log(), "The window has not taken its paste yet");
+        DesktopSession::holdKeysWhilePlaying("alt+space", wav);
+        ++dictations;
+        ASSERT_TRUE(waitFor(Seconds{40}, [&] {
+            return count(app.log(), "Dictation session complete") >= static_cast<std::size_t>(dictations);
+        })) << app.log();
+        ASSERT_TRUE(waitFor(Seconds{10}, [&] { return !readAll(file).empty(); })) << app.log();
+        EXPECT_EQ(count(lower(readAll(file)), "quarterly"), 1u) << readAll(file);
+        EXPECT_EQ(app.log().find("Paste failed"), std::string::npos) << app.log();
+        EXPECT_EQ(app.log().find("Paste was not received"), std::string::npos) << app.log();
+        if (ms < 3000) EXPECT_EQ(count(app.log(), "The window has not taken its paste yet"), waited) << app.log();
+    }
+    EXPECT_EQ(app.historyCount(), dictations);
+    EXPECT_EQ(app.quit(), 0);
+}
+
 // A program stopped while its paste waits, then killed: its window is gone before it took the
 // paste, and the user is told so, whichever toolkit made it (Tk and xterm take no liveness
 // question from the window manager and are told by their process; GTK's window answers it).

@@ -78,8 +78,7 @@ TEST(ProcessProgress, AProcessHasReadItsKeysOnceItsConnectionIsReadAndItRests) {
         ClientSample sample;
         bool probeSent;
     };
-    const ProgressLook wait{Answer::awaited}, probe{Answer::awaited, true}, yes{Answer::answered},
-        none{Answer::none};
+    const ProgressLook wait{Answer::awaited}, probe{Answer::awaited, true}, yes{Answer::answered}, none{Answer::none};
     const struct {
         const char* name;
         ClientSample atKeys;
@@ -89,11 +88,15 @@ TEST(ProcessProgress, AProcessHasReadItsKeysOnceItsConnectionIsReadAndItRests) {
         // Idle, it read the keys at once: its connection is empty, it rests, and it reads what its
         // window is sent at once, twice.
         {"idle", at(S, 10, 0), {at(S, 10, 0), at(S, 10, 0), at(S, 10, 0)}, {probe, probe, yes}},
-        {"idle, the keys read a moment later", at(S, 10, 64), {at(S, 11, 0), at(S, 11, 0), at(S, 11, 0), at(S, 11, 0)},
+        {"idle, the keys read a moment later",
+         at(S, 10, 64),
+         {at(S, 11, 0), at(S, 11, 0), at(S, 11, 0), at(S, 11, 0)},
          {wait, probe, probe, yes}},
         // Nothing counts as read before it went out.
-        {"the event still on its way", at(S, 10, 0),
-         {at(S, 10, 0), Look(at(S, 10, 0), false), at(S, 10, 0), at(S, 10, 0)}, {probe, wait, probe, yes}},
+        {"the event still on its way",
+         at(S, 10, 0),
+         {at(S, 10, 0), Look(at(S, 10, 0), false), at(S, 10, 0), at(S, 10, 0)},
+         {probe, wait, probe, yes}},
         // Asleep in a call of its own (a sleep, the network, a worker it waits for): the keys stay
         // in its connection, however long it rests there.
         {"blocked, then back at its input",
@@ -118,17 +121,23 @@ TEST(ProcessProgress, AProcessHasReadItsKeysOnceItsConnectionIsReadAndItRests) {
          {at(R, 40, 64), at(R, 70, 64), at(S, 90, 0), at(S, 90, 0), at(S, 90, 0), at(S, 90, 0)},
          {wait, wait, wait, probe, probe, yes}},
         // Took its events in, and is still handling them (they wait in its own queue).
-        {"read, still at work", at(R, 10, 0), {at(R, 30, 0), at(S, 40, 0), at(S, 40, 0), at(S, 40, 0), at(S, 40, 0)},
+        {"read, still at work",
+         at(R, 10, 0),
+         {at(R, 30, 0), at(S, 40, 0), at(S, 40, 0), at(S, 40, 0), at(S, 40, 0)},
          {wait, wait, probe, probe, yes}},
         {"stopped, then let go",
          at(T, 10, 64),
          {at(T, 10, 64), at(R, 11, 0), at(S, 12, 0), at(S, 12, 0), at(S, 12, 0), at(S, 12, 0)},
          {wait, wait, wait, probe, probe, yes}},
         // A stop after it read them: it has not handled them until it runs again.
-        {"stopped with its connection read", at(T, 10, 0), {at(T, 10, 0), at(S, 10, 0), at(S, 10, 0), at(S, 10, 0)},
+        {"stopped with its connection read",
+         at(T, 10, 0),
+         {at(T, 10, 0), at(S, 10, 0), at(S, 10, 0), at(S, 10, 0)},
          {wait, probe, probe, yes}},
         // Killed while stopped: never "answered"; its window's absence says the rest.
-        {"stopped, then killed", at(T, 10, 64), {at(T, 10, 64), at(X, 0, unseen), at(X, 0, unseen)},
+        {"stopped, then killed",
+         at(T, 10, 64),
+         {at(T, 10, 64), at(X, 0, unseen), at(X, 0, unseen)},
          {wait, wait, wait}},
         {"its number taken by a newer process",
          at(T, 10, 64),

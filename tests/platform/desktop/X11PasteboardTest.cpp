@@ -258,18 +258,15 @@ TEST(X11Pasteboard, EachProgramsFetchesAreToldApart) {
     } pasting, another;
     ASSERT_TRUE(pasting.display && another.display);
 
-    const struct {
-        const char* selection;
-    } cases[] = {{"CLIPBOARD"}, {"PRIMARY"}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.selection);
+    for (const char* selection : {"CLIPBOARD", "PRIMARY"}) {
+        SCOPED_TRACE(selection);
         ASSERT_TRUE(owner->setString("The quarterly report."));
         ASSERT_TRUE(owner->takeSelection("The quarterly report."));
         const auto mark = owner->readCount();
-        EXPECT_EQ(readAs(another.display, another.asking, c.selection), "The quarterly report.");
+        EXPECT_EQ(readAs(another.display, another.asking, selection), "The quarterly report.");
         EXPECT_FALSE(owner->fetchedBy(pasting.top, mark));
         EXPECT_TRUE(owner->fetchedBy(another.top, mark));
-        EXPECT_EQ(readAs(pasting.display, pasting.asking, c.selection), "The quarterly report.");
+        EXPECT_EQ(readAs(pasting.display, pasting.asking, selection), "The quarterly report.");
         EXPECT_TRUE(owner->fetchedBy(pasting.top, mark));
         // Only fetches since the mark count.
         EXPECT_FALSE(owner->fetchedBy(pasting.top, owner->readCount()));

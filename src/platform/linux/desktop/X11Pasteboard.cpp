@@ -236,7 +236,7 @@ struct X11Pasteboard::Core {
     std::atomic<std::uint64_t> changeCount{0};
     // Shared with transfers under way, which count their fetch when they end.
     std::shared_ptr<ReadTally> reads = std::make_shared<ReadTally>();
-    XID clientBits = 0;  // of a requestor's window: the client that asks
+    XID clientBits = 0;                          // of a requestor's window: the client that asks
     std::atomic<std::uint64_t> requestCount{0};  // every request for the content served, its list of types too
 
     Atom atom(Display* d, const std::string& name) { return XInternAtom(d, name.c_str(), False); }

@@ -186,8 +186,9 @@ Workspace::WindowAnswer X11WindowAnswers::answer(Window window) {
                                                    question.probesSent == question.probesAsked);
         if (look.probe) {
             ++question.probesAsked;
-            const bool posted = connection_->post(
-                [state = state_, window, number = question.number](Display* d) { state->sendProbe(d, window, number); });
+            const bool posted = connection_->post([state = state_, window, number = question.number](Display* d) {
+                state->sendProbe(d, window, number);
+            });
             if (!posted) ++question.probesSent;  // nothing will go out: the next look goes on without it
         }
         return look.answer;
