@@ -525,11 +525,21 @@ TEST(SessionEndDesktop, AQuitWhileAStoppedEntryHasNotReadItsPasteLeavesItsTextUn
 // keys never sent): the clipboard keeps the first, whose keys went out, and the log says the
 // second never went out. Into two programs, each waiting for its own text: one clipboard cannot
 // serve both once Vantrel is gone, so it keeps neither (what the user copied before comes back).
-// Either way no window reads the other's text, and both dictations are in History.
+// Either way no window reads the other's text, and both dictations are in History. Another
+// program reading the clipboard while they wait (as the manager and xclip do) reads for neither.
 TEST(SessionEndDesktop, AQuitWithPastesWaitingGivesNoWindowAnothersText) {
     const std::string second = "the finance team meets tomorrow morning";
-    for (const bool twoPrograms : {false, true}) {
-        SCOPED_TRACE(twoPrograms ? "two programs" : "two windows of one program");
+    const struct {
+        const char* name;
+        bool twoPrograms;
+        bool readByAnother;
+    } cases[] = {
+        {"two windows of one program", false, false},
+        {"two programs", true, false},
+        {"two programs, the clipboard read by another program meanwhile", true, true},
+    };
+    for (const auto& [name, twoPrograms, readByAnother] : cases) {
+        SCOPED_TRACE(name);
         Scratch scratch;
         StockOpenboxDisplay display(scratch.path);
         XfceClipboardManager manager(scratch.path);
@@ -611,6 +621,12 @@ field .two two
             })) << app.log();
         } else {
             ASSERT_TRUE(app.waitForLog("this paste waits for it", Seconds{40})) << app.log();
+        }
+        if (readByAnother) {
+            EXPECT_NE(clipboardContent(scratch.path, "UTF8_STRING").value_or("").find("finance"), std::string::npos);
+            // A read taken for the second window's would end its wait at the next look.
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+            EXPECT_EQ(app.log().find("The paste went in once the window responded"), std::string::npos) << app.log();
         }
         ::kill(app.pid(), SIGTERM);
         EXPECT_EQ(app.waitForExit(Seconds{30}), 0) << app.log();
