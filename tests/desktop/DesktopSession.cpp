@@ -546,7 +546,7 @@ std::string TargetField::waitForText(Seconds timeout) const {
 
 namespace {
 // wish reads its script from a file: an entry whose every change is written out whole.
-constexpr const char* kTkEntryScript = R"(
+const std::string kTkEntryScript = R"(
 lassign $argv title file
 wm title . $title
 entry .e -width 60 -textvariable content
@@ -563,13 +563,16 @@ focus -force .e
 )";
 }  // namespace
 
-TkEntry::TkEntry(const fs::path& folder, const std::string& name)
+TkEntry::TkEntry(const fs::path& folder, const std::string& name, const std::string& more)
     : file_(folder / ("tk-entry" + name + ".txt")),
       windowTitle_("Vantrel Tk Target " + (name.empty() ? "" : name + " ") + std::to_string(::getpid())) {
     // wish names the application after its script file: this one is "Tk", the name Vantrel reads
-    // for the application in front and hints to the recognizer.
-    const auto script = folder / "tk";
-    writeFile(script, kTkEntryScript);
+    // for the application in front and hints to the recognizer. An entry with a script of its own
+    // has its file in a folder of its own.
+    const auto scripts = more.empty() ? folder : folder / ("tk-script" + name);
+    fs::create_directories(scripts);
+    const auto script = scripts / "tk";
+    writeFile(script, kTkEntryScript + more);
     process_ = std::make_unique<BackgroundProcess>(
         std::vector<std::string>{program("wish"), script.string(), windowTitle_, file_.string()},
         std::vector<std::string>{}, folder / ("tk-output" + name + ".txt"));

@@ -252,8 +252,9 @@ private:
 // is one nothing can be learned about.
 class TkEntry {
 public:
-    // `name` tells apart several entries of one test (their titles and files).
-    explicit TkEntry(const fs::path& folder, const std::string& name = "");
+    // `name` tells apart several entries of one test (their titles and files); `script` is more
+    // Tcl run once the entry is made (bindings of its own on `.e`).
+    explicit TkEntry(const fs::path& folder, const std::string& name = "", const std::string& script = "");
     ~TkEntry();
     std::string text() const;
     void focus() const;

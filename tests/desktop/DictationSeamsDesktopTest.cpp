@@ -1134,45 +1134,26 @@ TEST(DictationSeamsDesktop, ATkEntryBlockingInItsFirstPasteKeyGetsTheTextOnceWit
     DesktopSession app;
     app.start();
     const auto wav = DesktopSession::speech(app.home() / "blocking.wav", "please send the quarterly report today");
-    const auto script = app.home() / "blocking-tk";
-    writeAll(script, R"(
-lassign $argv title file ms
-wm title . $title
-entry .e -width 60 -textvariable content
-pack .e
-proc save {args} {
-    global content file
-    set out [open $file.part w]
-    puts -nonewline $out $content
-    close $out
-    file rename -force $file.part $file
-}
-trace add variable content write save
+    int dictations = 0;
+    for (const int ms : {1000, 2500, 5000}) {
+        SCOPED_TRACE(std::to_string(ms) + " ms");
+        TkEntry entry(app.home(), "blocking " + std::to_string(ms), R"(
 set blocked 0
 bind .e <KeyPress> {
     if {!$blocked && [string match Control* %K]} {
         set blocked 1
-        after $ms
+        after )" + std::to_string(ms) + R"(
     }
 }
-focus -force .e
 )");
-    int dictations = 0;
-    for (const int ms : {1000, 2500, 5000}) {
-        SCOPED_TRACE(std::to_string(ms) + " ms");
-        const auto title = "Vantrel Blocking Tk " + std::to_string(ms) + " " + std::to_string(::getpid());
-        const auto file = app.home() / ("blocking-" + std::to_string(ms) + ".txt");
-        BackgroundProcess tk({"/usr/bin/wish", script.string(), title, file.string(), std::to_string(ms)}, {},
-                             app.home() / "blocking-tk-output.txt");
-        activateWindow(title, app.home());
         const auto waited = count(app.log(), "The window has not taken its paste yet");
         DesktopSession::holdKeysWhilePlaying("alt+space", wav);
         ++dictations;
         ASSERT_TRUE(waitFor(Seconds{40}, [&] {
             return count(app.log(), "Dictation session complete") >= static_cast<std::size_t>(dictations);
         })) << app.log();
-        ASSERT_TRUE(waitFor(Seconds{10}, [&] { return !readAll(file).empty(); })) << app.log();
-        EXPECT_EQ(count(lower(readAll(file)), "quarterly"), 1u) << readAll(file);
+        ASSERT_TRUE(waitFor(Seconds{10}, [&] { return !entry.text().empty(); })) << app.log();
+        EXPECT_EQ(count(lower(entry.text()), "quarterly"), 1u) << entry.text();
         EXPECT_EQ(app.log().find("Paste failed"), std::string::npos) << app.log();
         EXPECT_EQ(app.log().find("Paste was not received"), std::string::npos) << app.log();
         if (ms < 3000) EXPECT_EQ(count(app.log(), "The window has not taken its paste yet"), waited) << app.log();

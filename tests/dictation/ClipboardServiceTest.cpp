@@ -97,6 +97,31 @@ TEST_F(ClipboardServiceTest, PreserveContentPutsEveryTypeBackAfterTheTargetFetch
     EXPECT_EQ(keys->posted()[0], (RecordingKeyEvents::Posted{VirtualKey::v, ModifierFlag::command, 0}));
 }
 
+// Another program fetching the paste's text (a clipboard manager, a paste elsewhere) is no fetch
+// of the window the keys went to: nothing is put back before the window itself fetches it.
+TEST_F(ClipboardServiceTest, AnotherProgramsFetchIsNoFetchOfThePastesWindow) {
+    static constexpr WindowId kWindow = 0x400001, kAnotherProgram = 0x800001;
+    workspace->addWindow(kWindow, {0, 0, 400, 300});
+    workspace->setActiveWindow(kWindow);
+    pasteboard->putContentFromAnotherApp(textAndImage("A"));
+    targetReadsAfter.reset();
+    keys->setOnPost([this](const RecordingKeyEvents::Posted&) {
+        platform.loop->asyncAfter(Duration{0.05}, [this] { pasteboard->readByAnotherApp(kAnotherProgram); });
+        platform.loop->asyncAfter(Duration{1.0}, [this] {
+            pastedTexts.push_back(pasteboard->readByWindow(kWindow).text());
+        });
+    });
+    service->paste("B", ClipboardHandling::preserveContent, record());
+    platform.loop->advance(Duration{0.9});
+    EXPECT_TRUE(results.empty());
+    EXPECT_EQ(pasteboard->string(), "B");
+    platform.loop->advance(Duration{0.2});
+    ASSERT_EQ(results, (std::vector<PasteResult>{PasteResult::ok()}));
+    EXPECT_EQ(pastedTexts, (std::vector<std::optional<std::string>>{"B"}));
+    platform.loop->advance(Duration{0.3});
+    EXPECT_EQ(pasteboard->contents(), textAndImage("A"));
+}
+
 TEST_F(ClipboardServiceTest, OtherHandlingsLeaveTheTextOnTheClipboard) {
     struct Case {
         ClipboardHandling handling;

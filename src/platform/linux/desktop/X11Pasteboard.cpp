@@ -236,7 +236,7 @@ struct X11Pasteboard::Core {
     std::atomic<std::uint64_t> changeCount{0};
     // Shared with transfers under way, which count their fetch when they end.
     std::shared_ptr<ReadTally> reads = std::make_shared<ReadTally>();
-    XID clientBits = 0;                          // of a requestor's window: the client that asks
+    XID clientBits = 0;                          // of a window id: the client that made it
     std::atomic<std::uint64_t> requestCount{0};  // every request for the content served, its list of types too
 
     Atom atom(Display* d, const std::string& name) { return XInternAtom(d, name.c_str(), False); }
@@ -936,6 +936,7 @@ std::uint64_t X11Pasteboard::readCount() { return core_->reads->count(); }
 bool X11Pasteboard::fetchedBy(std::uint64_t window, std::uint64_t mark) {
     return core_->reads->fetchedSince(static_cast<XID>(window) & core_->clientBits, mark);
 }
+
 std::uint64_t X11Pasteboard::requestCount() { return core_->requestCount; }
 
 }  // namespace vantrel::platform::desktop

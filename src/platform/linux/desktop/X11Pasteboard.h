@@ -13,8 +13,9 @@ namespace vantrel::platform::desktop {
 // Every type the owner offers is read (and served back exactly, large content incrementally),
 // fetches of Vantrel's content are counted (for each client apart too), and changes by any
 // application are seen through XFixes. The PRIMARY selection is read, and taken (text only) just
-// for applications that paste from it. At quit the content goes to the clipboard manager (the CLIPBOARD_MANAGER selection's
-// owner) with a SAVE_TARGETS request, as X11 applications hand theirs over.
+// for applications that paste from it. At quit the content goes to the clipboard manager (the
+// CLIPBOARD_MANAGER selection's owner) with a SAVE_TARGETS request, as X11 applications hand
+// theirs over.
 class X11Pasteboard final : public Pasteboard {
 public:
     // Content above this size is handed over in steps (the INCR protocol) rather than in one
