@@ -200,9 +200,10 @@ TEST(X11Workspace, AWindowThatTakesNoQuestionIsToldByItsStoppedProgram) {
         EXPECT_EQ(workspace->windowAnswer(*window), Answer::awaited);
         ::kill(pid, SIGCONT);
         EXPECT_TRUE(waitUntil([&] { return workspace->windowAnswer(*window) == Answer::answered; }));
-        // Killed while stopped, its keys unread: it never answered, as a zombie nor once reaped.
+        // Stopped again and killed: it answers no more, as a zombie nor once reaped. No question is
+        // asked anew: one asked now is sent by the connection's thread in its own time, and a
+        // process found already ended when it is sent tells nothing (none), as one unknown would.
         ::kill(pid, SIGSTOP);
-        workspace->askWindowToAnswer(*window);
         EXPECT_TRUE(waitUntil([&] { return workspace->windowAnswer(*window) == Answer::awaited; }));
         ::kill(pid, SIGKILL);
         siginfo_t ended{};
