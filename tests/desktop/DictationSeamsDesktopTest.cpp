@@ -495,6 +495,7 @@ TEST(DictationSeamsDesktop, AQuitBeforeAnyWordIsRecognisedKeepsTheRecordingForTh
             app.home() / "transcribed.txt");
         ASSERT_EQ(transcribe.stop(0, Seconds{120}), 0);
         said = wordsOf(readAll(app.home() / "transcribed.txt"));
+        std::printf("the recording was kept with the process held to %.2f of a processor\n", share);
     }
     ASSERT_FALSE(said.empty()) << "no quit came before the final result with a recording of words\n" << app.log();
 
