@@ -115,8 +115,7 @@ struct DictationService::Session {
     std::string finalText, lastPartial, best;
     bool loggedFirstPartial = false;
     int pendingFinals = 0;
-    // The recognizer gave its final result after the audio ended, or a file pass read the whole
-    // recording: a text taken from them covers all that was said.
+    // The recognizer gave its final result after the audio ended: it heard all that was said.
     bool heardToTheEnd = false;
     bool waiting = false;
     platform::CancellableRef waitTimer;
