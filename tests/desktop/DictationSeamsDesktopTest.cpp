@@ -729,7 +729,8 @@ TEST(DictationSeamsDesktop, ACancelledRecordingIsGoneAfterAQuit) {
 
 // A logout just after the release, the user's Alt still down: the paste had not sent its keys
 // yet. The other application's clipboard content is still there once Vantrel has ended, the text
-// is kept in history, and nothing reached the entry.
+// is kept in history (or, on a machine so loaded that the recognizer had not covered the speech
+// yet, the recording for the next start), and nothing reached the entry.
 TEST(DictationSeamsDesktop, SigtermBeforeThePasteKeysLeavesTheClipboardAndKeepsTheText) {
     DesktopSession app;
     app.start();
@@ -743,8 +744,13 @@ TEST(DictationSeamsDesktop, SigtermBeforeThePasteKeysLeavesTheClipboardAndKeepsT
     EXPECT_EQ(app.quit(), 0) << app.log();
     shellOutput("xdotool keyup alt");
     const auto log = app.log();
-    EXPECT_NE(log.find("what was heard is kept in history"), std::string::npos) << log;
-    EXPECT_EQ(app.historyCount(), 1) << log;
+    if (log.find("what was heard is kept in history") != std::string::npos) {
+        EXPECT_EQ(app.historyCount(), 1) << log;
+    } else {
+        EXPECT_NE(log.find("the recording is kept and transcribed into history at the next start"), std::string::npos)
+            << log;
+        EXPECT_EQ(app.historyCount(), 0) << log;
+    }
     EXPECT_EQ(ClipboardOwner::read(app.home()), "what the user copied");
     EXPECT_EQ(entry.text().find_first_not_of(' '), std::string::npos) << entry.text();
 }

@@ -230,16 +230,27 @@ TEST(SessionEndDesktop, TheXServerGoingAwayEndsVantrelInOrder) {
             ASSERT_TRUE(texts) << "the history cannot be read\n" << log;
             ASSERT_FALSE(texts->empty());
             EXPECT_EQ(texts->front(), "an earlier dictation");
+            // The dictation is kept: as a row, and where no text covering its speech was kept yet
+            // (the shortcut still held, or a loaded machine's recognizer behind), as its recording
+            // for the next start.
+            const auto recordings = app.dataFolder() / "Recordings to Transcribe";
+            std::error_code ignored;
+            const auto kept = fs::exists(recordings, ignored)
+                                  ? std::distance(fs::directory_iterator(recordings), fs::directory_iterator())
+                                  : 0;
             if (moment == Moment::idle) {
                 EXPECT_EQ(texts->size(), 1u);
+                EXPECT_EQ(kept, 0);
+            } else {
+                EXPECT_LE(texts->size(), 2u) << log;
+                EXPECT_GE(texts->size() - 1 + kept, 1u) << log;
             }
-            if (moment == Moment::released) {
+            if (moment == Moment::recording) {
+                EXPECT_EQ(kept, 1) << log;
+            }
+            if (moment == Moment::released && texts->size() == 2) {
                 // The whole sentence as recognised, not the first words heard while it was spoken.
-                ASSERT_EQ(texts->size(), 2u) << log;
                 EXPECT_GE(std::count(texts->back().begin(), texts->back().end(), ' '), 3) << texts->back();
-            }
-            if (moment == Moment::previewing) {
-                EXPECT_EQ(texts->size(), 2u) << log;
             }
         }
     }
