@@ -185,16 +185,18 @@ int runDictateCommand(const std::vector<std::string>& args) {
         // Warm the recognizer first, as the application does at launch, then hold the shortcut for
         // the length of the file and a moment after it, as a speaker does.
         transcription->preWarm();
-        auto poll = std::make_shared<std::function<void()>>();
-        *poll = [&, poll] {
+        // Lives until the loop has run; each turn posts a copy that reaches it by reference, so
+        // nothing holds itself alive.
+        std::function<void()> poll;
+        poll = [&] {
             if (!transcription->isWarmedUp()) {
-                loop->asyncAfter(platform::Duration(0.02), *poll);
+                loop->asyncAfter(platform::Duration(0.02), poll);
                 return;
             }
             hotKeys->press(kShortcut);
             loop->asyncAfter(platform::Duration(seconds + 0.3), [&] { hotKeys->release(kShortcut); });
         };
-        loop->async(*poll);
+        loop->async(poll);
         loop->asyncAfter(platform::Duration(seconds + 90.0), [&] {
             std::fprintf(stderr, "vantrel-cli dictate: the dictation did not finish\n");
             loop->quit();

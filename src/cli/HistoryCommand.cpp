@@ -5,6 +5,7 @@
 #include "platform/Platform.h"
 #include "platform/linux/core/EventLoopMainQueue.h"
 #include "platform/linux/core/LinuxPlatform.h"
+#include "platform/linux/core/StandardOutput.h"
 
 #include <nlohmann/json.hpp>
 
@@ -29,7 +30,9 @@ constexpr const char* kUsage =
     "A listing only reads. --db names a Vantrel history database, or for add a new file in a folder\n"
     "that exists; any other file there is refused and left as it is. An entry another program's lock\n"
     "keeps out prints \"pending\": it waits beside the archive and is added at the archive's next\n"
-    "save or the next start of Vantrel.\n";
+    "save or the next start of Vantrel. An entry added or kept whose answer cannot be written (a full\n"
+    "disk, a closed output) is said so on standard error and the status is still 0: adding it again\n"
+    "would add it twice.\n";
 
 int usageError(const std::string& message) {
     std::fprintf(stderr, "vantrel-cli history: %s\n\n%s", message.c_str(), kUsage);
@@ -164,6 +167,19 @@ int list(const std::vector<std::string>& args) {
     return 0;
 }
 
+// The answer to an add. The entry is in the archive whatever becomes of the answer: an output that
+// cannot take it (a full disk, a closed descriptor) is said on standard error and the status stays
+// 0, since a script that retries on a failure would add the entry a second time.
+int answerAdded(const nlohmann::ordered_json& answer, const std::string& what) {
+    printLine(answer);
+    if (const auto why = platform::standardOutputFailure()) {
+        std::fprintf(stderr, "vantrel-cli history: the entry was %s, but the answer could not be written: %s\n",
+                     what.c_str(), why->c_str());
+        platform::forgetStandardOutputFailure();
+    }
+    return 0;
+}
+
 int add(const std::vector<std::string>& args) {
     std::string error;
     const auto options = parseOptions(args, {"--original", "--processed", "--provider", "--model", "--db"}, error);
@@ -186,15 +202,13 @@ int add(const std::vector<std::string>& args) {
                      "vantrel-cli history: another program holds the history file locked; the entry is kept in %s "
                      "and added once the file is free\n",
                      archive->pendingFile()->c_str());
-        printLine(nlohmann::ordered_json{{"id", nullptr}, {"pending", true}});
-        return 0;
+        return answerAdded(nlohmann::ordered_json{{"id", nullptr}, {"pending", true}}, "kept");
     }
     if (!saved.id) {
         std::fprintf(stderr, "vantrel-cli history: the entry was not saved (the Vantrel log says why)\n");
         return 1;
     }
-    printLine(nlohmann::ordered_json{{"id", *saved.id}});
-    return 0;
+    return answerAdded(nlohmann::ordered_json{{"id", *saved.id}}, "added (id " + std::to_string(*saved.id) + ")");
 }
 
 }  // namespace

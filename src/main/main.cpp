@@ -235,11 +235,9 @@ void endWithoutTheDisplay(VantrelAppDelegate* delegate, bool& ending, bool quitt
                           std::unique_ptr<platform::SingleInstance>& instance) {
     if (ending) return;
     ending = true;
-    // Before the services exist there is no log to write to.
-    if (platformInstalled())
-        Logger::error(kDisplayLost);
-    else
-        std::fprintf(stderr, "vantrel: %s\n", kDisplayLost);
+    // The terminal hears of it as of every other end of the start; the log too once it exists.
+    std::fprintf(stderr, "vantrel: %s\n", kDisplayLost);
+    if (platformInstalled()) Logger::error(kDisplayLost);
     if (delegate) delegate->applicationWillTerminate(/*displayGone=*/true);
     endProcess(quitting ? 0 : 1, instance);
 }

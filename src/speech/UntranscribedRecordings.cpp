@@ -8,15 +8,14 @@ namespace vantrel {
 
 namespace fs = std::filesystem;
 
-bool UntranscribedRecordings::keep(const fs::path& recording) const {
+namespace {
+
+// Moves the file to `kept`: a rename, else (the temporary folder may be on another file system) a
+// copy, whole, before the original goes.
+std::error_code moveWhole(const fs::path& recording, const fs::path& kept) {
     std::error_code error;
-    fs::create_directories(folder_, error);
-    if (error) return false;
-    fs::permissions(folder_, fs::perms::owner_all, fs::perm_options::replace, error);
-    const auto kept = folder_ / recording.filename();
     fs::rename(recording, kept, error);
-    if (!error) return true;
-    // The temporary folder may be on another file system: a copy, whole, before the original goes.
+    if (!error) return {};
     const auto partial = fs::path(kept.string() + ".part");
     error.clear();
     fs::copy_file(recording, partial, fs::copy_options::overwrite_existing, error);
@@ -24,10 +23,29 @@ bool UntranscribedRecordings::keep(const fs::path& recording) const {
     if (error) {
         std::error_code ignored;
         fs::remove(partial, ignored);
-        return false;
+        return error;
     }
     fs::remove(recording, error);
-    return true;
+    return {};
+}
+
+}  // namespace
+
+KeptRecording UntranscribedRecordings::keep(const fs::path& recording) const {
+    std::error_code error;
+    fs::create_directories(folder_, error);
+    if (!error) {
+        fs::permissions(folder_, fs::perms::owner_all, fs::perm_options::replace, error);
+        error = moveWhole(recording, folder_ / recording.filename());
+        if (!error) return {KeptRecording::Place::folder, folder_ / recording.filename(), {}};
+    }
+    const std::string problem = "\"" + folder_.string() + "\" cannot take it: " + error.message();
+    // The data folder itself is Vantrel's own: the recording waits there under a name that says
+    // what it is, for the user to transcribe.
+    const auto aside = folder_.parent_path() / (std::string(kAsidePrefix) + recording.filename().string());
+    if (fs::is_directory(folder_.parent_path(), error) && !moveWhole(recording, aside))
+        return {KeptRecording::Place::aside, aside, problem};
+    return {KeptRecording::Place::nowhere, recording, problem};
 }
 
 std::vector<fs::path> UntranscribedRecordings::list() const {

@@ -1,21 +1,37 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 #include <vector>
 
 namespace vantrel {
 
-// Recordings of dictations a quit came to before any of their words was recognised. They are the
+// Where a recording handed to UntranscribedRecordings::keep is now.
+struct KeptRecording {
+    enum class Place {
+        folder,   // in the folder: the next start transcribes it
+        aside,    // beside the folder, which cannot be made: only the user can transcribe it
+        nowhere,  // it could not be moved and stays where it was
+    };
+    Place place = Place::nowhere;
+    std::filesystem::path file;  // where it is now
+    std::string problem;         // why it is not in the folder, when it is not
+};
+
+// Recordings of dictations a quit came to before all their speech was recognised. They are the
 // only copy of what was said, so they are kept in Vantrel's data folder, out of reach of the sweeps
 // of temporary recordings, until a later start has transcribed them into History.
 class UntranscribedRecordings {
 public:
     static constexpr const char* kFolderName = "Recordings to Transcribe";
+    // The name one kept beside the folder starts with.
+    static constexpr const char* kAsidePrefix = "Untranscribed ";
 
     explicit UntranscribedRecordings(std::filesystem::path folder) : folder_(std::move(folder)) {}
 
-    // Moves the recording into the folder; false when it cannot be kept there (it stays where it was).
-    bool keep(const std::filesystem::path& recording) const;
+    // Moves the recording into the folder; where the folder cannot be made (another file in its
+    // place), beside it; failing both, it stays where it was.
+    KeptRecording keep(const std::filesystem::path& recording) const;
     // Those kept, oldest first.
     std::vector<std::filesystem::path> list() const;
     void forget(const std::filesystem::path& file) const;

@@ -139,6 +139,12 @@ TEST_F(CommandFailures, EachCommandSaysWhyItFailsOrDoesItsWork) {
         {"listing history into a full disk", {"history", "list", "--db", kept}, full, 1, noSpace, true},
         {"listing history into a closed output", {"history", "list", "--db", kept}, closed, 1, badDescriptor, true},
         {"listing history", {"history", "list", "--db", kept}, "", 0, "\"kept words\""},
+        // An entry added is in the archive whatever becomes of its answer: said so, and status 0,
+        // so that a script retrying on a failure does not add it twice (checked below).
+        {"adding history into a full disk", {"history", "add", "--original", "added into a full disk", "--db", kept},
+         full, 0, "vantrel-cli history: the entry was added (id ", true, "", "), but the answer could not be written: No space left on device"},
+        {"adding history into a closed output", {"history", "add", "--original", "added into a closed output", "--db", kept},
+         closed, 0, "vantrel-cli history: the entry was added (id ", true, "", "), but the answer could not be written: Bad file descriptor"},
         {"showing settings into a full disk", {"settings", "show"}, full, 1, noSpace},
         {"showing settings", {"settings", "show"}, "", 0, "\"snippets\""},
         {"transcribing into a full disk", {"transcribe", wav}, full, 1, noSpace},
@@ -167,6 +173,12 @@ TEST_F(CommandFailures, EachCommandSaysWhyItFailsOrDoesItsWork) {
                 << "more than the one line that says why:\n"
                 << run.output;
         }
+    }
+    const auto listed = runCli(root, scratch, {"history", "list", "--db", kept}).output;
+    for (const char* added : {"added into a full disk", "added into a closed output"}) {
+        const auto at = listed.find(added);
+        EXPECT_NE(at, std::string::npos) << listed;
+        EXPECT_EQ(listed.find(added, at + 1), std::string::npos) << listed;
     }
 }
 

@@ -15,6 +15,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <ctime>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -281,8 +282,9 @@ TEST(DictationSeamsDesktop, ASecondPressJustAfterTheReleaseKeepsBothPhrasesInOrd
 }
 
 // A logout sends SIGTERM, here while the shortcut is still held and the overlay is up: the process
-// ends cleanly, pastes nothing and leaves the clipboard as it was, and says what became of the
-// dictation.
+// ends cleanly, pastes nothing and leaves the clipboard as it was, and keeps the recording of what
+// was being said (nothing of it was recognised to the end) for the next start, which transcribes it
+// into History.
 TEST(DictationSeamsDesktop, SigtermWhileTheShortcutIsHeldEndsCleanly) {
     DesktopSession app;
     app.start();
@@ -295,30 +297,79 @@ TEST(DictationSeamsDesktop, SigtermWhileTheShortcutIsHeldEndsCleanly) {
 
     EXPECT_EQ(status, 0) << app.log();
     const auto log = app.log();
-    EXPECT_NE(log.find("Quit during a dictation: dictation abandoned, nothing pasted"), std::string::npos) << log;
+    EXPECT_NE(log.find(": nothing pasted; the recording is kept and transcribed into history at the next start"),
+              std::string::npos)
+        << log;
     EXPECT_NE(log.find("Vantrel terminated"), std::string::npos) << log;
-    // What was heard before the signal is not lost with the paste.
-    if (log.find("what was heard is kept in history") != std::string::npos) {
-        EXPECT_EQ(app.historyCount(), 1);
-    }
+    EXPECT_EQ(app.historyCount(), 0);
+    const auto kept = app.dataFolder() / "Recordings to Transcribe";
+    ASSERT_TRUE(fs::exists(kept)) << log;
+    EXPECT_EQ(std::distance(fs::directory_iterator(kept), fs::directory_iterator()), 1) << log;
     EXPECT_EQ(ClipboardOwner::read(app.home()), "what the user copied");
     // The space of the held shortcut may reach the entry once nobody grabs it any more; no word does.
     EXPECT_EQ(entry.text().find_first_not_of(' '), std::string::npos) << entry.text();
+
+    app.start();
+    ASSERT_TRUE(app.waitForLog("A recording kept at the last quit is transcribed and kept in history", Seconds{60}))
+        << app.log();
+    EXPECT_EQ(app.historyCount(), 1);
+    EXPECT_FALSE(wordsOf(latestHistoryText(app)).empty());
+    EXPECT_EQ(app.quit(), 0);
 }
 
-// The process held to a share of the processor (stopped, and let run for that share of every
-// 20 ms), as a slow machine under load runs it.
+// The same quit where a file stands in place of the folder for recordings to transcribe: the
+// recording is kept beside it in the data folder, and the log says where and why.
+TEST(DictationSeamsDesktop, AQuitKeepsTheRecordingBesideAFolderAFileStandsIn) {
+    DesktopSession app;
+    app.start();
+    TargetField field(app.home());
+    const auto blocked = app.dataFolder() / "Recordings to Transcribe";
+    writeAll(blocked, "a file in the folder's place");
+    const auto wav = DesktopSession::speech(app.home() / "held.wav", "please send the quarterly report today");
+    std::optional<int> status;
+    DesktopSession::holdKeysWhilePlaying("alt+space", wav, [&] { status = app.quit(); });
+    EXPECT_EQ(status, 0) << app.log();
+    const auto log = app.log();
+    std::vector<fs::path> aside;
+    for (const auto& entry : fs::directory_iterator(app.dataFolder()))
+        if (entry.path().filename().string().rfind("Untranscribed ", 0) == 0) aside.push_back(entry.path());
+    ASSERT_EQ(aside.size(), 1u) << log;
+    EXPECT_GT(fs::file_size(aside[0]), 1000u);
+    EXPECT_NE(log.find("the recording could not be kept for the next start"), std::string::npos) << log;
+    EXPECT_NE(log.find("it is kept as " + aside[0].string()), std::string::npos) << log;
+    EXPECT_EQ(readAll(blocked), "a file in the folder's place");
+}
+
+// The process held to a share of a processor, as a slow machine under load runs it: it runs until
+// it has had that share of 20 ms of processor time, however long that takes, then it is stopped for
+// the rest of the 20 ms. Sized from the time it gets, not from the clock: on cores other programs
+// keep busy, a slice of the clock alone can pass without the process running at all, and then not
+// even its keys are read.
 class Throttle {
 public:
     Throttle(int pid, double share)
         : share_(share), thread_([this, pid] {
+              using Milliseconds = std::chrono::duration<double, std::milli>;
+              constexpr Milliseconds kPeriod{20};
+              clockid_t processor{};
+              const bool measured = ::clock_getcpuclockid(pid, &processor) == 0;
+              const auto had = [&] {
+                  timespec t{};
+                  if (!measured || ::clock_gettime(processor, &t) != 0) return Milliseconds{0};
+                  return Milliseconds(t.tv_sec * 1e3 + t.tv_nsec / 1e6);
+              };
               while (!stop_) {
-                  const auto running = std::chrono::duration<double, std::milli>(20 * share_.load());
-                  ::kill(pid, SIGSTOP);
-                  std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(20) - running);
+                  const auto allowed = kPeriod * share_.load();
+                  const auto began = std::chrono::steady_clock::now();
+                  const auto before = had();
                   ::kill(pid, SIGCONT);
-                  std::this_thread::sleep_for(running);
+                  // Without a reading of its time, the clock's slice as a last resort.
+                  while (!stop_ && (measured ? had() - before < allowed : std::chrono::steady_clock::now() - began < allowed))
+                      std::this_thread::sleep_for(std::chrono::microseconds(200));
+                  ::kill(pid, SIGSTOP);
+                  std::this_thread::sleep_for(kPeriod - allowed);
               }
+              ::kill(pid, SIGCONT);
           }) {}
     ~Throttle() {
         stop_ = true;
@@ -385,12 +436,14 @@ TEST(DictationSeamsDesktop, AQuitDuringASlowedFilePassKeepsTheWholeSentence) {
     const auto row = nlohmann::json::parse(rows);
     EXPECT_EQ(row.at("originalText"), final) << log;
     EXPECT_TRUE(row.at("processedText").is_null()) << rows;
+    // The final result covers all that was said: its recording is not kept for another pass.
+    EXPECT_FALSE(fs::exists(app.dataFolder() / "Recordings to Transcribe")) << log;
 }
 
-// A quit right after the release, before the recognizer has given a word (the machine so loaded
-// that it lags the speech): nothing was heard, so the recording is the only copy of what was said.
-// It is kept, and the next start transcribes it into History. (Words heard by then are kept as
-// text at once: the test above.)
+// A quit right after the release, before the recognizer has covered the speech (the machine so
+// loaded that it lags behind): no word, or only the first ones, were recognised, so the recording
+// is the only whole copy of what was said. It is kept, and the next start transcribes it into
+// History. (A final result that came before the quit is kept as text at once: the test above.)
 TEST(DictationSeamsDesktop, AQuitBeforeAnyWordIsRecognisedKeepsTheRecordingForTheNextStart) {
     DesktopSession app;
     app.start();
@@ -398,37 +451,35 @@ TEST(DictationSeamsDesktop, AQuitBeforeAnyWordIsRecognisedKeepsTheRecordingForTh
     const auto wav = DesktopSession::speech(app.home() / "sentence.wav",
                                             "please send the quarterly report to the finance team today");
     const auto kept = app.dataFolder() / "Recordings to Transcribe";
-    // The process is held to a share of the processor from the press: too little for the
-    // recognizer to give a word before the release, enough for the capture to read some speech
-    // (it reads what it can until the release; how much depends on the machine's load). A word
-    // recognised all the same, or a recording of no words, misses the case: it is tried again
+    // The process is held to a share of a processor from the press: too little for the recognizer
+    // to reach the end of the speech before the release, enough for the keys and the capture. A
+    // final result all the same, or a recording of no words, misses the case: it is tried again
     // with a fresh start and a larger share.
     std::vector<std::string> said;
-    int rows = 0;  // kept by an attempt that heard a word
+    int rows = 0;  // kept by an attempt whose final result came before the quit
     for (const double share : {0.05, 0.1, 0.2}) {
         if (!said.empty()) break;
         if (share != 0.05) app.start();
         std::error_code ignored;
         fs::remove_all(kept, ignored);
-        const auto partials = count(app.log(), "First non-empty partial received");
+        const auto finals = count(app.log(), "Final result received");
         const auto releases = count(app.log(), "HOTKEY RELEASED");
-        bool wordBeforeTheQuit = false;
+        bool finalBeforeTheQuit = false;
         {
             Throttle slow(app.pid(), share);
             DesktopSession::holdKeysWhilePlaying("alt+space", wav);
             ASSERT_TRUE(waitFor(Seconds{60}, [&] { return count(app.log(), "HOTKEY RELEASED") > releases; }))
                 << app.log();
-            wordBeforeTheQuit = count(app.log(), "First non-empty partial received") > partials;
+            finalBeforeTheQuit = count(app.log(), "Final result received") > finals;
             ::kill(app.pid(), SIGTERM);
         }
         ASSERT_EQ(app.waitForExit(Seconds{60}), 0) << app.log();
-        if (wordBeforeTheQuit) {
+        if (finalBeforeTheQuit) {
             rows = app.historyCount();
             continue;
         }
         const auto log = app.log();
-        EXPECT_NE(log.find("Quit before any word was recognised: nothing pasted; the recording is kept and transcribed "
-                           "into history at the next start"),
+        EXPECT_NE(log.find(": nothing pasted; the recording is kept and transcribed into history at the next start"),
                   std::string::npos)
             << log;
         EXPECT_EQ(app.historyCount(), rows);
@@ -444,8 +495,9 @@ TEST(DictationSeamsDesktop, AQuitBeforeAnyWordIsRecognisedKeepsTheRecordingForTh
             app.home() / "transcribed.txt");
         ASSERT_EQ(transcribe.stop(0, Seconds{120}), 0);
         said = wordsOf(readAll(app.home() / "transcribed.txt"));
+        std::printf("the recording was kept with the process held to %.2f of a processor\n", share);
     }
-    ASSERT_FALSE(said.empty()) << "no quit came before a word with a recording of words\n" << app.log();
+    ASSERT_FALSE(said.empty()) << "no quit came before the final result with a recording of words\n" << app.log();
 
     app.start();
     ASSERT_TRUE(app.waitForLog("A recording kept at the last quit is transcribed and kept in history", Seconds{60}))
@@ -677,7 +729,8 @@ TEST(DictationSeamsDesktop, ACancelledRecordingIsGoneAfterAQuit) {
 
 // A logout just after the release, the user's Alt still down: the paste had not sent its keys
 // yet. The other application's clipboard content is still there once Vantrel has ended, the text
-// is kept in history, and nothing reached the entry.
+// is kept in history (or, on a machine so loaded that the recognizer had not covered the speech
+// yet, the recording for the next start), and nothing reached the entry.
 TEST(DictationSeamsDesktop, SigtermBeforeThePasteKeysLeavesTheClipboardAndKeepsTheText) {
     DesktopSession app;
     app.start();
@@ -691,8 +744,13 @@ TEST(DictationSeamsDesktop, SigtermBeforeThePasteKeysLeavesTheClipboardAndKeepsT
     EXPECT_EQ(app.quit(), 0) << app.log();
     shellOutput("xdotool keyup alt");
     const auto log = app.log();
-    EXPECT_NE(log.find("what was heard is kept in history"), std::string::npos) << log;
-    EXPECT_EQ(app.historyCount(), 1) << log;
+    if (log.find("what was heard is kept in history") != std::string::npos) {
+        EXPECT_EQ(app.historyCount(), 1) << log;
+    } else {
+        EXPECT_NE(log.find("the recording is kept and transcribed into history at the next start"), std::string::npos)
+            << log;
+        EXPECT_EQ(app.historyCount(), 0) << log;
+    }
     EXPECT_EQ(ClipboardOwner::read(app.home()), "what the user copied");
     EXPECT_EQ(entry.text().find_first_not_of(' '), std::string::npos) << entry.text();
 }

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <signal.h>
 #include <unistd.h>
 
@@ -104,8 +106,20 @@ TEST_F(LaunchDesktop, ADisplayThatCannotBeReachedIsNamedAndNothingIsMade) {
     const std::string screenless = screenOf(std::getenv("DISPLAY"), 1);
     // Nor is a screen before its first one: X checks the number from above only.
     const std::string negative = screenOf(std::getenv("DISPLAY"), -1);
+    // Every connection reads the authority file: a FIFO no one writes to would hold the start for
+    // good, a device without end would be read for ever. (A regular one is what every other start
+    // of these tests reads.)
+    const auto fifo = scratch / "authority-fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string display = std::getenv("DISPLAY");
+    const auto refused = [&](const std::string& file) {
+        return "cannot reach the X display \"" + display + "\": its authority file " + file +
+               " (XAUTHORITY) is not a regular file";
+    };
     const std::vector<Case> cases = {
         {"DISPLAY unset", {"DISPLAY"}, {}, "DISPLAY is not set"},
+        {"an authority file that is a FIFO", {"XAUTHORITY=" + fifo.string()}, {}, refused(fifo.string())},
+        {"an authority file that is a device", {"XAUTHORITY=/dev/zero"}, {}, refused("/dev/zero")},
         {"no X server at the display", {"DISPLAY=" + absent}, {}, "cannot reach the X display \"" + absent + "\""},
         {"Qt's -display naming a display without a server", {}, {"-display", absent},
          "cannot reach the X display \"" + absent + "\""},

@@ -230,16 +230,27 @@ TEST(SessionEndDesktop, TheXServerGoingAwayEndsVantrelInOrder) {
             ASSERT_TRUE(texts) << "the history cannot be read\n" << log;
             ASSERT_FALSE(texts->empty());
             EXPECT_EQ(texts->front(), "an earlier dictation");
+            // The dictation is kept: as a row, and where no text covering its speech was kept yet
+            // (the shortcut still held, or a loaded machine's recognizer behind), as its recording
+            // for the next start.
+            const auto recordings = app.dataFolder() / "Recordings to Transcribe";
+            std::error_code ignored;
+            const auto kept = fs::exists(recordings, ignored)
+                                  ? std::distance(fs::directory_iterator(recordings), fs::directory_iterator())
+                                  : 0;
             if (moment == Moment::idle) {
                 EXPECT_EQ(texts->size(), 1u);
+                EXPECT_EQ(kept, 0);
+            } else {
+                EXPECT_LE(texts->size(), 2u) << log;
+                EXPECT_GE(texts->size() - 1 + kept, 1u) << log;
             }
-            if (moment == Moment::released) {
+            if (moment == Moment::recording) {
+                EXPECT_EQ(kept, 1) << log;
+            }
+            if (moment == Moment::released && texts->size() == 2) {
                 // The whole sentence as recognised, not the first words heard while it was spoken.
-                ASSERT_EQ(texts->size(), 2u) << log;
                 EXPECT_GE(std::count(texts->back().begin(), texts->back().end(), ' '), 3) << texts->back();
-            }
-            if (moment == Moment::previewing) {
-                EXPECT_EQ(texts->size(), 2u) << log;
             }
         }
     }
@@ -247,12 +258,13 @@ TEST(SessionEndDesktop, TheXServerGoingAwayEndsVantrelInOrder) {
 
 // The X server goes while Vantrel starts (a logout during the session's autostart): before it
 // reached the display, while Qt connects to it and sets itself up, or while the launch builds the
-// services and the windows, in steps of 0.15 s from 0.3 s to 1.5 s after the start, killed or ended
-// in turn. Each time Vantrel ends as at a loss later on: status 1 (not Qt's abort), one line that
-// says why, and the history as it was and readable.
+// services and the windows, in steps of 0.3 s from 0.3 s to 2.7 s after the start, killed or ended
+// in turn. Each time Vantrel ends as at a loss later on: status 1 (not Qt's abort), one line of its
+// own on the terminal that says why (and at most one in the log), and the history as it was and
+// readable.
 TEST(SessionEndDesktop, TheXServerGoingAsVantrelStartsEndsItAsALaterLossDoes) {
     for (int run = 1; run <= sessionEndRuns(9); ++run) {
-        const double after = 0.3 + 0.15 * ((run - 1) % 9);
+        const double after = 0.3 + 0.3 * ((run - 1) % 9);
         const std::string name = "the server gone " + std::to_string(after).substr(0, 4) + " s after the start";
         SCOPED_TRACE(name + ", run " + std::to_string(run));
         const auto began = std::chrono::steady_clock::now();
@@ -268,15 +280,17 @@ TEST(SessionEndDesktop, TheXServerGoingAsVantrelStartsEndsItAsALaterLossDoes) {
         const Seconds took = std::chrono::steady_clock::now() - ended;
         report(name, run, status, took, began);
         std::ifstream errors(app.home() / "start.txt.err");
-        const std::string said = app.log() + std::string(std::istreambuf_iterator<char>(errors), {});
+        const std::string terminal(std::istreambuf_iterator<char>(errors), {});
+        const std::string said = app.log() + terminal;
         ASSERT_TRUE(status) << "still running\n" << said;
         EXPECT_EQ(*status, 1) << said;  // 134: Qt's abort
         EXPECT_LT(took.count(), 5.0) << said;
-        // Gone before Vantrel reached it, or lost after: told once either way.
-        EXPECT_EQ(occurrences(said, "The connection to the X display was lost") +
-                      occurrences(said, "cannot reach the X display"),
+        // Gone before Vantrel reached it, or lost after: told once either way, on the terminal.
+        EXPECT_EQ(occurrences(terminal, "vantrel: The connection to the X display was lost") +
+                      occurrences(terminal, "vantrel: cannot reach the X display"),
                   1)
             << said;
+        EXPECT_LE(occurrences(app.log(), "The connection to the X display was lost"), 1) << said;
         const auto texts = historyTexts(app.historyDatabase());
         ASSERT_TRUE(texts) << "the history cannot be read\n" << said;
         EXPECT_EQ(*texts, std::vector<std::string>{"an earlier dictation"});

@@ -25,8 +25,9 @@ std::string read(const fs::path& file) {
 }  // namespace
 
 // On real files: a recording is moved in whole and the temporary one is gone; those kept are
-// listed oldest first, a copy cut short by a quit is no recording; one forgotten is removed. A
-// folder that cannot be made keeps nothing, and the recording stays where it was.
+// listed oldest first, a copy cut short by a quit is no recording; one forgotten is removed. Where
+// a file stands in the folder's place, the recording goes beside it in the data folder; where the
+// data folder itself cannot be, it stays where it was. Never is it removed unkept.
 TEST(UntranscribedRecordings, KeepsMovesListsAndForgetsRealFiles) {
     platform::memory::MemoryPlatform platform;
     const auto root = platform.paths->temporary();
@@ -34,11 +35,13 @@ TEST(UntranscribedRecordings, KeepsMovesListsAndForgetsRealFiles) {
     const auto first = root / "recording_1.caf", second = root / "recording_2.caf";
     write(first, "first take");
     write(second, "second take");
-    ASSERT_TRUE(kept.keep(second));
-    ASSERT_TRUE(kept.keep(first));
+    ASSERT_EQ(kept.keep(second).place, KeptRecording::Place::folder);
+    const auto firstKept = kept.keep(first);
+    ASSERT_EQ(firstKept.place, KeptRecording::Place::folder);
     EXPECT_FALSE(fs::exists(first));
     EXPECT_FALSE(fs::exists(second));
     const auto folder = root / "data" / UntranscribedRecordings::kFolderName;
+    EXPECT_EQ(firstKept.file, folder / "recording_1.caf");
     fs::last_write_time(folder / "recording_1.caf", fs::file_time_type::clock::now() - std::chrono::hours(1));
     write(folder / "recording_3.caf.part", "cut short");
     EXPECT_EQ(kept.list(), (std::vector<fs::path>{folder / "recording_1.caf", folder / "recording_2.caf"}));
@@ -47,11 +50,27 @@ TEST(UntranscribedRecordings, KeepsMovesListsAndForgetsRealFiles) {
     kept.forget(folder / "recording_1.caf");
     EXPECT_EQ(kept.list(), std::vector<fs::path>{folder / "recording_2.caf"});
 
-    write(root / "blocked", "a file where the folder would be");
-    const UntranscribedRecordings nowhere(root / "blocked" / UntranscribedRecordings::kFolderName);
+    fs::create_directories(root / "other");
+    write(root / "other" / UntranscribedRecordings::kFolderName, "a file where the folder would be");
+    const UntranscribedRecordings blocked(root / "other" / UntranscribedRecordings::kFolderName);
     const auto third = root / "recording_3.caf";
     write(third, "third take");
-    EXPECT_FALSE(nowhere.keep(third));
-    EXPECT_EQ(read(third), "third take");
+    const auto aside = blocked.keep(third);
+    EXPECT_EQ(aside.place, KeptRecording::Place::aside);
+    EXPECT_EQ(aside.file, root / "other" / "Untranscribed recording_3.caf");
+    EXPECT_NE(aside.problem.find(UntranscribedRecordings::kFolderName), std::string::npos) << aside.problem;
+    EXPECT_EQ(read(aside.file), "third take");
+    EXPECT_FALSE(fs::exists(third));
+    EXPECT_TRUE(blocked.list().empty());
+
+    write(root / "blocked", "a file where the data folder would be");
+    const UntranscribedRecordings nowhere(root / "blocked" / UntranscribedRecordings::kFolderName);
+    const auto fourth = root / "recording_4.caf";
+    write(fourth, "fourth take");
+    const auto left = nowhere.keep(fourth);
+    EXPECT_EQ(left.place, KeptRecording::Place::nowhere);
+    EXPECT_EQ(left.file, fourth);
+    EXPECT_FALSE(left.problem.empty());
+    EXPECT_EQ(read(fourth), "fourth take");
     EXPECT_TRUE(nowhere.list().empty());
 }

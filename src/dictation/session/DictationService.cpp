@@ -115,6 +115,8 @@ struct DictationService::Session {
     std::string finalText, lastPartial, best;
     bool loggedFirstPartial = false;
     int pendingFinals = 0;
+    // The recognizer gave its final result after the audio ended: it heard all that was said.
+    bool heardToTheEnd = false;
     bool waiting = false;
     platform::CancellableRef waitTimer;
 
@@ -467,6 +469,7 @@ void DictationService::handlePartial(const SessionRef& s, const std::string& tex
 void DictationService::handleFinal(const SessionRef& s, const std::string& text) {
     info("🎤 Final result received: " + quoted100(text));
     s->finalText = text;
+    if (s->released) s->heardToTheEnd = true;
     if (text::characterCount(s->best) < text::characterCount(text)) s->best = text;
     if (s->waiting)
         finishWait(s, false);
@@ -1259,18 +1262,23 @@ void DictationService::keepAtQuit(const SessionRef& s) {
                              : s->settled && s->pasteKeysPending
                                  ? "Quit before the paste keys went out: nothing pasted"
                                  : "Quit during a dictation: dictation abandoned, nothing pasted";
-    // Released, and not a word recognised yet (a busy machine's recognizer lags behind): the
-    // recording is all there is of what was said, and it outlives the dictation.
-    // Still in the wait for the final result, its recording is the one capture finished last.
-    const auto recording = s->recording ? s->recording : s->waiting ? deps_.capture->recordingFile() : std::nullopt;
-    const bool untranscribed = heard.empty() && s->delivered.empty() && !s->isProtectedField() && !s->restyle &&
-                               recording && deps_.capture->keepUntranscribed(*recording);
-    abandon(s, /*discardRecording=*/!untranscribed);
-    if (untranscribed)
-        return warn("Quit before any word was recognised: nothing pasted; the recording is kept and transcribed into "
-                    "history at the next start");
-    if ((heard.empty() && s->delivered.empty()) || s->isProtectedField() || s->restyle) return warn(what);
-    warn(what + "; what was heard is kept in history");
+    const auto kept = keepRecordingAtQuit(s, heard);
+    abandon(s, /*discardRecording=*/!kept);
+    const bool delivered = !s->delivered.empty();
+    std::string told = what;
+    if (kept && kept->place == KeptRecording::Place::folder) {
+        if (!delivered)
+            return warn(std::string(heard.empty() ? "Quit before any word was recognised"
+                                                  : "Quit before all the speech was recognised") +
+                        ": nothing pasted; the recording is kept and transcribed into history at the next start");
+        told += "; the recording is kept and transcribed into history at the next start";
+    } else if (kept) {
+        // Never lost unsaid: the user learns where it is and why it is not transcribed by itself.
+        told += "; the recording could not be kept for the next start (" + kept->problem + "); it is " +
+                (kept->place == KeptRecording::Place::aside ? "kept as " : "left as ") + kept->file.string();
+    }
+    if ((heard.empty() && !delivered) || s->isProtectedField() || s->restyle) return warn(told);
+    warn(told + "; what was heard is kept in history");
     if (!deps_.history) return;
     // As far as it got: the text as heard, and the polished one when it was ready and made from
     // that text. The recording went with the abandoned dictation.
@@ -1283,6 +1291,24 @@ void DictationService::keepAtQuit(const SessionRef& s) {
     record.model = std::string(toString(s->source));
     if (!s->providerId.empty()) record.polishProvider = s->providerId;
     historyQueue_->async([history = deps_.history, record] { history->save(record); });
+}
+
+// The recording outlives the dictation whenever it holds speech no text kept covers: still held,
+// released before the recognizer caught up, or given up on for a partial. A transcript the
+// selection chose from a whole reading covers it, as it would have after a paste. Never a protected
+// field's, nor a restyle's (its words are an instruction), nor one of silence.
+std::optional<KeptRecording> DictationService::keepRecordingAtQuit(const SessionRef& s, const std::string& heard) {
+    const bool chosen = !s->transcript.empty() || !s->original.empty();
+    const bool covered =
+        !heard.empty() && (s->heardToTheEnd || (chosen && s->source != TranscriptSource::streamingFallback));
+    if (covered || s->isProtectedField() || s->restyle) return std::nullopt;
+    // Still held: the capture ends here, so that the file is whole.
+    if (isCurrent(s) && !s->released) deps_.capture->stop();
+    const bool open = s->waiting || (isCurrent(s) && !s->released);
+    const auto recording = s->recording ? s->recording : open ? deps_.capture->recordingFile() : std::nullopt;
+    const auto peak = s->peak ? s->peak : open ? deps_.capture->peakLevel() : std::nullopt;
+    if (!recording || (peak && *peak < kSpeechPeakLevel)) return std::nullopt;
+    return deps_.capture->keepUntranscribed(*recording);
 }
 
 void DictationService::transcribeUntranscribedRecordings() {

@@ -157,6 +157,7 @@ private:
     void endTurn(const SessionRef& s);
     void keepAtQuit(const SessionRef& s);
     void transcribeNextUntranscribed(std::vector<std::filesystem::path> files);
+    std::optional<KeptRecording> keepRecordingAtQuit(const SessionRef& s, const std::string& heard);
     // The text a quit keeps of a dictation not delivered.
     static std::string fullestHeard(const SessionRef& s);
 

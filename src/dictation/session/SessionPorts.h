@@ -3,6 +3,7 @@
 #include "dictation/PasteError.h"
 #include "platform/Workspace.h"
 #include "speech/RecognitionDiagnostics.h"
+#include "speech/UntranscribedRecordings.h"
 #include "polish/IntelligenceContext.h"
 
 #include <filesystem>
@@ -168,10 +169,12 @@ public:
     // or another) leaves the file alone meanwhile, whatever recordings come after it. Nothing when
     // it cannot be held.
     virtual std::shared_ptr<void> holdRecording(const std::filesystem::path& /*file*/) { return nullptr; }
-    // A recording of which no word was recognised when the application quit: the only copy of what
-    // was said. Kept where no sweep of recordings reaches it until a later start has transcribed
-    // it; false when it cannot be kept.
-    virtual bool keepUntranscribed(const std::filesystem::path& /*file*/) { return false; }
+    // A recording whose speech was not all recognised when the application quit: the only copy of
+    // what was said. Kept where no sweep of recordings reaches it until a later start has
+    // transcribed it; the answer says where it is.
+    virtual KeptRecording keepUntranscribed(const std::filesystem::path& file) {
+        return {KeptRecording::Place::nowhere, file, "no folder keeps recordings here"};
+    }
     // Those kept so, oldest first; and the end of one once its words are kept elsewhere.
     virtual std::vector<std::filesystem::path> untranscribedRecordings() { return {}; }
     virtual void forgetUntranscribed(const std::filesystem::path& /*file*/) {}

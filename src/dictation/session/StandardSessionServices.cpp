@@ -82,9 +82,9 @@ public:
         auto hold = std::make_shared<platform::FileHold>(file);
         return hold->held() ? hold : nullptr;
     }
-    bool keepUntranscribed(const std::filesystem::path& file) override {
-        const auto kept = untranscribed();
-        return kept && kept->keep(file);
+    KeptRecording keepUntranscribed(const std::filesystem::path& file) override {
+        if (const auto kept = untranscribed()) return kept->keep(file);
+        return session::Capture::keepUntranscribed(file);
     }
     std::vector<std::filesystem::path> untranscribedRecordings() override {
         const auto kept = untranscribed();

@@ -230,87 +230,115 @@ TEST_F(DictationSession, TheSelectionKeepsTheTextThatHeardTheWholeUtterance) {
     }
 }
 
-// The same busy machine, and a quit (a logout) while the file pass runs: nothing was pasted, so
-// the history row is the only copy. It keeps the fullest text heard: the final result when it came
-// during the pass, else the partial the wait fell back on.
+// The same busy machine, and a quit (a logout) while the file pass runs: nothing was pasted. A
+// final result that came during the pass covers the whole recording: it is the history row, and
+// the recording goes. With only the partial the wait fell back on, the recording holds the rest of
+// what was said: it is kept for the next start, and the partial makes no row of its own.
 TEST_F(DictationSession, AQuitDuringTheFilePassKeepsTheFullestTextHeard) {
     const std::string sentence = "please send the quarterly report to the finance team before noon today";
-    struct Case {
-        std::optional<std::string> lateFinal;
-        std::string kept;
-    } cases[] = {{sentence, sentence}, {std::nullopt, "please send the"}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.lateFinal ? "a final result during the pass" : "no final result");
+    const std::filesystem::path take = "/recordings/take.wav";
+    for (const bool lateFinal : {true, false}) {
+        SCOPED_TRACE(lateFinal ? "a final result during the pass" : "no final result");
         history->saved.clear();
+        capture->untranscribed.clear();
+        capture->discarded.clear();
         service = DictationService::make(dependencies());
-        capture->file = "/recordings/take.wav";
+        capture->file = take;
         speech->holdFile = true;
         press();
         partial("please send the");
         release();
         platform.loop->advance(platform::Duration(2.1));  // the longest wait for the final result
         ASSERT_TRUE(speech->heldFile) << "no file pass after the wait gave up";
-        if (c.lateFinal) final(*c.lateFinal);
+        if (lateFinal) final(sentence);
         service->terminate();
         platform.loop->advance(platform::Duration(10));
         EXPECT_TRUE(paster->pastes.empty());
-        ASSERT_EQ(history->saved.size(), 1u);
-        EXPECT_EQ(history->saved[0].originalText, c.kept);
+        if (lateFinal) {
+            ASSERT_EQ(history->saved.size(), 1u);
+            EXPECT_EQ(history->saved[0].originalText, sentence);
+        } else {
+            EXPECT_TRUE(history->saved.empty());
+        }
+        EXPECT_EQ(capture->untranscribed, lateFinal ? std::vector<std::filesystem::path>{} : std::vector{take});
+        EXPECT_EQ(capture->discarded, lateFinal ? std::vector{take} : std::vector<std::filesystem::path>{});
         speech->heldFile = nullptr;
     }
 }
 
-// A quit right after the release, before the recognizer has given a word (a busy machine): the
-// recording is the only copy of what was said. It is kept for the next start, which transcribes it
-// into History; never a protected field's, and where it cannot be kept the log says it is lost.
-// Words heard by then are kept as text instead (above).
+// A quit before the recognizer has covered the speech (a busy machine): the shortcut still held,
+// or released with no word or only a first partial recognised. The recording is the only whole
+// copy of what was said: it is kept for the next start, which transcribes it into History. Never a
+// protected field's nor one of silence; where the folder cannot take it, it is kept beside it or
+// left where it is, and the log says where: never deleted.
 TEST_F(DictationSession, AQuitBeforeAnyWordIsRecognisedKeepsTheRecordingForTheNextStart) {
     const std::filesystem::path take = "/recordings/take.wav";
+    enum class Stage { held, waiting, filePass };
+    using Place = KeptRecording::Place;
     struct Case {
         const char* name;
-        bool inTheFilePass;  // the wait for the final result gave up and the file pass runs
+        Stage stage;
+        const char* partial;
         FocusedFieldKind field;
-        bool canKeep;
-        bool kept;
+        std::optional<float> peak;
+        Place place;
+        bool kept;       // in the folder, for the next start
+        bool discarded;  // deleted
+        const char* told;
     } cases[] = {
-        {"during the wait for the final result", false, FocusedFieldKind::standard, true, true},
-        {"during the file pass", true, FocusedFieldKind::standard, true, true},
-        {"a password field", false, FocusedFieldKind::secure, true, false},
-        {"the folder cannot take it", false, FocusedFieldKind::standard, false, false},
+        {"held, no word yet", Stage::held, "", FocusedFieldKind::standard, 0.4f, Place::folder, true, false,
+         "Quit before any word was recognised: nothing pasted; the recording is kept and transcribed into history "
+         "at the next start"},
+        {"held, a first partial", Stage::held, "the red", FocusedFieldKind::standard, 0.4f, Place::folder, true, false,
+         "Quit before all the speech was recognised: nothing pasted; the recording is kept and transcribed into "
+         "history at the next start"},
+        {"during the wait for the final result", Stage::waiting, "", FocusedFieldKind::standard, std::nullopt,
+         Place::folder, true, false, "Quit before any word was recognised"},
+        {"during the file pass", Stage::filePass, "", FocusedFieldKind::standard, std::nullopt, Place::folder, true,
+         false, "Quit before any word was recognised"},
+        {"a password field", Stage::held, "the red", FocusedFieldKind::secure, 0.4f, Place::folder, false, true,
+         "Quit during a dictation: dictation abandoned, nothing pasted"},
+        {"silence", Stage::held, "", FocusedFieldKind::standard, 0.01f, Place::folder, false, true,
+         "Quit during a dictation: dictation abandoned, nothing pasted"},
+        {"the folder cannot be made", Stage::waiting, "", FocusedFieldKind::standard, std::nullopt, Place::aside,
+         false, false, "the recording could not be kept for the next start (File exists); it is kept as "
+                       "/data/Untranscribed take.wav"},
+        {"nowhere to move it", Stage::waiting, "", FocusedFieldKind::standard, std::nullopt, Place::nowhere, false,
+         false, "the recording could not be kept for the next start (File exists); it is left as "
+                "/recordings/take.wav"},
     };
-    const auto told = [&](const std::string& what) {
-        int n = 0;
-        for (const auto& l : platform.log->lines()) n += l.line.find(what) != std::string::npos;
-        return n;
-    };
-    constexpr const char* kKept = "Quit before any word was recognised: nothing pasted; the recording is kept and "
-                                  "transcribed into history at the next start";
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const int keptBefore = told(kKept);
+        platform.log->clear();
         history->saved.clear();
         capture->untranscribed.clear();
         capture->discarded.clear();
-        capture->canKeep = c.canKeep;
+        capture->place = c.place;
+        capture->peak = c.peak;
         field = c.field;
         service = DictationService::make(dependencies());
         capture->file = take;
-        speech->holdFile = c.inTheFilePass;
+        speech->holdFile = c.stage == Stage::filePass;
         press();
-        release();
-        platform.loop->advance(platform::Duration(c.inTheFilePass ? 5.1 : 0.1));
-        ASSERT_EQ(static_cast<bool>(speech->heldFile), c.inTheFilePass);
+        if (*c.partial) partial(c.partial);
+        if (c.stage != Stage::held) {
+            release();
+            platform.loop->advance(platform::Duration(c.stage == Stage::filePass ? 5.1 : 0.1));
+        }
+        ASSERT_EQ(static_cast<bool>(speech->heldFile), c.stage == Stage::filePass);
         service->terminate();
         platform.loop->advance(platform::Duration(10));
         EXPECT_TRUE(paster->pastes.empty());
         EXPECT_TRUE(history->saved.empty());
         EXPECT_EQ(capture->untranscribed, c.kept ? std::vector{take} : std::vector<std::filesystem::path>{});
-        EXPECT_EQ(capture->discarded, c.kept ? std::vector<std::filesystem::path>{} : std::vector{take});
-        EXPECT_EQ(told(kKept) - keptBefore, c.kept ? 1 : 0);
+        EXPECT_EQ(capture->discarded, c.discarded ? std::vector{take} : std::vector<std::filesystem::path>{});
+        EXPECT_TRUE(platform.log->contains(c.told));
         speech->heldFile = nullptr;
         speech->holdFile = false;
     }
     field = FocusedFieldKind::standard;
+    capture->place = Place::folder;
+    capture->peak.reset();
 
     // The next start: each kept recording is transcribed in turn. Its words become a row and the
     // recording goes; one with no words goes; one the recognizer cannot read stays for later.

@@ -121,12 +121,16 @@ struct FakeCapture : session::Capture {
     }
     void stop() override { ++stops; }
     std::optional<std::filesystem::path> recordingFile() override { return file; }
-    // Recordings kept at a quit to be transcribed later; `canKeep` false: the folder is unusable.
+    // Recordings kept at a quit to be transcribed later; `place` other than the folder: the folder
+    // is unusable, and the recording went beside it or stayed where it was.
     std::vector<std::filesystem::path> untranscribed;
-    bool canKeep = true;
-    bool keepUntranscribed(const std::filesystem::path& f) override {
-        if (canKeep) untranscribed.push_back(f);
-        return canKeep;
+    KeptRecording::Place place = KeptRecording::Place::folder;
+    KeptRecording keepUntranscribed(const std::filesystem::path& f) override {
+        if (place == KeptRecording::Place::folder) {
+            untranscribed.push_back(f);
+            return {place, f, {}};
+        }
+        return {place, place == KeptRecording::Place::aside ? "/data/Untranscribed take.wav" : f, "File exists"};
     }
     std::vector<std::filesystem::path> untranscribedRecordings() override { return untranscribed; }
     void forgetUntranscribed(const std::filesystem::path& f) override { std::erase(untranscribed, f); }

@@ -1,6 +1,7 @@
 #include "platform/linux/core/StandardOutput.h"
 
 #include <fcntl.h>
+#include <stdio_ext.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -27,6 +28,11 @@ std::optional<std::string> standardOutputFailure() {
     // with nothing to write.
     if (::write(STDOUT_FILENO, "", 0) < 0) return std::string(std::strerror(errno));
     return std::string("a write to it failed");
+}
+
+void forgetStandardOutputFailure() {
+    ::__fpurge(stdout);
+    std::clearerr(stdout);
 }
 
 }  // namespace vantrel::platform

@@ -19,4 +19,9 @@ void holdClosedStandardDescriptors();
 // Flushes standard output; why what was written there did not all arrive, or nothing when it did.
 std::optional<std::string> standardOutputFailure();
 
+// Drops what standard output still holds and forgets its failure, once the program has said on
+// standard error what became of its answer: the status is then the program's own, and the exit
+// writes nothing more.
+void forgetStandardOutputFailure();
+
 }  // namespace vantrel::platform
