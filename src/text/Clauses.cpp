@@ -1,6 +1,7 @@
 #include "text/Clauses.h"
 
 #include <algorithm>
+#include <optional>
 #include <span>
 
 namespace vantrel::text {
@@ -41,44 +42,6 @@ constexpr std::string_view kAuxiliaryVerbs[] = {
     "does", "did", "will", "would", "can", "could", "shall", "should", "may", "might", "must", "let's",
 };
 
-// Common verbs in the forms speech uses. A regular past form ("signed", "tried") is read by its
-// ending; these are the ones that ending does not catch.
-constexpr std::string_view kLexicalVerbs[] = {
-    "say",        "says",   "said",    "tell",   "tells",   "told",     "go",     "goes",    "went",   "gone",
-    "going",      "come",   "comes",   "came",   "coming",  "get",      "gets",   "got",     "gotten", "getting",
-    "make",       "makes",  "made",    "making", "take",    "takes",    "took",   "taken",   "know",   "knows",
-    "knew",       "known",  "think",   "thinks", "thought", "see",      "sees",   "saw",     "seen",   "want",
-    "wants",      "need",   "needs",   "like",   "likes",   "love",     "loves",  "call",    "calls",  "meet",
-    "meets",      "met",    "give",    "gives",  "gave",    "given",    "find",   "finds",   "found",  "feel",
-    "feels",      "felt",   "keep",    "keeps",  "kept",    "put",      "puts",   "bring",   "brings", "brought",
-    "buy",        "buys",   "bought",  "pay",    "pays",    "paid",     "send",   "sends",   "sent",   "sign",
-    "signs",      "try",    "tries",   "use",    "uses",    "work",     "works",  "start",   "starts", "stop",
-    "stops",      "seem",   "seems",   "look",   "looks",   "ask",      "asks",   "show",    "shows",  "run",
-    "runs",       "ran",    "read",    "reads",  "write",   "writes",   "wrote",  "written", "sit",    "sat",
-    "stand",      "stood",  "hear",    "hears",  "heard",   "mean",     "means",  "meant",   "begin",  "began",
-    "begun",      "happen", "happens", "help",   "helps",   "live",     "lives",  "believe", "hold",   "holds",
-    "held",       "lose",   "lost",    "win",    "won",     "sell",     "sold",   "speak",   "spoke",  "spend",
-    "spent",      "grow",   "grew",    "open",   "opens",   "close",    "closes", "lead",    "led",    "understand",
-    "understood", "build",  "built",   "break",  "broke",   "broken",   "fall",   "fell",    "eat",    "ate",
-    "eaten",      "drink",  "drank",   "drive",  "drove",   "driven",   "fly",    "flew",    "sleep",  "slept",
-    "wait",       "waits",  "finish",  "forget", "forgot",  "remember", "guess",  "hope",    "hopes",  "wish",
-    "agree",      "decide", "expect",  "add",    "adds",    "check",    "fix",    "become",  "became", "leave",
-    "leaves",     "sound",  "sounds",  "looks",  "costs",   "cost",     "wants",  "goes",    "sing",   "sang",
-    "swim",       "swam",   "teach",   "taught", "catch",   "caught",   "fight",  "fought",  "choose", "chose",
-    "chosen",     "wear",   "wore",    "worn",   "hit",     "hurt",     "set",    "shut",    "let",    "lend",
-    "lent",       "deal",   "dealt",
-};
-// Irregular past forms: a clause with one has its verb in a tense a bare command never takes.
-constexpr std::string_view kPastForms[] = {
-    "said",   "told",       "went",  "came",  "got",     "made",   "took",   "knew",  "thought", "saw",   "met",
-    "gave",   "found",      "felt",  "kept",  "brought", "bought", "paid",   "sent",  "ran",     "wrote", "sat",
-    "stood",  "heard",      "meant", "began", "held",    "lost",   "won",    "sold",  "spoke",   "spent", "grew",
-    "led",    "understood", "built", "broke", "fell",    "ate",    "drank",  "drove", "flew",    "slept", "forgot",
-    "became", "left",       "sang",  "swam",  "taught",  "caught", "fought", "chose", "wore",
-};
-// Words ending in "ed" that are no past form.
-constexpr std::string_view kNotPastForms[] = {"hundred", "kindred", "sacred", "naked", "wicked", "hatred"};
-
 constexpr std::string_view kContractingSubjects[] = {"i",     "we",   "you", "he",   "she", "it",    "they", "that",
                                                      "there", "what", "who", "here", "let", "where", "this"};
 
@@ -90,6 +53,11 @@ constexpr std::string_view kJoiners[] = {"and",    "but",   "so",      "then",  
                                          "if",     "while", "before",  "after",    "until", "unless",  "although",
                                          "though", "since", "whereas", "whenever", "once"};
 
+// Joiners that make the clause after them depend on the one before ("call me when you land").
+constexpr std::string_view kSubordinators[] = {"because", "when",   "if",    "while",   "before",   "after",
+                                               "until",   "unless", "since", "whereas", "whenever", "once",
+                                               "although", "though"};
+
 // Subjects a clause after a finished one opens with ("the server it is running fine").
 constexpr std::string_view kSubjectPronouns[] = {"i", "we", "you", "he", "she", "it", "they", "there"};
 // Noun-phrase openers a subject after a finished clause opens with. Not "that" ("i know that the
@@ -97,16 +65,6 @@ constexpr std::string_view kSubjectPronouns[] = {"i", "we", "you", "he", "she", 
 constexpr std::string_view kSubjectOpeners[] = {"the", "my",  "your",  "our",   "their",
                                                 "his", "its", "these", "those", "this"};
 
-// Verbs said to someone in their bare form, which open a sentence of their own after a finished
-// clause when their object follows ("the slides are done send them at noon").
-constexpr std::string_view kInstructionVerbs[] = {
-    "send",    "call",   "text",   "email",   "tell",    "ask",   "book",    "buy",    "bring",  "take",     "make",
-    "get",     "put",    "give",   "move",    "order",   "check", "restart", "reboot", "cancel", "schedule", "print",
-    "invite",  "meet",   "add",    "remove",  "update",  "fix",   "pick",    "drop",   "pay",    "sign",     "open",
-    "close",   "start",  "stop",   "leave",   "turn",    "try",   "use",     "keep",   "write",  "review",   "share",
-    "forward", "remind", "save",   "set",     "run",     "show",  "find",    "grab",   "clean",  "lock",     "unlock",
-    "charge",  "reply",  "ping",   "message", "contact", "let",   "ship",    "post",   "upload", "download", "install",
-    "delete",  "copy",   "follow", "wake",    "feed",    "walk",  "water",   "wash",   "pack",   "cook"};
 // What follows such a verb as its object or particle.
 constexpr std::string_view kInstructionObjects[] = {
     "it",   "them", "me",   "him", "her", "us",    "everyone", "everybody", "the",   "a",
@@ -138,6 +96,13 @@ constexpr std::string_view kLeadingWords[] = {
 
 using namespace clause_words;
 
+// How much likelier than none a sentence end must be (log10 odds) before a clause reads as a
+// sentence of its own where no joiner or mark says so.
+constexpr double kSentenceEndOdds = 0.0;
+// A dictation this long with no clause start found holds more than one clause the reader cannot
+// see: a take-back there cannot tell what it takes back.
+constexpr std::size_t kOneClauseWords = 10;
+
 bool isOneOf(std::string_view word, std::span<const std::string_view> words) {
     return !word.empty() && std::find(words.begin(), words.end(), word) != words.end();
 }
@@ -146,15 +111,20 @@ bool endsWith(std::string_view word, std::string_view tail) {
     return word.size() >= tail.size() && word.substr(word.size() - tail.size()) == tail;
 }
 
-// "signed", "tried"; not "speed" or "hundred".
-bool isRegularPast(std::string_view word) {
-    return word.size() >= 5 && endsWith(word, "ed") && !endsWith(word, "eed") && !isOneOf(word, kNotPastForms);
+// A verb in a form a bare command never takes: "is", "sent", "signed", "visits".
+bool isTensedVerb(std::string_view word, const EnglishSources& english) {
+    if (isAuxiliary(word) || holdsVerb(word)) return true;
+    if (isFunctionWord(word)) return false;
+    const LexicalSenses senses = english.senses(word);
+    using Form = LexicalSenses::VerbForm;
+    return senses.verbSenses > 0 && (senses.verbForm == Form::past || senses.verbForm == Form::thirdPerson);
 }
 
-// A verb in a form a bare command never takes: "is", "sent", "signed", "needs".
-bool isTensedVerb(std::string_view word) {
-    if (isAuxiliary(word) || holdsVerb(word) || isRegularPast(word) || isOneOf(word, kPastForms)) return true;
-    return word.size() > 3 && endsWith(word, "s") && !endsWith(word, "ss") && isOneOf(word, kLexicalVerbs);
+// A verb in its bare form: "send", "visit".
+bool isBareVerb(std::string_view word, const EnglishSources& english) {
+    if (isFunctionWord(word) || holdsVerb(word)) return false;
+    const LexicalSenses senses = english.senses(word);
+    return senses.verbSenses > 0 && senses.verbForm == LexicalSenses::VerbForm::base;
 }
 
 // The words from `from` on, as far as `makesClause` reads.
@@ -167,9 +137,27 @@ std::vector<std::string> wordsFrom(const std::vector<DictatedWord>& words, std::
     return tail;
 }
 
+// A word that may have its subject right before it: a subject, or an adverb after one.
+bool leadsToVerb(const std::vector<std::string>& words, std::size_t i) {
+    std::size_t k = i;
+    while (k > 0 && isOneOf(words[k - 1], kVerbAdverbs)) --k;
+    return k > 0 && (isOneOf(words[k - 1], kClauseSubjects) || words[k - 1] == "to" || isOneOf(words[k - 1], kModals));
+}
+
+// Whether `words[i]` is a verb there: one the lexicon reads as a verb on its own, or any word
+// with a verb sense right after its subject ("we need", "i intend").
+bool verbAt(const std::vector<std::string>& words, std::size_t i, const EnglishSources& english) {
+    if (i >= words.size()) return false;
+    return isVerb(words[i], english) || (leadsToVerb(words, i) && mayBeVerb(words[i], english));
+}
+
 class ClauseReader {
 public:
-    explicit ClauseReader(const std::vector<DictatedWord>& words) : words_(words) {}
+    ClauseReader(const std::vector<DictatedWord>& words, const EnglishSources& english)
+        : words_(words), english_(english) {
+        plain_.reserve(words.size());
+        for (const DictatedWord& w : words) plain_.push_back(w.word);
+    }
 
     std::vector<ClauseStart> starts() const {
         std::vector<ClauseStart> found;
@@ -182,9 +170,15 @@ public:
                 continue;
             }
             if (!finishedBefore(found.back().word, i)) continue;
-            if (isOneOf(at(i), kJoiners) && (makesClause(wordsFrom(words_, i + 1)) || instructionAt(i + 1)))
-                found.push_back({i, ClauseStart::Kind::joined});
-            else if (subjectAt(i))
+            if (isOneOf(at(i), kJoiners)) {
+                if (makesClause(wordsFrom(words_, i + 1), english_) || instructionAt(i + 1))
+                    found.push_back({i, ClauseStart::Kind::joined});
+                continue;
+            }
+            // With no joiner and no mark, a new clause is a sentence of its own: the model must
+            // find an end likelier than none there.
+            if (!sentenceEndAt(i)) continue;
+            if (subjectAt(i) && !verbTakesClauseBefore(i))
                 found.push_back({i, ClauseStart::Kind::subject});
             else if (instructionAt(i))
                 found.push_back({i, ClauseStart::Kind::instruction});
@@ -192,15 +186,24 @@ public:
         return found;
     }
 
+    const std::vector<std::string>& plain() const { return plain_; }
+
 private:
     std::string_view at(std::size_t i) const { return i < words_.size() ? std::string_view(words_[i].word) : ""; }
 
-    bool markBefore(std::size_t i) const { return words_[i].markBefore || isSpokenClauseMark(at(i - 1)); }
+    bool markBefore(std::size_t i) const {
+        return i < words_.size() && (words_[i].markBefore || (i > 0 && isSpokenClauseMark(at(i - 1))));
+    }
+
+    bool sentenceEndAt(std::size_t i) const {
+        const auto odds = sentenceEndOdds(english_, plain_, i);
+        return odds && *odds > kSentenceEndOdds;
+    }
 
     bool pieceHasVerb(std::size_t from) const {
         for (std::size_t k = from; k < words_.size(); ++k) {
             if (k > from && markBefore(k)) break;
-            if (isVerb(at(k))) return true;
+            if (verbAt(plain_, k, english_)) return true;
         }
         return false;
     }
@@ -210,8 +213,17 @@ private:
     bool finishedBefore(std::size_t from, std::size_t i) const {
         if (isOneOf(at(i - 1), kLeadingWords)) return false;
         for (std::size_t k = from; k < i; ++k)
-            if (isVerb(at(k)) && !isOneOf(at(k), kModals)) return true;
+            if (verbAt(plain_, k, english_) && !isOneOf(at(k), kModals)) return true;
         return false;
+    }
+
+    // A subject with nothing but its verb before `i` ("i guess", "she said"): the verb takes what
+    // follows as its object, a clause that is no sentence of its own ("i guess it is fixed").
+    bool verbTakesClauseBefore(std::size_t i) const {
+        if (i < 2 || isAuxiliary(at(i - 1)) || !mayBeVerb(at(i - 1), english_)) return false;
+        std::size_t k = i - 1;
+        while (k > 0 && isOneOf(at(k - 1), kVerbAdverbs)) --k;
+        return k > 0 && isOneOf(at(k - 1), kClauseSubjects);
     }
 
     // A subject and its verb: "it is running", "we sent", "the meeting notes are".
@@ -220,19 +232,19 @@ private:
         // After a verb a pronoun is as often its object ("make it work", "i told you"): only a
         // tensed verb after it makes it a subject.
         if (holdsVerb(word)) return true;
-        const bool afterVerb = isVerb(at(i - 1));
+        const bool afterVerb = verbAt(plain_, i - 1, english_);
         if (isOneOf(word, kSubjectPronouns)) {
             std::size_t j = i + 1;
             while (isOneOf(at(j), kVerbAdverbs)) ++j;
-            return afterVerb ? isTensedVerb(at(j)) : isVerb(at(j));
+            return afterVerb ? isTensedVerb(at(j), english_) : mayBeVerb(at(j), english_) || isAuxiliary(at(j));
         }
-        if (!isOneOf(word, kSubjectOpeners) || isFunctionWord(at(i + 1)) || isVerb(at(i + 1))) return false;
+        if (!isOneOf(word, kSubjectOpeners) || isFunctionWord(at(i + 1)) || isVerb(at(i + 1), english_)) return false;
         // A bare verb after a plural names what they do ("the files need it"); after a singular it
         // is more often an instruction of its own ("this morning call me").
         for (std::size_t j = i + 2; j < i + 5 && j < words_.size(); ++j) {
-            if (markBefore(j) || isFunctionWord(at(j))) return false;
-            if (isTensedVerb(at(j))) return true;
-            if (isVerb(at(j))) return endsWith(at(j - 1), "s");
+            if (markBefore(j) || (isFunctionWord(at(j)) && !isAuxiliary(at(j)))) return false;
+            if (isTensedVerb(at(j), english_)) return true;
+            if (isBareVerb(at(j), english_)) return endsWith(at(j - 1), "s");
         }
         return false;
     }
@@ -242,19 +254,21 @@ private:
         std::size_t verb = i;
         if (at(verb) == "please") ++verb;
         // "i need water it is hot": the pronoun opens a clause of its own.
-        if (markBefore(verb + 1) || subjectAt(verb + 1)) return false;
-        // A word no list names is a verb too where a pronoun that can only be an object follows it
-        // ("feed them", "water it"): a preposition before one is a word of function.
-        const bool knownVerb = isOneOf(at(verb), kInstructionVerbs) && isOneOf(at(verb + 1), kInstructionObjects);
+        if (verb + 1 >= words_.size() || markBefore(verb + 1) || subjectAt(verb + 1)) return false;
+        // A pronoun that can only be an object makes any word before it its verb ("feed them",
+        // "water it"), a preposition aside.
+        const bool bareVerb = isBareVerb(at(verb), english_) && isOneOf(at(verb + 1), kInstructionObjects);
         const bool plainObject = isOneOf(at(verb + 1), kPlainObjects) && !isFunctionWord(at(verb)) &&
-                                 !isTensedVerb(at(verb)) && !isSpokenClauseMark(at(verb));
-        if (!knownVerb && !plainObject) return false;
+                                 !isTensedVerb(at(verb), english_) && !isSpokenClauseMark(at(verb));
+        if (!bareVerb && !plainObject) return false;
         if (i == 0) return true;
         if (isOneOf(at(i - 1), kBareVerbLeads)) return false;
         return !(i >= 2 && isOneOf(at(i - 1), kObjectPronouns) && isOneOf(at(i - 2), kBareVerbLeads));
     }
 
     const std::vector<DictatedWord>& words_;
+    const EnglishSources& english_;
+    std::vector<std::string> plain_;
 };
 
 // The words of a clause as a restatement would say them again: past a leading joiner or "please".
@@ -271,6 +285,10 @@ bool restates(const std::vector<std::string>& clause, std::size_t c, const std::
     if (c >= clause.size() || s >= said.size() || !isFormOf(clause[c], said[s])) return false;
     if (!isFunctionWord(said[s])) return true;
     return c + 1 < clause.size() && s + 1 < said.size() && isFormOf(clause[c + 1], said[s + 1]);
+}
+
+bool endsSentence(ClauseStart::Kind kind) {
+    return kind == ClauseStart::Kind::subject || kind == ClauseStart::Kind::instruction;
 }
 
 }  // namespace
@@ -295,50 +313,79 @@ bool isAuxiliary(std::string_view word) { return isOneOf(word, kAuxiliaryVerbs);
 
 bool isSpokenClauseMark(std::string_view word) { return isOneOf(word, kSpokenClauseMarks); }
 
-bool isVerb(std::string_view word) {
-    return isAuxiliary(word) || isOneOf(word, kLexicalVerbs) || holdsVerb(word) || isRegularPast(word);
+bool isVerb(std::string_view word, const EnglishSources& english) {
+    if (isAuxiliary(word) || holdsVerb(word)) return true;
+    if (isFunctionWord(word)) return false;
+    const LexicalSenses senses = english.senses(word);
+    if (senses.verbSenses == 0) return false;
+    using Form = LexicalSenses::VerbForm;
+    // A past form is a verb wherever it stands ("signed", "went"); another form only where its
+    // verb has more senses than the noun or the adjective spelt the same ("visits", not "milk" or
+    // "open").
+    if (senses.verbForm == Form::past) return senses.verbSenses >= senses.nounSenses;
+    return senses.verbSenses > senses.nounSenses && senses.verbSenses > senses.adjectiveSenses;
+}
+
+bool mayBeVerb(std::string_view word, const EnglishSources& english) {
+    if (isAuxiliary(word) || holdsVerb(word)) return true;
+    return !isFunctionWord(word) && english.senses(word).verbSenses > 0;
 }
 
 bool isFunctionWord(std::string_view word) { return isOneOf(word, kFunctionWords) || isAuxiliary(word); }
 
 bool opensNounPhrase(std::string_view word) { return isOneOf(word, kPhraseOpeners); }
 
-bool makesClause(const std::vector<std::string>& words) {
+bool makesClause(const std::vector<std::string>& words, const EnglishSources& english) {
     if (words.empty()) return false;
     if (holdsVerb(words[0])) return true;
     if (isOneOf(words[0], kClauseSubjects)) {
         std::size_t i = 1;
         while (i < words.size() && isOneOf(words[i], kVerbAdverbs)) ++i;
-        if (i < words.size() && isVerb(words[i])) return true;
+        if (i < words.size() && (isAuxiliary(words[i]) || mayBeVerb(words[i], english))) return true;
     }
-    if (opensNounPhrase(words[0]) && words.size() > 2 && !isVerb(words[1])) {
+    if (opensNounPhrase(words[0]) && words.size() > 2 && !isVerb(words[1], english)) {
         for (std::size_t i = 2; i < std::min<std::size_t>(words.size(), 5); ++i)
-            if (isVerb(words[i])) return true;
+            if (isVerb(words[i], english) || isTensedVerb(words[i], english)) return true;
     }
     return false;
 }
 
-std::vector<ClauseStart> clauseStarts(const std::vector<DictatedWord>& words) { return ClauseReader(words).starts(); }
+std::vector<ClauseStart> clauseStarts(const std::vector<DictatedWord>& words, const EnglishSources& english) {
+    return ClauseReader(words, english).starts();
+}
 
-TakeBackReach takeBackReach(const std::vector<DictatedWord>& words, const std::vector<std::string>& said) {
-    const std::vector<ClauseStart> starts = clauseStarts(words);
-    if (starts.empty()) return {};
+std::optional<TakeBackReach> takeBackReach(const std::vector<DictatedWord>& words,
+                                           const std::vector<std::string>& said, const EnglishSources& english) {
+    const ClauseReader reader(words, english);
+    const std::vector<ClauseStart> starts = reader.starts();
+    if (starts.empty()) return TakeBackReach{};
+    const std::vector<std::string>& plain = reader.plain();
     using Kind = ClauseStart::Kind;
     const std::size_t saidFrom = pastLead(said, 0);
     if (saidFrom < said.size()) {
-        std::vector<std::string> plain;
-        for (const DictatedWord& w : words) plain.push_back(w.word);
         for (auto start = starts.rbegin(); start != starts.rend(); ++start) {
             const std::size_t clauseFrom = pastLead(plain, start->word);
             if (!restates(plain, clauseFrom, said, saidFrom)) continue;
             // A joiner the restatement does not say again stays: "... but the charts are fine".
             const std::size_t from = saidFrom == 0 ? clauseFrom : start->word;
-            return {from, false, start->kind == Kind::instruction && from > 0};
+            return TakeBackReach{from, false, endsSentence(start->kind) && from > 0};
         }
+        // The opening said again where no clause start was seen ("our landlord fixed the heater
+        // my sister visits next week scratch that my sister visits in june"): the reach starts
+        // there, never past the last sentence end.
+        std::size_t bound = 0;
+        for (const ClauseStart& start : starts)
+            if (endsSentence(start.kind)) bound = start.word;
+        for (std::size_t k = plain.size(); k-- > bound + 1;)
+            if (restates(plain, k, said, saidFrom)) return TakeBackReach{k, false, false};
     }
-    // Nothing said again: the last clause, with the mark before it when nothing follows.
-    const ClauseStart last = starts.back();
-    TakeBackReach reach{last.word, false, last.kind == Kind::instruction && !said.empty()};
+    // Nothing said again: the last clause, with the mark before it when nothing follows. A clause
+    // that depends on the one before goes with it.
+    auto lastMain = starts.rbegin();
+    while (lastMain->kind == Kind::joined && isOneOf(words[lastMain->word].word, kSubordinators)) ++lastMain;
+    const ClauseStart last = *lastMain;
+    if (last.word == 0 && words.size() > kOneClauseWords) return std::nullopt;
+    TakeBackReach reach{last.word, false, endsSentence(last.kind) && last.word > 0};
     if (last.kind == Kind::afterMark && said.empty()) {
         if (isSpokenClauseMark(words[last.word - 1].word))
             --reach.from;
