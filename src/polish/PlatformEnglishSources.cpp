@@ -42,6 +42,10 @@ std::shared_ptr<const text::EnglishSources> englishSourcesOf(const platform::Ser
     if (!services.englishLexicon)
         Logger::warning("WordNet (wordnet-base) could not be read: clauses in spoken edits are left as dictated",
                         Logger::Category::transcription);
+    return quietEnglishSourcesOf(services);
+}
+
+std::shared_ptr<const text::EnglishSources> quietEnglishSourcesOf(const platform::Services& services) {
     return std::make_shared<PlatformEnglishSources>(services.wordSequenceModel, services.englishLexicon);
 }
 

@@ -14,5 +14,7 @@ struct Services;
 // lexicon of the installed service set, each read once at start. A missing one is said once in the
 // log, here; the text road then cannot tell what it would have told.
 std::shared_ptr<const text::EnglishSources> englishSourcesOf(const platform::Services& services);
+// The same, saying nothing.
+std::shared_ptr<const text::EnglishSources> quietEnglishSourcesOf(const platform::Services& services);
 
 }  // namespace vantrel

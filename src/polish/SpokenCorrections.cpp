@@ -118,6 +118,11 @@ bool isVerbAt(const Words& words, std::size_t i) {
                                                             "his", "its", "our", "their"};
     if (i > 0 && sw::isOneOf(words[i - 1].lower, kNounDeterminers)) return false;
     if (words[i].lower == u"am" && i > 0 && isAmount(words[i - 1].lower)) return false;
+    // Right after a verb of content, a word is what it governs ("turn left", "go home"), not a
+    // verb of its own; after an auxiliary it is the verb ("have left").
+    if (i > 0 && words[i - 1].verb && !text::isAuxiliary(text::toUtf8(words[i - 1].lower)) &&
+        !holdsVerb(words[i - 1].lower))
+        return false;
     return words[i].verb;
 }
 

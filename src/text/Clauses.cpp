@@ -32,6 +32,9 @@ constexpr std::string_view kClauseSubjects[] = {"i",        "we",     "you",    
 constexpr std::string_view kPhraseOpeners[] = {"the",  "a",     "an",    "my",   "your", "his",   "her",
                                                "its",  "our",   "their", "this", "that", "these", "those",
                                                "some", "every", "each",  "all",  "both", "no"};
+// Prepositions, which a noun follows ("for breakfast"); not "to", which a verb follows as often.
+constexpr std::string_view kPrepositions[] = {"of",   "in",   "on",   "at",   "for",   "with",  "from",
+                                              "by",   "about", "into", "onto", "over", "under", "after"};
 // Adverbs that may stand between a subject and its verb ("we just signed").
 constexpr std::string_view kVerbAdverbs[] = {"just",    "really",   "also",     "still", "never", "always", "already",
                                              "finally", "actually", "probably", "only",  "even",  "not"};
@@ -96,12 +99,10 @@ constexpr std::string_view kLeadingWords[] = {
 
 using namespace clause_words;
 
-// How much likelier than none a sentence end must be (log10 odds) before a clause reads as a
-// sentence of its own where no joiner or mark says so.
-constexpr double kSentenceEndOdds = 0.0;
-// A dictation this long with no clause start found holds more than one clause the reader cannot
-// see: a take-back there cannot tell what it takes back.
-constexpr std::size_t kOneClauseWords = 10;
+// How likely against none a sentence end must be (log10 odds) before a clause reads as a sentence
+// of its own where no joiner or mark says so. Below even odds: the model was trained on written
+// text, whose sentences run on less than dictation's, and a verb must stand on both sides too.
+constexpr double kSentenceEndOdds = -0.6;
 
 bool isOneOf(std::string_view word, std::span<const std::string_view> words) {
     return !word.empty() && std::find(words.begin(), words.end(), word) != words.end();
@@ -111,21 +112,34 @@ bool endsWith(std::string_view word, std::string_view tail) {
     return word.size() >= tail.size() && word.substr(word.size() - tail.size()) == tail;
 }
 
-// A verb in a form a bare command never takes: "is", "sent", "signed", "visits".
-bool isTensedVerb(std::string_view word, const EnglishSources& english) {
-    if (isAuxiliary(word) || holdsVerb(word)) return true;
-    if (isFunctionWord(word)) return false;
+// How one word reads as a verb, from one question to the lexicon.
+struct VerbReading {
+    bool verb = false;     // `isVerb`
+    bool mayBe = false;    // `mayBeVerb`
+    bool tensed = false;   // a form a bare command never takes: "is", "sent", "signed", "visits"
+    bool bare = false;     // its bare form: "send", "visit"
+};
+
+VerbReading readVerb(std::string_view word, const EnglishSources& english) {
+    if (isAuxiliary(word) || holdsVerb(word)) return {true, true, true, false};
+    if (isFunctionWord(word)) return {};
     const LexicalSenses senses = english.senses(word);
+    if (senses.verbSenses == 0) return {};
     using Form = LexicalSenses::VerbForm;
-    return senses.verbSenses > 0 && (senses.verbForm == Form::past || senses.verbForm == Form::thirdPerson);
+    VerbReading reading;
+    reading.mayBe = true;
+    reading.tensed = senses.verbForm == Form::past || senses.verbForm == Form::thirdPerson;
+    reading.bare = senses.verbForm == Form::base;
+    // A past form is a verb wherever it stands ("signed", "went"); another form only where its
+    // verb has more senses than the noun or the adjective spelt the same ("visits", not "milk" or
+    // "open").
+    reading.verb = senses.verbForm == Form::past
+                       ? senses.verbSenses >= senses.nounSenses
+                       : senses.verbSenses > senses.nounSenses && senses.verbSenses > senses.adjectiveSenses;
+    return reading;
 }
 
-// A verb in its bare form: "send", "visit".
-bool isBareVerb(std::string_view word, const EnglishSources& english) {
-    if (isFunctionWord(word) || holdsVerb(word)) return false;
-    const LexicalSenses senses = english.senses(word);
-    return senses.verbSenses > 0 && senses.verbForm == LexicalSenses::VerbForm::base;
-}
+bool isTensedVerb(std::string_view word, const EnglishSources& english) { return readVerb(word, english).tensed; }
 
 // The words from `from` on, as far as `makesClause` reads.
 std::vector<std::string> wordsFrom(const std::vector<DictatedWord>& words, std::size_t from) {
@@ -137,56 +151,104 @@ std::vector<std::string> wordsFrom(const std::vector<DictatedWord>& words, std::
     return tail;
 }
 
-// A word that may have its subject right before it: a subject, or an adverb after one.
+// A word that may have its subject right before it: a subject, or an adverb after one, or "to"
+// or a modal.
 bool leadsToVerb(const std::vector<std::string>& words, std::size_t i) {
     std::size_t k = i;
     while (k > 0 && isOneOf(words[k - 1], kVerbAdverbs)) --k;
     return k > 0 && (isOneOf(words[k - 1], kClauseSubjects) || words[k - 1] == "to" || isOneOf(words[k - 1], kModals));
 }
 
-// Whether `words[i]` is a verb there: one the lexicon reads as a verb on its own, or any word
-// with a verb sense right after its subject ("we need", "i intend").
-bool verbAt(const std::vector<std::string>& words, std::size_t i, const EnglishSources& english) {
-    if (i >= words.size()) return false;
-    return isVerb(words[i], english) || (leadsToVerb(words, i) && mayBeVerb(words[i], english));
-}
 
 class ClauseReader {
 public:
     ClauseReader(const std::vector<DictatedWord>& words, const EnglishSources& english)
         : words_(words), english_(english) {
         plain_.reserve(words.size());
-        for (const DictatedWord& w : words) plain_.push_back(w.word);
+        readings_.reserve(words.size());
+        for (const DictatedWord& w : words) {
+            plain_.push_back(w.word);
+            readings_.push_back(readVerb(w.word, english));
+        }
     }
 
     std::vector<ClauseStart> starts() const {
         std::vector<ClauseStart> found;
         if (words_.empty()) return found;
         found.push_back({0, ClauseStart::Kind::first});
+        // The last verb of the clause being read, so that whether it is finished is known at once.
+        std::optional<std::size_t> lastVerb;
         for (std::size_t i = 1; i < words_.size(); ++i) {
+            if (verbAt(i - 1) && !isOneOf(at(i - 1), kModals)) lastVerb = i - 1;
             if (markBefore(i)) {
                 // A list's comma ("the cake, the drinks") bounds no clause: what follows it needs a verb.
                 if (pieceHasVerb(i)) found.push_back({i, ClauseStart::Kind::afterMark});
                 continue;
             }
-            if (!finishedBefore(found.back().word, i)) continue;
+            // Finished: it has its verb (a modal alone waits for one), and its last word leads into
+            // nothing more.
+            if (!lastVerb || *lastVerb < found.back().word || isOneOf(at(i - 1), kLeadingWords)) continue;
             if (isOneOf(at(i), kJoiners)) {
                 if (makesClause(wordsFrom(words_, i + 1), english_) || instructionAt(i + 1))
                     found.push_back({i, ClauseStart::Kind::joined});
                 continue;
             }
             // With no joiner and no mark, a new clause is a sentence of its own: the model must
-            // find an end likelier than none there.
-            if (!sentenceEndAt(i)) continue;
-            if (subjectAt(i) && !verbTakesClauseBefore(i))
+            // find an end likely enough there, unless a verb the lexicon reads as one on its own
+            // says it to someone ("tell the others").
+            const bool end = sentenceEndAt(i);
+            if (end && subjectAt(i) && !verbTakesClauseBefore(i))
                 found.push_back({i, ClauseStart::Kind::subject});
-            else if (instructionAt(i))
+            else if (instructionAt(i) && (end || readings_[at(i) == "please" ? i + 1 : i].verb))
                 found.push_back({i, ClauseStart::Kind::instruction});
         }
         return found;
     }
 
     const std::vector<std::string>& plain() const { return plain_; }
+
+    // Whether a clause said again from word `i` was a sentence of its own, which what stays before
+    // it ends: a finished clause before it, a subject or an instruction from it.
+    bool opensSentenceAt(std::size_t i) const {
+        if (i == 0 || isOneOf(at(i - 1), kLeadingWords) || markBefore(i)) return false;
+        bool verbBefore = false;
+        for (std::size_t k = 0; k < i && !verbBefore; ++k) verbBefore = verbAt(k);
+        return verbBefore && ((subjectAt(i) && !verbTakesClauseBefore(i)) || instructionAt(i));
+    }
+
+    // How many runs of verbs the words before `end` hold: more than one, and they hold more than
+    // one clause. A verb after another's "to" ("intend to mop") is part of its run.
+    std::size_t verbRuns(std::size_t end) const {
+        std::size_t runs = 0;
+        for (std::size_t i = 0; i < end; ++i) {
+            if (!verbAt(i) || (i > 0 && verbAt(i - 1))) continue;
+            if (!(i >= 2 && at(i - 1) == "to" && verbAt(i - 2))) ++runs;
+        }
+        // A clause a verb takes as its object ("i guess it is fixed") is part of that verb's.
+        for (std::size_t i = 2; i < end; ++i)
+            if (verbTakesClauseBefore(i) && subjectAt(i) && runs > 1) --runs;
+        return runs;
+    }
+
+    // Where the phrase holding the latest word of content `said` names again begins, when a
+    // joiner or a mark sets it apart and it holds no verb: "some milk and bread and some coffee
+    // for the morning" for "we still have coffee".
+    std::optional<std::size_t> phraseNamedAgain(const std::vector<std::string>& said) const {
+        for (std::size_t k = words_.size(); k-- > 1;) {
+            const bool named = !isFunctionWord(at(k)) && !readings_[k].mayBe &&
+                               std::any_of(said.begin(), said.end(), [&](const std::string& w) {
+                                   return !isFunctionWord(w) && isFormOf(w, at(k));
+                               });
+            if (!named) continue;
+            for (std::size_t j = k + 1; j-- > 1;) {
+                if (verbAt(j)) return std::nullopt;
+                if (markBefore(j)) return j;
+                if (at(j) == "and" || at(j) == "or") return j;
+            }
+            return std::nullopt;
+        }
+        return std::nullopt;
+    }
 
 private:
     std::string_view at(std::size_t i) const { return i < words_.size() ? std::string_view(words_[i].word) : ""; }
@@ -200,27 +262,29 @@ private:
         return odds && *odds > kSentenceEndOdds;
     }
 
+    // Whether word `i` is a verb there: one the lexicon reads as a verb on its own, or any word
+    // with a verb sense right after its subject ("we need", "i intend"); none after a determiner
+    // or a preposition ("for breakfast", "the taxi").
+    bool verbAt(std::size_t i) const {
+        if (i >= words_.size()) return false;
+        if (i > 0 && (isOneOf(at(i - 1), kPhraseOpeners) || isOneOf(at(i - 1), kPrepositions))) return false;
+        if (readings_[i].verb || (readings_[i].mayBe && leadsToVerb(plain_, i))) return true;
+        // A tensed form after a noun is its verb: "the dog needs".
+        return readings_[i].tensed && i > 0 && !isFunctionWord(at(i - 1)) && !readings_[i - 1].verb;
+    }
+
     bool pieceHasVerb(std::size_t from) const {
         for (std::size_t k = from; k < words_.size(); ++k) {
             if (k > from && markBefore(k)) break;
-            if (verbAt(plain_, k, english_)) return true;
+            if (verbAt(k)) return true;
         }
-        return false;
-    }
-
-    // Whether the clause begun at `from` is finished before word `i`: it has its verb (a modal
-    // alone waits for one), and its last word leads into nothing more.
-    bool finishedBefore(std::size_t from, std::size_t i) const {
-        if (isOneOf(at(i - 1), kLeadingWords)) return false;
-        for (std::size_t k = from; k < i; ++k)
-            if (verbAt(plain_, k, english_) && !isOneOf(at(k), kModals)) return true;
         return false;
     }
 
     // A subject with nothing but its verb before `i` ("i guess", "she said"): the verb takes what
     // follows as its object, a clause that is no sentence of its own ("i guess it is fixed").
     bool verbTakesClauseBefore(std::size_t i) const {
-        if (i < 2 || isAuxiliary(at(i - 1)) || !mayBeVerb(at(i - 1), english_)) return false;
+        if (i < 2 || isAuxiliary(at(i - 1)) || !readings_[i - 1].mayBe) return false;
         std::size_t k = i - 1;
         while (k > 0 && isOneOf(at(k - 1), kVerbAdverbs)) --k;
         return k > 0 && isOneOf(at(k - 1), kClauseSubjects);
@@ -229,22 +293,25 @@ private:
     // A subject and its verb: "it is running", "we sent", "the meeting notes are".
     bool subjectAt(std::size_t i) const {
         const std::string_view word = at(i);
-        // After a verb a pronoun is as often its object ("make it work", "i told you"): only a
-        // tensed verb after it makes it a subject.
+        // After a verb a pronoun that can be an object is as often one ("make it work", "i told
+        // you"): only a tensed verb after it makes it a subject.
         if (holdsVerb(word)) return true;
-        const bool afterVerb = verbAt(plain_, i - 1, english_);
+        const bool afterVerb = isOneOf(word, kObjectPronouns) && verbAt(i - 1);
         if (isOneOf(word, kSubjectPronouns)) {
             std::size_t j = i + 1;
             while (isOneOf(at(j), kVerbAdverbs)) ++j;
-            return afterVerb ? isTensedVerb(at(j), english_) : mayBeVerb(at(j), english_) || isAuxiliary(at(j));
+            if (j >= words_.size()) return false;
+            return afterVerb ? readings_[j].tensed : readings_[j].mayBe;
         }
-        if (!isOneOf(word, kSubjectOpeners) || isFunctionWord(at(i + 1)) || isVerb(at(i + 1), english_)) return false;
+        if (i + 1 >= words_.size() || !isOneOf(word, kSubjectOpeners) || isFunctionWord(at(i + 1)) ||
+            readings_[i + 1].verb)
+            return false;
         // A bare verb after a plural names what they do ("the files need it"); after a singular it
         // is more often an instruction of its own ("this morning call me").
         for (std::size_t j = i + 2; j < i + 5 && j < words_.size(); ++j) {
             if (markBefore(j) || (isFunctionWord(at(j)) && !isAuxiliary(at(j)))) return false;
-            if (isTensedVerb(at(j), english_)) return true;
-            if (isBareVerb(at(j), english_)) return endsWith(at(j - 1), "s");
+            if (readings_[j].tensed) return true;
+            if (readings_[j].bare) return endsWith(at(j - 1), "s");
         }
         return false;
     }
@@ -257,9 +324,9 @@ private:
         if (verb + 1 >= words_.size() || markBefore(verb + 1) || subjectAt(verb + 1)) return false;
         // A pronoun that can only be an object makes any word before it its verb ("feed them",
         // "water it"), a preposition aside.
-        const bool bareVerb = isBareVerb(at(verb), english_) && isOneOf(at(verb + 1), kInstructionObjects);
+        const bool bareVerb = readings_[verb].bare && isOneOf(at(verb + 1), kInstructionObjects);
         const bool plainObject = isOneOf(at(verb + 1), kPlainObjects) && !isFunctionWord(at(verb)) &&
-                                 !isTensedVerb(at(verb), english_) && !isSpokenClauseMark(at(verb));
+                                 !readings_[verb].tensed && !isSpokenClauseMark(at(verb));
         if (!bareVerb && !plainObject) return false;
         if (i == 0) return true;
         if (isOneOf(at(i - 1), kBareVerbLeads)) return false;
@@ -269,6 +336,7 @@ private:
     const std::vector<DictatedWord>& words_;
     const EnglishSources& english_;
     std::vector<std::string> plain_;
+    std::vector<VerbReading> readings_;
 };
 
 // The words of a clause as a restatement would say them again: past a leading joiner or "please".
@@ -313,23 +381,9 @@ bool isAuxiliary(std::string_view word) { return isOneOf(word, kAuxiliaryVerbs);
 
 bool isSpokenClauseMark(std::string_view word) { return isOneOf(word, kSpokenClauseMarks); }
 
-bool isVerb(std::string_view word, const EnglishSources& english) {
-    if (isAuxiliary(word) || holdsVerb(word)) return true;
-    if (isFunctionWord(word)) return false;
-    const LexicalSenses senses = english.senses(word);
-    if (senses.verbSenses == 0) return false;
-    using Form = LexicalSenses::VerbForm;
-    // A past form is a verb wherever it stands ("signed", "went"); another form only where its
-    // verb has more senses than the noun or the adjective spelt the same ("visits", not "milk" or
-    // "open").
-    if (senses.verbForm == Form::past) return senses.verbSenses >= senses.nounSenses;
-    return senses.verbSenses > senses.nounSenses && senses.verbSenses > senses.adjectiveSenses;
-}
+bool isVerb(std::string_view word, const EnglishSources& english) { return readVerb(word, english).verb; }
 
-bool mayBeVerb(std::string_view word, const EnglishSources& english) {
-    if (isAuxiliary(word) || holdsVerb(word)) return true;
-    return !isFunctionWord(word) && english.senses(word).verbSenses > 0;
-}
+bool mayBeVerb(std::string_view word, const EnglishSources& english) { return readVerb(word, english).mayBe; }
 
 bool isFunctionWord(std::string_view word) { return isOneOf(word, kFunctionWords) || isAuxiliary(word); }
 
@@ -377,14 +431,21 @@ std::optional<TakeBackReach> takeBackReach(const std::vector<DictatedWord>& word
         for (const ClauseStart& start : starts)
             if (endsSentence(start.kind)) bound = start.word;
         for (std::size_t k = plain.size(); k-- > bound + 1;)
-            if (restates(plain, k, said, saidFrom)) return TakeBackReach{k, false, false};
+            if (restates(plain, k, said, saidFrom)) return TakeBackReach{k, false, reader.opensSentenceAt(k)};
     }
     // Nothing said again: the last clause, with the mark before it when nothing follows. A clause
     // that depends on the one before goes with it.
     auto lastMain = starts.rbegin();
     while (lastMain->kind == Kind::joined && isOneOf(words[lastMain->word].word, kSubordinators)) ++lastMain;
     const ClauseStart last = *lastMain;
-    if (last.word == 0 && words.size() > kOneClauseWords) return std::nullopt;
+    if (last.word == 0) {
+        // One clause as far as can be seen: a phrase in it the words after name again is what
+        // they take back; else the clause goes whole, unless it holds verbs enough for more.
+        if (const auto phrase = reader.phraseNamedAgain(said)) return TakeBackReach{*phrase, false, true};
+        // Clauses that hang on the first ("call me when you land") are of its sentence.
+        const std::size_t end = lastMain == starts.rbegin() ? words.size() : std::prev(lastMain)->word;
+        if (reader.verbRuns(end) > 1) return std::nullopt;
+    }
     TakeBackReach reach{last.word, false, endsSentence(last.kind) && last.word > 0};
     if (last.kind == Kind::afterMark && said.empty()) {
         if (isSpokenClauseMark(words[last.word - 1].word))

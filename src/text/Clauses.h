@@ -68,10 +68,12 @@ std::vector<ClauseStart> clauseStarts(const std::vector<DictatedWord>& words, co
 // What a take-back said after `words` removes, given the words said after it (`said`, up to the
 // next mark; empty for nothing, or for a new sentence begun with a mark): the latest clause those
 // words say again, or where their opening was said before since the last sentence end, or else
-// the last clause. `from` is the first word removed; `markToo` when the typed mark before it goes
+// the last clause, or where there is one clause in sight, the phrase in it they name again ("and
+// some coffee for the morning" for "we still have coffee"). `from` is the first word removed; `markToo` when the typed mark before it goes
 // as well; `endSentence` when what stays before it is a sentence of its own, which a punctuating
 // recogniser would have ended ("the slides are done. Send them tonight"). None where no clause
-// start is found in words too many for one clause: what it takes back cannot be told.
+// start is found in words whose verbs make more than one clause: what it takes back cannot be
+// told.
 struct TakeBackReach {
     std::size_t from = 0;
     bool markToo = false;
