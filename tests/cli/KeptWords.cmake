@@ -7,7 +7,7 @@
 # The second test is what gives a twin (kept = said) any meaning: the polish of a text and the polish
 # of the same text lose the same words, so the first test alone can never fail on it.
 # A row keeps extra words when the polished said text holds more words than the polished kept side.
-# Fails when more than 1 row in 100 loses a word.
+# Fails when more than 1 row in 100 loses a word; each failing row is named by its line in CASES.
 file(STRINGS "${CASES}" rows ENCODING UTF-8)
 set(input_file "${WORK}/kept-words-input.txt")
 
@@ -178,18 +178,18 @@ foreach(row IN LISTS rows)
   if(NOT said_failure STREQUAL "" OR NOT kept_failure STREQUAL "")
     # A side the program cannot polish is counted as a loss, so it is seen and mended, never passed over.
     math(EXPR losing "${losing} + 1")
-    string(APPEND losing_report "row ${line}: the polish failed\n${detail}")
+    string(APPEND losing_report "line ${line}: the polish failed\n${detail}")
   elseif(polished_found LESS kept_count)
     math(EXPR losing "${losing} + 1")
     list(GET kept_words ${polished_found} missing)
-    string(APPEND losing_report "row ${line}: lost from \"${missing}\" on\n${detail}")
+    string(APPEND losing_report "line ${line}: lost from \"${missing}\" on\n${detail}")
   elseif(plain_found LESS plain_count)
     math(EXPR losing "${losing} + 1")
     list(GET plain_kept ${plain_found} missing)
-    string(APPEND losing_report "row ${line}: lost from \"${missing}\" on (in both polishes)\n${detail}")
+    string(APPEND losing_report "line ${line}: lost from \"${missing}\" on (in both polishes)\n${detail}")
   elseif(said_count GREATER kept_count)
     math(EXPR extra "${extra} + 1")
-    string(APPEND extra_report "row ${line}:\n${detail}")
+    string(APPEND extra_report "line ${line}:\n${detail}")
   else()
     math(EXPR matched "${matched} + 1")
   endif()
