@@ -310,13 +310,18 @@ icu::UnicodeString collapseRepetitions(icu::UnicodeString text, const text::Engl
     collapseTo1(tripled, {1});
     collapseTo1(phraseTwice, {2, 3});
     // A pronoun that ends one clause as its object and opens the next as its subject is said twice
-    // on purpose: "i need it it is fine", "i know that that is true".
+    // on purpose: "i need it it is fine", "done with it it is", "i told him that that depends".
+    static constexpr std::string_view kGoverningWords[] = {"with", "to", "for", "of", "at", "on", "in", "from", "about", "by"};
     text = functionWord.replacingAll(
         text,
         [&](const RegexMatch& m) {
+            const icu::UnicodeString word = text::lowercased(m.group(text, 1));
             const std::string before = text::toUtf8(text::lowercased(sw::previousWord(text, m.start)));
             const std::string after = text::toUtf8(text::lowercased(sw::nextWord(text, m.end)));
-            if (!before.empty() && text::mayBeVerb(before, english) && text::isVerb(after, english))
+            const bool objectBefore =
+                word == u"that" || (!before.empty() && (text::mayBeVerb(before, english) ||
+                                                        sw::isOneOf(text::fromUtf8(before), kGoverningWords)));
+            if (objectBefore && (text::isVerb(after, english) || text::isTensedVerb(after, english)))
                 return m.group(text, 0);
             return m.group(text, 1);
         },

@@ -376,6 +376,12 @@ bool elaborates(const Words& was, const Words& now) {
     const Words wasRest(was.begin() + static_cast<std::ptrdiff_t>(phraseEnd), was.end());
     if (wasRest.empty()) return true;
     if (!(now.size() > 1 && isPreposition(now[1].lower) && isPreposition(wasRest[0].lower))) return true;
+    // Another slot ("to the client" and then "by email") adds to what was said.
+    static constexpr std::string_view kPlacePrepositions[] = {"in",     "on",     "at",    "under", "inside",
+                                                              "behind", "beside", "above", "below", "near"};
+    if (now[1].lower != wasRest[0].lower &&
+        !(sw::isOneOf(now[1].lower, kPlacePrepositions) && sw::isOneOf(wasRest[0].lower, kPlacePrepositions)))
+        return true;
     // The slot taken up by a pronoun too ("forward the invoice to accounting I mean forward it to
     // them by noon") names the same place or person again.
     return now.size() > 2 && sw::isOneOf(now[2].lower, kTakenUpPronouns);

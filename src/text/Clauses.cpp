@@ -63,6 +63,8 @@ constexpr std::string_view kSubordinators[] = {"because", "when",   "if",    "wh
 
 // Subjects a clause after a finished one opens with ("the server it is running fine").
 constexpr std::string_view kSubjectPronouns[] = {"i", "we", "you", "he", "she", "it", "they", "there"};
+// Persons that are never an object.
+constexpr std::string_view kSubjectsOnly[] = {"i", "we", "he", "she", "they"};
 // Noun-phrase openers a subject after a finished clause opens with. Not "that" ("i know that the
 // plan works"), "her" ("i called her the files are ready"), "a" or "an".
 constexpr std::string_view kSubjectOpeners[] = {"the", "my",  "your",  "our",   "their",
@@ -139,7 +141,6 @@ VerbReading readVerb(std::string_view word, const EnglishSources& english) {
     return reading;
 }
 
-bool isTensedVerb(std::string_view word, const EnglishSources& english) { return readVerb(word, english).tensed; }
 
 // The words from `from` on, as far as `makesClause` reads.
 std::vector<std::string> wordsFrom(const std::vector<DictatedWord>& words, std::size_t from) {
@@ -197,7 +198,7 @@ public:
             // find an end likely enough there, unless a verb the lexicon reads as one on its own
             // says it to someone ("tell the others").
             const bool end = sentenceEndAt(i);
-            if (end && subjectAt(i) && !verbTakesClauseBefore(i))
+            if ((end || personWithTensedVerbAt(i)) && subjectAt(i) && !verbTakesClauseBefore(i))
                 found.push_back({i, ClauseStart::Kind::subject});
             else if (instructionAt(i) && (end || readings_[at(i) == "please" ? i + 1 : i].verb))
                 found.push_back({i, ClauseStart::Kind::instruction});
@@ -218,14 +219,14 @@ public:
 
     // How many runs of verbs the words before `end` hold: more than one, and they hold more than
     // one clause. A verb after another's "to" ("intend to mop") is part of its run.
-    std::size_t verbRuns(std::size_t end) const {
+    std::size_t verbRuns(std::size_t from, std::size_t end) const {
         std::size_t runs = 0;
-        for (std::size_t i = 0; i < end; ++i) {
+        for (std::size_t i = from; i < end; ++i) {
             if (!verbAt(i) || (i > 0 && verbAt(i - 1))) continue;
             if (!(i >= 2 && at(i - 1) == "to" && verbAt(i - 2))) ++runs;
         }
         // A clause a verb takes as its object ("i guess it is fixed") is part of that verb's.
-        for (std::size_t i = 2; i < end; ++i)
+        for (std::size_t i = std::max<std::size_t>(from + 2, 2); i < end; ++i)
             if (verbTakesClauseBefore(i) && subjectAt(i) && runs > 1) --runs;
         return runs;
     }
@@ -281,6 +282,16 @@ private:
         return false;
     }
 
+    // A person who is only ever a subject, with a tensed verb: "she craves", "we are". After a
+    // finished clause that opens one of its own whatever the model hears: it cannot be the
+    // object of what went before.
+    bool personWithTensedVerbAt(std::size_t i) const {
+        if (!isOneOf(at(i), kSubjectsOnly)) return false;
+        std::size_t j = i + 1;
+        while (isOneOf(at(j), kVerbAdverbs)) ++j;
+        return j < words_.size() && readings_[j].tensed;
+    }
+
     // A subject with nothing but its verb before `i` ("i guess", "she said"): the verb takes what
     // follows as its object, a clause that is no sentence of its own ("i guess it is fixed").
     bool verbTakesClauseBefore(std::size_t i) const {
@@ -309,6 +320,7 @@ private:
         // A bare verb after a plural names what they do ("the files need it"); after a singular it
         // is more often an instruction of its own ("this morning call me").
         for (std::size_t j = i + 2; j < i + 5 && j < words_.size(); ++j) {
+            if (isOneOf(at(j), kVerbAdverbs)) continue;
             if (markBefore(j) || (isFunctionWord(at(j)) && !isAuxiliary(at(j)))) return false;
             if (readings_[j].tensed) return true;
             if (readings_[j].bare) return endsWith(at(j - 1), "s");
@@ -352,7 +364,10 @@ bool restates(const std::vector<std::string>& clause, std::size_t c, const std::
               std::size_t s) {
     if (c >= clause.size() || s >= said.size() || !isFormOf(clause[c], said[s])) return false;
     if (!isFunctionWord(said[s])) return true;
-    return c + 1 < clause.size() && s + 1 < said.size() && isFormOf(clause[c + 1], said[s + 1]);
+    if (c + 1 < clause.size() && s + 1 < said.size() && isFormOf(clause[c + 1], said[s + 1])) return true;
+    // One word changed between two said again: "the third chart needs" for "the second chart needs".
+    return c + 3 < clause.size() && s + 3 < said.size() && !isFunctionWord(said[s + 2]) &&
+           isFormOf(clause[c + 2], said[s + 2]) && isFormOf(clause[c + 3], said[s + 3]);
 }
 
 bool endsSentence(ClauseStart::Kind kind) {
@@ -384,6 +399,8 @@ bool isSpokenClauseMark(std::string_view word) { return isOneOf(word, kSpokenCla
 bool isVerb(std::string_view word, const EnglishSources& english) { return readVerb(word, english).verb; }
 
 bool mayBeVerb(std::string_view word, const EnglishSources& english) { return readVerb(word, english).mayBe; }
+
+bool isTensedVerb(std::string_view word, const EnglishSources& english) { return readVerb(word, english).tensed; }
 
 bool isFunctionWord(std::string_view word) { return isOneOf(word, kFunctionWords) || isAuxiliary(word); }
 
@@ -438,13 +455,17 @@ std::optional<TakeBackReach> takeBackReach(const std::vector<DictatedWord>& word
     auto lastMain = starts.rbegin();
     while (lastMain->kind == Kind::joined && isOneOf(words[lastMain->word].word, kSubordinators)) ++lastMain;
     const ClauseStart last = *lastMain;
+    // Clauses that hang on the last ("call me when you land") are of its sentence.
+    const std::size_t end = lastMain == starts.rbegin() ? words.size() : std::prev(lastMain)->word;
     if (last.word == 0) {
         // One clause as far as can be seen: a phrase in it the words after name again is what
         // they take back; else the clause goes whole, unless it holds verbs enough for more.
         if (const auto phrase = reader.phraseNamedAgain(said)) return TakeBackReach{*phrase, false, true};
-        // Clauses that hang on the first ("call me when you land") are of its sentence.
-        const std::size_t end = lastMain == starts.rbegin() ? words.size() : std::prev(lastMain)->word;
-        if (reader.verbRuns(end) > 1) return std::nullopt;
+        if (reader.verbRuns(0, end) > 1) return std::nullopt;
+    } else if (reader.verbRuns(last.word, end) > 1) {
+        // The last clause found holds more verbs than one clause: the one taken back begins
+        // somewhere in it, where the reader cannot see.
+        return std::nullopt;
     }
     TakeBackReach reach{last.word, false, endsSentence(last.kind) && last.word > 0};
     if (last.kind == Kind::afterMark && said.empty()) {

@@ -23,6 +23,8 @@ bool isVerb(std::string_view word, const EnglishSources& english);
 // A word that is a verb where its place makes one plain ("we need", "to plan"): any word of
 // content the lexicon has a verb for, besides the verbs above.
 bool mayBeVerb(std::string_view word, const EnglishSources& english);
+// A verb in a form a bare command never takes: "is", "sent", "signed", "visits".
+bool isTensedVerb(std::string_view word, const EnglishSources& english);
 // A subject or an auxiliary with its verb in one word: "it's", "we're", "don't", "let's".
 bool holdsVerb(std::string_view word);
 // The forms of "be", "have", "do" and the modals.

@@ -149,7 +149,10 @@ TEST(Clauses, ATakeBackNeverEmptiesWhatItCannotTell) {
     const auto week = reach("our landlord fixed the heater my sister visits next week", "next month");
     EXPECT_EQ(week->from, 8u);
     EXPECT_FALSE(week->endSentence);
-    EXPECT_EQ(reach("we met the client this morning call me my sister visits", "the client is fine")->from, 6u);
+    EXPECT_EQ(reach("we met the client this morning call me at noon", "the client is fine")->from, 6u);
+    // Nothing said again and the last clause found holds two verbs: which one it takes back
+    // cannot be told.
+    EXPECT_FALSE(reach("we met the client this morning call me my sister visits", "the client is fine").has_value());
     // A clause that hangs on the one before goes with it.
     EXPECT_EQ(reach("my flight lands at nine and the taxi is booked please call me when you land",
                     "please text me when you land")->from, 10u);
