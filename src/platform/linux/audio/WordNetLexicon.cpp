@@ -11,7 +11,8 @@ namespace {
 // An index line: "lemma pos synset_cnt p_cnt [ptr_symbol...] sense_cnt tagsense_cnt offsets...";
 // the licence at the top starts with two spaces. Compound lemmas ("give_up") are left out: the
 // text road reads one word at a time.
-bool readIndex(const std::filesystem::path& file, std::unordered_map<std::string, int>& counts) {
+template <typename Counts>
+bool readIndex(const std::filesystem::path& file, Counts& counts) {
     std::ifstream in(file);
     if (!in) return false;
     std::string line;
@@ -27,7 +28,8 @@ bool readIndex(const std::filesystem::path& file, std::unordered_map<std::string
 }
 
 // An exception list: "form base [base...]"; the first base is kept.
-void readExceptions(const std::filesystem::path& file, std::unordered_map<std::string, std::string>& bases) {
+template <typename Bases>
+void readExceptions(const std::filesystem::path& file, Bases& bases) {
     std::ifstream in(file);
     std::string form, base;
     for (std::string line; std::getline(in, line);) {
@@ -70,53 +72,52 @@ std::unique_ptr<WordNetLexicon> WordNetLexicon::open(const std::filesystem::path
     return lexicon;
 }
 
-int WordNetLexicon::verbSenses(const std::string& lemma) const {
-    const auto found = verbs_.find(lemma);
-    return found == verbs_.end() ? 0 : found->second;
+int WordNetLexicon::count(const Counts& counts, std::string_view lemma) {
+    const auto found = counts.find(lemma);
+    return found == counts.end() ? 0 : found->second;
 }
 
-int WordNetLexicon::nounSenses(const std::string& lemma) const {
-    const auto found = nouns_.find(lemma);
-    return found == nouns_.end() ? 0 : found->second;
-}
-
-WordSenses WordNetLexicon::senses(std::string_view form) const {
+WordSenses WordNetLexicon::senses(std::string_view word) const {
     using VerbForm = WordSenses::VerbForm;
-    const std::string word(form);
     WordSenses senses;
-    if (const int n = verbSenses(word)) {
+    std::string lemma;  // one buffer for every ending tried
+    const auto detached = [&](std::string_view suffix, std::string_view ending) -> std::string_view {
+        lemma.assign(word.substr(0, word.size() - suffix.size()));
+        lemma += ending;
+        return lemma;
+    };
+    if (const int n = count(verbs_, word)) {
         senses.verbSenses = n;
         senses.verbForm = VerbForm::base;
     } else if (const auto base = verbBases_.find(word); base != verbBases_.end()) {
-        senses.verbSenses = verbSenses(base->second);
+        senses.verbSenses = count(verbs_, base->second);
         senses.verbForm = endsWith(word, "ing") ? VerbForm::presentParticiple
                           : endsWith(word, "s") && !endsWith(word, "ss") ? VerbForm::thirdPerson
                                                                            : VerbForm::past;
     } else {
         for (const Detachment& rule : kVerbRules) {
             if (!endsWith(word, rule.suffix)) continue;
-            const std::string lemma = word.substr(0, word.size() - rule.suffix.size()) + std::string(rule.ending);
-            if (const int n = verbSenses(lemma)) {
+            if (const int n = count(verbs_, detached(rule.suffix, rule.ending))) {
                 senses.verbSenses = n;
                 senses.verbForm = rule.form;
                 break;
             }
         }
     }
-    if (const int n = nounSenses(word)) {
+    if (const int n = count(nouns_, word)) {
         senses.nounSenses = n;
     } else if (const auto base = nounBases_.find(word); base != nounBases_.end()) {
-        senses.nounSenses = nounSenses(base->second);
+        senses.nounSenses = count(nouns_, base->second);
     } else {
         for (const auto& [suffix, ending] : kNounRules) {
             if (!endsWith(word, suffix)) continue;
-            if (const int n = nounSenses(word.substr(0, word.size() - suffix.size()) + std::string(ending))) {
+            if (const int n = count(nouns_, detached(suffix, ending))) {
                 senses.nounSenses = n;
                 break;
             }
         }
     }
-    if (const auto found = adjectives_.find(word); found != adjectives_.end()) senses.adjectiveSenses = found->second;
+    senses.adjectiveSenses = count(adjectives_, word);
     return senses;
 }
 

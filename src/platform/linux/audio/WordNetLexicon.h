@@ -22,11 +22,16 @@ public:
     WordSenses senses(std::string_view form) const override;
 
 private:
-    using Counts = std::unordered_map<std::string, int>;
-    using Bases = std::unordered_map<std::string, std::string>;
+    // Looked up by a view of the word: every word the text road reads is asked for, and most
+    // are asked with a few endings taken off.
+    struct Hash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view word) const { return std::hash<std::string_view>{}(word); }
+    };
+    using Counts = std::unordered_map<std::string, int, Hash, std::equal_to<>>;
+    using Bases = std::unordered_map<std::string, std::string, Hash, std::equal_to<>>;
 
-    int verbSenses(const std::string& lemma) const;
-    int nounSenses(const std::string& lemma) const;
+    static int count(const Counts& counts, std::string_view lemma);
 
     Counts verbs_;
     Counts nouns_;
