@@ -455,14 +455,14 @@ std::optional<TakeBackReach> takeBackReach(const std::vector<DictatedWord>& word
     auto lastMain = starts.rbegin();
     while (lastMain->kind == Kind::joined && isOneOf(words[lastMain->word].word, kSubordinators)) ++lastMain;
     const ClauseStart last = *lastMain;
-    // Clauses that hang on the last ("call me when you land") are of its sentence.
-    const std::size_t end = lastMain == starts.rbegin() ? words.size() : std::prev(lastMain)->word;
+    // Clauses that hang on the last ("call me when you land") are of its sentence, a verb each.
+    const std::size_t verbsAllowed = 1 + static_cast<std::size_t>(lastMain - starts.rbegin());
     if (last.word == 0) {
         // One clause as far as can be seen: a phrase in it the words after name again is what
         // they take back; else the clause goes whole, unless it holds verbs enough for more.
         if (const auto phrase = reader.phraseNamedAgain(said)) return TakeBackReach{*phrase, false, true};
-        if (reader.verbRuns(0, end) > 1) return std::nullopt;
-    } else if (reader.verbRuns(last.word, end) > 1) {
+        if (reader.verbRuns(0, words.size()) > verbsAllowed) return std::nullopt;
+    } else if (reader.verbRuns(last.word, words.size()) > verbsAllowed) {
         // The last clause found holds more verbs than one clause: the one taken back begins
         // somewhere in it, where the reader cannot see.
         return std::nullopt;
