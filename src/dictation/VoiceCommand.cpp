@@ -497,8 +497,7 @@ private:
             truncateTo(*from);
         } else {
             const auto reach = clauseReach(*from, end);
-            // Too many words for one clause and no clause start seen: what it takes back cannot be
-            // told, and the phrase stays as words.
+            // What it takes back cannot be told (text/Clauses.h): the phrase stays as words.
             if (!reach) return false;
             takeBackClause(*from, *reach);
             // A sentence end said with the phrase ("delete that. the rent is due") ends what stays.
@@ -517,17 +516,16 @@ private:
         return mark && mark->second;
     }
 
-    // The words of the sentence being spoken and where each starts in the edited text.
-    struct SentenceWords {
-        std::vector<int32_t> starts;
-        std::vector<text::DictatedWord> words;
-        std::optional<text::TakeBackReach> reach;
+    // What a take-back removes, with where each word of the sentence starts in the edited text.
+    struct ClauseReach {
+        std::vector<int32_t> wordStarts;
+        text::TakeBackReach reach;
     };
 
     // With no sentence end said, the sentence reaches back to the start of the dictation: what
     // the take-back removes is the clause the words after it say again, or else the last clause
     // (see text/Clauses.h).
-    std::optional<SentenceWords> clauseReach(int32_t sentenceStart, int32_t phraseEnd) const {
+    std::optional<ClauseReach> clauseReach(int32_t sentenceStart, int32_t phraseEnd) const {
         std::vector<int32_t> wordStarts;
         std::vector<text::DictatedWord> words;
         for (int32_t i = out_.length(); i > sentenceStart && words.size() < kClauseWordsRead;) {
@@ -546,14 +544,14 @@ private:
         std::reverse(wordStarts.begin(), wordStarts.end());
         for (std::size_t k = 1; k < words.size(); ++k)
             words[k].markBefore = markBetween(wordStarts[k - 1], wordStarts[k]);
-        auto reach = text::takeBackReach(words, wordsSaidFrom(phraseEnd), english_);
+        const auto reach = text::takeBackReach(words, wordsSaidFrom(phraseEnd), english_);
         if (!reach) return std::nullopt;
-        return SentenceWords{std::move(wordStarts), std::move(words), reach};
+        return ClauseReach{std::move(wordStarts), *reach};
     }
 
-    void takeBackClause(int32_t sentenceStart, const SentenceWords& sentence) {
-        const std::vector<int32_t>& wordStarts = sentence.starts;
-        const text::TakeBackReach reach = *sentence.reach;
+    void takeBackClause(int32_t sentenceStart, const ClauseReach& clause) {
+        const std::vector<int32_t>& wordStarts = clause.wordStarts;
+        const text::TakeBackReach& reach = clause.reach;
         // The first clause, or one that began before what was read: the whole sentence goes.
         if (reach.from == 0) {
             truncateTo(sentenceStart);

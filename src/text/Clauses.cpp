@@ -102,8 +102,9 @@ constexpr std::string_view kLeadingWords[] = {
 using namespace clause_words;
 
 // How likely against none a sentence end must be (log10 odds) before a clause reads as a sentence
-// of its own where no joiner or mark says so. Below even odds: the model was trained on written
-// text, whose sentences run on less than dictation's, and a verb must stand on both sides too.
+// of its own where no joiner or mark says so. Below even odds: between two clauses said with no
+// joiner the model scores a little under them ("i checked the server | it is running" -0.16), and
+// a verb must stand on both sides as well.
 constexpr double kSentenceEndOdds = -0.6;
 
 bool isOneOf(std::string_view word, std::span<const std::string_view> words) {
@@ -457,16 +458,13 @@ std::optional<TakeBackReach> takeBackReach(const std::vector<DictatedWord>& word
     const ClauseStart last = *lastMain;
     // Clauses that hang on the last ("call me when you land") are of its sentence, a verb each.
     const std::size_t verbsAllowed = 1 + static_cast<std::size_t>(lastMain - starts.rbegin());
-    if (last.word == 0) {
-        // One clause as far as can be seen: a phrase in it the words after name again is what
-        // they take back; else the clause goes whole, unless it holds verbs enough for more.
+    // One clause as far as can be seen: a phrase in it the words after name again is what they
+    // take back.
+    if (last.word == 0)
         if (const auto phrase = reader.phraseNamedAgain(said)) return TakeBackReach{*phrase, false, true};
-        if (reader.verbRuns(0, words.size()) > verbsAllowed) return std::nullopt;
-    } else if (reader.verbRuns(last.word, words.size()) > verbsAllowed) {
-        // The last clause found holds more verbs than one clause: the one taken back begins
-        // somewhere in it, where the reader cannot see.
-        return std::nullopt;
-    }
+    // The last clause found holds more verbs than it and the clauses hanging on it: the clause
+    // taken back begins somewhere in it, where the reader cannot see.
+    if (reader.verbRuns(last.word, words.size()) > verbsAllowed) return std::nullopt;
     TakeBackReach reach{last.word, false, endsSentence(last.kind) && last.word > 0};
     if (last.kind == Kind::afterMark && said.empty()) {
         if (isSpokenClauseMark(words[last.word - 1].word))
