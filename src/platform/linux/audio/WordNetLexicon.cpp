@@ -1,6 +1,7 @@
 #include "platform/linux/audio/WordNetLexicon.h"
 
 #include <array>
+#include <charconv>
 #include <fstream>
 #include <sstream>
 #include <string_view>
@@ -15,14 +16,19 @@ template <typename Counts>
 bool readIndex(const std::filesystem::path& file, Counts& counts) {
     std::ifstream in(file);
     if (!in) return false;
-    std::string line;
-    while (std::getline(in, line)) {
+    // Read field by field without a stream per line: the noun index alone is 117,000 lines, read
+    // at every start.
+    for (std::string line; std::getline(in, line);) {
         if (line.empty() || line[0] == ' ') continue;
-        std::istringstream fields(line);
-        std::string lemma, pos;
+        const std::size_t lemmaEnd = line.find(' ');
+        const std::size_t posEnd = lemmaEnd == std::string::npos ? lemmaEnd : line.find(' ', lemmaEnd + 1);
+        if (posEnd == std::string::npos) continue;
+        const std::string_view lemma(line.data(), lemmaEnd);
+        if (lemma.find('_') != std::string_view::npos) continue;
         int synsets = 0;
-        if (!(fields >> lemma >> pos >> synsets) || lemma.find('_') != std::string::npos) continue;
-        counts[lemma] = synsets;
+        const char* from = line.data() + posEnd + 1;
+        if (std::from_chars(from, line.data() + line.size(), synsets).ec != std::errc()) continue;
+        counts.emplace(std::string(lemma), synsets);
     }
     return !counts.empty();
 }
