@@ -6,6 +6,7 @@
 #include "polish/PolishUtilities.h"
 #include "polish/Stage0RegionProtection.h"
 #include "polish/Stage1Normalization.h"
+#include "text/EnglishSources.h"
 #include "text/Unicode.h"
 #include "text/Whitespace.h"
 
@@ -18,6 +19,26 @@
 
 namespace vantrel::fuzz {
 namespace {
+
+// English sources that read a verb and a sentence end almost everywhere, so that every path of
+// the clause reader runs on what the fuzzer writes: a word's length picks how it reads.
+class EverywhereEnglish final : public vantrel::text::EnglishSources {
+public:
+    std::optional<double> log10Probability(std::string_view word, std::span<const std::string_view>) const override {
+        if (word.empty()) return std::nullopt;
+        return -static_cast<double>(word.size() % 4);
+    }
+    vantrel::text::LexicalSenses senses(std::string_view word) const override {
+        using Form = vantrel::text::LexicalSenses::VerbForm;
+        const int n = static_cast<int>(word.size());
+        return {n % 3, n % 2, 0, static_cast<Form>(n % 5)};
+    }
+};
+
+const vantrel::text::EnglishSources& fuzzEnglish() {
+    static const EverywhereEnglish english;
+    return english;
+}
 
 // What the stages see of arbitrary bytes: invalid UTF-8 becomes U+FFFD at the boundary.
 std::string asStageText(std::string_view bytes) {
@@ -70,8 +91,8 @@ std::optional<std::string> checkPolishStages(std::string_view bytes) {
     std::vector<StageRun> runs;
     runs.push_back({"normalizeShoutingStyleInput", input, normalizeShoutingStyleInput(input)});
     runs.push_back({"normalizeWhitespaceAndSpokenPunctuation", input, normalizeWhitespaceAndSpokenPunctuation(input)});
-    runs.push_back({"removeSpeechArtifacts", input, removeSpeechArtifacts(input)});
-    runs.push_back({"insertSentenceBoundaries", input, insertSentenceBoundaries(input)});
+    runs.push_back({"removeSpeechArtifacts", input, removeSpeechArtifacts(input, fuzzEnglish())});
+    runs.push_back({"insertSentenceBoundaries", input, insertSentenceBoundaries(input, fuzzEnglish())});
     Sentence whole;
     whole.text = input;
     runs.push_back({"insertSentenceCommas", input, insertSentenceCommas(whole).text});
@@ -82,10 +103,10 @@ std::optional<std::string> checkPolishStages(std::string_view bytes) {
     const ProtectionResult chainWords = protectUserWords(chainRegions.text, collectUserWords({"Acme", "Globex"}));
     std::string text = normalizeWhitespaceAndSpokenPunctuation(chainWords.text);
     runs.push_back({"chain: normalizeWhitespaceAndSpokenPunctuation", chainWords.text, text});
-    std::string next = removeSpeechArtifacts(text);
+    std::string next = removeSpeechArtifacts(text, fuzzEnglish());
     runs.push_back({"chain: removeSpeechArtifacts", text, next});
     text = next;
-    next = insertSentenceBoundaries(text);
+    next = insertSentenceBoundaries(text, fuzzEnglish());
     runs.push_back({"chain: insertSentenceBoundaries", text, next});
     text = next;
     std::vector<Sentence> sentences = splitSentences(text);

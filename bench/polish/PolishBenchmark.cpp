@@ -1,9 +1,12 @@
-// The rule-based polisher on dictations of 10, 100 and 1,000 words: time per polish (median of the
-// repetitions) and the stage that took longest on average; the number, date and question rules of
-// the sentence stage on their own.
+// The rule-based polisher on dictations of 10, 100 and 1,000 words and on 1 MiB of dictation with
+// no mark: time per polish (median of the repetitions) and the stage that took longest on average;
+// the number, date and question rules of the sentence stage on their own. The polisher reads
+// clauses with the sources the application installs (the recognizer's n-gram model, WordNet).
 #include "PolishCorpus.h"
 
+#include "platform/linux/audio/LinuxAudioServices.h"
 #include "platform/memory/MemoryPlatform.h"
+#include "polish/PlatformEnglishSources.h"
 #include "polish/RuleBasedPolisher.h"
 #include "polish/SentenceFinishing.h"
 #include "polish/SpokenNumbers.h"
@@ -33,10 +36,20 @@ void installQuietPlatform() {
     (void)memory;
 }
 
+// The application's polisher: read once, as at its start.
+const RuleBasedPolisher& applicationPolisher() {
+    static const RuleBasedPolisher* polisher = [] {
+        platform::Services services;
+        platform::linux_audio::addLinuxLanguageSources(services);
+        return new RuleBasedPolisher(std::make_shared<FixedPolishEnvironment>(), quietEnglishSourcesOf(services));
+    }();
+    return *polisher;
+}
+
 void BM_RuleBasedPolish(benchmark::State& state) {
     installQuietPlatform();
     const std::string text = bench::dictationCorpus(static_cast<int>(state.range(0)));
-    const RuleBasedPolisher polisher;
+    const RuleBasedPolisher& polisher = applicationPolisher();
     const IntelligenceContext context;
     benchmark::DoNotOptimize(polisher.polish(text, context));  // patterns compiled before timing
 
@@ -69,6 +82,21 @@ BENCHMARK(BM_RuleBasedPolish)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
 
+// A mebibyte of dictation with no mark at all, the longest text the command line is given: the
+// clause reader and the long-text cut read every word of it.
+void BM_RuleBasedPolishOneMebibyte(benchmark::State& state) {
+    installQuietPlatform();
+    const std::string words = bench::dictationCorpus(1000);
+    std::string text;
+    while (text.size() < (std::size_t{1} << 20)) text += words + ' ';
+    text.resize(std::size_t{1} << 20);
+    const RuleBasedPolisher& polisher = applicationPolisher();
+    const IntelligenceContext context;
+    for (auto _ : state) benchmark::DoNotOptimize(polisher.polish(text, context));
+}
+
+BENCHMARK(BM_RuleBasedPolishOneMebibyte)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+
 // The end of the sentence stage on sentences the number, date and time rules look at: spoken
 // numbers written, the question found, names capitalised. Time per sentence.
 void BM_NumbersDatesAndQuestions(benchmark::State& state) {
@@ -89,7 +117,7 @@ void BM_RuleBasedPolishRepeatedFiller(benchmark::State& state) {
     installQuietPlatform();
     std::string text;
     for (std::int64_t i = 0; i < state.range(0); ++i) text += "uh ";
-    const RuleBasedPolisher polisher;
+    const RuleBasedPolisher& polisher = applicationPolisher();
     const IntelligenceContext context;
     benchmark::DoNotOptimize(polisher.polish(text, context));
     for (auto _ : state) benchmark::DoNotOptimize(polisher.polish(text, context));

@@ -6,8 +6,10 @@
 #include "platform/Ascii.h"
 #include "platform/Platform.h"
 #include "platform/linux/core/EventLoopMainQueue.h"
+#include "platform/linux/audio/LinuxAudioServices.h"
 #include "platform/linux/core/LinuxPlatform.h"
 #include "polish/IntelligenceContext.h"
+#include "polish/PlatformEnglishSources.h"
 #include "polish/RuleBasedPolisher.h"
 
 #include <nlohmann/json.hpp>
@@ -65,7 +67,14 @@ void installQuietPlatform() {
         platform::makeLinuxServices(std::make_shared<platform::EventLoopMainQueue>(), {VANTREL_VERSION, {}});
     services.systemLog = std::make_shared<SilentSystemLog>();
     services.paths = std::make_shared<NoLogFolderPaths>(services.paths);
-    platform::Platform::install(std::move(services));
+    platform::linux_audio::addLinuxLanguageSources(services);
+    // The log is kept quiet: a source that cannot be read is said here instead.
+    if (!services.wordSequenceModel)
+        std::fprintf(stderr, "vantrel-cli polish: the recognizer's language model could not be read\n");
+    if (!services.englishLexicon) std::fprintf(stderr, "vantrel-cli polish: WordNet (wordnet-base) could not be read\n");
+    platform::Platform::install(services);
+    RuleBasedPolisher::installShared(
+        std::make_shared<RuleBasedPolisher>(std::make_shared<FixedPolishEnvironment>(), englishSourcesOf(services)));
 }
 
 template <typename E>

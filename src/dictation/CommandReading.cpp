@@ -154,7 +154,7 @@ bool sentenceIsASubject(const PhraseSurroundings& around) {
 
 bool verbContextBefore(const PhraseSurroundings& around) {
     if (listed(kVerbContext, around.wordBefore)) return true;
-    if (around.wordBefore == "you") return !listed(kYouIsNoSubjectAfter, around.secondWordBefore);
+    if (around.wordBefore == "you") return !around.objectBefore && !listed(kYouIsNoSubjectAfter, around.secondWordBefore);
     return sentenceIsASubject(around);
 }
 
@@ -204,7 +204,10 @@ bool clauseAwaitsVerb(const PhraseSurroundings& around) {
     if (around.opensSentence) return false;
     const auto last = wordsLeadingThePhrase(around);
     const auto at = [&](std::size_t k) { return k < last.size() ? last[k] : std::string_view(); };
-    if (listed(kAuxiliaries, at(0)) || listed(kVerbAwaitedToo, at(0)) || listed(kPersons, at(0))) return true;
+    if (listed(kAuxiliaries, at(0)) || listed(kVerbAwaitedToo, at(0))) return true;
+    // A pronoun right before it is the one who does it, unless a verb before the pronoun makes it
+    // that verb's object ("the dog chewed it scratch that").
+    if (listed(kPersons, at(0))) return !(around.objectBefore && around.wordBefore == at(0));
     // "let john delete that", "if mum scratch that"; an auxiliary's one word is as often its verb
     // ("i can swim scratch that").
     if (listed(kSubjectLeads, at(1)) && !at(0).empty() && !listed(kDeterminers, at(0))) return true;

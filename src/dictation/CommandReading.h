@@ -24,6 +24,9 @@ struct PhraseSurroundings {
     std::string wordBefore;
     // The one before that, under the same rule.
     std::string secondWordBefore;
+    // The word before is a pronoun that is the object of the verb before it ("visit you", "chewed
+    // it"), not a person who does what the phrase says.
+    bool objectBefore = false;
     // The phrase follows a sentence end: a take-back there takes back the sentence before.
     bool opensSentence = false;
     // The sentence a take-back would remove is a list item: it follows a bullet or a number.

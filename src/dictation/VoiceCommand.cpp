@@ -49,6 +49,17 @@ bool isTerminator(UChar32 c) { return c == '.' || c == '!' || c == '?'; }
 bool isClauseMark(UChar32 c) { return c == ',' || c == ';' || c == ':'; }
 bool isDash(UChar32 c) { return c == 0x2014 || c == 0x2013; }
 
+// Pronouns that are objects after a verb ("we will visit you", "the dog chewed it")...
+constexpr std::array<std::string_view, 7> kObjectPronouns{"it", "you", "them", "him", "her", "me", "us"};
+// ...except after a verb whose object does the next verb ("help me", "lets you", "watch them").
+constexpr std::array<std::string_view, 14> kVerbsBeforeADoer{"let",  "lets",  "help", "helps", "helped", "make", "makes",
+                                                             "made", "watch", "see",  "saw",   "hear",   "heard", "want"};
+
+template <std::size_t N>
+bool isOneOf(std::string_view word, const std::array<std::string_view, N>& list) {
+    return !word.empty() && std::find(list.begin(), list.end(), word) != list.end();
+}
+
 // How far back a take-back reads the clauses of its sentence: a clause begins well within it.
 constexpr std::size_t kClauseWordsRead = 400;
 // How many words said after a take-back tell what it says again.
@@ -130,8 +141,8 @@ const std::unordered_map<std::string, std::vector<IndexedPhrase>>& phrasesByFirs
 // moved twice, so a long dictation costs in proportion to its length.
 class Editor {
 public:
-    Editor(const icu::UnicodeString& source, std::vector<Range> spokenEnds)
-        : source_(source), words_(wordsOf(source)), spokenEnds_(std::move(spokenEnds)) {}
+    Editor(const icu::UnicodeString& source, std::vector<Range> spokenEnds, const text::EnglishSources& english)
+        : source_(source), words_(wordsOf(source)), spokenEnds_(std::move(spokenEnds)), english_(english) {}
 
     VoiceCommandResult run() {
         for (std::size_t i = 0; i < words_.size();) {
@@ -293,6 +304,10 @@ private:
         int32_t start = 0;
         around.wordBefore = wordEndingAt(out_.length(), start);
         if (!around.wordBefore.empty()) around.secondWordBefore = wordEndingAt(start, start);
+        around.objectBefore = isOneOf(around.wordBefore, kObjectPronouns) &&
+                              text::isVerb(around.secondWordBefore, english_) &&
+                              !text::isAuxiliary(around.secondWordBefore) &&
+                              !isOneOf(around.secondWordBefore, kVerbsBeforeADoer);
         if (takeBackFrom) {
             // The sentence's last words, read backwards; a run of marks counts within a bound.
             int32_t i = out_.length();
@@ -478,18 +493,39 @@ private:
             return true;
         }
         if (!readsAsCommand(command, around)) return false;
-        if (opensSentence)
+        if (opensSentence) {
             truncateTo(*from);
-        else
-            takeBackClause(*from, end);
+        } else {
+            const auto reach = clauseReach(*from, end);
+            // What it takes back cannot be told (text/Clauses.h): the phrase stays as words.
+            if (!reach) return false;
+            takeBackClause(*from, *reach);
+            // A sentence end said with the phrase ("delete that. the rent is due") ends what stays.
+            if (!out_.isEmpty() && out_.length() > *from && endsSentenceWithPhrase(match, last)) endSentenceHere();
+        }
         copied_ = takenBackTo_ = end;
         return true;
     }
 
+    // Whether the mark typed or said right after a take-back phrase ends a sentence.
+    bool endsSentenceWithPhrase(Range match, std::size_t last) const {
+        if (match.end < source_.length() && isTerminator(source_.charAt(match.end))) return true;
+        const auto next = wordRightAfter(last);
+        if (!next) return false;
+        const auto mark = spokenMarkAt(*next);
+        return mark && mark->second;
+    }
+
+    // What a take-back removes, with where each word of the sentence starts in the edited text.
+    struct ClauseReach {
+        std::vector<int32_t> wordStarts;
+        text::TakeBackReach reach;
+    };
+
     // With no sentence end said, the sentence reaches back to the start of the dictation: what
     // the take-back removes is the clause the words after it say again, or else the last clause
     // (see text/Clauses.h).
-    void takeBackClause(int32_t sentenceStart, int32_t phraseEnd) {
+    std::optional<ClauseReach> clauseReach(int32_t sentenceStart, int32_t phraseEnd) const {
         std::vector<int32_t> wordStarts;
         std::vector<text::DictatedWord> words;
         for (int32_t i = out_.length(); i > sentenceStart && words.size() < kClauseWordsRead;) {
@@ -508,8 +544,14 @@ private:
         std::reverse(wordStarts.begin(), wordStarts.end());
         for (std::size_t k = 1; k < words.size(); ++k)
             words[k].markBefore = markBetween(wordStarts[k - 1], wordStarts[k]);
+        const auto reach = text::takeBackReach(words, wordsSaidFrom(phraseEnd), english_);
+        if (!reach) return std::nullopt;
+        return ClauseReach{std::move(wordStarts), *reach};
+    }
 
-        const text::TakeBackReach reach = text::takeBackReach(words, wordsSaidFrom(phraseEnd));
+    void takeBackClause(int32_t sentenceStart, const ClauseReach& clause) {
+        const std::vector<int32_t>& wordStarts = clause.wordStarts;
+        const text::TakeBackReach& reach = clause.reach;
         // The first clause, or one that began before what was read: the whole sentence goes.
         if (reach.from == 0) {
             truncateTo(sentenceStart);
@@ -580,6 +622,7 @@ private:
     const icu::UnicodeString& source_;
     const std::vector<Word> words_;
     const std::vector<Range> spokenEnds_;
+    const text::EnglishSources& english_;
     std::size_t nextEnd_ = 0;
     int32_t copied_ = 0;
     icu::UnicodeString out_;
@@ -666,10 +709,11 @@ std::vector<VoiceCommandPhrase> VoiceCommand::sortPhrasesLongestFirst(std::vecto
     return phrases;
 }
 
-VoiceCommandResult VoiceCommand::applyCommands(std::string_view transcript, const SpokenSentenceEnds& spokenEnds) {
+VoiceCommandResult VoiceCommand::applyCommands(std::string_view transcript, const SpokenSentenceEnds& spokenEnds,
+                                               const text::EnglishSources& english) {
     if (transcript.empty()) return {};
     const icu::UnicodeString text = text::fromUtf8(transcript);
-    return voice_command::Editor(text, voice_command::spokenEndsIn(text, transcript, spokenEnds)).run();
+    return voice_command::Editor(text, voice_command::spokenEndsIn(text, transcript, spokenEnds), english).run();
 }
 
 }  // namespace vantrel

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "text/EnglishSources.h"
+
 #include <cstddef>
 #include <functional>
 #include <string>
@@ -54,7 +56,9 @@ public:
     // that, send it Monday") and is words of what follows elsewhere ("scratch that off the list").
     // Line and paragraph breaks that meet (around a take-back, or said twice) make one, never more
     // than one empty line.
-    static VoiceCommandResult applyCommands(std::string_view transcript, const SpokenSentenceEnds& spokenEnds = {});
+    // `english` tells where clauses begin (see text/Clauses.h); without it a take-back reaches less.
+    static VoiceCommandResult applyCommands(std::string_view transcript, const SpokenSentenceEnds& spokenEnds = {},
+                                            const text::EnglishSources& english = text::noEnglishSources());
 
 private:
     Kind kind_;

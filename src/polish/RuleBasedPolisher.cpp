@@ -78,8 +78,14 @@ void RuleBasedPolisher::installShared(std::shared_ptr<RuleBasedPolisher> service
     leakedSlot<RuleBasedPolisher>("RuleBasedPolisher").install(std::move(service));
 }
 
-RuleBasedPolisher::RuleBasedPolisher(std::shared_ptr<const PolishEnvironment> environment)
-    : environment_(environment ? std::move(environment) : std::make_shared<FixedPolishEnvironment>()) {}
+RuleBasedPolisher::RuleBasedPolisher(std::shared_ptr<const PolishEnvironment> environment,
+                                     std::shared_ptr<const text::EnglishSources> english)
+    : environment_(environment ? std::move(environment) : std::make_shared<FixedPolishEnvironment>()),
+      english_(std::move(english)) {}
+
+const text::EnglishSources& RuleBasedPolisher::english() const {
+    return english_ ? *english_ : text::noEnglishSources();
+}
 
 void RuleBasedPolisher::setEnvironment(std::shared_ptr<const PolishEnvironment> environment) {
     std::lock_guard lock(mutex_);
@@ -144,8 +150,8 @@ PolishResult RuleBasedPolisher::polish(std::string_view input, const Intelligenc
     run.stage(kNormalizeWhitespaceAndSpokenPunctuation, text,
               [](const std::string& t) { return normalizeWhitespaceAndSpokenPunctuation(t); });
     if (context.autoCorrectHesitations)
-        run.stage(kRemoveSpeechArtifacts, text, [](const std::string& t) { return removeSpeechArtifacts(t); });
-    run.stage(kInsertSentenceBoundaries, text, [](const std::string& t) { return insertSentenceBoundaries(t); });
+        run.stage(kRemoveSpeechArtifacts, text, [&](const std::string& t) { return removeSpeechArtifacts(t, english()); });
+    run.stage(kInsertSentenceBoundaries, text, [&](const std::string& t) { return insertSentenceBoundaries(t, english()); });
 
     // Commas, then the per-sentence corrections, on one list of sentences.
     std::vector<Sentence> sentences = splitSentences(text);
@@ -178,7 +184,7 @@ PolishResult RuleBasedPolisher::polish(std::string_view input, const Intelligenc
     run.stage(kFinalWhitespaceCleanup, text, [](const std::string& t) { return finalWhitespaceCleanup(t); });
     run.stage(kSelfValidate, text, [&](const std::string& t) { return selfValidate(t, source); });
 
-    const std::string kept = context.autoCorrectHesitations ? withSpokenCorrections(source) : source;
+    const std::string kept = context.autoCorrectHesitations ? withSpokenCorrections(source, english()) : source;
     const SemanticValidation validation = validateSemanticPreservation(text, source, kept);
     run.noteChange(kSafeDiffValidator, text, validation.text);
     text = validation.text;

@@ -3,6 +3,7 @@
 #include "polish/IntelligenceContext.h"
 #include "polish/PolishEnvironment.h"
 #include "polish/PolishResult.h"
+#include "text/EnglishSources.h"
 
 #include <memory>
 #include <mutex>
@@ -40,8 +41,14 @@ public:
     static RuleBasedPolisher& shared();
     static void installShared(std::shared_ptr<RuleBasedPolisher> service);
 
+    // `english` is what the spoken edits and sentence ends are read with (see text/Clauses.h);
+    // without it they cannot tell, and the words stay as said.
     explicit RuleBasedPolisher(std::shared_ptr<const PolishEnvironment> environment =
-                                   std::make_shared<FixedPolishEnvironment>());
+                                   std::make_shared<FixedPolishEnvironment>(),
+                               std::shared_ptr<const text::EnglishSources> english = nullptr);
+
+    // The sources given at construction; fixed for the polisher's life, so read without the lock.
+    const text::EnglishSources& english() const;
 
     void setEnvironment(std::shared_ptr<const PolishEnvironment> environment);
     std::shared_ptr<const PolishEnvironment> environment() const;
@@ -52,6 +59,7 @@ public:
 private:
     mutable std::mutex mutex_;  // guards environment_ only
     std::shared_ptr<const PolishEnvironment> environment_;
+    const std::shared_ptr<const text::EnglishSources> english_;
 };
 
 }  // namespace vantrel

@@ -4,6 +4,7 @@
 #include "polish/SentenceBoundaryTables.h"
 #include "polish/Stage1Normalization.h"
 #include "polish/StageWords.h"
+#include "text/Clauses.h"
 #include "text/Regex.h"
 #include "text/Unicode.h"
 #include "text/Whitespace.h"
@@ -181,30 +182,49 @@ icu::UnicodeString splitLongAndRun(const icu::UnicodeString& text) {
            icu::UnicodeString(text, m->end);
 }
 
-// Step 6: more than 25 words and no sentence mark at all: cut near the middle, preferably before a
-// connecting word.
-icu::UnicodeString splitLongUnpunctuated(const icu::UnicodeString& text) {
+// Step 6: more than 25 words and no sentence mark at all: a cut at the likeliest sentence end
+// near the middle, where the clause reader finds a clause on both sides. None found, no cut: a
+// cut inside a phrase ("at the hotel. A little after 9") is worse than none.
+icu::UnicodeString splitLongUnpunctuated(const icu::UnicodeString& text, const text::EnglishSources& english) {
     if (text.indexOf(u'.') >= 0 || text.indexOf(u'?') >= 0 || text.indexOf(u'!') >= 0) return text;
     std::vector<icu::UnicodeString> words;
+    std::vector<text::DictatedWord> read;
     for (int32_t i = 0; i < text.length();) {
         while (i < text.length() && text::isHorizontalWhitespace(text.char32At(i))) i = text.moveIndex32(i, 1);
         const int32_t start = i;
         while (i < text.length() && !text::isHorizontalWhitespace(text.char32At(i))) i = text.moveIndex32(i, 1);
-        if (i > start) words.emplace_back(text, start, i - start);
+        if (i == start) continue;
+        words.emplace_back(text, start, i - start);
+        int32_t from = start, to = i;
+        while (from < to && !u_isalnum(text.char32At(from))) from = text.moveIndex32(from, 1);
+        while (to > from && !u_isalnum(text.char32At(text.moveIndex32(to, -1)))) to = text.moveIndex32(to, -1);
+        // A word that ends on a comma, semicolon, colon or dash marks the clause after it.
+        bool markBefore = false;
+        if (words.size() >= 2) {
+            const icu::UnicodeString& previous = words[words.size() - 2];
+            const UChar32 last = previous.char32At(previous.length() - 1);
+            markBefore = last == u',' || last == u';' || last == u':' || u_charType(last) == U_DASH_PUNCTUATION;
+        }
+        read.push_back({text::toUtf8(text::lowercased(icu::UnicodeString(text, from, to - from))), markBefore});
     }
     const std::size_t n = words.size();
     if (n <= 25) return text;
-    const std::size_t middle = n / 2;
-    std::size_t split = middle;
-    for (std::size_t k = middle - 3; k <= middle + 3 && k < n; ++k) {
-        if (sw::isOneOf(text::lowercased(words[k]), kSplitWords)) {
-            split = k;
-            break;
+    std::vector<std::string> plain;
+    for (const text::DictatedWord& w : read) plain.push_back(w.word);
+    std::optional<std::size_t> split;
+    double best = 0;
+    for (const text::ClauseStart& start : text::clauseStarts(read, english)) {
+        if (start.word < n / 4 || start.word > n - n / 4 || start.kind == text::ClauseStart::Kind::first) continue;
+        const double odds = text::sentenceEndOdds(english, plain, start.word).value_or(-1e9);
+        if (!split || odds > best) {
+            split = start.word;
+            best = odds;
         }
     }
+    if (!split) return text;
     icu::UnicodeString out;
     for (std::size_t k = 0; k < n; ++k) {
-        if (k == split)
+        if (k == *split)
             if (auto closed = closedAsSentence(out)) out = std::move(*closed);
         if (k > 0) out.append(u' ');
         out.append(words[k]);
@@ -214,14 +234,14 @@ icu::UnicodeString splitLongUnpunctuated(const icu::UnicodeString& text) {
 
 }  // namespace
 
-std::string insertSentenceBoundaries(std::string_view input) {
+std::string insertSentenceBoundaries(std::string_view input, const text::EnglishSources& english) {
     const icu::UnicodeString original = text::fromUtf8(input);
     icu::UnicodeString text = splitBeforeSequenceConnectors(original);
     text = splitBeforeContrastAndConsequence(text);
     text = splitBeforeOrdinals(text);
     text = splitAtTopicShifts(text);
     text = splitLongAndRun(text);
-    text = splitLongUnpunctuated(text);
+    text = splitLongUnpunctuated(text, english);
     return text::toUtf8(nonEmptyStageOutput(original, text));
 }
 

@@ -15,7 +15,6 @@ constexpr std::array<std::string_view, 5> kConsequenceConnectors{
 constexpr std::array<std::string_view, 8> kOrdinalOpeners{
     "first", "second", "third", "fourth", "fifth", "firstly", "secondly", "thirdly"};
 constexpr std::array<std::string_view, 3> kTopicShifts{"anyway", "anyhow", "moving on"};
-constexpr std::array<std::string_view, 6> kSplitWords{"and", "but", "so", "then", "however", "therefore"};
 
 // What may open the clause after a connector ("however it is", "thus we know"); anything else
 // means the connector sits inside a clause ("we therefore decided", "do it however you like").

@@ -5,6 +5,7 @@
 #include "polish/SpokenCorrections.h"
 #include "polish/Stage1Normalization.h"
 #include "polish/StageWords.h"
+#include "text/Clauses.h"
 #include "text/Regex.h"
 #include "text/Unicode.h"
 #include "text/Whitespace.h"
@@ -220,14 +221,14 @@ bool isAside(const icu::UnicodeString& text, const RegexMatch& m) {
 
 // What follows a frame ("let me rephrase", "what I meant is") is the restatement where a comma or
 // colon sets it off or it stands alone; otherwise the frame governs it.
-bool isRestatement(const icu::UnicodeString& text, const RegexMatch& m) {
+bool isRestatement(const icu::UnicodeString& text, const RegexMatch& m, const text::EnglishSources& english) {
     for (int32_t i = m.groups[1].first; i > m.start && !sw::isWordCharacter(text.char32At(i - 1)); --i)
         if (text.charAt(i - 1) == u',' || text.charAt(i - 1) == u':') return true;
-    return standsAlone(m.group(text, 1));
+    return standsAlone(m.group(text, 1), english);
 }
 
 // Step 6: spoken self-corrections, dangling dashes, doubled articles and conjunctions.
-icu::UnicodeString applySelfCorrections(icu::UnicodeString text) {
+icu::UnicodeString applySelfCorrections(icu::UnicodeString text, const text::EnglishSources& english) {
     struct Compiled {
         Regex regex;
         icu::UnicodeString replacement;
@@ -267,9 +268,9 @@ icu::UnicodeString applySelfCorrections(icu::UnicodeString text) {
             text,
             [&](const RegexMatch& m) {
                 bool kept = rule.opensSentenceOnly ? !sw::opensSentence(text, m.start) : rule.mayBeAside && isAside(text, m);
-                if (!kept && rule.framesRestatement) kept = !isRestatement(text, m);
+                if (!kept && rule.framesRestatement) kept = !isRestatement(text, m, english);
                 if (!kept && rule.replacesWordBefore)
-                    kept = !replacesWordBeforeCue(sw::nextWord(text, m.start), m.group(text, 1));
+                    kept = !replacesWordBeforeCue(sw::nextWord(text, m.start), m.group(text, 1), english);
                 return m.group(text, kept ? 0 : 1);
             },
             kKeepCase);
@@ -284,7 +285,7 @@ icu::UnicodeString applySelfCorrections(icu::UnicodeString text) {
 
 // Step 7: a word said three times, a two-word phrase said twice, a doubled function word, letter
 // stutters. Digits and number words are never collapsed: "five five five" is a phone number.
-icu::UnicodeString collapseRepetitions(icu::UnicodeString text) {
+icu::UnicodeString collapseRepetitions(icu::UnicodeString text, const text::EnglishSources& english) {
     static const Regex tripled = Regex::constant("\\b(\\w+)\\s+\\1\\s+\\1\\b", kRegexCaseInsensitive);
     static const Regex phraseTwice = Regex::constant("\\b((\\w+)\\s+(\\w+))\\s+\\1\\b", kRegexCaseInsensitive);
     static const Regex functionWord = Regex::constant(
@@ -308,7 +309,23 @@ icu::UnicodeString collapseRepetitions(icu::UnicodeString text) {
     };
     collapseTo1(tripled, {1});
     collapseTo1(phraseTwice, {2, 3});
-    collapseTo1(functionWord, {});
+    // A pronoun that ends one clause as its object and opens the next as its subject is said twice
+    // on purpose: "i need it it is fine", "done with it it is", "i told him that that depends".
+    static constexpr std::string_view kGoverningWords[] = {"with", "to", "for", "of", "at", "on", "in", "from", "about", "by"};
+    text = functionWord.replacingAll(
+        text,
+        [&](const RegexMatch& m) {
+            const icu::UnicodeString word = text::lowercased(m.group(text, 1));
+            const std::string before = text::toUtf8(text::lowercased(sw::previousWord(text, m.start)));
+            const std::string after = text::toUtf8(text::lowercased(sw::nextWord(text, m.end)));
+            const bool objectBefore =
+                word == u"that" || (!before.empty() && (text::mayBeVerb(before, english) ||
+                                                        sw::isOneOf(text::fromUtf8(before), kGoverningWords)));
+            if (objectBefore && (text::isVerb(after, english) || text::isTensedVerb(after, english)))
+                return m.group(text, 0);
+            return m.group(text, 1);
+        },
+        kKeepCase);
     text = letterStutter.replacingAll(text, u"");
     // "th-this" is a stutter; "re-enter", "re-read", "e-mail", "ex-wife" and the "on-one" of
     // "one-on-one" are words.
@@ -353,27 +370,27 @@ icu::UnicodeString removeLeadingDiscourseWord(icu::UnicodeString text) {
 
 }  // namespace
 
-std::string withSpokenCorrections(std::string_view input) {
+std::string withSpokenCorrections(std::string_view input, const text::EnglishSources& english) {
     // A cue set off by spoken commas ("monday comma wait comma no comma tuesday") is one only once
     // they are marks.
     icu::UnicodeString text = u" " + text::fromUtf8(normalizeWhitespaceAndSpokenPunctuation(input)) + u" ";
-    text = applySelfCorrections(correctPairedValues(text));
+    text = applySelfCorrections(correctPairedValues(text, english), english);
     return text::toUtf8(text::trimmedSpacesAndTabs(collapse(text)));
 }
 
-std::string removeSpeechArtifacts(std::string_view input) {
+std::string removeSpeechArtifacts(std::string_view input, const text::EnglishSources& english) {
     static const std::vector<Regex> trailingFillers = compileGuarded(kTrailingFillers);
     static const std::vector<Regex> fixedFillers = compileGuarded(kFixedFillerPhrases);
 
     const icu::UnicodeString original = text::fromUtf8(input);
     icu::UnicodeString text = u" " + original + u" ";
     text = removeHesitations(text);
-    text = correctPairedValues(text);
+    text = correctPairedValues(text, english);
     text = removeFillerPhrases(text);
     text = removeGuardedFillers(text, kTrailingFillers, trailingFillers);
     text = removeGuardedFillers(text, kFixedFillerPhrases, fixedFillers);
-    text = applySelfCorrections(text);
-    text = collapseRepetitions(text);
+    text = applySelfCorrections(text, english);
+    text = collapseRepetitions(text, english);
     text = collapse(text);
     text = removeLeadingDiscourseWord(text);
     text = text::trimmedSpacesAndTabs(collapse(text));

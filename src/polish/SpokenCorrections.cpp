@@ -29,6 +29,7 @@ struct SpokenWord {
     int32_t end;
     icu::UnicodeString lower;
     bool capitalised;
+    bool verb;  // reads as a verb on its own (text/Clauses.h)
 };
 using Words = std::vector<SpokenWord>;
 
@@ -46,7 +47,8 @@ bool isValueCharacter(const icu::UnicodeString& text, int32_t i) {
 // Up to `count` words before `at` (nearest first) or after it, while only spaces and tabs lie
 // between them: a mark or a line break ends the run. A written amount ("$30.20", "3:30", "50%") is
 // one word.
-Words valueWordsAround(const icu::UnicodeString& text, int32_t at, int count, bool forward) {
+Words valueWordsAround(const icu::UnicodeString& text, int32_t at, int count, bool forward,
+                       const text::EnglishSources& english) {
     Words words;
     int32_t i = at;
     while (static_cast<int>(words.size()) < count) {
@@ -64,8 +66,9 @@ Words valueWordsAround(const icu::UnicodeString& text, int32_t at, int count, bo
             start = i;
         }
         if (start == end) break;
-        words.push_back({start, end, text::lowercased(icu::UnicodeString(text, start, end - start)),
-                         u_isupper(text.char32At(start)) != 0});
+        icu::UnicodeString lower = text::lowercased(icu::UnicodeString(text, start, end - start));
+        const bool verb = text::isVerb(text::toUtf8(lower), english);
+        words.push_back({start, end, std::move(lower), u_isupper(text.char32At(start)) != 0, verb});
     }
     return words;
 }
@@ -107,7 +110,6 @@ bool endsWith(const icu::UnicodeString& word, const char16_t* tail) {
 // "it's", "we're", "don't", "let's": a subject or an auxiliary with its verb in one word.
 bool holdsVerb(const icu::UnicodeString& word) { return text::holdsVerb(text::toUtf8(word)); }
 
-bool isVerb(const icu::UnicodeString& word) { return text::isVerb(text::toUtf8(word)); }
 
 // The verb at `i` of `words` (reading order): "am" after a number is the time ("nine am"), and a
 // word after an article or a possessive is a noun ("my work phone", "a call").
@@ -116,7 +118,12 @@ bool isVerbAt(const Words& words, std::size_t i) {
                                                             "his", "its", "our", "their"};
     if (i > 0 && sw::isOneOf(words[i - 1].lower, kNounDeterminers)) return false;
     if (words[i].lower == u"am" && i > 0 && isAmount(words[i - 1].lower)) return false;
-    return isVerb(words[i].lower);
+    // Right after a verb of content, a word is what it governs ("turn left", "go home"), not a
+    // verb of its own; after an auxiliary it is the verb ("have left").
+    if (i > 0 && words[i - 1].verb && !text::isAuxiliary(text::toUtf8(words[i - 1].lower)) &&
+        !holdsVerb(words[i - 1].lower))
+        return false;
+    return words[i].verb;
 }
 
 bool isFunctionWord(const icu::UnicodeString& word) { return text::isFunctionWord(text::toUtf8(word)); }
@@ -135,10 +142,10 @@ bool contains(const Words& words, const icu::UnicodeString& lower) {
 }
 
 // Whether the words make a clause of their own (see text/Clauses.h).
-bool makesClause(const Words& words) {
+bool makesClause(const Words& words, const text::EnglishSources& english) {
     std::vector<std::string> said;
     for (const SpokenWord& w : words) said.push_back(text::toUtf8(w.lower));
-    return text::makesClause(said);
+    return text::makesClause(said, english);
 }
 
 // What a pairing does: text[start, end) becomes `replacement`, text[end, resume) stays as it is,
@@ -177,6 +184,9 @@ std::vector<icu::UnicodeString> amountShape(const Words& words, std::size_t from
     std::vector<icu::UnicodeString> shape;
     for (std::size_t i = from; i < to; ++i) {
         const SpokenWord* next = i + 1 < words.size() ? &words[i + 1] : nullptr;
+        // "two point five million" is one number: the decimal point joins its digits.
+        if (words[i].lower == u"point" && !shape.empty() && shape.back() == u"#" && next && isAmount(next->lower))
+            continue;
         switch (amountPart(words[i], next)) {
             case AmountPart::number:
                 if (shape.empty() || shape.back() != u"#") shape.emplace_back(u"#");
@@ -365,7 +375,16 @@ bool elaborates(const Words& was, const Words& now) {
         return false;
     const Words wasRest(was.begin() + static_cast<std::ptrdiff_t>(phraseEnd), was.end());
     if (wasRest.empty()) return true;
-    return !(now.size() > 1 && isPreposition(now[1].lower) && isPreposition(wasRest[0].lower));
+    if (!(now.size() > 1 && isPreposition(now[1].lower) && isPreposition(wasRest[0].lower))) return true;
+    // Another slot ("to the client" and then "by email") adds to what was said.
+    static constexpr std::string_view kPlacePrepositions[] = {"in",     "on",     "at",    "under", "inside",
+                                                              "behind", "beside", "above", "below", "near"};
+    if (now[1].lower != wasRest[0].lower &&
+        !(sw::isOneOf(now[1].lower, kPlacePrepositions) && sw::isOneOf(wasRest[0].lower, kPlacePrepositions)))
+        return true;
+    // The slot taken up by a pronoun too ("forward the invoice to accounting I mean forward it to
+    // them by noon") names the same place or person again.
+    return now.size() > 2 && sw::isOneOf(now[2].lower, kTakenUpPronouns);
 }
 
 // Whether `words[i]` stands where a verb goes: after "to", an auxiliary or a modal ("we should
@@ -459,7 +478,7 @@ std::optional<int32_t> mirroredPhraseStart(const Words& readBefore, const Words&
 
 // A plain word of content, no value of a kind, no verb, no "-ly" adverb.
 bool isPlainNoun(const SpokenWord& word, const icu::UnicodeString& text) {
-    return isContentWord(word.lower) && !isVerb(word.lower) && !endsWith(word.lower, u"ly") &&
+    return isContentWord(word.lower) && !word.verb && !endsWith(word.lower, u"ly") &&
            valueKind(word, text) == ValueKind::none;
 }
 
@@ -484,14 +503,15 @@ std::optional<Edit> pairing(const Words& before, const Words& after, const icu::
 // A value said again after a sentence the speaker ended ("meet at five period I mean six period"):
 // the value that ended it is replaced, mark and all, where the correction is that value alone and
 // ends on a mark too.
-std::optional<Edit> pairingAcrossMark(const icu::UnicodeString& text, int32_t cueStart, const Words& after) {
+std::optional<Edit> pairingAcrossMark(const icu::UnicodeString& text, int32_t cueStart, const Words& after,
+                                      const text::EnglishSources& english) {
     int32_t mark = cueStart;
     while (mark > 0 && text::isSpaceOrTab(text.charAt(mark - 1))) --mark;
     if (mark == 0) return std::nullopt;
     const UChar ended = text.charAt(mark - 1);
     if (ended != u'.' && ended != u'!' && ended != u'?') return std::nullopt;
     if (sw::nextNonSpace(text, after.back().end) != ended) return std::nullopt;
-    const Words before = valueWordsAround(text, mark - 1, kWordsReadAroundCue, false);
+    const Words before = valueWordsAround(text, mark - 1, kWordsReadAroundCue, false, english);
     if (before.empty()) return std::nullopt;
     const Words readBefore(before.rbegin(), before.rend());
     if (auto start = pairedAmountStart(readBefore, after, true)) return cutFrom(*start, after);
@@ -525,7 +545,7 @@ bool isNumberWord(const icu::UnicodeString& word) {
     return sw::isOneOf(text::lowercased(word), kNumberWords);
 }
 
-icu::UnicodeString correctPairedValues(const icu::UnicodeString& text) {
+icu::UnicodeString correctPairedValues(const icu::UnicodeString& text, const text::EnglishSources& english) {
     // The cue said plainly or set off by commas ("Monday, wait, no, Tuesday").
     static const Regex cue = Regex::constant(
         "\\b(?:i\\s+mean|i\\s+meant|actually(?:\\s*,?\\s*no)?|no\\s*,?\\s*actually|wait\\s*,?\\s*no|no\\s*,?\\s*wait|"
@@ -543,13 +563,13 @@ icu::UnicodeString correctPairedValues(const icu::UnicodeString& text) {
         if (m.start < copied || m.end >= text.length()) continue;
         const int32_t afterCue = pastComma(text, m.end, true);
         if (afterCue == m.end && !text::isSpaceOrTab(text.charAt(m.end))) continue;
-        const Words after = valueWordsAround(text, afterCue, kWordsReadAroundCue, true);
+        const Words after = valueWordsAround(text, afterCue, kWordsReadAroundCue, true, english);
         // "Use blue, actually use green instead" names what it replaces with its last word.
         if (after.empty() || after.back().lower == u"instead") continue;
         const int32_t beforeCue = pastComma(text, m.start, false);
-        const Words before = valueWordsAround(text, beforeCue, kWordsReadAroundCue, false);
+        const Words before = valueWordsAround(text, beforeCue, kWordsReadAroundCue, false, english);
         const std::optional<Edit> edit =
-            before.empty() ? pairingAcrossMark(text, m.start, after) : pairing(before, after, text);
+            before.empty() ? pairingAcrossMark(text, m.start, after, english) : pairing(before, after, text);
         if (!edit || edit->start < copied) continue;
         out.append(text, copied, edit->start - copied);
         if (u_isupper(text.char32At(edit->start)) && sw::opensSentence(text, edit->start)) capitalAt.push_back(out.length());
@@ -565,17 +585,18 @@ icu::UnicodeString correctPairedValues(const icu::UnicodeString& text) {
 }
 
 bool cueBetweenValues(const icu::UnicodeString& text, int32_t start, int32_t end) {
+    const text::EnglishSources& english = text::noEnglishSources();  // values alone: no verb is read
     const auto isValue = [&](const SpokenWord& w) { return isAmount(w.lower) || valueKind(w, text) != ValueKind::none; };
-    const auto before = valueWordsAround(text, start, 2, false);
-    const auto after = valueWordsAround(text, end, 1, true);
+    const auto before = valueWordsAround(text, start, 2, false, english);
+    const auto after = valueWordsAround(text, end, 1, true, english);
     if (after.empty() || !isValue(after[0])) return false;
     return std::any_of(before.begin(), before.end(), isValue);
 }
 
-bool standsAlone(const icu::UnicodeString& words) {
-    const Words said = valueWordsAround(words, 0, kWordsReadAroundCue, true);
+bool standsAlone(const icu::UnicodeString& words, const text::EnglishSources& english) {
+    const Words said = valueWordsAround(words, 0, kWordsReadAroundCue, true, english);
     if (said.empty()) return false;
-    if (makesClause(said)) return true;
+    if (makesClause(said, english)) return true;
     // A person and a word of content after it: "we ship on Friday", whatever the verb.
     if (said.size() > 1 && sw::isOneOf(said[0].lower, kSubjectPronouns) && isContentWord(said[1].lower)) return true;
     // A value alone: "Tuesday", "the fourth", "five dollars".
@@ -584,13 +605,14 @@ bool standsAlone(const icu::UnicodeString& words) {
     return value.kind != ValueKind::none && value.last + 1 == said.size();
 }
 
-bool replacesWordBeforeCue(const icu::UnicodeString& replaced, const icu::UnicodeString& correction) {
-    const Words said = valueWordsAround(correction, 0, kWordsReadAroundCue, true);
+bool replacesWordBeforeCue(const icu::UnicodeString& replaced, const icu::UnicodeString& correction,
+                           const text::EnglishSources& english) {
+    const Words said = valueWordsAround(correction, 0, kWordsReadAroundCue, true, english);
     const icu::UnicodeString word = text::lowercased(replaced);
-    if (isVerb(word) && !contains(said, word)) return false;
+    if (text::isVerb(text::toUtf8(word), english) && !contains(said, word)) return false;
     // "call me — actually no — text me" says "me" again: more than that one word is restated.
     if (!isContentWord(word) && contains(said, word)) return false;
-    return !makesClause(said);
+    return !makesClause(said, english);
 }
 
 }  // namespace vantrel::speech_artifacts

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "text/EnglishSources.h"
+
 #include <unicode/unistr.h>
 
 #include <cstdint>
@@ -12,7 +14,7 @@ namespace vantrel::speech_artifacts {
 // the fourth"), a phrase said again with a word changed ("go to the bank I mean go to the post
 // office"). Words after the cue that make a clause of their own correct nothing: every word
 // stays, and the filler rules decide about the cue alone.
-icu::UnicodeString correctPairedValues(const icu::UnicodeString& text);
+icu::UnicodeString correctPairedValues(const icu::UnicodeString& text, const text::EnglishSources& english);
 
 // Whether a correction cue at [start, end) stands between two values that did not pair ("ten
 // dollars I mean twelve", "two kids actually three"): taking it out would leave two values side by
@@ -23,12 +25,13 @@ bool cueBetweenValues(const icu::UnicodeString& text, std::int32_t start, std::i
 // before the cue: not where that word is a verb they do not say again ("He said, wait, no, don't
 // go"), nor a pronoun they say again ("call me — actually no — text me"), nor where they make a
 // clause of their own ("I paid ten dollars, I mean, that was the price").
-bool replacesWordBeforeCue(const icu::UnicodeString& replaced, const icu::UnicodeString& correction);
+bool replacesWordBeforeCue(const icu::UnicodeString& replaced, const icu::UnicodeString& correction,
+                           const text::EnglishSources& english);
 
 // Whether the words stand alone as what a speaker meant: a clause of their own ("we should wait",
 // "the launch is Monday") or a value ("Tuesday", "five dollars"), not a phrase that another verb
 // governs ("the question for the new students", "in the email").
-bool standsAlone(const icu::UnicodeString& words);
+bool standsAlone(const icu::UnicodeString& words, const text::EnglishSources& english);
 
 // Digits or a number word: "five five five" is a phone number, not a stutter.
 bool isNumberWord(const icu::UnicodeString& word);

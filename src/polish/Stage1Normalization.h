@@ -1,6 +1,7 @@
 #pragma once
 
 #include "polish/Sentence.h"
+#include "text/EnglishSources.h"
 
 #include <cstddef>
 #include <string>
@@ -32,17 +33,17 @@ std::vector<std::pair<std::size_t, std::size_t>> spokenSentenceEnds(std::string_
 // Hesitations, filler words and phrases, spoken self-corrections, repeated words and letter
 // stutters, and a leading discourse word ("So we went" -> "We went"). Fillers are only removed
 // where they are fillers: "I like pizza" keeps its "like".
-std::string removeSpeechArtifacts(std::string_view text);
+std::string removeSpeechArtifacts(std::string_view text, const text::EnglishSources& english);
 
 // What the speaker kept of a text: its spoken punctuation read and its spoken self-corrections
 // applied, as `removeSpeechArtifacts` applies them, and nothing else. A number, name or "no" said before a correction cue and taken
 // back by it is no fact the polish must keep.
-std::string withSpokenCorrections(std::string_view text);
+std::string withSpokenCorrections(std::string_view text, const text::EnglishSources& english);
 
 // Starts new sentences before connecting words ("and then", "however", "first,") where a clause
-// follows, splits long "and" chains and, as a last resort, cuts a long unpunctuated text near its
-// middle.
-std::string insertSentenceBoundaries(std::string_view text);
+// follows, splits long "and" chains and, as a last resort, cuts a long unpunctuated text at the
+// likeliest sentence end near its middle that the clause reader finds (none found, no cut).
+std::string insertSentenceBoundaries(std::string_view text, const text::EnglishSources& english);
 
 // Commas inside one sentence: before a conjunction that opens a clause, around an appositive, the
 // serial comma, after a leading "Yes"/"No", before tag questions and a final "right". Only `text`

@@ -1,6 +1,7 @@
 #include "text/Clauses.h"
 
 #include <algorithm>
+#include <optional>
 #include <span>
 
 namespace vantrel::text {
@@ -31,6 +32,9 @@ constexpr std::string_view kClauseSubjects[] = {"i",        "we",     "you",    
 constexpr std::string_view kPhraseOpeners[] = {"the",  "a",     "an",    "my",   "your", "his",   "her",
                                                "its",  "our",   "their", "this", "that", "these", "those",
                                                "some", "every", "each",  "all",  "both", "no"};
+// Prepositions, which a noun follows ("for breakfast"); not "to", which a verb follows as often.
+constexpr std::string_view kPrepositions[] = {"of",   "in",   "on",   "at",   "for",   "with",  "from",
+                                              "by",   "about", "into", "onto", "over", "under", "after"};
 // Adverbs that may stand between a subject and its verb ("we just signed").
 constexpr std::string_view kVerbAdverbs[] = {"just",    "really",   "also",     "still", "never", "always", "already",
                                              "finally", "actually", "probably", "only",  "even",  "not"};
@@ -40,44 +44,6 @@ constexpr std::string_view kAuxiliaryVerbs[] = {
     "is",   "are", "was",  "were",  "be",  "been",  "being", "am",     "has", "have",  "had",  "having", "do",
     "does", "did", "will", "would", "can", "could", "shall", "should", "may", "might", "must", "let's",
 };
-
-// Common verbs in the forms speech uses. A regular past form ("signed", "tried") is read by its
-// ending; these are the ones that ending does not catch.
-constexpr std::string_view kLexicalVerbs[] = {
-    "say",        "says",   "said",    "tell",   "tells",   "told",     "go",     "goes",    "went",   "gone",
-    "going",      "come",   "comes",   "came",   "coming",  "get",      "gets",   "got",     "gotten", "getting",
-    "make",       "makes",  "made",    "making", "take",    "takes",    "took",   "taken",   "know",   "knows",
-    "knew",       "known",  "think",   "thinks", "thought", "see",      "sees",   "saw",     "seen",   "want",
-    "wants",      "need",   "needs",   "like",   "likes",   "love",     "loves",  "call",    "calls",  "meet",
-    "meets",      "met",    "give",    "gives",  "gave",    "given",    "find",   "finds",   "found",  "feel",
-    "feels",      "felt",   "keep",    "keeps",  "kept",    "put",      "puts",   "bring",   "brings", "brought",
-    "buy",        "buys",   "bought",  "pay",    "pays",    "paid",     "send",   "sends",   "sent",   "sign",
-    "signs",      "try",    "tries",   "use",    "uses",    "work",     "works",  "start",   "starts", "stop",
-    "stops",      "seem",   "seems",   "look",   "looks",   "ask",      "asks",   "show",    "shows",  "run",
-    "runs",       "ran",    "read",    "reads",  "write",   "writes",   "wrote",  "written", "sit",    "sat",
-    "stand",      "stood",  "hear",    "hears",  "heard",   "mean",     "means",  "meant",   "begin",  "began",
-    "begun",      "happen", "happens", "help",   "helps",   "live",     "lives",  "believe", "hold",   "holds",
-    "held",       "lose",   "lost",    "win",    "won",     "sell",     "sold",   "speak",   "spoke",  "spend",
-    "spent",      "grow",   "grew",    "open",   "opens",   "close",    "closes", "lead",    "led",    "understand",
-    "understood", "build",  "built",   "break",  "broke",   "broken",   "fall",   "fell",    "eat",    "ate",
-    "eaten",      "drink",  "drank",   "drive",  "drove",   "driven",   "fly",    "flew",    "sleep",  "slept",
-    "wait",       "waits",  "finish",  "forget", "forgot",  "remember", "guess",  "hope",    "hopes",  "wish",
-    "agree",      "decide", "expect",  "add",    "adds",    "check",    "fix",    "become",  "became", "leave",
-    "leaves",     "sound",  "sounds",  "looks",  "costs",   "cost",     "wants",  "goes",    "sing",   "sang",
-    "swim",       "swam",   "teach",   "taught", "catch",   "caught",   "fight",  "fought",  "choose", "chose",
-    "chosen",     "wear",   "wore",    "worn",   "hit",     "hurt",     "set",    "shut",    "let",    "lend",
-    "lent",       "deal",   "dealt",
-};
-// Irregular past forms: a clause with one has its verb in a tense a bare command never takes.
-constexpr std::string_view kPastForms[] = {
-    "said",   "told",       "went",  "came",  "got",     "made",   "took",   "knew",  "thought", "saw",   "met",
-    "gave",   "found",      "felt",  "kept",  "brought", "bought", "paid",   "sent",  "ran",     "wrote", "sat",
-    "stood",  "heard",      "meant", "began", "held",    "lost",   "won",    "sold",  "spoke",   "spent", "grew",
-    "led",    "understood", "built", "broke", "fell",    "ate",    "drank",  "drove", "flew",    "slept", "forgot",
-    "became", "left",       "sang",  "swam",  "taught",  "caught", "fought", "chose", "wore",
-};
-// Words ending in "ed" that are no past form.
-constexpr std::string_view kNotPastForms[] = {"hundred", "kindred", "sacred", "naked", "wicked", "hatred"};
 
 constexpr std::string_view kContractingSubjects[] = {"i",     "we",   "you", "he",   "she", "it",    "they", "that",
                                                      "there", "what", "who", "here", "let", "where", "this"};
@@ -90,23 +56,20 @@ constexpr std::string_view kJoiners[] = {"and",    "but",   "so",      "then",  
                                          "if",     "while", "before",  "after",    "until", "unless",  "although",
                                          "though", "since", "whereas", "whenever", "once"};
 
+// Joiners that make the clause after them depend on the one before ("call me when you land").
+constexpr std::string_view kSubordinators[] = {"because", "when",   "if",    "while",   "before",   "after",
+                                               "until",   "unless", "since", "whereas", "whenever", "once",
+                                               "although", "though"};
+
 // Subjects a clause after a finished one opens with ("the server it is running fine").
 constexpr std::string_view kSubjectPronouns[] = {"i", "we", "you", "he", "she", "it", "they", "there"};
+// Persons that are never an object.
+constexpr std::string_view kSubjectsOnly[] = {"i", "we", "he", "she", "they"};
 // Noun-phrase openers a subject after a finished clause opens with. Not "that" ("i know that the
 // plan works"), "her" ("i called her the files are ready"), "a" or "an".
 constexpr std::string_view kSubjectOpeners[] = {"the", "my",  "your",  "our",   "their",
                                                 "his", "its", "these", "those", "this"};
 
-// Verbs said to someone in their bare form, which open a sentence of their own after a finished
-// clause when their object follows ("the slides are done send them at noon").
-constexpr std::string_view kInstructionVerbs[] = {
-    "send",    "call",   "text",   "email",   "tell",    "ask",   "book",    "buy",    "bring",  "take",     "make",
-    "get",     "put",    "give",   "move",    "order",   "check", "restart", "reboot", "cancel", "schedule", "print",
-    "invite",  "meet",   "add",    "remove",  "update",  "fix",   "pick",    "drop",   "pay",    "sign",     "open",
-    "close",   "start",  "stop",   "leave",   "turn",    "try",   "use",     "keep",   "write",  "review",   "share",
-    "forward", "remind", "save",   "set",     "run",     "show",  "find",    "grab",   "clean",  "lock",     "unlock",
-    "charge",  "reply",  "ping",   "message", "contact", "let",   "ship",    "post",   "upload", "download", "install",
-    "delete",  "copy",   "follow", "wake",    "feed",    "walk",  "water",   "wash",   "pack",   "cook"};
 // What follows such a verb as its object or particle.
 constexpr std::string_view kInstructionObjects[] = {
     "it",   "them", "me",   "him", "her", "us",    "everyone", "everybody", "the",   "a",
@@ -138,6 +101,12 @@ constexpr std::string_view kLeadingWords[] = {
 
 using namespace clause_words;
 
+// How likely against none a sentence end must be (log10 odds) before a clause reads as a sentence
+// of its own where no joiner or mark says so. Below even odds: between two clauses said with no
+// joiner the model scores a little under them ("i checked the server | it is running" -0.16), and
+// a verb must stand on both sides as well.
+constexpr double kSentenceEndOdds = -0.6;
+
 bool isOneOf(std::string_view word, std::span<const std::string_view> words) {
     return !word.empty() && std::find(words.begin(), words.end(), word) != words.end();
 }
@@ -146,16 +115,33 @@ bool endsWith(std::string_view word, std::string_view tail) {
     return word.size() >= tail.size() && word.substr(word.size() - tail.size()) == tail;
 }
 
-// "signed", "tried"; not "speed" or "hundred".
-bool isRegularPast(std::string_view word) {
-    return word.size() >= 5 && endsWith(word, "ed") && !endsWith(word, "eed") && !isOneOf(word, kNotPastForms);
+// How one word reads as a verb, from one question to the lexicon.
+struct VerbReading {
+    bool verb = false;     // `isVerb`
+    bool mayBe = false;    // `mayBeVerb`
+    bool tensed = false;   // a form a bare command never takes: "is", "sent", "signed", "visits"
+    bool bare = false;     // its bare form: "send", "visit"
+};
+
+VerbReading readVerb(std::string_view word, const EnglishSources& english) {
+    if (isAuxiliary(word) || holdsVerb(word)) return {true, true, true, false};
+    if (isFunctionWord(word)) return {};
+    const LexicalSenses senses = english.senses(word);
+    if (senses.verbSenses == 0) return {};
+    using Form = LexicalSenses::VerbForm;
+    VerbReading reading;
+    reading.mayBe = true;
+    reading.tensed = senses.verbForm == Form::past || senses.verbForm == Form::thirdPerson;
+    reading.bare = senses.verbForm == Form::base;
+    // A past form is a verb wherever it stands ("signed", "went"); another form only where its
+    // verb has more senses than the noun or the adjective spelt the same ("visits", not "milk" or
+    // "open").
+    reading.verb = senses.verbForm == Form::past
+                       ? senses.verbSenses >= senses.nounSenses
+                       : senses.verbSenses > senses.nounSenses && senses.verbSenses > senses.adjectiveSenses;
+    return reading;
 }
 
-// A verb in a form a bare command never takes: "is", "sent", "signed", "needs".
-bool isTensedVerb(std::string_view word) {
-    if (isAuxiliary(word) || holdsVerb(word) || isRegularPast(word) || isOneOf(word, kPastForms)) return true;
-    return word.size() > 3 && endsWith(word, "s") && !endsWith(word, "ss") && isOneOf(word, kLexicalVerbs);
-}
 
 // The words from `from` on, as far as `makesClause` reads.
 std::vector<std::string> wordsFrom(const std::vector<DictatedWord>& words, std::size_t from) {
@@ -167,72 +153,178 @@ std::vector<std::string> wordsFrom(const std::vector<DictatedWord>& words, std::
     return tail;
 }
 
+// A word that may have its subject right before it: a subject, or an adverb after one, or "to"
+// or a modal.
+bool leadsToVerb(const std::vector<std::string>& words, std::size_t i) {
+    std::size_t k = i;
+    while (k > 0 && isOneOf(words[k - 1], kVerbAdverbs)) --k;
+    return k > 0 && (isOneOf(words[k - 1], kClauseSubjects) || words[k - 1] == "to" || isOneOf(words[k - 1], kModals));
+}
+
+
 class ClauseReader {
 public:
-    explicit ClauseReader(const std::vector<DictatedWord>& words) : words_(words) {}
+    ClauseReader(const std::vector<DictatedWord>& words, const EnglishSources& english)
+        : words_(words), english_(english) {
+        plain_.reserve(words.size());
+        readings_.reserve(words.size());
+        for (const DictatedWord& w : words) {
+            plain_.push_back(w.word);
+            readings_.push_back(readVerb(w.word, english));
+        }
+    }
 
     std::vector<ClauseStart> starts() const {
         std::vector<ClauseStart> found;
         if (words_.empty()) return found;
         found.push_back({0, ClauseStart::Kind::first});
+        // The last verb of the clause being read, so that whether it is finished is known at once.
+        std::optional<std::size_t> lastVerb;
         for (std::size_t i = 1; i < words_.size(); ++i) {
+            if (verbAt(i - 1) && !isOneOf(at(i - 1), kModals)) lastVerb = i - 1;
             if (markBefore(i)) {
                 // A list's comma ("the cake, the drinks") bounds no clause: what follows it needs a verb.
                 if (pieceHasVerb(i)) found.push_back({i, ClauseStart::Kind::afterMark});
                 continue;
             }
-            if (!finishedBefore(found.back().word, i)) continue;
-            if (isOneOf(at(i), kJoiners) && (makesClause(wordsFrom(words_, i + 1)) || instructionAt(i + 1)))
-                found.push_back({i, ClauseStart::Kind::joined});
-            else if (subjectAt(i))
+            // Finished: it has its verb (a modal alone waits for one), and its last word leads into
+            // nothing more.
+            if (!lastVerb || *lastVerb < found.back().word || isOneOf(at(i - 1), kLeadingWords)) continue;
+            if (isOneOf(at(i), kJoiners)) {
+                if (makesClause(wordsFrom(words_, i + 1), english_) || instructionAt(i + 1))
+                    found.push_back({i, ClauseStart::Kind::joined});
+                continue;
+            }
+            // With no joiner and no mark, a new clause is a sentence of its own: the model must
+            // find an end likely enough there, unless a verb the lexicon reads as one on its own
+            // says it to someone ("tell the others").
+            const bool end = sentenceEndAt(i);
+            if ((end || personWithTensedVerbAt(i)) && subjectAt(i) && !verbTakesClauseBefore(i))
                 found.push_back({i, ClauseStart::Kind::subject});
-            else if (instructionAt(i))
+            else if (instructionAt(i) && (end || readings_[at(i) == "please" ? i + 1 : i].verb))
                 found.push_back({i, ClauseStart::Kind::instruction});
         }
         return found;
     }
 
+    const std::vector<std::string>& plain() const { return plain_; }
+
+    // Whether a clause said again from word `i` was a sentence of its own, which what stays before
+    // it ends: a finished clause before it, a subject or an instruction from it.
+    bool opensSentenceAt(std::size_t i) const {
+        if (i == 0 || isOneOf(at(i - 1), kLeadingWords) || markBefore(i)) return false;
+        bool verbBefore = false;
+        for (std::size_t k = 0; k < i && !verbBefore; ++k) verbBefore = verbAt(k);
+        return verbBefore && ((subjectAt(i) && !verbTakesClauseBefore(i)) || instructionAt(i));
+    }
+
+    // How many runs of verbs the words before `end` hold: more than one, and they hold more than
+    // one clause. A verb after another's "to" ("intend to mop") is part of its run.
+    std::size_t verbRuns(std::size_t from, std::size_t end) const {
+        std::size_t runs = 0;
+        for (std::size_t i = from; i < end; ++i) {
+            if (!verbAt(i) || (i > 0 && verbAt(i - 1))) continue;
+            if (!(i >= 2 && at(i - 1) == "to" && verbAt(i - 2))) ++runs;
+        }
+        // A clause a verb takes as its object ("i guess it is fixed") is part of that verb's.
+        for (std::size_t i = std::max<std::size_t>(from + 2, 2); i < end; ++i)
+            if (verbTakesClauseBefore(i) && subjectAt(i) && runs > 1) --runs;
+        return runs;
+    }
+
+    // Where the phrase holding the latest word of content `said` names again begins, when a
+    // joiner or a mark sets it apart and it holds no verb: "some milk and bread and some coffee
+    // for the morning" for "we still have coffee".
+    std::optional<std::size_t> phraseNamedAgain(const std::vector<std::string>& said) const {
+        for (std::size_t k = words_.size(); k-- > 1;) {
+            const bool named = !isFunctionWord(at(k)) && !readings_[k].mayBe &&
+                               std::any_of(said.begin(), said.end(), [&](const std::string& w) {
+                                   return !isFunctionWord(w) && isFormOf(w, at(k));
+                               });
+            if (!named) continue;
+            for (std::size_t j = k + 1; j-- > 1;) {
+                if (verbAt(j)) return std::nullopt;
+                if (markBefore(j)) return j;
+                if (at(j) == "and" || at(j) == "or") return j;
+            }
+            return std::nullopt;
+        }
+        return std::nullopt;
+    }
+
 private:
     std::string_view at(std::size_t i) const { return i < words_.size() ? std::string_view(words_[i].word) : ""; }
 
-    bool markBefore(std::size_t i) const { return words_[i].markBefore || isSpokenClauseMark(at(i - 1)); }
+    bool markBefore(std::size_t i) const {
+        return i < words_.size() && (words_[i].markBefore || (i > 0 && isSpokenClauseMark(at(i - 1))));
+    }
+
+    bool sentenceEndAt(std::size_t i) const {
+        const auto odds = sentenceEndOdds(english_, plain_, i);
+        return odds && *odds > kSentenceEndOdds;
+    }
+
+    // Whether word `i` is a verb there: one the lexicon reads as a verb on its own, or any word
+    // with a verb sense right after its subject ("we need", "i intend"); none after a determiner
+    // or a preposition ("for breakfast", "the taxi").
+    bool verbAt(std::size_t i) const {
+        if (i >= words_.size()) return false;
+        if (i > 0 && (isOneOf(at(i - 1), kPhraseOpeners) || isOneOf(at(i - 1), kPrepositions))) return false;
+        if (readings_[i].verb || (readings_[i].mayBe && leadsToVerb(plain_, i))) return true;
+        // A tensed form after a noun is its verb: "the dog needs".
+        return readings_[i].tensed && i > 0 && !isFunctionWord(at(i - 1)) && !readings_[i - 1].verb;
+    }
 
     bool pieceHasVerb(std::size_t from) const {
         for (std::size_t k = from; k < words_.size(); ++k) {
             if (k > from && markBefore(k)) break;
-            if (isVerb(at(k))) return true;
+            if (verbAt(k)) return true;
         }
         return false;
     }
 
-    // Whether the clause begun at `from` is finished before word `i`: it has its verb (a modal
-    // alone waits for one), and its last word leads into nothing more.
-    bool finishedBefore(std::size_t from, std::size_t i) const {
-        if (isOneOf(at(i - 1), kLeadingWords)) return false;
-        for (std::size_t k = from; k < i; ++k)
-            if (isVerb(at(k)) && !isOneOf(at(k), kModals)) return true;
-        return false;
+    // A person who is only ever a subject, with a tensed verb: "she craves", "we are". After a
+    // finished clause that opens one of its own whatever the model hears: it cannot be the
+    // object of what went before.
+    bool personWithTensedVerbAt(std::size_t i) const {
+        if (!isOneOf(at(i), kSubjectsOnly)) return false;
+        std::size_t j = i + 1;
+        while (isOneOf(at(j), kVerbAdverbs)) ++j;
+        return j < words_.size() && readings_[j].tensed;
+    }
+
+    // A subject with nothing but its verb before `i` ("i guess", "she said"): the verb takes what
+    // follows as its object, a clause that is no sentence of its own ("i guess it is fixed").
+    bool verbTakesClauseBefore(std::size_t i) const {
+        if (i < 2 || isAuxiliary(at(i - 1)) || !readings_[i - 1].mayBe) return false;
+        std::size_t k = i - 1;
+        while (k > 0 && isOneOf(at(k - 1), kVerbAdverbs)) --k;
+        return k > 0 && isOneOf(at(k - 1), kClauseSubjects);
     }
 
     // A subject and its verb: "it is running", "we sent", "the meeting notes are".
     bool subjectAt(std::size_t i) const {
         const std::string_view word = at(i);
-        // After a verb a pronoun is as often its object ("make it work", "i told you"): only a
-        // tensed verb after it makes it a subject.
+        // After a verb a pronoun that can be an object is as often one ("make it work", "i told
+        // you"): only a tensed verb after it makes it a subject.
         if (holdsVerb(word)) return true;
-        const bool afterVerb = isVerb(at(i - 1));
+        const bool afterVerb = isOneOf(word, kObjectPronouns) && verbAt(i - 1);
         if (isOneOf(word, kSubjectPronouns)) {
             std::size_t j = i + 1;
             while (isOneOf(at(j), kVerbAdverbs)) ++j;
-            return afterVerb ? isTensedVerb(at(j)) : isVerb(at(j));
+            if (j >= words_.size()) return false;
+            return afterVerb ? readings_[j].tensed : readings_[j].mayBe;
         }
-        if (!isOneOf(word, kSubjectOpeners) || isFunctionWord(at(i + 1)) || isVerb(at(i + 1))) return false;
+        if (i + 1 >= words_.size() || !isOneOf(word, kSubjectOpeners) || isFunctionWord(at(i + 1)) ||
+            readings_[i + 1].verb)
+            return false;
         // A bare verb after a plural names what they do ("the files need it"); after a singular it
         // is more often an instruction of its own ("this morning call me").
         for (std::size_t j = i + 2; j < i + 5 && j < words_.size(); ++j) {
-            if (markBefore(j) || isFunctionWord(at(j))) return false;
-            if (isTensedVerb(at(j))) return true;
-            if (isVerb(at(j))) return endsWith(at(j - 1), "s");
+            if (isOneOf(at(j), kVerbAdverbs)) continue;
+            if (markBefore(j) || (isFunctionWord(at(j)) && !isAuxiliary(at(j)))) return false;
+            if (readings_[j].tensed) return true;
+            if (readings_[j].bare) return endsWith(at(j - 1), "s");
         }
         return false;
     }
@@ -242,19 +334,22 @@ private:
         std::size_t verb = i;
         if (at(verb) == "please") ++verb;
         // "i need water it is hot": the pronoun opens a clause of its own.
-        if (markBefore(verb + 1) || subjectAt(verb + 1)) return false;
-        // A word no list names is a verb too where a pronoun that can only be an object follows it
-        // ("feed them", "water it"): a preposition before one is a word of function.
-        const bool knownVerb = isOneOf(at(verb), kInstructionVerbs) && isOneOf(at(verb + 1), kInstructionObjects);
+        if (verb + 1 >= words_.size() || markBefore(verb + 1) || subjectAt(verb + 1)) return false;
+        // A pronoun that can only be an object makes any word before it its verb ("feed them",
+        // "water it"), a preposition aside.
+        const bool bareVerb = readings_[verb].bare && isOneOf(at(verb + 1), kInstructionObjects);
         const bool plainObject = isOneOf(at(verb + 1), kPlainObjects) && !isFunctionWord(at(verb)) &&
-                                 !isTensedVerb(at(verb)) && !isSpokenClauseMark(at(verb));
-        if (!knownVerb && !plainObject) return false;
+                                 !readings_[verb].tensed && !isSpokenClauseMark(at(verb));
+        if (!bareVerb && !plainObject) return false;
         if (i == 0) return true;
         if (isOneOf(at(i - 1), kBareVerbLeads)) return false;
         return !(i >= 2 && isOneOf(at(i - 1), kObjectPronouns) && isOneOf(at(i - 2), kBareVerbLeads));
     }
 
     const std::vector<DictatedWord>& words_;
+    const EnglishSources& english_;
+    std::vector<std::string> plain_;
+    std::vector<VerbReading> readings_;
 };
 
 // The words of a clause as a restatement would say them again: past a leading joiner or "please".
@@ -270,7 +365,14 @@ bool restates(const std::vector<std::string>& clause, std::size_t c, const std::
               std::size_t s) {
     if (c >= clause.size() || s >= said.size() || !isFormOf(clause[c], said[s])) return false;
     if (!isFunctionWord(said[s])) return true;
-    return c + 1 < clause.size() && s + 1 < said.size() && isFormOf(clause[c + 1], said[s + 1]);
+    if (c + 1 < clause.size() && s + 1 < said.size() && isFormOf(clause[c + 1], said[s + 1])) return true;
+    // One word changed between two said again: "the third chart needs" for "the second chart needs".
+    return c + 3 < clause.size() && s + 3 < said.size() && !isFunctionWord(said[s + 2]) &&
+           isFormOf(clause[c + 2], said[s + 2]) && isFormOf(clause[c + 3], said[s + 3]);
+}
+
+bool endsSentence(ClauseStart::Kind kind) {
+    return kind == ClauseStart::Kind::subject || kind == ClauseStart::Kind::instruction;
 }
 
 }  // namespace
@@ -295,50 +397,75 @@ bool isAuxiliary(std::string_view word) { return isOneOf(word, kAuxiliaryVerbs);
 
 bool isSpokenClauseMark(std::string_view word) { return isOneOf(word, kSpokenClauseMarks); }
 
-bool isVerb(std::string_view word) {
-    return isAuxiliary(word) || isOneOf(word, kLexicalVerbs) || holdsVerb(word) || isRegularPast(word);
-}
+bool isVerb(std::string_view word, const EnglishSources& english) { return readVerb(word, english).verb; }
+
+bool mayBeVerb(std::string_view word, const EnglishSources& english) { return readVerb(word, english).mayBe; }
+
+bool isTensedVerb(std::string_view word, const EnglishSources& english) { return readVerb(word, english).tensed; }
 
 bool isFunctionWord(std::string_view word) { return isOneOf(word, kFunctionWords) || isAuxiliary(word); }
 
 bool opensNounPhrase(std::string_view word) { return isOneOf(word, kPhraseOpeners); }
 
-bool makesClause(const std::vector<std::string>& words) {
+bool makesClause(const std::vector<std::string>& words, const EnglishSources& english) {
     if (words.empty()) return false;
     if (holdsVerb(words[0])) return true;
     if (isOneOf(words[0], kClauseSubjects)) {
         std::size_t i = 1;
         while (i < words.size() && isOneOf(words[i], kVerbAdverbs)) ++i;
-        if (i < words.size() && isVerb(words[i])) return true;
+        if (i < words.size() && (isAuxiliary(words[i]) || mayBeVerb(words[i], english))) return true;
     }
-    if (opensNounPhrase(words[0]) && words.size() > 2 && !isVerb(words[1])) {
+    if (opensNounPhrase(words[0]) && words.size() > 2 && !isVerb(words[1], english)) {
         for (std::size_t i = 2; i < std::min<std::size_t>(words.size(), 5); ++i)
-            if (isVerb(words[i])) return true;
+            if (isVerb(words[i], english) || isTensedVerb(words[i], english)) return true;
     }
     return false;
 }
 
-std::vector<ClauseStart> clauseStarts(const std::vector<DictatedWord>& words) { return ClauseReader(words).starts(); }
+std::vector<ClauseStart> clauseStarts(const std::vector<DictatedWord>& words, const EnglishSources& english) {
+    return ClauseReader(words, english).starts();
+}
 
-TakeBackReach takeBackReach(const std::vector<DictatedWord>& words, const std::vector<std::string>& said) {
-    const std::vector<ClauseStart> starts = clauseStarts(words);
-    if (starts.empty()) return {};
+std::optional<TakeBackReach> takeBackReach(const std::vector<DictatedWord>& words,
+                                           const std::vector<std::string>& said, const EnglishSources& english) {
+    const ClauseReader reader(words, english);
+    const std::vector<ClauseStart> starts = reader.starts();
+    if (starts.empty()) return TakeBackReach{};
+    const std::vector<std::string>& plain = reader.plain();
     using Kind = ClauseStart::Kind;
     const std::size_t saidFrom = pastLead(said, 0);
     if (saidFrom < said.size()) {
-        std::vector<std::string> plain;
-        for (const DictatedWord& w : words) plain.push_back(w.word);
         for (auto start = starts.rbegin(); start != starts.rend(); ++start) {
             const std::size_t clauseFrom = pastLead(plain, start->word);
             if (!restates(plain, clauseFrom, said, saidFrom)) continue;
             // A joiner the restatement does not say again stays: "... but the charts are fine".
             const std::size_t from = saidFrom == 0 ? clauseFrom : start->word;
-            return {from, false, start->kind == Kind::instruction && from > 0};
+            return TakeBackReach{from, false, endsSentence(start->kind) && from > 0};
         }
+        // The opening said again where no clause start was seen ("our landlord fixed the heater
+        // my sister visits next week scratch that my sister visits in june"): the reach starts
+        // there, never past the last sentence end.
+        std::size_t bound = 0;
+        for (const ClauseStart& start : starts)
+            if (endsSentence(start.kind)) bound = start.word;
+        for (std::size_t k = plain.size(); k-- > bound + 1;)
+            if (restates(plain, k, said, saidFrom)) return TakeBackReach{k, false, reader.opensSentenceAt(k)};
     }
-    // Nothing said again: the last clause, with the mark before it when nothing follows.
-    const ClauseStart last = starts.back();
-    TakeBackReach reach{last.word, false, last.kind == Kind::instruction && !said.empty()};
+    // Nothing said again: the last clause, with the mark before it when nothing follows. A clause
+    // that depends on the one before goes with it.
+    auto lastMain = starts.rbegin();
+    while (lastMain->kind == Kind::joined && isOneOf(words[lastMain->word].word, kSubordinators)) ++lastMain;
+    const ClauseStart last = *lastMain;
+    // Clauses that hang on the last ("call me when you land") are of its sentence, a verb each.
+    const std::size_t verbsAllowed = 1 + static_cast<std::size_t>(lastMain - starts.rbegin());
+    // One clause as far as can be seen: a phrase in it the words after name again is what they
+    // take back.
+    if (last.word == 0)
+        if (const auto phrase = reader.phraseNamedAgain(said)) return TakeBackReach{*phrase, false, true};
+    // The last clause found holds more verbs than it and the clauses hanging on it: the clause
+    // taken back begins somewhere in it, where the reader cannot see.
+    if (reader.verbRuns(last.word, words.size()) > verbsAllowed) return std::nullopt;
+    TakeBackReach reach{last.word, false, endsSentence(last.kind) && last.word > 0};
     if (last.kind == Kind::afterMark && said.empty()) {
         if (isSpokenClauseMark(words[last.word - 1].word))
             --reach.from;

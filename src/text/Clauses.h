@@ -1,6 +1,9 @@
 #pragma once
 
+#include "text/EnglishSources.h"
+
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,11 +13,18 @@ namespace vantrel::text {
 // How dictated English falls into clauses when the recogniser gives no punctuation: the one
 // reading both the spoken edits ("scratch that") and the spoken corrections ("I mean") use, so
 // that they agree on where a clause begins and what a restatement replaces. Words are lower-cased
-// UTF-8, as said; the word classes are deliberately small, and a word in none of them counts as
-// a word of content.
+// UTF-8, as said. The closed word classes (pronouns, auxiliaries, joiners) are listed here; verbs
+// come from the lexicon of `EnglishSources`, and sentence ends with no joiner or mark from its
+// word-sequence model. Without them the reader cannot tell, and finds fewer clauses.
 
-// A verb in a form speech uses ("is", "sent", "signed", "send"); "it's", "don't" hold one.
-bool isVerb(std::string_view word);
+// A word that reads as a verb on its own: an auxiliary, a word holding one ("it's", "don't"), a
+// past form, or a form whose verb has more senses than its noun or adjective ("send", "visits").
+bool isVerb(std::string_view word, const EnglishSources& english);
+// A word that is a verb where its place makes one plain ("we need", "to plan"): any word of
+// content the lexicon has a verb for, besides the verbs above.
+bool mayBeVerb(std::string_view word, const EnglishSources& english);
+// A verb in a form a bare command never takes: "is", "sent", "signed", "visits".
+bool isTensedVerb(std::string_view word, const EnglishSources& english);
 // A subject or an auxiliary with its verb in one word: "it's", "we're", "don't", "let's".
 bool holdsVerb(std::string_view word);
 // The forms of "be", "have", "do" and the modals.
@@ -31,7 +41,7 @@ bool isFormOf(std::string_view a, std::string_view b);
 
 // Whether the words make a clause of their own: a subject and its verb ("that was the price", "the
 // client signed the contract", "we tried to"), or a verb with its subject in it ("don't go").
-bool makesClause(const std::vector<std::string>& words);
+bool makesClause(const std::vector<std::string>& words, const EnglishSources& english);
 
 // A word of a dictation, with whether a typed clause mark (",", ";", ":", a dash) stands between it
 // and the word before.
@@ -46,25 +56,32 @@ struct ClauseStart {
         first,        // the first word
         afterMark,    // after a typed or spoken clause mark ("hi sam comma the files are ready")
         joined,       // a conjunction leads it ("and i sent it", "but the charts are fine")
-        subject,      // a subject and its verb after a finished clause ("the server it is running")
-        instruction,  // a verb said to someone after a finished clause ("the slides are done send them")
+        subject,      // a subject and its verb after a finished clause, where the model reads a sentence
+                      // end ("the server is down it is running")
+        instruction,  // a verb said to someone after a finished clause, where the model reads a
+                      // sentence end ("the slides are done send them")
     };
     std::size_t word;
     Kind kind;
 };
 // The first is always {0, first}; none for no words.
-std::vector<ClauseStart> clauseStarts(const std::vector<DictatedWord>& words);
+std::vector<ClauseStart> clauseStarts(const std::vector<DictatedWord>& words, const EnglishSources& english);
 
 // What a take-back said after `words` removes, given the words said after it (`said`, up to the
 // next mark; empty for nothing, or for a new sentence begun with a mark): the latest clause those
-// words say again, or else the last clause. `from` is the first word removed; `markToo` when the
-// typed mark before it goes as well; `endSentence` when what stays before it is a sentence of its
-// own, which a punctuating recogniser would have ended ("the slides are done. Send them tonight").
+// words say again, or where their opening was said before since the last sentence end, or else
+// the last clause, or where there is one clause in sight, the phrase in it they name again ("and
+// some coffee for the morning" for "we still have coffee"). `from` is the first word removed; `markToo` when the typed mark before it goes
+// as well; `endSentence` when what stays before it is a sentence of its own, which a punctuating
+// recogniser would have ended ("the slides are done. Send them tonight"). None where no clause
+// start is found in words whose verbs make more than one clause: what it takes back cannot be
+// told.
 struct TakeBackReach {
     std::size_t from = 0;
     bool markToo = false;
     bool endSentence = false;
 };
-TakeBackReach takeBackReach(const std::vector<DictatedWord>& words, const std::vector<std::string>& said);
+std::optional<TakeBackReach> takeBackReach(const std::vector<DictatedWord>& words,
+                                           const std::vector<std::string>& said, const EnglishSources& english);
 
 }  // namespace vantrel::text

@@ -198,7 +198,8 @@ std::string pastedByTheRoad(const std::string& transcript) {
 // kept it as words); the same phrase in an ordinary sentence, with its own object after it, leaves
 // every word (it once left "Fence every morning."), and so does a sentence that ends on the phrase
 // as its verb, an auxiliary or a person before it (it once pasted nothing); a take-back after two
-// clauses, with no sentence end heard, takes back the second only (it once took both); each
+// clauses, with no sentence end heard, takes back the second only (it once took both), also where
+// the second's verb is one no word list held ("intend": it once pasted nothing); each
 // dictation after the first reads as a sentence of its own. The recognizer hears flite's speech a
 // little differently from run to run (10 ms frames fall on it differently), so the binary is held
 // to the command line's text of what it heard, and to the exact sentence whenever it heard the
@@ -219,6 +220,7 @@ TEST(VantrelAppDesktop, ASpokenTakeBackLandsAsTheRestatementOnly) {
         {"person.wav", "you could just delete that", "You could just delete that."},
         {"clauses.wav", "the light is on turn the light on delete that turn the light off",
          "The light is on. Turn the light off."},
+        {"unlisted-verb.wav", "the dishes are done and I intend to mop the floor scratch that", "The dishes are done."},
     };
     std::string before;
     for (std::size_t n = 1; const Dictation& d : dictations) {

@@ -1,4 +1,5 @@
 #include "dictation/VoiceCommand.h"
+#include "support/InstalledEnglish.h"
 
 #include <gtest/gtest.h>
 
@@ -41,7 +42,7 @@ class AppliedCommands : public testing::TestWithParam<CommandCase> {};
 
 TEST_P(AppliedCommands, EditTheTranscript) {
     const auto& c = GetParam();
-    const auto result = VoiceCommand::applyCommands(c.transcript);
+    const auto result = VoiceCommand::applyCommands(c.transcript, {}, vantrel::test_support::installedEnglish());
     EXPECT_EQ(result.text, c.expected);
     EXPECT_EQ(result.commands, c.commands);
     EXPECT_EQ(result.phrases, c.phrases);
@@ -161,7 +162,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {VoiceCommand(Kind::scratchThat)},
                     {"scratch that"}},
         CommandCase{"we need to order more paper for the printer scratch that order toner",
-                    " order toner",
+                    "we need to  order toner",
                     {VoiceCommand(Kind::scratchThat)},
                     {"scratch that"}},
         // Said last, it takes back the sentence.
@@ -194,7 +195,7 @@ INSTANTIATE_TEST_SUITE_P(
 class OrdinarySpeech : public testing::TestWithParam<const char*> {};
 
 TEST_P(OrdinarySpeech, IsLeftAsSpoken) {
-    const auto result = VoiceCommand::applyCommands(GetParam());
+    const auto result = VoiceCommand::applyCommands(GetParam(), {}, vantrel::test_support::installedEnglish());
     EXPECT_EQ(result.text, GetParam());
     EXPECT_TRUE(result.commands.empty());
 }
@@ -360,10 +361,10 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(VoiceCommand, TakeBacksApplyInTheOrderSpoken) {
     // Each take-back works on what the ones before it left: the second takes back "I mean two",
     // the first having taken "one".
-    auto result = VoiceCommand::applyCommands("one scratch that I mean two scratch that I mean three");
+    auto result = VoiceCommand::applyCommands("one scratch that I mean two scratch that I mean three", {}, vantrel::test_support::installedEnglish());
     EXPECT_EQ(result.text, " I mean three");
     EXPECT_EQ(result.commands, (std::vector{VoiceCommand(Kind::scratchThat), VoiceCommand(Kind::scratchThat)}));
-    result = VoiceCommand::applyCommands("Red. Blue. Scratch that. Green. Scratch that. Yellow.");
+    result = VoiceCommand::applyCommands("Red. Blue. Scratch that. Green. Scratch that. Yellow.", {}, vantrel::test_support::installedEnglish());
     EXPECT_EQ(result.text, "Red. Yellow.");
 }
 
@@ -392,7 +393,7 @@ TEST(VoiceCommand, ADictatedSentenceEndBoundsTheTakeBack) {
              Case{"red period blue period scratch that green period scratch that yellow period",
                   "red period yellow period"},
          }) {
-        const auto result = VoiceCommand::applyCommands(c.said, &dictatedPeriods);
+        const auto result = VoiceCommand::applyCommands(c.said, &dictatedPeriods, vantrel::test_support::installedEnglish());
         EXPECT_EQ(result.text, c.edited) << c.said;
         EXPECT_FALSE(result.commands.empty()) << c.said;
     }
@@ -401,20 +402,20 @@ TEST(VoiceCommand, ADictatedSentenceEndBoundsTheTakeBack) {
 TEST(VoiceCommand, LineBreakCleanupDoesNotShiftPendingMatches) {
     // Runs of spaces survive normalisation as pairs; collapsing them while earlier matches of the
     // same phrase are pending would move those matches.
-    const auto result = VoiceCommand::applyCommands("x  new line y  new line z");
+    const auto result = VoiceCommand::applyCommands("x  new line y  new line z", {}, vantrel::test_support::installedEnglish());
     EXPECT_EQ(result.text, "x \n y \n z");
     EXPECT_EQ(result.commands.size(), 2u);
 }
 
 TEST(VoiceCommand, MultibyteTextBeforeAPhraseKeepsPositions) {
-    const auto result = VoiceCommand::applyCommands("Grüße an das Team new line café");
+    const auto result = VoiceCommand::applyCommands("Grüße an das Team new line café", {}, vantrel::test_support::installedEnglish());
     EXPECT_EQ(result.text, "Grüße an das Team \n café");
 }
 
 TEST(VoiceCommand, ALongRunOfTakeBacksKeepsWhatWasSaidLast) {
     std::string said;
     for (int i = 0; i < 2000; ++i) said += "we need more paper scratch that ";
-    const auto result = VoiceCommand::applyCommands(said + "we need toner");
+    const auto result = VoiceCommand::applyCommands(said + "we need toner", {}, vantrel::test_support::installedEnglish());
     EXPECT_EQ(result.text, " we need toner");
     EXPECT_EQ(result.commands.size(), 2000u);
 }

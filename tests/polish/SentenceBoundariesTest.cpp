@@ -1,4 +1,5 @@
 #include "polish/Stage1Normalization.h"
+#include "support/InstalledEnglish.h"
 
 #include "polish/PolishUtilities.h"
 
@@ -55,7 +56,7 @@ TEST(InsertSentenceBoundaries, ConnectorsOpenNewSentences) {
         {"we went to the store early in the morning and we bought some milk and the bread was fresh",
          "we went to the store early in the morning and we bought some milk. And the bread was fresh"},
     };
-    for (const auto& c : cases) EXPECT_EQ(insertSentenceBoundaries(c.input), c.expected) << c.input;
+    for (const auto& c : cases) EXPECT_EQ(insertSentenceBoundaries(c.input, vantrel::test_support::installedEnglish()), c.expected) << c.input;
 }
 
 TEST(InsertSentenceBoundaries, ConnectorsInsideAClauseStay) {
@@ -75,17 +76,22 @@ TEST(InsertSentenceBoundaries, ConnectorsInsideAClauseStay) {
         numberedWords(25),                               // not more than 25 words
         numberedWords(40) + "?",                         // has a sentence mark
     };
-    for (const auto& text : unchanged) EXPECT_EQ(insertSentenceBoundaries(text), text);
+    for (const auto& text : unchanged) EXPECT_EQ(insertSentenceBoundaries(text, vantrel::test_support::installedEnglish()), text);
 }
 
-TEST(InsertSentenceBoundaries, LongUnpunctuatedTextIsCutNearItsMiddle) {
-    EXPECT_EQ(insertSentenceBoundaries(numberedWords(30)), wordRange(0, 15) + ". " + wordRange(15, 30));
-    // A split word near the middle takes the cut and keeps its case.
-    EXPECT_EQ(insertSentenceBoundaries(numberedWords(30, 13, "and")),
-              wordRange(0, 13) + ". and " + wordRange(14, 30));
-    // A pause before the cut gives way to the full stop.
-    EXPECT_EQ(insertSentenceBoundaries(wordRange(0, 12) + " word12, and " + wordRange(14, 30)),
-              wordRange(0, 12) + " word12. and " + wordRange(14, 30));
+TEST(InsertSentenceBoundaries, LongUnpunctuatedTextIsCutAtTheLikeliestSentenceEndNearItsMiddle) {
+    const auto& english = vantrel::test_support::installedEnglish();
+    // Not "at the hotel. A little after nine": the model hears the end after "long", where a clause
+    // stands on both sides.
+    EXPECT_EQ(insertSentenceBoundaries("hi anna my flight lands at eight thirty so i will be at the hotel a little after "
+                                       "nine unless the taxi line is long we can meet in the lobby for breakfast and go "
+                                       "over the slides together",
+                                       english),
+              "hi anna my flight lands at eight thirty so i will be at the hotel a little after nine unless the taxi "
+              "line is long. we can meet in the lobby for breakfast and go over the slides together");
+    // Words no source knows hold no clause it can see: no cut, however long.
+    EXPECT_EQ(insertSentenceBoundaries(numberedWords(30), english), numberedWords(30));
+    EXPECT_EQ(insertSentenceBoundaries(numberedWords(30, 13, "and"), english), numberedWords(30, 13, "and"));
 }
 
 // A split never leaves two marks: the pause a clause ends with becomes the full stop, and a clause
@@ -105,7 +111,7 @@ TEST(InsertSentenceBoundaries, ASplitAfterAPauseLeavesOneMark) {
         {"did we go to the store early in the morning? and we bought some milk",
          "did we go to the store early in the morning? and we bought some milk"},
     };
-    for (const auto& c : cases) EXPECT_EQ(insertSentenceBoundaries(c.input), c.expected) << c.input;
+    for (const auto& c : cases) EXPECT_EQ(insertSentenceBoundaries(c.input, vantrel::test_support::installedEnglish()), c.expected) << c.input;
 }
 
 TEST(InsertSentenceCommas, CommasInsideOneSentence) {
@@ -160,8 +166,8 @@ TEST(InsertSentenceCommas, LineBreaksAreKept) {
 }
 
 TEST(InsertSentenceBoundaries, LineBreaksAreKept) {
-    EXPECT_EQ(insertSentenceBoundaries("the report is finished\n\nhowever it is late"),
+    EXPECT_EQ(insertSentenceBoundaries("the report is finished\n\nhowever it is late", vantrel::test_support::installedEnglish()),
               "the report is finished\n\nhowever it is late");
-    EXPECT_EQ(insertSentenceBoundaries("I finished the report\nand then Sarah reviewed it"),
+    EXPECT_EQ(insertSentenceBoundaries("I finished the report\nand then Sarah reviewed it", vantrel::test_support::installedEnglish()),
               "I finished the report\nand then Sarah reviewed it");
 }

@@ -1,4 +1,5 @@
 #include "polish/Stage1Normalization.h"
+#include "support/InstalledEnglish.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +12,7 @@ struct Case {
 };
 
 void expectAll(std::initializer_list<Case> cases) {
-    for (const auto& c : cases) EXPECT_EQ(removeSpeechArtifacts(c.input), c.expected) << c.input;
+    for (const auto& c : cases) EXPECT_EQ(removeSpeechArtifacts(c.input, vantrel::test_support::installedEnglish()), c.expected) << c.input;
 }
 }  // namespace
 
@@ -119,11 +120,11 @@ TEST(RemoveSpeechArtifacts, CorrectionsKeepTheWholeCorrectedValue) {
 }
 
 TEST(RemoveSpeechArtifacts, WhatTheSpeakerKept) {
-    EXPECT_EQ(withSpokenCorrections("the call is at 5 actually 6"), "the call is at 6");
-    EXPECT_EQ(withSpokenCorrections("Send it Monday, wait, no, Tuesday"), "Send it Tuesday");
-    EXPECT_EQ(withSpokenCorrections("ask Maria i mean Sofia"), "ask Sofia");
+    EXPECT_EQ(withSpokenCorrections("the call is at 5 actually 6", vantrel::test_support::installedEnglish()), "the call is at 6");
+    EXPECT_EQ(withSpokenCorrections("Send it Monday, wait, no, Tuesday", vantrel::test_support::installedEnglish()), "Send it Tuesday");
+    EXPECT_EQ(withSpokenCorrections("ask Maria i mean Sofia", vantrel::test_support::installedEnglish()), "ask Sofia");
     // Fillers are no correction: they stay.
-    EXPECT_EQ(withSpokenCorrections("um it was like not bad"), "um it was like not bad");
+    EXPECT_EQ(withSpokenCorrections("um it was like not bad", vantrel::test_support::installedEnglish()), "um it was like not bad");
 }
 
 TEST(RemoveSpeechArtifacts, RepetitionsAndStutters) {
@@ -197,10 +198,10 @@ TEST(RemoveSpeechArtifacts, OrdinaryEnglishIsLeftAlone) {
         "right right",  // a repeated word is not nothing
         "um",
     };
-    for (const auto& text : unchanged) EXPECT_EQ(removeSpeechArtifacts(text), text);
+    for (const auto& text : unchanged) EXPECT_EQ(removeSpeechArtifacts(text, vantrel::test_support::installedEnglish()), text);
 }
 
 TEST(RemoveSpeechArtifacts, EmptyAndBlank) {
-    EXPECT_EQ(removeSpeechArtifacts(""), "");
-    EXPECT_EQ(removeSpeechArtifacts("   "), "");
+    EXPECT_EQ(removeSpeechArtifacts("", vantrel::test_support::installedEnglish()), "");
+    EXPECT_EQ(removeSpeechArtifacts("   ", vantrel::test_support::installedEnglish()), "");
 }

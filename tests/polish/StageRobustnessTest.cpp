@@ -1,4 +1,5 @@
 #include "PolishFuzzChecks.h"
+#include "support/InstalledEnglish.h"
 
 #include "polish/GrammarImprovements.h"
 #include "polish/HomophoneCorrections.h"
@@ -56,8 +57,8 @@ const std::vector<Stage>& stages() {
          [](const std::string& t) { return protectUserWords(t, collectUserWords({"Acme", "C++", "Sarah"})).text; }},
         {"normalizeWhitespaceAndSpokenPunctuation",
          [](const std::string& t) { return normalizeWhitespaceAndSpokenPunctuation(t); }},
-        {"removeSpeechArtifacts", [](const std::string& t) { return removeSpeechArtifacts(t); }},
-        {"insertSentenceBoundaries", [](const std::string& t) { return insertSentenceBoundaries(t); }},
+        {"removeSpeechArtifacts", [](const std::string& t) { return removeSpeechArtifacts(t, vantrel::test_support::installedEnglish()); }},
+        {"insertSentenceBoundaries", [](const std::string& t) { return insertSentenceBoundaries(t, vantrel::test_support::installedEnglish()); }},
         {"insertCommas",
          [](const std::string& t) {
              auto sentences = splitSentences(t);

@@ -29,6 +29,7 @@
 #include "platform/SystemInfo.h"
 #include "platform/Workspace.h"
 #include "polish/CorrectionMemoryService.h"
+#include "polish/PlatformEnglishSources.h"
 #include "polish/RuleBasedPolisher.h"
 #include "rewrite/providers/StandardRewriteModels.h"
 #include "speech/AudioFeedbackService.h"
@@ -104,7 +105,9 @@ void CompositionRoot::build() {
             failure->reason);
     LatencyTelemetryService::installShared(std::make_shared<LatencyTelemetryService>(
         Platform::makeSerialQueue(std::string(LatencyTelemetryService::kQueueLabel))));
-    RuleBasedPolisher::installShared(std::make_shared<RuleBasedPolisher>());
+    // The recognizer's n-gram model and the lexicon, read once at start for every spoken edit.
+    RuleBasedPolisher::installShared(std::make_shared<RuleBasedPolisher>(std::make_shared<FixedPolishEnvironment>(),
+                                                                         englishSourcesOf(Platform::current())));
     correctionMemory = CorrectionMemoryService::makeOnPlatform();
     CorrectionMemoryService::installShared(correctionMemory);
     workflowMemory = std::make_shared<WorkflowMemoryService>();

@@ -1,12 +1,14 @@
 #include "dictation/session/TextRoad.h"
 
 #include "dictation/session/SafetyNet.h"
+#include "polish/RuleBasedPolisher.h"
 #include "polish/Stage1Normalization.h"
 
 namespace vantrel {
 
 VoiceCommandResult TextRoad::applyCommands(std::string_view transcript) {
-    return VoiceCommand::applyCommands(transcript, &spokenSentenceEnds);
+    // The rule polish's sources: the commands and the polish read clauses alike.
+    return VoiceCommand::applyCommands(transcript, &spokenSentenceEnds, RuleBasedPolisher::shared().english());
 }
 
 PolishOutcome TextRoad::polishAndCheck(const std::string& edited, FocusedFieldKind fieldKind, const Checking& checking,

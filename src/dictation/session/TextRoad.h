@@ -27,6 +27,7 @@ public:
 
     // The spoken editing commands, first step of the road. A dictated "period" or "question mark"
     // ends a sentence for them as a typed one does, though the polish writes the mark later.
+    // Clauses are read with the installed rule polisher's English sources.
     static VoiceCommandResult applyCommands(std::string_view transcript);
 
     // `polish`'s text of the edited transcript, through the safety net. The text of a password or

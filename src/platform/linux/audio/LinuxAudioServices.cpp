@@ -3,6 +3,8 @@
 #include "platform/linux/audio/LinuxAudioEngine.h"
 #include "platform/linux/audio/PocketSphinxRecognizer.h"
 #include "platform/linux/audio/PulseSoundPlayer.h"
+#include "platform/linux/audio/SphinxWordSequenceModel.h"
+#include "platform/linux/audio/WordNetLexicon.h"
 
 namespace vantrel::platform::linux_audio {
 
@@ -15,6 +17,12 @@ void addLinuxAudioServices(Services& services, AudioServiceOptions options) {
     services.speechRecognizer = std::make_shared<PocketSphinxRecognizer>(PocketSphinxModel::standard(),
                                                                          std::move(normalisation));
     services.soundPlayer = std::make_shared<PulseSoundPlayer>();
+    addLinuxLanguageSources(services);
+}
+
+void addLinuxLanguageSources(Services& services) {
+    services.wordSequenceModel = SphinxWordSequenceModel::open(PocketSphinxModel::standard().languageModel);
+    services.englishLexicon = WordNetLexicon::open(WordNetLexicon::kStandardFolder);
 }
 
 void installLinuxAudioServices(AudioServiceOptions options) {

@@ -17,4 +17,8 @@ void installLinuxAudioServices(AudioServiceOptions options = {});
 // The same services for a set being assembled.
 void addLinuxAudioServices(Services& services, AudioServiceOptions options = {});
 
+// Fills the slots the text road reads English from: the recognizer's own n-gram model and WordNet.
+// Each is read once here; one that cannot be read stays empty.
+void addLinuxLanguageSources(Services& services);
+
 }  // namespace vantrel::platform::linux_audio
