@@ -170,6 +170,10 @@ public:
                                                      RecognitionHandler handler) = 0;
     virtual SpeechRecognitionTaskRef recognitionTask(const SpeechURLRecognitionRequest& request,
                                                      RecognitionHandler handler) = 0;
+    // Seconds of audio a file request hears as one utterance, when the recognizer says; a caller
+    // cuts only longer recordings, since every cut costs the words around it. Nothing means the
+    // recognizer limits each request to a few seconds and the caller cuts by its own plan.
+    virtual std::optional<double> longestWholeUtterance() const { return std::nullopt; }
 };
 using LocaleRecognizerRef = std::shared_ptr<LocaleRecognizer>;
 

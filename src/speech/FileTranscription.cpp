@@ -68,6 +68,9 @@ struct ChunkedTranscriptionRun {
     std::optional<MonotonicTime> deadline;
     std::vector<AudioTranscriptionSegment> plan;
     std::vector<std::string> texts;
+    std::vector<SegmentTextStitching::TimedPiece> timed;
+    // Every piece that heard words timed them, so the pieces join by time, not by matching texts.
+    bool allTimed = true;
     TranscriptionCompletion completion;
 };
 
@@ -189,7 +192,10 @@ void FileTranscription::transcribeReliably(const std::filesystem::path& url, pla
         completion(TranscriptionOutcome::failure(std::current_exception()));
         return;
     }
-    auto plan = makeTranscriptionPlan(duration);
+    // A recognizer that hears a whole recording is never given pieces of it: a cut costs the words
+    // around it, and the pieces' texts repeat the overlap wherever they hear it differently.
+    const auto longest = recognizer->longestWholeUtterance();
+    auto plan = longest ? makeWholeUtterancePlan(duration, *longest) : makeTranscriptionPlan(duration);
     if (plan.size() == 1) {
         info("Reliable transcription reduced to single-pass file transcription (duration: " +
              text::fixed(duration, 2) + "s, locale: " + recognizer->localeIdentifier() + ")");
@@ -210,7 +216,8 @@ void FileTranscription::transcribeReliably(const std::filesystem::path& url, pla
 
 void FileTranscription::transcribeNextPiece(std::shared_ptr<ChunkedTranscriptionRun> run, std::size_t index) {
     if (index >= run->plan.size()) {
-        const std::string merged = text::trimmed(SegmentTextStitching::mergeSegmentTexts(run->texts));
+        const std::string merged = text::trimmed(run->allTimed ? SegmentTextStitching::joinByWordTimes(run->timed)
+                                                               : SegmentTextStitching::mergeSegmentTexts(run->texts));
         if (!merged.empty()) {
             info("Reliable chunked file transcription assembled successfully: " + Logger::privateValue(text::prefix(merged, 80) + "..."));
             run->completion(TranscriptionOutcome::success(merged));
@@ -251,6 +258,9 @@ void FileTranscription::transcribeNextPiece(std::shared_ptr<ChunkedTranscription
             }
             const std::string trimmed = text::trimmed(outcome.value());
             if (!trimmed.empty()) run->texts.push_back(trimmed);
+            if (!trimmed.empty() && outcome.words().empty()) run->allTimed = false;
+            const auto& piece = run->plan[index];
+            run->timed.push_back({piece.startTime, piece.duration, outcome.words()});
             self->transcribeNextPiece(run, index + 1);
         });
 }
@@ -312,7 +322,7 @@ void FileTranscription::transcribeFile(const std::filesystem::path& url, platfor
             if (timer) timer->cancel();
             const std::string& text = result->bestTranscription.formattedString;
             info("File transcription complete: " + Logger::privateValue(text::prefix(text, 80) + "..."));
-            deliver(TranscriptionOutcome::success(text));
+            deliver(TranscriptionOutcome::success(text, result->bestTranscription.segments));
         });
 
     const double wait = std::max(timeout, minimumWait);

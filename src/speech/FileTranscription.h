@@ -19,8 +19,10 @@ class TranscriptionService;
 struct ChunkedTranscriptionRun;
 struct EnglishLocaleRun;
 
-// Transcribes a dictation's recording as a whole: in overlapping pieces when it is long, under a
-// deadline all pieces share, or across the English locales one after another. The recognizer and
+// Transcribes a dictation's recording as a whole: as one utterance up to the longest the recognizer
+// hears at once, in overlapping pieces beyond (or, for a recognizer that limits every request, past
+// a few seconds), under a deadline all pieces share, or across the English locales one after
+// another. The recognizer and
 // the recognition hints are the streaming service's, so a file is heard the way the live audio was.
 //
 // Threads: each entry point completes exactly once, on this object's file-transcription queue (or

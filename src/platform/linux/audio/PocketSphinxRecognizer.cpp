@@ -29,6 +29,9 @@ public:
         track(task);
         return task;
     }
+    std::optional<double> longestWholeUtterance() const override {
+        return PocketSphinxDecoder::maxWholeUtteranceSeconds;
+    }
 
     void cancelAll() {
         std::lock_guard lock(mutex_);
