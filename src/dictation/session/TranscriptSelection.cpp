@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <set>
 
 namespace vantrel {
 
@@ -119,12 +120,38 @@ bool holdsAsBeginning(std::string_view whole, std::string_view beginning) {
     return !b.empty() && w.size() > b.size() && std::equal(b.begin(), b.end(), w.begin());
 }
 
+bool repeatsARunTheOtherSaysOnce(std::string_view candidate, std::string_view other) {
+    constexpr int kRunWords = 4;
+    const auto repeated = TranscriptScoring::repeatedNGrams(candidate, kRunWords);
+    if (repeated.empty()) return false;
+    const auto otherRepeated = TranscriptScoring::repeatedNGrams(other, kRunWords);
+    const auto tokens = text::comparisonTokens(other);
+    std::set<std::string> otherRuns;
+    for (std::size_t j = 0; j + kRunWords <= tokens.size(); ++j)
+        otherRuns.insert(tokens[j] + " " + tokens[j + 1] + " " + tokens[j + 2] + " " + tokens[j + 3]);
+    return std::any_of(repeated.begin(), repeated.end(),
+                       [&](const std::string& run) { return otherRuns.count(run) && !otherRepeated.count(run); });
+}
+
 SelectedTranscript decide(const std::string& S, const std::string& C, const TranscriptStats& sStats,
                           const TranscriptStats& cStats, const RecognitionDiagnostics& d, bool missingOpening) {
     const std::string tag = "[TRANSCRIPT SELECTOR] ";
     if (C.empty()) {
         logWarning(tag + "File transcription returned empty text, falling back to streaming");
         return {S, TranscriptSource::streamingFallback};
+    }
+    // Before any score: a text that says a stretch twice is penalised by its score, yet a longer one
+    // can still outscore the text that says it once, and the user would get the phrase twice.
+    const bool fileRepeats = repeatsARunTheOtherSaysOnce(C, S);
+    const bool streamingRepeats = repeatsARunTheOtherSaysOnce(S, C);
+    if (fileRepeats && !streamingRepeats) {
+        logWarning(tag + "File transcription says a phrase twice that streaming says once — using streaming");
+        return {S, TranscriptSource::streamingAssembled};
+    }
+    if (streamingRepeats && !fileRepeats) {
+        logWarning(
+            tag + "Streaming says a phrase twice that the file transcription says once — using the file transcription");
+        return {C, TranscriptSource::fileTranscription};
     }
     // The file pass decodes the whole recording; streaming text it holds whole and goes on from
     // was cut off, whatever its score says of it standing alone. The reverse proves nothing: the

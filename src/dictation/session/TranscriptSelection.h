@@ -60,6 +60,12 @@ std::optional<std::string> slowPathWarning(std::string_view streaming, const Tra
 // and says more after them.
 bool holdsAsBeginning(std::string_view whole, std::string_view beginning);
 
+// Whether `candidate` says a run of four words twice that `other` says once: one of the two heard
+// that stretch of the recording twice over (a join of pieces that heard their overlap differently,
+// a stream replayed after a break), and the text that says it once is the one to keep. A run the
+// other never says tells nothing: it may have missed it, or the user may have said it twice.
+bool repeatsARunTheOtherSaysOnce(std::string_view candidate, std::string_view other);
+
 // The last decision between the streaming text S and the file candidate C (both normalised).
 // Logs its line.
 SelectedTranscript decide(const std::string& streaming, const std::string& file, const TranscriptStats& streamingStats,

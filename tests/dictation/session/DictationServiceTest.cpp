@@ -188,6 +188,10 @@ TEST_F(DictationSession, TheSelectionKeepsTheTextThatHeardTheWholeUtterance) {
 
     const std::string office = "call the office scratch that";
     const std::string report = "please send the report to Maria";
+    const std::string signFor = "someone needs to be at home to sign for it so can you work from home that day";
+    const std::string signForTwice =
+        "someone needs to be at home to sign for it is ok to be at home to sign for it so can you work from home "
+        "that day";
     struct Case {
         const char* name;
         std::string partial;
@@ -204,6 +208,17 @@ TEST_F(DictationSession, TheSelectionKeepsTheTextThatHeardTheWholeUtterance) {
          "please send the report", "please send the report"},
         {"the file heard worse and trails off", report, std::nullopt, "please sent a report to the area and", report},
         {"a final result that heard less", report, "please send", "please sent a report to the area and", report},
+        // A text that says a stretch twice which the other says once heard it twice over, whatever
+        // its score; the twins say it twice in both texts, and the rules before stand.
+        {"the file says a phrase twice", signFor, std::nullopt, signForTwice, signFor},
+        {"the file says a phrase twice, a final result came during the pass", "someone needs to be", signFor,
+         signForTwice, signFor},
+        {"streaming says a phrase twice", "please send the report please send the report to Maria", std::nullopt,
+         report, report},
+        {"twin: both say it twice, the file goes on", signForTwice, std::nullopt, signForTwice + " today",
+         signForTwice + " today"},
+        {"twin: both say it twice, the file heard the end worse", signForTwice, std::nullopt,
+         signForTwice.substr(0, signForTwice.size() - 3) + "they and", signForTwice},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -220,7 +235,9 @@ TEST_F(DictationSession, TheSelectionKeepsTheTextThatHeardTheWholeUtterance) {
         task->sendPartial(c.partial);
         run();
         release();
-        platform.loop->advance(platform::Duration(0.8));  // the wait for a short utterance's final result
+        // The wait for the final result: 0.8 s for a short clean utterance, up to 2 s for others.
+        for (double t = 0; recognizer->fileTasks().empty() && t < 2.1; t += 0.1)
+            platform.loop->advance(platform::Duration(0.1));
         ASSERT_EQ(recognizer->fileTasks().size(), 1u) << "no file pass after the wait gave up";
         if (c.lateFinal) task->sendFinalAfter(platform::Duration(0.3), *c.lateFinal);
         platform.loop->advance(platform::Duration(5));
