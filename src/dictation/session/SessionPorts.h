@@ -172,7 +172,8 @@ public:
     // was said. Kept where no sweep of recordings reaches it until a later start has transcribed
     // it; false when it cannot be kept.
     virtual bool keepUntranscribed(const std::filesystem::path& /*file*/) { return false; }
-    // Those kept so, oldest first; and the end of one once its words are kept elsewhere.
+    // Those kept so that a start can transcribe, oldest first (the others are set aside once and
+    // the user told); and the end of one once its words are kept elsewhere.
     virtual std::vector<std::filesystem::path> untranscribedRecordings() { return {}; }
     virtual void forgetUntranscribed(const std::filesystem::path& /*file*/) {}
 };
