@@ -648,7 +648,8 @@ void DictationService::selectTranscript(const SessionRef& s) {
     if (auto line = TranscriptSelection::slowPathWarning(s->streaming, s->streamingStats, s->diagnostics,
                                                          s->finalWaitTimedOut))
         warn(*line);
-    const auto budget = TranscriptSelection::recoveryBudget(s->assessment.budget, s->streamingStats, s->duration);
+    const auto budget =
+        TranscriptSelection::recoveryBudget(s->assessment.budget, s->streamingStats, s->diagnostics, s->duration);
     if (!budget) {
         warn("[TRANSCRIPT SELECTOR] Recording too long to transcribe again within " +
              text::fixed(TranscriptSelection::kRecoveryCapWithStreamingText, 0) +

@@ -84,8 +84,11 @@ std::string fileCandidateLine(const std::string& text, const TranscriptStats& st
 inline constexpr double kRecoveryCapWithStreamingText = 5.0;
 // Seconds of decoding per second of recording the file pass takes here, with a margin.
 inline constexpr double kFileDecodeRealTimeFactor = 0.3;
+// A stream that began before the recognizer learned the microphone is otherwise sound: the one
+// dictation it concerns (the first on the machine) waits for the file pass at most this much more.
+inline constexpr double kRecoveryCapBeforeLearning = 1.0;
 std::optional<double> recoveryBudget(double assessedBudget, const TranscriptStats& streamingStats,
-                                     std::optional<double> duration);
+                                     const RecognitionDiagnostics& diagnostics, std::optional<double> duration);
 
 // How long to wait for a model that is not ready yet, given the seconds left; none when no retry
 // fits in the budget.

@@ -247,6 +247,75 @@ TEST_F(DictationSession, TheSelectionKeepsTheTextThatHeardTheWholeUtterance) {
     }
 }
 
+// The first dictation on a machine that never dictated streams through the model's default
+// normalisation and mishears its opening; the recording decoded whole does not. That one dictation
+// waits for the file pass, a second at most past the streaming result; once the recognizer has
+// learned the microphone, the same sound streaming result is pasted at once, as before.
+TEST_F(DictationSession, TheFirstDictationBeforeTheMicrophoneIsLearnedWaitsUpToASecondForTheWholeRecording) {
+    surface->canPreview = false;
+    auto recognizer = std::make_shared<platform::memory::ScriptedSpeechRecognizer>();
+    platform::Platform::update([&](platform::Services& s) {
+        s.audioEngine = std::make_shared<platform::memory::MemoryAudioEngine>();
+        s.speechRecognizer = recognizer;
+    });
+    auto d = dependencies();
+    const auto transcription = std::make_shared<TranscriptionService>(
+        RecognitionSources{{}, {}, [] { return std::vector<std::string>{}; }, {}});
+    d.speech = StandardSessionServices::speech(transcription);
+    service = DictationService::make(std::move(d));
+    // Warmed up, as a start is before its first dictation: only the microphone is yet to be learned.
+    transcription->preWarm();
+    ASSERT_FALSE(recognizer->bufferTasks().empty());
+    recognizer->bufferTasks().back()->sendFinal("");
+    run();
+    ASSERT_TRUE(transcription->isWarmedUp());
+    const auto recording = platform.paths->temporary() / "take.caf";
+    platform::memory::MemoryAudioEngine::writeSamples(recording, std::vector<float>(32000, 0.2f), 16000);
+    capture->file = recording;
+
+    const std::string misheard = "please chinook war truly report to the finance team before noon today";
+    const std::string said = "please send the quarterly report to the finance team before noon today";
+    struct Case {
+        const char* name;
+        bool learned;
+        double fileSeconds;  // how long the file pass takes
+        std::string kept;
+        double keyUpToPaste;  // at most
+        bool filePass;
+    };
+    const Case cases[] = {
+        {"not learned: the file pass answers in time", false, 0.5, said, 0.6, true},
+        {"not learned: the file pass is slower than a second", false, 1.5, misheard, 1.1, true},
+        {"learned: the sound stream is pasted at once", true, 0.5, misheard, 0.1, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        history->saved.clear();
+        paster->pastes.clear();
+        recognizer->forgetTasks();
+        recognizer->setLearnedTheMicrophone(c.learned);
+        recognizer->setFileResponder([&](const auto&) {
+            return platform::memory::ScriptedSpeechRecognizer::FileResponse{said, std::nullopt,
+                                                                            platform::Duration(c.fileSeconds)};
+        });
+        press();
+        const auto task = recognizer->lastBufferTask();
+        ASSERT_TRUE(task);
+        task->sendPartial(misheard);
+        run();
+        release();
+        task->sendFinal(misheard);
+        const auto keyUp = platform.clock->now();
+        for (double t = 0; paster->pastes.empty() && t < 5; t += 0.05) platform.loop->advance(platform::Duration(0.05));
+        ASSERT_EQ(paster->pastes.size(), 1u);
+        EXPECT_LE(platform::Duration(platform.clock->now() - keyUp).count(), c.keyUpToPaste);
+        ASSERT_EQ(history->saved.size(), 1u);
+        EXPECT_EQ(history->saved[0].originalText, c.kept);
+        EXPECT_EQ(recognizer->fileTasks().size() == 1 && !c.learned, c.filePass);
+        platform.loop->advance(platform::Duration(5));
+    }
+}
+
 // The same busy machine, and a quit (a logout) while the file pass runs: nothing was pasted, so
 // the history row is the only copy. It keeps the fullest text heard: the final result when it came
 // during the pass, else the partial the wait fell back on.
