@@ -111,8 +111,8 @@ TEST(PocketSphinxDecoder, AWholeRecordingIsHeardFromItsFirstWord) {
     recognize(decoder, samples);
     EXPECT_EQ(decoder.decodeWhole(samples, goOn).formattedString, whole);
 
-    // A decode told to stop (a timeout, a cancel) searches no further, and leaves the decoder as
-    // it found it: the next decode hears the same words.
+    // A decode told to stop (a timeout, a cancel) does not start, and leaves the decoder as it
+    // found it: the next decode hears the same words.
     const std::atomic<bool> stop{true};
     const auto streamed = decoder.liveNormalisation();
     EXPECT_EQ(decoder.decodeWhole(samples, stop).formattedString, "");

@@ -89,40 +89,21 @@ Transcription PocketSphinxDecoder::decodeWhole(const std::vector<std::int16_t>& 
     startUtterance();
     if (samples.size() > static_cast<std::size_t>(maxWholeUtteranceSeconds * sampleRate)) {
         // The library gives up on the process, not the call, past its largest utterance.
-        constexpr std::size_t kBlock = static_cast<std::size_t>(sampleRate);
+        constexpr auto kBlock = static_cast<std::size_t>(sampleRate);
         for (std::size_t at = 0; at < samples.size() && !stop; at += kBlock)
             process(samples.data() + at, std::min(kBlock, samples.size() - at));
         return endUtterance();
     }
+    if (stop) return endUtterance();
     feat_t* features = ps_get_feat(decoder_);
     const auto live = liveNormalisation();
     const cmn_type_t mode = features->cmn;
-
-    // The cepstra of the whole recording, normalised by their own mean as the model's batch
-    // normalisation expects, as the library's own whole-utterance call computes them; then searched
-    // a second at a time, which that call cannot be, so that a stop ends the search.
-    fe_t* frontEnd = ps_get_fe(decoder_);
-    const std::int16_t* pending = samples.data();
-    std::size_t left = samples.size();
-    std::int32_t frames = 0;
-    fe_process_frames(frontEnd, nullptr, &left, nullptr, &frames, nullptr);
-    auto** cepstra = static_cast<mfcc_t**>(ckd_calloc_2d(
-        static_cast<std::size_t>(frames) + 1, static_cast<std::size_t>(fe_get_output_size(frontEnd)), sizeof(mfcc_t)));
-    left = samples.size();
-    fe_process_frames(frontEnd, &pending, &left, cepstra, &frames, nullptr);
-    std::int32_t tail = 0;
-    fe_end_utt(frontEnd, cepstra[frames], &tail);
-    frames += tail;
-    if (frames > 0) cmn(features->cmn_struct, cepstra, features->varnorm, frames);
-
-    // Already normalised: the feature stage must not normalise again.
-    features->cmn = CMN_NONE;
-    constexpr std::int32_t kFramesPerBlock = 100;
-    for (std::int32_t at = 0; at < frames && !stop; at += kFramesPerBlock)
-        ps_process_cep(decoder_, cepstra + at, std::min(kFramesPerBlock, frames - at), FALSE, FALSE);
-    ckd_free_2d(cepstra);
-    Transcription transcription = endUtterance();
+    // A streamed block switches the feature stage to the running mean for good; a whole utterance
+    // is what the model's batch normalisation expects.
+    features->cmn = CMN_BATCH;
+    if (!samples.empty()) ps_process_raw(decoder_, samples.data(), samples.size(), FALSE, TRUE);
     features->cmn = mode;
+    Transcription transcription = endUtterance();
     setLiveNormalisation(live);
     return transcription;
 }
