@@ -151,6 +151,44 @@ TEST(VantrelAppDesktop, TheFirstDictationAfterAStartHoldsItsOpeningWords) {
     EXPECT_EQ(app.quit(), 0);
 }
 
+// A machine that never dictated: the first dictation streams from the model's default
+// normalisation, which mishears its opening, so it waits (a second at most) for the recording
+// decoded whole and holds its opening words. The next streams from what the first one learned and
+// is pasted without that wait.
+TEST(VantrelAppDesktop, TheFirstDictationInANewHomeHoldsItsOpeningWords) {
+    DesktopSession app;
+    app.start();
+    TargetField field(app.home());
+    const auto report = DesktopSession::speech(app.home() / "report.wav", kSentence, "rms");
+    const auto count = [](const std::string& log, const std::string& what) {
+        std::size_t n = 0;
+        for (auto at = log.find(what); at != std::string::npos; at = log.find(what, at + 1)) ++n;
+        return n;
+    };
+    std::vector<double> keyUpToPaste;
+    for (std::size_t n = 1; n <= 2; ++n) {
+        DesktopSession::holdKeysWhilePlaying("alt+space", report);
+        ASSERT_TRUE(eventually(Seconds{40}, [&] { return count(app.log(), "[LATENCY]") >= n; })) << app.log();
+        const auto latency = stopToPaste(app.log());
+        ASSERT_TRUE(latency) << app.log();
+        keyUpToPaste.push_back(*latency);
+    }
+    const auto log = app.log();
+    constexpr const char* kUnlearned = "before the recognizer had learned the microphone";
+    EXPECT_NE(log.find(kUnlearned), std::string::npos) << log;
+    EXPECT_LT(log.rfind(kUnlearned), log.find("[LATENCY]")) << "the second dictation waited too";
+    for (std::size_t n : {1u, 2u}) {
+        SCOPED_TRACE(n == 1 ? "the first dictation" : "the second");
+        const auto heard = heardIn(log, n);
+        ASSERT_TRUE(heard) << log;
+        EXPECT_GE(openingWordsHeard(*heard), 3) << *heard;
+    }
+    std::printf("key-up to paste: first %.3f s, second %.3f s\n", keyUpToPaste[0], keyUpToPaste[1]);
+    EXPECT_LE(keyUpToPaste[0], keyUpToPaste[1] + 1.5);
+    EXPECT_TRUE(fs::is_regular_file(app.home() / "cache" / "vantrel" / "speech" / "microphone-normalisation"));
+    EXPECT_EQ(app.quit(), 0);
+}
+
 namespace {
 
 // One dictation of `sentence` into another program's field by a freshly started application: what
