@@ -138,6 +138,25 @@ TEST_F(DictationSession, FileVersusStreaming) {
     }
 }
 
+// The session over its own speech services and `recognizer`, with a recording of two seconds to
+// transcribe; the streaming service, for the test to warm up.
+std::shared_ptr<TranscriptionService> overSpeechServices(
+    DictationSession& t, const std::shared_ptr<platform::memory::ScriptedSpeechRecognizer>& recognizer) {
+    platform::Platform::update([&](platform::Services& s) {
+        s.audioEngine = std::make_shared<platform::memory::MemoryAudioEngine>();
+        s.speechRecognizer = recognizer;
+    });
+    auto d = t.dependencies();
+    const auto transcription = std::make_shared<TranscriptionService>(
+        RecognitionSources{{}, {}, [] { return std::vector<std::string>{}; }, {}});
+    d.speech = StandardSessionServices::speech(transcription);
+    t.service = DictationService::make(std::move(d));
+    const auto recording = t.platform.paths->temporary() / "take.caf";
+    platform::memory::MemoryAudioEngine::writeSamples(recording, std::vector<float>(32000, 0.2f), 16000);
+    t.capture->file = recording;
+    return transcription;
+}
+
 // A recognizer behind on a busy machine: the wait gives up on the partial, the file pass starts, the
 // final result comes while it runs, and the file pass fails. The final result is what is pasted;
 // without one the partial still stands.
@@ -174,17 +193,7 @@ TEST_F(DictationSession, AFinalResultThatCameDuringAFailedFilePassIsPasted) {
 TEST_F(DictationSession, TheSelectionKeepsTheTextThatHeardTheWholeUtterance) {
     surface->canPreview = false;
     auto recognizer = std::make_shared<platform::memory::ScriptedSpeechRecognizer>();
-    platform::Platform::update([&](platform::Services& s) {
-        s.audioEngine = std::make_shared<platform::memory::MemoryAudioEngine>();
-        s.speechRecognizer = recognizer;
-    });
-    auto d = dependencies();
-    d.speech = StandardSessionServices::speech(std::make_shared<TranscriptionService>(
-        RecognitionSources{{}, {}, [] { return std::vector<std::string>{}; }, {}}));
-    service = DictationService::make(std::move(d));
-    const auto recording = platform.paths->temporary() / "take.caf";
-    platform::memory::MemoryAudioEngine::writeSamples(recording, std::vector<float>(32000, 0.2f), 16000);
-    capture->file = recording;
+    overSpeechServices(*this, recognizer);
 
     const std::string office = "call the office scratch that";
     const std::string report = "please send the report to Maria";
@@ -254,24 +263,13 @@ TEST_F(DictationSession, TheSelectionKeepsTheTextThatHeardTheWholeUtterance) {
 TEST_F(DictationSession, TheFirstDictationBeforeTheMicrophoneIsLearnedWaitsUpToASecondForTheWholeRecording) {
     surface->canPreview = false;
     auto recognizer = std::make_shared<platform::memory::ScriptedSpeechRecognizer>();
-    platform::Platform::update([&](platform::Services& s) {
-        s.audioEngine = std::make_shared<platform::memory::MemoryAudioEngine>();
-        s.speechRecognizer = recognizer;
-    });
-    auto d = dependencies();
-    const auto transcription = std::make_shared<TranscriptionService>(
-        RecognitionSources{{}, {}, [] { return std::vector<std::string>{}; }, {}});
-    d.speech = StandardSessionServices::speech(transcription);
-    service = DictationService::make(std::move(d));
+    const auto transcription = overSpeechServices(*this, recognizer);
     // Warmed up, as a start is before its first dictation: only the microphone is yet to be learned.
     transcription->preWarm();
     ASSERT_FALSE(recognizer->bufferTasks().empty());
     recognizer->bufferTasks().back()->sendFinal("");
     run();
     ASSERT_TRUE(transcription->isWarmedUp());
-    const auto recording = platform.paths->temporary() / "take.caf";
-    platform::memory::MemoryAudioEngine::writeSamples(recording, std::vector<float>(32000, 0.2f), 16000);
-    capture->file = recording;
 
     const std::string misheard = "please chinook war truly report to the finance team before noon today";
     const std::string said = "please send the quarterly report to the finance team before noon today";
