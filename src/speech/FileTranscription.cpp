@@ -66,6 +66,7 @@ struct ChunkedTranscriptionRun {
     std::filesystem::path url;
     platform::LocaleRecognizerRef recognizer;
     std::optional<MonotonicTime> deadline;
+    double duration = 0;
     std::vector<AudioTranscriptionSegment> plan;
     std::vector<std::string> texts;
     std::vector<SegmentTextStitching::TimedPiece> timed;
@@ -199,7 +200,7 @@ void FileTranscription::transcribeReliably(const std::filesystem::path& url, pla
     if (plan.size() == 1) {
         info("Reliable transcription reduced to single-pass file transcription (duration: " +
              text::fixed(duration, 2) + "s, locale: " + recognizer->localeIdentifier() + ")");
-        transcribeFileBeforeDeadline(url, std::move(recognizer), deadline, std::move(completion));
+        transcribeFileBeforeDeadline(url, std::move(recognizer), deadline, std::move(completion), duration);
         return;
     }
     info("Starting reliable chunked file transcription: " + url.filename().string() + " (duration: " +
@@ -209,6 +210,7 @@ void FileTranscription::transcribeReliably(const std::filesystem::path& url, pla
     run->url = url;
     run->recognizer = std::move(recognizer);
     run->deadline = deadline;
+    run->duration = duration;
     run->plan = std::move(plan);
     run->completion = std::move(completion);
     transcribeNextPiece(std::move(run), 0);
@@ -224,7 +226,7 @@ void FileTranscription::transcribeNextPiece(std::shared_ptr<ChunkedTranscription
             return;
         }
         warning("Reliable chunked transcription assembled empty text, falling back to single-pass file transcription");
-        transcribeFileBeforeDeadline(run->url, run->recognizer, run->deadline, run->completion);
+        transcribeFileBeforeDeadline(run->url, run->recognizer, run->deadline, run->completion, run->duration);
         return;
     }
     const auto& piece = run->plan[index];
@@ -253,7 +255,8 @@ void FileTranscription::transcribeNextPiece(std::shared_ptr<ChunkedTranscription
                 error("Reliable chunk transcription failed for segment [" + run->plan[index].label +
                       "]: " + outcome.errorDescription());
                 warning("Falling back to single-pass file transcription because a chunk failed");
-                self->transcribeFileBeforeDeadline(run->url, run->recognizer, run->deadline, run->completion);
+                self->transcribeFileBeforeDeadline(run->url, run->recognizer, run->deadline, run->completion,
+                                                   run->duration);
                 return;
             }
             const std::string trimmed = text::trimmed(outcome.value());
@@ -262,14 +265,15 @@ void FileTranscription::transcribeNextPiece(std::shared_ptr<ChunkedTranscription
             const auto& piece = run->plan[index];
             run->timed.push_back({piece.startTime, piece.duration, outcome.words()});
             self->transcribeNextPiece(run, index + 1);
-        });
+        },
+        piece.duration);
 }
 
 void FileTranscription::transcribeFileBeforeDeadline(const std::filesystem::path& url,
-                                                        platform::LocaleRecognizerRef recognizer,
-                                                        std::optional<MonotonicTime> deadline,
-                                                        TranscriptionCompletion completion) {
-    double timeout = fileTranscriptionTimeout;
+                                                     platform::LocaleRecognizerRef recognizer,
+                                                     std::optional<MonotonicTime> deadline,
+                                                     TranscriptionCompletion completion, double seconds) {
+    double timeout = std::max(fileTranscriptionTimeout, seconds * timeoutPerSecondOfAudio);
     if (deadline) {
         timeout = platform::Duration(*deadline - Platform::clock().now()).count();
         if (timeout <= 0) {

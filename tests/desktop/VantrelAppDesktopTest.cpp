@@ -176,12 +176,12 @@ TEST(VantrelAppDesktop, TheFirstDictationInANewHomeHoldsItsOpeningWords) {
     const auto log = app.log();
     constexpr const char* kUnlearned = "before the recognizer had learned the microphone";
     EXPECT_NE(log.find(kUnlearned), std::string::npos) << log;
-    EXPECT_LT(log.rfind(kUnlearned), log.find("[LATENCY]")) << "the second dictation waited too";
+    EXPECT_LT(log.rfind(kUnlearned), log.find("[LATENCY]")) << "the second dictation waited too\n" << log;
     for (std::size_t n : {1u, 2u}) {
         SCOPED_TRACE(n == 1 ? "the first dictation" : "the second");
         const auto heard = heardIn(log, n);
         ASSERT_TRUE(heard) << log;
-        EXPECT_GE(openingWordsHeard(*heard), 3) << *heard;
+        EXPECT_GE(openingWordsHeard(*heard), 3) << *heard << "\n" << log;
     }
     std::printf("key-up to paste: first %.3f s, second %.3f s\n", keyUpToPaste[0], keyUpToPaste[1]);
     EXPECT_LE(keyUpToPaste[0], keyUpToPaste[1] + 1.5);

@@ -175,6 +175,21 @@ TEST_F(FileTranscriptionTest, ARecognizerThatHearsWholeUtterancesGetsRecordingsW
     EXPECT_TRUE(slicesLeft().empty());
 }
 
+// Without a deadline, a recording heard whole waits as long as its 12 s pieces would have together:
+// 30 s for every 12 s of audio, never less than 30 s.
+TEST_F(FileTranscriptionTest, WithoutADeadlineARecordingHeardWholeHasTheTimeItsPiecesWouldHave) {
+    p.recognizer->setLongestWholeUtterance(600);
+    const auto url = makeRecording(p.paths->temporary(), 60);
+    for (const double answersAfter : {149.0, 151.0}) {
+        SCOPED_TRACE(answersAfter);
+        p.recognizer->setFileResponder([&](const auto&) { return text("the whole minute", answersAfter); });
+        auto outcome = run([&](auto done) { files->transcribeRecordedFile(url, done); }, 200);
+        ASSERT_TRUE(outcome);
+        EXPECT_EQ(outcome->ok(), answersAfter < 150) << outcome->errorDescription();
+    }
+    EXPECT_TRUE(p.log->contains("[ERROR] File transcription timed out after 150.0s"));
+}
+
 TEST_F(FileTranscriptionTest, AFailedChunkFallsBackToTheWholeFile) {
     const auto url = makeRecording(p.paths->temporary(), 30);
     p.recognizer->setFileResponder([&](const platform::SpeechURLRecognitionRequest& request) {

@@ -246,7 +246,7 @@ std::optional<double> recoveryBudget(double assessedBudget, const TranscriptStat
                                      const RecognitionDiagnostics& diagnostics, std::optional<double> duration) {
     if (streamingStats.words < 5) return assessedBudget;
     if (diagnostics.startedBeforeLearningTheMicrophone && !diagnostics.riskSeenBesidesLearning()) {
-        if (duration && *duration * kFileDecodeRealTimeFactor > kRecoveryCapBeforeLearning) return std::nullopt;
+        if (duration && *duration * kFastestFileDecodeRealTimeFactor > kRecoveryCapBeforeLearning) return std::nullopt;
         return std::min(assessedBudget, kRecoveryCapBeforeLearning);
     }
     if (duration && *duration * kFileDecodeRealTimeFactor > kRecoveryCapWithStreamingText) return std::nullopt;

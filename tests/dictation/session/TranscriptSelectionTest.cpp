@@ -115,8 +115,8 @@ TEST(TranscriptSelectionTest, RecoveryIsBoundedByWhatItCanStillWin) {
         {12, 30.0, std::nullopt},
         {12, 16.0, 120.0},  // 16 s decodes in about 5 s
         {12, std::nullopt, 120.0},
-        {12, 3.0, 1.0, unlearned},
-        {12, 4.0, std::nullopt, unlearned},  // about 1.2 s to decode
+        {12, 6.0, 1.0, unlearned},
+        {12, 7.0, std::nullopt, unlearned},  // 1.05 s to decode at the quickest
         {12, std::nullopt, 1.0, unlearned},
         {4, 3.0, 120.0, unlearned},
         {12, 16.0, 120.0, unlearnedAndBroken},  // a forced break: the stream's own risk
