@@ -226,6 +226,7 @@ std::string streamingCandidateLine(const std::string& text, const TranscriptStat
     for (std::size_t i = 0; i < a.reasons.size(); ++i) reasons += (i ? "," : "") + a.reasons[i];
     return "[INFO] [TRANSCRIPT SELECTOR] Streaming candidate:\n  text: " + statsPieces(text, s) +
            ",   startedBeforeWarmUp: " + boolText(d.sessionStartedBeforeWarmUp) +
+           ",   learnedMicrophone: " + boolText(!d.startedBeforeLearningTheMicrophone) +
            ",   forcedBreaks: " + std::to_string(d.forcedSegmentBreakCount) + ",   firstSegmentWords: " +
            (d.firstSegmentWordCount ? std::to_string(*d.firstSegmentWordCount) : std::string("nil")) +
            ",   suspectsInitialLoss: " + boolText(d.suspectsInitialSegmentLoss) +
