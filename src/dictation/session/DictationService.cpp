@@ -24,6 +24,7 @@
 #include "polish/RuleBasedPolisher.h"
 #include "rewrite/actions/RewriteAction.h"
 #include "speech/AudioService.h"
+#include "speech/FileTranscription.h"
 #include "speech/TranscriptionService.h"
 #include "text/Format.h"
 #include "text/Unicode.h"
@@ -1293,15 +1294,22 @@ void DictationService::transcribeUntranscribedRecordings() {
     transcribeNextUntranscribed(std::move(files));
 }
 
-// One at a time: the recognizer reads one file at a time. Bounded, as every file pass is: one the
-// recognizer cannot finish waits for a later start.
+// One at a time: the recognizer reads one file at a time. Bounded, as every file pass is, by the
+// time its recording's pieces would have (a long one would time out at every start otherwise): one
+// the recognizer cannot finish waits for a later start.
 void DictationService::transcribeNextUntranscribed(std::vector<std::filesystem::path> files) {
     constexpr double kUntranscribedBudget = 120;
     if (files.empty()) return;
     const auto file = files.front();
     files.erase(files.begin());
+    double budget = kUntranscribedBudget;
+    try {
+        budget = std::max(budget, FileTranscription::audioDuration(file) * FileTranscription::timeoutPerSecondOfAudio);
+    } catch (...) {
+        // Unreadable here: the file pass says why.
+    }
     std::weak_ptr<DictationService> weak = weak_from_this();
-    deps_.speech->transcribeFile(file, kUntranscribedBudget, [weak, file, files](session::SpeechSession::FileText f) {
+    deps_.speech->transcribeFile(file, budget, [weak, file, files](session::SpeechSession::FileText f) {
         Platform::mainQueue().async([weak, file, files, f] {
             auto self = weak.lock();
             if (!self) return;

@@ -13,6 +13,7 @@
 #include "platform/memory/ScriptedSpeechRecognizer.h"
 #include "platform/memory/SettableAccessibility.h"
 #include "speech/AudioService.h"
+#include "speech/FileTranscription.h"
 #include "speech/TemporaryAudioFiles.h"
 #include "speech/TranscriptionService.h"
 
@@ -155,6 +156,25 @@ std::shared_ptr<TranscriptionService> overSpeechServices(
     platform::memory::MemoryAudioEngine::writeSamples(recording, std::vector<float>(32000, 0.2f), 16000);
     t.capture->file = recording;
     return transcription;
+}
+
+// A kept recording is given the time its pieces would have: two minutes at least, 30 s for every
+// 12 s beyond; one whose length cannot be read gets the two minutes.
+TEST_F(DictationSession, AKeptRecordingIsGivenTheTimeItsLengthNeeds) {
+    platform::Platform::update(
+        [](platform::Services& s) { s.audioEngine = std::make_shared<platform::memory::MemoryAudioEngine>(); });
+    const auto tenMinutes = platform.paths->temporary() / "kept.caf";
+    platform::memory::MemoryAudioEngine::writeSamples(tenMinutes, std::vector<float>(8000), 8000);
+    std::filesystem::resize_file(tenMinutes, std::filesystem::file_size(tenMinutes) * 600);
+    const double seconds = FileTranscription::audioDuration(tenMinutes);
+    ASSERT_GT(seconds, 590);
+    capture->untranscribed = {tenMinutes, "/kept/unreadable.wav"};
+    speech->fileResults = {{"the whole meeting", "", false}, {"", "", false}};
+    service->transcribeUntranscribedRecordings();
+    platform.loop->advance(platform::Duration(1));
+    ASSERT_EQ(speech->fileTimeouts.size(), 2u);
+    EXPECT_DOUBLE_EQ(*speech->fileTimeouts[0], seconds * 2.5);
+    EXPECT_DOUBLE_EQ(*speech->fileTimeouts[1], 120);
 }
 
 // A recognizer behind on a busy machine: the wait gives up on the partial, the file pass starts, the
