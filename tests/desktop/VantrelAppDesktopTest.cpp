@@ -179,14 +179,14 @@ TEST(VantrelAppDesktop, TheFirstDictationInANewHomeHoldsItsOpeningWords) {
     const std::string first = log.substr(0, firstDone), second = log.substr(firstDone);
     EXPECT_NE(first.find("learnedMicrophone: false"), std::string::npos) << log;
     EXPECT_NE(second.find("learnedMicrophone: true"), std::string::npos) << log;
-    const bool decodedInTime = first.find("File transcription timed out after 1.0s") == std::string::npos;
+    const bool decodedInTime = first.find("File transcription failed, falling back to streaming") == std::string::npos;
     const auto heard = heardIn(log, 1);
     ASSERT_TRUE(heard) << log;
     if (decodedInTime) EXPECT_GE(openingWordsHeard(*heard), 3) << *heard << "\n" << log;
     std::printf("first dictation: %s, key-up to paste %.3f s; second: %.3f s\n",
                 decodedInTime ? "the whole recording in time" : "the stream (the whole recording came too late)",
                 keyUpToPaste[0], keyUpToPaste[1]);
-    EXPECT_LE(keyUpToPaste[0], keyUpToPaste[1] + 1.5);
+    EXPECT_LE(keyUpToPaste[0], keyUpToPaste[1] + 1.5) << log;
     EXPECT_TRUE(fs::is_regular_file(app.home() / "cache" / "vantrel" / "speech" / "microphone-normalisation"));
     EXPECT_EQ(app.quit(), 0);
 }
