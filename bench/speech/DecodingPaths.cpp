@@ -4,7 +4,9 @@
 // after a start that follows earlier dictations of the same speaker (the normalisation they left is
 // kept across starts), of a later dictation in the same run, and the bare decoder given the whole
 // recording as one utterance, as pocketsphinx_batch decodes it. The set is made at run time: flite
-// sentences in four voices and the recorded speech of pocketsphinx-testdata.
+// sentences in four voices and the recorded speech of pocketsphinx-testdata. Then long dictations
+// (8 to 60 s) in the same voices: the file transcription against the bare decoder, and how many of
+// their texts say a phrase twice that was said once.
 //
 //     bench/bench_decoding_paths [--each]
 //         --each   prints every utterance's texts
@@ -20,6 +22,7 @@
 #include "SpeechAudioFiles.h"
 #include "SpeechFixtures.h"
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -52,12 +55,42 @@ const std::vector<std::string> kSentences = {
 };
 const std::vector<std::string> kVoices = {"rms", "slt", "kal", "awb"};
 
+// Dictations of 8 to 60 seconds, where a decode in pieces shows at their joins.
+const std::vector<std::string> kLongPassages = {
+    "i think i should be at the office a little before eleven so that we can go over the slides together "
+    "before the client arrives and after the meeting we could have lunch at the place near the station",
+    "the package is coming on tuesday and someone needs to be at home to sign for it so can you work from "
+    "home that day and let me know if that does not work for you",
+    "thanks for sending the draft over this morning i read it on the train and i have a few small comments "
+    "the introduction is a bit long and the second section repeats some of the numbers from the first one "
+    "otherwise it looks good and i think we can send it to the board on friday",
+    "here is the plan for next week on monday we meet with the design team to agree on the new layout on "
+    "tuesday and wednesday the engineers build the first version and on thursday we test it with five "
+    "customers if the tests go well we release it to everyone on friday morning and if they do not we take "
+    "another week and try again with the changes the customers asked for",
+    "before you leave tonight please make sure the windows are closed the lights are off and the alarm is "
+    "set the cleaning company comes at six in the morning and they have their own key so there is no need "
+    "to wait for them the heating should stay on because the plumber said the pipes could freeze if it gets "
+    "too cold overnight and we do not want to repeat what happened last winter when the kitchen was flooded "
+    "and we had to close the office for three days while everything dried out",
+    "let me tell you how the first quarter went overall sales grew by about eight percent compared with last "
+    "year which is a little less than we planned but still better than most of our competitors the new "
+    "product line did very well in the north and in the cities while the older products kept losing ground "
+    "in the south we spent more than expected on travel and on the trade fair in march but we saved money on "
+    "rent after the move to the smaller office for the second quarter i would like every team to look again "
+    "at its budget and to send me a short note by the end of the month with two or three ideas on how we "
+    "could grow faster without hiring more people and please keep the notes short because i will read all "
+    "of them myself before the planning meeting in june",
+};
+
 struct Utterance {
     std::string group;  // one speaker: a voice, or a set of recordings
     std::string said;
     fs::path wav;
     fs::path recording;
 };
+
+const std::atomic<bool> kGoOn{false};
 
 enum Column { transcribe, firstNeverDictated, firstAfterEarlier, later, wholeUtterance, columnCount };
 constexpr const char* kColumnNames[columnCount] = {"transcribe", "1st, new", "1st, kept", "later", "whole"};
@@ -163,6 +196,36 @@ std::vector<Utterance> speechSet(const fs::path& folder) {
     return set;
 }
 
+std::vector<Utterance> longSpeechSet(const fs::path& folder) {
+    std::vector<Utterance> set;
+    for (const auto& voice : kVoices)
+        for (std::size_t i = 0; i < kLongPassages.size(); ++i) {
+            Utterance u{voice, kLongPassages[i], folder / (voice + "-long" + std::to_string(i) + ".wav"), {}};
+            if (!synthesize(u.said, u.wav, voice)) {
+                std::fprintf(stderr, "flite could not speak with the %s voice\n", voice.c_str());
+                std::exit(1);
+            }
+            u.recording = recordingOf(u.wav, folder);
+            set.push_back(std::move(u));
+        }
+    return set;
+}
+
+// Whether the text says a run of four words twice that the speaker said once.
+bool saysAPhraseTwice(const std::string& said, const std::string& heard) {
+    const auto runs = [](const std::string& text) {
+        const auto words = comparableWords(text);
+        std::map<std::string, int> count;
+        for (std::size_t i = 0; i + 4 <= words.size(); ++i)
+            ++count[words[i] + " " + words[i + 1] + " " + words[i + 2] + " " + words[i + 3]];
+        return count;
+    };
+    const auto inSaid = runs(said);
+    for (const auto& [run, n] : runs(heard))
+        if (n > 1 && (!inSaid.contains(run) || inSaid.at(run) < n)) return true;
+    return false;
+}
+
 struct Tally {
     std::size_t words = 0;
     double errors[columnCount] = {};
@@ -226,7 +289,7 @@ int main(int argc, char** argv) {
         texts[firstAfterEarlier] =
             Services(p, std::make_shared<PocketSphinxRecognizer>(model, kept[u.group])).stream(audio);
         texts[later] = runs[u.group]->stream(audio);
-        texts[wholeUtterance] = whole.decodeWhole(decoderSamples(u.wav)).formattedString;
+        texts[wholeUtterance] = whole.decodeWhole(decoderSamples(u.wav), kGoOn).formattedString;
         groups[u.group].add(u.said, texts);
         (u.group == "read" || u.group == "cards" ? recorded : flite).add(u.said, texts);
         all.add(u.said, texts);
@@ -234,6 +297,31 @@ int main(int argc, char** argv) {
             std::printf("%s %s\n  said:        %s\n", u.group.c_str(), u.wav.filename().c_str(), u.said.c_str());
             for (int c = 0; c < columnCount; ++c) std::printf("  %-11s  %s\n", kColumnNames[c], texts[c].c_str());
         }
+    }
+
+    // The long dictations: what the file transcription makes of them against the bare decoder on
+    // the same recordings, and how many of its texts say a phrase twice that was said once.
+    const auto longSet = longSpeechSet(folder);
+    std::size_t longWords = 0;
+    double longErrors[2] = {};
+    int twice[2] = {};
+    double shortest = 1e9, longest = 0;
+    for (const auto& u : longSet) {
+        const auto samples = decoderSamples(u.wav);
+        const double seconds = static_cast<double>(samples.size()) / PocketSphinxDecoder::sampleRate;
+        shortest = std::min(shortest, seconds);
+        longest = std::max(longest, seconds);
+        const std::string texts[2] = {runs[u.group]->transcribe(u.recording),
+                                      whole.decodeWhole(samples, kGoOn).formattedString};
+        const auto n = comparableWords(u.said).size();
+        longWords += n;
+        for (int c = 0; c < 2; ++c) {
+            longErrors[c] += wordErrorRate(u.said, texts[c]) * static_cast<double>(n);
+            twice[c] += saysAPhraseTwice(u.said, texts[c]);
+        }
+        if (each)
+            std::printf("%s %s (%.1f s)\n  said:        %s\n  transcribe   %s\n  whole        %s\n", u.group.c_str(),
+                        u.wav.filename().c_str(), seconds, u.said.c_str(), texts[0].c_str(), texts[1].c_str());
     }
     runs.clear();
     fs::remove_all(folder);
@@ -248,5 +336,13 @@ int main(int argc, char** argv) {
     flite.print("flite");
     recorded.print("recorded");
     all.print("all");
+
+    std::printf("\nLong dictations (%zu recordings of %.1f to %.1f s, %zu words):\n", longSet.size(), shortest, longest,
+                longWords);
+    std::printf("%-12s %12s %30s\n", "path", "word error", "texts saying a phrase twice");
+    const char* names[2] = {"transcribe", "whole"};
+    for (int c = 0; c < 2; ++c)
+        std::printf("%-12s %11.1f%% %23d of %zu\n", names[c],
+                    longWords ? 100.0 * longErrors[c] / static_cast<double>(longWords) : 0.0, twice[c], longSet.size());
     return 0;
 }

@@ -23,7 +23,7 @@ struct KindText {
     std::string_view stored;
     const char* title;
 };
-constexpr std::array<KindText, 7> kKinds{{
+constexpr std::array<KindText, 8> kKinds{{
     {Kind::settingsValues, "settingsValues", "Some settings were reset"},
     {Kind::settingsDocument, "settingsDocument", "Settings could not be read"},
     {Kind::settingsMissing, "settingsMissing", "Settings were not found"},
@@ -31,6 +31,7 @@ constexpr std::array<KindText, 7> kKinds{{
     {Kind::history, "history", "History was damaged"},
     {Kind::historyPending, "historyPending", "Dictations waiting for history could not be read"},
     {Kind::beyondLimits, "beyondLimits", "Some entries were not kept"},
+    {Kind::recordingNotTranscribed, "recordingNotTranscribed", "A recording could not be transcribed"},
 }};
 static_assert([] {
     for (std::size_t i = 0; i < kKinds.size(); ++i)

@@ -35,7 +35,8 @@ public:
         settingsRestored,
         history,
         historyPending,
-        beyondLimits
+        beyondLimits,
+        recordingNotTranscribed
     };
 
     // The process's notice: the one the composition root installed, or one over the shared alert

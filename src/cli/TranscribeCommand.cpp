@@ -27,7 +27,8 @@ using Clock = std::chrono::steady_clock;
 constexpr const char* kTranscribeUsage =
     "usage: vantrel-cli transcribe FILE [--deadline SECONDS]\n\n"
     "Transcribes a recording (WAVE or Core Audio Format) as a dictation's file transcription does:\n"
-    "in one pass up to 8 s, in overlapping pieces beyond. Prints the text; timings go to standard error.\n";
+    "as one utterance up to the recognizer's limit (600 s), beyond it in overlapping pieces joined at\n"
+    "a pause. Prints the text; timings go to standard error.\n";
 constexpr const char* kStreamUsage =
     "usage: vantrel-cli stream FILE [--cold]\n\n"
     "Plays the file as the microphone at its real pace through capture and streaming recognition,\n"

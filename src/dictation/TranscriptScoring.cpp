@@ -63,11 +63,15 @@ bool TranscriptScoring::looksIncomplete(std::string_view text) {
 }
 
 int TranscriptScoring::repeatedNGramCount(std::string_view text, int n) {
+    return static_cast<int>(repeatedNGrams(text, n).size());
+}
+
+std::set<std::string> TranscriptScoring::repeatedNGrams(std::string_view text, int n) {
     const auto tokens = text::comparisonTokens(text);
     const int count = static_cast<int>(tokens.size());
-    if (n <= 0 || count < 2 * n) return 0;
-    std::map<std::string, int> firstSeen;
     std::set<std::string> repeated;
+    if (n <= 0 || count < 2 * n) return repeated;
+    std::map<std::string, int> firstSeen;
     for (int j = 0; j <= count - n; ++j) {
         std::string gram = tokens[j];
         for (int k = 1; k < n; ++k) gram += " " + tokens[j + k];
@@ -75,7 +79,7 @@ int TranscriptScoring::repeatedNGramCount(std::string_view text, int n) {
         // Only occurrences that do not overlap count as a repetition.
         if (!inserted && j - it->second >= n) repeated.insert(gram);
     }
-    return static_cast<int>(repeated.size());
+    return repeated;
 }
 
 int TranscriptScoring::repeatedLeadingPhraseLength(std::string_view text) {

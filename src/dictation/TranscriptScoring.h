@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -63,6 +64,8 @@ public:
     static std::string cueMatchText(std::string_view text);
     static bool looksIncomplete(std::string_view text);
     static int repeatedNGramCount(std::string_view text, int n);
+    // The runs of n comparison tokens the text says twice or more without the two overlapping.
+    static std::set<std::string> repeatedNGrams(std::string_view text, int n);
     static int repeatedLeadingPhraseLength(std::string_view text);
 
     static double fragmentScore(const std::vector<std::string>& words);

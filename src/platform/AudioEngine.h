@@ -30,6 +30,25 @@ struct AudioFormat {
     }
 };
 
+// Why no microphone records sound in `format` (a damaged header that says 1 Hz or 5000 channels:
+// such a file would take a resampler hours or hold a frame bigger than memory), or "" when one
+// may: telephone-band speech is the lowest rate sound is captured at (8000 Hz), and PulseAudio
+// takes no more than 384000 Hz and 32 channels.
+inline std::string implausibleRecordingFormat(const AudioFormat& format) {
+    constexpr double kLowestRate = 8000;
+    constexpr double kHighestRate = 384000;
+    constexpr std::uint32_t kMostChannels = 32;
+    if (!(format.sampleRate >= kLowestRate && format.sampleRate <= kHighestRate))
+        return "a sample rate of " +
+               (format.sampleRate > -1e15 && format.sampleRate < 1e15
+                    ? std::to_string(static_cast<long long>(format.sampleRate))
+                    : std::string("beyond any number")) +
+               " Hz is not one a microphone records at (8000 to 384000 Hz)";
+    if (format.channelCount == 0 || format.channelCount > kMostChannels)
+        return std::to_string(format.channelCount) + " channels are not a recording's (1 to 32)";
+    return {};
+}
+
 // Float samples, one vector per channel (non-interleaved). A buffer with no channel vectors
 // stands for audio the engine could not present as float. Buffers travel as shared pointers to
 // const: once delivered nobody changes them, so holding the pointer is as good as a deep copy

@@ -10,6 +10,7 @@ constexpr double kPrefixLength = 6.0;
 constexpr double kChunkOverlap = 2.0;
 constexpr double kChunkLength = 12.0;
 constexpr double kChunkStride = 10.0;
+constexpr double kLongestJoinOverlap = 10.0;
 }  // namespace
 
 std::vector<AudioTranscriptionSegment> makeTranscriptionPlan(double duration) {
@@ -34,6 +35,18 @@ std::vector<AudioTranscriptionSegment> makeTranscriptionPlan(double duration) {
         ++counter;
         start += kChunkStride;
     } while (start < duration);
+    return plan;
+}
+
+std::vector<AudioTranscriptionSegment> makeWholeUtterancePlan(double duration, double longest) {
+    if (duration <= longest || !(longest > kMinimumPiece)) return {{0, std::max(duration, kMinimumPiece), "full"}};
+    const double stride = longest - std::min(kLongestJoinOverlap, longest / 4);
+    std::vector<AudioTranscriptionSegment> plan;
+    for (double start = 0;; start += stride) {
+        const double length = std::min(longest, duration - start);
+        plan.push_back({start, length, "chunk_" + std::to_string(plan.size() + 1)});
+        if (start + length >= duration) break;
+    }
     return plan;
 }
 

@@ -19,4 +19,9 @@ struct AudioTranscriptionSegment {
 // asks the recognizer for more than 12 s.
 std::vector<AudioTranscriptionSegment> makeTranscriptionPlan(double duration);
 
+// How a recording is cut for a recognizer that hears up to `longest` seconds as one utterance:
+// whole when it fits, otherwise into pieces of that length overlapping by a quarter of it (10 s at
+// most), wide enough that a pause both pieces heard lies inside to join them at.
+std::vector<AudioTranscriptionSegment> makeWholeUtterancePlan(double duration, double longest);
+
 }  // namespace vantrel

@@ -66,8 +66,12 @@ struct ChunkedTranscriptionRun {
     std::filesystem::path url;
     platform::LocaleRecognizerRef recognizer;
     std::optional<MonotonicTime> deadline;
+    double duration = 0;
     std::vector<AudioTranscriptionSegment> plan;
     std::vector<std::string> texts;
+    std::vector<SegmentTextStitching::TimedPiece> timed;
+    // Every piece that heard words timed them, so the pieces join by time, not by matching texts.
+    bool allTimed = true;
     TranscriptionCompletion completion;
 };
 
@@ -189,11 +193,14 @@ void FileTranscription::transcribeReliably(const std::filesystem::path& url, pla
         completion(TranscriptionOutcome::failure(std::current_exception()));
         return;
     }
-    auto plan = makeTranscriptionPlan(duration);
+    // A recognizer that hears a whole recording is never given pieces of it: a cut costs the words
+    // around it, and the pieces' texts repeat the overlap wherever they hear it differently.
+    const auto longest = recognizer->longestWholeUtterance();
+    auto plan = longest ? makeWholeUtterancePlan(duration, *longest) : makeTranscriptionPlan(duration);
     if (plan.size() == 1) {
         info("Reliable transcription reduced to single-pass file transcription (duration: " +
              text::fixed(duration, 2) + "s, locale: " + recognizer->localeIdentifier() + ")");
-        transcribeFileBeforeDeadline(url, std::move(recognizer), deadline, std::move(completion));
+        transcribeFileBeforeDeadline(url, std::move(recognizer), deadline, std::move(completion), duration);
         return;
     }
     info("Starting reliable chunked file transcription: " + url.filename().string() + " (duration: " +
@@ -203,6 +210,7 @@ void FileTranscription::transcribeReliably(const std::filesystem::path& url, pla
     run->url = url;
     run->recognizer = std::move(recognizer);
     run->deadline = deadline;
+    run->duration = duration;
     run->plan = std::move(plan);
     run->completion = std::move(completion);
     transcribeNextPiece(std::move(run), 0);
@@ -210,14 +218,15 @@ void FileTranscription::transcribeReliably(const std::filesystem::path& url, pla
 
 void FileTranscription::transcribeNextPiece(std::shared_ptr<ChunkedTranscriptionRun> run, std::size_t index) {
     if (index >= run->plan.size()) {
-        const std::string merged = text::trimmed(SegmentTextStitching::mergeSegmentTexts(run->texts));
+        const std::string merged = text::trimmed(run->allTimed ? SegmentTextStitching::joinByWordTimes(run->timed)
+                                                               : SegmentTextStitching::mergeSegmentTexts(run->texts));
         if (!merged.empty()) {
             info("Reliable chunked file transcription assembled successfully: " + Logger::privateValue(text::prefix(merged, 80) + "..."));
             run->completion(TranscriptionOutcome::success(merged));
             return;
         }
         warning("Reliable chunked transcription assembled empty text, falling back to single-pass file transcription");
-        transcribeFileBeforeDeadline(run->url, run->recognizer, run->deadline, run->completion);
+        transcribeFileBeforeDeadline(run->url, run->recognizer, run->deadline, run->completion, run->duration);
         return;
     }
     const auto& piece = run->plan[index];
@@ -246,20 +255,25 @@ void FileTranscription::transcribeNextPiece(std::shared_ptr<ChunkedTranscription
                 error("Reliable chunk transcription failed for segment [" + run->plan[index].label +
                       "]: " + outcome.errorDescription());
                 warning("Falling back to single-pass file transcription because a chunk failed");
-                self->transcribeFileBeforeDeadline(run->url, run->recognizer, run->deadline, run->completion);
+                self->transcribeFileBeforeDeadline(run->url, run->recognizer, run->deadline, run->completion,
+                                                   run->duration);
                 return;
             }
             const std::string trimmed = text::trimmed(outcome.value());
             if (!trimmed.empty()) run->texts.push_back(trimmed);
+            if (!trimmed.empty() && outcome.words().empty()) run->allTimed = false;
+            const auto& piece = run->plan[index];
+            run->timed.push_back({piece.startTime, piece.duration, outcome.words()});
             self->transcribeNextPiece(run, index + 1);
-        });
+        },
+        piece.duration);
 }
 
 void FileTranscription::transcribeFileBeforeDeadline(const std::filesystem::path& url,
-                                                        platform::LocaleRecognizerRef recognizer,
-                                                        std::optional<MonotonicTime> deadline,
-                                                        TranscriptionCompletion completion) {
-    double timeout = fileTranscriptionTimeout;
+                                                     platform::LocaleRecognizerRef recognizer,
+                                                     std::optional<MonotonicTime> deadline,
+                                                     TranscriptionCompletion completion, double seconds) {
+    double timeout = std::max(fileTranscriptionTimeout, seconds * timeoutPerSecondOfAudio);
     if (deadline) {
         timeout = platform::Duration(*deadline - Platform::clock().now()).count();
         if (timeout <= 0) {
@@ -312,7 +326,7 @@ void FileTranscription::transcribeFile(const std::filesystem::path& url, platfor
             if (timer) timer->cancel();
             const std::string& text = result->bestTranscription.formattedString;
             info("File transcription complete: " + Logger::privateValue(text::prefix(text, 80) + "..."));
-            deliver(TranscriptionOutcome::success(text));
+            deliver(TranscriptionOutcome::success(text, result->bestTranscription.segments));
         });
 
     const double wait = std::max(timeout, minimumWait);

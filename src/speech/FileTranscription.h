@@ -19,8 +19,10 @@ class TranscriptionService;
 struct ChunkedTranscriptionRun;
 struct EnglishLocaleRun;
 
-// Transcribes a dictation's recording as a whole: in overlapping pieces when it is long, under a
-// deadline all pieces share, or across the English locales one after another. The recognizer and
+// Transcribes a dictation's recording as a whole: as one utterance up to the longest the recognizer
+// hears at once, in overlapping pieces beyond (or, for a recognizer that limits every request, past
+// a few seconds), under a deadline all pieces share, or across the English locales one after
+// another. The recognizer and
 // the recognition hints are the streaming service's, so a file is heard the way the live audio was.
 //
 // Threads: each entry point completes exactly once, on this object's file-transcription queue (or
@@ -28,7 +30,11 @@ struct EnglishLocaleRun;
 // pending steps hold the object weakly and fail when it is gone.
 class FileTranscription : public std::enable_shared_from_this<FileTranscription> {
 public:
+    // Without a deadline a request waits this long, and longer for a recording longer than the 12 s
+    // a piece of the cut plan holds at most, in the same proportion: a recording heard whole is
+    // given the time its pieces would have had.
     static constexpr double fileTranscriptionTimeout = 30.0;
+    static constexpr double timeoutPerSecondOfAudio = fileTranscriptionTimeout / 12.0;
     static constexpr double minimumWait = 0.25;
 
     using LocaleTextCompletion = std::function<void(std::string text, std::string localeIdentifier)>;
@@ -46,9 +52,10 @@ public:
                                         LocaleTextCompletion completion);
     void transcribeReliably(const std::filesystem::path& url, platform::LocaleRecognizerRef recognizer,
                             std::optional<platform::MonotonicTime> deadline, TranscriptionCompletion completion);
+    // `seconds`: the audio's length, which sets the wait without a deadline.
     void transcribeFileBeforeDeadline(const std::filesystem::path& url, platform::LocaleRecognizerRef recognizer,
                                       std::optional<platform::MonotonicTime> deadline,
-                                      TranscriptionCompletion completion);
+                                      TranscriptionCompletion completion, double seconds = 0);
     void transcribeFile(const std::filesystem::path& url, platform::LocaleRecognizerRef recognizer, double timeout,
                         TranscriptionCompletion completion);
     // Seconds; throws.

@@ -51,7 +51,54 @@ std::size_t replayedWords(const std::vector<std::string>& p, const std::vector<s
     return 0;
 }
 
+using TimedPiece = SegmentTextStitching::TimedPiece;
+
+double middleOf(const TimedPiece& piece, const platform::TranscriptionSegment& word) {
+    return piece.start + word.timestamp + word.duration / 2;
+}
+
+// Where the words of `a` give way to those of `b`, the piece after it.
+double joinPoint(const TimedPiece& a, const TimedPiece& b) {
+    const double overlapEnd = a.start + a.duration;
+    const double quarter = std::max(0.0, overlapEnd - b.start) / 4;
+    const double from = b.start + quarter;
+    const double to = overlapEnd - quarter;
+    std::vector<std::pair<double, double>> heard;
+    for (const TimedPiece* piece : {&a, &b})
+        for (const auto& word : piece->words) {
+            const double start = piece->start + word.timestamp;
+            const double end = start + word.duration;
+            if (end > from && start < to) heard.emplace_back(std::max(start, from), std::min(end, to));
+        }
+    std::sort(heard.begin(), heard.end());
+    double best = (from + to) / 2;
+    double widest = -1;
+    double freeFrom = from;
+    heard.emplace_back(to, to);
+    for (const auto& [start, end] : heard) {
+        if (start - freeFrom > widest) {
+            widest = start - freeFrom;
+            best = (freeFrom + start) / 2;
+        }
+        freeFrom = std::max(freeFrom, end);
+    }
+    return best;
+}
+
 }  // namespace
+
+std::string SegmentTextStitching::joinByWordTimes(const std::vector<TimedPiece>& pieces) {
+    std::vector<double> joins;
+    for (std::size_t i = 0; i + 1 < pieces.size(); ++i) joins.push_back(joinPoint(pieces[i], pieces[i + 1]));
+    std::vector<std::string> words;
+    for (std::size_t i = 0; i < pieces.size(); ++i)
+        for (const auto& word : pieces[i].words) {
+            const double middle = middleOf(pieces[i], word);
+            if ((i > 0 && middle < joins[i - 1]) || (i < joins.size() && middle >= joins[i])) continue;
+            if (!word.substring.empty()) words.push_back(word.substring);
+        }
+    return text::join(words, " ");
+}
 
 std::string SegmentTextStitching::removeSegmentOverlap(std::string_view previous, std::string_view current) {
     const auto p = lowerWords(text::trimmedHorizontalWhitespace(previous));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/SpeechRecognizer.h"
+
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,6 +20,20 @@ struct SegmentTextStitching {
     static std::string mergeSegmentTexts(const std::vector<std::string>& pieces);
     // a and b already trimmed, b not empty.
     static std::string mergeOverlappingTexts(std::string_view a, std::string_view b);
+
+    // A piece of a recording (seconds into it) and the words a recognizer timed in it, from the
+    // piece's own start.
+    struct TimedPiece {
+        double start = 0;
+        double duration = 0;
+        std::vector<platform::TranscriptionSegment> words;
+    };
+    // Pieces in time order, each overlapping the next, joined by where their words lie in the
+    // recording rather than by what they read: two pieces may hear the words of their overlap
+    // differently, and matching texts then repeats them. Neighbours meet at the widest pause
+    // neither heard a word in, in the middle half of their overlap; each word is taken from the
+    // piece on its side of that point, so a word said once is written once.
+    static std::string joinByWordTimes(const std::vector<TimedPiece>& pieces);
 };
 
 }  // namespace vantrel

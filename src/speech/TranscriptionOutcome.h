@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace vantrel {
 
@@ -26,7 +27,11 @@ private:
 // (TranscriptionError, RecognitionTaskError or the audio platform's error).
 class TranscriptionOutcome {
 public:
-    static TranscriptionOutcome success(std::string text) { return TranscriptionOutcome(std::move(text), nullptr); }
+    static TranscriptionOutcome success(std::string text, std::vector<platform::TranscriptionSegment> words = {}) {
+        TranscriptionOutcome outcome(std::move(text), nullptr);
+        outcome.words_ = std::move(words);
+        return outcome;
+    }
     static TranscriptionOutcome failure(std::exception_ptr error) { return TranscriptionOutcome({}, std::move(error)); }
     template <typename E>
     static TranscriptionOutcome failure(const E& error) {
@@ -40,6 +45,8 @@ public:
         return text_;
     }
     const std::exception_ptr& error() const { return error_; }
+    // The text's words with their times in the file, when the recognizer gave them.
+    const std::vector<platform::TranscriptionSegment>& words() const { return words_; }
     // The error's user-facing description ("" on success).
     std::string errorDescription() const {
         if (!error_) return {};
@@ -56,6 +63,7 @@ private:
     TranscriptionOutcome(std::string text, std::exception_ptr error) : text_(std::move(text)), error_(std::move(error)) {}
     std::string text_;
     std::exception_ptr error_;
+    std::vector<platform::TranscriptionSegment> words_;
 };
 
 using TranscriptionCompletion = std::function<void(TranscriptionOutcome)>;

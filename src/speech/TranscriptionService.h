@@ -154,6 +154,7 @@ private:
             bool suspectsInitialSegmentLoss = false;
             std::vector<int> finalizedSegmentWordCounts;
             bool sessionStartedBeforeWarmUp = false;
+            bool startedBeforeLearningTheMicrophone = false;
             bool hasReceivedFirstPartial = false;
         } session;
     };

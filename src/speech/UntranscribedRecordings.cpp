@@ -1,5 +1,9 @@
 #include "speech/UntranscribedRecordings.h"
 
+#include "platform/Platform.h"
+#include "platform/PrivateFolders.h"
+#include "platform/SetAside.h"
+
 #include <algorithm>
 #include <system_error>
 #include <utility>
@@ -61,6 +65,47 @@ std::vector<fs::path> UntranscribedRecordings::list() const {
     std::vector<fs::path> files;
     for (auto& [time, path] : found) files.push_back(std::move(path));
     return files;
+}
+
+namespace {
+
+// Why a start cannot transcribe the recording, or "" when it can.
+std::string whyNotTranscribable(const fs::path& file) {
+    const auto engine = platform::Platform::current().audioEngine;
+    if (!engine) return {};
+    try {
+        const auto recording = engine->openFile(file);
+        const auto format = recording->processingFormat();
+        if (auto why = platform::implausibleRecordingFormat(format); !why.empty()) return why;
+        const double seconds = static_cast<double>(recording->length()) / format.sampleRate;
+        if (seconds > UntranscribedRecordings::kLongestDictation)
+            return "it lasts " + std::to_string(static_cast<long long>(seconds / 60)) +
+                   " minutes, longer than any dictation";
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+    return {};
+}
+
+}  // namespace
+
+std::vector<fs::path> UntranscribedRecordings::transcribable(std::vector<SetAside>& setAside) const {
+    std::vector<fs::path> usable;
+    for (auto& file : list()) {
+        std::string why = whyNotTranscribable(file);
+        if (why.empty()) {
+            usable.push_back(std::move(file));
+            continue;
+        }
+        const auto aside = folder_ / kSetAsideFolderName;
+        std::error_code error;
+        std::string moveError;
+        std::optional<fs::path> moved;
+        if (platform::createPrivateFolders(aside, error))
+            moved = platform::setAside(file, aside, "untranscribed", platform::Platform::clock().wallNow(), moveError);
+        setAside.push_back({moved.value_or(file), std::move(why)});
+    }
+    return usable;
 }
 
 void UntranscribedRecordings::forget(const fs::path& file) const {

@@ -85,6 +85,18 @@ TEST_F(CommandFailures, EachCommandSaysWhyItFailsOrDoesItsWork) {
     std::ofstream(root / "nul.txt") << std::string("send the report\0 to the whole team", 34);
     std::ofstream(root / "said.txt") << "send the report to the whole team";
     const std::string wav = sound.string();
+    // A WAVE header that says one sample a second, over a second of 16 kHz samples: no microphone's.
+    const std::string oneHertz = (root / "one-hertz.wav").string();
+    {
+        const auto u32 = [](std::uint32_t v) {
+            return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)};
+        };
+        const auto u16 = [](std::uint16_t v) { return std::string{char(v), char(v >> 8)}; };
+        const std::uint32_t bytes = 32000;
+        std::ofstream(oneHertz, std::ios::binary)
+            << "RIFF" << u32(36 + bytes) << "WAVEfmt " << u32(16) << u16(1) << u16(1) << u32(1) << u32(2) << u16(2)
+            << u16(16) << "data" << u32(bytes) << std::string(bytes, '\0');
+    }
     const std::string kept = (scratch / "kept.sqlite").string();
     ASSERT_EQ(runCli(root, scratch, {"history", "add", "--original", "kept words", "--db", kept}).status, 0);
     const std::string model = (scratch / "scripted.gguf").string();
@@ -108,27 +120,90 @@ TEST_F(CommandFailures, EachCommandSaysWhyItFailsOrDoesItsWork) {
     const std::string badDescriptor = "vantrel-cli: cannot write the output: Bad file descriptor";
     const Case cases[] = {
         // A damaged archive is neither an empty one nor one without matches.
-        {"listing a damaged archive", {"history", "list", "--db", db}, "", 1, "cannot read " + db + ": database disk image is malformed", true},
-        {"searching a damaged archive", {"history", "list", "--search", "words", "--db", db}, "", 1, "database disk image is malformed", true},
+        {"listing a damaged archive",
+         {"history", "list", "--db", db},
+         "",
+         1,
+         "cannot read " + db + ": database disk image is malformed",
+         true},
+        {"searching a damaged archive",
+         {"history", "list", "--search", "words", "--db", db},
+         "",
+         1,
+         "database disk image is malformed",
+         true},
         // A deadline the clock cannot count is refused before anything is read.
-        {"a deadline past the clock's end", {"transcribe", wav, "--deadline", "1e10"}, "", 2, "--deadline 1e10 is longer than the clock can count"},
+        {"a deadline past the clock's end",
+         {"transcribe", wav, "--deadline", "1e10"},
+         "",
+         2,
+         "--deadline 1e10 is longer than the clock can count"},
         {"an endless deadline", {"transcribe", wav, "--deadline", "inf"}, "", 2, "longer than the clock can count"},
-        {"a deadline too large for a number", {"transcribe", wav, "--deadline", "1e400"}, "", 2, "longer than the clock can count"},
+        {"a deadline too large for a number",
+         {"transcribe", wav, "--deadline", "1e400"},
+         "",
+         2,
+         "longer than the clock can count"},
         {"a negative deadline", {"transcribe", wav, "--deadline", "-1"}, "", 2, "--deadline is a number of seconds"},
-        {"no deadline number at all", {"transcribe", wav, "--deadline", ""}, "", 2, "--deadline is a number of seconds"},
+        {"no deadline number at all",
+         {"transcribe", wav, "--deadline", ""},
+         "",
+         2,
+         "--deadline is a number of seconds"},
         {"a deadline the clock can count", {"transcribe", wav, "--deadline", "1e9"}, "", 0, "of audio transcribed"},
+        // A header no microphone writes is refused at once, not resampled for minutes.
+        {"a sound file that says it holds 1 Hz",
+         {"transcribe", oneHertz},
+         "",
+         1,
+         "a sample rate of 1 Hz is not one a microphone records at"},
         // Standard input that cannot be read is no empty transcript; a NUL byte would cut it.
-        {"polishing a folder", {"polish"}, "< " + vantrel::testing::shellQuoted(scratch.string()), 1, "cannot read standard input: Is a directory", true},
+        {"polishing a folder",
+         {"polish"},
+         "< " + vantrel::testing::shellQuoted(scratch.string()),
+         1,
+         "cannot read standard input: Is a directory",
+         true},
         {"polishing a closed input", {"polish"}, "<&-", 1, "standard input is closed", true},
-        {"polishing text with a NUL byte", {"polish"}, "< " + vantrel::testing::shellQuoted((root / "nul.txt").string()), 1, "NUL byte (byte 16)", true},
-        {"polishing text", {"polish"}, "< " + vantrel::testing::shellQuoted((root / "said.txt").string()), 0, "Send the report to the whole team.", true},
+        {"polishing text with a NUL byte",
+         {"polish"},
+         "< " + vantrel::testing::shellQuoted((root / "nul.txt").string()),
+         1,
+         "NUL byte (byte 16)",
+         true},
+        {"polishing text",
+         {"polish"},
+         "< " + vantrel::testing::shellQuoted((root / "said.txt").string()),
+         0,
+         "Send the report to the whole team.",
+         true},
         // Text the polish would lose a word of is given as heard, as a dictation pastes it, and said so.
-        {"polishing text the polish would lose a negation of", {"polish"}, in("negations.txt"), 0, keptAsHeard + "2 to 1)", false, "", "There is no way no way at all.\n"},
-        {"polishing a long text the polish would lose negations of", {"polish"}, in("long-negations.txt"), 0, keptAsHeard + "4368 to 2184)"},
-        {"the rule stage of text it would lose a negation of", {"polish", "--rule-stage"}, in("negations.txt"), 0, keptAsHeard},
+        {"polishing text the polish would lose a negation of",
+         {"polish"},
+         in("negations.txt"),
+         0,
+         keptAsHeard + "2 to 1)",
+         false,
+         "",
+         "There is no way no way at all.\n"},
+        {"polishing a long text the polish would lose negations of",
+         {"polish"},
+         in("long-negations.txt"),
+         0,
+         keptAsHeard + "4368 to 2184)"},
+        {"the rule stage of text it would lose a negation of",
+         {"polish", "--rule-stage"},
+         in("negations.txt"),
+         0,
+         keptAsHeard},
         {"polishing nothing", {"polish"}, "< /dev/null", 0, ""},
         {"polishing the zero device", {"polish"}, "< /dev/zero", 1, "NUL byte (byte 1)", true},
-        {"polishing text with a NUL byte past the first read", {"polish"}, in("late-nul.txt"), 1, "NUL byte (byte 70001)", true},
+        {"polishing text with a NUL byte past the first read",
+         {"polish"},
+         in("late-nul.txt"),
+         1,
+         "NUL byte (byte 70001)",
+         true},
         // A transcript past the limit is refused as soon as the limit is passed, an endless one too.
         {"polishing a text past the limit", {"polish"}, in("long.txt"), 1, "more than 1048576 bytes", true},
         {"polishing a text at the limit", {"polish"}, in("limit.txt"), 0, "Aaaa"},

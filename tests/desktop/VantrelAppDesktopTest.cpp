@@ -151,6 +151,46 @@ TEST(VantrelAppDesktop, TheFirstDictationAfterAStartHoldsItsOpeningWords) {
     EXPECT_EQ(app.quit(), 0);
 }
 
+// A machine that never dictated: the first dictation streams from the model's default
+// normalisation, which mishears its opening, so it waits for the recording decoded whole, a second
+// at most: in time, it holds its opening words; too late (a loaded machine), the stream's text is
+// pasted a second later, never more. The next streams from what the first one learned and is
+// pasted without that wait.
+TEST(VantrelAppDesktop, TheFirstDictationInANewHomeHoldsItsOpeningWords) {
+    DesktopSession app;
+    app.start();
+    TargetField field(app.home());
+    const auto report = DesktopSession::speech(app.home() / "report.wav", kSentence, "rms");
+    const auto count = [](const std::string& log, const std::string& what) {
+        std::size_t n = 0;
+        for (auto at = log.find(what); at != std::string::npos; at = log.find(what, at + 1)) ++n;
+        return n;
+    };
+    std::vector<double> keyUpToPaste;
+    for (std::size_t n = 1; n <= 2; ++n) {
+        DesktopSession::holdKeysWhilePlaying("alt+space", report);
+        ASSERT_TRUE(eventually(Seconds{40}, [&] { return count(app.log(), "[LATENCY]") >= n; })) << app.log();
+        const auto latency = stopToPaste(app.log());
+        ASSERT_TRUE(latency) << app.log();
+        keyUpToPaste.push_back(*latency);
+    }
+    const auto log = app.log();
+    const auto firstDone = log.find("[LATENCY]");
+    const std::string first = log.substr(0, firstDone), second = log.substr(firstDone);
+    EXPECT_NE(first.find("learnedMicrophone: false"), std::string::npos) << log;
+    EXPECT_NE(second.find("learnedMicrophone: true"), std::string::npos) << log;
+    const bool decodedInTime = first.find("File transcription failed, falling back to streaming") == std::string::npos;
+    const auto heard = heardIn(log, 1);
+    ASSERT_TRUE(heard) << log;
+    if (decodedInTime) EXPECT_GE(openingWordsHeard(*heard), 3) << *heard << "\n" << log;
+    std::printf("first dictation: %s, key-up to paste %.3f s; second: %.3f s\n",
+                decodedInTime ? "the whole recording in time" : "the stream (the whole recording came too late)",
+                keyUpToPaste[0], keyUpToPaste[1]);
+    EXPECT_LE(keyUpToPaste[0], keyUpToPaste[1] + 1.5) << log;
+    EXPECT_TRUE(fs::is_regular_file(app.home() / "cache" / "vantrel" / "speech" / "microphone-normalisation"));
+    EXPECT_EQ(app.quit(), 0);
+}
+
 namespace {
 
 // One dictation of `sentence` into another program's field by a freshly started application: what

@@ -106,3 +106,53 @@ TEST(RemoveSegmentOverlap, LogsTheFalsePositiveGuard) {
 }
 
 }  // namespace
+
+namespace {
+
+using TimedPiece = SegmentTextStitching::TimedPiece;
+
+// "word@12.0" is a word said from 12.0 s into the recording for 0.4 s; each piece lists the words
+// it heard, with times from its own start.
+TimedPiece heardIn(double start, double duration, std::initializer_list<std::pair<const char*, double>> words) {
+    TimedPiece piece{start, duration, {}};
+    for (const auto& [word, at] : words) piece.words.push_back({word, at - start, 0.4, 0.9f});
+    return piece;
+}
+
+TEST(JoinByWordTimes, TakesEachWordSaidOnceFromOnePieceHoweverTheOverlapWasHeard) {
+    struct Case {
+        const char* what;
+        std::vector<TimedPiece> pieces;
+        const char* expected;
+    };
+    const std::vector<Case> cases = {
+        {"the overlap [16, 20) heard differently by each piece: no word twice",
+         {heardIn(0, 20,
+                  {{"at", 15.0},
+                   {"the", 15.5},
+                   {"office", 16.0},
+                   {"so", 17.0},
+                   {"little", 17.5},
+                   {"before", 18.2},
+                   {"would", 19.2}}),
+          heardIn(16, 20,
+                  {{"of", 16.1}, {"so", 17.0}, {"little", 17.5}, {"before", 18.2}, {"eleven", 19.3}, {"then", 21.0}})},
+         "at the office so little before eleven then"},
+        {"a phrase said twice, each time in one piece, stays twice",
+         {heardIn(0, 20, {{"at", 5.0}, {"home", 5.5}, {"to", 6.0}, {"sign", 6.5}, {"for", 7.0}, {"it", 7.5}}),
+          heardIn(16, 20, {{"at", 25.0}, {"home", 25.5}, {"to", 26.0}, {"sign", 26.5}, {"for", 27.0}, {"it", 27.5}})},
+         "at home to sign for it at home to sign for it"},
+        {"pieces meet in the pause both heard, not in a word",
+         {heardIn(0, 20, {{"one", 16.4}, {"two", 16.8}, {"three", 18.8}}),
+          heardIn(16, 20, {{"two", 16.9}, {"three", 18.7}, {"four", 19.1}})},
+         "one two three four"},
+        {"a piece that heard nothing takes nothing from the others",
+         {heardIn(0, 20, {{"first", 3.0}}), heardIn(16, 20, {}), heardIn(32, 10, {{"last", 40.0}})},
+         "first last"},
+        {"one piece is its own words", {heardIn(0, 5, {{"only", 1.0}, {"words", 1.5}})}, "only words"},
+        {"no pieces", {}, ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(SegmentTextStitching::joinByWordTimes(c.pieces), c.expected) << c.what;
+}
+
+}  // namespace

@@ -3,9 +3,9 @@
 // loose: a word error rate under a measured bound, not exact strings.
 //
 // Bounds, measured on this decoder (0.8+5prealpha, en-us model, no flat-lexicon second pass):
-// flite's rms voice 0-12% per sentence in one piece (22% for the hinted one), 23% over a
-// recording transcribed in overlapping pieces; recorded read speech 12-43% per file, 27% over
-// the three used here.
+// flite's rms voice 0-12% per sentence (22% for the hinted one), and within the same bound for a
+// recording of several sentences heard whole; recorded read speech 12-43% per file, 27% over the
+// three used here.
 #include "speech/FileTranscription.h"
 #include "speech/TranscriptionService.h"
 
@@ -34,9 +34,6 @@ constexpr double kHintedSentenceBound = 0.25;
 // "lunch is on me" is four words, and the awb voice's "on me" is heard as "only" with or without
 // hints.
 constexpr double kOrdinaryWordsBound = 0.5;
-// Pieces of a long recording overlap by two seconds; where the two recognitions of the overlap
-// differ, the stitching keeps both and a few words repeat.
-constexpr double kChunkedFliteBound = 0.35;
 constexpr double kRecordedBound = 0.50;
 
 class SpeechRecognitionTest : public ::testing::Test {
@@ -212,15 +209,17 @@ TEST_F(SpeechRecognitionTest, LongDictationIsCutIntoSegmentsAndStitched) {
     EXPECT_LE(wordErrorRate(said, heard), kFliteBound) << heard;
 }
 
-TEST_F(SpeechRecognitionTest, FileTranscriptionOfALongRecordingInPieces) {
-    // About 11 s: a 6 s prefix and a chunk from 4 s to the end.
+// About 11 s, which a recognizer that limits requests would be given in two pieces: heard whole, it
+// is heard as well as a sentence, and says no phrase twice.
+TEST_F(SpeechRecognitionTest, FileTranscriptionOfALongRecordingIsOneUtterance) {
     const std::string said =
         "good morning everyone. thank you for joining the call today. we will start with a short update on "
         "the project. the design is finished and the first version is ready for testing.";
     const auto recording = recordingOf(speech(said, "meeting"));
     const std::string heard = transcribe(recording);
-    EXPECT_LE(wordErrorRate(said, heard), kChunkedFliteBound) << heard;
-    EXPECT_TRUE(p.log->contains("Starting reliable chunked file transcription"));
+    EXPECT_LE(wordErrorRate(said, heard), kFliteBound) << heard;
+    EXPECT_TRUE(p.log->contains("Reliable transcription reduced to single-pass file transcription"));
+    EXPECT_FALSE(p.log->contains("Starting reliable chunked file transcription"));
     for (const auto& e : fs::directory_iterator(p.paths->temporary()))
         EXPECT_FALSE(e.path().filename().string().starts_with("vantrel-slice-")) << e.path();
 }

@@ -1,5 +1,6 @@
 #include "speech/FileTranscription.h"
 #include "speech/TranscriptionService.h"
+#include "text/Words.h"
 
 #include "SpeechTestPlatform.h"
 
@@ -7,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numeric>
 
 using namespace vantrel;
 using platform::SpeechRecognitionError;
@@ -127,6 +129,65 @@ TEST_F(FileTranscriptionTest, LongRecordingIsCutIntoSlicesStitchedAndCleanedUp) 
                                 "30.00s, segments: 4, locale: en-US)"));
     EXPECT_TRUE(p.log->contains("[INFO] Transcribing segment 2/4 [chunk_1] start=4.00s duration=12.00s"));
     EXPECT_TRUE(p.fileLogContains("[INFO] Reliable chunked file transcription assembled successfully: w1 w2"));
+}
+
+// A recognizer that hears a whole recording gets it whole, slices none; past its longest utterance
+// the pieces join by the times of their words, so an overlap the pieces heard differently is
+// written once. Word i is said at 0.5 i s; a piece after the first hears its first 5 s as "v<i>".
+TEST_F(FileTranscriptionTest, ARecognizerThatHearsWholeUtterancesGetsRecordingsWholeOrJoinedByTime) {
+    p.recognizer->setLongestWholeUtterance(20);
+    p.recognizer->setFileResponder([&](const platform::SpeechURLRecognitionRequest& request) {
+        const Piece piece = pieceOf(request.url);
+        ScriptedSpeechRecognizer::FileResponse response{std::string(), std::nullopt, {}};
+        for (int i = 0; 0.5 * i + 0.4 <= piece.startSecond + piece.seconds; ++i) {
+            const double at = 0.5 * i - piece.startSecond;
+            if (at < 0) continue;
+            const std::string word = (piece.startSecond > 0 && at < 5 ? "v" : "w") + std::to_string(i);
+            *response.text += (response.text->empty() ? "" : " ") + word;
+            response.segments.push_back({word, at, 0.4, 0.9f});
+        }
+        return response;
+    });
+    const auto said = [](const std::string& text) {
+        std::vector<int> order;
+        for (const auto& word : text::spaceWords(text)) order.push_back(std::stoi(word.substr(1)));
+        return order;
+    };
+    const auto inOrder = [](int count) {
+        std::vector<int> order(static_cast<std::size_t>(count));
+        std::iota(order.begin(), order.end(), 0);
+        return order;
+    };
+
+    const auto whole = makeRecording(p.paths->temporary(), 19);
+    auto outcome = run([&](auto done) { files->transcribeRecordedFile(whole, done); });
+    ASSERT_TRUE(outcome && outcome->ok());
+    EXPECT_EQ(said(outcome->value()), inOrder(38));
+    ASSERT_EQ(p.recognizer->fileTasks().size(), 1u);
+    EXPECT_EQ(p.recognizer->fileTasks()[0]->urlRequest()->url, whole);
+
+    p.recognizer->forgetTasks();
+    const auto longer = makeRecording(p.paths->temporary(), 50, "recording_LONG.caf");
+    outcome = run([&](auto done) { files->transcribeRecordedFile(longer, done); });
+    ASSERT_TRUE(outcome && outcome->ok());
+    EXPECT_EQ(said(outcome->value()), inOrder(100));
+    EXPECT_EQ(p.recognizer->fileTasks().size(), 3u);  // 0-20, 15-35, 30-50
+    EXPECT_TRUE(slicesLeft().empty());
+}
+
+// Without a deadline, a recording heard whole waits as long as its 12 s pieces would have together:
+// 30 s for every 12 s of audio, never less than 30 s.
+TEST_F(FileTranscriptionTest, WithoutADeadlineARecordingHeardWholeHasTheTimeItsPiecesWouldHave) {
+    p.recognizer->setLongestWholeUtterance(600);
+    const auto url = makeRecording(p.paths->temporary(), 60);
+    for (const double answersAfter : {149.0, 151.0}) {
+        SCOPED_TRACE(answersAfter);
+        p.recognizer->setFileResponder([&](const auto&) { return text("the whole minute", answersAfter); });
+        auto outcome = run([&](auto done) { files->transcribeRecordedFile(url, done); }, 200);
+        ASSERT_TRUE(outcome);
+        EXPECT_EQ(outcome->ok(), answersAfter < 150) << outcome->errorDescription();
+    }
+    EXPECT_TRUE(p.log->contains("[ERROR] File transcription timed out after 150.0s"));
 }
 
 TEST_F(FileTranscriptionTest, AFailedChunkFallsBackToTheWholeFile) {

@@ -1,5 +1,6 @@
 #include "speech/UntranscribedRecordings.h"
 
+#include "platform/memory/MemoryAudioEngine.h"
 #include "platform/memory/MemoryPlatform.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +8,7 @@
 #include <chrono>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -73,4 +75,52 @@ TEST(UntranscribedRecordings, KeepsMovesListsAndForgetsRealFiles) {
     EXPECT_FALSE(left.problem.empty());
     EXPECT_EQ(read(fourth), "fourth take");
     EXPECT_TRUE(nowhere.list().empty());
+}
+
+// A kept recording a start cannot transcribe (its header no microphone's, longer than any dictation,
+// no sound file at all) is moved once out of the list, under a name of its own, with its reason;
+// each later start finds only those it can transcribe.
+TEST(UntranscribedRecordings, SetsAsideOnceWhatNoStartCouldTranscribe) {
+    platform::memory::MemoryPlatform platform;
+    platform::Platform::update(
+        [](platform::Services& s) { s.audioEngine = std::make_shared<platform::memory::MemoryAudioEngine>(); });
+    const auto folder = platform.paths->temporary() / UntranscribedRecordings::kFolderName;
+    fs::create_directories(folder);
+    const UntranscribedRecordings kept(folder);
+    const auto usable = folder / "recording_1.caf";
+    const auto oneHertz = folder / "recording_2.caf";
+    const auto endless = folder / "recording_3.caf";
+    const auto noSound = folder / "recording_4.caf";
+    platform::memory::MemoryAudioEngine::writeSamples(usable, std::vector<float>(16000, 0.1f), 16000);
+    platform::memory::MemoryAudioEngine::writeSamples(oneHertz, std::vector<float>(16000, 0.1f), 1);
+    // A second at 8 kHz grown, sparse, past an hour: longer than any dictation.
+    platform::memory::MemoryAudioEngine::writeSamples(endless, std::vector<float>(8000), 8000);
+    fs::resize_file(endless, fs::file_size(endless) * 3700);
+    write(noSound, "no sound file");
+
+    std::vector<UntranscribedRecordings::SetAside> setAside;
+    EXPECT_EQ(kept.transcribable(setAside), std::vector<fs::path>{usable});
+    ASSERT_EQ(setAside.size(), 3u);
+    std::map<std::string, std::string> why;
+    for (const auto& [file, reason] : setAside) {
+        EXPECT_EQ(file.parent_path(), folder / UntranscribedRecordings::kSetAsideFolderName);
+        why[file.filename().string().substr(0, 15)] = reason;
+    }
+    EXPECT_EQ(why["recording_2.caf"], "a sample rate of 1 Hz is not one a microphone records at (8000 to 384000 Hz)");
+    EXPECT_NE(why["recording_3.caf"].find(" minutes, longer than any dictation"), std::string::npos)
+        << why["recording_3.caf"];
+    EXPECT_FALSE(why["recording_4.caf"].empty());
+
+    // The next start: nothing more to set aside; a second recording of the same name set aside
+    // later keeps a name of its own.
+    setAside.clear();
+    EXPECT_EQ(kept.transcribable(setAside), std::vector<fs::path>{usable});
+    EXPECT_TRUE(setAside.empty());
+    write(noSound, "another");
+    EXPECT_EQ(kept.transcribable(setAside), std::vector<fs::path>{usable});
+    ASSERT_EQ(setAside.size(), 1u);
+    std::size_t asideCount = 0;
+    for ([[maybe_unused]] const auto& e : fs::directory_iterator(folder / UntranscribedRecordings::kSetAsideFolderName))
+        ++asideCount;
+    EXPECT_EQ(asideCount, 4u);
 }

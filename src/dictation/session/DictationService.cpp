@@ -10,6 +10,7 @@
 #include "dictation/PasteFailureNotice.h"
 #include "dictation/TranscriptScoring.h"
 #include "dictation/VoiceCommand.h"
+#include "dictation/session/EarlyFilePass.h"
 #include "dictation/session/FileFallback.h"
 #include "dictation/session/LatencySummary.h"
 #include "dictation/session/PolishBudget.h"
@@ -24,6 +25,7 @@
 #include "polish/RuleBasedPolisher.h"
 #include "rewrite/actions/RewriteAction.h"
 #include "speech/AudioService.h"
+#include "speech/FileTranscription.h"
 #include "speech/TranscriptionService.h"
 #include "text/Format.h"
 #include "text/Unicode.h"
@@ -128,6 +130,8 @@ struct DictationService::Session {
     // Held from the release until the dictation is over, whatever recordings come after it: its
     // file pass may still read it.
     std::shared_ptr<void> recordingHold;
+    // The recording's decode begun at the key-up (only before the recognizer learned the microphone).
+    std::shared_ptr<EarlyFilePass> earlyFilePass;
     std::optional<float> peak;  // of this recording, read before a newer press starts another
     RecognitionDiagnostics diagnostics;
     std::string streaming;
@@ -526,6 +530,7 @@ void DictationService::endRecording() {
     std::weak_ptr<DictationService> weak = weak_from_this();
     // Nothing heard and nothing loud enough to be speech: no final result is worth waiting for.
     const bool silent = s->finalText.empty() && s->best.empty() && wasSilent();
+    if (!silent) startEarlyFilePass(s, timeout);
     if (s->pendingFinals > 0 || silent) {
         if (s->pendingFinals > 0) --s->pendingFinals;
         Platform::mainQueue().async([weak, s] {
@@ -542,6 +547,23 @@ void DictationService::endRecording() {
             self->finishWait(s, true);
         }
     });
+}
+
+// A stream that began before the recognizer learned the microphone is weighed against the
+// recording decoded whole, which that dictation waits for a second at most past the final result:
+// begun now, the decode also has the wait for that result. Its timeout covers the longest wait and
+// the second after it; every other dictation decodes, if at all, once the final result is in.
+void DictationService::startEarlyFilePass(const SessionRef& s, double finalWait) {
+    if (!deps_.speech->diagnostics().startedBeforeLearningTheMicrophone) return;
+    const auto recording = deps_.capture->recordingFile();
+    if (!recording) return;
+    info("Streaming began before the recognizer had learned the microphone — decoding the recording from the key-up");
+    std::weak_ptr<DictationService> weak = weak_from_this();
+    s->earlyFilePass = EarlyFilePass::start(
+        *deps_.speech, *recording, finalWait + TranscriptSelection::kRecoveryCapBeforeLearning,
+        deps_.capture->holdRecording(*recording), [weak, s](std::function<void()> step) {
+            continueIfCurrent(weak, s, [step = std::move(step)](DictationService&) { step(); }, std::nullopt);
+        });
 }
 
 bool DictationService::wasSilent() const {
@@ -651,7 +673,8 @@ void DictationService::selectTranscript(const SessionRef& s) {
     if (auto line = TranscriptSelection::slowPathWarning(s->streaming, s->streamingStats, s->diagnostics,
                                                          s->finalWaitTimedOut))
         warn(*line);
-    const auto budget = TranscriptSelection::recoveryBudget(s->assessment.budget, s->streamingStats, s->duration);
+    const auto budget =
+        TranscriptSelection::recoveryBudget(s->assessment.budget, s->streamingStats, s->diagnostics, s->duration);
     if (!budget) {
         warn("[TRANSCRIPT SELECTOR] Recording too long to transcribe again within " +
              text::fixed(TranscriptSelection::kRecoveryCapWithStreamingText, 0) +
@@ -669,6 +692,9 @@ void DictationService::selectTranscript(const SessionRef& s) {
     inputs.diagnostics = s->diagnostics;
     inputs.requiresRecovery = s->assessment.requiresRecovery;
     inputs.finalResult = [s] { return s->finalText; };
+    if (s->earlyFilePass && s->earlyFilePass->answersBy(inputs.deadline))
+        inputs.started = std::move(s->earlyFilePass);
+    s->earlyFilePass.reset();
     std::weak_ptr<DictationService> weak = weak_from_this();
     FileFallback::start(
         deps_.speech, std::move(inputs),
@@ -1318,15 +1344,22 @@ void DictationService::transcribeUntranscribedRecordings() {
     transcribeNextUntranscribed(std::move(files));
 }
 
-// One at a time: the recognizer reads one file at a time. Bounded, as every file pass is: one the
-// recognizer cannot finish waits for a later start.
+// One at a time: the recognizer reads one file at a time. Bounded, as every file pass is, by the
+// time its recording's pieces would have (a long one would time out at every start otherwise): one
+// the recognizer cannot finish waits for a later start.
 void DictationService::transcribeNextUntranscribed(std::vector<std::filesystem::path> files) {
     constexpr double kUntranscribedBudget = 120;
     if (files.empty()) return;
     const auto file = files.front();
     files.erase(files.begin());
+    double budget = kUntranscribedBudget;
+    try {
+        budget = std::max(budget, FileTranscription::audioDuration(file) * FileTranscription::timeoutPerSecondOfAudio);
+    } catch (...) {
+        // Unreadable here: the file pass says why.
+    }
     std::weak_ptr<DictationService> weak = weak_from_this();
-    deps_.speech->transcribeFile(file, kUntranscribedBudget, [weak, file, files](session::SpeechSession::FileText f) {
+    deps_.speech->transcribeFile(file, budget, [weak, file, files](session::SpeechSession::FileText f) {
         Platform::mainQueue().async([weak, file, files, f] {
             auto self = weak.lock();
             if (!self) return;
@@ -1419,6 +1452,7 @@ void DictationService::abandon(const SessionRef& s, bool discardRecording) {
         deps_.capture->discardRecording(*recording);
     s->recording.reset();
     s->recordingHold.reset();
+    s->earlyFilePass.reset();
     endTurn(s);
 }
 

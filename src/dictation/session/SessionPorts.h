@@ -175,7 +175,8 @@ public:
     virtual KeptRecording keepUntranscribed(const std::filesystem::path& file) {
         return {KeptRecording::Place::nowhere, file, "no folder keeps recordings here"};
     }
-    // Those kept so, oldest first; and the end of one once its words are kept elsewhere.
+    // Those kept so that a start can transcribe, oldest first (the others are set aside once and
+    // the user told); and the end of one once its words are kept elsewhere.
     virtual std::vector<std::filesystem::path> untranscribedRecordings() { return {}; }
     virtual void forgetUntranscribed(const std::filesystem::path& /*file*/) {}
 };

@@ -1,6 +1,7 @@
 #include "dictation/session/StandardSessionServices.h"
 
 #include "app/AppState.h"
+#include "app/KeptAsideNotice.h"
 #include "app/Logger.h"
 #include "dictation/ClipboardService.h"
 #include "dictation/FieldDetectionService.h"
@@ -88,7 +89,19 @@ public:
     }
     std::vector<std::filesystem::path> untranscribedRecordings() override {
         const auto kept = untranscribed();
-        return kept ? kept->list() : std::vector<std::filesystem::path>{};
+        if (!kept) return {};
+        std::vector<UntranscribedRecordings::SetAside> setAside;
+        auto files = kept->transcribable(setAside);
+        for (const auto& [file, reason] : setAside) {
+            Logger::warning("A recording kept at the last quit cannot be transcribed (" + reason + "); it is kept as " +
+                                file.string(),
+                            Logger::Category::transcription);
+            KeptAsideNotice::shared().report(KeptAsideNotice::Kind::recordingNotTranscribed,
+                                             "A recording of a dictation Vantrel had not finished when it quit cannot "
+                                             "be transcribed (" +
+                                                 reason + "). It is kept as " + file.string() + ".");
+        }
+        return files;
     }
     void forgetUntranscribed(const std::filesystem::path& file) override {
         if (const auto kept = untranscribed()) kept->forget(file);

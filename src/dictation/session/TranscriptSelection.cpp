@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <set>
 
 namespace vantrel {
 
@@ -93,8 +94,8 @@ bool hasStrongRepetition(const TranscriptStats& s) { return s.repeatedLeadingPhr
 bool fastPathApplies(const TranscriptStats& s, const RecoveryAssessment& a, const RecognitionDiagnostics& d,
                      bool finalWaitTimedOut) {
     return s.words >= 5 && !s.incomplete && s.repeatedLeadingPhraseWords <= 3 && s.repeatedFourGrams <= 1 &&
-           s.score >= 15 && !d.sessionStartedBeforeWarmUp && !d.suspectsInitialSegmentLoss && !finalWaitTimedOut &&
-           !suspectsFragmentation(d) && a.isLowRisk;
+           s.score >= 15 && !d.sessionStartedBeforeWarmUp && !d.startedBeforeLearningTheMicrophone &&
+           !d.suspectsInitialSegmentLoss && !finalWaitTimedOut && !suspectsFragmentation(d) && a.isLowRisk;
 }
 
 std::optional<std::string> slowPathWarning(std::string_view streaming, const TranscriptStats& s,
@@ -104,6 +105,10 @@ std::optional<std::string> slowPathWarning(std::string_view streaming, const Tra
     if (finalWaitTimedOut) return tag + "Final streaming result timed out — forcing file transcription comparison";
     if (d.sessionStartedBeforeWarmUp)
         return tag + "Session started before recognizer warm-up finished — forcing file transcription recovery";
+    if (d.startedBeforeLearningTheMicrophone)
+        return tag +
+               "Streaming began before the recognizer had learned the microphone — forcing file transcription "
+               "comparison";
     if (d.forcedSegmentBreakCount > 0) return tag + "Long-session segment break occurred — forcing file transcription comparison";
     if (d.finalizedSegmentCount > 1) return tag + "Multiple streaming segments finalized — forcing file transcription comparison";
     if (d.suspectsInitialSegmentLoss) return tag + "Streaming startup loss suspected — forcing file transcription comparison";
@@ -119,12 +124,38 @@ bool holdsAsBeginning(std::string_view whole, std::string_view beginning) {
     return !b.empty() && w.size() > b.size() && std::equal(b.begin(), b.end(), w.begin());
 }
 
+bool repeatsARunTheOtherSaysOnce(std::string_view candidate, std::string_view other) {
+    constexpr int kRunWords = 4;
+    const auto repeated = TranscriptScoring::repeatedNGrams(candidate, kRunWords);
+    if (repeated.empty()) return false;
+    const auto otherRepeated = TranscriptScoring::repeatedNGrams(other, kRunWords);
+    const auto tokens = text::comparisonTokens(other);
+    std::set<std::string> otherRuns;
+    for (std::size_t j = 0; j + kRunWords <= tokens.size(); ++j)
+        otherRuns.insert(tokens[j] + " " + tokens[j + 1] + " " + tokens[j + 2] + " " + tokens[j + 3]);
+    return std::any_of(repeated.begin(), repeated.end(),
+                       [&](const std::string& run) { return otherRuns.count(run) && !otherRepeated.count(run); });
+}
+
 SelectedTranscript decide(const std::string& S, const std::string& C, const TranscriptStats& sStats,
                           const TranscriptStats& cStats, const RecognitionDiagnostics& d, bool missingOpening) {
     const std::string tag = "[TRANSCRIPT SELECTOR] ";
     if (C.empty()) {
         logWarning(tag + "File transcription returned empty text, falling back to streaming");
         return {S, TranscriptSource::streamingFallback};
+    }
+    // Before any score: a text that says a stretch twice is penalised by its score, yet a longer one
+    // can still outscore the text that says it once, and the user would get the phrase twice.
+    const bool fileRepeats = repeatsARunTheOtherSaysOnce(C, S);
+    const bool streamingRepeats = repeatsARunTheOtherSaysOnce(S, C);
+    if (fileRepeats && !streamingRepeats) {
+        logWarning(tag + "File transcription says a phrase twice that streaming says once — using streaming");
+        return {S, TranscriptSource::streamingAssembled};
+    }
+    if (streamingRepeats && !fileRepeats) {
+        logWarning(
+            tag + "Streaming says a phrase twice that the file transcription says once — using the file transcription");
+        return {C, TranscriptSource::fileTranscription};
     }
     // The file pass decodes the whole recording; streaming text it holds whole and goes on from
     // was cut off, whatever its score says of it standing alone. The reverse proves nothing: the
@@ -136,6 +167,12 @@ SelectedTranscript decide(const std::string& S, const std::string& C, const Tran
     }
     if (d.suspectsInitialSegmentLoss) {
         logWarning(tag + "Preferring file transcription because startup loss was suspected in streaming");
+        return {C, TranscriptSource::fileTranscription};
+    }
+    if (d.startedBeforeLearningTheMicrophone) {
+        logWarning(tag +
+                   "Preferring file transcription because streaming began before the recognizer had learned "
+                   "the microphone");
         return {C, TranscriptSource::fileTranscription};
     }
     auto hybrid = [&]() -> std::string {
@@ -189,6 +226,7 @@ std::string streamingCandidateLine(const std::string& text, const TranscriptStat
     for (std::size_t i = 0; i < a.reasons.size(); ++i) reasons += (i ? "," : "") + a.reasons[i];
     return "[INFO] [TRANSCRIPT SELECTOR] Streaming candidate:\n  text: " + statsPieces(text, s) +
            ",   startedBeforeWarmUp: " + boolText(d.sessionStartedBeforeWarmUp) +
+           ",   learnedMicrophone: " + boolText(!d.startedBeforeLearningTheMicrophone) +
            ",   forcedBreaks: " + std::to_string(d.forcedSegmentBreakCount) + ",   firstSegmentWords: " +
            (d.firstSegmentWordCount ? std::to_string(*d.firstSegmentWordCount) : std::string("nil")) +
            ",   suspectsInitialLoss: " + boolText(d.suspectsInitialSegmentLoss) +
@@ -206,8 +244,12 @@ std::string fileCandidateLine(const std::string& text, const TranscriptStats& s,
 }
 
 std::optional<double> recoveryBudget(double assessedBudget, const TranscriptStats& streamingStats,
-                                     std::optional<double> duration) {
+                                     const RecognitionDiagnostics& diagnostics, std::optional<double> duration) {
     if (streamingStats.words < 5) return assessedBudget;
+    if (diagnostics.startedBeforeLearningTheMicrophone && !diagnostics.riskSeenBesidesLearning()) {
+        if (duration && *duration * kFastestFileDecodeRealTimeFactor > kRecoveryCapBeforeLearning) return std::nullopt;
+        return std::min(assessedBudget, kRecoveryCapBeforeLearning);
+    }
     if (duration && *duration * kFileDecodeRealTimeFactor > kRecoveryCapWithStreamingText) return std::nullopt;
     return assessedBudget;
 }

@@ -60,6 +60,12 @@ std::optional<std::string> slowPathWarning(std::string_view streaming, const Tra
 // and says more after them.
 bool holdsAsBeginning(std::string_view whole, std::string_view beginning);
 
+// Whether `candidate` says a run of four words twice that `other` says once: one of the two heard
+// that stretch of the recording twice over (a join of pieces that heard their overlap differently,
+// a stream replayed after a break), and the text that says it once is the one to keep. A run the
+// other never says tells nothing: it may have missed it, or the user may have said it twice.
+bool repeatsARunTheOtherSaysOnce(std::string_view candidate, std::string_view other);
+
 // The last decision between the streaming text S and the file candidate C (both normalised).
 // Logs its line.
 SelectedTranscript decide(const std::string& streaming, const std::string& file, const TranscriptStats& streamingStats,
@@ -78,8 +84,13 @@ std::string fileCandidateLine(const std::string& text, const TranscriptStats& st
 inline constexpr double kRecoveryCapWithStreamingText = 5.0;
 // Seconds of decoding per second of recording the file pass takes here, with a margin.
 inline constexpr double kFileDecodeRealTimeFactor = 0.3;
+// A stream that began before the recognizer learned the microphone is otherwise sound: the one
+// dictation it concerns (the first on the machine) waits for the file pass at most this much more,
+// tried when the recording decodes that fast at the decoder's quickest here (0.15 of its length).
+inline constexpr double kRecoveryCapBeforeLearning = 1.0;
+inline constexpr double kFastestFileDecodeRealTimeFactor = 0.15;
 std::optional<double> recoveryBudget(double assessedBudget, const TranscriptStats& streamingStats,
-                                     std::optional<double> duration);
+                                     const RecognitionDiagnostics& diagnostics, std::optional<double> duration);
 
 // How long to wait for a model that is not ready yet, given the seconds left; none when no retry
 // fits in the budget.

@@ -48,8 +48,9 @@ void ScriptedRecognitionTask::sendFinal(const std::string& text, std::vector<Tra
 
 void ScriptedRecognitionTask::sendError(const SpeechRecognitionError& error) { post(std::nullopt, error); }
 
-void ScriptedRecognitionTask::sendFinalAfter(Duration delay, const std::string& text) {
-    post(SpeechRecognitionResult{{text, {}}, true}, std::nullopt, delay);
+void ScriptedRecognitionTask::sendFinalAfter(Duration delay, const std::string& text,
+                                             std::vector<TranscriptionSegment> segments) {
+    post(SpeechRecognitionResult{{text, std::move(segments)}, true}, std::nullopt, delay);
 }
 
 void ScriptedRecognitionTask::sendErrorAfter(Duration delay, const SpeechRecognitionError& error) {
@@ -113,6 +114,8 @@ public:
                                              RecognitionHandler handler) override {
         return owner_->startTask(locale_, request, std::move(handler));
     }
+    std::optional<double> longestWholeUtterance() const override { return owner_->longestWholeUtterance(); }
+    bool hasLearnedTheMicrophone() const override { return owner_->hasLearnedTheMicrophone(); }
 
 private:
     std::shared_ptr<ScriptedSpeechRecognizer> owner_;
@@ -144,6 +147,16 @@ void ScriptedSpeechRecognizer::queueTranscripts(std::vector<std::string> transcr
     std::lock_guard lock(mutex_);
     transcripts_.insert(transcripts_.end(), transcripts.begin(), transcripts.end());
     buffersPerWord_ = buffersPerWord;
+}
+
+void ScriptedSpeechRecognizer::setLongestWholeUtterance(std::optional<double> seconds) {
+    std::lock_guard lock(mutex_);
+    longestWholeUtterance_ = seconds;
+}
+
+std::optional<double> ScriptedSpeechRecognizer::longestWholeUtterance() const {
+    std::lock_guard lock(mutex_);
+    return longestWholeUtterance_;
 }
 
 void ScriptedSpeechRecognizer::setFileResponder(FileResponder responder) {
@@ -184,7 +197,7 @@ SpeechRecognitionTaskRef ScriptedSpeechRecognizer::startTask(const std::string& 
     if (response.error)
         task->sendErrorAfter(response.delay, *response.error);
     else if (response.text)
-        task->sendFinalAfter(response.delay, *response.text);
+        task->sendFinalAfter(response.delay, *response.text, response.segments);
     return task;
 }
 

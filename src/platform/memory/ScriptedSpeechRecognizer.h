@@ -32,7 +32,7 @@ public:
     void sendFinal(const std::string& text, std::vector<TranscriptionSegment> segments = {});
     void sendError(const SpeechRecognitionError& error);
     // Same, after `delay` on the fake clock.
-    void sendFinalAfter(Duration delay, const std::string& text);
+    void sendFinalAfter(Duration delay, const std::string& text, std::vector<TranscriptionSegment> segments = {});
     void sendErrorAfter(Duration delay, const SpeechRecognitionError& error);
 
     const std::string& localeIdentifier() const { return locale_; }
@@ -77,6 +77,8 @@ public:
         std::optional<std::string> text;
         std::optional<SpeechRecognitionError> error;
         Duration delay{0};
+        // The words of `text` with their times in the file, as a recognizer that times words gives them.
+        std::vector<TranscriptionSegment> segments = {};
     };
     using FileResponder = std::function<FileResponse(const SpeechURLRecognitionRequest&)>;
 
@@ -86,6 +88,12 @@ public:
     void setSupportedLocales(std::set<std::string> locales);
     void setSystemLocale(std::string identifier);
     void setAvailable(bool available) { available_ = available; }
+    // What the locale recognizers report as their longest whole utterance (nothing by default).
+    void setLongestWholeUtterance(std::optional<double> seconds);
+    std::optional<double> longestWholeUtterance() const;
+    // What the locale recognizers report of having learned the microphone (true by default).
+    void setLearnedTheMicrophone(bool learned) { learnedTheMicrophone_ = learned; }
+    bool hasLearnedTheMicrophone() const { return learnedTheMicrophone_; }
     bool available() const { return available_; }
     // Buffer tasks started from now on play these transcripts, one per task, in order; a task
     // with none left waits for the test.
@@ -113,6 +121,8 @@ private:
     std::set<std::string> supported_{"en-US"};
     std::string systemLocale_ = "en-US";
     std::atomic<bool> available_{true};
+    std::optional<double> longestWholeUtterance_;
+    std::atomic<bool> learnedTheMicrophone_{true};
     std::deque<std::string> transcripts_;
     int buffersPerWord_ = 2;
     FileResponder fileResponder_;

@@ -13,6 +13,7 @@
 #include "platform/memory/ScriptedSpeechRecognizer.h"
 #include "platform/memory/SettableAccessibility.h"
 #include "speech/AudioService.h"
+#include "speech/FileTranscription.h"
 #include "speech/TemporaryAudioFiles.h"
 #include "speech/TranscriptionService.h"
 
@@ -138,6 +139,44 @@ TEST_F(DictationSession, FileVersusStreaming) {
     }
 }
 
+// The session over its own speech services and `recognizer`, with a recording of two seconds to
+// transcribe; the streaming service, for the test to warm up.
+std::shared_ptr<TranscriptionService> overSpeechServices(
+    DictationSession& t, const std::shared_ptr<platform::memory::ScriptedSpeechRecognizer>& recognizer) {
+    platform::Platform::update([&](platform::Services& s) {
+        s.audioEngine = std::make_shared<platform::memory::MemoryAudioEngine>();
+        s.speechRecognizer = recognizer;
+    });
+    auto d = t.dependencies();
+    const auto transcription = std::make_shared<TranscriptionService>(
+        RecognitionSources{{}, {}, [] { return std::vector<std::string>{}; }, {}});
+    d.speech = StandardSessionServices::speech(transcription);
+    t.service = DictationService::make(std::move(d));
+    const auto recording = t.platform.paths->temporary() / "take.caf";
+    platform::memory::MemoryAudioEngine::writeSamples(recording, std::vector<float>(32000, 0.2f), 16000);
+    t.capture->file = recording;
+    return transcription;
+}
+
+// A kept recording is given the time its pieces would have: two minutes at least, 30 s for every
+// 12 s beyond; one whose length cannot be read gets the two minutes.
+TEST_F(DictationSession, AKeptRecordingIsGivenTheTimeItsLengthNeeds) {
+    platform::Platform::update(
+        [](platform::Services& s) { s.audioEngine = std::make_shared<platform::memory::MemoryAudioEngine>(); });
+    const auto tenMinutes = platform.paths->temporary() / "kept.caf";
+    platform::memory::MemoryAudioEngine::writeSamples(tenMinutes, std::vector<float>(8000), 8000);
+    std::filesystem::resize_file(tenMinutes, std::filesystem::file_size(tenMinutes) * 600);
+    const double seconds = FileTranscription::audioDuration(tenMinutes);
+    ASSERT_GT(seconds, 590);
+    capture->untranscribed = {tenMinutes, "/kept/unreadable.wav"};
+    speech->fileResults = {{"the whole meeting", "", false}, {"", "", false}};
+    service->transcribeUntranscribedRecordings();
+    platform.loop->advance(platform::Duration(1));
+    ASSERT_EQ(speech->fileTimeouts.size(), 2u);
+    EXPECT_DOUBLE_EQ(*speech->fileTimeouts[0], seconds * 2.5);
+    EXPECT_DOUBLE_EQ(*speech->fileTimeouts[1], 120);
+}
+
 // A recognizer behind on a busy machine: the wait gives up on the partial, the file pass starts, the
 // final result comes while it runs, and the file pass fails. The final result is what is pasted;
 // without one the partial still stands.
@@ -174,20 +213,14 @@ TEST_F(DictationSession, AFinalResultThatCameDuringAFailedFilePassIsPasted) {
 TEST_F(DictationSession, TheSelectionKeepsTheTextThatHeardTheWholeUtterance) {
     surface->canPreview = false;
     auto recognizer = std::make_shared<platform::memory::ScriptedSpeechRecognizer>();
-    platform::Platform::update([&](platform::Services& s) {
-        s.audioEngine = std::make_shared<platform::memory::MemoryAudioEngine>();
-        s.speechRecognizer = recognizer;
-    });
-    auto d = dependencies();
-    d.speech = StandardSessionServices::speech(std::make_shared<TranscriptionService>(
-        RecognitionSources{{}, {}, [] { return std::vector<std::string>{}; }, {}}));
-    service = DictationService::make(std::move(d));
-    const auto recording = platform.paths->temporary() / "take.caf";
-    platform::memory::MemoryAudioEngine::writeSamples(recording, std::vector<float>(32000, 0.2f), 16000);
-    capture->file = recording;
+    overSpeechServices(*this, recognizer);
 
     const std::string office = "call the office scratch that";
     const std::string report = "please send the report to Maria";
+    const std::string signFor = "someone needs to be at home to sign for it so can you work from home that day";
+    const std::string signForTwice =
+        "someone needs to be at home to sign for it is ok to be at home to sign for it so can you work from home "
+        "that day";
     struct Case {
         const char* name;
         std::string partial;
@@ -204,6 +237,17 @@ TEST_F(DictationSession, TheSelectionKeepsTheTextThatHeardTheWholeUtterance) {
          "please send the report", "please send the report"},
         {"the file heard worse and trails off", report, std::nullopt, "please sent a report to the area and", report},
         {"a final result that heard less", report, "please send", "please sent a report to the area and", report},
+        // A text that says a stretch twice which the other says once heard it twice over, whatever
+        // its score; the twins say it twice in both texts, and the rules before stand.
+        {"the file says a phrase twice", signFor, std::nullopt, signForTwice, signFor},
+        {"the file says a phrase twice, a final result came during the pass", "someone needs to be", signFor,
+         signForTwice, signFor},
+        {"streaming says a phrase twice", "please send the report please send the report to Maria", std::nullopt,
+         report, report},
+        {"twin: both say it twice, the file goes on", signForTwice, std::nullopt, signForTwice + " today",
+         signForTwice + " today"},
+        {"twin: both say it twice, the file heard the end worse", signForTwice, std::nullopt,
+         signForTwice.substr(0, signForTwice.size() - 3) + "they and", signForTwice},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -220,13 +264,138 @@ TEST_F(DictationSession, TheSelectionKeepsTheTextThatHeardTheWholeUtterance) {
         task->sendPartial(c.partial);
         run();
         release();
-        platform.loop->advance(platform::Duration(0.8));  // the wait for a short utterance's final result
+        // The wait for the final result: 0.8 s for a short clean utterance, up to 2 s for others.
+        for (double t = 0; recognizer->fileTasks().empty() && t < 2.1; t += 0.1)
+            platform.loop->advance(platform::Duration(0.1));
         ASSERT_EQ(recognizer->fileTasks().size(), 1u) << "no file pass after the wait gave up";
         if (c.lateFinal) task->sendFinalAfter(platform::Duration(0.3), *c.lateFinal);
         platform.loop->advance(platform::Duration(5));
         ASSERT_EQ(history->saved.size(), 1u);
         EXPECT_EQ(history->saved[0].originalText, c.kept);
         recognizer->forgetTasks();
+    }
+}
+
+// The speech services of a start before its first dictation: warmed up, and the microphone yet to
+// be learned unless the recognizer says otherwise.
+std::shared_ptr<TranscriptionService> warmedUpSpeechServices(
+    DictationSession& t, const std::shared_ptr<platform::memory::ScriptedSpeechRecognizer>& recognizer) {
+    const auto transcription = overSpeechServices(t, recognizer);
+    transcription->preWarm();
+    EXPECT_FALSE(recognizer->bufferTasks().empty());
+    if (!recognizer->bufferTasks().empty()) recognizer->bufferTasks().back()->sendFinal("");
+    t.run();
+    EXPECT_TRUE(transcription->isWarmedUp());
+    return transcription;
+}
+
+const std::string kMisheardFirst = "please chinook war truly report to the finance team before noon today";
+const std::string kSaidFirst = "please send the quarterly report to the finance team before noon today";
+
+// The first dictation held and let go: the stream mishears its opening, and the recording decoded
+// whole hears it right after `fileSeconds`. The stream's task, for its final result.
+std::shared_ptr<platform::memory::ScriptedRecognitionTask> dictateTheFirstSentence(
+    DictationSession& t, platform::memory::ScriptedSpeechRecognizer& recognizer, double fileSeconds) {
+    recognizer.setFileResponder([fileSeconds](const auto&) {
+        return platform::memory::ScriptedSpeechRecognizer::FileResponse{kSaidFirst, std::nullopt,
+                                                                        platform::Duration(fileSeconds)};
+    });
+    t.press();
+    auto task = recognizer.lastBufferTask();
+    EXPECT_TRUE(task);
+    if (!task) return task;
+    task->sendPartial(kMisheardFirst);
+    t.run();
+    t.release();
+    return task;
+}
+
+// The first dictation on a machine that never dictated streams through the model's default
+// normalisation and mishears its opening; the recording decoded whole does not. That one dictation
+// decodes the recording from the key-up, beside the wait for the final result, and waits for it a
+// second at most past that result; once the recognizer has learned the microphone, nothing is
+// decoded at the key-up and the same sound streaming result is pasted at once, as before.
+TEST_F(DictationSession, TheFirstDictationBeforeTheMicrophoneIsLearnedWaitsUpToASecondForTheWholeRecording) {
+    surface->canPreview = false;
+    auto recognizer = std::make_shared<platform::memory::ScriptedSpeechRecognizer>();
+    warmedUpSpeechServices(*this, recognizer);
+
+    struct Case {
+        const char* name;
+        bool learned;
+        double fileSeconds;   // how long the decode of the whole recording takes
+        double finalSeconds;  // when the final result comes, after the key-up
+        std::string kept;
+        double keyUpToPaste;  // at most
+    };
+    const Case cases[] = {
+        {"not learned: the decode answers with the final result", false, 0.5, 0, kSaidFirst, 0.6},
+        {"not learned: the decode answers before the final result", false, 0.3, 0.6, kSaidFirst, 0.7},
+        {"not learned: the decode answers within the second after the final result", false, 1.3, 0.6, kSaidFirst,
+         1.4},
+        {"not learned: the decode began at the key-up outlasts a second past an immediate final result", false, 1.5,
+         0, kMisheardFirst, 1.1},
+        {"not learned: the decode outlasts the second after the final result", false, 2.5, 0.6, kMisheardFirst, 1.7},
+        {"learned: the sound stream is pasted at once", true, 0.3, 0.6, kMisheardFirst, 0.7},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        history->saved.clear();
+        paster->pastes.clear();
+        recognizer->forgetTasks();
+        recognizer->setLearnedTheMicrophone(c.learned);
+        const auto task = dictateTheFirstSentence(*this, *recognizer, c.fileSeconds);
+        ASSERT_TRUE(task);
+        const auto keyUp = platform.clock->now();
+        EXPECT_EQ(recognizer->fileTasks().size(), c.learned ? 0u : 1u) << "decodes begun at the key-up";
+        task->sendFinalAfter(platform::Duration(c.finalSeconds), kMisheardFirst);
+        for (double t = 0; paster->pastes.empty() && t < 5; t += 0.05) platform.loop->advance(platform::Duration(0.05));
+        ASSERT_EQ(paster->pastes.size(), 1u);
+        EXPECT_LE(platform::Duration(platform.clock->now() - keyUp).count(), c.keyUpToPaste + 1e-6);
+        ASSERT_EQ(history->saved.size(), 1u);
+        EXPECT_EQ(history->saved[0].originalText, c.kept);
+        if (!c.learned) EXPECT_EQ(recognizer->fileTasks().size(), 1u) << "the early decode is the only one";
+        platform.loop->advance(platform::Duration(5));
+        EXPECT_EQ(paster->pastes.size(), 1u);
+    }
+}
+
+// The decode begun at the key-up belongs to its dictation: a cancel drops what it hears, and a quit
+// keeps what was heard at once, never waiting for it.
+TEST_F(DictationSession, TheFirstDictationsEarlyDecodeIsDroppedByACancelAndNotAwaitedByAQuit) {
+    enum class End { cancel, quit };
+    const struct {
+        const char* name;
+        End end;
+    } cases[] = {{"a cancel during the wait for the final result", End::cancel},
+                 {"a quit during the wait for the final result", End::quit}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        history->saved.clear();
+        paster->pastes.clear();
+        surface->canPreview = false;
+        auto recognizer = std::make_shared<platform::memory::ScriptedSpeechRecognizer>();
+        warmedUpSpeechServices(*this, recognizer);
+        recognizer->setLearnedTheMicrophone(false);
+        const auto task = dictateTheFirstSentence(*this, *recognizer, 0.3);
+        ASSERT_TRUE(task);
+        ASSERT_EQ(recognizer->fileTasks().size(), 1u);
+        if (c.end == End::cancel) {
+            service->cancelDictation();
+            run();
+            EXPECT_TRUE(history->saved.empty());
+        } else {
+            service->terminate();
+            run();
+            // Kept with no time gone by: the quit did not wait for the decode.
+            ASSERT_EQ(history->saved.size(), 1u);
+            EXPECT_EQ(history->saved[0].originalText, kMisheardFirst);
+        }
+        task->sendFinalAfter(platform::Duration(0.1), kMisheardFirst);
+        platform.loop->advance(platform::Duration(5));
+        EXPECT_TRUE(paster->pastes.empty());
+        EXPECT_EQ(history->saved.size(), c.end == End::cancel ? 0u : 1u);
+        if (!history->saved.empty()) EXPECT_EQ(history->saved[0].originalText, kMisheardFirst);
     }
 }
 

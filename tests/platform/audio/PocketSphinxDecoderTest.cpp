@@ -102,13 +102,22 @@ TEST(PocketSphinxDecoder, AWholeRecordingIsHeardFromItsFirstWord) {
     PocketSphinxDecoder decoder(PocketSphinxModel::standard(), std::make_shared<FlitePronouncer>());
     const auto before = decoder.liveNormalisation();
     ASSERT_FALSE(before.empty());
-    const std::string whole = decoder.decodeWhole(samples).formattedString;
+    const std::atomic<bool> goOn{false};
+    const std::string whole = decoder.decodeWhole(samples, goOn).formattedString;
     EXPECT_GE(openingHeard(kReport, whole), 3) << whole;
     EXPECT_LE(wordErrorRate(kReport, whole), 0.2) << whole;
     EXPECT_EQ(decoder.liveNormalisation(), before);
     // Decoded again, streamed in between: the same words.
     recognize(decoder, samples);
-    EXPECT_EQ(decoder.decodeWhole(samples).formattedString, whole);
+    EXPECT_EQ(decoder.decodeWhole(samples, goOn).formattedString, whole);
+
+    // A decode told to stop (a timeout, a cancel) does not start, and leaves the decoder as it
+    // found it: the next decode hears the same words.
+    const std::atomic<bool> stop{true};
+    const auto streamed = decoder.liveNormalisation();
+    EXPECT_EQ(decoder.decodeWhole(samples, stop).formattedString, "");
+    EXPECT_EQ(decoder.liveNormalisation(), streamed);
+    EXPECT_EQ(decoder.decodeWhole(samples, goOn).formattedString, whole);
 }
 
 // What one decoder learned of a speaker's sound, handed to a fresh one (as a new start is), lets

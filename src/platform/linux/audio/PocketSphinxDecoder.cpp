@@ -3,8 +3,10 @@
 #include "platform/linux/audio/PocketSphinxModelCheck.h"
 
 #include <pocketsphinx.h>
+#include <sphinxbase/ckd_alloc.h>
 #include <sphinxbase/cmn.h>
 #include <sphinxbase/err.h>
+#include <sphinxbase/fe.h>
 #include <sphinxbase/feat.h>
 #include <sphinxbase/logmath.h>
 
@@ -82,13 +84,17 @@ void PocketSphinxDecoder::process(const std::int16_t* samples, std::size_t count
     ps_process_raw(decoder_, samples, count, FALSE, FALSE);
 }
 
-Transcription PocketSphinxDecoder::decodeWhole(const std::vector<std::int16_t>& samples) {
+Transcription PocketSphinxDecoder::decodeWhole(const std::vector<std::int16_t>& samples,
+                                               const std::atomic<bool>& stop) {
     startUtterance();
     if (samples.size() > static_cast<std::size_t>(maxWholeUtteranceSeconds * sampleRate)) {
         // The library gives up on the process, not the call, past its largest utterance.
-        process(samples.data(), samples.size());
+        constexpr auto kBlock = static_cast<std::size_t>(sampleRate);
+        for (std::size_t at = 0; at < samples.size() && !stop; at += kBlock)
+            process(samples.data() + at, std::min(kBlock, samples.size() - at));
         return endUtterance();
     }
+    if (stop) return endUtterance();
     feat_t* features = ps_get_feat(decoder_);
     const auto live = liveNormalisation();
     const cmn_type_t mode = features->cmn;

@@ -5,6 +5,7 @@
 #include "platform/linux/audio/PocketSphinxHints.h"
 #include "platform/linux/audio/PocketSphinxModel.h"
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -39,8 +40,9 @@ public:
     void process(const std::int16_t* samples, std::size_t count);
     // A whole recording as one utterance, normalised by its own cepstral mean as a batch decoder
     // would; the running estimate streaming relies on is left as it was. Longer than
-    // maxWholeUtteranceSeconds, it is decoded as a stream.
-    Transcription decodeWhole(const std::vector<std::int16_t>& samples);
+    // maxWholeUtteranceSeconds, it is decoded as a stream, which `stop` ends within a second of
+    // audio; a decode within the limit is one call of the library, which `stop` can only prevent.
+    Transcription decodeWhole(const std::vector<std::int16_t>& samples, const std::atomic<bool>& stop);
     static constexpr double maxWholeUtteranceSeconds = 600;
 
     // The running cepstral mean streaming normalises each frame by, which a decoder learns from

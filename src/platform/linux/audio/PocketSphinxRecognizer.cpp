@@ -29,6 +29,10 @@ public:
         track(task);
         return task;
     }
+    std::optional<double> longestWholeUtterance() const override {
+        return PocketSphinxDecoder::maxWholeUtteranceSeconds;
+    }
+    bool hasLearnedTheMicrophone() const override { return pool_->hasLearnedNormalisation(); }
 
     void cancelAll() {
         std::lock_guard lock(mutex_);

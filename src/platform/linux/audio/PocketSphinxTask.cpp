@@ -175,7 +175,9 @@ void PocketSphinxTask::runBuffer(const std::shared_ptr<SpeechAudioBufferRecognit
         if (ended) {
             input.flush();
             const Transcription transcription = decoder->endUtterance();
-            pool_->keepNormalisation(*decoder);
+            // A stream that heard no word proves nothing of its normalisation, and one that could
+            // hear nothing at all would be kept for every later start.
+            if (!transcription.segments.empty()) pool_->keepNormalisation(*decoder);
             request->setSpeechActive(false);
             // Back in the pool before the result goes out, so a segment restarting at once finds it.
             pool_->release(std::move(decoder));
@@ -235,7 +237,7 @@ void PocketSphinxTask::runFile(const SpeechURLRecognitionRequest& request) {
     input.flush();
     // A recording is whole before it is decoded: normalised by its own mean, its opening words are
     // heard as well as the rest, which a stream's running estimate only reaches seconds in.
-    const Transcription transcription = decoder->decodeWhole(whole);
+    const Transcription transcription = decoder->decodeWhole(whole, cancelled_);
     pool_->release(std::move(decoder));
     finish(transcription);
     pool_->returnFreedMemory();

@@ -81,6 +81,12 @@ std::unique_ptr<AudioFile> SndAudioFile::openForReading(const std::filesystem::p
         sf_close(file);
         throw AudioPlatformError("Cannot read " + url.filename().string() + ": no audio");
     }
+    if (const auto why = implausibleRecordingFormat(
+            {static_cast<double>(info.samplerate), static_cast<std::uint32_t>(info.channels)});
+        !why.empty()) {
+        sf_close(file);
+        throw AudioPlatformError("Cannot read " + url.filename().string() + ": " + why);
+    }
     return std::unique_ptr<AudioFile>(new SndAudioFile(url, file, settingsOf(info), info.frames, false));
 }
 
