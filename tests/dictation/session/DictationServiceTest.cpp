@@ -361,7 +361,7 @@ TEST_F(DictationSession, TheFirstDictationBeforeTheMicrophoneIsLearnedWaitsUpToA
 }
 
 // The decode begun at the key-up belongs to its dictation: a cancel drops what it hears, and a quit
-// keeps what was heard at once, never waiting for it.
+// keeps the recording at once, never waiting for it.
 TEST_F(DictationSession, TheFirstDictationsEarlyDecodeIsDroppedByACancelAndNotAwaitedByAQuit) {
     enum class End { cancel, quit };
     const struct {
@@ -385,17 +385,19 @@ TEST_F(DictationSession, TheFirstDictationsEarlyDecodeIsDroppedByACancelAndNotAw
             run();
             EXPECT_TRUE(history->saved.empty());
         } else {
+            capture->untranscribed.clear();
             service->terminate();
             run();
-            // Kept with no time gone by: the quit did not wait for the decode.
-            ASSERT_EQ(history->saved.size(), 1u);
-            EXPECT_EQ(history->saved[0].originalText, kMisheardFirst);
+            // Only a partial was heard: the recording, the whole of what was said, is kept for the
+            // next start with no time gone by (the quit did not wait for the decode), and the
+            // partial makes no row of its own.
+            EXPECT_TRUE(history->saved.empty());
+            EXPECT_EQ(capture->untranscribed.size(), 1u);
         }
         task->sendFinalAfter(platform::Duration(0.1), kMisheardFirst);
         platform.loop->advance(platform::Duration(5));
         EXPECT_TRUE(paster->pastes.empty());
-        EXPECT_EQ(history->saved.size(), c.end == End::cancel ? 0u : 1u);
-        if (!history->saved.empty()) EXPECT_EQ(history->saved[0].originalText, kMisheardFirst);
+        EXPECT_TRUE(history->saved.empty());
     }
 }
 
