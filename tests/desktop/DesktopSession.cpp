@@ -227,9 +227,12 @@ StockOpenboxDisplay::StockOpenboxDisplay(const fs::path& folder, const std::stri
     openbox_ = std::make_unique<BackgroundProcess>(
         std::vector<std::string>{program("openbox"), "--config-file", kStockOpenboxConfig}, std::vector<std::string>{},
         folder / "openbox.txt");
-    // Openbox reads its theme and fonts first: seconds on a loaded machine, so the bound is wide.
+    // Openbox names itself on the root window early in its start and publishes the work area once
+    // it is ready to place windows: a dock started in between (trayer) can be left unmapped for
+    // good, its band never reserved. Its start takes seconds on a loaded machine: the bound is wide.
     if (!waitUntil(Seconds{30}, [] {
-            return shellOutput("xprop -root _NET_SUPPORTING_WM_CHECK").find("window id") != std::string::npos;
+            return shellOutput("xprop -root _NET_SUPPORTING_WM_CHECK").find("window id") != std::string::npos &&
+                   shellOutput("xprop -root _NET_WORKAREA").find('=') != std::string::npos;
         }))
         throw std::runtime_error("openbox did not start");
 }

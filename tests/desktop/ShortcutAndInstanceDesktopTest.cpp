@@ -152,17 +152,48 @@ bool press(const Node& app, const std::string& name) {
     return done;
 }
 
+// The push buttons the window shows and which of them can be pressed: it changes once a press
+// has taken effect (another step, or the way on enabled after a choice).
+std::set<std::pair<std::string, bool>> buttonsShown(const Node& vantrel) {
+    std::vector<Node> found;
+    accessible::collect(vantrel, [](const Node& n) {
+        return n.role() == ATSPI_ROLE_PUSH_BUTTON && n.has(ATSPI_STATE_SHOWING);
+    }, found);
+    std::set<std::pair<std::string, bool>> buttons;
+    for (const Node& n : found) buttons.emplace(n.name(), n.has(ATSPI_STATE_ENABLED));
+    return buttons;
+}
+
 // Through onboarding's steps to the try-it step, whatever the machine offers on the way; true when
-// one of them offered the built-in polishing and it was taken.
+// one of them offered the built-in polishing and it was taken. After each press the walk waits for
+// the window to take it, not for a count of pauses: on a loaded machine a press takes effect
+// seconds later, and a walk of the tree takes seconds, so a fixed number of looks ran out before
+// the last step.
 bool walkToTheTryItStep(const Node& vantrel) {
     bool builtIn = false;
-    for (int step = 0; step < 10 && !shown(vantrel, ATSPI_ROLE_PUSH_BUTTON, "Record a New Shortcut"); ++step) {
-        for (const char* next : {"Set Up Vantrel", "Use Built-in Polishing", "Use", "Continue"}) {
-            if (!press(vantrel, next)) continue;
-            builtIn = builtIn || std::string(next) == "Use Built-in Polishing";
+    const auto atTheTryItStep = [&] { return bool(shown(vantrel, ATSPI_ROLE_PUSH_BUTTON, "Record a New Shortcut")); };
+    while (!atTheTryItStep()) {
+        std::set<std::pair<std::string, bool>> before;
+        std::string pressed;
+        const bool wayOn = waitFor([&] {
+            for (const char* next : {"Set Up Vantrel", "Use Built-in Polishing", "Use", "Continue"}) {
+                if (!shown(vantrel, ATSPI_ROLE_PUSH_BUTTON, next)) continue;
+                before = buttonsShown(vantrel);
+                if (!press(vantrel, next)) continue;
+                pressed = next;
+                return true;
+            }
+            return atTheTryItStep();
+        });
+        if (!wayOn) {
+            ADD_FAILURE() << "an onboarding step offers no way on\n" << accessible::dump(vantrel);
             break;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(800));
+        builtIn = builtIn || pressed == "Use Built-in Polishing";
+        if (!pressed.empty() && !waitFor([&] { return buttonsShown(vantrel) != before; })) {
+            ADD_FAILURE() << "the onboarding did not take " << pressed << "\n" << accessible::dump(vantrel);
+            break;
+        }
     }
     return builtIn;
 }
