@@ -561,8 +561,12 @@ void DictationService::startEarlyFilePass(const SessionRef& s, double finalWait)
     std::weak_ptr<DictationService> weak = weak_from_this();
     s->earlyFilePass = EarlyFilePass::start(
         *deps_.speech, *recording, finalWait + TranscriptSelection::kRecoveryCapBeforeLearning,
-        deps_.capture->holdRecording(*recording), [weak, s](std::function<void()> step) {
-            continueIfCurrent(weak, s, [step = std::move(step)](DictationService&) { step(); }, std::nullopt);
+        // The decode holds its dictation weakly: the dictation holds the decode, and one that has
+        // ended (a cancel, a quit) is not kept alive by a decode still running.
+        deps_.capture->holdRecording(*recording),
+        [weak, session = std::weak_ptr<Session>(s)](std::function<void()> step) {
+            if (const auto live = session.lock())
+                continueIfCurrent(weak, live, [step = std::move(step)](DictationService&) { step(); }, std::nullopt);
         });
 }
 
