@@ -1063,7 +1063,9 @@ TEST(DictationSeamsDesktop, ATkProgramBusyAtThePasteGetsTheTextOnceWithoutAFailu
         EXPECT_EQ(count(lower(entry.text()), "quarterly"), 1u) << entry.text();
         EXPECT_EQ(app.log().find("Paste failed"), std::string::npos) << app.log();
         EXPECT_EQ(app.log().find("Paste was not received"), std::string::npos) << app.log();
-        EXPECT_EQ(app.historyCount(), 1);
+        // The row is written on the history queue, after the turn ended; the log says how the
+        // field was read, should none come.
+        EXPECT_TRUE(waitFor(Seconds{10}, [&] { return app.historyCount() == 1; })) << app.log();
         EXPECT_EQ(app.quit(), 0);
     }
 }
