@@ -416,8 +416,12 @@ bool makesClause(const std::vector<std::string>& words, const EnglishSources& en
         if (i < words.size() && (isAuxiliary(words[i]) || mayBeVerb(words[i], english))) return true;
     }
     if (opensNounPhrase(words[0]) && words.size() > 2 && !isVerb(words[1], english)) {
-        for (std::size_t i = 2; i < std::min<std::size_t>(words.size(), 5); ++i)
+        for (std::size_t i = 2; i < std::min<std::size_t>(words.size(), 5); ++i) {
+            // Right after an article or a preposition a word is a noun ("for the names"), whatever
+            // verb senses it has.
+            if (isOneOf(words[i - 1], kPhraseOpeners) || isOneOf(words[i - 1], kPrepositions)) continue;
             if (isVerb(words[i], english) || isTensedVerb(words[i], english)) return true;
+        }
     }
     return false;
 }
