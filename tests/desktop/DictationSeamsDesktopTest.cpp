@@ -1153,10 +1153,12 @@ TEST(DictationSeamsDesktop, AnotherProgramsReadIsNoReadOfTheWindowAPasteWaitsFor
         ASSERT_TRUE(waitFor(Seconds{40}, [&] {
             return count(app.log(), "The window has not taken its paste yet") > waited;
         })) << app.log();
-        if (c.read == Read::xclipClipboard)
+        if (c.read == Read::xclipClipboard) {
             EXPECT_NE(lower(readWithXclip(app.home(), "clipboard")).find("quarterly"), std::string::npos);
-        if (c.read == Read::xclipPrimary)
+        }
+        if (c.read == Read::xclipPrimary) {
             EXPECT_NE(lower(readWithXclip(app.home(), "primary")).find("quarterly"), std::string::npos);
+        }
         if (c.read == Read::pasteElsewhere) {
             elsewhere->focus();
             DesktopSession::pressKeys("ctrl+v");
@@ -1172,9 +1174,13 @@ TEST(DictationSeamsDesktop, AnotherProgramsReadIsNoReadOfTheWindowAPasteWaitsFor
             return count(app.log(), "The paste went in once the window responded") > wentIn;
         })) << app.log();
         std::string pasted;
-        if (tk) ASSERT_TRUE(waitFor(Seconds{10}, [&] { return !(pasted = tk->text()).empty(); }));
+        if (tk) {
+            ASSERT_TRUE(waitFor(Seconds{10}, [&] { return !(pasted = tk->text()).empty(); }));
+        }
         if (gtk) pasted = gtk->submit().value_or("");
-        if (xterm) ASSERT_TRUE(waitFor(Seconds{10}, [&] { return !(pasted = xterm->text()).empty(); }));
+        if (xterm) {
+            ASSERT_TRUE(waitFor(Seconds{10}, [&] { return !(pasted = xterm->text()).empty(); }));
+        }
         EXPECT_EQ(count(lower(pasted), "quarterly"), 1u) << pasted;
         EXPECT_EQ(pasted.find("before"), std::string::npos) << pasted;
         // What the user had copied and selected comes back once the window read its text.
@@ -1216,7 +1222,9 @@ bind .e <KeyPress> {
         EXPECT_EQ(count(lower(entry.text()), "quarterly"), 1u) << entry.text();
         EXPECT_EQ(app.log().find("Paste failed"), std::string::npos) << app.log();
         EXPECT_EQ(app.log().find("Paste was not received"), std::string::npos) << app.log();
-        if (ms < 3000) EXPECT_EQ(count(app.log(), "The window has not taken its paste yet"), waited) << app.log();
+        if (ms < 3000) {
+            EXPECT_EQ(count(app.log(), "The window has not taken its paste yet"), waited) << app.log();
+        }
     }
     EXPECT_EQ(app.historyCount(), dictations);
     EXPECT_EQ(app.quit(), 0);

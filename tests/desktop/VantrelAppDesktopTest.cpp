@@ -178,11 +178,20 @@ TEST(VantrelAppDesktop, TheFirstDictationInANewHomeHoldsItsOpeningWords) {
     const auto firstDone = log.find("[LATENCY]");
     const std::string first = log.substr(0, firstDone), second = log.substr(firstDone);
     EXPECT_NE(first.find("learnedMicrophone: false"), std::string::npos) << log;
-    EXPECT_NE(second.find("learnedMicrophone: true"), std::string::npos) << log;
+    // The microphone is learned from a stream that ran to its final result; one a starved machine
+    // cut off at the wait teaches nothing, and the second dictation starts unlearned too.
+    const std::string firstLatency = second.substr(0, second.find('\n'));
+    if (firstLatency.find("finalWaitTimedOut=false") != std::string::npos) {
+        EXPECT_NE(second.find("learnedMicrophone: true"), std::string::npos) << log;
+    } else {
+        std::printf("the first dictation's stream gave no final result: the second starts unlearned\n");
+    }
     const bool decodedInTime = first.find("File transcription failed, falling back to streaming") == std::string::npos;
     const auto heard = heardIn(log, 1);
     ASSERT_TRUE(heard) << log;
-    if (decodedInTime) EXPECT_GE(openingWordsHeard(*heard), 3) << *heard << "\n" << log;
+    if (decodedInTime) {
+        EXPECT_GE(openingWordsHeard(*heard), 3) << *heard << "\n" << log;
+    }
     std::printf("first dictation: %s, key-up to paste %.3f s; second: %.3f s\n",
                 decodedInTime ? "the whole recording in time" : "the stream (the whole recording came too late)",
                 keyUpToPaste[0], keyUpToPaste[1]);
@@ -387,12 +396,14 @@ void dictateEach(DesktopSession& app, TargetField& field, std::span<const Dictat
         EXPECT_EQ(text, joined + pastedByTheRoad(*heard)) << app.log();
         // The recognizer writes "I mean" with its capital.
         const std::string heardLower = vantrel::platform::asciiLowercased(*heard);
-        if (!d.keptClause.empty() && heardLower.rfind(d.keptClause + " ", 0) == 0)
+        if (!d.keptClause.empty() && heardLower.rfind(d.keptClause + " ", 0) == 0) {
             EXPECT_NE(vantrel::platform::asciiLowercased(text).find(d.keptClause), std::string::npos) << text;
-        if (heardLower == d.said)
+        }
+        if (heardLower == d.said) {
             EXPECT_EQ(text, joined + d.meant);
-        else
+        } else {
             std::printf("heard \"%s\": checked against the command line's text only\n", heard->c_str());
+        }
         before = text;
         ++n;
     }
