@@ -64,7 +64,10 @@ public:
         eventually(Seconds{10},
                    [&] { return (input_ = ::open(fifo_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)) >= 0; });
         if (input_ < 0) throw std::runtime_error("the sqlite3 shell did not start");
-        type("BEGIN EXCLUSIVE;\n");
+        // The shell gives up on a busy file at once by default, and the probe below holds the
+        // write lock for a moment each time it looks: on a loaded machine the two meet, and the
+        // shell, refused, would never lock the file.
+        type(".timeout 10000\nBEGIN EXCLUSIVE;\n");
         if (!eventually(Seconds{10}, [&] { return !writable(database); }))
             throw std::runtime_error("the sqlite3 shell did not take the lock");
         locked_ = std::chrono::steady_clock::now();
