@@ -1,7 +1,7 @@
 // build/vantrel as a user runs it, where one dictation meets the next thing the user does: a
 // second press right after the release, a logout while the shortcut is held, a terminal.
 #include "DesktopSession.h"
-#include "platform/Ascii.h"
+#include "SeamTargets.h"
 
 #include "support/TestMicrophone.h"
 
@@ -32,189 +32,10 @@ using namespace vantrel::desktop;
 
 namespace {
 
-std::string readAll(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void writeAll(const fs::path& file, const std::string& text) { std::ofstream(file, std::ios::binary) << text; }
-
-std::size_t count(const std::string& haystack, const std::string& needle) {
-    std::size_t n = 0;
-    for (auto at = haystack.find(needle); at != std::string::npos; at = haystack.find(needle, at + 1)) ++n;
-    return n;
-}
-
-bool waitFor(Seconds timeout, const std::function<bool()>& done) {
-    const auto until = std::chrono::steady_clock::now() + timeout;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > until) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return true;
-}
-
-// Another application's clipboard content, served for as long as the object lives (Tk owns it).
-class ClipboardOwner {
-public:
-    ClipboardOwner(const fs::path& folder, const std::string& text) {
-        const auto script = folder / "clipboard-owner.tcl";
-        writeAll(script, "wm withdraw .\nclipboard clear\nclipboard append -- [lindex $argv 0]\n");
-        process_ = std::make_unique<BackgroundProcess>(std::vector<std::string>{"/usr/bin/wish", script.string(), text},
-                                                       std::vector<std::string>{}, folder / "clipboard-owner.txt");
-        // wish takes its time to start on a loaded machine: the owner is there once it answers.
-        waitFor(Seconds{20}, [&] { return read(folder) == text; });
-    }
-    ~ClipboardOwner() { process_->stop(SIGTERM, Seconds{5}); }
-
-    // What the clipboard holds now, as a third application reads it.
-    static std::string read(const fs::path& folder) {
-        const auto script = folder / "clipboard-reader.tcl";
-        writeAll(script, "wm withdraw .\nif {[catch {clipboard get} v]} {set v <none>}\nputs -nonewline $v\nexit\n");
-        BackgroundProcess reader({"/usr/bin/wish", script.string()}, {}, folder / "clipboard-read.txt");
-        reader.stop(0, Seconds{10});
-        return readAll(folder / "clipboard-read.txt");
-    }
-
-private:
-    std::unique_ptr<BackgroundProcess> process_;
-};
-
-// xterm as a user starts it, running a program that writes what it is given to a file as it
-// arrives (no line editing, no echo).
-class XtermTarget {
-public:
-    explicit XtermTarget(const fs::path& folder)
-        : file_(folder / "xterm-input.txt"), title_("Vantrel Xterm Target " + std::to_string(::getpid())) {
-        writeAll(file_, "");
-        process_ = std::make_unique<BackgroundProcess>(
-            std::vector<std::string>{"/usr/bin/xterm", "-T", title_, "-e", "/bin/sh", "-c",
-                                     "stty -icanon -echo; exec cat > '" + file_.string() + "'"},
-            std::vector<std::string>{}, folder / "xterm-output.txt");
-        activateWindow(title_, folder);
-    }
-    ~XtermTarget() { process_->stop(SIGTERM, Seconds{5}); }
-    std::string text() const { return readAll(file_); }
-    int pid() const { return process_->pid(); }
-
-private:
-    fs::path file_;
-    std::string title_;
-    std::unique_ptr<BackgroundProcess> process_;
-};
-
-// A Tk entry whose program can be set, from a file, to stop reading its input until it is let go
-// (or a minute has passed), without being stopped: computing in a loop on its main thread, asleep
-// in a call of its own (as a program waiting on the network is), or waiting for a worker thread
-// that computes (Tcl's Thread package: the main thread waits for the worker's answer).
-class BusyTkEntry {
-public:
-    enum class Busy { computing, asleep, waitingOnAWorker };
-
-    explicit BusyTkEntry(const fs::path& folder, Busy busy = Busy::computing)
-        : file_(folder / "busy-tk-entry.txt"), work_(folder / "busy-tk-work"),
-          title_("Vantrel Busy Tk Target " + std::to_string(::getpid())) {
-        const auto script = folder / "busy-tk";
-        constexpr const char* kCompute = "for {set i 0} {$i < 20000} {incr i} {}";
-        // What keeps it from its input while the work file is there.
-        const std::string hold = busy == Busy::computing ? kCompute
-                                 : busy == Busy::asleep  ? "after 200"
-                                                         : "";
-        writeAll(script, R"(
-lassign $argv title file work
-wm title . $title
-entry .e -width 60 -textvariable content
-pack .e
-proc save {args} {
-    global content file
-    set out [open $file.part w]
-    puts -nonewline $out $content
-    close $out
-    file rename -force $file.part $file
-}
-trace add variable content write save
-focus -force .e
-set worker {}
-if {")" + std::string(busy == Busy::waitingOnAWorker ? "1" : "0") + R"("} {
-    package require Thread
-    set worker [thread::create {
-        proc compute {work} {
-            set end [expr {[clock seconds] + 60}]
-            while {[file exists $work] && [clock seconds] < $end} {
-                )" + kCompute + R"(
-            }
-        }
-        thread::wait
-    }]
-}
-proc watch {} {
-    global work worker
-    if {[file exists $work]} {
-        close [open $work.started w]
-        if {$worker ne {}} {
-            thread::send $worker [list compute $work]
-        } else {
-            set end [expr {[clock seconds] + 60}]
-            while {[file exists $work] && [clock seconds] < $end} {
-                )" + hold + R"(
-            }
-        }
-    }
-    after 50 watch
-}
-watch
-)");
-        process_ = std::make_unique<BackgroundProcess>(
-            std::vector<std::string>{"/usr/bin/wish", script.string(), title_, file_.string(), work_.string()},
-            std::vector<std::string>{}, folder / "busy-tk-output.txt");
-        activateWindow(title_, folder);
-    }
-    ~BusyTkEntry() {
-        stopWork();
-        process_->stop(SIGTERM, Seconds{5});
-    }
-    // Returns once the program is at its work.
-    bool startWork() {
-        writeAll(work_, "");
-        return waitFor(Seconds{10}, [&] { return fs::exists(fs::path(work_.string() + ".started")); });
-    }
-    void stopWork() {
-        std::error_code ignored;
-        fs::remove(work_, ignored);
-    }
-    std::string text() const { return readAll(file_); }
-
-private:
-    fs::path file_, work_;
-    std::string title_;
-    std::unique_ptr<BackgroundProcess> process_;
-};
-
-std::string lower(const std::string& s) { return vantrel::platform::asciiLowercased(s); }
-
-// What follows each full stop inside the text (the last one ends it): "spaced" for one space and a
-// letter, "glued" for a letter at once, "other" for anything else.
-std::string sentenceJoins(const std::string& text) {
-    std::string joins;
-    for (auto at = text.find('.'); at != std::string::npos && at + 1 < text.size(); at = text.find('.', at + 1)) {
-        const auto isLetter = [&](std::size_t i) {
-            return i < text.size() && std::isalpha(static_cast<unsigned char>(text[i]));
-        };
-        const char* join = isLetter(at + 1) ? "glued" : text[at + 1] == ' ' && isLetter(at + 2) ? "spaced" : "other";
-        joins += (joins.empty() ? "" : ", ") + std::string(join);
-    }
-    return joins;
-}
-
 // While the shortcut is still held: waits until the recognizer has heard the `n`th dictation's
 // first words, so that a release right after it has words to deliver even on a loaded machine.
 bool heard(const DesktopSession& app, std::size_t n) {
-    return waitFor(Seconds{30}, [&] { return count(app.log(), "First non-empty partial received") >= n; });
-}
-
-std::vector<std::string> wordsOf(const std::string& text) {
-    std::istringstream in(lower(text));
-    return {std::istream_iterator<std::string>(in), std::istream_iterator<std::string>()};
+    return eventually(Seconds{30}, [&] { return count(app.log(), "First non-empty partial received") >= n; });
 }
 
 std::size_t sharedWords(const std::string& a, const std::string& b) {
@@ -224,24 +45,14 @@ std::size_t sharedWords(const std::string& a, const std::string& b) {
     return shared;
 }
 
-// The word a text is told apart by: the longest one it was heard with that the other text was not.
-std::string wordOnlyIn(const std::string& heard, const std::string& other) {
-    const auto theirs = wordsOf(other);
-    std::string longest;
-    for (const auto& word : wordsOf(heard))
-        if (word.size() > longest.size() && std::find(theirs.begin(), theirs.end(), word) == theirs.end())
-            longest = word;
-    return longest;
-}
-
 // The text of the newest history row, as another program reads the archive.
 std::string latestHistoryText(const DesktopSession& app) {
     sqlite3* db = nullptr;
     std::string text;
     if (sqlite3_open_v2(app.historyDatabase().c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
         sqlite3_stmt* statement = nullptr;
-        if (sqlite3_prepare_v2(db, "SELECT original_text FROM history_entries ORDER BY id DESC LIMIT 1", -1,
-                               &statement, nullptr) == SQLITE_OK &&
+        if (sqlite3_prepare_v2(db, "SELECT original_text FROM history_entries ORDER BY id DESC LIMIT 1", -1, &statement,
+                               nullptr) == SQLITE_OK &&
             sqlite3_step(statement) == SQLITE_ROW)
             text = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
         sqlite3_finalize(statement);
@@ -265,8 +76,9 @@ TEST(DictationSeamsDesktop, ASecondPressJustAfterTheReleaseKeepsBothPhrasesInOrd
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     DesktopSession::holdKeysWhilePlaying("alt+space", second);
 
-    ASSERT_TRUE(waitFor(Seconds{40}, [&] { return count(app.log(), "Dictation session complete") >= 2; })) << app.log();
-    ASSERT_TRUE(waitFor(Seconds{10}, [&] { return app.historyCount() == 2; })) << app.log();
+    ASSERT_TRUE(eventually(Seconds{40}, [&] { return count(app.log(), "Dictation session complete") >= 2; }))
+        << app.log();
+    ASSERT_TRUE(eventually(Seconds{10}, [&] { return app.historyCount() == 2; })) << app.log();
     std::this_thread::sleep_for(std::chrono::seconds(1));
     const auto text = lower(entry.text());
     const auto quarterly = text.find("quarterly"), finance = text.find("finance");
@@ -337,7 +149,7 @@ TEST(DictationSeamsDesktop, AQuitKeepsTheRecordingBesideAFolderAFileStandsIn) {
     EXPECT_GT(fs::file_size(aside[0]), 1000u);
     EXPECT_NE(log.find("the recording could not be kept for the next start"), std::string::npos) << log;
     EXPECT_NE(log.find("it is kept as " + aside[0].string()), std::string::npos) << log;
-    EXPECT_EQ(readAll(blocked), "a file in the folder's place");
+    EXPECT_EQ(readFile(blocked), "a file in the folder's place");
 }
 
 // The process held to a share of a processor, as a slow machine under load runs it: it runs until
@@ -364,7 +176,8 @@ public:
                   const auto before = had();
                   ::kill(pid, SIGCONT);
                   // Without a reading of its time, the clock's slice as a last resort.
-                  while (!stop_ && (measured ? had() - before < allowed : std::chrono::steady_clock::now() - began < allowed))
+                  while (!stop_ &&
+                         (measured ? had() - before < allowed : std::chrono::steady_clock::now() - began < allowed))
                       std::this_thread::sleep_for(std::chrono::microseconds(200));
                   ::kill(pid, SIGSTOP);
                   std::this_thread::sleep_for(kPeriod - allowed);
@@ -407,7 +220,7 @@ TEST(DictationSeamsDesktop, AQuitDuringASlowedFilePassKeepsTheWholeSentence) {
         ASSERT_TRUE(app.waitForLog("forcing file transcription", Seconds{60})) << app.log();
         slow.setShare(0.25);
         const auto filePass = app.log().find("forcing file transcription");
-        ASSERT_TRUE(waitFor(Seconds{60}, [&] {
+        ASSERT_TRUE(eventually(Seconds{60}, [&] {
             return app.log().find("Final result received", filePass) != std::string::npos;
         })) << app.log();
         EXPECT_EQ(app.quit(), 0);
@@ -468,7 +281,7 @@ TEST(DictationSeamsDesktop, AQuitBeforeAnyWordIsRecognisedKeepsTheRecordingForTh
         {
             Throttle slow(app.pid(), share);
             DesktopSession::holdKeysWhilePlaying("alt+space", wav);
-            ASSERT_TRUE(waitFor(Seconds{60}, [&] { return count(app.log(), "HOTKEY RELEASED") > releases; }))
+            ASSERT_TRUE(eventually(Seconds{60}, [&] { return count(app.log(), "HOTKEY RELEASED") > releases; }))
                 << app.log();
             finalBeforeTheQuit = count(app.log(), "Final result received") > finals;
             ::kill(app.pid(), SIGTERM);
@@ -494,7 +307,7 @@ TEST(DictationSeamsDesktop, AQuitBeforeAnyWordIsRecognisedKeepsTheRecordingForTh
             {(DesktopSession::binaryDir() / "vantrel-cli").string(), "transcribe", copy.string()}, app.environment(),
             app.home() / "transcribed.txt");
         ASSERT_EQ(transcribe.stop(0, Seconds{120}), 0);
-        said = wordsOf(readAll(app.home() / "transcribed.txt"));
+        said = wordsOf(readFile(app.home() / "transcribed.txt"));
         std::printf("the recording was kept with the process held to %.2f of a processor\n", share);
     }
     ASSERT_FALSE(said.empty()) << "no quit came before the final result with a recording of words\n" << app.log();
@@ -508,7 +321,6 @@ TEST(DictationSeamsDesktop, AQuitBeforeAnyWordIsRecognisedKeepsTheRecordingForTh
     EXPECT_EQ(app.quit(), 0);
 }
 
-
 // xterm pastes the PRIMARY selection with Shift+Insert; Ctrl+V would type a control character. A
 // second dictation goes to the program in the terminal as said, without a space before it.
 TEST(DictationSeamsDesktop, DictationsIntoXtermLandAsTextWithoutASpaceBefore) {
@@ -519,12 +331,13 @@ TEST(DictationSeamsDesktop, DictationsIntoXtermLandAsTextWithoutASpaceBefore) {
     const auto next = DesktopSession::speech(app.home() / "next.wav", "please review the quarterly draft");
     DesktopSession::holdKeysWhilePlaying("alt+space", wav);
     ASSERT_TRUE(app.waitForLog("Dictation session complete", Seconds{30})) << app.log();
-    ASSERT_TRUE(waitFor(Seconds{10}, [&] { return !xterm.text().empty(); })) << app.log();
+    ASSERT_TRUE(eventually(Seconds{10}, [&] { return !xterm.text().empty(); })) << app.log();
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     const auto first = xterm.text();
     DesktopSession::holdKeysWhilePlaying("alt+space", next);
-    ASSERT_TRUE(waitFor(Seconds{30}, [&] { return count(app.log(), "Dictation session complete") >= 2; })) << app.log();
-    ASSERT_TRUE(waitFor(Seconds{10}, [&] { return xterm.text().size() > first.size(); })) << app.log();
+    ASSERT_TRUE(eventually(Seconds{30}, [&] { return count(app.log(), "Dictation session complete") >= 2; }))
+        << app.log();
+    ASSERT_TRUE(eventually(Seconds{10}, [&] { return xterm.text().size() > first.size(); })) << app.log();
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     const auto text = xterm.text();
     EXPECT_NE(lower(text).find("quarterly"), std::string::npos) << text;
@@ -552,7 +365,7 @@ TEST(DictationSeamsDesktop, ASecondDictationIntoOneFieldReadsAsASecondSentence) 
     const auto dictate = [&](const fs::path& wav) {
         DesktopSession::holdKeysWhilePlaying("alt+space", wav);
         ++dictations;
-        return waitFor(Seconds{40}, [&] { return count(app.log(), "Dictation session complete") >= dictations; });
+        return eventually(Seconds{40}, [&] { return count(app.log(), "Dictation session complete") >= dictations; });
     };
     constexpr const char* kFromField = "with a space before it: the field's cursor follows";
     constexpr const char* kFromOwnPaste = "with a space before it: the cursor is where Vantrel's last paste left it";
@@ -578,11 +391,11 @@ TEST(DictationSeamsDesktop, ASecondDictationIntoOneFieldReadsAsASecondSentence) 
         ASSERT_TRUE(dictate(takenBack)) << app.log();
         EXPECT_EQ(count(app.log(), "Nothing to paste"), 1u) << app.log();
         ASSERT_TRUE(dictate(second)) << app.log();
-        ASSERT_TRUE(waitFor(Seconds{10}, [&] { return count(entry.text(), ".") == 2; })) << entry.text();
+        ASSERT_TRUE(eventually(Seconds{10}, [&] { return count(entry.text(), ".") == 2; })) << entry.text();
         shellOutput("xdotool type --delay 30 'Also '");
-        ASSERT_TRUE(waitFor(Seconds{10}, [&] { return entry.text().ends_with("Also "); })) << entry.text();
+        ASSERT_TRUE(eventually(Seconds{10}, [&] { return entry.text().ends_with("Also "); })) << entry.text();
         ASSERT_TRUE(dictate(third)) << app.log();
-        ASSERT_TRUE(waitFor(Seconds{10}, [&] { return count(entry.text(), ".") == 3; })) << entry.text();
+        ASSERT_TRUE(eventually(Seconds{10}, [&] { return count(entry.text(), ".") == 3; })) << entry.text();
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
         const auto text = entry.text();
         // "<first>. <second>.Also <third>.": nothing of the dictation taken back.
@@ -626,8 +439,9 @@ TEST(DictationSeamsDesktop, ATextGoesOnlyIntoTheWindowItWasSpokenFor) {
     EXPECT_TRUE(heard(app, 2)) << app.log();
     shellOutput("xdotool keyup alt+space");
 
-    ASSERT_TRUE(waitFor(Seconds{40}, [&] { return count(app.log(), "Dictation session complete") >= 2; })) << app.log();
-    ASSERT_TRUE(waitFor(Seconds{10}, [&] { return app.historyCount() == 2; })) << app.log();
+    ASSERT_TRUE(eventually(Seconds{40}, [&] { return count(app.log(), "Dictation session complete") >= 2; }))
+        << app.log();
+    ASSERT_TRUE(eventually(Seconds{10}, [&] { return app.historyCount() == 2; })) << app.log();
     std::this_thread::sleep_for(std::chrono::seconds(1));
     const auto log = app.log();
     // Each text is told by a word it was heard with: on a loaded machine the recognizer now and
@@ -687,13 +501,13 @@ TEST(DictationSeamsDesktop, TheRewriteChordJustAfterTheReleaseLetsTheTextLand) {
         EXPECT_TRUE(heard(app, n)) << app.log();
         shellOutput(std::string("xdotool ") + c.keys);
 
-        ASSERT_TRUE(waitFor(Seconds{30}, [&] { return count(app.log(), "Dictation session complete") >= n; }))
+        ASSERT_TRUE(eventually(Seconds{30}, [&] { return count(app.log(), "Dictation session complete") >= n; }))
             << app.log();
         // Counted by a word the recogniser never mishears here ("quarterly" it now and then does).
-        ASSERT_TRUE(waitFor(Seconds{10}, [&] { return count(lower(entry.text()), "review") >= n; }))
+        ASSERT_TRUE(eventually(Seconds{10}, [&] { return count(lower(entry.text()), "review") >= n; }))
             << entry.text() << "\n"
             << app.log();
-        ASSERT_TRUE(waitFor(Seconds{10}, [&] { return copies() >= n; })) << app.log();
+        ASSERT_TRUE(eventually(Seconds{10}, [&] { return copies() >= n; })) << app.log();
         // The copy came after the dictation was out, never in the middle of its paste.
         const auto log = app.log();
         std::size_t copy = 0;
@@ -767,19 +581,19 @@ TEST(DictationSeamsDesktop, ARewriteGoesIntoTheWindowWhoseSelectionItRead) {
     const auto wav = DesktopSession::speech(app.home() / "dictated.wav", "the quarterly numbers were strong");
     DesktopSession::holdKeysWhilePlaying("alt+space", wav);
     ASSERT_TRUE(app.waitForLog("Dictation session complete", Seconds{30})) << app.log();
-    ASSERT_TRUE(waitFor(Seconds{10}, [&] { return !first.text().empty(); })) << app.log();
+    ASSERT_TRUE(eventually(Seconds{10}, [&] { return !first.text().empty(); })) << app.log();
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     const std::string dictated = first.text();
 
     second.focus();
     const std::string typed = "um i think we should uh move the meeting to friday";
     shellOutput("xdotool type --delay 15 '" + typed + "'");
-    ASSERT_TRUE(waitFor(Seconds{10}, [&] { return second.text() == typed; })) << second.text();
+    ASSERT_TRUE(eventually(Seconds{10}, [&] { return second.text() == typed; })) << second.text();
     shellOutput("xdotool key ctrl+slash");  // Tk's select-all
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     DesktopSession::pressKeys("alt+shift+space");
     ASSERT_TRUE(app.waitForLog("Read selected text", Seconds{10})) << app.log();
-    ASSERT_TRUE(waitFor(Seconds{10}, [] {
+    ASSERT_TRUE(eventually(Seconds{10}, [] {
         return !shellOutput("xdotool search --onlyvisible --name '^Rewrite with Vantrel$'").empty();
     })) << app.log();
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
@@ -787,7 +601,7 @@ TEST(DictationSeamsDesktop, ARewriteGoesIntoTheWindowWhoseSelectionItRead) {
     DesktopSession::pressKeys("Return");
 
     ASSERT_TRUE(app.waitForLog("Palette rewrite replaced selected text: Fix Writing", Seconds{20})) << app.log();
-    ASSERT_TRUE(waitFor(Seconds{10}, [&] { return second.text() != typed; })) << app.log();
+    ASSERT_TRUE(eventually(Seconds{10}, [&] { return second.text() != typed; })) << app.log();
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     EXPECT_EQ(second.text(), "I think we should move the meeting to Friday.") << app.log();
     EXPECT_EQ(first.text(), dictated);
@@ -804,20 +618,20 @@ TEST(DictationSeamsDesktop, APaletteRewriteOverAClipboardThatCannotComeBackSaysS
     entry.focus();
     const std::string typed = "um i think we should uh move the meeting to friday";
     shellOutput("xdotool type --delay 15 '" + typed + "'");
-    ASSERT_TRUE(waitFor(Seconds{10}, [&] { return entry.text() == typed; })) << entry.text();
+    ASSERT_TRUE(eventually(Seconds{10}, [&] { return entry.text() == typed; })) << entry.text();
     shellOutput("xdotool key ctrl+slash");  // Tk's select-all
     writeAll(app.home() / "owned.txt", "what the stopped program holds");
     BackgroundProcess owner(
         {"/usr/bin/xclip", "-selection", "clipboard", "-quiet", (app.home() / "owned.txt").string()}, {},
         app.home() / "xclip.txt");
-    ASSERT_TRUE(waitFor(Seconds{10}, [&] {
+    ASSERT_TRUE(eventually(Seconds{10}, [&] {
         return ClipboardOwner::read(app.home()) == "what the stopped program holds";
     })) << "xclip never took the clipboard";
     ASSERT_EQ(::kill(owner.pid(), SIGSTOP), 0);
 
     DesktopSession::pressKeys("alt+shift+space");
     ASSERT_TRUE(app.waitForLog("Read selected text", Seconds{10})) << app.log();
-    ASSERT_TRUE(waitFor(Seconds{10}, [] {
+    ASSERT_TRUE(eventually(Seconds{10}, [] {
         return !shellOutput("xdotool search --onlyvisible --name '^Rewrite with Vantrel$'").empty();
     })) << app.log();
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
@@ -829,457 +643,14 @@ TEST(DictationSeamsDesktop, APaletteRewriteOverAClipboardThatCannotComeBackSaysS
     const auto told = log.find("The clipboard's owner did not answer in time; what it holds cannot be put back");
     ASSERT_NE(told, std::string::npos) << log;
     EXPECT_LT(told, log.find("Palette rewrite replaced selected text")) << log;
-    EXPECT_TRUE(waitFor(Seconds{5},
-                        [] { return !shellOutput("xdotool search --onlyvisible --name '^Vantrel notice$'").empty(); }))
+    EXPECT_TRUE(eventually(
+        Seconds{5}, [] { return !shellOutput("xdotool search --onlyvisible --name '^Vantrel notice$'").empty(); }))
         << "no notice on the screen\n"
         << log;
-    EXPECT_TRUE(waitFor(Seconds{10}, [&] { return entry.text() == "I think we should move the meeting to Friday."; }))
+    EXPECT_TRUE(
+        eventually(Seconds{10}, [&] { return entry.text() == "I think we should move the meeting to Friday."; }))
         << entry.text() << "\n"
         << app.log();
     ::kill(owner.pid(), SIGCONT);
-    EXPECT_EQ(app.quit(), 0);
-}
-
-// The program dictated into is stopped (SIGSTOP) while the first dictation is spoken and runs
-// again only seconds after the second one's release: its paste keys are handled late, and both
-// texts land once each, in order, the second as a sentence of its own after the late first,
-// without a word of failure. A third dictation afterwards reads as a new sentence too.
-TEST(DictationSeamsDesktop, TwoDictationsIntoAStoppedTkEntryLandOnceEachInOrder) {
-    DesktopSession app;
-    app.start();
-    TkEntry entry(app.home());
-    const auto first = DesktopSession::speech(app.home() / "first.wav", "the quarterly numbers were strong");
-    const auto second = DesktopSession::speech(app.home() / "second.wav", "please send the report to the finance team");
-    const auto third = DesktopSession::speech(app.home() / "third.wav", "please review the quarterly draft");
-    const int wish = entry.pid();
-    struct Resume {
-        int pid;
-        ~Resume() { ::kill(pid, SIGCONT); }  // whatever fails, the program runs again
-    } resume{wish};
-    DesktopSession::holdKeysWhilePlaying("alt+space", first, [&] { ::kill(wish, SIGSTOP); });
-    ASSERT_TRUE(app.waitForLog("The window has not taken its paste yet", Seconds{40})) << app.log();
-    DesktopSession::holdKeysWhilePlaying("alt+space", second);
-    ASSERT_TRUE(app.waitForLog("this paste waits for it", Seconds{40})) << app.log();
-    std::this_thread::sleep_for(std::chrono::seconds(4));
-    EXPECT_TRUE(entry.text().empty());
-    ::kill(wish, SIGCONT);
-    ASSERT_TRUE(waitFor(Seconds{30}, [&] { return count(app.log(), "Dictation session complete") >= 2; })) << app.log();
-    ASSERT_TRUE(waitFor(Seconds{10}, [&] { return count(entry.text(), ".") == 2; })) << entry.text();
-    DesktopSession::holdKeysWhilePlaying("alt+space", third);
-    ASSERT_TRUE(waitFor(Seconds{40}, [&] { return count(app.log(), "Dictation session complete") >= 3; })) << app.log();
-    ASSERT_TRUE(waitFor(Seconds{10}, [&] { return count(entry.text(), ".") == 3; })) << entry.text();
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    const auto text = lower(entry.text());
-    const auto log = app.log();
-    // Told apart by words only each was heard with (the recognizer now and then hears another).
-    const auto firstHeard = heardIn(log, 1).value_or(""), secondHeard = heardIn(log, 2).value_or("");
-    const auto thirdHeard = heardIn(log, 3).value_or("");
-    const auto firstWord = wordOnlyIn(firstHeard, secondHeard + " " + thirdHeard);
-    const auto secondWord = wordOnlyIn(secondHeard, firstHeard + " " + thirdHeard);
-    ASSERT_FALSE(firstWord.empty() || secondWord.empty()) << log;
-    EXPECT_EQ(count(text, firstWord), 1u) << text;
-    EXPECT_EQ(count(text, secondWord), 1u) << text;
-    EXPECT_LT(text.find(firstWord), text.find(secondWord)) << text;
-    // "<first>. <second>. <third>."
-    EXPECT_EQ(sentenceJoins(text), "spaced, spaced") << text;
-    EXPECT_EQ(log.find("Paste failed"), std::string::npos) << log;
-    EXPECT_EQ(log.find("Paste was not received"), std::string::npos) << log;
-    EXPECT_EQ(app.historyCount(), 3);
-    EXPECT_EQ(app.quit(), 0);
-}
-
-// xterm takes no question from the window manager; stopped for two seconds at the paste, it gets
-// the text once it runs again, once, and nothing tells the user the paste failed (whose advice,
-// Shift+Insert, would have pasted it twice).
-TEST(DictationSeamsDesktop, AnXtermStoppedAtThePasteGetsTheTextOnceWithoutAFailure) {
-    DesktopSession app;
-    app.start();
-    XtermTarget xterm(app.home());
-    const auto wav = DesktopSession::speech(app.home() / "xterm.wav", "please send the quarterly report today");
-    const int pid = xterm.pid();
-    struct Resume {
-        int pid;
-        ~Resume() { ::kill(pid, SIGCONT); }
-    } resume{pid};
-    DesktopSession::holdKeysWhilePlaying("alt+space", wav, [&] { ::kill(pid, SIGSTOP); });
-    ASSERT_TRUE(app.waitForLog("Polished:", Seconds{30})) << app.log();  // its paste keys go out now
-    std::this_thread::sleep_for(std::chrono::seconds(2));
-    ::kill(pid, SIGCONT);
-    ASSERT_TRUE(app.waitForLog("Dictation session complete", Seconds{30})) << app.log();
-    ASSERT_TRUE(waitFor(Seconds{10}, [&] { return !xterm.text().empty(); })) << app.log();
-    std::this_thread::sleep_for(std::chrono::seconds(2));
-    const auto text = lower(xterm.text());
-    EXPECT_EQ(count(text, "quarterly"), 1u) << text;
-    EXPECT_EQ(app.log().find("Paste failed"), std::string::npos) << app.log();
-    EXPECT_EQ(app.log().find("Paste was not received"), std::string::npos) << app.log();
-    EXPECT_EQ(app.quit(), 0);
-}
-
-// While a stopped program has not read its paste, the user copies a text elsewhere (the clipboard,
-// for a Tk entry) or merely selects one (PRIMARY, which xterm pastes from). Vantrel cannot stop
-// that and never takes it back: it says the window may have pasted what was copied, keeps the
-// dictation in History, and never calls it complete. The same stop without a copy is the twin
-// above: the text lands once and all is well.
-TEST(DictationSeamsDesktop, ACopyOrSelectionWhileAStoppedWindowWaitsIsToldAndStaysTheUsers) {
-    for (const bool xterm : {false, true}) {
-        SCOPED_TRACE(xterm ? "xterm, a selection elsewhere" : "Tk, a copy elsewhere");
-        DesktopSession app;
-        app.start();
-        std::optional<TkEntry> entry;
-        std::optional<XtermTarget> term;
-        if (xterm)
-            term.emplace(app.home());
-        else
-            entry.emplace(app.home());
-        const int pid = xterm ? term->pid() : entry->pid();
-        struct Resume {
-            int pid;
-            ~Resume() { ::kill(pid, SIGCONT); }
-        } resume{pid};
-        const auto wav = DesktopSession::speech(app.home() / "wait.wav", "please send the quarterly report today");
-        DesktopSession::holdKeysWhilePlaying("alt+space", wav, [&] { ::kill(pid, SIGSTOP); });
-        // Copied once the keys have surely gone: a copy made before Vantrel put the text up would be
-        // taken over by the paste itself, as a copy a moment before any paste is. The copy before the
-        // stall is noted is the unit tests' on the fake clock.
-        ASSERT_TRUE(app.waitForLog("The window has not handled the paste keys yet", Seconds{40})) << app.log();
-        writeAll(app.home() / "user-copy", "USER COPY");
-        BackgroundProcess copy({"/usr/bin/xclip", "-selection", xterm ? "primary" : "clipboard", "-quiet",
-                                (app.home() / "user-copy").string()},
-                               {}, app.home() / "xclip.txt");
-        ASSERT_TRUE(app.waitForLog("Another program took the clipboard before the window read the paste", Seconds{20}))
-            << app.log();
-        ::kill(pid, SIGCONT);
-        ASSERT_TRUE(app.waitForLog("[ERROR] Paste failed: Another program took the clipboard", Seconds{20})) << app.log();
-        const auto log = app.log();
-        EXPECT_EQ(log.find("Dictation session complete"), std::string::npos) << log;
-        EXPECT_TRUE(copy.running()) << "the user's copy was taken back";
-        EXPECT_TRUE(waitFor(Seconds{10}, [&] { return app.historyCount() == 1; })) << log;
-        EXPECT_EQ(app.quit(), 0);
-    }
-}
-
-// Two windows of one Tk program (one X client): a dictation waits in window "one" while the
-// program is stopped, and a second is spoken into window "two" of the same program. Served as a
-// client, the program would read the first text for both pastes; the second waits behind the
-// first instead, and once the program runs "two" gets its own text, once, and never the first.
-// (Tk drops the keys that reached "one" once another of its windows has the focus when it runs
-// again, whatever Vantrel does: what "one" gets is not asked here.)
-TEST(DictationSeamsDesktop, TheSecondWindowOfAStoppedProgramGetsItsOwnTextNeverTheFirst) {
-    DesktopSession app;
-    app.start();
-    const auto title = "Vantrel Two Windows " + std::to_string(::getpid());
-    const auto script = app.home() / "two-windows.tcl";
-    writeAll(script, R"(
-lassign $argv title folder
-proc field {top name} {
-    global folder
-    entry $top.e -width 50 -textvariable ::content($name)
-    pack $top.e
-    trace add variable ::content($name) write [list save $name]
-    # Each window's entry has the keyboard whenever its window does.
-    focus $top.e
-}
-proc save {name args} {
-    global folder
-    set out [open [file join $folder $name.part] w]
-    puts -nonewline $out $::content($name)
-    close $out
-    file rename -force [file join $folder $name.part] [file join $folder $name.txt]
-}
-wm title . "$title one"
-field "" one
-toplevel .two
-wm title .two "$title two"
-field .two two
-)");
-    BackgroundProcess tk({"/usr/bin/wish", script.string(), title, app.home().string()}, {},
-                         app.home() / "two-windows-output.txt");
-    const int wish = tk.pid();
-    struct Resume {
-        int pid;
-        ~Resume() { ::kill(pid, SIGCONT); }
-    } resume{wish};
-    activateWindow(title + " two", app.home());
-    activateWindow(title + " one", app.home());
-    const auto first = DesktopSession::speech(app.home() / "first.wav", "the quarterly numbers were strong");
-    const auto second = DesktopSession::speech(app.home() / "second.wav", "please send the report to the finance team");
-    DesktopSession::holdKeysWhilePlaying("alt+space", first, [&] { ::kill(wish, SIGSTOP); });
-    ASSERT_TRUE(app.waitForLog("The window has not taken its paste yet", Seconds{40})) << app.log();
-    activateWindow(title + " two", app.home());
-    DesktopSession::holdKeysWhilePlaying("alt+space", second);
-    ASSERT_TRUE(app.waitForLog("this paste waits for it", Seconds{40})) << app.log();
-    ::kill(wish, SIGCONT);
-    const auto one = [&] { return lower(readAll(app.home() / "one.txt")); };
-    const auto two = [&] { return lower(readAll(app.home() / "two.txt")); };
-    ASSERT_TRUE(waitFor(Seconds{30}, [&] { return !two().empty(); }))
-        << "one: " << one() << "\ntwo: " << two() << "\n" << readAll(app.home() / "two-windows-output.txt.err")
-        << "\n" << shellOutput("xdotool getactivewindow getwindowname") << "\n" << app.log();
-    std::this_thread::sleep_for(std::chrono::seconds(1));
-    const auto log = app.log();
-    const auto firstHeard = heardIn(log, 1).value_or(""), secondHeard = heardIn(log, 2).value_or("");
-    const auto firstWord = wordOnlyIn(firstHeard, secondHeard), secondWord = wordOnlyIn(secondHeard, firstHeard);
-    ASSERT_FALSE(firstWord.empty() || secondWord.empty()) << log;
-    EXPECT_EQ(count(two(), secondWord), 1u) << two();
-    EXPECT_EQ(count(two(), firstWord), 0u) << two();
-    EXPECT_EQ(count(one(), secondWord), 0u) << one();
-    EXPECT_EQ(app.historyCount(), 2);
-    EXPECT_EQ(app.quit(), 0);
-}
-
-// A Tk program that does not read its input when its paste keys come, without being stopped:
-// computing (running, its processor time growing), asleep in a call of its own, or waiting for a
-// worker thread that computes (asleep too, its connection to the display unread). It reads them
-// only once it is let go, seconds later: its paste waits for it as a stopped program's does, the
-// text lands once, and nothing tells the user the paste failed (whose advice would paste it twice).
-TEST(DictationSeamsDesktop, ATkProgramBusyAtThePasteGetsTheTextOnceWithoutAFailure) {
-    using Busy = BusyTkEntry::Busy;
-    const struct {
-        const char* name;
-        Busy busy;
-    } cases[] = {
-        {"computing", Busy::computing},
-        {"asleep in a call of its own", Busy::asleep},
-        {"waiting on a busy worker thread", Busy::waitingOnAWorker},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        DesktopSession app;
-        app.start();
-        BusyTkEntry entry(app.home(), c.busy);
-        const auto wav = DesktopSession::speech(app.home() / "busy.wav", "please send the quarterly report today");
-        bool working = false;
-        DesktopSession::holdKeysWhilePlaying("alt+space", wav, [&] { working = entry.startWork(); });
-        ASSERT_TRUE(working);
-        ASSERT_TRUE(waitFor(Seconds{40}, [&] {
-            const auto log = app.log();
-            return log.find("The window has not taken its paste yet") != std::string::npos ||
-                   log.find("Paste failed") != std::string::npos;
-        })) << app.log();
-        EXPECT_EQ(app.log().find("Paste failed"), std::string::npos) << app.log();
-        EXPECT_TRUE(entry.text().empty());
-        entry.stopWork();
-        ASSERT_TRUE(app.waitForLog("The paste went in once the window responded", Seconds{30})) << app.log();
-        ASSERT_TRUE(waitFor(Seconds{10}, [&] { return !entry.text().empty(); })) << app.log();
-        EXPECT_EQ(count(lower(entry.text()), "quarterly"), 1u) << entry.text();
-        EXPECT_EQ(app.log().find("Paste failed"), std::string::npos) << app.log();
-        EXPECT_EQ(app.log().find("Paste was not received"), std::string::npos) << app.log();
-        // The row is written on the history queue, after the turn ended; the log says how the
-        // field was read, should none come.
-        EXPECT_TRUE(waitFor(Seconds{10}, [&] { return app.historyCount() == 1; })) << app.log();
-        EXPECT_EQ(app.quit(), 0);
-    }
-}
-
-// The twin of the above: a Tk window that runs and has no text field reads the paste keys at once
-// and takes nothing, and the user is told so at once, with no wait for the window.
-TEST(DictationSeamsDesktop, AnIdleTkWindowWithoutATextFieldFailsThePasteAtOnce) {
-    DesktopSession app;
-    app.start();
-    const auto title = "Vantrel Tk Label " + std::to_string(::getpid());
-    const auto script = app.home() / "tk-label";
-    writeAll(script, "wm title . [lindex $argv 0]\nlabel .l -text {Nothing to type into}\npack .l\nfocus -force .\n");
-    BackgroundProcess tk({"/usr/bin/wish", script.string(), title}, {}, app.home() / "tk-label-output.txt");
-    activateWindow(title, app.home());
-    const auto wav = DesktopSession::speech(app.home() / "label.wav", "please send the quarterly report today");
-    DesktopSession::holdKeysWhilePlaying("alt+space", wav);
-    ASSERT_TRUE(app.waitForLog("Polished:", Seconds{40})) << app.log();
-    const auto polished = std::chrono::steady_clock::now();
-    ASSERT_TRUE(app.waitForLog("Paste failed: No text field took the paste", Seconds{20})) << app.log();
-    // The deadline counted from the window having read its keys, not a wait for a window that did not.
-    EXPECT_LT(std::chrono::steady_clock::now() - polished, Seconds{4});
-    EXPECT_EQ(app.log().find("The window has not taken its paste yet"), std::string::npos) << app.log();
-    EXPECT_EQ(app.quit(), 0);
-}
-
-// What another program reads of the clipboard or of PRIMARY, as xclip prints it.
-std::string readWithXclip(const fs::path& folder, const std::string& selection) {
-    BackgroundProcess reader({"/usr/bin/xclip", "-o", "-selection", selection}, {}, folder / "xclip-read.txt");
-    reader.stop(0, Seconds{10});
-    return readAll(folder / "xclip-read.txt");
-}
-
-// A paste waits for a stopped program (Tk's, GTK's, xterm's), with "Preserve content", and
-// meanwhile another program reads what that program is to paste: xclip reads the clipboard, or
-// the selection that xterm pastes, or a Ctrl+V pastes the clipboard into another program's
-// window. That is no read of the waiting window's: the paste goes on waiting, nothing is put back
-// under it, and once the program runs it pastes its own text, once, never what the user had
-// copied or selected before, which comes back after. The twin: nobody else reads, and the
-// window's own read ends the wait.
-TEST(DictationSeamsDesktop, AnotherProgramsReadIsNoReadOfTheWindowAPasteWaitsFor) {
-    enum class Target { tk, gtk, xterm };
-    enum class Read { none, xclipClipboard, xclipPrimary, pasteElsewhere };
-    const struct {
-        const char* name;
-        Target target;
-        Read read;
-    } cases[] = {
-        {"nobody else reads", Target::tk, Read::none},
-        {"xclip reads the clipboard a Tk entry waits for", Target::tk, Read::xclipClipboard},
-        {"xclip reads the clipboard a GTK entry waits for", Target::gtk, Read::xclipClipboard},
-        {"a Ctrl+V in another program's window", Target::tk, Read::pasteElsewhere},
-        {"xclip reads the selection xterm waits for", Target::xterm, Read::xclipPrimary},
-    };
-    DesktopSession::Options options;
-    options.settings["clipboardHandling"] = "Preserve content";
-    DesktopSession app(options);
-    app.start();
-    const ClipboardOwner copied(app.home(), "copied before");
-    writeAll(app.home() / "selected", "selected before");
-    BackgroundProcess selected(
-        {"/usr/bin/xclip", "-selection", "primary", "-quiet", (app.home() / "selected").string()}, {},
-        app.home() / "xclip-selected.txt");
-    ASSERT_TRUE(waitFor(Seconds{20}, [&] { return readWithXclip(app.home(), "primary") == "selected before"; }));
-    const auto wav = DesktopSession::speech(app.home() / "waiting.wav", "please send the quarterly report today");
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        std::unique_ptr<TkEntry> elsewhere;
-        if (c.read == Read::pasteElsewhere) elsewhere = std::make_unique<TkEntry>(app.home(), "elsewhere");
-        std::unique_ptr<TkEntry> tk;
-        std::unique_ptr<ZenityDialog> gtk;
-        std::unique_ptr<XtermTarget> xterm;
-        int pid = 0;
-        if (c.target == Target::tk) pid = (tk = std::make_unique<TkEntry>(app.home(), "waiting"))->pid();
-        if (c.target == Target::gtk)
-            pid = (gtk = std::make_unique<ZenityDialog>(app.home(), ZenityDialog::Kind::entry))->pid();
-        if (c.target == Target::xterm) pid = (xterm = std::make_unique<XtermTarget>(app.home()))->pid();
-        struct Resume {
-            int pid;
-            ~Resume() { ::kill(pid, SIGCONT); }
-        } resume{pid};
-
-        const auto waited = count(app.log(), "The window has not taken its paste yet");
-        const auto wentIn = count(app.log(), "The paste went in once the window responded");
-        DesktopSession::holdKeysWhilePlaying("alt+space", wav, [&] { ::kill(pid, SIGSTOP); });
-        ASSERT_TRUE(waitFor(Seconds{40}, [&] {
-            return count(app.log(), "The window has not taken its paste yet") > waited;
-        })) << app.log();
-        if (c.read == Read::xclipClipboard) {
-            EXPECT_NE(lower(readWithXclip(app.home(), "clipboard")).find("quarterly"), std::string::npos);
-        }
-        if (c.read == Read::xclipPrimary) {
-            EXPECT_NE(lower(readWithXclip(app.home(), "primary")).find("quarterly"), std::string::npos);
-        }
-        if (c.read == Read::pasteElsewhere) {
-            elsewhere->focus();
-            DesktopSession::pressKeys("ctrl+v");
-            EXPECT_TRUE(
-                waitFor(Seconds{10}, [&] { return lower(elsewhere->text()).find("quarterly") != std::string::npos; }));
-        }
-        // A read taken for the window's would end the wait at the next look, a fiftieth of a second on.
-        std::this_thread::sleep_for(std::chrono::seconds(1));
-        EXPECT_EQ(count(app.log(), "The paste went in once the window responded"), wentIn) << app.log();
-
-        ::kill(pid, SIGCONT);
-        ASSERT_TRUE(waitFor(Seconds{30}, [&] {
-            return count(app.log(), "The paste went in once the window responded") > wentIn;
-        })) << app.log();
-        std::string pasted;
-        if (tk) {
-            ASSERT_TRUE(waitFor(Seconds{10}, [&] { return !(pasted = tk->text()).empty(); }));
-        }
-        if (gtk) pasted = gtk->submit().value_or("");
-        if (xterm) {
-            ASSERT_TRUE(waitFor(Seconds{10}, [&] { return !(pasted = xterm->text()).empty(); }));
-        }
-        EXPECT_EQ(count(lower(pasted), "quarterly"), 1u) << pasted;
-        EXPECT_EQ(pasted.find("before"), std::string::npos) << pasted;
-        // What the user had copied and selected comes back once the window read its text.
-        EXPECT_TRUE(waitFor(Seconds{10}, [&] { return ClipboardOwner::read(app.home()) == "copied before"; }));
-        EXPECT_TRUE(waitFor(Seconds{10}, [&] { return readWithXclip(app.home(), "primary") == "selected before"; }));
-    }
-    EXPECT_EQ(app.log().find("Paste failed"), std::string::npos) << app.log();
-    EXPECT_EQ(app.quit(), 0);
-}
-
-// A Tk entry whose key handler blocks on the first paste key (the Ctrl) for a second or more,
-// once: the program took all its keys in at once, its connection is read and its main thread
-// asleep, but the rest of its keys wait in its own queue until the handler returns. It pastes
-// then, once, and nothing says the paste failed (whose advice would paste it twice); a block
-// shorter than the wait for a silent window does not even make the paste wait.
-TEST(DictationSeamsDesktop, ATkEntryBlockingInItsFirstPasteKeyGetsTheTextOnceWithoutAFailure) {
-    DesktopSession app;
-    app.start();
-    const auto wav = DesktopSession::speech(app.home() / "blocking.wav", "please send the quarterly report today");
-    int dictations = 0;
-    for (const int ms : {1000, 2500, 5000}) {
-        SCOPED_TRACE(std::to_string(ms) + " ms");
-        TkEntry entry(app.home(), "blocking " + std::to_string(ms), R"(
-set blocked 0
-bind .e <KeyPress> {
-    if {!$blocked && [string match Control* %K]} {
-        set blocked 1
-        after )" + std::to_string(ms) + R"(
-    }
-}
-)");
-        const auto waited = count(app.log(), "The window has not taken its paste yet");
-        DesktopSession::holdKeysWhilePlaying("alt+space", wav);
-        ++dictations;
-        ASSERT_TRUE(waitFor(Seconds{40}, [&] {
-            return count(app.log(), "Dictation session complete") >= static_cast<std::size_t>(dictations);
-        })) << app.log();
-        ASSERT_TRUE(waitFor(Seconds{10}, [&] { return !entry.text().empty(); })) << app.log();
-        EXPECT_EQ(count(lower(entry.text()), "quarterly"), 1u) << entry.text();
-        EXPECT_EQ(app.log().find("Paste failed"), std::string::npos) << app.log();
-        EXPECT_EQ(app.log().find("Paste was not received"), std::string::npos) << app.log();
-        if (ms < 3000) {
-            EXPECT_EQ(count(app.log(), "The window has not taken its paste yet"), waited) << app.log();
-        }
-    }
-    EXPECT_EQ(app.historyCount(), dictations);
-    EXPECT_EQ(app.quit(), 0);
-}
-
-// A program stopped while its paste waits, then killed: its window is gone before it took the
-// paste, and the user is told so, whichever toolkit made it (Tk and xterm take no liveness
-// question from the window manager and are told by their process; GTK's window answers it).
-TEST(DictationSeamsDesktop, AStoppedWindowKilledWhileItsPasteWaitsIsToldClosed) {
-    DesktopSession app;
-    app.start();
-    const auto wav = DesktopSession::speech(app.home() / "killed.wav", "please send the quarterly report today");
-    const struct {
-        const char* name;
-        std::function<std::pair<std::shared_ptr<void>, int>(const fs::path&)> open;
-    } cases[] = {
-        {"Tk",
-         [](const fs::path& home) {
-             auto entry = std::make_shared<TkEntry>(home);
-             return std::pair<std::shared_ptr<void>, int>{entry, entry->pid()};
-         }},
-        {"xterm",
-         [](const fs::path& home) {
-             auto xterm = std::make_shared<XtermTarget>(home);
-             return std::pair<std::shared_ptr<void>, int>{xterm, xterm->pid()};
-         }},
-        {"GTK",
-         [](const fs::path& home) {
-             auto dialog = std::make_shared<ZenityDialog>(home, ZenityDialog::Kind::entry);
-             return std::pair<std::shared_ptr<void>, int>{dialog, dialog->pid()};
-         }},
-    };
-    std::size_t failures = 0;
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const auto opened = c.open(app.home());
-        const int pid = opened.second;
-        struct Kill {
-            int pid;
-            ~Kill() { ::kill(pid, SIGKILL); }  // whatever fails, nothing stays stopped
-        } kill{pid};
-        const auto waited = count(app.log(), "The window has not taken its paste yet");
-        DesktopSession::holdKeysWhilePlaying("alt+space", wav, [&] { ::kill(pid, SIGSTOP); });
-        ASSERT_TRUE(waitFor(Seconds{40}, [&] {
-            return count(app.log(), "The window has not taken its paste yet") > waited;
-        })) << app.log();
-        ::kill(pid, SIGKILL);
-        ++failures;
-        ASSERT_TRUE(waitFor(Seconds{30}, [&] { return count(app.log(), "Paste failed") == failures; })) << app.log();
-        const auto log = app.log();
-        const auto last = log.rfind("Paste failed");
-        EXPECT_EQ(log.substr(last, log.find('\n', last) - last),
-                  "Paste failed: The window you dictated into closed before it took the paste")
-            << log;
-    }
-    EXPECT_EQ(app.log().find("No text field took the paste"), std::string::npos) << app.log();
     EXPECT_EQ(app.quit(), 0);
 }
