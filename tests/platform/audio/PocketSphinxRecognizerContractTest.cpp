@@ -1,16 +1,24 @@
 #include "SpeechRecognizerContract.h"
 
+#include "platform/linux/audio/NormalisationMemory.h"
+#include "platform/linux/audio/PocketSphinxDecoder.h"
 #include "platform/linux/audio/PocketSphinxRecognizer.h"
 #include "platform/linux/audio/SndAudioFile.h"
 #include "platform/memory/MemoryAudioEngine.h"
 #include "platform/memory/MemoryPlatform.h"
 
+#include <algorithm>
+#include <cmath>
 #include <chrono>
 #include <thread>
 
 namespace vantrel::speechtest {
 namespace {
 
+using platform::linux_audio::FlitePronouncer;
+using platform::linux_audio::NormalisationMemory;
+using platform::linux_audio::PocketSphinxDecoder;
+using platform::linux_audio::PocketSphinxModel;
 using platform::linux_audio::PocketSphinxRecognizer;
 using platform::linux_audio::SndAudioFile;
 
@@ -82,6 +90,90 @@ TEST(PocketSphinxRecognizer, MarksPausesInTheRequest) {
     request->endAudio();
     EXPECT_TRUE(backend.waitUntil([&] { return calls.hasFinalOrError(); }));
     EXPECT_FALSE(request->isSpeechActive());
+}
+
+// One dictation's stream through the recognizer, fed as the capture hands it over: its final text.
+std::string streamed(PocketSphinxBackend& backend, PocketSphinxRecognizer& service,
+                     const std::vector<platform::AudioBufferRef>& audio) {
+    auto request = std::make_shared<platform::SpeechAudioBufferRecognitionRequest>();
+    request->options.shouldReportPartialResults = true;
+    RecordedCallbacks calls;
+    service.recognizer("en-US")->recognitionTask(request, calls.handler());
+    for (const auto& buffer : audio) request->append(buffer);
+    request->endAudio();
+    EXPECT_TRUE(backend.waitUntil([&] { return calls.hasFinalOrError(); }));
+    std::lock_guard lock(calls.mutex);
+    return calls.finals.empty() ? std::string() : calls.finals.front();
+}
+
+// The same samples streamed by a bare decoder from the given normalisation, as the recognizer
+// fed them before it learned the microphone while the key is held.
+std::string streamedFrom(const std::optional<std::vector<float>>& mean, const std::filesystem::path& wav) {
+    PocketSphinxDecoder decoder(PocketSphinxModel::standard(), std::make_shared<FlitePronouncer>());
+    if (mean) {
+        EXPECT_TRUE(decoder.setLiveNormalisation(*mean));
+    }
+    decoder.startUtterance();
+    for (const auto& buffer : buffersOf(wav)) {
+        std::vector<std::int16_t> pcm;
+        for (std::uint32_t i = 0; i < buffer->frameLength; ++i)
+            pcm.push_back(static_cast<std::int16_t>(std::lround(std::clamp(buffer->channels[0][i], -1.0f, 1.0f) * 32767.0f)));
+        decoder.process(pcm.data(), pcm.size());
+    }
+    return decoder.endUtterance().formattedString;
+}
+
+// The first dictation on a machine that never dictated streams from the model's default
+// normalisation, which mishears the opening words; the recognizer learns the microphone from what
+// it heard while the key is held (or, for a short one, at its end) and hears the utterance again,
+// so the opening comes out as a later dictation's would.
+TEST(PocketSphinxRecognizer, TheFirstStreamInANewHomeHearsItsOpening) {
+    PocketSphinxBackend backend;
+    const struct {
+        const char* said;
+        const char* why;
+        bool defaultMishears;
+    } cases[] = {
+        {"please send the quarterly report to the finance team before noon today", "learned while held", true},
+        // Shorter than what is learned from: the default hears this one, and so must the stream
+        // heard again from what it learned at its end.
+        {"please send the quarterly report", "learned at its end", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        const auto wav = backend.p.paths->temporary() / (std::string(c.why) + ".wav");
+        ASSERT_TRUE(synthesize(c.said, wav));
+        const std::string fromDefault = streamedFrom(std::nullopt, wav);
+        if (c.defaultMishears) {
+            EXPECT_LT(openingHeard(c.said, fromDefault), 3) << "the default no longer mishears: " << fromDefault;
+        }
+        PocketSphinxRecognizer newHome;
+        const std::string first = streamed(backend, newHome, buffersOf(wav));
+        EXPECT_GE(openingHeard(c.said, first), 3) << first;
+        EXPECT_LE(wordErrorRate(c.said, first), 0.2) << first;
+    }
+}
+
+// Twin: a stream that starts from a learned normalisation is heard as before, with nothing heard
+// twice; and what the first stream in a new home leaves is a normalisation later ones start from.
+TEST(PocketSphinxRecognizer, AStreamFromALearnedMicrophoneIsHeardOnce) {
+    PocketSphinxBackend backend;
+    const auto kept = backend.p.paths->temporary() / "normalisation";
+    const auto earlier = backend.p.paths->temporary() / "earlier.wav";
+    const auto report = backend.p.paths->temporary() / "report.wav";
+    ASSERT_TRUE(synthesize("the quarterly numbers came in higher than expected", earlier));
+    const std::string said = "please send the quarterly report to the finance team before noon today";
+    ASSERT_TRUE(synthesize(said, report));
+    {
+        PocketSphinxRecognizer firstStart(PocketSphinxModel::standard(), kept);
+        EXPECT_FALSE(streamed(backend, firstStart, buffersOf(earlier)).empty());
+    }
+    const auto learned = NormalisationMemory(kept).last();
+    ASSERT_TRUE(learned);
+    PocketSphinxRecognizer nextStart(PocketSphinxModel::standard(), kept);
+    const std::string heard = streamed(backend, nextStart, buffersOf(report));
+    EXPECT_EQ(heard, streamedFrom(learned, report));
+    EXPECT_GE(openingHeard(said, heard), 3) << heard;
 }
 
 TEST(PocketSphinxRecognizer, LocaleFromTheEnvironment) {

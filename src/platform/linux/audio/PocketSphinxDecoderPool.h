@@ -36,8 +36,9 @@ public:
     const PocketSphinxModel& model() const { return model_; }
 
     // A decoder about to stream from the microphone starts from the normalisation the last one
-    // ended with, whichever decoder of the pool that was, in this run or an earlier one.
-    void startFromLastNormalisation(PocketSphinxDecoder& decoder);
+    // ended with, whichever decoder of the pool that was, in this run or an earlier one. False when
+    // there is none and it starts from the model's default.
+    bool startFromLastNormalisation(PocketSphinxDecoder& decoder);
     void keepNormalisation(const PocketSphinxDecoder& decoder);
 
 private:

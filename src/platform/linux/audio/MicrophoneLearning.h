@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace vantrel::platform::linux_audio {
+
+// A stream that begins from the model's default normalisation mishears its opening words until
+// its running mean has heard a few seconds. This keeps what the stream has heard until there is
+// enough to tell the microphone by, when the utterance is heard again from a mean of it; a stream
+// that ends sooner does so at its end. A stream that began from a learned normalisation keeps
+// nothing and is never heard again.
+class MicrophoneLearning {
+public:
+    // Enough audio to hold a second of speech in most dictations, and short enough that hearing
+    // it again costs the stream well under a second.
+    static constexpr double secondsToLearn = 2.0;
+    // Heard too little speech to tell, it tries again after this much more.
+    static constexpr double secondsBetweenTries = 0.5;
+
+    MicrophoneLearning(bool learned, double sampleRate);
+
+    bool keeping() const { return keeping_; }
+    void keep(const std::int16_t* samples, std::size_t count);
+    // Whether the utterance should be heard again now from what was kept.
+    bool due(bool ended) const;
+    const std::vector<std::int16_t>& heard() const { return heard_; }
+    // After hearing it again: nothing more is kept.
+    void learned();
+    // Too little speech to tell: kept on, tried again later (at the end, at the latest).
+    void tooLittle();
+
+private:
+    double seconds() const { return static_cast<double>(heard_.size()) / sampleRate_; }
+
+    double sampleRate_;
+    bool keeping_;
+    double nextTry_ = secondsToLearn;
+    std::vector<std::int16_t> heard_;
+};
+
+}  // namespace vantrel::platform::linux_audio
