@@ -30,8 +30,6 @@ public:
     // recognition thread's arena. When no decoder is lent out, they go back to the system (about
     // 10 ms: called once a result is out, never before).
     void returnFreedMemory();
-    // Whether a stream starts from a normalisation an earlier one left, not the model's default.
-    bool hasLearnedNormalisation() { return normalisation_.last().has_value(); }
 
     const PocketSphinxModel& model() const { return model_; }
 
