@@ -110,7 +110,7 @@ bool PocketSphinxDecoder::restartLearningFrom(const std::vector<std::int16_t>& h
     if (!mean) return false;
     startUtterance();
     setLiveNormalisation(*mean);
-    if (!heard.empty()) ps_process_raw(decoder_, heard.data(), heard.size(), FALSE, FALSE);
+    process(heard.data(), heard.size());
     return true;
 }
 

@@ -19,8 +19,8 @@ constexpr int kFileUnreadable = 2;
 constexpr std::uint32_t kFileBlockFrames = 4096;
 constexpr auto kIdleWait = std::chrono::milliseconds(50);
 
-// Feeds float samples at any rate to the decoder as 16-bit samples at its own rate, or gathers
-// them for one decode of the whole.
+// Feeds float samples at any rate to the decoder as 16-bit samples at its own rate (kept too while
+// the microphone is being learned), or gathers them for one decode of the whole.
 class DecoderInput {
 public:
     DecoderInput(PocketSphinxDecoder& decoder, MicrophoneLearning& learning) : decoder_(&decoder), learning_(&learning) {}
