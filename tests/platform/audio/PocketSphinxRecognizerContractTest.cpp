@@ -93,13 +93,24 @@ TEST(PocketSphinxRecognizer, MarksPausesInTheRequest) {
 }
 
 // One dictation's stream through the recognizer, fed as the capture hands it over: its final text.
+// With `heldFor`, the key is still held after that many seconds while the recognizer hears them.
 std::string streamed(PocketSphinxBackend& backend, PocketSphinxRecognizer& service,
-                     const std::vector<platform::AudioBufferRef>& audio) {
+                     const std::vector<platform::AudioBufferRef>& audio, double heldFor = 0) {
     auto request = std::make_shared<platform::SpeechAudioBufferRecognitionRequest>();
     request->options.shouldReportPartialResults = true;
     RecordedCallbacks calls;
     service.recognizer("en-US")->recognitionTask(request, calls.handler());
-    for (const auto& buffer : audio) request->append(buffer);
+    double seconds = 0;
+    bool held = heldFor <= 0;
+    for (const auto& buffer : audio) {
+        request->append(buffer);
+        seconds += buffer->frameLength / buffer->format.sampleRate;
+        if (!held && seconds >= heldFor) {
+            held = true;
+            EXPECT_TRUE(backend.waitUntil([&] { return calls.count() > 0; }));
+            backend.settle();  // the recognizer is done with what it has before more comes
+        }
+    }
     request->endAudio();
     EXPECT_TRUE(backend.waitUntil([&] { return calls.hasFinalOrError(); }));
     std::lock_guard lock(calls.mutex);
@@ -125,32 +136,21 @@ std::string streamedFrom(const std::optional<std::vector<float>>& mean, const st
 
 // The first dictation on a machine that never dictated streams from the model's default
 // normalisation, which mishears the opening words; the recognizer learns the microphone from what
-// it heard while the key is held (or, for a short one, at its end) and hears the utterance again,
-// so the opening comes out as a later dictation's would.
+// it heard while the key is held (or at the end of one that ends first) and hears the utterance
+// again, so the opening comes out as a later dictation's would.
 TEST(PocketSphinxRecognizer, TheFirstStreamInANewHomeHearsItsOpening) {
     PocketSphinxBackend backend;
-    const struct {
-        const char* said;
-        const char* why;
-        bool defaultMishears;
-    } cases[] = {
-        {"please send the quarterly report to the finance team before noon today", "learned while held", true},
-        // Shorter than what is learned from: the default hears this one, and so must the stream
-        // heard again from what it learned at its end.
-        {"please send the quarterly report", "learned at its end", false},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.why);
-        const auto wav = backend.p.paths->temporary() / (std::string(c.why) + ".wav");
-        ASSERT_TRUE(synthesize(c.said, wav));
-        const std::string fromDefault = streamedFrom(std::nullopt, wav);
-        if (c.defaultMishears) {
-            EXPECT_LT(openingHeard(c.said, fromDefault), 3) << "the default no longer mishears: " << fromDefault;
-        }
+    const std::string said = "please send the quarterly report to the finance team before noon today";
+    const auto wav = backend.p.paths->temporary() / "report.wav";
+    ASSERT_TRUE(synthesize(said, wav));
+    const std::string fromDefault = streamedFrom(std::nullopt, wav);
+    EXPECT_LT(openingHeard(said, fromDefault), 3) << "the default no longer mishears: " << fromDefault;
+    for (const double heldFor : {1.5, 0.0}) {
+        SCOPED_TRACE(heldFor > 0 ? "learned while held" : "fed at once, learned when the recognizer caught up");
         PocketSphinxRecognizer newHome;
-        const std::string first = streamed(backend, newHome, buffersOf(wav));
-        EXPECT_GE(openingHeard(c.said, first), 3) << first;
-        EXPECT_LE(wordErrorRate(c.said, first), 0.2) << first;
+        const std::string first = streamed(backend, newHome, buffersOf(wav), heldFor);
+        EXPECT_GE(openingHeard(said, first), 3) << first;
+        EXPECT_LE(wordErrorRate(said, first), 0.2) << first;
     }
 }
 

@@ -13,9 +13,11 @@ namespace vantrel::platform::linux_audio {
 // nothing and is never heard again.
 class MicrophoneLearning {
 public:
-    // Enough audio to hold a second of speech in most dictations, and short enough that hearing
-    // it again costs the stream well under a second.
-    static constexpr double secondsToLearn = 2.0;
+    // Heard again, what was kept is decoded a second time: on a machine too busy to decode faster
+    // than real time, the final result comes that much later. A second heard (half a second of
+    // speech, as the decoder requires) tells the microphone as well as two or three did, measured
+    // on flite speech in four voices fed at its own pace.
+    static constexpr double secondsToLearn = 1.0;
     // Heard too little speech to tell, it tries again after this much more.
     static constexpr double secondsBetweenTries = 0.5;
 

@@ -20,8 +20,8 @@ namespace {
 
 constexpr double kFramesPerSecond = 100;
 constexpr auto kWholeBlock = static_cast<std::size_t>(PocketSphinxDecoder::sampleRate);
-// A second of speech frames tells the microphone's mean well enough to hear by.
-constexpr std::size_t kFramesToLearn = 100;
+// Half a second of speech frames tells the microphone's mean well enough to hear by.
+constexpr std::size_t kFramesToLearn = 50;
 
 void silenceLibraryLog() {
     static std::once_flag once;
