@@ -35,7 +35,7 @@ TEST(MicrophoneLearning, HearsAgainOnceEnoughIsHeardOrAtTheEnd) {
     }
 }
 
-TEST(MicrophoneLearning, TooLittleSpeechTriesAgainLaterAndLearnedKeepsNothingMore) {
+TEST(MicrophoneLearning, TooLittleSpeechTriesAgainLaterAndDoneKeepsNothingMore) {
     MicrophoneLearning learning(false, kRate);
     auto heard = seconds(MicrophoneLearning::secondsToLearn);
     learning.keep(heard.data(), heard.size());
@@ -47,9 +47,29 @@ TEST(MicrophoneLearning, TooLittleSpeechTriesAgainLaterAndLearnedKeepsNothingMor
     learning.keep(heard.data(), heard.size());
     EXPECT_TRUE(learning.due(false));
 
-    learning.learned();
+    learning.done();
     learning.keep(heard.data(), heard.size());
     EXPECT_FALSE(learning.keeping());
+    EXPECT_TRUE(learning.heard().empty());
+    EXPECT_FALSE(learning.due(true));
+}
+
+// A key held in silence: tried every half second until enough audio is heard that the running
+// mean has moved on by itself, then nothing more is kept or tried.
+TEST(MicrophoneLearning, SilenceHeldLongIsGivenUp) {
+    MicrophoneLearning learning(false, kRate);
+    const auto half = seconds(MicrophoneLearning::secondsBetweenTries);
+    int tries = 0;
+    while (learning.keeping()) {
+        learning.keep(half.data(), half.size());
+        if (learning.due(false)) {
+            ++tries;
+            learning.tooLittle();
+        }
+        ASSERT_LT(tries, 100);
+    }
+    EXPECT_EQ(tries, static_cast<int>((MicrophoneLearning::secondsToGiveUp - MicrophoneLearning::secondsToLearn) /
+                                      MicrophoneLearning::secondsBetweenTries) + 1);
     EXPECT_TRUE(learning.heard().empty());
     EXPECT_FALSE(learning.due(true));
 }

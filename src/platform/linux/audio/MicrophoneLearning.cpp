@@ -13,11 +13,17 @@ bool MicrophoneLearning::due(bool ended) const {
     return ended || seconds() >= nextTry_;
 }
 
-void MicrophoneLearning::learned() {
+void MicrophoneLearning::done() {
     keeping_ = false;
     heard_ = {};
 }
 
-void MicrophoneLearning::tooLittle() { nextTry_ = seconds() + secondsBetweenTries; }
+void MicrophoneLearning::tooLittle() {
+    if (seconds() >= secondsToGiveUp) {
+        done();
+        return;
+    }
+    nextTry_ = seconds() + secondsBetweenTries;
+}
 
 }  // namespace vantrel::platform::linux_audio

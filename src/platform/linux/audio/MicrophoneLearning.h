@@ -20,6 +20,9 @@ public:
     static constexpr double secondsToLearn = 1.0;
     // Heard too little speech to tell, it tries again after this much more.
     static constexpr double secondsBetweenTries = 0.5;
+    // By then the running mean has moved on from the default by itself, and a key held in silence
+    // would otherwise keep ever more audio and reread all of it at every try.
+    static constexpr double secondsToGiveUp = 10.0;
 
     MicrophoneLearning(bool learned, double sampleRate);
 
@@ -28,9 +31,10 @@ public:
     // Whether the utterance should be heard again now from what was kept.
     bool due(bool ended) const;
     const std::vector<std::int16_t>& heard() const { return heard_; }
-    // After hearing it again: nothing more is kept.
-    void learned();
-    // Too little speech to tell: kept on, tried again later (at the end, at the latest).
+    // Heard again, or given up: nothing more is kept.
+    void done();
+    // Too little speech to tell: kept on, tried again later (at the end, at the latest), or
+    // given up once there is enough audio that it no longer matters.
     void tooLittle();
 
 private:

@@ -150,7 +150,7 @@ void PocketSphinxTask::runBuffer(const std::shared_ptr<SpeechAudioBufferRecognit
     const auto learnIfDue = [&](bool ended) {
         if (!learning.due(ended)) return;
         if (decoder->restartLearningFrom(learning.heard()))
-            learning.learned();
+            learning.done();
         else
             learning.tooLittle();
     };
