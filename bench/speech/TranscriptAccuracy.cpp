@@ -358,7 +358,7 @@ private:
         const auto stats = TranscriptScoring::transcriptStats(streaming);
         const auto assessment = TranscriptScoring::assessRecovery(stats, d, false, duration);
         if (TranscriptSelection::fastPathApplies(stats, assessment, d, false)) return streaming;
-        if (!TranscriptSelection::recoveryBudget(assessment.budget, stats, d, duration)) return streaming;
+        if (!TranscriptSelection::recoveryBudget(assessment.budget, stats, duration)) return streaming;
         const auto fileStats = TranscriptScoring::transcriptStats(file);
         const bool missing = TranscriptScoring::fileMissedStreamingOpening(streaming, file, d);
         return TranscriptSelection::decide(streaming, file, stats, fileStats, d, missing).text;

@@ -174,10 +174,6 @@ public:
     // cuts only longer recordings, since every cut costs the words around it. Nothing means the
     // recognizer limits each request to a few seconds and the caller cuts by its own plan.
     virtual std::optional<double> longestWholeUtterance() const { return std::nullopt; }
-    // Whether a stream starts from what earlier streams learned of the microphone. One that does
-    // not (the first on a machine that never dictated) hears its opening words worse than later
-    // ones, and the recording decoded whole hears them better.
-    virtual bool hasLearnedTheMicrophone() const { return true; }
 };
 using LocaleRecognizerRef = std::shared_ptr<LocaleRecognizer>;
 

@@ -14,13 +14,9 @@ struct RecognitionDiagnostics {
     int finalizedSegmentCount = 0;
     int shortSegmentCount = 0;      // finalized segments of at most 6 words
     int veryShortSegmentCount = 0;  // finalized segments of at most 3 words
-    // The recognizer had not yet learned the microphone: the stream's opening words are suspect.
-    bool startedBeforeLearningTheMicrophone = false;
 
     // Any sign that the streaming result may have lost or repeated speech.
-    bool riskSeen() const { return riskSeenBesidesLearning() || startedBeforeLearningTheMicrophone; }
-    // The same but for the microphone not yet learned, which costs only the opening's accuracy.
-    bool riskSeenBesidesLearning() const {
+    bool riskSeen() const {
         return finalizedSegmentCount > 1 || forcedSegmentBreakCount > 0 || sessionStartedBeforeWarmUp ||
                suspectsInitialSegmentLoss;
     }

@@ -255,7 +255,6 @@ void TranscriptionService::startStreaming(bool continuous) {
         throw TranscriptionError(TranscriptionError::Code::notAuthorized);
 
     bool beforeWarmUp = false;
-    const bool unlearned = !recognizer->hasLearnedTheMicrophone();
     {
         std::unique_lock lock(streamingLock_);
         if (state_.isStreaming) {
@@ -264,7 +263,6 @@ void TranscriptionService::startStreaming(bool continuous) {
             return;
         }
         state_.session.sessionStartedBeforeWarmUp = !isWarmedUp_;
-        state_.session.startedBeforeLearningTheMicrophone = unlearned;
         beforeWarmUp = state_.session.sessionStartedBeforeWarmUp;
     }
     if (beforeWarmUp)
@@ -594,7 +592,6 @@ RecognitionDiagnostics TranscriptionService::streamingDiagnostics() {
     std::lock_guard lock(streamingLock_);
     RecognitionDiagnostics d;
     d.sessionStartedBeforeWarmUp = state_.session.sessionStartedBeforeWarmUp;
-    d.startedBeforeLearningTheMicrophone = state_.session.startedBeforeLearningTheMicrophone;
     d.forcedSegmentBreakCount = state_.session.forcedSegmentBreakCount;
     d.firstSegmentWordCount = state_.session.firstSegmentWordCount;
     d.suspectsInitialSegmentLoss = state_.session.suspectsInitialSegmentLoss;

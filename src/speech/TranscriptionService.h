@@ -154,7 +154,6 @@ private:
             bool suspectsInitialSegmentLoss = false;
             std::vector<int> finalizedSegmentWordCounts;
             bool sessionStartedBeforeWarmUp = false;
-            bool startedBeforeLearningTheMicrophone = false;
             bool hasReceivedFirstPartial = false;
         } session;
     };

@@ -151,11 +151,11 @@ TEST(VantrelAppDesktop, TheFirstDictationAfterAStartHoldsItsOpeningWords) {
     EXPECT_EQ(app.quit(), 0);
 }
 
-// A machine that never dictated: the first dictation streams from the model's default
-// normalisation, which mishears its opening, so it waits for the recording decoded whole, a second
-// at most: in time, it holds its opening words; too late (a loaded machine), the stream's text is
-// pasted a second later, never more. The next streams from what the first one learned and is
-// pasted without that wait.
+// A machine that never dictated: the first dictation's stream begins from the model's default
+// normalisation, which mishears the opening words, and the recognizer learns the microphone while
+// the key is held and hears the opening again. It holds its opening words as the second does, and
+// is pasted no more than a second later than the second, loaded machine or not. What it learned is
+// kept for the next start.
 TEST(VantrelAppDesktop, TheFirstDictationInANewHomeHoldsItsOpeningWords) {
     DesktopSession app;
     app.start();
@@ -175,27 +175,14 @@ TEST(VantrelAppDesktop, TheFirstDictationInANewHomeHoldsItsOpeningWords) {
         keyUpToPaste.push_back(*latency);
     }
     const auto log = app.log();
-    const auto firstDone = log.find("[LATENCY]");
-    const std::string first = log.substr(0, firstDone), second = log.substr(firstDone);
-    EXPECT_NE(first.find("learnedMicrophone: false"), std::string::npos) << log;
-    // The microphone is learned from a stream that ran to its final result; one a starved machine
-    // cut off at the wait teaches nothing, and the second dictation starts unlearned too.
-    const std::string firstLatency = second.substr(0, second.find('\n'));
-    if (firstLatency.find("finalWaitTimedOut=false") != std::string::npos) {
-        EXPECT_NE(second.find("learnedMicrophone: true"), std::string::npos) << log;
-    } else {
-        std::printf("the first dictation's stream gave no final result: the second starts unlearned\n");
-    }
-    const bool decodedInTime = first.find("File transcription failed, falling back to streaming") == std::string::npos;
-    const auto heard = heardIn(log, 1);
-    ASSERT_TRUE(heard) << log;
-    if (decodedInTime) {
+    for (std::size_t n : {1u, 2u}) {
+        SCOPED_TRACE(n == 1 ? "the first dictation" : "the second");
+        const auto heard = heardIn(log, n);
+        ASSERT_TRUE(heard) << log;
         EXPECT_GE(openingWordsHeard(*heard), 3) << *heard << "\n" << log;
     }
-    std::printf("first dictation: %s, key-up to paste %.3f s; second: %.3f s\n",
-                decodedInTime ? "the whole recording in time" : "the stream (the whole recording came too late)",
-                keyUpToPaste[0], keyUpToPaste[1]);
-    EXPECT_LE(keyUpToPaste[0], keyUpToPaste[1] + 1.5) << log;
+    std::printf("key-up to paste: first dictation %.3f s, second %.3f s\n", keyUpToPaste[0], keyUpToPaste[1]);
+    EXPECT_LE(keyUpToPaste[0], keyUpToPaste[1] + 1.0) << log;
     EXPECT_TRUE(fs::is_regular_file(app.home() / "cache" / "vantrel" / "speech" / "microphone-normalisation"));
     EXPECT_EQ(app.quit(), 0);
 }

@@ -91,6 +91,17 @@ inline double wordErrorRate(const std::string& reference, const std::string& hyp
     return static_cast<double>(errors) / static_cast<double>(words);
 }
 
+// The words of the reference's opening (its first four) found among the first five heard.
+inline int openingHeard(const std::string& said, const std::string& heard) {
+    const auto reference = comparableWords(said);
+    auto words = comparableWords(heard);
+    words.resize(std::min<std::size_t>(words.size(), 5));
+    int found = 0;
+    for (std::size_t i = 0; i < 4 && i < reference.size(); ++i)
+        found += std::find(words.begin(), words.end(), reference[i]) != words.end();
+    return found;
+}
+
 // Recorded read speech of pocketsphinx-testdata (16 kHz mono).
 inline std::filesystem::path librivoxFolder() {
     return std::filesystem::path(VANTREL_POCKETSPHINX_DATA_DIR) / "test" / "data" / "librivox";

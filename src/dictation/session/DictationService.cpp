@@ -10,7 +10,6 @@
 #include "dictation/PasteFailureNotice.h"
 #include "dictation/TranscriptScoring.h"
 #include "dictation/VoiceCommand.h"
-#include "dictation/session/EarlyFilePass.h"
 #include "dictation/session/FileFallback.h"
 #include "dictation/session/LatencySummary.h"
 #include "dictation/session/PolishBudget.h"
@@ -130,8 +129,6 @@ struct DictationService::Session {
     // Held from the release until the dictation is over, whatever recordings come after it: its
     // file pass may still read it.
     std::shared_ptr<void> recordingHold;
-    // The recording's decode begun at the key-up (only before the recognizer learned the microphone).
-    std::shared_ptr<EarlyFilePass> earlyFilePass;
     std::optional<float> peak;  // of this recording, read before a newer press starts another
     RecognitionDiagnostics diagnostics;
     std::string streaming;
@@ -530,7 +527,6 @@ void DictationService::endRecording() {
     std::weak_ptr<DictationService> weak = weak_from_this();
     // Nothing heard and nothing loud enough to be speech: no final result is worth waiting for.
     const bool silent = s->finalText.empty() && s->best.empty() && wasSilent();
-    if (!silent) startEarlyFilePass(s, timeout);
     if (s->pendingFinals > 0 || silent) {
         if (s->pendingFinals > 0) --s->pendingFinals;
         Platform::mainQueue().async([weak, s] {
@@ -547,27 +543,6 @@ void DictationService::endRecording() {
             self->finishWait(s, true);
         }
     });
-}
-
-// A stream that began before the recognizer learned the microphone is weighed against the
-// recording decoded whole, which that dictation waits for a second at most past the final result:
-// begun now, the decode also has the wait for that result. Its timeout covers the longest wait and
-// the second after it; every other dictation decodes, if at all, once the final result is in.
-void DictationService::startEarlyFilePass(const SessionRef& s, double finalWait) {
-    if (!deps_.speech->diagnostics().startedBeforeLearningTheMicrophone) return;
-    const auto recording = deps_.capture->recordingFile();
-    if (!recording) return;
-    info("Streaming began before the recognizer had learned the microphone — decoding the recording from the key-up");
-    std::weak_ptr<DictationService> weak = weak_from_this();
-    s->earlyFilePass = EarlyFilePass::start(
-        *deps_.speech, *recording, finalWait + TranscriptSelection::kRecoveryCapBeforeLearning,
-        // The decode holds its dictation weakly: the dictation holds the decode, and one that has
-        // ended (a cancel, a quit) is not kept alive by a decode still running.
-        deps_.capture->holdRecording(*recording),
-        [weak, session = std::weak_ptr<Session>(s)](std::function<void()> step) {
-            if (const auto live = session.lock())
-                continueIfCurrent(weak, live, [step = std::move(step)](DictationService&) { step(); }, std::nullopt);
-        });
 }
 
 bool DictationService::wasSilent() const {
@@ -678,7 +653,7 @@ void DictationService::selectTranscript(const SessionRef& s) {
                                                          s->finalWaitTimedOut))
         warn(*line);
     const auto budget =
-        TranscriptSelection::recoveryBudget(s->assessment.budget, s->streamingStats, s->diagnostics, s->duration);
+        TranscriptSelection::recoveryBudget(s->assessment.budget, s->streamingStats, s->duration);
     if (!budget) {
         warn("[TRANSCRIPT SELECTOR] Recording too long to transcribe again within " +
              text::fixed(TranscriptSelection::kRecoveryCapWithStreamingText, 0) +
@@ -696,9 +671,6 @@ void DictationService::selectTranscript(const SessionRef& s) {
     inputs.diagnostics = s->diagnostics;
     inputs.requiresRecovery = s->assessment.requiresRecovery;
     inputs.finalResult = [s] { return s->finalText; };
-    if (s->earlyFilePass && s->earlyFilePass->answersBy(inputs.deadline))
-        inputs.started = std::move(s->earlyFilePass);
-    s->earlyFilePass.reset();
     std::weak_ptr<DictationService> weak = weak_from_this();
     FileFallback::start(
         deps_.speech, std::move(inputs),
@@ -1456,7 +1428,6 @@ void DictationService::abandon(const SessionRef& s, bool discardRecording) {
         deps_.capture->discardRecording(*recording);
     s->recording.reset();
     s->recordingHold.reset();
-    s->earlyFilePass.reset();
     endTurn(s);
 }
 

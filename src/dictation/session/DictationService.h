@@ -169,7 +169,6 @@ private:
     void finishWait(const SessionRef& s, bool timedOut);
     void afterHeard(const SessionRef& s);
     bool wasSilent() const;
-    void startEarlyFilePass(const SessionRef& s, double finalWait);
 
     void selectTranscript(const SessionRef& s);
     void transcriptChosen(const SessionRef& s, SelectedTranscript chosen);

@@ -32,10 +32,6 @@ FileFallback::FileFallback(std::shared_ptr<session::SpeechSession> speech, Input
 double FileFallback::secondsLeft() const { return platform::Duration(in_.deadline - Platform::clock().now()).count(); }
 
 void FileFallback::transcribeWithinBudget(std::function<void(session::SpeechSession::FileText)> done, bool retried) {
-    if (in_.started && !retried) {
-        awaitStartedWithinBudget(std::move(done));
-        return;
-    }
     auto self = shared_from_this();
     speech_->transcribeFile(in_.recording, std::max(secondsLeft(), 0.25), [self, done, retried](
                                                                               session::SpeechSession::FileText f) {
@@ -53,31 +49,6 @@ void FileFallback::transcribeWithinBudget(std::function<void(session::SpeechSess
             }
             done(std::move(f));
         }, std::nullopt);
-    });
-}
-
-// The decode begun at the key-up is bounded by its own timeout, set before this budget was known:
-// the budget's end is kept here, and a text that comes after it is not waited for.
-void FileFallback::awaitStartedWithinBudget(std::function<void(session::SpeechSession::FileText)> done) {
-    auto started = std::exchange(in_.started, nullptr);
-    auto answered = std::make_shared<bool>(false);
-    auto once = [answered, done](session::SpeechSession::FileText f) {
-        if (std::exchange(*answered, true)) return;
-        done(std::move(f));
-    };
-    const double wait = std::max(secondsLeft(), 0.0);
-    resume_([once, wait] {
-        once({std::nullopt, "the recording's decode begun at the key-up took longer than " + text::fixed(wait, 1) + "s",
-              false});
-    }, wait);
-    started->whenDone([self = shared_from_this(), once](session::SpeechSession::FileText f) {
-        if (f.modelNotReady) {
-            // As a decode started now would: the model being installed is waited for within the budget.
-            self->transcribeWithinBudget([once](session::SpeechSession::FileText again) { once(std::move(again)); },
-                                         false);
-            return;
-        }
-        once(std::move(f));
     });
 }
 

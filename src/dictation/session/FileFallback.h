@@ -1,7 +1,6 @@
 #pragma once
 
 #include "dictation/TranscriptScoring.h"
-#include "dictation/session/EarlyFilePass.h"
 #include "dictation/session/SessionPorts.h"
 #include "dictation/session/TranscriptSelection.h"
 #include "platform/Clock.h"
@@ -36,8 +35,6 @@ public:
         // The recognizer's final result as it stands now: on a busy machine it can come after the
         // wait for it gave up, while the recording is transcribed.
         std::function<std::string()> finalResult;
-        // The recording's decode begun at the key-up, waited on in place of a new one.
-        std::shared_ptr<EarlyFilePass> started;
     };
     // Runs `step` on the main loop, after `delay` seconds when one is given, unless the dictation
     // has been superseded or cancelled by then.
@@ -51,7 +48,6 @@ private:
 
     double secondsLeft() const;
     void transcribeWithinBudget(std::function<void(session::SpeechSession::FileText)> done, bool retried);
-    void awaitStartedWithinBudget(std::function<void(session::SpeechSession::FileText)> done);
     void acrossLocalesWithinBudget(std::function<void(std::string, std::string)> done, bool retried);
     void afterFileText(session::SpeechSession::FileText file);
     void decideWithFile(const std::string& file);

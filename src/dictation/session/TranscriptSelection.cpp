@@ -94,8 +94,8 @@ bool hasStrongRepetition(const TranscriptStats& s) { return s.repeatedLeadingPhr
 bool fastPathApplies(const TranscriptStats& s, const RecoveryAssessment& a, const RecognitionDiagnostics& d,
                      bool finalWaitTimedOut) {
     return s.words >= 5 && !s.incomplete && s.repeatedLeadingPhraseWords <= 3 && s.repeatedFourGrams <= 1 &&
-           s.score >= 15 && !d.sessionStartedBeforeWarmUp && !d.startedBeforeLearningTheMicrophone &&
-           !d.suspectsInitialSegmentLoss && !finalWaitTimedOut && !suspectsFragmentation(d) && a.isLowRisk;
+           s.score >= 15 && !d.sessionStartedBeforeWarmUp && !d.suspectsInitialSegmentLoss && !finalWaitTimedOut &&
+           !suspectsFragmentation(d) && a.isLowRisk;
 }
 
 std::optional<std::string> slowPathWarning(std::string_view streaming, const TranscriptStats& s,
@@ -105,10 +105,6 @@ std::optional<std::string> slowPathWarning(std::string_view streaming, const Tra
     if (finalWaitTimedOut) return tag + "Final streaming result timed out — forcing file transcription comparison";
     if (d.sessionStartedBeforeWarmUp)
         return tag + "Session started before recognizer warm-up finished — forcing file transcription recovery";
-    if (d.startedBeforeLearningTheMicrophone)
-        return tag +
-               "Streaming began before the recognizer had learned the microphone — forcing file transcription "
-               "comparison";
     if (d.forcedSegmentBreakCount > 0) return tag + "Long-session segment break occurred — forcing file transcription comparison";
     if (d.finalizedSegmentCount > 1) return tag + "Multiple streaming segments finalized — forcing file transcription comparison";
     if (d.suspectsInitialSegmentLoss) return tag + "Streaming startup loss suspected — forcing file transcription comparison";
@@ -169,12 +165,6 @@ SelectedTranscript decide(const std::string& S, const std::string& C, const Tran
         logWarning(tag + "Preferring file transcription because startup loss was suspected in streaming");
         return {C, TranscriptSource::fileTranscription};
     }
-    if (d.startedBeforeLearningTheMicrophone) {
-        logWarning(tag +
-                   "Preferring file transcription because streaming began before the recognizer had learned "
-                   "the microphone");
-        return {C, TranscriptSource::fileTranscription};
-    }
     auto hybrid = [&]() -> std::string {
         auto h = TranscriptScoring::hybridPrefixTranscript(S, C, d, &TranscriptionService::mergeSegmentTexts);
         return h.value_or(std::string());
@@ -226,7 +216,6 @@ std::string streamingCandidateLine(const std::string& text, const TranscriptStat
     for (std::size_t i = 0; i < a.reasons.size(); ++i) reasons += (i ? "," : "") + a.reasons[i];
     return "[INFO] [TRANSCRIPT SELECTOR] Streaming candidate:\n  text: " + statsPieces(text, s) +
            ",   startedBeforeWarmUp: " + boolText(d.sessionStartedBeforeWarmUp) +
-           ",   learnedMicrophone: " + boolText(!d.startedBeforeLearningTheMicrophone) +
            ",   forcedBreaks: " + std::to_string(d.forcedSegmentBreakCount) + ",   firstSegmentWords: " +
            (d.firstSegmentWordCount ? std::to_string(*d.firstSegmentWordCount) : std::string("nil")) +
            ",   suspectsInitialLoss: " + boolText(d.suspectsInitialSegmentLoss) +
@@ -244,12 +233,8 @@ std::string fileCandidateLine(const std::string& text, const TranscriptStats& s,
 }
 
 std::optional<double> recoveryBudget(double assessedBudget, const TranscriptStats& streamingStats,
-                                     const RecognitionDiagnostics& diagnostics, std::optional<double> duration) {
+                                     std::optional<double> duration) {
     if (streamingStats.words < 5) return assessedBudget;
-    if (diagnostics.startedBeforeLearningTheMicrophone && !diagnostics.riskSeenBesidesLearning()) {
-        if (duration && *duration * kFastestFileDecodeRealTimeFactor > kRecoveryCapBeforeLearning) return std::nullopt;
-        return std::min(assessedBudget, kRecoveryCapBeforeLearning);
-    }
     if (duration && *duration * kFileDecodeRealTimeFactor > kRecoveryCapWithStreamingText) return std::nullopt;
     return assessedBudget;
 }

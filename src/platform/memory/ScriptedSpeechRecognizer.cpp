@@ -115,7 +115,6 @@ public:
         return owner_->startTask(locale_, request, std::move(handler));
     }
     std::optional<double> longestWholeUtterance() const override { return owner_->longestWholeUtterance(); }
-    bool hasLearnedTheMicrophone() const override { return owner_->hasLearnedTheMicrophone(); }
 
 private:
     std::shared_ptr<ScriptedSpeechRecognizer> owner_;

@@ -91,9 +91,6 @@ public:
     // What the locale recognizers report as their longest whole utterance (nothing by default).
     void setLongestWholeUtterance(std::optional<double> seconds);
     std::optional<double> longestWholeUtterance() const;
-    // What the locale recognizers report of having learned the microphone (true by default).
-    void setLearnedTheMicrophone(bool learned) { learnedTheMicrophone_ = learned; }
-    bool hasLearnedTheMicrophone() const { return learnedTheMicrophone_; }
     bool available() const { return available_; }
     // Buffer tasks started from now on play these transcripts, one per task, in order; a task
     // with none left waits for the test.
@@ -122,7 +119,6 @@ private:
     std::string systemLocale_ = "en-US";
     std::atomic<bool> available_{true};
     std::optional<double> longestWholeUtterance_;
-    std::atomic<bool> learnedTheMicrophone_{true};
     std::deque<std::string> transcripts_;
     int buffersPerWord_ = 2;
     FileResponder fileResponder_;

@@ -276,8 +276,7 @@ TEST_F(DictationSession, TheSelectionKeepsTheTextThatHeardTheWholeUtterance) {
     }
 }
 
-// The speech services of a start before its first dictation: warmed up, and the microphone yet to
-// be learned unless the recognizer says otherwise.
+// The speech services of a start before its first dictation, warmed up.
 std::shared_ptr<TranscriptionService> warmedUpSpeechServices(
     DictationSession& t, const std::shared_ptr<platform::memory::ScriptedSpeechRecognizer>& recognizer) {
     const auto transcription = overSpeechServices(t, recognizer);
@@ -289,115 +288,36 @@ std::shared_ptr<TranscriptionService> warmedUpSpeechServices(
     return transcription;
 }
 
-const std::string kMisheardFirst = "please chinook war truly report to the finance team before noon today";
-const std::string kSaidFirst = "please send the quarterly report to the finance team before noon today";
-
-// The first dictation held and let go: the stream mishears its opening, and the recording decoded
-// whole hears it right after `fileSeconds`. The stream's task, for its final result.
-std::shared_ptr<platform::memory::ScriptedRecognitionTask> dictateTheFirstSentence(
-    DictationSession& t, platform::memory::ScriptedSpeechRecognizer& recognizer, double fileSeconds) {
-    recognizer.setFileResponder([fileSeconds](const auto&) {
-        return platform::memory::ScriptedSpeechRecognizer::FileResponse{kSaidFirst, std::nullopt,
-                                                                        platform::Duration(fileSeconds)};
-    });
-    t.press();
-    auto task = recognizer.lastBufferTask();
-    EXPECT_TRUE(task);
-    if (!task) return task;
-    task->sendPartial(kMisheardFirst);
-    t.run();
-    t.release();
-    return task;
-}
-
-// The first dictation on a machine that never dictated streams through the model's default
-// normalisation and mishears its opening; the recording decoded whole does not. That one dictation
-// decodes the recording from the key-up, beside the wait for the final result, and waits for it a
-// second at most past that result; once the recognizer has learned the microphone, nothing is
-// decoded at the key-up and the same sound streaming result is pasted at once, as before.
-TEST_F(DictationSession, TheFirstDictationBeforeTheMicrophoneIsLearnedWaitsUpToASecondForTheWholeRecording) {
+// The first dictation of a start on a machine that never dictated: the recognizer learns the
+// microphone while the key is held, so its stream is as sound as a later one's: no decode of the
+// recording begins at the key-up, and the stream is pasted as soon as its final result is in.
+TEST_F(DictationSession, TheFirstDictationOfAStartIsPastedFromItsStreamAtOnce) {
     surface->canPreview = false;
     auto recognizer = std::make_shared<platform::memory::ScriptedSpeechRecognizer>();
     warmedUpSpeechServices(*this, recognizer);
-
-    struct Case {
-        const char* name;
-        bool learned;
-        double fileSeconds;   // how long the decode of the whole recording takes
-        double finalSeconds;  // when the final result comes, after the key-up
-        std::string kept;
-        double keyUpToPaste;  // at most
-    };
-    const Case cases[] = {
-        {"not learned: the decode answers with the final result", false, 0.5, 0, kSaidFirst, 0.6},
-        {"not learned: the decode answers before the final result", false, 0.3, 0.6, kSaidFirst, 0.7},
-        {"not learned: the decode answers within the second after the final result", false, 1.3, 0.6, kSaidFirst,
-         1.4},
-        {"not learned: the decode began at the key-up outlasts a second past an immediate final result", false, 1.5,
-         0, kMisheardFirst, 1.1},
-        {"not learned: the decode outlasts the second after the final result", false, 2.5, 0.6, kMisheardFirst, 1.7},
-        {"learned: the sound stream is pasted at once", true, 0.3, 0.6, kMisheardFirst, 0.7},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
+    const std::string said = "please send the quarterly report to the finance team before noon today";
+    recognizer->setFileResponder([&](const auto&) {
+        return platform::memory::ScriptedSpeechRecognizer::FileResponse{said, std::nullopt, platform::Duration(0.3)};
+    });
+    for (const double finalSeconds : {0.0, 0.6}) {
+        SCOPED_TRACE(finalSeconds);
         history->saved.clear();
         paster->pastes.clear();
         recognizer->forgetTasks();
-        recognizer->setLearnedTheMicrophone(c.learned);
-        const auto task = dictateTheFirstSentence(*this, *recognizer, c.fileSeconds);
+        press();
+        const auto task = recognizer->lastBufferTask();
         ASSERT_TRUE(task);
+        task->sendPartial("please send the quarterly report");
+        run();
+        release();
         const auto keyUp = platform.clock->now();
-        EXPECT_EQ(recognizer->fileTasks().size(), c.learned ? 0u : 1u) << "decodes begun at the key-up";
-        task->sendFinalAfter(platform::Duration(c.finalSeconds), kMisheardFirst);
+        EXPECT_TRUE(recognizer->fileTasks().empty()) << "a decode begun at the key-up";
+        task->sendFinalAfter(platform::Duration(finalSeconds), said);
         for (double t = 0; paster->pastes.empty() && t < 5; t += 0.05) platform.loop->advance(platform::Duration(0.05));
         ASSERT_EQ(paster->pastes.size(), 1u);
-        EXPECT_LE(platform::Duration(platform.clock->now() - keyUp).count(), c.keyUpToPaste + 1e-6);
+        EXPECT_LE(platform::Duration(platform.clock->now() - keyUp).count(), finalSeconds + 0.1 + 1e-6);
         ASSERT_EQ(history->saved.size(), 1u);
-        EXPECT_EQ(history->saved[0].originalText, c.kept);
-        if (!c.learned) EXPECT_EQ(recognizer->fileTasks().size(), 1u) << "the early decode is the only one";
-        platform.loop->advance(platform::Duration(5));
-        EXPECT_EQ(paster->pastes.size(), 1u);
-    }
-}
-
-// The decode begun at the key-up belongs to its dictation: a cancel drops what it hears, and a quit
-// keeps the recording at once, never waiting for it.
-TEST_F(DictationSession, TheFirstDictationsEarlyDecodeIsDroppedByACancelAndNotAwaitedByAQuit) {
-    enum class End { cancel, quit };
-    const struct {
-        const char* name;
-        End end;
-    } cases[] = {{"a cancel during the wait for the final result", End::cancel},
-                 {"a quit during the wait for the final result", End::quit}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        history->saved.clear();
-        paster->pastes.clear();
-        surface->canPreview = false;
-        auto recognizer = std::make_shared<platform::memory::ScriptedSpeechRecognizer>();
-        warmedUpSpeechServices(*this, recognizer);
-        recognizer->setLearnedTheMicrophone(false);
-        const auto task = dictateTheFirstSentence(*this, *recognizer, 0.3);
-        ASSERT_TRUE(task);
-        ASSERT_EQ(recognizer->fileTasks().size(), 1u);
-        if (c.end == End::cancel) {
-            service->cancelDictation();
-            run();
-            EXPECT_TRUE(history->saved.empty());
-        } else {
-            capture->untranscribed.clear();
-            service->terminate();
-            run();
-            // Only a partial was heard: the recording, the whole of what was said, is kept for the
-            // next start with no time gone by (the quit did not wait for the decode), and the
-            // partial makes no row of its own.
-            EXPECT_TRUE(history->saved.empty());
-            EXPECT_EQ(capture->untranscribed.size(), 1u);
-        }
-        task->sendFinalAfter(platform::Duration(0.1), kMisheardFirst);
-        platform.loop->advance(platform::Duration(5));
-        EXPECT_TRUE(paster->pastes.empty());
-        EXPECT_TRUE(history->saved.empty());
+        EXPECT_EQ(history->saved[0].originalText, said);
     }
 }
 

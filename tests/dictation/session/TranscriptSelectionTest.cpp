@@ -100,14 +100,10 @@ TEST(TranscriptSelectionTest, SlowPathWarningTakesTheFirstReasonThatApplies) {
 // The file pass is started only when it can still win: with usable streaming text, never for a take
 // whose decoding would outlast a few seconds after the key-up.
 TEST(TranscriptSelectionTest, RecoveryIsBoundedByWhatItCanStillWin) {
-    // Before the recognizer learned the microphone, an otherwise sound stream waits at most a second
-    // more for the file pass, and only for a take that decodes within it.
-    enum Stream { learned, unlearned, unlearnedAndBroken };
     struct Case {
         int streamingWords;
         std::optional<double> duration;
         std::optional<double> budget;
-        Stream stream = learned;
     } cases[] = {
         {0, 600.0, 120.0},  // nothing in hand: the whole budget
         {4, 600.0, 120.0},  // too little to call usable
@@ -115,20 +111,12 @@ TEST(TranscriptSelectionTest, RecoveryIsBoundedByWhatItCanStillWin) {
         {12, 30.0, std::nullopt},
         {12, 16.0, 120.0},  // 16 s decodes in about 5 s
         {12, std::nullopt, 120.0},
-        {12, 6.0, 1.0, unlearned},
-        {12, 7.0, std::nullopt, unlearned},  // 1.05 s to decode at the quickest
-        {12, std::nullopt, 1.0, unlearned},
-        {4, 3.0, 120.0, unlearned},
-        {12, 16.0, 120.0, unlearnedAndBroken},  // a forced break: the stream's own risk
     };
     for (const auto& c : cases) {
         TranscriptStats stats;
         stats.words = c.streamingWords;
-        RecognitionDiagnostics d;
-        d.startedBeforeLearningTheMicrophone = c.stream != learned;
-        d.forcedSegmentBreakCount = c.stream == unlearnedAndBroken ? 1 : 0;
-        EXPECT_EQ(TranscriptSelection::recoveryBudget(120.0, stats, d, c.duration), c.budget)
-            << c.streamingWords << " words, " << c.duration.value_or(-1) << " s, stream " << c.stream;
+        EXPECT_EQ(TranscriptSelection::recoveryBudget(120.0, stats, c.duration), c.budget)
+            << c.streamingWords << " words, " << c.duration.value_or(-1) << " s";
     }
 }
 

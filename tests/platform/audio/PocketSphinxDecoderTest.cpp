@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <thread>
 
 namespace vantrel::speechtest {
 namespace {
@@ -77,17 +78,6 @@ TEST(PocketSphinxDecoder, WordsHintsBroughtOverManyRequestsLeaveItWhole) {
     EXPECT_LE(wordErrorRate(named, namedHeard), 0.25) << namedHeard;
 }
 
-// The words of the reference's opening (its first four) found among the first five heard.
-int openingHeard(const std::string& said, const std::string& heard) {
-    const auto reference = comparableWords(said);
-    auto words = comparableWords(heard);
-    words.resize(std::min<std::size_t>(words.size(), 5));
-    int found = 0;
-    for (std::size_t i = 0; i < 4 && i < reference.size(); ++i)
-        found += std::find(words.begin(), words.end(), reference[i]) != words.end();
-    return found;
-}
-
 const std::string kReport = "please send the quarterly report to the finance team before noon today";
 
 // A fresh decoder streaming a recording hears its opening through the model's default
@@ -143,6 +133,39 @@ TEST(PocketSphinxDecoder, ALearnedNormalisationCarriesToAFreshDecoder) {
     EXPECT_GE(openingHeard(kReport, withIt), 3) << withIt;
     EXPECT_LE(wordErrorRate(kReport, withIt), wordErrorRate(kReport, withoutIt)) << withIt << " / " << withoutIt;
     EXPECT_FALSE(started.setLiveNormalisation({1.0f, 2.0f}));  // not a cepstrum of this model
+}
+
+// A decode of a long recording told to stop (a cancel, a timeout) ends within about a second of
+// audio's search, not after the whole recording; the decoder is left whole for the next one.
+TEST(PocketSphinxDecoder, AWholeDecodeStopsWhenTold) {
+    platform::memory::MemoryPlatform p;
+    const auto wav = p.paths->temporary() / "long.wav";
+    const std::string passage =
+        "here is the plan for next week on monday we meet with the design team to agree on the new layout on "
+        "tuesday and wednesday the engineers build the first version and on thursday we test it with five "
+        "customers if the tests go well we release it to everyone on friday morning";
+    ASSERT_TRUE(synthesize(passage, wav, "rms"));
+    const auto once = samplesOf(wav);
+    std::vector<std::int16_t> samples;
+    while (samples.size() < static_cast<std::size_t>(60 * PocketSphinxDecoder::sampleRate))
+        samples.insert(samples.end(), once.begin(), once.end());
+
+    PocketSphinxDecoder decoder(PocketSphinxModel::standard(), std::make_shared<FlitePronouncer>());
+    std::atomic<bool> stop{false};
+    std::string stopped;
+    std::thread decode([&] { stopped = decoder.decodeWhole(samples, stop).formattedString; });
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const auto toldAt = std::chrono::steady_clock::now();
+    stop = true;
+    decode.join();
+    const std::chrono::duration<double> afterStop = std::chrono::steady_clock::now() - toldAt;
+    EXPECT_LT(afterStop.count(), 2.0);  // a second of audio's search, with room for a loaded machine
+    EXPECT_LT(comparableWords(stopped).size(), comparableWords(passage).size()) << stopped;
+
+    const auto reportWav = p.paths->temporary() / "report.wav";
+    ASSERT_TRUE(synthesize(kReport, reportWav, "rms"));
+    const std::atomic<bool> goOn{false};
+    EXPECT_LE(wordErrorRate(kReport, decoder.decodeWhole(samplesOf(reportWav), goOn).formattedString), 0.2);
 }
 
 }  // namespace

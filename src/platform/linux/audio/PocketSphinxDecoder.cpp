@@ -19,6 +19,9 @@ namespace vantrel::platform::linux_audio {
 namespace {
 
 constexpr double kFramesPerSecond = 100;
+constexpr auto kWholeBlock = static_cast<std::size_t>(PocketSphinxDecoder::sampleRate);
+// Half a second of speech frames tells the microphone's mean well enough to hear by.
+constexpr std::size_t kFramesToLearn = 50;
 
 void silenceLibraryLog() {
     static std::once_flag once;
@@ -86,26 +89,70 @@ void PocketSphinxDecoder::process(const std::int16_t* samples, std::size_t count
 
 Transcription PocketSphinxDecoder::decodeWhole(const std::vector<std::int16_t>& samples,
                                                const std::atomic<bool>& stop) {
-    startUtterance();
-    if (samples.size() > static_cast<std::size_t>(maxWholeUtteranceSeconds * sampleRate)) {
-        // The library gives up on the process, not the call, past its largest utterance.
-        constexpr auto kBlock = static_cast<std::size_t>(sampleRate);
-        for (std::size_t at = 0; at < samples.size() && !stop; at += kBlock)
-            process(samples.data() + at, std::min(kBlock, samples.size() - at));
-        return endUtterance();
-    }
-    if (stop) return endUtterance();
-    feat_t* features = ps_get_feat(decoder_);
     const auto live = liveNormalisation();
-    const cmn_type_t mode = features->cmn;
-    // A streamed block switches the feature stage to the running mean for good; a whole utterance
-    // is what the model's batch normalisation expects.
-    features->cmn = CMN_BATCH;
-    if (!samples.empty()) ps_process_raw(decoder_, samples.data(), samples.size(), FALSE, TRUE);
-    features->cmn = mode;
+    const auto mean = cepstralMean(samples, stop, 1);
+    startUtterance();
+    // One call over the whole recording with the library's batch normalisation could not be
+    // stopped. Fed in blocks, the library normalises by a running mean instead: held at the
+    // recording's own mean before every block, each frame is normalised as the batch would.
+    for (std::size_t at = 0; at < samples.size() && !stop; at += kWholeBlock) {
+        if (mean) setLiveNormalisation(*mean);
+        process(samples.data() + at, std::min(kWholeBlock, samples.size() - at));
+    }
     Transcription transcription = endUtterance();
     setLiveNormalisation(live);
     return transcription;
+}
+
+bool PocketSphinxDecoder::restartLearningFrom(const std::vector<std::int16_t>& heard) {
+    const std::atomic<bool> goOn{false};
+    const auto mean = cepstralMean(heard, goOn, kFramesToLearn);
+    if (!mean) return false;
+    startUtterance();
+    setLiveNormalisation(*mean);
+    process(heard.data(), heard.size());
+    return true;
+}
+
+std::optional<std::vector<float>> PocketSphinxDecoder::cepstralMean(const std::vector<std::int16_t>& samples,
+                                                                    const std::atomic<bool>& stop,
+                                                                    std::size_t minFrames) const {
+    // A front end of its own with the decoder's settings: the decoder's may be mid-utterance, and
+    // its voice detection drops the same silent frames here as there.
+    fe_t* fe = fe_init_auto_r(cmd_ln_retain(config_));
+    if (!fe) return std::nullopt;
+    const int width = fe_get_output_size(fe);
+    constexpr std::int32_t kFrames = 256;
+    auto** cepstra = static_cast<mfcc_t**>(ckd_calloc_2d(kFrames, static_cast<std::size_t>(width), sizeof(mfcc_t)));
+    std::vector<double> sum(static_cast<std::size_t>(width));
+    std::size_t counted = 0;
+    const auto add = [&](std::int32_t frames) {
+        for (std::int32_t f = 0; f < frames; ++f) {
+            // Frames with no energy stay out of the mean, as the library's own normalisation keeps them out.
+            if (cepstra[f][0] < 0) continue;
+            for (int j = 0; j < width; ++j) sum[static_cast<std::size_t>(j)] += MFCC2FLOAT(cepstra[f][j]);
+            ++counted;
+        }
+    };
+    fe_start_utt(fe);
+    const std::int16_t* next = samples.data();
+    std::size_t left = samples.size();
+    while (left > 0 && !stop) {
+        const std::size_t before = left;
+        std::int32_t frames = kFrames, first = 0;
+        fe_process_frames(fe, &next, &left, cepstra, &frames, &first);
+        add(frames);
+        if (frames == 0 && left == before) break;
+    }
+    std::int32_t last = 0;
+    fe_end_utt(fe, cepstra[0], &last);
+    add(last);
+    ckd_free_2d(cepstra);
+    fe_free(fe);
+    if (stop || counted == 0 || counted < minFrames) return std::nullopt;
+    std::vector<float> mean;
+    for (double v : sum) mean.push_back(static_cast<float>(v / static_cast<double>(counted)));
+    return mean;
 }
 
 std::vector<float> PocketSphinxDecoder::liveNormalisation() const {

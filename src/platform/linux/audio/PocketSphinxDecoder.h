@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,11 +39,11 @@ public:
 
     void startUtterance();
     void process(const std::int16_t* samples, std::size_t count);
-    // A whole recording as one utterance, normalised by its own cepstral mean as a batch decoder
-    // would; the running estimate streaming relies on is left as it was. Longer than
-    // maxWholeUtteranceSeconds, it is decoded as a stream, which `stop` ends within a second of
-    // audio; a decode within the limit is one call of the library, which `stop` can only prevent.
+    // A whole recording as one utterance, every frame normalised by the recording's own cepstral
+    // mean as a batch decoder would; the running estimate streaming relies on is left as it was.
+    // It is searched a second of audio at a time, so `stop` ends it within about a second.
     Transcription decodeWhole(const std::vector<std::int16_t>& samples, const std::atomic<bool>& stop);
+    // Past this one utterance outgrows what the library keeps of it; longer recordings go in pieces.
     static constexpr double maxWholeUtteranceSeconds = 600;
 
     // The running cepstral mean streaming normalises each frame by, which a decoder learns from
@@ -51,6 +52,10 @@ public:
     std::vector<float> liveNormalisation() const;
     // False when the vector does not fit the model.
     bool setLiveNormalisation(const std::vector<float>& mean);
+    // Starts the utterance again, normalised by the mean of what `heard` (the utterance so far)
+    // says of the microphone, and hears it again. False, and the utterance goes on as it was, when
+    // `heard` holds too little speech to tell.
+    bool restartLearningFrom(const std::vector<std::int16_t>& heard);
     // The best guess so far, formatted.
     std::string partialText();
     Transcription endUtterance();
@@ -60,6 +65,10 @@ public:
 
 private:
     std::vector<std::string> words(const char* hypothesis) const;
+    // The mean of the samples' cepstra over the frames the decoder's own front end gives, as its
+    // batch normalisation counts them; nothing when stopped or when fewer than `minFrames` count.
+    std::optional<std::vector<float>> cepstralMean(const std::vector<std::int16_t>& samples,
+                                                   const std::atomic<bool>& stop, std::size_t minFrames) const;
 
     cmd_ln_s* config_ = nullptr;
     ps_decoder_s* decoder_ = nullptr;

@@ -11,8 +11,9 @@ PocketSphinxDecoderPool::PocketSphinxDecoderPool(PocketSphinxModel model, std::s
       maxIdle_(maxIdle),
       normalisation_(std::move(normalisationFile)) {}
 
-void PocketSphinxDecoderPool::startFromLastNormalisation(PocketSphinxDecoder& decoder) {
-    if (auto mean = normalisation_.last()) decoder.setLiveNormalisation(*mean);
+bool PocketSphinxDecoderPool::startFromLastNormalisation(PocketSphinxDecoder& decoder) {
+    const auto mean = normalisation_.last();
+    return mean && decoder.setLiveNormalisation(*mean);
 }
 
 void PocketSphinxDecoderPool::keepNormalisation(const PocketSphinxDecoder& decoder) {

@@ -30,14 +30,13 @@ public:
     // recognition thread's arena. When no decoder is lent out, they go back to the system (about
     // 10 ms: called once a result is out, never before).
     void returnFreedMemory();
-    // Whether a stream starts from a normalisation an earlier one left, not the model's default.
-    bool hasLearnedNormalisation() { return normalisation_.last().has_value(); }
 
     const PocketSphinxModel& model() const { return model_; }
 
     // A decoder about to stream from the microphone starts from the normalisation the last one
-    // ended with, whichever decoder of the pool that was, in this run or an earlier one.
-    void startFromLastNormalisation(PocketSphinxDecoder& decoder);
+    // ended with, whichever decoder of the pool that was, in this run or an earlier one. False when
+    // there is none and it starts from the model's default.
+    bool startFromLastNormalisation(PocketSphinxDecoder& decoder);
     void keepNormalisation(const PocketSphinxDecoder& decoder);
 
 private:

@@ -32,7 +32,6 @@ public:
     std::optional<double> longestWholeUtterance() const override {
         return PocketSphinxDecoder::maxWholeUtteranceSeconds;
     }
-    bool hasLearnedTheMicrophone() const override { return pool_->hasLearnedNormalisation(); }
 
     void cancelAll() {
         std::lock_guard lock(mutex_);

@@ -1,5 +1,6 @@
 #include "platform/linux/audio/PocketSphinxTask.h"
 
+#include "platform/linux/audio/MicrophoneLearning.h"
 #include "platform/linux/audio/PauseDetector.h"
 #include "platform/linux/audio/Resampler.h"
 #include "platform/linux/audio/SndAudioFile.h"
@@ -18,11 +19,11 @@ constexpr int kFileUnreadable = 2;
 constexpr std::uint32_t kFileBlockFrames = 4096;
 constexpr auto kIdleWait = std::chrono::milliseconds(50);
 
-// Feeds float samples at any rate to the decoder as 16-bit samples at its own rate, or gathers
-// them for one decode of the whole.
+// Feeds float samples at any rate to the decoder as 16-bit samples at its own rate (kept too while
+// the microphone is being learned), or gathers them for one decode of the whole.
 class DecoderInput {
 public:
-    explicit DecoderInput(PocketSphinxDecoder& decoder) : decoder_(&decoder) {}
+    DecoderInput(PocketSphinxDecoder& decoder, MicrophoneLearning& learning) : decoder_(&decoder), learning_(&learning) {}
     explicit DecoderInput(std::vector<std::int16_t>& whole) : whole_(&whole) {}
 
     void feed(const float* samples, std::size_t count, double rate) {
@@ -55,10 +56,12 @@ private:
             return;
         }
         decoder_->process(pcm_.data(), pcm_.size());
+        learning_->keep(pcm_.data(), pcm_.size());
         pauses_.feed(pcm_.data(), pcm_.size());
     }
 
     PocketSphinxDecoder* decoder_ = nullptr;
+    MicrophoneLearning* learning_ = nullptr;
     std::vector<std::int16_t>* whole_ = nullptr;
     std::unique_ptr<Resampler> resampler_;
     std::vector<float> resampled_;
@@ -141,9 +144,16 @@ void PocketSphinxTask::runBuffer(const std::shared_ptr<SpeechAudioBufferRecognit
         fail(kModelUnavailable, e.what());
         return;
     }
-    pool_->startFromLastNormalisation(*decoder);
+    MicrophoneLearning learning(pool_->startFromLastNormalisation(*decoder), PocketSphinxDecoder::sampleRate);
     decoder->startUtterance();
-    DecoderInput input(*decoder);
+    DecoderInput input(*decoder, learning);
+    const auto learnIfDue = [&](bool ended) {
+        if (!learning.due(ended)) return;
+        if (decoder->restartLearningFrom(learning.heard()))
+            learning.done();
+        else
+            learning.tooLittle();
+    };
     double lastPartialAt = 0;
     std::string lastPartial;
 
@@ -162,6 +172,7 @@ void PocketSphinxTask::runBuffer(const std::shared_ptr<SpeechAudioBufferRecognit
                        buffer->format.sampleRate);
         }
         if (!buffers.empty()) {
+            learnIfDue(false);
             request->setSpeechActive(!input.inPause());
             if (request->options.shouldReportPartialResults && input.seconds() - lastPartialAt >= partialInterval) {
                 lastPartialAt = input.seconds();
@@ -174,6 +185,7 @@ void PocketSphinxTask::runBuffer(const std::shared_ptr<SpeechAudioBufferRecognit
         }
         if (ended) {
             input.flush();
+            learnIfDue(true);
             const Transcription transcription = decoder->endUtterance();
             // A stream that heard no word proves nothing of its normalisation, and one that could
             // hear nothing at all would be kept for every later start.

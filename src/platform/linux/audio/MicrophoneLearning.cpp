@@ -1,0 +1,29 @@
+#include "platform/linux/audio/MicrophoneLearning.h"
+
+namespace vantrel::platform::linux_audio {
+
+MicrophoneLearning::MicrophoneLearning(bool learned, double sampleRate) : sampleRate_(sampleRate), keeping_(!learned) {}
+
+void MicrophoneLearning::keep(const std::int16_t* samples, std::size_t count) {
+    if (keeping_) heard_.insert(heard_.end(), samples, samples + count);
+}
+
+bool MicrophoneLearning::due(bool ended) const {
+    if (!keeping_ || heard_.empty()) return false;
+    return ended || seconds() >= nextTry_;
+}
+
+void MicrophoneLearning::done() {
+    keeping_ = false;
+    heard_ = {};
+}
+
+void MicrophoneLearning::tooLittle() {
+    if (seconds() >= secondsToGiveUp) {
+        done();
+        return;
+    }
+    nextTry_ = seconds() + secondsBetweenTries;
+}
+
+}  // namespace vantrel::platform::linux_audio
