@@ -671,6 +671,7 @@ void DictationService::selectTranscript(const SessionRef& s) {
     inputs.diagnostics = s->diagnostics;
     inputs.requiresRecovery = s->assessment.requiresRecovery;
     inputs.finalResult = [s] { return s->finalText; };
+    inputs.duration = s->duration;
     std::weak_ptr<DictationService> weak = weak_from_this();
     FileFallback::start(
         deps_.speech, std::move(inputs),

@@ -7,6 +7,7 @@
 #include "text/Whitespace.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace vantrel {
 
@@ -17,6 +18,9 @@ using platform::Platform;
 using session_log::info;
 using session_log::warn;
 
+// How often a final result that may come during the file pass is looked for.
+constexpr double kFinalResultLookInterval = 0.1;
+
 }  // namespace
 
 void FileFallback::start(std::shared_ptr<session::SpeechSession> speech, Inputs inputs, Resume resume, Chosen chosen) {
@@ -24,6 +28,7 @@ void FileFallback::start(std::shared_ptr<session::SpeechSession> speech, Inputs 
         new FileFallback(std::move(speech), std::move(inputs), std::move(resume), std::move(chosen)));
     chain->transcribeWithinBudget([chain](session::SpeechSession::FileText f) { chain->afterFileText(std::move(f)); },
                                   false);
+    chain->watchForASoundFinal();
 }
 
 FileFallback::FileFallback(std::shared_ptr<session::SpeechSession> speech, Inputs inputs, Resume resume, Chosen chosen)
@@ -92,11 +97,42 @@ bool FileFallback::takeLateFinal() {
     return true;
 }
 
+void FileFallback::watchForASoundFinal() {
+    if (!in_.finalResult || chose_) return;
+    auto self = shared_from_this();
+    resume_([self] {
+        if (!self->chose_ && !self->soundFinalCame()) self->watchForASoundFinal();
+    }, kFinalResultLookInterval);
+}
+
+// On a busy machine the recognizer's final result misses the wait, and the file pass it forced
+// takes seconds more there. The final result, once in, is judged as the wait would have judged it.
+bool FileFallback::soundFinalCame() {
+    auto late = text::normalizedWhitespace(in_.finalResult());
+    if (late.empty()) return false;
+    if (TranscriptSelection::heardText(late, {}, in_.streaming).from != TranscriptSelection::HeardFrom::finalResult)
+        return false;
+    const auto stats = TranscriptScoring::transcriptStats(late);
+    const auto assessment = TranscriptScoring::assessRecovery(stats, in_.diagnostics, false, in_.duration);
+    if (!TranscriptSelection::fastPathApplies(stats, assessment, in_.diagnostics, false)) return false;
+    info("[TRANSCRIPT SELECTOR] Final streaming result came during the file transcription and looks solid (score=" +
+         std::to_string(stats.score) + ", words=" + std::to_string(stats.words) + ") — using it: " +
+         Logger::privateValue(text::quotedPrefix(late, 100)));
+    choose({std::move(late), TranscriptSource::streamingFinal});
+    return true;
+}
+
+void FileFallback::choose(SelectedTranscript chosen) {
+    if (std::exchange(chose_, true)) return;
+    chosen_(std::move(chosen));
+}
+
 void FileFallback::afterFileText(session::SpeechSession::FileText f) {
+    if (chose_) return;
     if (!f.text) {
         warn("[TRANSCRIPT SELECTOR] File transcription failed, falling back to streaming: " + f.error);
         const bool late = takeLateFinal();
-        chosen_({in_.streaming, late ? TranscriptSource::streamingFinal : TranscriptSource::streamingFallback});
+        choose({in_.streaming, late ? TranscriptSource::streamingFinal : TranscriptSource::streamingFallback});
         return;
     }
     const std::string file = text::normalizedWhitespace(*f.text);
@@ -143,12 +179,13 @@ void FileFallback::afterFileText(session::SpeechSession::FileText f) {
 }
 
 void FileFallback::decideWithFile(const std::string& file) {
+    if (chose_) return;
     takeLateFinal();
     const auto stats = TranscriptScoring::transcriptStats(file);
     const bool missing = TranscriptScoring::fileMissedStreamingOpening(in_.streaming, file, in_.diagnostics);
     Logger::log(TranscriptSelection::fileCandidateLine(file, stats, missing), Logger::Category::transcription,
                 Logger::Type::Info);
-    chosen_(TranscriptSelection::decide(in_.streaming, file, in_.streamingStats, stats, in_.diagnostics, missing));
+    choose(TranscriptSelection::decide(in_.streaming, file, in_.streamingStats, stats, in_.diagnostics, missing));
 }
 
 }  // namespace vantrel

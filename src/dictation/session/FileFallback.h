@@ -19,7 +19,9 @@ namespace vantrel {
 // after a short wait when the speech model is still being installed), then, when that text is
 // empty or doubtful and the budget allows, across the English locales. The file text, if any, is
 // weighed against the streaming text at the end, or against the recognizer's final result when that
-// came while the file was transcribed.
+// came while the file was transcribed. A final result that comes during the file pass and would
+// have been used at once had it come within the wait ends the selection there: the file pass was
+// only for want of it.
 //
 // Threads: started on the main loop; every step after a transcription continues on the main loop
 // through `resume`, which drops the chain once the dictation is no longer current.
@@ -35,6 +37,8 @@ public:
         // The recognizer's final result as it stands now: on a busy machine it can come after the
         // wait for it gave up, while the recording is transcribed.
         std::function<std::string()> finalResult;
+        // Seconds recorded, to weigh a late final result as the wait would have.
+        std::optional<double> duration;
     };
     // Runs `step` on the main loop, after `delay` seconds when one is given, unless the dictation
     // has been superseded or cancelled by then.
@@ -52,11 +56,15 @@ private:
     void afterFileText(session::SpeechSession::FileText file);
     void decideWithFile(const std::string& file);
     bool takeLateFinal();
+    void watchForASoundFinal();
+    bool soundFinalCame();
+    void choose(SelectedTranscript chosen);
 
     std::shared_ptr<session::SpeechSession> speech_;
     Inputs in_;
     Resume resume_;
     Chosen chosen_;
+    bool chose_ = false;
 };
 
 }  // namespace vantrel

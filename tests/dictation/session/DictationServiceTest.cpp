@@ -288,6 +288,56 @@ std::shared_ptr<TranscriptionService> warmedUpSpeechServices(
     return transcription;
 }
 
+// A busy machine where the file pass takes seconds: a final result that comes during it and would
+// have been pasted at once within the wait ends the selection when it comes. A final result the
+// wait would not have trusted alone (a phrase said twice, too few words) still waits for the file.
+TEST_F(DictationSession, ASoundFinalResultDuringASlowFilePassIsPastedWhenItComes) {
+    surface->canPreview = false;
+    auto recognizer = std::make_shared<platform::memory::ScriptedSpeechRecognizer>();
+    warmedUpSpeechServices(*this, recognizer);
+    const std::string said = "please send the quarterly report to the finance team before noon today";
+    const std::string twice = "please send the quarterly report please send the quarterly report to the team";
+    const struct {
+        const char* name;
+        std::string final;
+        bool atOnce;
+    } cases[] = {
+        {"a sound final result", said, true},
+        {"a final result saying a phrase twice", twice, false},
+        {"a final result of two words", "please send", false},
+    };
+    recognizer->setFileResponder([&](const auto&) {
+        return platform::memory::ScriptedSpeechRecognizer::FileResponse{said, std::nullopt, platform::Duration(5)};
+    });
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        history->saved.clear();
+        paster->pastes.clear();
+        recognizer->forgetTasks();
+        press();
+        const auto task = recognizer->lastBufferTask();
+        ASSERT_TRUE(task);
+        task->sendPartial("please send");
+        run();
+        release();
+        for (double t = 0; recognizer->fileTasks().empty() && t < 2.1; t += 0.1)
+            platform.loop->advance(platform::Duration(0.1));
+        ASSERT_EQ(recognizer->fileTasks().size(), 1u) << "no file pass after the wait gave up";
+        const auto passStarted = platform.clock->now();
+        task->sendFinalAfter(platform::Duration(0.5), c.final);
+        for (double t = 0; paster->pastes.empty() && t < 8; t += 0.05) platform.loop->advance(platform::Duration(0.05));
+        ASSERT_EQ(paster->pastes.size(), 1u);
+        const double took = platform::Duration(platform.clock->now() - passStarted).count();
+        if (c.atOnce) {
+            EXPECT_LT(took, 1.0);
+            ASSERT_EQ(history->saved.size(), 1u);
+            EXPECT_EQ(history->saved[0].originalText, said);
+        } else {
+            EXPECT_GE(took, 5.0);
+        }
+    }
+}
+
 // The first dictation of a start on a machine that never dictated: the recognizer learns the
 // microphone while the key is held, so its stream is as sound as a later one's: no decode of the
 // recording begins at the key-up, and the stream is pasted as soon as its final result is in.
