@@ -1,4 +1,4 @@
-// When a stream that began from the model's default hears its utterance again.
+// When a stream that began from the model's default is heard from what it learned of the microphone.
 #include "platform/linux/audio/MicrophoneLearning.h"
 
 #include <gtest/gtest.h>
@@ -10,7 +10,7 @@ constexpr double kRate = 1000;  // samples per second: seconds read plainly belo
 
 std::vector<std::int16_t> seconds(double s) { return std::vector<std::int16_t>(static_cast<std::size_t>(s * kRate), 1); }
 
-TEST(MicrophoneLearning, HearsAgainOnceEnoughIsHeardOrAtTheEnd) {
+TEST(MicrophoneLearning, IsHeardOnceEnoughIsKeptOrAtTheEnd) {
     const struct {
         const char* what;
         bool learned;
@@ -40,9 +40,10 @@ TEST(MicrophoneLearning, TooLittleSpeechTriesAgainLaterAndDoneKeepsNothingMore) 
     auto heard = seconds(MicrophoneLearning::secondsToLearn);
     learning.keep(heard.data(), heard.size());
     ASSERT_TRUE(learning.due(false));
-    learning.tooLittle();
+    EXPECT_FALSE(learning.tooLittle(false));
     EXPECT_FALSE(learning.due(false));
     EXPECT_TRUE(learning.due(true));  // the end tries whatever it has
+    EXPECT_TRUE(learning.keeping());
     heard = seconds(MicrophoneLearning::secondsBetweenTries);
     learning.keep(heard.data(), heard.size());
     EXPECT_TRUE(learning.due(false));
@@ -55,7 +56,8 @@ TEST(MicrophoneLearning, TooLittleSpeechTriesAgainLaterAndDoneKeepsNothingMore) 
 }
 
 // A key held in silence: tried every half second until enough audio is heard that the running
-// mean has moved on by itself, then nothing more is kept or tried.
+// mean would have moved on by itself, then given up: what was kept is heard as it is, and nothing
+// more is kept or tried. Too little at the end is given up at once.
 TEST(MicrophoneLearning, SilenceHeldLongIsGivenUp) {
     MicrophoneLearning learning(false, kRate);
     const auto half = seconds(MicrophoneLearning::secondsBetweenTries);
@@ -64,7 +66,10 @@ TEST(MicrophoneLearning, SilenceHeldLongIsGivenUp) {
         learning.keep(half.data(), half.size());
         if (learning.due(false)) {
             ++tries;
-            learning.tooLittle();
+            if (learning.tooLittle(false)) {
+                EXPECT_GE(learning.heard().size(), seconds(MicrophoneLearning::secondsToGiveUp).size());
+                learning.done();
+            }
         }
         ASSERT_LT(tries, 100);
     }
@@ -72,6 +77,11 @@ TEST(MicrophoneLearning, SilenceHeldLongIsGivenUp) {
                                       MicrophoneLearning::secondsBetweenTries) + 1);
     EXPECT_TRUE(learning.heard().empty());
     EXPECT_FALSE(learning.due(true));
+
+    MicrophoneLearning shortOne(false, kRate);
+    shortOne.keep(half.data(), half.size());
+    ASSERT_TRUE(shortOne.due(true));
+    EXPECT_TRUE(shortOne.tooLittle(true));
 }
 
 }  // namespace

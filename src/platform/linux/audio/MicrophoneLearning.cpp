@@ -18,12 +18,10 @@ void MicrophoneLearning::done() {
     heard_ = {};
 }
 
-void MicrophoneLearning::tooLittle() {
-    if (seconds() >= secondsToGiveUp) {
-        done();
-        return;
-    }
+bool MicrophoneLearning::tooLittle(bool ended) {
+    if (ended || seconds() >= secondsToGiveUp) return true;
     nextTry_ = seconds() + secondsBetweenTries;
+    return false;
 }
 
 }  // namespace vantrel::platform::linux_audio

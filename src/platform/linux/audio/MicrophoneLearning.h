@@ -7,16 +7,16 @@
 namespace vantrel::platform::linux_audio {
 
 // A stream that begins from the model's default normalisation mishears its opening words until
-// its running mean has heard a few seconds. This keeps what the stream has heard until there is
-// enough to tell the microphone by, when the utterance is heard again from a mean of it; a stream
-// that ends sooner does so at its end. A stream that began from a learned normalisation keeps
-// nothing and is never heard again.
+// its running mean has heard a few seconds. This keeps what the stream hears back from the decoder
+// until there is enough to tell the microphone by, when the utterance is heard from a mean of it; a
+// stream that ends sooner does so at its end. A stream that began from a learned normalisation
+// keeps nothing and is heard as it comes.
 class MicrophoneLearning {
 public:
-    // Heard again, what was kept is decoded a second time: on a machine too busy to decode faster
-    // than real time, the final result comes that much later. A second heard (half a second of
-    // speech, as the decoder requires) tells the microphone as well as two or three did, measured
-    // on flite speech in four voices fed at its own pace.
+    // Until then the stream shows no words, and on a machine too busy to decode faster than real
+    // time its final result comes up to that much later. A second heard (half a second of speech,
+    // as the decoder requires) tells the microphone as well as two or three did, measured on flite
+    // speech in four voices fed at its own pace.
     static constexpr double secondsToLearn = 1.0;
     // Heard too little speech to tell, it tries again after this much more.
     static constexpr double secondsBetweenTries = 0.5;
@@ -28,14 +28,15 @@ public:
 
     bool keeping() const { return keeping_; }
     void keep(const std::int16_t* samples, std::size_t count);
-    // Whether the utterance should be heard again now from what was kept.
+    // Whether the utterance should be heard now from what was kept.
     bool due(bool ended) const;
     const std::vector<std::int16_t>& heard() const { return heard_; }
-    // Heard again, or given up: nothing more is kept.
+    // Heard, from what it told or from the default: nothing more is kept.
     void done();
-    // Too little speech to tell: kept on, tried again later (at the end, at the latest), or
-    // given up once there is enough audio that it no longer matters.
-    void tooLittle();
+    // Too little speech to tell: kept on and tried again later, or given up (true) at the end or
+    // once there is enough audio that it no longer matters, when what was kept is to be heard as
+    // it is.
+    bool tooLittle(bool ended);
 
 private:
     double seconds() const { return static_cast<double>(heard_.size()) / sampleRate_; }

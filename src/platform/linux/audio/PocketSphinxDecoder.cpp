@@ -104,7 +104,7 @@ Transcription PocketSphinxDecoder::decodeWhole(const std::vector<std::int16_t>& 
     return transcription;
 }
 
-bool PocketSphinxDecoder::restartLearningFrom(const std::vector<std::int16_t>& heard) {
+bool PocketSphinxDecoder::startLearnedFrom(const std::vector<std::int16_t>& heard) {
     const std::atomic<bool> goOn{false};
     const auto mean = cepstralMean(heard, goOn, kFramesToLearn);
     if (!mean) return false;

@@ -52,10 +52,10 @@ public:
     std::vector<float> liveNormalisation() const;
     // False when the vector does not fit the model.
     bool setLiveNormalisation(const std::vector<float>& mean);
-    // Starts the utterance again, normalised by the mean of what `heard` (the utterance so far)
-    // says of the microphone, and hears it again. False, and the utterance goes on as it was, when
-    // `heard` holds too little speech to tell.
-    bool restartLearningFrom(const std::vector<std::int16_t>& heard);
+    // Starts the utterance normalised by the mean of what `heard` (the utterance so far, kept
+    // back from the decoder) says of the microphone, and hears it. False, and nothing is heard,
+    // when `heard` holds too little speech to tell.
+    bool startLearnedFrom(const std::vector<std::int16_t>& heard);
     // The best guess so far, formatted.
     std::string partialText();
     Transcription endUtterance();

@@ -19,8 +19,8 @@ constexpr int kFileUnreadable = 2;
 constexpr std::uint32_t kFileBlockFrames = 4096;
 constexpr auto kIdleWait = std::chrono::milliseconds(50);
 
-// Feeds float samples at any rate to the decoder as 16-bit samples at its own rate (kept too while
-// the microphone is being learned), or gathers them for one decode of the whole.
+// Feeds float samples at any rate to the decoder as 16-bit samples at its own rate (kept instead
+// while the microphone is being learned), or gathers them for one decode of the whole.
 class DecoderInput {
 public:
     DecoderInput(PocketSphinxDecoder& decoder, MicrophoneLearning& learning) : decoder_(&decoder), learning_(&learning) {}
@@ -55,8 +55,10 @@ private:
             whole_->insert(whole_->end(), pcm_.begin(), pcm_.end());
             return;
         }
-        decoder_->process(pcm_.data(), pcm_.size());
-        learning_->keep(pcm_.data(), pcm_.size());
+        if (learning_->keeping())
+            learning_->keep(pcm_.data(), pcm_.size());
+        else
+            decoder_->process(pcm_.data(), pcm_.size());
         pauses_.feed(pcm_.data(), pcm_.size());
     }
 
@@ -149,10 +151,12 @@ void PocketSphinxTask::runBuffer(const std::shared_ptr<SpeechAudioBufferRecognit
     DecoderInput input(*decoder, learning);
     const auto learnIfDue = [&](bool ended) {
         if (!learning.due(ended)) return;
-        if (decoder->restartLearningFrom(learning.heard()))
-            learning.done();
-        else
-            learning.tooLittle();
+        if (!decoder->startLearnedFrom(learning.heard())) {
+            if (!learning.tooLittle(ended)) return;
+            // Too little speech to tell the microphone by: heard from the model's default after all.
+            decoder->process(learning.heard().data(), learning.heard().size());
+        }
+        learning.done();
     };
     double lastPartialAt = 0;
     std::string lastPartial;
