@@ -57,6 +57,11 @@ bool shouldPreferBestObservedText(std::string_view bestIn, std::string_view curr
     const std::string best = text::trimmed(bestIn);
     const std::string current = text::trimmed(currentIn);
     if (best.empty() || current.empty()) return false;
+    // A final result that ends on the word the longest partial ended on heard the utterance to its
+    // end: where it has fewer words it says that stretch otherwise ("teammates" for "team mates"),
+    // and the partial, an early guess of the same search, is no better for being longer.
+    const auto bestTokens = text::comparisonTokens(best), currentTokens = text::comparisonTokens(current);
+    if (!bestTokens.empty() && !currentTokens.empty() && bestTokens.back() == currentTokens.back()) return false;
     const int d = text::spaceWordCount(best);
     const int e = text::spaceWordCount(current);
     if (e > 0 && e < d) {

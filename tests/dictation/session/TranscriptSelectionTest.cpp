@@ -42,6 +42,9 @@ TEST(TranscriptSelectionTest, BestObservedTextReplacesACutShortFinal) {
         {"Send the report to Anna.", "Send the report to Anna.", false},
         {"the quick brown fox jumps", "the quick brown fox jumped", false},
         {"I think we should go there later.", "I think we should go there,", false},  // 6 more chars, but a comma ends it and 7 < 6 + 2
+        // The same stretch to its end in other words is not cut short; its twin stops early.
+        {"the team mates on friday for a thirty", "the teammates on friday three thirty", false},
+        {"the team mates on friday for a thirty", "the teammates on friday", true},
         // A family emoji is one character (seven code points), as the transcript scoring counts it.
         {"ok\U0001F468\u200D\U0001F469\u200D\U0001F467\u200D\U0001F466", "ok", false},
     };
