@@ -69,7 +69,7 @@ TEST(VantrelAppDesktop, HeldShortcutDictatesIntoAnotherApplicationAndQuitKeepsOn
     int found = 0;
     for (const char* word : {"send", "quarterly", "report", "finance", "team", "today"})
         found += vantrel::platform::asciiLowercased(text).find(word) != std::string::npos;
-    EXPECT_GE(found, 4) << text;
+    EXPECT_GE(found, 4) << text << "\n" << app.log();
     ASSERT_FALSE(text.empty());
     EXPECT_TRUE(std::isupper(static_cast<unsigned char>(text.front()))) << text;
     EXPECT_EQ(text.back(), '.') << text;

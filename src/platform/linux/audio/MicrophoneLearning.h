@@ -14,9 +14,9 @@ namespace vantrel::platform::linux_audio {
 class MicrophoneLearning {
 public:
     // Until then the stream shows no words, and on a machine too busy to decode faster than real
-    // time its final result comes up to that much later. A second heard (half a second of speech,
-    // as the decoder requires) tells the microphone as well as two or three did, measured on flite
-    // speech in four voices fed at its own pace.
+    // time its final result comes up to that much later. The decoder tells the microphone once it
+    // holds a second of speech, tried from the first second heard: flite sentences in three voices
+    // were heard as well as from a mean of the whole utterance.
     static constexpr double secondsToLearn = 1.0;
     // Heard too little speech to tell, it tries again after this much more.
     static constexpr double secondsBetweenTries = 0.5;

@@ -20,8 +20,9 @@ namespace {
 
 constexpr double kFramesPerSecond = 100;
 constexpr auto kWholeBlock = static_cast<std::size_t>(PocketSphinxDecoder::sampleRate);
-// Half a second of speech frames tells the microphone's mean well enough to hear by.
-constexpr std::size_t kFramesToLearn = 50;
+// A second of speech frames tells the microphone's mean well enough to hear by; from half a second
+// (a first word or two) a short sentence could be heard as other words altogether.
+constexpr std::size_t kFramesToLearn = 100;
 
 void silenceLibraryLog() {
     static std::once_flag once;
