@@ -151,6 +151,14 @@ TEST(PocketSphinxDecoder, AWholeDecodeStopsWhenTold) {
         samples.insert(samples.end(), once.begin(), once.end());
 
     PocketSphinxDecoder decoder(PocketSphinxModel::standard(), std::make_shared<FlitePronouncer>());
+    // What a second of audio's search costs on this machine now: on a processor shared with other
+    // work it takes more than a second.
+    const std::atomic<bool> goOn{false};
+    const std::vector<std::int16_t> oneSecond(once.begin(),
+                                              once.begin() + static_cast<std::ptrdiff_t>(PocketSphinxDecoder::sampleRate));
+    const auto timedAt = std::chrono::steady_clock::now();
+    decoder.decodeWhole(oneSecond, goOn);
+    const std::chrono::duration<double> aSecondsSearch = std::chrono::steady_clock::now() - timedAt;
     std::atomic<bool> stop{false};
     std::string stopped;
     std::thread decode([&] { stopped = decoder.decodeWhole(samples, stop).formattedString; });
@@ -159,12 +167,12 @@ TEST(PocketSphinxDecoder, AWholeDecodeStopsWhenTold) {
     stop = true;
     decode.join();
     const std::chrono::duration<double> afterStop = std::chrono::steady_clock::now() - toldAt;
-    EXPECT_LT(afterStop.count(), 2.0);  // a second of audio's search, with room for a loaded machine
+    // A second of audio's search and the utterance's end, with room for a loaded machine.
+    EXPECT_LT(afterStop.count(), std::max(2.0, 3 * aSecondsSearch.count())) << aSecondsSearch.count();
     EXPECT_LT(comparableWords(stopped).size(), comparableWords(passage).size()) << stopped;
 
     const auto reportWav = p.paths->temporary() / "report.wav";
     ASSERT_TRUE(synthesize(kReport, reportWav, "rms"));
-    const std::atomic<bool> goOn{false};
     EXPECT_LE(wordErrorRate(kReport, decoder.decodeWhole(samplesOf(reportWav), goOn).formattedString), 0.2);
 }
 
