@@ -38,38 +38,22 @@ class BusyTkEntry {
 public:
     enum class Busy { computing, asleep, waitingOnAWorker };
 
-    explicit BusyTkEntry(const fs::path& folder, Busy busy = Busy::computing)
-        : file_(folder / "busy-tk-entry.txt"),
-          work_(folder / "busy-tk-work"),
-          title_("Vantrel Busy Tk Target " + std::to_string(::getpid())) {
-        const auto script = folder / "busy-tk";
+    explicit BusyTkEntry(const fs::path& folder, Busy busy = Busy::computing) : work_(folder / "busy-tk-work") {
         constexpr const char* kCompute = "for {set i 0} {$i < 20000} {incr i} {}";
         // What keeps it from its input while the work file is there.
         const std::string hold = busy == Busy::computing ? kCompute : busy == Busy::asleep ? "after 200" : "";
-        writeAll(script, R"(
-lassign $argv title file work
-wm title . $title
-entry .e -width 60 -textvariable content
-pack .e
-proc save {args} {
-    global content file
-    set out [open $file.part w]
-    puts -nonewline $out $content
-    close $out
-    file rename -force $file.part $file
-}
-trace add variable content write save
-focus -force .e
+        entry_ = std::make_unique<TkEntry>(folder, "busy",
+                                           R"(
+set work {)" + work_.string() + R"(}
 set worker {}
 if {")" + std::string(busy == Busy::waitingOnAWorker ? "1" : "0") +
-                             R"("} {
+                                               R"("} {
     package require Thread
     set worker [thread::create {
         proc compute {work} {
             set end [expr {[clock seconds] + 60}]
             while {[file exists $work] && [clock seconds] < $end} {
-                )" + kCompute +
-                             R"(
+                )" + kCompute + R"(
             }
         }
         thread::wait
@@ -92,15 +76,8 @@ proc watch {} {
 }
 watch
 )");
-        process_ = std::make_unique<BackgroundProcess>(
-            std::vector<std::string>{"/usr/bin/wish", script.string(), title_, file_.string(), work_.string()},
-            std::vector<std::string>{}, folder / "busy-tk-output.txt");
-        activateWindow(title_, folder);
     }
-    ~BusyTkEntry() {
-        stopWork();
-        process_->stop(SIGTERM, Seconds{5});
-    }
+    ~BusyTkEntry() { stopWork(); }
     // Returns once the program is at its work.
     bool startWork() {
         writeAll(work_, "");
@@ -110,12 +87,11 @@ watch
         std::error_code ignored;
         fs::remove(work_, ignored);
     }
-    std::string text() const { return readFile(file_); }
+    std::string text() const { return entry_->text(); }
 
 private:
-    fs::path file_, work_;
-    std::string title_;
-    std::unique_ptr<BackgroundProcess> process_;
+    fs::path work_;
+    std::unique_ptr<TkEntry> entry_;
 };
 
 // What another program reads of the clipboard or of PRIMARY, as xclip prints it.
