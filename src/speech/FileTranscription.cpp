@@ -73,6 +73,7 @@ struct ChunkedTranscriptionRun {
     // Every piece that heard words timed them, so the pieces join by time, not by matching texts.
     bool allTimed = true;
     TranscriptionCompletion completion;
+    FileTranscription::StopRef stop;
 };
 
 struct EnglishLocaleRun {
@@ -82,7 +83,30 @@ struct EnglishLocaleRun {
     // fallback of a locale without its own model) would decode the same audio the same way again.
     std::set<std::string> decodedWith;
     FileTranscription::LocaleTextCompletion completion;
+    FileTranscription::StopRef stop;
 };
+
+void FileTranscription::Stop::stop() {
+    platform::SpeechRecognitionTaskRef task;
+    {
+        std::lock_guard guard(lock_);
+        stopped_ = true;
+        task = std::move(task_);
+    }
+    if (task) task->cancel();
+}
+
+bool FileTranscription::Stop::stopped() const {
+    std::lock_guard guard(lock_);
+    return stopped_;
+}
+
+bool FileTranscription::Stop::hold(platform::SpeechRecognitionTaskRef task) {
+    std::lock_guard guard(lock_);
+    if (stopped_) return false;
+    task_ = std::move(task);
+    return true;
+}
 
 FileTranscription::FileTranscription(std::shared_ptr<TranscriptionService> recognition)
     : recognition_(std::move(recognition)),
@@ -99,24 +123,25 @@ void FileTranscription::transcribeRecordedFile(const std::filesystem::path& url,
 }
 
 void FileTranscription::transcribeRecordedFileWithDeadline(const std::filesystem::path& url, double timeout,
-                                                              TranscriptionCompletion completion) {
+                                                           TranscriptionCompletion completion, StopRef stop) {
     recognition_->recreateRecognizerIfNeeded();
     auto recognizer = recognition_->speechRecognizer();
     if (!recognizer || !recognizer->isAvailable()) {
         completion(failed(TranscriptionError::Code::recognizerNotAvailable));
         return;
     }
-    transcribeReliably(url, std::move(recognizer), deadlineAfter(std::max(timeout, minimumWait)), std::move(completion));
+    transcribeReliably(url, std::move(recognizer), deadlineAfter(std::max(timeout, minimumWait)), std::move(completion),
+                       std::move(stop));
 }
 
 void FileTranscription::transcribeRecordedFileWithLocale(const std::filesystem::path& url, const std::string& locale,
-                                                            std::optional<MonotonicTime> deadline,
-                                                            TranscriptionCompletion completion) {
+                                                         std::optional<MonotonicTime> deadline,
+                                                         TranscriptionCompletion completion, StopRef stop) {
     auto service = Platform::current().speechRecognizer;
     platform::LocaleRecognizerRef recognizer = service ? service->recognizer(locale) : nullptr;
     if (recognizer) {
         info("Transcribing file with locale: " + locale);
-        transcribeReliably(url, std::move(recognizer), deadline, std::move(completion));
+        transcribeReliably(url, std::move(recognizer), deadline, std::move(completion), std::move(stop));
         return;
     }
     warning("Could not create a speech recognizer for locale " + locale + ", falling back to en-US");
@@ -125,11 +150,11 @@ void FileTranscription::transcribeRecordedFileWithLocale(const std::filesystem::
         completion(failed(TranscriptionError::Code::recognizerNotAvailable));
         return;
     }
-    transcribeReliably(url, std::move(recognizer), deadline, std::move(completion));
+    transcribeReliably(url, std::move(recognizer), deadline, std::move(completion), std::move(stop));
 }
 
 void FileTranscription::transcribeAcrossEnglishLocales(const std::filesystem::path& url, double budget,
-                                                          LocaleTextCompletion completion) {
+                                                       LocaleTextCompletion completion, StopRef stop) {
     const auto& variants = RecognitionLocale::englishLocaleVariants();
     info("Starting bounded multi-locale file transcription with " + std::to_string(variants.size()) +
          " English variants (budget: " + text::fixed(budget, 1) + "s)");
@@ -137,6 +162,7 @@ void FileTranscription::transcribeAcrossEnglishLocales(const std::filesystem::pa
     run->url = url;
     run->deadline = deadlineAfter(std::max(budget, minimumWait));
     run->completion = std::move(completion);
+    run->stop = std::move(stop);
     tryEnglishLocale(std::move(run), 0);
 }
 
@@ -148,6 +174,10 @@ void FileTranscription::tryEnglishLocale(std::shared_ptr<EnglishLocaleRun> run, 
         return;
     }
     const std::string& locale = variants[index];
+    if (run->stop && run->stop->stopped()) {
+        run->completion("", locale);
+        return;
+    }
     if (platform::Duration(run->deadline - Platform::clock().now()).count() <= minimumWait) {
         warning("Bounded multi-locale transcription exhausted latency budget");
         run->completion("", locale);
@@ -181,11 +211,13 @@ void FileTranscription::tryEnglishLocale(std::shared_ptr<EnglishLocaleRun> run, 
                 warning("Bounded multi-locale transcription failed for " + locale + ": " + outcome.errorDescription());
             }
             self->tryEnglishLocale(run, index + 1);
-        });
+        },
+        run->stop);
 }
 
 void FileTranscription::transcribeReliably(const std::filesystem::path& url, platform::LocaleRecognizerRef recognizer,
-                                              std::optional<MonotonicTime> deadline, TranscriptionCompletion completion) {
+                                           std::optional<MonotonicTime> deadline, TranscriptionCompletion completion,
+                                           StopRef stop) {
     double duration = 0;
     try {
         duration = audioDuration(url);
@@ -200,7 +232,8 @@ void FileTranscription::transcribeReliably(const std::filesystem::path& url, pla
     if (plan.size() == 1) {
         info("Reliable transcription reduced to single-pass file transcription (duration: " +
              text::fixed(duration, 2) + "s, locale: " + recognizer->localeIdentifier() + ")");
-        transcribeFileBeforeDeadline(url, std::move(recognizer), deadline, std::move(completion), duration);
+        transcribeFileBeforeDeadline(url, std::move(recognizer), deadline, std::move(completion), duration,
+                                     std::move(stop));
         return;
     }
     info("Starting reliable chunked file transcription: " + url.filename().string() + " (duration: " +
@@ -213,6 +246,7 @@ void FileTranscription::transcribeReliably(const std::filesystem::path& url, pla
     run->duration = duration;
     run->plan = std::move(plan);
     run->completion = std::move(completion);
+    run->stop = std::move(stop);
     transcribeNextPiece(std::move(run), 0);
 }
 
@@ -226,7 +260,8 @@ void FileTranscription::transcribeNextPiece(std::shared_ptr<ChunkedTranscription
             return;
         }
         warning("Reliable chunked transcription assembled empty text, falling back to single-pass file transcription");
-        transcribeFileBeforeDeadline(run->url, run->recognizer, run->deadline, run->completion, run->duration);
+        transcribeFileBeforeDeadline(run->url, run->recognizer, run->deadline, run->completion, run->duration,
+                                     run->stop);
         return;
     }
     const auto& piece = run->plan[index];
@@ -256,7 +291,7 @@ void FileTranscription::transcribeNextPiece(std::shared_ptr<ChunkedTranscription
                       "]: " + outcome.errorDescription());
                 warning("Falling back to single-pass file transcription because a chunk failed");
                 self->transcribeFileBeforeDeadline(run->url, run->recognizer, run->deadline, run->completion,
-                                                   run->duration);
+                                                   run->duration, run->stop);
                 return;
             }
             const std::string trimmed = text::trimmed(outcome.value());
@@ -266,13 +301,13 @@ void FileTranscription::transcribeNextPiece(std::shared_ptr<ChunkedTranscription
             run->timed.push_back({piece.startTime, piece.duration, outcome.words()});
             self->transcribeNextPiece(run, index + 1);
         },
-        piece.duration);
+        piece.duration, run->stop);
 }
 
 void FileTranscription::transcribeFileBeforeDeadline(const std::filesystem::path& url,
                                                      platform::LocaleRecognizerRef recognizer,
                                                      std::optional<MonotonicTime> deadline,
-                                                     TranscriptionCompletion completion, double seconds) {
+                                                     TranscriptionCompletion completion, double seconds, StopRef stop) {
     double timeout = std::max(fileTranscriptionTimeout, seconds * timeoutPerSecondOfAudio);
     if (deadline) {
         timeout = platform::Duration(*deadline - Platform::clock().now()).count();
@@ -281,11 +316,15 @@ void FileTranscription::transcribeFileBeforeDeadline(const std::filesystem::path
             return;
         }
     }
-    transcribeFile(url, std::move(recognizer), timeout, std::move(completion));
+    transcribeFile(url, std::move(recognizer), timeout, std::move(completion), std::move(stop));
 }
 
 void FileTranscription::transcribeFile(const std::filesystem::path& url, platform::LocaleRecognizerRef recognizer,
-                                          double timeout, TranscriptionCompletion completion) {
+                                       double timeout, TranscriptionCompletion completion, StopRef stop) {
+    if (stop && stop->stopped()) {
+        completion(failed(TranscriptionError::Code::transcriptionFailed));
+        return;
+    }
     if (!recognizer || !recognizer->isAvailable()) {
         completion(failed(TranscriptionError::Code::recognizerNotAvailable));
         return;
@@ -311,13 +350,16 @@ void FileTranscription::transcribeFile(const std::filesystem::path& url, platfor
     };
 
     auto task = recognizer->recognitionTask(
-        request, [once, deliver](const std::optional<platform::SpeechRecognitionResult>& result,
-                                 const std::optional<platform::SpeechRecognitionError>& recognitionError) {
+        request, [once, deliver, stop](const std::optional<platform::SpeechRecognitionResult>& result,
+                                       const std::optional<platform::SpeechRecognitionError>& recognitionError) {
             platform::CancellableRef timer;
             if (recognitionError) {
                 if (!once->claim(timer)) return;
                 if (timer) timer->cancel();
-                error("File transcription error: " + recognitionError->description());
+                if (stop && stop->stopped())
+                    info("File transcription stopped: its text is no longer wanted");
+                else
+                    error("File transcription error: " + recognitionError->description());
                 deliver(TranscriptionOutcome::failure(RecognitionTaskError(*recognitionError)));
                 return;
             }
@@ -329,6 +371,7 @@ void FileTranscription::transcribeFile(const std::filesystem::path& url, platfor
             deliver(TranscriptionOutcome::success(text, result->bestTranscription.segments));
         });
 
+    if (stop && task && !stop->hold(task)) task->cancel();
     const double wait = std::max(timeout, minimumWait);
     auto timer = fileQueue_->asyncAfter(platform::Duration(wait), [once, task, deliver, wait] {
         if (task && task->isCancelled()) return;

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -39,25 +40,42 @@ public:
 
     using LocaleTextCompletion = std::function<void(std::string text, std::string localeIdentifier)>;
 
+    // Ends a transcription whose text is no longer wanted, so it gives the processor back at once
+    // instead of decoding on to its end or its deadline. Its completion still comes, as a failure.
+    class Stop {
+    public:
+        void stop();
+        bool stopped() const;
+        // The task the transcription runs now; false (and the task is to be cancelled) once stopped.
+        bool hold(platform::SpeechRecognitionTaskRef task);
+
+    private:
+        mutable std::mutex lock_;
+        bool stopped_ = false;
+        platform::SpeechRecognitionTaskRef task_;
+    };
+    using StopRef = std::shared_ptr<Stop>;
+
     explicit FileTranscription(std::shared_ptr<TranscriptionService> recognition);
 
     void transcribeRecordedFile(const std::filesystem::path& url, TranscriptionCompletion completion);
     void transcribeRecordedFileWithDeadline(const std::filesystem::path& url, double timeout,
-                                            TranscriptionCompletion completion);
+                                            TranscriptionCompletion completion, StopRef stop = nullptr);
     void transcribeRecordedFileWithLocale(const std::filesystem::path& url, const std::string& locale,
                                           std::optional<platform::MonotonicTime> deadline,
-                                          TranscriptionCompletion completion);
+                                          TranscriptionCompletion completion, StopRef stop = nullptr);
     // Never fails: (empty text, locale) when nothing worked.
     void transcribeAcrossEnglishLocales(const std::filesystem::path& url, double budget,
-                                        LocaleTextCompletion completion);
+                                        LocaleTextCompletion completion, StopRef stop = nullptr);
     void transcribeReliably(const std::filesystem::path& url, platform::LocaleRecognizerRef recognizer,
-                            std::optional<platform::MonotonicTime> deadline, TranscriptionCompletion completion);
+                            std::optional<platform::MonotonicTime> deadline, TranscriptionCompletion completion,
+                            StopRef stop = nullptr);
     // `seconds`: the audio's length, which sets the wait without a deadline.
     void transcribeFileBeforeDeadline(const std::filesystem::path& url, platform::LocaleRecognizerRef recognizer,
                                       std::optional<platform::MonotonicTime> deadline,
-                                      TranscriptionCompletion completion, double seconds = 0);
+                                      TranscriptionCompletion completion, double seconds = 0, StopRef stop = nullptr);
     void transcribeFile(const std::filesystem::path& url, platform::LocaleRecognizerRef recognizer, double timeout,
-                        TranscriptionCompletion completion);
+                        TranscriptionCompletion completion, StopRef stop = nullptr);
     // Seconds; throws.
     static double audioDuration(const std::filesystem::path& url);
     // A new slice file holding [start, start + duration) of the recording; throws. A slice that

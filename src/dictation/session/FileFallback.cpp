@@ -124,6 +124,9 @@ bool FileFallback::soundFinalCame() {
 
 void FileFallback::choose(SelectedTranscript chosen) {
     if (std::exchange(chose_, true)) return;
+    // A file pass that a final result made needless would decode on to its deadline, taking the
+    // processor from whatever the user does next.
+    speech_->stopTranscribing(in_.recording);
     chosen_(std::move(chosen));
 }
 

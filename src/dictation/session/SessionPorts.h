@@ -147,6 +147,9 @@ public:
                                 std::function<void(FileText)> done) = 0;
     virtual void transcribeAcrossLocales(const std::filesystem::path& file, double budget,
                                          std::function<void(std::string text, std::string locale)> done) = 0;
+    // Stops the transcriptions of `file` still running: their text is no longer wanted. Their
+    // completions still come, as failures.
+    virtual void stopTranscribing(const std::filesystem::path& /*file*/) {}
 };
 
 // The microphone.

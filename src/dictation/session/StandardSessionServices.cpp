@@ -19,7 +19,9 @@
 #include "speech/UntranscribedRecordings.h"
 #include "speech/WorkflowMemoryService.h"
 
+#include <map>
 #include <mutex>
+#include <vector>
 
 namespace vantrel::StandardSessionServices {
 
@@ -47,25 +49,71 @@ public:
     RecognitionDiagnostics diagnostics() override { return t_->streamingDiagnostics(); }
     void transcribeFile(const std::filesystem::path& file, std::optional<double> timeout,
                         std::function<void(FileText)> done) override {
-        auto convert = [done](TranscriptionOutcome o) {
-            if (o.ok())
-                done(FileText{o.value(), {}, false});
-            else
-                done(FileText{std::nullopt, o.errorDescription(), false});
-        };
-        if (timeout)
-            files_->transcribeRecordedFileWithDeadline(file, *timeout, convert);
-        else
-            files_->transcribeRecordedFile(file, convert);
+        if (!timeout) {  // a check that only logs: nothing waits on it, and nothing stops it
+            files_->transcribeRecordedFile(file, [done](TranscriptionOutcome o) { done(fileText(o)); });
+            return;
+        }
+        auto stop = running_->add(file);
+        files_->transcribeRecordedFileWithDeadline(
+            file, *timeout,
+            [running = running_, file, stop, done](TranscriptionOutcome o) {
+                running->remove(file, stop);
+                done(fileText(o));
+            },
+            stop);
     }
     void transcribeAcrossLocales(const std::filesystem::path& file, double budget,
                                  std::function<void(std::string, std::string)> done) override {
-        files_->transcribeAcrossEnglishLocales(file, budget, std::move(done));
+        auto stop = running_->add(file);
+        files_->transcribeAcrossEnglishLocales(
+            file, budget,
+            [running = running_, file, stop, done](std::string text, std::string locale) {
+                running->remove(file, stop);
+                done(std::move(text), std::move(locale));
+            },
+            stop);
+    }
+    void stopTranscribing(const std::filesystem::path& file) override {
+        for (const auto& stop : running_->of(file)) stop->stop();
     }
 
 private:
+    // The transcriptions of each recording that a later choice may find it no longer needs.
+    class Running {
+    public:
+        FileTranscription::StopRef add(const std::filesystem::path& file) {
+            auto stop = std::make_shared<FileTranscription::Stop>();
+            std::lock_guard guard(lock_);
+            stops_.emplace(file, stop);
+            return stop;
+        }
+        void remove(const std::filesystem::path& file, const FileTranscription::StopRef& stop) {
+            std::lock_guard guard(lock_);
+            for (auto [at, end] = stops_.equal_range(file); at != end; ++at)
+                if (at->second == stop) {
+                    stops_.erase(at);
+                    return;
+                }
+        }
+        std::vector<FileTranscription::StopRef> of(const std::filesystem::path& file) {
+            std::lock_guard guard(lock_);
+            std::vector<FileTranscription::StopRef> stops;
+            for (auto [at, end] = stops_.equal_range(file); at != end; ++at) stops.push_back(at->second);
+            return stops;
+        }
+
+    private:
+        std::mutex lock_;
+        std::multimap<std::filesystem::path, FileTranscription::StopRef> stops_;
+    };
+
+    static FileText fileText(const TranscriptionOutcome& o) {
+        return o.ok() ? FileText{o.value(), {}, false} : FileText{std::nullopt, o.errorDescription(), false};
+    }
+
     std::shared_ptr<TranscriptionService> t_;
     std::shared_ptr<FileTranscription> files_;
+    std::shared_ptr<Running> running_ = std::make_shared<Running>();
 };
 
 class AudioCapture final : public session::Capture {

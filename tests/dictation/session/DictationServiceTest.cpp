@@ -289,8 +289,9 @@ std::shared_ptr<TranscriptionService> warmedUpSpeechServices(
 }
 
 // A busy machine where the file pass takes seconds: a final result that comes during it and would
-// have been pasted at once within the wait ends the selection when it comes. A final result the
-// wait would not have trusted alone (a phrase said twice, too few words) still waits for the file.
+// have been pasted at once within the wait ends the selection when it comes, and the file pass with
+// it. A final result the wait would not have trusted alone (a phrase said twice, too few words)
+// still waits for the file.
 TEST_F(DictationSession, ASoundFinalResultDuringASlowFilePassIsPastedWhenItComes) {
     surface->canPreview = false;
     auto recognizer = std::make_shared<platform::memory::ScriptedSpeechRecognizer>();
@@ -332,8 +333,11 @@ TEST_F(DictationSession, ASoundFinalResultDuringASlowFilePassIsPastedWhenItComes
             EXPECT_LT(took, 1.0);
             ASSERT_EQ(history->saved.size(), 1u);
             EXPECT_EQ(history->saved[0].originalText, said);
+            // The file pass, no longer wanted, gives the processor back at once.
+            EXPECT_TRUE(recognizer->fileTasks()[0]->isCancelled());
         } else {
             EXPECT_GE(took, 5.0);
+            EXPECT_FALSE(recognizer->fileTasks()[0]->isCancelled());
         }
     }
 }
