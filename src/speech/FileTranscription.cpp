@@ -91,7 +91,7 @@ void FileTranscription::Stop::stop() {
     {
         std::lock_guard guard(lock_);
         stopped_ = true;
-        task = std::move(task_);
+        task = task_.lock();
     }
     if (task) task->cancel();
 }
@@ -101,10 +101,10 @@ bool FileTranscription::Stop::stopped() const {
     return stopped_;
 }
 
-bool FileTranscription::Stop::hold(platform::SpeechRecognitionTaskRef task) {
+bool FileTranscription::Stop::hold(const platform::SpeechRecognitionTaskRef& task) {
     std::lock_guard guard(lock_);
     if (stopped_) return false;
-    task_ = std::move(task);
+    task_ = task;
     return true;
 }
 

@@ -47,12 +47,14 @@ public:
         void stop();
         bool stopped() const;
         // The task the transcription runs now; false (and the task is to be cancelled) once stopped.
-        bool hold(platform::SpeechRecognitionTaskRef task);
+        bool hold(const platform::SpeechRecognitionTaskRef& task);
 
     private:
         mutable std::mutex lock_;
         bool stopped_ = false;
-        platform::SpeechRecognitionTaskRef task_;
+        // Weakly: the task holds its handler, and through it whoever holds this. A task no one
+        // holds has ended.
+        std::weak_ptr<platform::SpeechRecognitionTask> task_;
     };
     using StopRef = std::shared_ptr<Stop>;
 
