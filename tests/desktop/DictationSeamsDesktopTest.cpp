@@ -199,8 +199,8 @@ private:
 // A slow machine: the recognizer falls behind the speech (a tenth of a processor), the wait for its
 // final result falls back on the partial heard by then, and a pass over the whole recording starts.
 // With a little more (a quarter) the final result of the rest comes while that pass still runs. A
-// logout then (SIGTERM) keeps the final result, the whole sentence, in History: nothing was pasted,
-// so that row is the only copy of it.
+// logout then (SIGTERM), before the paste, keeps the final result, the whole sentence, in History:
+// nothing was pasted, so that row is the only copy of it.
 TEST(DictationSeamsDesktop, AQuitDuringASlowedFilePassKeepsTheWholeSentence) {
     DesktopSession app;
     app.start();
@@ -223,13 +223,18 @@ TEST(DictationSeamsDesktop, AQuitDuringASlowedFilePassKeepsTheWholeSentence) {
         ASSERT_TRUE(eventually(Seconds{60}, [&] {
             return app.log().find("Final result received", filePass) != std::string::npos;
         })) << app.log();
-        EXPECT_EQ(app.quit(), 0);
-        log = app.log();
+        // All but stopped from here, so the quit is on its way before the process could go on to
+        // paste, however slowly this test itself is run.
+        slow.setShare(0);
+        ::kill(app.pid(), SIGTERM);
     }
+    EXPECT_EQ(app.waitForExit(Seconds{60}), 0);
+    log = app.log();
     std::printf("the slowed dictation and quit took %.1f s\n",
                 Seconds(std::chrono::steady_clock::now() - started).count());
-    // The quit came while the pass ran: no transcript was chosen and nothing was pasted.
-    ASSERT_EQ(log.find("Transcribed [source="), std::string::npos) << "the file pass ended before the quit\n" << log;
+    // The quit came before the paste: during the pass, or just after a final result sound on its
+    // own ended it (which logs the transcript chosen). Either way nothing was pasted.
+    EXPECT_EQ(log.find("Dictation session complete"), std::string::npos) << log;
     EXPECT_NE(log.find("what was heard is kept in history"), std::string::npos) << log;
     EXPECT_EQ(field.text(), "");
 
