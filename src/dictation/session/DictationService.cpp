@@ -118,6 +118,8 @@ struct DictationService::Session {
     int pendingFinals = 0;
     // The recognizer gave its final result after the audio ended: it heard all that was said.
     bool heardToTheEnd = false;
+    // The recognizer failed: no final result is coming.
+    bool streamFailed = false;
     bool waiting = false;
     platform::CancellableRef waitTimer;
 
@@ -480,6 +482,7 @@ void DictationService::handleFinal(const SessionRef& s, const std::string& text)
 
 void DictationService::handleStreamingError(const SessionRef& s, const std::string& error) {
     Logger::log("[ERROR] Streaming error: " + error, Category::transcription, Type::Error);
+    s->streamFailed = true;
     if (s->waiting)
         finishWait(s, false);
     else
@@ -671,6 +674,7 @@ void DictationService::selectTranscript(const SessionRef& s) {
     inputs.diagnostics = s->diagnostics;
     inputs.requiresRecovery = s->assessment.requiresRecovery;
     inputs.finalResult = [s] { return s->finalText; };
+    inputs.stillHearing = [s] { return s->finalWaitTimedOut && !s->heardToTheEnd && !s->streamFailed; };
     inputs.duration = s->duration;
     std::weak_ptr<DictationService> weak = weak_from_this();
     FileFallback::start(

@@ -20,6 +20,10 @@ using session_log::warn;
 
 // How often a final result that may come during the file pass is looked for.
 constexpr double kFinalResultLookInterval = 0.1;
+// The longest a recognizer still working through the recording is waited on once the file pass
+// failed, as long as a recognition request of a recording is given: past it, something is wrong
+// with the recognizer and its partial is all there is.
+constexpr double kLongestWaitForTheFinalResult = 30.0;
 
 }  // namespace
 
@@ -134,8 +138,7 @@ void FileFallback::afterFileText(session::SpeechSession::FileText f) {
     if (chose_) return;
     if (!f.text) {
         warn("[TRANSCRIPT SELECTOR] File transcription failed, falling back to streaming: " + f.error);
-        const bool late = takeLateFinal();
-        choose({in_.streaming, late ? TranscriptSource::streamingFinal : TranscriptSource::streamingFallback});
+        fallBackOnStreaming(0);
         return;
     }
     const std::string file = text::normalizedWhitespace(*f.text);
@@ -179,6 +182,24 @@ void FileFallback::afterFileText(session::SpeechSession::FileText f) {
         }
         self->decideWithFile(file);
     }, false);
+}
+
+// The wait fell back on a partial because the recognizer is behind, on a machine too busy for the
+// file pass to finish in time either: that partial is only the beginning of what was said, and the
+// rest comes with the final result.
+void FileFallback::fallBackOnStreaming(double waited) {
+    if (chose_) return;
+    if (in_.stillHearing && in_.stillHearing() && text::trimmed(in_.finalResult ? in_.finalResult() : "").empty() &&
+        waited < kLongestWaitForTheFinalResult) {
+        if (waited == 0)
+            info("[TRANSCRIPT SELECTOR] The recognizer is still hearing the recording; waiting for its final result");
+        auto self = shared_from_this();
+        resume_([self, waited] { self->fallBackOnStreaming(waited + kFinalResultLookInterval); },
+                kFinalResultLookInterval);
+        return;
+    }
+    const bool late = takeLateFinal();
+    choose({in_.streaming, late ? TranscriptSource::streamingFinal : TranscriptSource::streamingFallback});
 }
 
 void FileFallback::decideWithFile(const std::string& file) {

@@ -39,6 +39,9 @@ public:
         std::function<std::string()> finalResult;
         // Seconds recorded, to weigh a late final result as the wait would have.
         std::optional<double> duration;
+        // Whether the recognizer is still working through the recording: its final result is on
+        // its way.
+        std::function<bool()> stillHearing;
     };
     // Runs `step` on the main loop, after `delay` seconds when one is given, unless the dictation
     // has been superseded or cancelled by then.
@@ -54,6 +57,7 @@ private:
     void transcribeWithinBudget(std::function<void(session::SpeechSession::FileText)> done, bool retried);
     void acrossLocalesWithinBudget(std::function<void(std::string, std::string)> done, bool retried);
     void afterFileText(session::SpeechSession::FileText file);
+    void fallBackOnStreaming(double waited);
     void decideWithFile(const std::string& file);
     bool takeLateFinal();
     void watchForASoundFinal();

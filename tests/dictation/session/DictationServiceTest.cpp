@@ -177,26 +177,48 @@ TEST_F(DictationSession, AKeptRecordingIsGivenTheTimeItsLengthNeeds) {
     EXPECT_DOUBLE_EQ(*speech->fileTimeouts[1], 120);
 }
 
-// A recognizer behind on a busy machine: the wait gives up on the partial, the file pass starts, the
-// final result comes while it runs, and the file pass fails. The final result is what is pasted;
-// without one the partial still stands.
+// A recognizer behind on a busy machine: the wait gives up on the partial, the file pass starts and
+// fails. The partial is only the beginning of what was said: the final result is pasted, whether it
+// came during the file pass or after it. Only a recognizer that failed, or that never answers, leaves
+// the partial standing.
 TEST_F(DictationSession, AFinalResultThatCameDuringAFailedFilePassIsPasted) {
     surface->canPreview = false;
     capture->file = "/recordings/take.wav";
     speech->holdFile = true;
-    for (const bool lateFinal : {true, false}) {
-        SCOPED_TRACE(lateFinal ? "late final" : "no final");
+    const std::string said = "please send the quarterly report to the finance team before noon today";
+    enum class Recognizer { finalDuringThePass, finalAfterThePass, failed, silent };
+    const struct {
+        const char* name;
+        Recognizer recognizer;
+        double waited;  // seconds after the file pass failed with nothing pasted yet
+        bool whole;
+    } cases[] = {
+        {"final result during the file pass", Recognizer::finalDuringThePass, 0, true},
+        {"final result 3 s after the file pass", Recognizer::finalAfterThePass, 3, true},
+        {"recognizer failed", Recognizer::failed, 0, false},
+        {"recognizer never answers", Recognizer::silent, 29.8, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        paster->pastes.clear();
         press();
         partial("please send");
         release();
         platform.loop->advance(platform::Duration(1.3));
         ASSERT_TRUE(speech->heldFile) << "no file pass after the wait gave up";
-        if (lateFinal) final("please send the quarterly report to the finance team before noon today");
+        if (c.recognizer == Recognizer::finalDuringThePass) final(said);
+        if (c.recognizer == Recognizer::failed) speech->handlers.error("The recognizer stopped");
         std::exchange(speech->heldFile, {})(session::SpeechSession::FileText{std::nullopt, "Transcription failed", false});
         run();
-        ASSERT_FALSE(paster->pastes.empty());
+        if (c.waited > 0) {
+            platform.loop->advance(platform::Duration(c.waited));
+            EXPECT_TRUE(paster->pastes.empty()) << "the partial was pasted while the final result was on its way";
+            if (c.recognizer == Recognizer::finalAfterThePass) final(said);
+            platform.loop->advance(platform::Duration(0.3));
+        }
+        ASSERT_EQ(paster->pastes.size(), 1u);
         ASSERT_FALSE(reports.empty());
-        if (lateFinal) {
+        if (c.whole) {
             EXPECT_NE(paster->pastes.back().text.find("quarterly report"), std::string::npos) << paster->pastes.back().text;
             EXPECT_EQ(reports.back().sourceLabel.rfind("streaming_final", 0), 0u) << reports.back().sourceLabel;
         } else {
