@@ -189,8 +189,7 @@ void FileFallback::afterFileText(session::SpeechSession::FileText f) {
 // rest comes with the final result.
 void FileFallback::fallBackOnStreaming(double waited) {
     if (chose_) return;
-    if (in_.stillHearing && in_.stillHearing() && text::trimmed(in_.finalResult ? in_.finalResult() : "").empty() &&
-        waited < kLongestWaitForTheFinalResult) {
+    if (in_.stillHearing && in_.stillHearing() && waited < kLongestWaitForTheFinalResult) {
         if (waited == 0)
             info("[TRANSCRIPT SELECTOR] The recognizer is still hearing the recording; waiting for its final result");
         auto self = shared_from_this();
