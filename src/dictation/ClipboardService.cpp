@@ -5,6 +5,7 @@
 #include "dictation/FocusedPart.h"
 #include "dictation/LeadingSpace.h"
 #include "dictation/PasteChord.h"
+#include "dictation/UnreadPaste.h"
 #include "platform/Accessibility.h"
 #include "platform/KeyEvents.h"
 #include "platform/Platform.h"
@@ -86,8 +87,12 @@ struct ClipboardService::Operation {
     bool keysWaitGaveUp = false;
     bool completed = false;
     std::function<void(bool partly)> clipboardNotKept;
-    // The window had not handled the keys within kWindowAnswerLimit: the paste is pending.
+    // The window had not handled the keys within kWindowAnswerLimit, or its program was still at
+    // work on them by then: the paste is pending.
     bool stalled = false;
+    // The window handled its keys, but its program was at work past the deadline without having
+    // read the text: only its read, or its rest without one, decides the paste.
+    bool awaitingWork = false;
     // The paste took the PRIMARY selection for its keys (the xterm family pastes from there).
     bool tookSelection = false;
     std::function<void()> onStalled;
@@ -912,6 +917,9 @@ void ClipboardService::watchDelivery(std::shared_ptr<Operation> op) {
         }
         return watchAgain();
     }
+    // Looked at every poll from the answer on, so that the look at the deadline covers the second
+    // before it.
+    const auto activity = programActivity(op);
     const double handled = op->answeredAt ? Platform::clock().secondsSince(*op->answeredAt) : elapsed;
     if (op->documentKeysFollow && handled >= kPanelFetchWait.count()) {
         // A paste lists the clipboard's types before it fetches the text: one listed since the
@@ -925,15 +933,38 @@ void ClipboardService::watchDelivery(std::shared_ptr<Operation> op) {
     // that paste in one panel of the window only (Konsole's in Kate): the field that has the
     // focus, which the accessibility service may say takes text, can be one they do nothing in.
     const bool onlyAFetchTells = op->keysWaitGaveUp || op->pasteKeys == platform::PasteKeys::controlShiftVInPanel;
-    if (handled >= kDeliveryDeadline.count())
-        return finishPaste(op, !onlyAFetchTells && op->editableTarget.value_or(false) && keysStayedInTheirWindow(op));
-    watchAgain();
+    if (handled < kDeliveryDeadline.count()) return watchAgain();
+    const auto step = UnreadPaste::next({op->editableTarget, onlyAFetchTells, activity, elapsed, op->stalled});
+    if (step != UnreadPaste::Step::decide) {
+        if (!op->awaitingWork)
+            Logger::info(
+                "The window handled the paste keys, but its program is still at work; the paste waits for "
+                "it to read the text");
+        op->awaitingWork = true;
+        if (step == UnreadPaste::Step::tellWaiting) stall(op);
+        if (windowGone(op)) {
+            Logger::warning("The window the paste keys went to closed before its program read the text");
+            leaveOrGiveBack(op);
+            return complete(op, PasteResult::failed(PasteError::targetWindowClosed));
+        }
+        return watchAgain();
+    }
+    // A program seen at work that came to rest without reading the text took nothing from it,
+    // whatever its field is.
+    if (op->awaitingWork) return finishPaste(op, false);
+    finishPaste(op, !onlyAFetchTells && op->editableTarget.value_or(false) && keysStayedInTheirWindow(op));
+}
+
+platform::Workspace::ProgramActivity ClipboardService::programActivity(const std::shared_ptr<Operation>& op) {
+    const auto workspace = Platform::current().workspace;
+    if (!workspace || !op->keysWindow || !op->answeredAt) return platform::Workspace::ProgramActivity::unknown;
+    return workspace->programActivity(*op->keysWindow);
 }
 
 bool ClipboardService::takenBeforeRead(const Operation& op, platform::Pasteboard& pasteboard) const {
-    // A window that has handled its keys has asked for the text already; one that tells nothing
-    // cannot say whether it has.
-    if (!op.answerAsked || op.answeredAt) return false;
+    // A window that has handled its keys has asked for the text already, unless its program is
+    // still at work on them; one that tells nothing cannot say whether it has.
+    if (!op.answerAsked || (op.answeredAt && !op.awaitingWork)) return false;
     if (op.pasteKeys == platform::PasteKeys::shiftInsert) return op.tookSelection && !pasteboard.holdsSelection();
     // Vantrel's own later writes are its to serve, held for this window; another program's is not.
     const auto now = pasteboard.changeCount();
@@ -943,8 +974,9 @@ bool ClipboardService::takenBeforeRead(const Operation& op, platform::Pasteboard
 void ClipboardService::loseToAnotherProgram(const std::shared_ptr<Operation>& op) {
     // The user's copy is theirs: nothing is taken back, nor put back over it.
     waiting_.lose(op.get());
-    Logger::warning("Another program took the clipboard before the window read the paste; it may paste that "
-                    "program's content instead");
+    Logger::warning(
+        "Another program took the clipboard before the window read the paste; it may paste that "
+        "program's content instead");
     if (pending_ && pending_->owner == op.get()) {
         if (pending_->timer) pending_->timer->cancel();
         pending_.reset();
@@ -989,7 +1021,10 @@ bool ClipboardService::fetchedSinceKeys(const Operation& op, platform::Pasteboar
 void ClipboardService::stall(const std::shared_ptr<Operation>& op) {
     op->stalled = true;
     waiting_.stall(op.get());
-    Logger::warning("The window has not handled the paste keys yet; the paste waits for it to respond");
+    Logger::warning(op->awaitingWork
+                        ? "The window's program is still at work on the paste keys; the paste waits for it to read "
+                          "the text"
+                        : "The window has not handled the paste keys yet; the paste waits for it to respond");
     // From now on the clipboard may change for a paste elsewhere: this window still reads its own.
     if (const auto pasteboard = Platform::current().pasteboard; pasteboard && op->keysWindow)
         pasteboard->holdFor(*op->keysWindow, textContent(op->text, op->secret));
@@ -1119,14 +1154,38 @@ void ClipboardService::finishSelection(std::shared_ptr<Operation> op, platform::
 
 void ClipboardService::finishPaste(std::shared_ptr<Operation> op, bool delivered) {
     if (delivered) {
+        // After a wait the user was told of, what came of it is said too.
+        if (op->stalled && putsBackAfter(*op))
+            Logger::info("The window read its paste; what the clipboard held before comes back");
         complete(op, PasteResult::ok());
         // Applications fetch several types in a row: give them a moment before the content changes.
         if (pending_ && pending_->owner == op.get()) scheduleRestore(op.get(), kRestoreGrace);
         return scheduleSelectionGiveBack(op);
     }
-    Logger::warning("Paste was not received by any text field; the text is left on the clipboard");
-    leaveOrGiveBack(op);
+    Logger::warning(givesBackUnread(*op)
+                        ? "The window's program responded but took nothing from the paste"
+                        : "Paste was not received by any text field; the text is left on the clipboard");
+    leaveUnread(op);
     complete(op, PasteResult::failed(PasteError::pasteNotReceived));
+}
+
+bool ClipboardService::putsBackAfter(const Operation& op) const {
+    return pending_ && pending_->owner == &op && !pending_->unspaced;
+}
+
+bool ClipboardService::givesBackUnread(const Operation& op) const {
+    return op.stalled && op.kind == Operation::Kind::paste && !op.secret && putsBackAfter(op);
+}
+
+void ClipboardService::leaveUnread(const std::shared_ptr<Operation>& op) {
+    // The user was told the paste waits and the text is in History meanwhile: a wait that ends
+    // unread gives the clipboard back what it held for them, as a read would have.
+    if (givesBackUnread(*op)) {
+        Logger::info("The window did not read its paste; what the clipboard held before comes back");
+        restoreNow(op.get());
+        return giveBackSelection(op.get());
+    }
+    leaveOrGiveBack(op);
 }
 
 void ClipboardService::leaveOrGiveBack(const std::shared_ptr<Operation>& op) {
@@ -1201,8 +1260,9 @@ void ClipboardService::relinquish() {
     // sent, and no window reads their text.
     auto left = waiting_.quit();
     if (!left.heldBack.empty())
-        Logger::info("A paste that waited for its window to read an earlier one goes unsent: its window reads the "
-                     "earlier text");
+        Logger::info(
+            "A paste that waited for its window to read an earlier one goes unsent: its window reads the "
+            "earlier text");
     for (auto& go : left.heldBack) go();
     // A window that has not handled its paste keys reads the clipboard when it does, and the
     // clipboard manager keeps what is there once Vantrel is gone: the text those keys were sent
@@ -1216,8 +1276,9 @@ void ClipboardService::relinquish() {
         const auto now = pasteboard ? pasteboard->changeCount() : 0;
         // What another program put there since is the user's newer content: never taken back.
         if (pasteboard && now != ownChangeCount_ && now != left.latestChangeCount) {
-            Logger::warning("A window has not read its paste yet, and another program holds the clipboard now: it "
-                            "stays theirs, and the window may paste it");
+            Logger::warning(
+                "A window has not read its paste yet, and another program holds the clipboard now: it "
+                "stays theirs, and the window may paste it");
             return;
         }
         if (pasteboard && now != left.latestChangeCount) {
@@ -1231,8 +1292,9 @@ void ClipboardService::relinquish() {
     // serves them all, and whichever text it kept, another window would paste it. It keeps none:
     // what a paste took comes back as after any paste, and Vantrel's own text is taken off.
     if (left.textsDiffer) {
-        Logger::warning("Windows of several programs have not read their pastes, each its own text: the clipboard "
-                        "keeps none of them (each would paste another's); the texts are in History");
+        Logger::warning(
+            "Windows of several programs have not read their pastes, each its own text: the clipboard "
+            "keeps none of them (each would paste another's); the texts are in History");
         const bool putBack = pending_.has_value();
         if (pending_) restoreNow(pending_->owner);
         if (pendingSelection_) giveBackSelection(pendingSelection_->owner);

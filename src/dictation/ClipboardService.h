@@ -235,6 +235,13 @@ private:
     void giveBackSelection(const Operation* owner);
     void scheduleSelectionGiveBack(const std::shared_ptr<Operation>& op);
     void leaveOrGiveBack(const std::shared_ptr<Operation>& op);
+    // The same for a paste whose window responded and took nothing: after a wait the user was told
+    // of (the text is in History, the notice says), the clipboard gets back what it held before,
+    // where it kept that. A closed window's text stays, for the user to paste elsewhere.
+    void leaveUnread(const std::shared_ptr<Operation>& op);
+    // The paste owes the clipboard back the content it replaced, not only its own text.
+    bool putsBackAfter(const Operation& op) const;
+    bool givesBackUnread(const Operation& op) const;
     void watchCopy(std::shared_ptr<Operation> op);
     bool withdrawn(const std::shared_ptr<Operation>& op);
     void sendPasteChord(std::shared_ptr<Operation> op, const std::string& text);
@@ -262,8 +269,11 @@ private:
     bool fetched(const Operation& op, platform::Pasteboard& pasteboard) const;
     // Whether the program of the window the keys went to fetched the content since they went out.
     static bool fetchedSinceKeys(const Operation& op, platform::Pasteboard& pasteboard);
-    // The paste's window has not handled its keys in time: the paste is pending.
+    // The paste's window has not handled its keys in time, or its program is still at work on
+    // them: the paste is pending.
     void stall(const std::shared_ptr<Operation>& op);
+    // What the program behind the paste keys' window is doing, once the window has answered.
+    static platform::Workspace::ProgramActivity programActivity(const std::shared_ptr<Operation>& op);
     bool windowGone(const std::shared_ptr<Operation>& op);
     // A pending paste is over: its hold goes, and what waited for it follows.
     void settleStall(const std::shared_ptr<Operation>& op);
@@ -307,7 +317,7 @@ private:
     PrecedingText preceding_;
     // The clipboard's change count right after Vantrel's own latest write or clear.
     std::optional<std::uint64_t> ownChangeCount_;
-    std::weak_ptr<Operation> copying_;  // the selection read under way, which saved the content
+    std::weak_ptr<Operation> copying_;          // the selection read under way, which saved the content
     std::shared_ptr<KeepingRead> keepingRead_;  // the latest read of content to keep
     WaitingPastes waiting_;
     bool relinquished_ = false;

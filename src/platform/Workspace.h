@@ -88,6 +88,15 @@ public:
         answered,  // the latest question was answered
     };
     virtual WindowAnswer windowAnswer(WindowId /*window*/) { return WindowAnswer::none; }
+    // What the program behind a window asked to answer is doing now, from what it has done over
+    // the last second or so: a window can answer from an event loop run inside a key handler (a
+    // progress display, a nested loop) that is still to do what the keys asked, so an answer
+    // alone does not say the program is done with them. `atWork` while it keeps waking (or
+    // computes) as such a loop does; `atRest` once it has waited for its input a while, as an
+    // idle program does between events; `unknown` where its process cannot be watched, or not for
+    // long enough yet.
+    enum class ProgramActivity { unknown, atWork, atRest };
+    virtual ProgramActivity programActivity(WindowId /*window*/) { return ProgramActivity::unknown; }
     // Whether two windows were made by one client of the display (one connection of one program):
     // it handles what reaches either in one order, and asks for the clipboard as one.
     virtual bool sameClient(WindowId a, WindowId b) { return a == b; }

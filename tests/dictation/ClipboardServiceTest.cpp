@@ -107,9 +107,8 @@ TEST_F(ClipboardServiceTest, AnotherProgramsFetchIsNoFetchOfThePastesWindow) {
     targetReadsAfter.reset();
     keys->setOnPost([this](const RecordingKeyEvents::Posted&) {
         platform.loop->asyncAfter(Duration{0.05}, [this] { pasteboard->readByAnotherApp(kAnotherProgram); });
-        platform.loop->asyncAfter(Duration{1.0}, [this] {
-            pastedTexts.push_back(pasteboard->readByWindow(kWindow).text());
-        });
+        platform.loop->asyncAfter(Duration{1.0},
+                                  [this] { pastedTexts.push_back(pasteboard->readByWindow(kWindow).text()); });
     });
     service->paste("B", ClipboardHandling::preserveContent, record());
     platform.loop->advance(Duration{0.9});
@@ -507,6 +506,91 @@ TEST_F(ClipboardServiceTest, AWindowBusyWithOtherWorkIsTimedFromWhenItHandledThe
     EXPECT_EQ(pasteFailureNotice(PasteError::pasteNotReceived, false, pasteChord(kate.pasteKeys).keys).message,
               "No text field took the paste. The text is on the clipboard: press Ctrl+Shift+V in the terminal panel "
               "(Ctrl+V elsewhere) to paste it.");
+}
+
+// A window answers from any event loop, one run inside its key handler too: a program that keeps
+// its window alive while the handler works (a progress display) answers at once and reads the
+// text only once the handler returns, seconds later. While its program is at work the paste waits
+// for that read as for a stopped window, and says so when a stopped window's would; the user's
+// content comes back only after the read, or once the wait the user was told of ends unread. A
+// program at rest has done what its keys did and is decided at the deadline, as ever, and so is
+// one whose focused element accessibility says takes no text.
+TEST_F(ClipboardServiceTest, AProgramStillAtWorkOnItsPasteKeysIsWaitedForUntilItReadsTheText) {
+    constexpr WindowId kWindow = 0x500001;
+    const auto notReceived = PasteResult::failed(PasteError::pasteNotReceived);
+    struct Case {
+        const char* name;
+        std::optional<bool> editable;
+        double workFor;                    // from the keys; 0: at rest from its answer on
+        std::optional<double> readsAfter;  // from the keys
+        PasteResult result;
+        double decidedAfter;  // from the keys
+        bool toldWaiting;
+        const char* clipboardAfter;  // "A": the user's content back; "B": the text left for a manual paste
+    };
+    const Case cases[] = {
+        {"at work 2 s, then reads", true, 2.0, 2.0, PasteResult::ok(), 2.0, false, "A"},
+        {"at work 5 s, then reads", std::nullopt, 5.0, 5.0, PasteResult::ok(), 5.0, true, "A"},
+        {"at work 5 s, then rests without reading", true, 5.0, std::nullopt, notReceived, 5.0, true, "A"},
+        {"at work 2 s, then rests without reading", std::nullopt, 2.0, std::nullopt, notReceived, 2.0, false, "B"},
+        {"at rest, nothing known of its field", std::nullopt, 0, std::nullopt, notReceived, 1.55, false, "B"},
+        {"at work, its focus taking no text", false, 5.0, std::nullopt, notReceived, 1.55, false, "B"},
+    };
+    workspace->setWindowAnswersAfter(Duration{0.05});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        workspace->addWindow(kWindow, {0, 0, 400, 300});
+        workspace->setActiveWindow(kWindow);
+        workspace->setProgramActivity(
+            kWindow, c.workFor > 0 ? Workspace::ProgramActivity::atWork : Workspace::ProgramActivity::atRest);
+        pasteboard->putContentFromAnotherApp(textAndImage("A"));
+        std::optional<double> keysAt, decidedAt, toldAt;
+        pastedTexts.clear();
+        keys->setOnPost([&](const RecordingKeyEvents::Posted&) {
+            keysAt = platform.clock->secondsSince(MonotonicTime{});
+            if (c.workFor > 0)
+                platform.loop->asyncAfter(Duration{c.workFor}, [&] {
+                    workspace->setProgramActivity(kWindow, Workspace::ProgramActivity::atRest);
+                });
+            if (c.readsAfter)
+                platform.loop->asyncAfter(Duration{*c.readsAfter},
+                                          [&] { pastedTexts.push_back(pasteboard->readByWindow(kWindow).text()); });
+        });
+        results.clear();
+        PasteOptions options = pasteOptions(false, c.editable);
+        options.stalled = [&] { toldAt = platform.clock->secondsSince(MonotonicTime{}); };
+        service->paste(
+            "B", ClipboardHandling::preserveContent,
+            [&](PasteResult r) {
+                results.push_back(r);
+                decidedAt = platform.clock->secondsSince(MonotonicTime{});
+            },
+            options);
+        platform.loop->advance(Duration{8});
+        ASSERT_TRUE(keysAt && decidedAt);
+        EXPECT_EQ(results, std::vector<PasteResult>{c.result});
+        // A program at rest is seen so a look after the change; a read is taken at the next look.
+        EXPECT_NEAR(*decidedAt - *keysAt, c.decidedAfter, 0.1);
+        EXPECT_EQ(toldAt.has_value(), c.toldWaiting);
+        if (toldAt) {
+            EXPECT_NEAR(*toldAt - *keysAt, ClipboardService::kWindowAnswerLimit.count(), 0.1);
+        }
+        if (c.readsAfter) {
+            EXPECT_EQ(pastedTexts, std::vector<std::optional<std::string>>{"B"}) << "the text, not what it replaced";
+        }
+        if (std::string(c.clipboardAfter) == "A") {
+            EXPECT_EQ(pasteboard->contents(), textAndImage("A"));
+        } else {
+            EXPECT_EQ(pasteboard->string(), "B");
+        }
+        EXPECT_EQ(service->stalledPastes(), 0u);
+        workspace->removeWindow(kWindow);
+    }
+    EXPECT_EQ(logged("The window handled the paste keys, but its program is still at work"), 4);
+    EXPECT_EQ(logged("[WARNING] The window's program is still at work on the paste keys"), 2);
+    EXPECT_EQ(logged("The window read its paste; what the clipboard held before comes back"), 1);
+    EXPECT_EQ(logged("The window did not read its paste; what the clipboard held before comes back"), 1);
+    EXPECT_EQ(logged("[WARNING] The window's program responded but took nothing from the paste"), 1);
 }
 
 // The document is an ordinary field: a dictation there after a sentence goes in with its space.

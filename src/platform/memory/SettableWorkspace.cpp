@@ -99,6 +99,21 @@ Workspace::WindowAnswer SettableWorkspace::windowAnswer(WindowId window) {
     return latest(asked_) == latest(answered_) ? WindowAnswer::answered : WindowAnswer::awaited;
 }
 
+Workspace::ProgramActivity SettableWorkspace::programActivity(WindowId window) {
+    std::lock_guard lock(mutex_);
+    const auto it = std::find_if(activity_.begin(), activity_.end(), [&](const auto& e) { return e.first == window; });
+    return it == activity_.end() ? ProgramActivity::unknown : it->second;
+}
+
+void SettableWorkspace::setProgramActivity(WindowId window, ProgramActivity activity) {
+    std::lock_guard lock(mutex_);
+    const auto it = std::find_if(activity_.begin(), activity_.end(), [&](const auto& e) { return e.first == window; });
+    if (it != activity_.end())
+        it->second = activity;
+    else
+        activity_.emplace_back(window, activity);
+}
+
 void SettableWorkspace::setWindowAnswersAfter(std::optional<Duration> delay) {
     std::lock_guard lock(mutex_);
     answersAfter_ = delay;

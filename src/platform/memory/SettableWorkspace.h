@@ -25,6 +25,7 @@ public:
     std::optional<WindowFrame> windowFrame(WindowId window) override;
     void askWindowToAnswer(WindowId window) override;
     WindowAnswer windowAnswer(WindowId window) override;
+    ProgramActivity programActivity(WindowId window) override;
     bool sameClient(WindowId a, WindowId b) override;
     std::optional<std::uint64_t> userInputSerial() override;
 
@@ -51,6 +52,8 @@ public:
     // A window whose program is stopped: it takes the question (as every window is then told by
     // its process) and answers none until it runs again, when it answers its latest one.
     void setWindowStopped(WindowId window, bool stopped);
+    // What the program behind the window does after answering (unknown by default: nothing tells).
+    void setProgramActivity(WindowId window, ProgramActivity activity);
     // Windows made by one program's connection (by default each window is a client of its own).
     void setSameClient(WindowId a, WindowId b);
 
@@ -77,6 +80,7 @@ private:
     int questions_ = 0;
     std::vector<std::pair<WindowId, int>> asked_, answered_;  // each window's latest question and answer
     std::vector<WindowId> stopped_;
+    std::vector<std::pair<WindowId, ProgramActivity>> activity_;
     std::vector<std::pair<WindowId, WindowId>> sameClient_;
     std::uint64_t userInput_ = 0;
     bool userInputReported_ = true;

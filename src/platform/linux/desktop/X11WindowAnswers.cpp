@@ -1,6 +1,7 @@
 #include "platform/linux/desktop/X11WindowAnswers.h"
 
 #include "platform/linux/desktop/ClientConnection.h"
+#include "platform/linux/desktop/MainThreadActivity.h"
 #include "platform/linux/desktop/ProcessProgress.h"
 #include "platform/linux/desktop/XConnection.h"
 #include "platform/linux/desktop/XErrorTrap.h"
@@ -8,6 +9,7 @@
 #include <X11/extensions/XRes.h>
 
 #include <algorithm>
+#include <chrono>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -63,6 +65,9 @@ struct X11WindowAnswers::State {
         std::optional<ProcessProgress> progress;
         // Events its progress asked to be sent to the window, and those that reached the server.
         unsigned probesAsked = 0, probesSent = 0;
+        // The process behind a window that takes the question, watched once it has answered.
+        int answeringProcess = 0;
+        MainThreadActivity activity;
     };
     std::map<Window, Question> questions;
 
@@ -70,6 +75,12 @@ struct X11WindowAnswers::State {
         std::lock_guard lock(mutex);
         const auto it = questions.find(window);
         if (it != questions.end() && it->second.number == number) it->second.answered = true;
+    }
+    void named(Window window, unsigned long number, int process) {
+        if (process == ::getpid()) process = 0;
+        std::lock_guard lock(mutex);
+        const auto it = questions.find(window);
+        if (it != questions.end() && it->second.number == number) it->second.answeringProcess = process;
     }
     void refused(Window window, unsigned long number, int process = 0) {
         // A window of this very process tells nothing that way: the thread that asks is its main
@@ -126,10 +137,13 @@ struct X11WindowAnswers::State {
             event.xclient.data.l[2] = static_cast<long>(window);
             XSendEvent(d, window, False, NoEventMask, &event);
         }
-        const int process = takesIt ? 0 : clientProcess(d, window);
+        const int process = clientProcess(d, window);
         // A window closed meanwhile is no error of ours; it never answers.
         if (XErrorTrap::end(d) != Success) return refused(window, number);
-        if (!takesIt) refused(window, number, process);
+        if (takesIt)
+            named(window, number, process);
+        else
+            refused(window, number, process);
     }
 };
 
@@ -194,6 +208,23 @@ Workspace::WindowAnswer X11WindowAnswers::answer(Window window) {
         return look.answer;
     }
     return question.answered ? Workspace::WindowAnswer::answered : Workspace::WindowAnswer::awaited;
+}
+
+Workspace::ProgramActivity X11WindowAnswers::activity(Window window) {
+    int process = 0;
+    {
+        std::lock_guard lock(state_->mutex);
+        const auto it = state_->questions.find(window);
+        if (it == state_->questions.end()) return Workspace::ProgramActivity::unknown;
+        process = it->second.refused ? it->second.process : it->second.answeringProcess;
+    }
+    if (process <= 0) return Workspace::ProgramActivity::unknown;
+    const auto sample = sampleMainThreadRuns(process);
+    const double at = std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    std::lock_guard lock(state_->mutex);
+    const auto it = state_->questions.find(window);
+    if (it == state_->questions.end()) return Workspace::ProgramActivity::unknown;
+    return it->second.activity.look(at, sample);
 }
 
 }  // namespace vantrel::platform::desktop

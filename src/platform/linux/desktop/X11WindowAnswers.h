@@ -30,6 +30,10 @@ public:
     // meanwhile, it never read them (awaited: its window's absence tells the rest). A process whose
     // connection cannot be seen (another user's) tells nothing: none.
     Workspace::WindowAnswer answer(Window window);
+    // What the process behind the window asked last is doing, from each call's look at its main
+    // thread (see MainThreadActivity): called every poll while it matters, so that a look covers
+    // the last second. Unknown where the server names no process for the window.
+    Workspace::ProgramActivity activity(Window window);
 
 private:
     struct State;

@@ -260,4 +260,8 @@ Workspace::WindowAnswer X11Workspace::windowAnswer(WindowId window) {
     return answers_ ? answers_->answer(static_cast<Window>(window)) : WindowAnswer::none;
 }
 
+Workspace::ProgramActivity X11Workspace::programActivity(WindowId window) {
+    return answers_ ? answers_->activity(static_cast<Window>(window)) : ProgramActivity::unknown;
+}
+
 }  // namespace vantrel::platform::desktop

@@ -32,6 +32,7 @@ public:
     std::optional<WindowFrame> windowFrame(WindowId window) override;
     void askWindowToAnswer(WindowId window) override;
     WindowAnswer windowAnswer(WindowId window) override;
+    ProgramActivity programActivity(WindowId window) override;
     bool sameClient(WindowId a, WindowId b) override;
     std::optional<std::uint64_t> userInputSerial() override;
     // Where Vantrel's shortcuts and its own keystrokes report what they take and send, so that the
