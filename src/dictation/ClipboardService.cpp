@@ -937,9 +937,8 @@ void ClipboardService::watchDelivery(std::shared_ptr<Operation> op) {
     const auto step = UnreadPaste::next({op->editableTarget, onlyAFetchTells, activity, elapsed, op->stalled});
     if (step != UnreadPaste::Step::decide) {
         if (!op->awaitingWork)
-            Logger::info(
-                "The window handled the paste keys, but its program is still at work; the paste waits for "
-                "it to read the text");
+            Logger::info("The window handled the paste keys, but its program is still at work; the paste waits for "
+                         "it to read the text");
         op->awaitingWork = true;
         if (step == UnreadPaste::Step::tellWaiting) stall(op);
         if (windowGone(op)) {
@@ -974,9 +973,8 @@ bool ClipboardService::takenBeforeRead(const Operation& op, platform::Pasteboard
 void ClipboardService::loseToAnotherProgram(const std::shared_ptr<Operation>& op) {
     // The user's copy is theirs: nothing is taken back, nor put back over it.
     waiting_.lose(op.get());
-    Logger::warning(
-        "Another program took the clipboard before the window read the paste; it may paste that "
-        "program's content instead");
+    Logger::warning("Another program took the clipboard before the window read the paste; it may paste that "
+                    "program's content instead");
     if (pending_ && pending_->owner == op.get()) {
         if (pending_->timer) pending_->timer->cancel();
         pending_.reset();
@@ -1260,9 +1258,8 @@ void ClipboardService::relinquish() {
     // sent, and no window reads their text.
     auto left = waiting_.quit();
     if (!left.heldBack.empty())
-        Logger::info(
-            "A paste that waited for its window to read an earlier one goes unsent: its window reads the "
-            "earlier text");
+        Logger::info("A paste that waited for its window to read an earlier one goes unsent: its window reads the "
+                     "earlier text");
     for (auto& go : left.heldBack) go();
     // A window that has not handled its paste keys reads the clipboard when it does, and the
     // clipboard manager keeps what is there once Vantrel is gone: the text those keys were sent
@@ -1276,9 +1273,8 @@ void ClipboardService::relinquish() {
         const auto now = pasteboard ? pasteboard->changeCount() : 0;
         // What another program put there since is the user's newer content: never taken back.
         if (pasteboard && now != ownChangeCount_ && now != left.latestChangeCount) {
-            Logger::warning(
-                "A window has not read its paste yet, and another program holds the clipboard now: it "
-                "stays theirs, and the window may paste it");
+            Logger::warning("A window has not read its paste yet, and another program holds the clipboard now: it "
+                            "stays theirs, and the window may paste it");
             return;
         }
         if (pasteboard && now != left.latestChangeCount) {
@@ -1292,9 +1288,8 @@ void ClipboardService::relinquish() {
     // serves them all, and whichever text it kept, another window would paste it. It keeps none:
     // what a paste took comes back as after any paste, and Vantrel's own text is taken off.
     if (left.textsDiffer) {
-        Logger::warning(
-            "Windows of several programs have not read their pastes, each its own text: the clipboard "
-            "keeps none of them (each would paste another's); the texts are in History");
+        Logger::warning("Windows of several programs have not read their pastes, each its own text: the clipboard "
+                        "keeps none of them (each would paste another's); the texts are in History");
         const bool putBack = pending_.has_value();
         if (pending_) restoreNow(pending_->owner);
         if (pendingSelection_) giveBackSelection(pendingSelection_->owner);

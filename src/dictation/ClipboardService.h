@@ -317,7 +317,7 @@ private:
     PrecedingText preceding_;
     // The clipboard's change count right after Vantrel's own latest write or clear.
     std::optional<std::uint64_t> ownChangeCount_;
-    std::weak_ptr<Operation> copying_;          // the selection read under way, which saved the content
+    std::weak_ptr<Operation> copying_;  // the selection read under way, which saved the content
     std::shared_ptr<KeepingRead> keepingRead_;  // the latest read of content to keep
     WaitingPastes waiting_;
     bool relinquished_ = false;

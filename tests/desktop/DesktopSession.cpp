@@ -477,7 +477,7 @@ void DesktopSession::speak(const fs::path& wav) {
 
 // ---- TargetField --------------------------------------------------------------------------
 
-TargetField::TargetField(const fs::path& folder, Kind kind)
+TargetField::TargetField(const fs::path& folder, Kind kind, double busyOnPaste)
     : file_(folder / (kind == Kind::password ? "password-field.txt" : "target-field.txt")),
       windowTitle_(std::string(kind == Kind::password ? "Vantrel Password Target " : "Vantrel Test Target ") +
                    std::to_string(::getpid())),
@@ -485,6 +485,11 @@ TargetField::TargetField(const fs::path& folder, Kind kind)
     std::vector<std::string> argv{(DesktopSession::binaryDir() / "tests" / "desktop" / "vantrel-test-target").string(),
                                   windowTitle_, file_.string()};
     if (kind == Kind::password) argv.push_back("--password");
+    if (kind == Kind::noField) argv.push_back("--no-field");
+    if (kind == Kind::text && busyOnPaste > 0) {
+        argv.push_back("--busy-on-paste");
+        argv.push_back(std::to_string(busyOnPaste));
+    }
     process_ = std::make_unique<BackgroundProcess>(argv, std::vector<std::string>{},
                                                    file_.parent_path() / (file_.stem().string() + "-output.txt"));
     focus();
@@ -501,7 +506,7 @@ TargetField::~TargetField() {
 void TargetField::focus() const {
     activateWindow(windowTitle_, file_.parent_path());
     const char* accessible = std::getenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON");
-    if (kind_ == Kind::text && (!accessible || std::string_view(accessible) != "1")) return;
+    if (kind_ == Kind::noField || (kind_ == Kind::text && (!accessible || std::string_view(accessible) != "1"))) return;
     atspi_init();
     // The target's own window: another target of the same program may be on the bus too.
     waitUntil(Seconds{10}, [&] {
@@ -533,6 +538,8 @@ void activateWindow(const std::string& title, const fs::path& scratch) {
 }
 
 std::string TargetField::text() const { return readFile(file_); }
+
+int TargetField::pid() const { return process_->pid(); }
 
 std::string TargetField::waitForText(Seconds timeout) const {
     std::string last;

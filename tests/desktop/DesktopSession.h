@@ -230,15 +230,19 @@ std::unique_ptr<BackgroundProcess> startXvfb(int first, const std::vector<std::s
 // holds is read back from a file it rewrites on every change.
 class TargetField {
 public:
-    enum class Kind { text, password };
+    // `noField`: a window with a line of text and nothing that takes keys.
+    enum class Kind { text, password, noField };
     // A password field announces itself on the accessibility bus only where the target publishes
     // its widgets (accessibility on for it, or the desktop's switch on when it started).
-    explicit TargetField(const fs::path& folder, Kind kind = Kind::text);
+    // `busyOnPaste`: seconds the text field's handler of its first paste keys runs the event loop
+    // itself before it pastes (a program showing progress while it works).
+    explicit TargetField(const fs::path& folder, Kind kind = Kind::text, double busyOnPaste = 0);
     ~TargetField();
     std::string text() const;
     // Waits until the field is non-empty and has not changed for a moment.
     std::string waitForText(Seconds timeout) const;
     void focus() const;
+    int pid() const;
 
 private:
     fs::path file_;

@@ -107,8 +107,9 @@ TEST_F(ClipboardServiceTest, AnotherProgramsFetchIsNoFetchOfThePastesWindow) {
     targetReadsAfter.reset();
     keys->setOnPost([this](const RecordingKeyEvents::Posted&) {
         platform.loop->asyncAfter(Duration{0.05}, [this] { pasteboard->readByAnotherApp(kAnotherProgram); });
-        platform.loop->asyncAfter(Duration{1.0},
-                                  [this] { pastedTexts.push_back(pasteboard->readByWindow(kWindow).text()); });
+        platform.loop->asyncAfter(Duration{1.0}, [this] {
+            pastedTexts.push_back(pasteboard->readByWindow(kWindow).text());
+        });
     });
     service->paste("B", ClipboardHandling::preserveContent, record());
     platform.loop->advance(Duration{0.9});
