@@ -233,6 +233,9 @@ void run(const std::vector<Case>& cases, bool preserve) {
         EXPECT_LT(*textAt, *completeAt + std::chrono::seconds(1))
             << Seconds(*textAt - *completeAt).count() << " s after it was called done\n"
             << app.log();
+        std::cout << "[ figure ] " << c.name << ": the field showed the text " << Seconds(*textAt - keys).count()
+                  << " s and the session called it done " << Seconds(*completeAt - keys).count()
+                  << " s after the text was ready\n";
         std::this_thread::sleep_for(std::chrono::seconds(1));
         const auto text = lower(opened.text());
         EXPECT_EQ(count(text, "quarterly"), 1u) << text;

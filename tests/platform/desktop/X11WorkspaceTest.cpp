@@ -168,6 +168,60 @@ TEST(X11Workspace, AWindowAnswersOnceItsApplicationHasReadItsKeys) {
     EXPECT_TRUE(waitUntil([&] { return answer(plain.window()) == Answer::none; }));
 }
 
+// Once a window has answered, its program is watched: idle in its event loop it is at rest after a
+// second's looks, and stopped it is not (its keys are not done with). The display names the
+// process whether the window takes the question (Qt's) or not (xterm's).
+TEST(X11Workspace, AnAnsweringProgramIsAtRestIdleAndNotWhileStopped) {
+    if (!hasDisplay()) GTEST_SKIP() << "needs the test X display";
+    MemoryPlatform platform;
+    auto workspace = X11Workspace::create(platform.loop);
+    ASSERT_TRUE(workspace);
+    using Activity = Workspace::ProgramActivity;
+    // Looks a fiftieth of a second apart, as a paste's, for as long as it takes to tell.
+    const auto watch = [&](WindowId window, Activity expected) {
+        return waitUntil([&] {
+            std::this_thread::sleep_for(20ms);
+            return workspace->programActivity(window) == expected;
+        });
+    };
+    DesktopApp app;
+    ASSERT_TRUE(app.waitFor("ready"));
+    app.send("focus text");
+    ASSERT_TRUE(app.waitFor("focused text"));
+    const auto window = workspace->activeWindow();
+    ASSERT_TRUE(window);
+    EXPECT_EQ(workspace->programActivity(*window), Activity::unknown) << "never asked";
+    workspace->askWindowToAnswer(*window);
+    ASSERT_TRUE(waitUntil([&] { return workspace->windowAnswer(*window) == Workspace::WindowAnswer::answered; }));
+    EXPECT_EQ(workspace->programActivity(*window), Activity::atWork) << "told at rest before a second's looks";
+    EXPECT_TRUE(watch(*window, Activity::atRest)) << "an idle Qt program";
+    ::kill(app.pid(), SIGSTOP);
+    EXPECT_TRUE(watch(*window, Activity::atWork)) << "a stopped one";
+    ::kill(app.pid(), SIGCONT);
+    EXPECT_TRUE(watch(*window, Activity::atRest));
+
+    const char* argv[] = {"xterm", "-e", "sleep", "60", nullptr};
+    pid_t pid = -1;
+    ASSERT_EQ(::posix_spawnp(&pid, "xterm", nullptr, nullptr, const_cast<char* const*>(argv), environ), 0);
+    std::optional<WindowId> xterm;
+    const bool mapped = waitUntil(
+        [&] {
+            const auto front = workspace->frontmostApplication();
+            if (!front || front->processIdentifier != pid) return false;
+            xterm = workspace->activeWindow();
+            return xterm.has_value();
+        },
+        10s);
+    if (mapped) {
+        workspace->askWindowToAnswer(*xterm);
+        EXPECT_TRUE(waitUntil([&] { return workspace->windowAnswer(*xterm) == Workspace::WindowAnswer::answered; }));
+        EXPECT_TRUE(watch(*xterm, Activity::atRest)) << "an idle xterm";
+    }
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+    ASSERT_TRUE(mapped) << "xterm never came to the front";
+}
+
 // Tk and xterm take no question: a window of theirs is told by its process, which the display
 // names for it. Idle with nothing unread in its connection, it has read what it was sent; stopped,
 // it has not read its keys; running again after that, it has; killed while stopped, it never did.
