@@ -176,12 +176,12 @@ TEST_F(OddSurroundingsDesktop, ACutSpeechModelIsToldNotACrash) {
     ::setenv("VANTREL_SPEECH_MODEL_DIR", model.c_str(), 1);
     auto vantrel = app.launchAgain("run.txt");  // start() would wait for a pre-warm that cannot come
     ::unsetenv("VANTREL_SPEECH_MODEL_DIR");
-    EXPECT_TRUE(app.waitForLog("could not be pre-warmed: Cannot load the speech model (mdef: cut short", Seconds{30}))
+    const auto said = "The speech model at " + (model / "en-us" / "mdef").string() + " cannot be read: cut short";
+    EXPECT_TRUE(app.waitForLog("could not be pre-warmed: " + said, Seconds{30}))
         << app.log() << contentsOf(app.home() / "run.txt.err");
     const auto wav = DesktopSession::speech(app.home() / "sentence.wav", kSentence);
     DesktopSession::holdKeysWhilePlaying("alt+space", wav);
-    EXPECT_TRUE(app.waitForLog("File transcription failed, falling back to streaming: Cannot load the speech model",
-                               Seconds{20}))
+    EXPECT_TRUE(app.waitForLog("File transcription failed, falling back to streaming: " + said, Seconds{20}))
         << app.log();
     EXPECT_TRUE(vantrel->running()) << app.log();
     EXPECT_EQ(vantrel->stop(SIGTERM, Seconds{20}), 0);

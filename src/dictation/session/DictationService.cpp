@@ -322,10 +322,16 @@ bool DictationService::checkPermissions() {
         return false;
     }
     if (permissions.speechRecognitionStatus() != platform::PermissionStatus::Authorized) {
-        warn("Speech recognition not authorized");
+        // Where no consent is asked, what is missing is the model: the user is told which file.
+        const auto problem = permissions.speechRecognitionProblem();
+        warn(problem.empty() ? std::string("Speech recognition not authorized")
+                             : "Speech recognition cannot run: " + problem);
         AlertPresenter::shared().present(permissionAlert(
-            "Speech Recognition Permission Required",
-            "Vantrel needs the on-device speech recognition model to transcribe your voice.\n\nPlease install the pocketsphinx-en-us package and start Vantrel again.",
+            problem.empty() ? "Speech Recognition Permission Required" : "Speech Recognition Model Required",
+            (problem.empty()
+                 ? std::string("Vantrel needs the on-device speech recognition model to transcribe your voice.")
+                 : problem + ".") +
+                "\n\nPlease install the pocketsphinx-en-us package and start Vantrel again.",
             AlertAction::openSpeechRecognitionSettings()));
         permissions.requestSpeechRecognition([](platform::PermissionStatus status) {
             if (status == platform::PermissionStatus::Authorized) info("Speech recognition now authorized");

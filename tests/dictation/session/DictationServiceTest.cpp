@@ -576,26 +576,43 @@ TEST_F(DictationSession, StartFailureLeavesNothingOnScreen) {
     EXPECT_TRUE(paster->pastes.empty());
 }
 
+// A desktop that asks no consent for speech refuses it only for a model that cannot be read: the
+// alert names the file and what is wrong with it, not a permission.
 TEST_F(DictationSession, MissingPermissionStartsNothing) {
+    const std::string noModel =
+        "The speech model at /usr/share/pocketsphinx/model/en-us/en-us.lm.bin cannot be read: it does not exist";
     struct Case {
         bool accessibility;
         platform::PermissionStatus microphone;
         platform::PermissionStatus speech;
+        std::string speechProblem;
         const char* alert;
     };
     const Case cases[] = {
-        {false, platform::PermissionStatus::Authorized, platform::PermissionStatus::Authorized,
+        {false, platform::PermissionStatus::Authorized, platform::PermissionStatus::Authorized, "",
          "Accessibility Permission Required"},
-        {true, platform::PermissionStatus::Denied, platform::PermissionStatus::Authorized, "Microphone Permission Required"},
-        {true, platform::PermissionStatus::Authorized, platform::PermissionStatus::Denied,
+        {true, platform::PermissionStatus::Denied, platform::PermissionStatus::Authorized, "",
+         "Microphone Permission Required"},
+        {true, platform::PermissionStatus::Authorized, platform::PermissionStatus::Denied, "",
          "Speech Recognition Permission Required"},
+        {true, platform::PermissionStatus::Authorized, platform::PermissionStatus::Denied, noModel,
+         "Speech Recognition Model Required"},
     };
     state->setOnboardingComplete(true);
     for (const auto& c : cases) {
         platform.permissions->accessibilityTrusted = c.accessibility;
         platform.permissions->microphone = c.microphone;
         platform.permissions->speech = c.speech;
+        platform.permissions->speechProblem = c.speechProblem;
+        platform.log->clear();
         press();
+        if (!c.speechProblem.empty()) {
+            ASSERT_TRUE(AlertPresenter::shared().current());
+            EXPECT_EQ(AlertPresenter::shared().current()->message.rfind(noModel + ".\n\n", 0), 0u)
+                << AlertPresenter::shared().current()->message;
+            EXPECT_TRUE(platform.log->contains("Speech recognition cannot run: " + noModel));
+            EXPECT_FALSE(platform.log->contains("not authorized"));
+        }
         EXPECT_EQ(speech->begins, 0) << c.alert;
         EXPECT_EQ(warmUps, 0);
         EXPECT_FALSE(service->isDictating());
