@@ -160,8 +160,7 @@ public:
                                 "); it is kept as " + file.string(),
                             Logger::Category::transcription);
             KeptAsideNotice::shared().report(KeptAsideNotice::Kind::recordingNotTranscribed,
-                                             "A recording of a dictation Vantrel had not finished when it quit cannot "
-                                             "be transcribed (" +
+                                             "A recording Vantrel kept to transcribe later cannot be transcribed (" +
                                                  reason + "). It is kept as " + file.string() + ".");
         }
         return files;
