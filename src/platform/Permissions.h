@@ -30,6 +30,10 @@ public:
     virtual void requestMicrophone(std::function<void(bool granted)> done) = 0;
     virtual PermissionStatus speechRecognitionStatus() const = 0;
     virtual void requestSpeechRecognition(std::function<void(PermissionStatus)> done) = 0;
+    // Where no consent is asked, what keeps speech recognition from running while it is not
+    // authorised, in words about what is missing ("The speech model at ... cannot be read: it does
+    // not exist"); empty where the status is a consent of the user's.
+    virtual std::string speechRecognitionProblem() const { return {}; }
     virtual bool isAccessibilityTrusted(bool prompt) const = 0;
     // Whether a granted microphone would capture anything now: where no consent is asked, the
     // sound server and an input device are what can be missing. Quick enough for the main thread.

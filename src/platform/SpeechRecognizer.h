@@ -24,9 +24,17 @@ struct SpeechRecognitionError {
     static constexpr int kCancelledCode = 216;
     static constexpr int kRecoverableCode = 301;
 
+    // The recognizer's own failures: it could not run at all (its model cannot be read, the decoder
+    // could not be made), or the audio file it was given could not be read.
+    static constexpr const char* kRecognizerErrorDomain = "VantrelSpeechErrorDomain";
+    static constexpr int kCannotRunCode = 1;
+    static constexpr int kAudioUnreadableCode = 2;
+
     std::string domain;
     int code = 0;
     std::string message;
+
+    bool recognizerCannotRun() const { return domain == kRecognizerErrorDomain && code == kCannotRunCode; }
 
     static SpeechRecognitionError cancelled() {
         return {kAssistantErrorDomain, kCancelledCode, "Recognition request was canceled"};
@@ -166,6 +174,8 @@ public:
     virtual ~LocaleRecognizer() = default;
     virtual const std::string& localeIdentifier() const = 0;
     virtual bool isAvailable() const = 0;
+    // While it is not available, why, in words about what is missing; empty when it cannot say.
+    virtual std::string unavailableReason() const { return {}; }
     virtual SpeechRecognitionTaskRef recognitionTask(std::shared_ptr<SpeechAudioBufferRecognitionRequest> request,
                                                      RecognitionHandler handler) = 0;
     virtual SpeechRecognitionTaskRef recognitionTask(const SpeechURLRecognitionRequest& request,

@@ -122,7 +122,7 @@ TEST(DictationSeamsDesktop, SigtermWhileTheShortcutIsHeldEndsCleanly) {
     EXPECT_EQ(entry.text().find_first_not_of(' '), std::string::npos) << entry.text();
 
     app.start();
-    ASSERT_TRUE(app.waitForLog("A recording kept at the last quit is transcribed and kept in history", Seconds{60}))
+    ASSERT_TRUE(app.waitForLog("A recording kept untranscribed is transcribed and kept in history", Seconds{60}))
         << app.log();
     EXPECT_EQ(app.historyCount(), 1);
     EXPECT_FALSE(wordsOf(latestHistoryText(app)).empty());
@@ -318,7 +318,7 @@ TEST(DictationSeamsDesktop, AQuitBeforeAnyWordIsRecognisedKeepsTheRecordingForTh
     ASSERT_FALSE(said.empty()) << "no quit came before the final result with a recording of words\n" << app.log();
 
     app.start();
-    ASSERT_TRUE(app.waitForLog("A recording kept at the last quit is transcribed and kept in history", Seconds{60}))
+    ASSERT_TRUE(app.waitForLog("A recording kept untranscribed is transcribed and kept in history", Seconds{60}))
         << app.log();
     EXPECT_EQ(app.historyCount(), rows + 1);
     EXPECT_EQ(std::distance(fs::directory_iterator(kept), fs::directory_iterator()), 0);

@@ -1,9 +1,11 @@
 // build/vantrel started where something outside it is stale or not what it should be: an
 // accessibility bus whose address outlived it, one that froze, one that is no bus, a folder where
-// the log file should be, a speech model cut short. It starts, says what is wrong in words, and keeps working where it can.
+// the log file should be, a speech model cut short. It starts, says what is wrong in words, and keeps working where it can;
+// what a dictation the recognizer could not hear said is kept for a start that can.
 #include "AccessibleTree.h"
 #include "DesktopSession.h"
 #include "ScratchFolderTest.h"
+#include "SeamTargets.h"
 #include "support/FakeAccessibilityBus.h"
 
 #include <gtest/gtest.h>
@@ -176,13 +178,68 @@ TEST_F(OddSurroundingsDesktop, ACutSpeechModelIsToldNotACrash) {
     ::setenv("VANTREL_SPEECH_MODEL_DIR", model.c_str(), 1);
     auto vantrel = app.launchAgain("run.txt");  // start() would wait for a pre-warm that cannot come
     ::unsetenv("VANTREL_SPEECH_MODEL_DIR");
-    EXPECT_TRUE(app.waitForLog("could not be pre-warmed: Cannot load the speech model (mdef: cut short", Seconds{30}))
+    const auto said = "The speech model at " + (model / "en-us" / "mdef").string() + " cannot be read: cut short";
+    EXPECT_TRUE(app.waitForLog("could not be pre-warmed: " + said, Seconds{30}))
         << app.log() << contentsOf(app.home() / "run.txt.err");
     const auto wav = DesktopSession::speech(app.home() / "sentence.wav", kSentence);
     DesktopSession::holdKeysWhilePlaying("alt+space", wav);
-    EXPECT_TRUE(app.waitForLog("File transcription failed, falling back to streaming: Cannot load the speech model",
-                               Seconds{20}))
+    EXPECT_TRUE(app.waitForLog("File transcription failed, falling back to streaming: " + said, Seconds{20}))
         << app.log();
     EXPECT_TRUE(vantrel->running()) << app.log();
     EXPECT_EQ(vantrel->stop(SIGTERM, Seconds{20}), 0);
+}
+
+// The language model cut to 1,000 bytes (a copy of the installed one, the rest of the model as
+// installed): the library read it past its buffers and every dictation pasted nothing, its speech
+// gone at the quit. Now the launch says which file cannot be read and why, a dictation's recording
+// is kept and the user told once, and the next start with the installed model transcribes it into
+// History.
+TEST_F(OddSurroundingsDesktop, ARecordingTheRecognizerCannotRunOnIsKeptForAStartThatCan) {
+    const char* named = std::getenv("VANTREL_SPEECH_MODEL_DIR");
+    const std::string installed = named ? named : "";
+    const fs::path source = named ? fs::path(installed) : fs::path("/usr/share/pocketsphinx/model/en-us");
+    if (!fs::is_regular_file(source / "en-us.lm.bin")) GTEST_SKIP() << "the en-US model is not installed";
+    const auto model = scratch / "model";
+    fs::create_directories(model);
+    fs::create_symlink(source / "en-us", model / "en-us");
+    fs::create_symlink(source / "cmudict-en-us.dict", model / "cmudict-en-us.dict");
+    fs::copy_file(source / "en-us.lm.bin", model / "en-us.lm.bin");
+    fs::resize_file(model / "en-us.lm.bin", 1000);
+    // The header's counts need some 26 MB; where the word list would start is as far as the
+    // check reads.
+    const auto why = "The speech model at " + (model / "en-us.lm.bin").string() +
+                     " cannot be read: cut short: its header declares at least ";
+    DesktopSession app;
+    ::setenv("VANTREL_SPEECH_MODEL_DIR", model.c_str(), 1);
+    auto vantrel = app.launchAgain("run.txt");  // start() would wait for a pre-warm that cannot come
+    if (installed.empty())
+        ::unsetenv("VANTREL_SPEECH_MODEL_DIR");
+    else
+        ::setenv("VANTREL_SPEECH_MODEL_DIR", installed.c_str(), 1);
+    ASSERT_TRUE(app.waitForLog("could not be pre-warmed: " + why, Seconds{30}))
+        << app.log() << contentsOf(app.home() / "run.txt.err");
+    EXPECT_EQ(app.log().find("Speech recognition: denied"), std::string::npos) << app.log();
+
+    const auto wav = DesktopSession::speech(app.home() / "sentence.wav", kSentence);
+    DesktopSession::holdKeysWhilePlaying("alt+space", wav);
+    ASSERT_TRUE(app.waitForLog("[LATENCY] total=", Seconds{40})) << app.log();
+    const auto log = app.log();
+    EXPECT_EQ(count(log, "The recognizer could not run (" + why), 1u) << log;
+    EXPECT_EQ(count(log, " bytes, the file holds 1000): nothing pasted; the recording is kept and transcribed into "
+                         "history at a later start"),
+              1u)
+        << log;
+    const auto kept = app.dataFolder() / "Recordings to Transcribe";
+    ASSERT_TRUE(fs::is_directory(kept)) << log;
+    EXPECT_EQ(std::distance(fs::directory_iterator(kept), fs::directory_iterator()), 1) << log;
+    EXPECT_EQ(app.historyCount(), 0);
+    EXPECT_TRUE(vantrel->running()) << log;
+    EXPECT_EQ(vantrel->stop(SIGTERM, Seconds{20}), 0);
+
+    app.start();
+    ASSERT_TRUE(app.waitForLog("A recording kept untranscribed is transcribed and kept in history", Seconds{60}))
+        << app.log();
+    EXPECT_EQ(app.historyCount(), 1);
+    EXPECT_EQ(std::distance(fs::directory_iterator(kept), fs::directory_iterator()), 0);
+    EXPECT_EQ(app.quit(), 0);
 }

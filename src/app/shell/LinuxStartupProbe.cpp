@@ -81,6 +81,8 @@ StartupFacts LinuxStartupProbe::collect() const {
 
     f.microphone = services.permissions->microphoneStatus();
     f.speechRecognition = services.permissions->speechRecognitionStatus();
+    if (f.speechRecognition != platform::PermissionStatus::Authorized)
+        f.speechRecognitionProblem = services.permissions->speechRecognitionProblem();
     f.accessibilityTrusted = services.permissions->isAccessibilityTrusted(false);
 
     f.osName = info.osName();

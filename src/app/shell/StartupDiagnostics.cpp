@@ -74,7 +74,10 @@ std::vector<DiagnosticLine> StartupDiagnostics::buildLines(const StartupFacts& f
     }
 
     info("Microphone permission: " + permissionText(f.microphone), Category::audio);
-    info("Speech Recognition permission: " + permissionText(f.speechRecognition), Category::transcription);
+    if (!f.speechRecognitionProblem.empty())
+        warning("Speech Recognition: NO MODEL ✗ — " + f.speechRecognitionProblem, Category::transcription);
+    else
+        info("Speech Recognition permission: " + permissionText(f.speechRecognition), Category::transcription);
     if (f.accessibilityTrusted)
         info("Accessibility permission: Authorized ✓");
     else

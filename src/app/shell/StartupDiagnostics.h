@@ -30,6 +30,9 @@ struct StartupFacts {
 
     platform::PermissionStatus microphone = platform::PermissionStatus::NotDetermined;
     platform::PermissionStatus speechRecognition = platform::PermissionStatus::NotDetermined;
+    // Where no consent is asked: what keeps speech recognition from running (its model), when it
+    // cannot run.
+    std::string speechRecognitionProblem;
     bool accessibilityTrusted = false;
 
     std::string osName;

@@ -90,8 +90,13 @@ void VantrelAppDelegate::applicationDidFinishLaunching() {
         workQueue_->async([request = services_.requestSpeechAuthorization, preWarm = services_.preWarmRecognizer,
                            transcribeKept = services_.transcribeUntranscribedRecordings] {
             request([preWarm, transcribeKept](bool authorized) {
-                Logger::info(std::string("Speech recognition: ") + (authorized ? "authorized" : "denied"),
-                             Category::transcription);
+                // Where no consent is asked, a refusal is a model that cannot be read: said as that.
+                const auto problem = authorized ? std::string() : Platform::permissions().speechRecognitionProblem();
+                if (!problem.empty())
+                    Logger::warning("Speech recognition: unavailable (" + problem + ")", Category::transcription);
+                else
+                    Logger::info(std::string("Speech recognition: ") + (authorized ? "authorized" : "denied"),
+                                 Category::transcription);
                 if (authorized && preWarm) preWarm();
                 // Once the recognizer is loaded, which its reading of a file needs.
                 if (authorized && transcribeKept) Platform::mainQueue().async(transcribeKept);

@@ -120,6 +120,8 @@ struct DictationService::Session {
     bool heardToTheEnd = false;
     // The recognizer failed: no final result is coming.
     bool streamFailed = false;
+    // The recognizer could not run at all (its model cannot be read): why, in words about the file.
+    std::string cannotRun;
     bool waiting = false;
     platform::CancellableRef waitTimer;
 
@@ -322,10 +324,16 @@ bool DictationService::checkPermissions() {
         return false;
     }
     if (permissions.speechRecognitionStatus() != platform::PermissionStatus::Authorized) {
-        warn("Speech recognition not authorized");
+        // Where no consent is asked, what is missing is the model: the user is told which file.
+        const auto problem = permissions.speechRecognitionProblem();
+        warn(problem.empty() ? std::string("Speech recognition not authorized")
+                             : "Speech recognition cannot run: " + problem);
         AlertPresenter::shared().present(permissionAlert(
-            "Speech Recognition Permission Required",
-            "Vantrel needs the on-device speech recognition model to transcribe your voice.\n\nPlease install the pocketsphinx-en-us package and start Vantrel again.",
+            problem.empty() ? "Speech Recognition Permission Required" : "Speech Recognition Model Required",
+            (problem.empty()
+                 ? std::string("Vantrel needs the on-device speech recognition model to transcribe your voice.")
+                 : problem + ".") +
+                "\n\nPlease install the pocketsphinx-en-us package and start Vantrel again.",
             AlertAction::openSpeechRecognitionSettings()));
         permissions.requestSpeechRecognition([](platform::PermissionStatus status) {
             if (status == platform::PermissionStatus::Authorized) info("Speech recognition now authorized");
@@ -378,7 +386,8 @@ void DictationService::startRecording(SessionRef s) {
     };
     try {
         deps_.speech->begin({hop(&DictationService::handlePartial), hop(&DictationService::handleFinal),
-                             hop(&DictationService::handleStreamingError)});
+                             hop(&DictationService::handleStreamingError),
+                             hop(&DictationService::handleRecognizerCannotRun)});
         mark(s, Mark::streamingRecognizerStarted);
         deps_.capture->setOnInputLost(hop(&DictationService::inputLost));
         deps_.capture->start();
@@ -487,6 +496,11 @@ void DictationService::handleStreamingError(const SessionRef& s, const std::stri
         finishWait(s, false);
     else
         ++s->pendingFinals;
+}
+
+void DictationService::handleRecognizerCannotRun(const SessionRef& s, const std::string& why) {
+    s->cannotRun = why;
+    handleStreamingError(s, why);
 }
 
 // A microphone unplugged mid-sentence: the dictation finishes now with what was heard, rather
@@ -675,6 +689,7 @@ void DictationService::selectTranscript(const SessionRef& s) {
     inputs.requiresRecovery = s->assessment.requiresRecovery;
     inputs.finalResult = [s] { return s->finalText; };
     inputs.stillHearing = [s] { return s->finalWaitTimedOut && !s->heardToTheEnd && !s->streamFailed; };
+    inputs.recognizerCannotRun = [s](const std::string& why) { s->cannotRun = why; };
     inputs.duration = s->duration;
     std::weak_ptr<DictationService> weak = weak_from_this();
     FileFallback::start(
@@ -714,7 +729,8 @@ void DictationService::transcriptChosen(const SessionRef& s, SelectedTranscript 
         s->recordingHold.reset();
     }
     if (s->transcript.empty()) {
-        endEarly(s, "No transcription text produced (streaming and file-based both failed)", source);
+        if (!keepUnheard(s))
+            endEarly(s, "No transcription text produced (streaming and file-based both failed)", source);
         return;
     }
     info("📝 Transcribed [source=" + source + "]: " + quoted100(s->transcript));
@@ -1146,6 +1162,33 @@ void DictationService::applyRewriteModeCue(const SessionRef& s, const session::R
     });
 }
 
+// Nothing was heard because nothing could listen: the recording holds what was said, which a later
+// start transcribes once the model reads again. Never a protected field's (its recording is gone by
+// now), a restyle's, nor one of silence: the recognizer not running is no reason to keep those.
+bool DictationService::keepUnheard(const SessionRef& s) {
+    if (s->cannotRun.empty() || !s->recording || s->isProtectedField() || s->restyle) return false;
+    if (s->peak && *s->peak < kSpeechPeakLevel) return false;
+    const auto kept = deps_.capture->keepUntranscribed(*s->recording);
+    s->recordingHold.reset();
+    s->recording.reset();
+    std::string told = "The recognizer could not run (" + s->cannotRun + "): nothing pasted; ";
+    std::string notice = s->cannotRun + ".\n\n";
+    if (kept.place == KeptRecording::Place::folder) {
+        told += "the recording is kept and transcribed into history at a later start";
+        notice +=
+            "Nothing was pasted. What you said is kept, and goes into History at a start of Vantrel that can "
+            "read the speech model.";
+    } else {
+        const std::string where = kept.file.string();
+        told += "the recording could not be kept for the next start (" + kept.problem + "); it is " +
+                (kept.place == KeptRecording::Place::aside ? "kept as " : "left as ") + where;
+        notice += "Nothing was pasted. What you said is kept as " + where + ".";
+    }
+    deps_.surface->showNotice("Speech Not Transcribed", notice);
+    endEarly(s, told, "recognizer_cannot_run");
+    return true;
+}
+
 void DictationService::endEarly(const SessionRef& s, const std::string& warning, const std::string& sourceLabel) {
     s->settled = true;
     warn(warning);
@@ -1321,7 +1364,7 @@ std::optional<KeptRecording> DictationService::keepRecordingAtQuit(const Session
 void DictationService::transcribeUntranscribedRecordings() {
     auto files = deps_.capture->untranscribedRecordings();
     if (files.empty()) return;
-    info("Transcribing " + std::to_string(files.size()) + " recording(s) kept at the last quit into history");
+    info("Transcribing " + std::to_string(files.size()) + " recording(s) kept untranscribed into history");
     transcribeNextUntranscribed(std::move(files));
 }
 
@@ -1346,10 +1389,10 @@ void DictationService::transcribeNextUntranscribed(std::vector<std::filesystem::
             if (!self) return;
             const auto text = f.text ? text::normalizedWhitespace(*f.text) : std::string();
             if (!f.text) {
-                warn("A recording kept at the last quit could not be transcribed (" + f.error +
+                warn("A recording kept untranscribed could not be transcribed (" + f.error +
                      "); it is kept for a later start");
             } else if (text::trimmed(text).empty()) {
-                info("No words were heard in a recording kept at the last quit; it is removed");
+                info("No words were heard in a recording kept untranscribed; it is removed");
                 self->deps_.capture->forgetUntranscribed(file);
             } else if (self->deps_.history) {
                 session::HistoryRecord record;
@@ -1364,7 +1407,7 @@ void DictationService::transcribeNextUntranscribed(std::vector<std::filesystem::
                         if (!self) return;
                         history->refreshRecent();
                         self->deps_.capture->forgetUntranscribed(file);
-                        info("A recording kept at the last quit is transcribed and kept in history");
+                        info("A recording kept untranscribed is transcribed and kept in history");
                     });
                 });
             }

@@ -102,9 +102,10 @@ public:
     // session's panels. With the display gone, the state the views show and the panels are left
     // as they are: nothing may touch a window then.
     void terminate(bool displayGone = false);
-    // At start: the recordings an earlier run quit on before any of their words was recognised
-    // are transcribed, one after another, and each one's words become a History row; a recording
-    // in which nothing is heard goes, and one the recognizer cannot read now waits for a later start.
+    // At start: the recordings kept untranscribed (an earlier run quit on them before any of their
+    // words was recognised, or the recognizer could not run when they were made) are transcribed,
+    // one after another, and each one's words become a History row; a recording in which nothing is
+    // heard goes, and one the recognizer cannot read now waits for a later start.
     void transcribeUntranscribedRecordings();
     // Runs `use` in its turn among the deliveries: once every dictation pressed before now has
     // gone out (pasted, or kept and told) and no dictation shortcut is held. `use` has the
@@ -164,6 +165,10 @@ private:
     void handlePartial(const SessionRef& s, const std::string& text);
     void handleFinal(const SessionRef& s, const std::string& text);
     void handleStreamingError(const SessionRef& s, const std::string& error);
+    void handleRecognizerCannotRun(const SessionRef& s, const std::string& why);
+    // The recognizer could not run on this dictation's speech: its recording is kept as a quit
+    // keeps one and the user is told why. False when there is nothing to keep.
+    bool keepUnheard(const SessionRef& s);
     void inputLost(const SessionRef& s, const std::string& reason);
     void endRecording();  // the capture ends (key up, microphone lost): the finish flow starts
     void finishWait(const SessionRef& s, bool timedOut);

@@ -138,6 +138,7 @@ void FileFallback::afterFileText(session::SpeechSession::FileText f) {
     if (chose_) return;
     if (!f.text) {
         warn("[TRANSCRIPT SELECTOR] File transcription failed, falling back to streaming: " + f.error);
+        if (f.recognizerCannotRun && in_.recognizerCannotRun) in_.recognizerCannotRun(f.error);
         fallBackOnStreaming(0);
         return;
     }

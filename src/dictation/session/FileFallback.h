@@ -42,6 +42,9 @@ public:
         // Whether the recognizer is still working through the recording: its final result is on
         // its way.
         std::function<bool()> stillHearing;
+        // Told why when the recording could not be transcribed because the recognizer cannot run
+        // at all (its model cannot be read).
+        std::function<void(const std::string& why)> recognizerCannotRun;
     };
     // Runs `step` on the main loop, after `delay` seconds when one is given, unless the dictation
     // has been superseded or cancelled by then.

@@ -132,11 +132,17 @@ public:
         std::function<void(const std::string&)> partial;
         std::function<void(const std::string&)> final;
         std::function<void(const std::string&)> error;  // the error's printed form
+        // The recognizer could not run at all (its model cannot be read): no text is coming, and
+        // `why` says what is wrong in words about the file. Unset: such errors go to `error`.
+        std::function<void(const std::string& why)> cannotRun;
     };
     struct FileText {
         std::optional<std::string> text;  // none on failure
         std::string error;
         bool modelNotReady = false;  // the recognizer's model is still being installed
+        // The failure is the recognizer's own: it could not run on any recording (its model cannot be
+        // read), as opposed to this recording, a deadline or a stop.
+        bool recognizerCannotRun = false;
     };
     virtual ~SpeechSession() = default;
     virtual void begin(Handlers handlers) = 0;  // reset, prepare, install handlers, start; throws

@@ -15,6 +15,7 @@
 #include "speech/AudioFeedbackService.h"
 #include "speech/AudioService.h"
 #include "speech/FileTranscription.h"
+#include "speech/TranscriptionOutcome.h"
 #include "speech/TranscriptionService.h"
 #include "speech/UntranscribedRecordings.h"
 #include "speech/WorkflowMemoryService.h"
@@ -41,7 +42,12 @@ public:
         t_->prepareSession(true);
         t_->setOnPartialResult(h.partial);
         t_->setOnFinalResult(h.final);
-        t_->setOnStreamingError([e = h.error](const platform::SpeechRecognitionError& error) { e(error.description()); });
+        t_->setOnStreamingError([e = h.error, c = h.cannotRun](const platform::SpeechRecognitionError& error) {
+            if (c && error.recognizerCannotRun())
+                c(error.message);
+            else
+                e(error.description());
+        });
         t_->startStreaming(true);
     }
     void endAudio() override { t_->endStreamingAudio(); }
@@ -108,7 +114,16 @@ private:
     };
 
     static FileText fileText(const TranscriptionOutcome& o) {
-        return o.ok() ? FileText{o.value(), {}, false} : FileText{std::nullopt, o.errorDescription(), false};
+        if (o.ok()) return FileText{o.value(), {}, false};
+        FileText failed{std::nullopt, o.errorDescription(), false};
+        try {
+            std::rethrow_exception(o.error());
+        } catch (const RecognitionTaskError& e) {
+            failed.recognizerCannotRun = e.error().recognizerCannotRun();
+        } catch (...) {
+            // Not the recognizer's own failure: this recording, a deadline or a stop.
+        }
+        return failed;
     }
 
     std::shared_ptr<TranscriptionService> t_;
@@ -141,12 +156,11 @@ public:
         std::vector<UntranscribedRecordings::SetAside> setAside;
         auto files = kept->transcribable(setAside);
         for (const auto& [file, reason] : setAside) {
-            Logger::warning("A recording kept at the last quit cannot be transcribed (" + reason + "); it is kept as " +
-                                file.string(),
+            Logger::warning("A recording kept for a later start cannot be transcribed (" + reason +
+                                "); it is kept as " + file.string(),
                             Logger::Category::transcription);
             KeptAsideNotice::shared().report(KeptAsideNotice::Kind::recordingNotTranscribed,
-                                             "A recording of a dictation Vantrel had not finished when it quit cannot "
-                                             "be transcribed (" +
+                                             "A recording Vantrel kept to transcribe later cannot be transcribed (" +
                                                  reason + "). It is kept as " + file.string() + ".");
         }
         return files;

@@ -106,7 +106,13 @@ public:
         return accessibilityTrusted;
     }
     bool hasAudioInput() const override { return audioInput; }
+    std::string speechRecognitionProblem() const override {
+        return speech == PermissionStatus::Authorized ? std::string() : speechProblem;
+    }
 
+    // Set before the code under test runs: what keeps speech recognition from running, as a
+    // desktop that asks no consent says it.
+    std::string speechProblem;
     std::atomic<PermissionStatus> microphone{PermissionStatus::Authorized};
     std::atomic<PermissionStatus> speech{PermissionStatus::Authorized};
     std::atomic<bool> accessibilityTrusted{true};

@@ -84,7 +84,7 @@ struct LaunchFixture : ::testing::Test {
         s.keepClipboard = record("keepClipboard");
         s.requestSpeechAuthorization = [this](std::function<void(bool)> done) {
             calls.push_back("requestSpeechAuthorization");
-            done(true);
+            done(p.permissions->speech == PermissionStatus::Authorized);
         };
         s.preWarmRecognizer = record("preWarmRecognizer");
         s.publishLocalModelStatus = record("publishLocalModelStatus");
@@ -154,6 +154,35 @@ TEST_F(LaunchFixture, CompletedOnboardingRunsTheWholeSequenceInOrder) {
     EXPECT_EQ(indexOf(calls, "warmUpLocalModel"), -1);
     p.loop->advance(Duration{5.0});
     EXPECT_GE(indexOf(calls, "warmUpLocalModel"), 0);
+}
+
+// Where no consent is asked, speech recognition is refused only for a model that cannot be read:
+// the launch says which file and why, and pre-warms nothing. A refusal of a consent stays one.
+TEST_F(LaunchFixture, ASpeechModelThatCannotBeReadIsSaidAsThatNotAsADeniedPermission) {
+    const std::string noModel =
+        "The speech model at /usr/share/pocketsphinx/model/en-us/en-us.lm.bin cannot be read: it does not exist";
+    const struct {
+        const char* name;
+        std::string problem;
+        std::string said;
+    } cases[] = {
+        {"a model that cannot be read", noModel, "[WARNING] Speech recognition: unavailable (" + noModel + ")"},
+        {"twin: a consent refused", "", "[INFO] Speech recognition: denied"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        p.log->clear();
+        calls.clear();
+        p.permissions->speech = PermissionStatus::Denied;
+        p.permissions->speechProblem = c.problem;
+        launch(true);
+        p.loop->runUntilIdle();
+        const auto log = logLines();
+        EXPECT_GE(indexOf(log, c.said), 0);
+        EXPECT_EQ(indexOf(log, "Speech recognition: denied") >= 0, c.problem.empty());
+        EXPECT_EQ(indexOf(calls, "preWarmRecognizer"), -1);
+        delegate.reset();
+    }
 }
 
 TEST_F(LaunchFixture, FirstRunShowsOnboardingAndNeitherPromptsNorAsksForAccessibility) {

@@ -81,6 +81,9 @@ TEST(StartupDiagnostics, ProblemsBecomeWarningsAndErrors) {
     f.x11Display.reset();
     f.systemLanguageModelAvailable = false;
     f.systemLanguageModelReason = "This system has no on-device language model";
+    // Refused where no consent is asked: the model is what is missing, and the line says which file.
+    f.speechRecognitionProblem =
+        "The speech model at /usr/share/pocketsphinx/model/en-us/en-us.lm.bin cannot be read: it does not exist";
     const auto lines = StartupDiagnostics::buildLines(f);
     auto find = [&](std::string_view text) -> const DiagnosticLine* {
         for (const auto& l : lines)
@@ -99,6 +102,13 @@ TEST(StartupDiagnostics, ProblemsBecomeWarningsAndErrors) {
     ASSERT_TRUE(find("[ERROR] Package files: INVALID (vantrel) — ??5??????   /usr/bin/vantrel"));
     ASSERT_TRUE(find("[WARNING] Accessibility permission: NOT GRANTED ✗ — hotkeys and paste will not work"));
     ASSERT_TRUE(find("[WARNING] OS requirement (X11 session): NOT MET ✗"));
+    const auto* speech = find("Speech Recognition");
+    ASSERT_TRUE(speech);
+    EXPECT_EQ(speech->message,
+              "[WARNING] Speech Recognition: NO MODEL ✗ — The speech model at "
+              "/usr/share/pocketsphinx/model/en-us/en-us.lm.bin cannot be read: it does not exist");
+    EXPECT_EQ(speech->category, Logger::Category::transcription);
+    EXPECT_FALSE(find("Speech Recognition permission"));
     ASSERT_TRUE(find("[INFO] Apple Intelligence available: NO — This system has no on-device language model"));
     EXPECT_EQ(lines.back().message, "[INFO] ═══ Diagnostics Complete ═══");
 }

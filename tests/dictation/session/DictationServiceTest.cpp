@@ -519,8 +519,140 @@ TEST_F(DictationSession, AQuitBeforeAnyWordIsRecognisedKeepsTheRecordingForTheNe
     ASSERT_EQ(history->saved.size(), 1u);
     EXPECT_EQ(history->saved[0].originalText, "please send the quarterly report");
     EXPECT_EQ(capture->untranscribed, std::vector<std::filesystem::path>{"/kept/c.wav"});
-    EXPECT_TRUE(platform.log->contains("A recording kept at the last quit is transcribed and kept in history"));
+    EXPECT_TRUE(platform.log->contains("A recording kept untranscribed is transcribed and kept in history"));
     EXPECT_TRUE(platform.log->contains("it is kept for a later start"));
+}
+
+// The recognizer cannot run at all: its model cannot be read, so the stream fails at its start and
+// the file pass with it. Nothing was heard because nothing could listen: the recording is kept as a
+// quit keeps one, the user is told once in words about the file, and a later start with a model
+// that reads transcribes it into History. Through the session's own speech services, over a
+// recognizer the test plays on the fake clock. The twins keep nothing: silence, a recognizer that
+// ran and heard no word, a file pass that failed for another reason, a password field.
+TEST_F(DictationSession, ARecordingTheRecognizerCouldNotRunOnIsKeptForALaterStart) {
+    surface->canPreview = false;
+    auto recognizer = std::make_shared<platform::memory::ScriptedSpeechRecognizer>();
+    overSpeechServices(*this, recognizer);
+    service->setCompletionObserver([this](const DictationService::Report& r) { reports.push_back(r); });
+    const auto take = *capture->file;
+    const std::string why =
+        "The speech model at /models/en-us.lm.bin cannot be read: cut short: its header "
+        "declares at least 26495317 bytes, the file holds 1000";
+    const platform::SpeechRecognitionError cannotRun{platform::SpeechRecognitionError::kRecognizerErrorDomain,
+                                                     platform::SpeechRecognitionError::kCannotRunCode, why};
+    const auto timesLogged = [&](const std::string& text) {
+        std::size_t n = 0;
+        for (const auto& line : platform.log->lines()) n += line.line.find(text) != std::string::npos;
+        return n;
+    };
+    enum class Recognizer { cannotRun, heardNothing, failedOtherwise };
+    const struct {
+        const char* name;
+        Recognizer recognizer;
+        std::optional<float> peak;
+        FocusedFieldKind field;
+        bool kept;
+    } cases[] = {
+        {"the model cannot be read", Recognizer::cannotRun, std::nullopt, FocusedFieldKind::standard, true},
+        {"the model cannot be read, speech measured", Recognizer::cannotRun, 0.4f, FocusedFieldKind::standard, true},
+        {"twin: silence", Recognizer::cannotRun, 0.01f, FocusedFieldKind::standard, false},
+        {"twin: the recognizer ran and heard no word", Recognizer::heardNothing, 0.4f, FocusedFieldKind::standard,
+         false},
+        {"twin: the file pass failed for another reason", Recognizer::failedOtherwise, 0.4f, FocusedFieldKind::standard,
+         false},
+        {"twin: a password field", Recognizer::cannotRun, 0.4f, FocusedFieldKind::secure, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        platform.log->clear();
+        surface->notices.clear();
+        capture->untranscribed.clear();
+        capture->discarded.clear();
+        capture->peak = c.peak;
+        field = c.field;
+        recognizer->setFileResponder([&](const auto&) {
+            using Response = platform::memory::ScriptedSpeechRecognizer::FileResponse;
+            switch (c.recognizer) {
+                case Recognizer::cannotRun: return Response{std::nullopt, cannotRun, platform::Duration(0.01)};
+                case Recognizer::heardNothing: return Response{std::string(), std::nullopt, platform::Duration(0.5)};
+                case Recognizer::failedOtherwise: break;
+            }
+            return Response{std::nullopt, platform::SpeechRecognitionError{"d", 1, "broken"}, platform::Duration(0.5)};
+        });
+        press();
+        const auto task = recognizer->lastBufferTask();
+        ASSERT_TRUE(task);
+        if (c.recognizer == Recognizer::cannotRun) task->sendError(cannotRun);
+        run();
+        release();
+        if (c.recognizer != Recognizer::cannotRun) task->sendFinal("");
+        platform.loop->advance(platform::Duration(10));
+        EXPECT_TRUE(paster->pastes.empty());
+        EXPECT_TRUE(history->saved.empty());
+        ASSERT_FALSE(reports.empty());
+        EXPECT_EQ(capture->untranscribed, c.kept ? std::vector{take} : std::vector<std::filesystem::path>{});
+        if (c.kept) {
+            EXPECT_TRUE(capture->discarded.empty());
+            EXPECT_EQ(reports.back().sourceLabel, "recognizer_cannot_run");
+            EXPECT_EQ(timesLogged("The recognizer could not run (" + why +
+                                  "): nothing pasted; the recording is kept and transcribed into history at "
+                                  "a later start"),
+                      1u);
+            ASSERT_EQ(surface->notices.size(), 1u);
+            EXPECT_EQ(surface->notices[0].title, "Speech Not Transcribed");
+            EXPECT_EQ(surface->notices[0].message.rfind(why + ".", 0), 0u) << surface->notices[0].message;
+        } else {
+            EXPECT_NE(reports.back().sourceLabel, "recognizer_cannot_run");
+            EXPECT_TRUE(surface->notices.empty());
+            EXPECT_FALSE(platform.log->contains("The recognizer could not run"));
+        }
+        EXPECT_EQ(capture->discarded,
+                  c.field == FocusedFieldKind::secure ? std::vector{take} : std::vector<std::filesystem::path>{});
+        recognizer->forgetTasks();
+    }
+    field = FocusedFieldKind::standard;
+
+    // Where the folder cannot take it, the recording stays beside it, and the user learns where.
+    capture->place = KeptRecording::Place::aside;
+    capture->discarded.clear();
+    capture->peak.reset();
+    surface->notices.clear();
+    recognizer->setFileResponder([&](const auto&) {
+        return platform::memory::ScriptedSpeechRecognizer::FileResponse{std::nullopt, cannotRun,
+                                                                        platform::Duration(0.01)};
+    });
+    press();
+    recognizer->lastBufferTask()->sendError(cannotRun);
+    release();
+    platform.loop->advance(platform::Duration(10));
+    ASSERT_EQ(surface->notices.size(), 1u);
+    EXPECT_NE(surface->notices[0].message.find("kept as /data/Untranscribed take.wav"), std::string::npos)
+        << surface->notices[0].message;
+    EXPECT_TRUE(
+        platform.log->contains("the recording could not be kept for the next start (File exists); it is kept "
+                               "as /data/Untranscribed take.wav"));
+    EXPECT_TRUE(capture->discarded.empty());
+    capture->place = KeptRecording::Place::folder;
+    recognizer->forgetTasks();
+
+    // A start while the model still cannot be read keeps it waiting; one whose model reads makes it
+    // a row and lets it go. (The password's dictation above took the file with it.)
+    platform::memory::MemoryAudioEngine::writeSamples(take, std::vector<float>(32000, 0.2f), 16000);
+    capture->untranscribed = {take};
+    service->transcribeUntranscribedRecordings();
+    platform.loop->advance(platform::Duration(5));
+    EXPECT_EQ(capture->untranscribed, std::vector{take});
+    EXPECT_TRUE(history->saved.empty());
+    EXPECT_TRUE(platform.log->contains("it is kept for a later start"));
+    recognizer->setFileResponder([](const auto&) {
+        return platform::memory::ScriptedSpeechRecognizer::FileResponse{"please send the quarterly report",
+                                                                        std::nullopt, platform::Duration(0.5)};
+    });
+    service->transcribeUntranscribedRecordings();
+    platform.loop->advance(platform::Duration(5));
+    ASSERT_EQ(history->saved.size(), 1u);
+    EXPECT_EQ(history->saved[0].originalText, "please send the quarterly report");
+    EXPECT_TRUE(capture->untranscribed.empty());
 }
 
 TEST_F(DictationSession, ModelNotReadyIsRetriedOnceWithinTheBudget) {
@@ -576,26 +708,43 @@ TEST_F(DictationSession, StartFailureLeavesNothingOnScreen) {
     EXPECT_TRUE(paster->pastes.empty());
 }
 
+// A desktop that asks no consent for speech refuses it only for a model that cannot be read: the
+// alert names the file and what is wrong with it, not a permission.
 TEST_F(DictationSession, MissingPermissionStartsNothing) {
+    const std::string noModel =
+        "The speech model at /usr/share/pocketsphinx/model/en-us/en-us.lm.bin cannot be read: it does not exist";
     struct Case {
         bool accessibility;
         platform::PermissionStatus microphone;
         platform::PermissionStatus speech;
+        std::string speechProblem;
         const char* alert;
     };
     const Case cases[] = {
-        {false, platform::PermissionStatus::Authorized, platform::PermissionStatus::Authorized,
+        {false, platform::PermissionStatus::Authorized, platform::PermissionStatus::Authorized, "",
          "Accessibility Permission Required"},
-        {true, platform::PermissionStatus::Denied, platform::PermissionStatus::Authorized, "Microphone Permission Required"},
-        {true, platform::PermissionStatus::Authorized, platform::PermissionStatus::Denied,
+        {true, platform::PermissionStatus::Denied, platform::PermissionStatus::Authorized, "",
+         "Microphone Permission Required"},
+        {true, platform::PermissionStatus::Authorized, platform::PermissionStatus::Denied, "",
          "Speech Recognition Permission Required"},
+        {true, platform::PermissionStatus::Authorized, platform::PermissionStatus::Denied, noModel,
+         "Speech Recognition Model Required"},
     };
     state->setOnboardingComplete(true);
     for (const auto& c : cases) {
         platform.permissions->accessibilityTrusted = c.accessibility;
         platform.permissions->microphone = c.microphone;
         platform.permissions->speech = c.speech;
+        platform.permissions->speechProblem = c.speechProblem;
+        platform.log->clear();
         press();
+        if (!c.speechProblem.empty()) {
+            ASSERT_TRUE(AlertPresenter::shared().current());
+            EXPECT_EQ(AlertPresenter::shared().current()->message.rfind(noModel + ".\n\n", 0), 0u)
+                << AlertPresenter::shared().current()->message;
+            EXPECT_TRUE(platform.log->contains("Speech recognition cannot run: " + noModel));
+            EXPECT_FALSE(platform.log->contains("not authorized"));
+        }
         EXPECT_EQ(speech->begins, 0) << c.alert;
         EXPECT_EQ(warmUps, 0);
         EXPECT_FALSE(service->isDictating());

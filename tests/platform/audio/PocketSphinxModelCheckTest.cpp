@@ -1,8 +1,9 @@
 // A copy of the installed en-US model, damaged one file at a time at test time: each damage is
-// found before PocketSphinx reads the file (it crashed reading a cut model definition), and the
-// decoder then says it cannot load the model.
+// found before PocketSphinx reads the file (it crashed reading a cut model definition, and read a
+// cut language model past its buffers), and the decoder then says which file cannot be read.
 #include "platform/linux/audio/PocketSphinxDecoder.h"
 #include "platform/linux/audio/PocketSphinxModelCheck.h"
+#include "platform/linux/audio/SphinxLanguageModelCheck.h"
 #include "platform/memory/MemoryPlatform.h"
 
 #include <gtest/gtest.h>
@@ -117,7 +118,94 @@ TEST_F(PocketSphinxModelCheck, TheDecoderCannotLoadACutModelAndSaysSo) {
         PocketSphinxDecoder decoder(model, std::make_shared<FlitePronouncer>());
         ADD_FAILURE() << "loaded a cut model";
     } catch (const std::runtime_error& e) {
-        EXPECT_EQ(std::string(e.what()).rfind("Cannot load the speech model (mdef: cut short", 0), 0u) << e.what();
+        EXPECT_EQ(
+            std::string(e.what()).rfind(
+                "The speech model at " + (model.acousticModel / "mdef").string() + " cannot be read: cut short", 0),
+            0u)
+            << e.what();
+    }
+}
+
+// The language model the recognizer and the sentence reader load: its binary form's header declares
+// counts the library sizes its buffers by and then reads as far as they say. Each damage to a copy
+// of the installed one is found by a look at its header and the few bytes it places; a text model
+// is the library's to read, and whatever is not a regular file is refused unread.
+TEST_F(PocketSphinxModelCheck, EveryDamageToTheLanguageModelIsFoundBeforeTheLibraryReadsIt) {
+    if (!installed.isInstalled()) GTEST_SKIP() << "the en-US model is not installed";
+    EXPECT_EQ(findLanguageModelDamage(installed.languageModel), std::nullopt) << "the installed model is whole";
+    const auto size = fs::file_size(installed.languageModel);
+    const auto overwrite = [](const fs::path& f, std::uintmax_t at, std::string_view bytes) {
+        std::fstream(f, std::ios::binary | std::ios::in | std::ios::out).seekp(static_cast<std::streamoff>(at))
+            << bytes;
+    };
+    struct Damage {
+        const char* how;
+        std::function<void(const fs::path&)> make;
+        const char* found;  // nothing: not damage the check is to find
+    };
+    const Damage damages[] = {
+        {"cut to 1,000 bytes", [](const fs::path& f) { fs::resize_file(f, 1000); }, "cut short"},
+        {"cut to a third", [](const fs::path& f) { cutTo(f, 1.0 / 3); }, "cut short"},
+        {"cut inside its counts", [](const fs::path& f) { fs::resize_file(f, 24); }, "cut short"},
+        {"short by one byte", [size](const fs::path& f) { fs::resize_file(f, size - 1); }, "cut short"},
+        {"a byte too many", [size](const fs::path& f) { fs::resize_file(f, size + 1); }, "damaged"},
+        {"an order the reader has no room for", [&](const fs::path& f) { overwrite(f, 19, "\x09"); }, "order of 9"},
+        {"no unigrams", [&](const fs::path& f) { overwrite(f, 20, std::string(4, '\0')); }, "impossible counts"},
+        {"its last word unterminated", [&](const fs::path& f) { overwrite(f, size - 1, "x"); }, "word list holds"},
+        {"a pipe",
+         [](const fs::path& f) {
+             fs::remove(f);
+             ::mkfifo(f.c_str(), 0600);
+         },
+         "named pipe"},
+        {"a link to /dev/zero",
+         [](const fs::path& f) {
+             fs::remove(f);
+             fs::create_symlink("/dev/zero", f);
+         },
+         "character device"},
+        {"a folder",
+         [](const fs::path& f) {
+             fs::remove(f);
+             fs::create_directory(f);
+         },
+         "folder"},
+        {"twin: a text model", [](const fs::path& f) { std::ofstream(f, std::ios::trunc) << "\\data\\\nngram 1=1\n"; },
+         nullptr},
+    };
+    const auto copy = platform.paths->temporary() / "en-us.lm.bin";
+    for (const auto& damage : damages) {
+        SCOPED_TRACE(damage.how);
+        fs::remove_all(copy);
+        fs::copy_file(installed.languageModel, copy);
+        damage.make(copy);
+        const auto found = findLanguageModelDamage(copy);
+        if (!damage.found) {
+            EXPECT_EQ(found, std::nullopt);
+            continue;
+        }
+        ASSERT_TRUE(found);
+        EXPECT_NE(found->find(damage.found), std::string::npos) << *found;
+    }
+}
+
+// A language model cut to 1,000 bytes: the decoder a dictation loads says which file cannot be read
+// and why, where the library read past its buffers.
+TEST_F(PocketSphinxModelCheck, TheDecoderCannotLoadACutLanguageModelAndSaysSo) {
+    if (!installed.isInstalled()) GTEST_SKIP() << "the en-US model is not installed";
+    auto model = freshCopy();
+    model.languageModel = copy / "en-us.lm.bin";
+    fs::copy_file(installed.languageModel, model.languageModel);
+    fs::resize_file(model.languageModel, 1000);
+    try {
+        PocketSphinxDecoder decoder(model, std::make_shared<FlitePronouncer>());
+        ADD_FAILURE() << "loaded a cut language model";
+    } catch (const std::runtime_error& e) {
+        const std::string said = e.what();
+        const auto start = "The speech model at " + model.languageModel.string() +
+                           " cannot be read: cut short: its header declares at least ";
+        EXPECT_EQ(said.rfind(start, 0), 0u) << said;
+        EXPECT_TRUE(said.ends_with(" bytes, the file holds 1000")) << said;
     }
 }
 

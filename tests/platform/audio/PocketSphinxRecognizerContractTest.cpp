@@ -190,6 +190,10 @@ TEST(PocketSphinxRecognizer, UnavailableWithoutTheModel) {
     auto english = service->recognizer("en-US");
     ASSERT_TRUE(english);
     EXPECT_FALSE(english->isAvailable());
+    // Said about the file, as the recognizer's own failure: no text can come until it is there.
+    const auto folder = p.paths->temporary() / "none" / "en-us";
+    EXPECT_EQ(english->unavailableReason(),
+              "The speech model at " + folder.string() + " cannot be read: it does not exist");
     auto request = std::make_shared<platform::SpeechAudioBufferRecognitionRequest>();
     RecordedCallbacks calls;
     english->recognitionTask(request, calls.handler());
@@ -201,7 +205,8 @@ TEST(PocketSphinxRecognizer, UnavailableWithoutTheModel) {
     }
     std::lock_guard lock(calls.mutex);
     ASSERT_EQ(calls.errors.size(), 1u);
-    EXPECT_EQ(calls.errors[0].message, "The speech model is not installed");
+    EXPECT_EQ(calls.errors[0].message, english->unavailableReason());
+    EXPECT_TRUE(calls.errors[0].recognizerCannotRun());
 }
 
 }  // namespace

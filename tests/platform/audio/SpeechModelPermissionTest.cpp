@@ -47,6 +47,26 @@ TEST_F(SpeechModelPermission, FollowsTheFilesTheRecognizerLoads) {
     EXPECT_EQ(status(), PermissionStatus::Denied);
 }
 
+// What is refused is said as the file that is missing or is something else, never as a permission;
+// nothing is said while the model is there.
+TEST_F(SpeechModelPermission, SaysWhichPartOfTheModelIsMissing) {
+    const auto problem = [] {
+        return LinuxPermissions(LinuxPermissions::installedRecognizerHasModel, [] { return true; })
+            .speechRecognitionProblem();
+    };
+    EXPECT_EQ(problem(), "No speech recognizer is installed");
+    install(std::make_shared<PocketSphinxRecognizer>(PocketSphinxModel::inFolder(folder)));
+    EXPECT_EQ(problem(), "The speech model at " + (folder / "en-us").string() + " cannot be read: it does not exist");
+    fs::create_directories(folder / "en-us");
+    fs::create_directories(folder / "en-us.lm.bin");
+    EXPECT_EQ(problem(), "The speech model at " + (folder / "en-us.lm.bin").string() +
+                             " cannot be read: it is a folder, not a file");
+    fs::remove(folder / "en-us.lm.bin");
+    touch(folder / "en-us.lm.bin");
+    touch(folder / "cmudict-en-us.dict");
+    EXPECT_EQ(problem(), "");
+}
+
 TEST_F(SpeechModelPermission, HonoursTheModelFolderNamedInTheEnvironment) {
     fs::create_directories(folder / "en-us");
     touch(folder / "en-us.lm.bin");

@@ -1,6 +1,7 @@
 #include "platform/linux/audio/PocketSphinxDecoder.h"
 
 #include "platform/linux/audio/PocketSphinxModelCheck.h"
+#include "platform/linux/audio/SphinxLanguageModelCheck.h"
 
 #include <pocketsphinx.h>
 #include <sphinxbase/ckd_alloc.h>
@@ -43,10 +44,18 @@ std::string baseWord(const std::string& word) {
 
 PocketSphinxDecoder::PocketSphinxDecoder(const PocketSphinxModel& model, std::shared_ptr<FlitePronouncer> pronouncer) {
     silenceLibraryLog();
-    if (!model.isInstalled()) throw std::runtime_error("The speech model is not installed");
+    if (const auto missing = model.missingPart()) throw std::runtime_error(*missing);
     // The library reads a damaged model past its end and crashes: what it would read is looked at first.
-    if (const auto damage = findAcousticModelDamage(model.acousticModel))
-        throw std::runtime_error("Cannot load the speech model (" + *damage + ")");
+    if (const auto damage = findAcousticModelDamage(model.acousticModel)) {
+        // "mdef: cut short: ..." names the file of the folder it is about.
+        const auto colon = damage->find(": ");
+        throw std::runtime_error(colon == std::string::npos
+                                     ? PocketSphinxModel::cannotBeRead(model.acousticModel, *damage)
+                                     : PocketSphinxModel::cannotBeRead(model.acousticModel / damage->substr(0, colon),
+                                                                       damage->substr(colon + 2)));
+    }
+    if (const auto damage = findLanguageModelDamage(model.languageModel))
+        throw std::runtime_error(PocketSphinxModel::cannotBeRead(model.languageModel, *damage));
     // No flat-lexicon second pass: it searches again only among the words the first pass kept, with
     // a heavier language-model weight, and traded words the partial results had right for likelier
     // short ones ("the meeting to" became "and made into a"), so the final result read worse than
@@ -59,7 +68,8 @@ PocketSphinxDecoder::PocketSphinxDecoder(const PocketSphinxModel& model, std::sh
     decoder_ = ps_init(config_);
     if (!decoder_) {
         cmd_ln_free_r(config_);
-        throw std::runtime_error("Cannot load the speech model");
+        throw std::runtime_error(
+            PocketSphinxModel::cannotBeRead(model.acousticModel.parent_path(), "the recognizer could not load it"));
     }
     hintModel_ = std::make_unique<PocketSphinxHints>(decoder_, config_, std::move(pronouncer));
 }

@@ -14,6 +14,7 @@ public:
 
     const std::string& localeIdentifier() const override { return identifier_; }
     bool isAvailable() const override { return pool_->model().isInstalled(); }
+    std::string unavailableReason() const override { return pool_->model().missingPart().value_or(""); }
 
     SpeechRecognitionTaskRef recognitionTask(std::shared_ptr<SpeechAudioBufferRecognitionRequest> request,
                                              RecognitionHandler handler) override {

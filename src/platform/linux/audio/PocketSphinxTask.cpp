@@ -13,9 +13,6 @@
 namespace vantrel::platform::linux_audio {
 namespace {
 
-constexpr const char* kErrorDomain = "VantrelSpeechErrorDomain";
-constexpr int kModelUnavailable = 1;
-constexpr int kFileUnreadable = 2;
 constexpr std::uint32_t kFileBlockFrames = 4096;
 constexpr auto kIdleWait = std::chrono::milliseconds(50);
 
@@ -130,7 +127,7 @@ void PocketSphinxTask::finish(const Transcription& transcription) {
 void PocketSphinxTask::fail(int code, const std::string& message) {
     if (cancelled_) return;
     finished_ = true;
-    post(std::nullopt, SpeechRecognitionError{kErrorDomain, code, message});
+    post(std::nullopt, SpeechRecognitionError{SpeechRecognitionError::kRecognizerErrorDomain, code, message});
 }
 
 void PocketSphinxTask::runBuffer(const std::shared_ptr<SpeechAudioBufferRecognitionRequest>& request) {
@@ -143,7 +140,7 @@ void PocketSphinxTask::runBuffer(const std::shared_ptr<SpeechAudioBufferRecognit
             decoder.reset();
             pool_->release(nullptr);
         }
-        fail(kModelUnavailable, e.what());
+        fail(SpeechRecognitionError::kCannotRunCode, e.what());
         return;
     }
     MicrophoneLearning learning(pool_->startFromLastNormalisation(*decoder), PocketSphinxDecoder::sampleRate);
@@ -210,7 +207,7 @@ void PocketSphinxTask::runFile(const SpeechURLRecognitionRequest& request) {
     try {
         file = SndAudioFile::openForReading(request.url);
     } catch (const AudioPlatformError& e) {
-        fail(kFileUnreadable, e.what());
+        fail(SpeechRecognitionError::kAudioUnreadableCode, e.what());
         return;
     }
     std::unique_ptr<PocketSphinxDecoder> decoder;
@@ -222,7 +219,7 @@ void PocketSphinxTask::runFile(const SpeechURLRecognitionRequest& request) {
             decoder.reset();
             pool_->release(nullptr);
         }
-        fail(kModelUnavailable, e.what());
+        fail(SpeechRecognitionError::kCannotRunCode, e.what());
         return;
     }
     std::vector<std::int16_t> whole;
@@ -247,7 +244,7 @@ void PocketSphinxTask::runFile(const SpeechURLRecognitionRequest& request) {
         }
     } catch (const AudioPlatformError& e) {
         pool_->release(std::move(decoder));
-        fail(kFileUnreadable, e.what());
+        fail(SpeechRecognitionError::kAudioUnreadableCode, e.what());
         return;
     }
     input.flush();

@@ -17,13 +17,21 @@ void answerNo(Display* display, void*) { XUnlockDisplay(display); }
 
 }  // namespace
 
-LinuxPermissions::LinuxPermissions(Probe speechModelInstalled, Probe accessibilityProbe, Probe audioInputProbe)
+LinuxPermissions::LinuxPermissions(Probe speechModelInstalled, Probe accessibilityProbe, Probe audioInputProbe,
+                                   Reason speechModelProblem)
     : speechModelInstalled_(std::move(speechModelInstalled)),
       accessibilityProbe_(std::move(accessibilityProbe)),
-      audioInputProbe_(std::move(audioInputProbe)) {}
+      audioInputProbe_(std::move(audioInputProbe)),
+      speechModelProblem_(std::move(speechModelProblem)) {}
 
 PermissionStatus LinuxPermissions::speechRecognitionStatus() const {
     return speechModelInstalled_ && speechModelInstalled_() ? PermissionStatus::Authorized : PermissionStatus::Denied;
+}
+
+std::string LinuxPermissions::speechRecognitionProblem() const {
+    if (speechRecognitionStatus() == PermissionStatus::Authorized) return {};
+    const auto problem = speechModelProblem_ ? speechModelProblem_() : std::string();
+    return problem.empty() ? std::string("The speech model is not installed (") + kSpeechModelPackage + ")" : problem;
 }
 
 bool LinuxPermissions::isAccessibilityTrusted(bool) const {
@@ -38,6 +46,14 @@ bool LinuxPermissions::installedRecognizerHasModel() {
     auto locale = recognizer->recognizer(recognizer->systemLocaleIdentifier());
     if (!locale) locale = recognizer->recognizer("en-US");
     return locale && locale->isAvailable();
+}
+
+std::string LinuxPermissions::installedRecognizerModelProblem() {
+    const auto recognizer = Platform::current().speechRecognizer;
+    if (!recognizer) return "No speech recognizer is installed";
+    auto locale = recognizer->recognizer(recognizer->systemLocaleIdentifier());
+    if (!locale) locale = recognizer->recognizer("en-US");
+    return locale ? locale->unavailableReason() : std::string("No speech recognizer for US English is installed");
 }
 
 bool LinuxPermissions::installedAudioEngineHasInput() {

@@ -14,10 +14,12 @@ namespace vantrel::platform {
 class LinuxPermissions final : public Permissions {
 public:
     using Probe = std::function<bool()>;
+    using Reason = std::function<std::string()>;
 
     explicit LinuxPermissions(Probe speechModelInstalled = installedRecognizerHasModel,
                               Probe accessibilityProbe = hasX11InputSynthesis,
-                              Probe audioInputProbe = installedAudioEngineHasInput);
+                              Probe audioInputProbe = installedAudioEngineHasInput,
+                              Reason speechModelProblem = installedRecognizerModelProblem);
 
     PermissionStatus microphoneStatus() const override { return PermissionStatus::Authorized; }
     void requestMicrophone(std::function<void(bool granted)> done) override { done(true); }
@@ -25,6 +27,8 @@ public:
     void requestSpeechRecognition(std::function<void(PermissionStatus)> done) override {
         done(speechRecognitionStatus());
     }
+    // No consent is asked here: what is missing is always the model.
+    std::string speechRecognitionProblem() const override;
     // There is no prompt on Linux; `prompt` is ignored. A positive answer is kept; a negative one
     // is asked again next time (the display may come up later).
     bool isAccessibilityTrusted(bool prompt) const override;
@@ -35,6 +39,8 @@ public:
     // (or, failing a recogniser for that language, US English) is there, so this answer and what
     // dictation can load never disagree. No recogniser installed: no model.
     static bool installedRecognizerHasModel();
+    // What that recogniser says of its missing model.
+    static std::string installedRecognizerModelProblem();
     static bool hasX11InputSynthesis();
     // Asks the audio engine installed in the platform for a capture input, the way a recording
     // does: no sound server, or one without a source, is no input.
@@ -44,6 +50,7 @@ private:
     Probe speechModelInstalled_;
     Probe accessibilityProbe_;
     Probe audioInputProbe_;
+    Reason speechModelProblem_;
     mutable std::atomic<bool> trusted_{false};
 };
 
