@@ -41,7 +41,8 @@ std::string baseWord(const std::string& word) {
 
 }  // namespace
 
-PocketSphinxDecoder::PocketSphinxDecoder(const PocketSphinxModel& model, std::shared_ptr<FlitePronouncer> pronouncer) {
+PocketSphinxDecoder::PocketSphinxDecoder(const PocketSphinxModel& model, std::shared_ptr<FlitePronouncer> pronouncer,
+                                         const std::vector<std::string>& commandPhrases) {
     silenceLibraryLog();
     if (!model.isInstalled()) throw std::runtime_error("The speech model is not installed");
     // The library reads a damaged model past its end and crashes: what it would read is looked at first.
@@ -61,7 +62,9 @@ PocketSphinxDecoder::PocketSphinxDecoder(const PocketSphinxModel& model, std::sh
         cmd_ln_free_r(config_);
         throw std::runtime_error("Cannot load the speech model");
     }
-    hintModel_ = std::make_unique<PocketSphinxHints>(decoder_, config_, std::move(pronouncer));
+    hintModel_ = std::make_unique<PocketSphinxHints>(decoder_, config_, std::move(pronouncer), commandPhrases);
+    // A request without hints leaves the hints as they are: the commands are blended in now.
+    if (hintModel_->hasCommands()) writtenForms_ = hintModel_->apply({});
 }
 
 PocketSphinxDecoder::~PocketSphinxDecoder() {
