@@ -151,12 +151,18 @@ TEST(HintLanguageModel, ACommandsOpeningPairIsBoostedInEveryContextAndNothingEls
     EXPECT_NEAR(blended(5e-4, model.at("<s> new line")), boost * 5e-4, boost * 5e-7);
     EXPECT_NEAR(model.at("scratch that"), 0.0, 1e-4);  // probability 1 in the hint model
     EXPECT_NEAR(probability(model.at("zovi ridi")), HintLanguageModel::phraseFollowProbability, 1e-3);
-    // The triples' histories are pairs of their own at nothing; the command words and the words
-    // before are in the vocabulary at nothing.
+    // The triples' histories are pairs of their own at what the model gave them without (nothing,
+    // as no hint lifts "new"); the command words and the words before are in the vocabulary at
+    // nothing.
     for (const char* pair : {"a new", "in new", "<s> new"}) EXPECT_EQ(probability(model.at(pair)), 0.0) << pair;
     for (const char* word : {"new", "line", "scratch", "that", "a", "in"})
         EXPECT_EQ(probability(model.at(word)), 0.0) << word;
     EXPECT_FALSE(model.contains("scratch the"));
+    // A first word a hint lifts keeps that lift after a word before it that a triple names.
+    const std::vector<HintLanguageModel::Word> hinted{{"zovi", 0.0}};
+    const auto withHint = ngrams(HintLanguageModel::arpa(hinted, {}, kVocabulary, kLanguageWeight,
+                                                         {{"zovi", "line", 1e-3, {{"a", 2e-3}}}}));
+    EXPECT_NEAR(withHint.at("a zovi"), withHint.at("zovi"), 1e-4);
     EXPECT_FALSE(model.contains("line backoff"));
     // After a command's first word the other words keep what the lifts leave.
     EXPECT_NEAR(model.at("new backoff"), std::log10(1 - probability(model.at("new line"))), 1e-4);

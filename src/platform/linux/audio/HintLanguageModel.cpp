@@ -79,8 +79,8 @@ std::string HintLanguageModel::arpa(const std::vector<Word>& words, const std::v
     std::set<std::pair<std::string_view, std::string_view>> bigramsWritten;
     for (const auto& [pair, p] : lifts) bigramsWritten.insert({pair->first, pair->second});
     for (const auto& [command, p] : commandLifts) bigramsWritten.insert({command->first, command->second});
-    // Each word before a command's first word that a triple names is a pair of its own, at
-    // nothing, so that the triple has its history.
+    // Each word before a command's first word that a triple names is a pair of its own, so that
+    // the triple has its history, at what the model gave the first word there without it.
     std::vector<std::pair<std::string_view, std::string_view>> contextPairs;
     std::vector<std::tuple<std::string_view, std::string_view, std::string_view, double>> triples;
     for (const auto& [command, p] : commandLifts)
@@ -117,11 +117,20 @@ std::string HintLanguageModel::arpa(const std::vector<Word>& words, const std::v
             << backoff(w.word) << "\n";
     for (const auto word : added) out << kNever << " " << word << backoff(std::string(word)) << "\n";
     if (bigrams) {
+        std::map<std::string_view, double> unigram;
+        for (const auto& w : words)
+            if (w.hinted) unigram[w.word] = hintProbability(w.mainProbability, lifted, languageWeight);
+        auto backedOff = [&](std::string_view before, std::string_view word) {
+            const auto it = following.find(std::string(before));
+            const double left = it == following.end() ? 1.0 : std::max(0.0, 1.0 - it->second);
+            return unigram.contains(word) ? left * unigram.at(word) : 0.0;
+        };
         out << "\n\\2-grams:\n";
         for (const auto& [pair, p] : lifts) out << log10Text(p) << " " << pair->first << " " << pair->second << "\n";
         for (const auto& [command, p] : commandLifts)
             out << log10Text(p) << " " << command->first << " " << command->second << "\n";
-        for (const auto& [before, first] : contextPairs) out << kNever << " " << before << " " << first << "\n";
+        for (const auto& [before, first] : contextPairs)
+            out << log10Text(backedOff(before, first)) << " " << before << " " << first << "\n";
     }
     if (!triples.empty()) {
         out << "\n\\3-grams:\n";
