@@ -10,6 +10,7 @@
 //
 //     bench/bench_decoding_paths [--each]
 //         --each   prints every utterance's texts
+#include "dictation/VoiceCommand.h"
 #include "platform/linux/audio/FlitePronouncer.h"
 #include "platform/linux/audio/LinuxAudioServices.h"
 #include "platform/linux/audio/PocketSphinxDecoder.h"
@@ -268,13 +269,15 @@ int main(int argc, char** argv) {
     // Per speaker: the run of the application that dictates one utterance after another, and the
     // file its starts keep the normalisation in. Each begins as if the speaker's last utterance
     // had been dictated before.
+    // The application's recognizer hears the command phrases; the bare decoder does not.
+    const auto commands = VoiceCommand::spokenPhrases();
     std::map<std::string, std::unique_ptr<Services>> runs;
     std::map<std::string, fs::path> kept;
     for (auto it = set.rbegin(); it != set.rend(); ++it) {
         if (runs.contains(it->group)) continue;
         kept[it->group] = folder / (it->group + ".normalisation");
-        Services(p, std::make_shared<PocketSphinxRecognizer>(model, kept[it->group])).stream(buffersOf(it->wav));
-        runs[it->group] = std::make_unique<Services>(p, std::make_shared<PocketSphinxRecognizer>(model));
+        Services(p, std::make_shared<PocketSphinxRecognizer>(model, kept[it->group], commands)).stream(buffersOf(it->wav));
+        runs[it->group] = std::make_unique<Services>(p, std::make_shared<PocketSphinxRecognizer>(model, fs::path(), commands));
         runs[it->group]->stream(buffersOf(it->wav));
     }
     PocketSphinxDecoder whole(model, std::make_shared<platform::linux_audio::FlitePronouncer>());
@@ -285,9 +288,9 @@ int main(int argc, char** argv) {
         const auto audio = buffersOf(u.wav);
         std::string texts[columnCount];
         texts[transcribe] = runs[u.group]->transcribe(u.recording);
-        texts[firstNeverDictated] = Services(p, std::make_shared<PocketSphinxRecognizer>(model)).stream(audio);
+        texts[firstNeverDictated] = Services(p, std::make_shared<PocketSphinxRecognizer>(model, fs::path(), commands)).stream(audio);
         texts[firstAfterEarlier] =
-            Services(p, std::make_shared<PocketSphinxRecognizer>(model, kept[u.group])).stream(audio);
+            Services(p, std::make_shared<PocketSphinxRecognizer>(model, kept[u.group], commands)).stream(audio);
         texts[later] = runs[u.group]->stream(audio);
         texts[wholeUtterance] = whole.decodeWhole(decoderSamples(u.wav), kGoOn).formattedString;
         groups[u.group].add(u.said, texts);

@@ -1,8 +1,9 @@
 // Speech recognition and capture costs on flite speech of 10 s and 60 s (made at start-up):
-// decoder load and hint rebuild, the decoder alone, pocketsphinx_continuous on the same file,
-// the recognizer's file task, file transcription in pieces, streaming as fast as the decoder
-// goes and at the capture's real pace (time from the end of the audio to the final result), and
-// the capture path's cost per 1024-frame buffer.
+// decoder load and hint rebuild (without and with the command phrases), the decoder alone,
+// pocketsphinx_continuous on the same file, the recognizer's file task, file transcription in
+// pieces, streaming as fast as the decoder goes and at the capture's real pace (time from the end
+// of the audio to the final result), and the capture path's cost per 1024-frame buffer.
+#include "dictation/VoiceCommand.h"
 #include "platform/linux/audio/FlitePronouncer.h"
 #include "platform/linux/audio/LinuxAudioEngine.h"
 #include "platform/linux/audio/PocketSphinxDecoder.h"
@@ -194,17 +195,24 @@ std::shared_ptr<TranscriptionService> makeService() {
     return std::make_shared<TranscriptionService>(RecognitionSources{{}, {}, [] { return std::vector<std::string>{}; }, {}});
 }
 
+// The command phrases the application's decoders hear (argument 1), or none (0).
+std::vector<std::string> commandPhrases(const benchmark::State& state) {
+    return state.range(0) ? VoiceCommand::spokenPhrases() : std::vector<std::string>{};
+}
+
 void BM_DecoderLoad(benchmark::State& state) {
     for (auto _ : state) {
         const auto start = WallClock::now();
-        PocketSphinxDecoder decoder(PocketSphinxModel::standard(), std::make_shared<FlitePronouncer>());
+        PocketSphinxDecoder decoder(PocketSphinxModel::standard(), std::make_shared<FlitePronouncer>(),
+                                    commandPhrases(state));
         state.SetIterationTime(seconds(WallClock::now() - start));
     }
 }
-BENCHMARK(BM_DecoderLoad)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecoderLoad)->Arg(0)->Arg(1)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_HintRebuild(benchmark::State& state) {
-    PocketSphinxDecoder decoder(PocketSphinxModel::standard(), std::make_shared<FlitePronouncer>());
+    PocketSphinxDecoder decoder(PocketSphinxModel::standard(), std::make_shared<FlitePronouncer>(),
+                                commandPhrases(state));
     const std::vector<std::string> a = {"SaaS", "Vantrel", "developers", "founders", "operators", "Zovi Ridi", "API"};
     const std::vector<std::string> b = {"JavaScript", "Mail", "SaaS", "Vantrel", "developers", "founders", "operators"};
     bool flip = false;
@@ -215,7 +223,7 @@ void BM_HintRebuild(benchmark::State& state) {
         state.SetIterationTime(seconds(WallClock::now() - start));
     }
 }
-BENCHMARK(BM_HintRebuild)->Iterations(4)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HintRebuild)->Arg(0)->Arg(1)->Iterations(4)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_DecoderAlone(benchmark::State& state) {
     const auto& passage = Corpus::shared().passage(static_cast<int>(state.range(0)));

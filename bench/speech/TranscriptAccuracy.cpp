@@ -10,14 +10,16 @@
 // learned vocabulary and the spoken side of a replacement, "my address", a phrase whose first word
 // is common). Each utterance is dictated into one of a few common applications; a few sentences
 // say hint words, the others say none, and the two groups' word error is printed for both runs,
-// as is that of the sentences that say a phrase's first word without its next. For each utterance the words the chosen text lost and gained against the last
-// partial are counted: a reference word the partial had right and the chosen text has not is
-// lost, one the other way round is gained.
+// as is that of the sentences that say a phrase's first word without its next. In both runs the
+// recognizer hears the command phrases, as the application's does. For each utterance the words
+// the chosen text lost and gained against the last partial are counted: a reference word the
+// partial had right and the chosen text has not is lost, one the other way round is gained.
 //
 //     bench/bench_transcript_accuracy [--each] [--new-user]
 //         --each       prints every utterance's four texts
 //         --new-user   hints of a user without history: the fixed ones and the application's name
 #include "dictation/TranscriptScoring.h"
+#include "dictation/VoiceCommand.h"
 #include "dictation/session/TranscriptSelection.h"
 #include "platform/linux/audio/LinuxAudioServices.h"
 #include "platform/memory/MemoryPlatform.h"
@@ -260,7 +262,7 @@ bool saysPhraseStartAlone(const Utterance& u, const History& history) {
 class Bench {
 public:
     Bench(bool hinted, const History& history) {
-        platform::linux_audio::installLinuxAudioServices();
+        platform::linux_audio::installLinuxAudioServices({.commandPhrases = VoiceCommand::spokenPhrases()});
         hints_ = std::make_shared<HintSwitch>(platform::Platform::current().speechRecognizer);
         hints_->hinted = hinted;
         platform::Platform::update([this](platform::Services& s) { s.speechRecognizer = hints_; });

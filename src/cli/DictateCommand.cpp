@@ -2,6 +2,7 @@
 #include "app/AppState.h"
 #include "cli/SoundFileLength.h"
 #include "dictation/SmartContextService.h"
+#include "dictation/VoiceCommand.h"
 #include "dictation/session/DictationService.h"
 #include "dictation/session/StandardSessionServices.h"
 #include "dictation/session/providers/SessionModelProviders.h"
@@ -95,7 +96,7 @@ int runDictateCommand(const std::vector<std::string>& args) {
 
     auto loop = std::make_shared<platform::EventLoopMainQueue>();
     platform::installLinuxPlatform(loop);
-    platform::linux_audio::installLinuxAudioServices();
+    platform::linux_audio::installLinuxAudioServices({.commandPhrases = VoiceCommand::spokenPhrases()});
     auto pasteboard = std::make_shared<platform::memory::MemoryPasteboard>();
     auto hotKeys = std::make_shared<platform::memory::ScriptedHotKeys>(loop);
     platform::Platform::update([&](platform::Services& s) {

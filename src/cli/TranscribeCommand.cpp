@@ -2,6 +2,7 @@
 //   transcribe FILE  the file transcription used when the streaming text is not good enough
 //   stream FILE      the file as the microphone, at its real pace, through capture and streaming
 #include "cli/SoundFileLength.h"
+#include "dictation/VoiceCommand.h"
 #include "platform/Platform.h"
 #include "platform/linux/audio/LinuxAudioEngine.h"
 #include "platform/linux/audio/LinuxAudioServices.h"
@@ -52,7 +53,7 @@ double longestDeadline() {
 std::shared_ptr<platform::EventLoopMainQueue> installPlatform() {
     auto loop = std::make_shared<platform::EventLoopMainQueue>();
     platform::installLinuxPlatform(loop);
-    platform::linux_audio::installLinuxAudioServices();
+    platform::linux_audio::installLinuxAudioServices({.commandPhrases = VoiceCommand::spokenPhrases()});
     return loop;
 }
 

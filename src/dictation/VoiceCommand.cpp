@@ -702,6 +702,12 @@ const std::vector<VoiceCommandPhrase>& VoiceCommand::phraseTable() {
     return table;
 }
 
+std::vector<std::string> VoiceCommand::spokenPhrases() {
+    std::vector<std::string> phrases;
+    for (const auto& entry : phraseTable()) phrases.push_back(entry.phrase);
+    return phrases;
+}
+
 std::vector<VoiceCommandPhrase> VoiceCommand::sortPhrasesLongestFirst(std::vector<VoiceCommandPhrase> phrases) {
     std::stable_sort(phrases.begin(), phrases.end(), [](const VoiceCommandPhrase& a, const VoiceCommandPhrase& b) {
         return a.phrase.size() > b.phrase.size();

@@ -32,6 +32,8 @@ public:
 
     // The 33 phrases in table order, built once.
     static const std::vector<VoiceCommandPhrase>& phraseTable();
+    // The table's phrases alone, for a recognizer to be asked to hear.
+    static std::vector<std::string> spokenPhrases();
     // Longest first; equal lengths keep their order, so a phrase is consumed before the shorter
     // phrases inside it ("new line of thought" before "new line").
     static std::vector<VoiceCommandPhrase> sortPhrasesLongestFirst(std::vector<VoiceCommandPhrase> phrases);

@@ -14,6 +14,7 @@
 #include "app/shell/qt/DesktopAlertActions.h"
 #include "app/shell/qt/QuitSignals.h"
 #include "dictation/SmartContextService.h"
+#include "dictation/VoiceCommand.h"
 #include "dictation/session/DictationService.h"
 #include "platform/Platform.h"
 #include "platform/SystemLanguageModel.h"
@@ -79,7 +80,8 @@ void installPlatform(const std::shared_ptr<platform::QtMainQueue>& mainQueue,
         s.urlDownloader = std::make_shared<platform::linux_net::CurlUrlDownloader>();
         s.systemLanguageModel = std::make_shared<platform::UnavailableSystemLanguageModel>();
     });
-    platform::linux_audio::installLinuxAudioServices({.rememberMicrophone = true});
+    platform::linux_audio::installLinuxAudioServices(
+        {.rememberMicrophone = true, .commandPhrases = VoiceCommand::spokenPhrases()});
     const auto fieldDetectionWarning = [](const std::string& message) {
         Logger::warning(message, Logger::Category::fieldDetection);
     };

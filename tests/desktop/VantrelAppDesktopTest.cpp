@@ -298,6 +298,55 @@ TEST(VantrelAppDesktop, ASpokenTakeBackLandsAsTheRestatementOnly) {
     EXPECT_EQ(app.quit(), 0);
 }
 
+// A take-back said without a pause in the middle of a sentence is heard as the command's words by
+// the application's own stream, and taken back: the recognizer is given the command phrases with
+// every request. Each dictation lands as the command line's road makes the text heard (a phrase
+// heard with an object after it, "scratch that itch", stays words); at least two of the three are
+// heard with the phrase and taken back, and one heard as said lands as what was said after it.
+TEST(VantrelAppDesktop, ATakeBackSaidMidSentenceIsHeardAndTakenBack) {
+    DesktopSession app;
+    app.start();
+    TargetField field(app.home());
+    struct Dictation {
+        const char* file;
+        const char* voice;
+        std::string said;
+        std::string meant;
+    };
+    const Dictation dictations[] = {
+        {"apples-rms.wav", "rms", "please buy some apples and pears scratch that just apples", "Just apples."},
+        {"table-slt.wav", "slt", "book a table for four scratch that book a table for six", "Book a table for 6."},
+        {"leave-rms.wav", "rms", "we will leave at noon scratch that we will leave at one", "We will leave at one."},
+    };
+    std::string before;
+    int takenBack = 0;
+    for (std::size_t n = 1; const Dictation& d : dictations) {
+        SCOPED_TRACE(std::string(d.voice) + ": " + d.said);
+        DesktopSession::holdKeysWhilePlaying("alt+space",
+                                             DesktopSession::speech(app.home() / d.file, d.said, d.voice));
+        ASSERT_TRUE(eventually(Seconds{40}, [&] {
+            return app.historyCount() >= static_cast<int>(n) && field.text() != before;
+        })) << app.log();
+        const std::string text = field.waitForText(Seconds{5});
+        const auto heard = heardIn(app.log(), n);
+        ASSERT_TRUE(heard) << app.log();
+        const std::string joined = before.empty() ? std::string() : before + " ";
+        EXPECT_EQ(text, joined + pastedByTheRoad(*heard)) << app.log();
+        const std::string pasted = vantrel::platform::asciiLowercased(text.substr(std::min(joined.size(), text.size())));
+        const bool heardThePhrase = vantrel::platform::asciiLowercased(*heard).find("scratch that") != std::string::npos;
+        takenBack += heardThePhrase && pasted.find("scratch") == std::string::npos;
+        if (*heard == d.said) {
+            EXPECT_EQ(text, joined + d.meant);
+        } else {
+            std::printf("heard \"%s\": checked against the command line's text only\n", heard->c_str());
+        }
+        before = text;
+        ++n;
+    }
+    EXPECT_GE(takenBack, 2) << app.log();
+    EXPECT_EQ(app.quit(), 0);
+}
+
 TEST(VantrelAppDesktop, EscapeDuringTheDictationCancelsIt) {
     DesktopSession app;
     app.start();

@@ -24,16 +24,22 @@ std::map<std::string, double> ngrams(const std::string& arpa) {
             order = 1;
         else if (line == "\\2-grams:")
             order = 2;
+        else if (line == "\\3-grams:")
+            order = 3;
         else if (line.empty() || line[0] == '\\')
             continue;
         else if (order > 0) {
             std::istringstream fields(line);
             double p = 0;
-            std::string first, second;
-            fields >> p >> first;
-            if (order == 2) fields >> second;
-            out[order == 2 ? first + " " + second : first] = p;
-            if (double backoff = 0; order == 1 && fields >> backoff) out[first + " backoff"] = backoff;
+            std::string key;
+            fields >> p;
+            for (int i = 0; i < order; ++i) {
+                std::string word;
+                fields >> word;
+                key += (i ? " " : "") + word;
+            }
+            out[key] = p;
+            if (double backoff = 0; order == 1 && fields >> backoff) out[key + " backoff"] = backoff;
         }
     }
     return out;
@@ -122,6 +128,44 @@ TEST(HintLanguageModel, APhrasesNextWordFollowsANameButNeverOutweighsACommonWord
     EXPECT_NEAR(model.at("zovi backoff"), std::log10(1 - HintLanguageModel::phraseFollowProbability), 1e-4);
     EXPECT_NEAR(model.at("my backoff"), std::log10(1 - probability(model.at("my okafor"))), 1e-4);
     for (const char* word : {"ridi", "address", "okafor"}) EXPECT_FALSE(model.contains(std::string(word) + " backoff"));
+}
+
+// A command phrase's second word after its first is made as many times likelier as the boost
+// says, in each context the main model tells apart by the word before, so the words around it keep
+// their odds ("a new line" against "in new line"); no more than the blend can give; not where a
+// hint lifts the pair further; nothing else of the phrase or of its words is lifted, so the first
+// word's other followers keep what the main model gives them ("scratch the surface").
+TEST(HintLanguageModel, ACommandsOpeningPairIsBoostedInEveryContextAndNothingElseIs) {
+    const double boost = HintLanguageModel::commandBoost;
+    const std::vector<HintLanguageModel::Word> words{{"zovi", 0.0}, {"ridi", 0.0}};
+    const std::vector<HintLanguageModel::Pair> pairs{{"zovi", "ridi", 0.0}};
+    const std::vector<HintLanguageModel::CommandPair> commands{
+        {"new", "line", 1e-3, {{"a", 2e-3}, {"in", 1e-4}, {"<s>", 5e-4}}},
+        {"scratch", "that", 0.03, {}},  // boosted past what the blend can give
+        {"zovi", "ridi", 1e-9, {}},     // the hint's own phrase lifts it further
+    };
+    const auto model = ngrams(HintLanguageModel::arpa(words, pairs, kVocabulary, kLanguageWeight, commands));
+    EXPECT_NEAR(blended(1e-3, model.at("new line")), boost * 1e-3, boost * 1e-6);
+    EXPECT_NEAR(blended(2e-3, model.at("a new line")), boost * 2e-3, boost * 2e-6);
+    EXPECT_NEAR(blended(1e-4, model.at("in new line")), boost * 1e-4, boost * 1e-7);
+    EXPECT_NEAR(blended(5e-4, model.at("<s> new line")), boost * 5e-4, boost * 5e-7);
+    EXPECT_NEAR(model.at("scratch that"), 0.0, 1e-4);  // probability 1 in the hint model
+    EXPECT_NEAR(probability(model.at("zovi ridi")), HintLanguageModel::phraseFollowProbability, 1e-3);
+    // The triples' histories are pairs of their own at what the model gave them without (nothing,
+    // as no hint lifts "new"); the command words and the words before are in the vocabulary at
+    // nothing.
+    for (const char* pair : {"a new", "in new", "<s> new"}) EXPECT_EQ(probability(model.at(pair)), 0.0) << pair;
+    for (const char* word : {"new", "line", "scratch", "that", "a", "in"})
+        EXPECT_EQ(probability(model.at(word)), 0.0) << word;
+    EXPECT_FALSE(model.contains("scratch the"));
+    // A first word a hint lifts keeps that lift after a word before it that a triple names.
+    const std::vector<HintLanguageModel::Word> hinted{{"zovi", 0.0}};
+    const auto withHint = ngrams(HintLanguageModel::arpa(hinted, {}, kVocabulary, kLanguageWeight,
+                                                         {{"zovi", "line", 1e-3, {{"a", 2e-3}}}}));
+    EXPECT_NEAR(withHint.at("a zovi"), withHint.at("zovi"), 1e-4);
+    EXPECT_FALSE(model.contains("line backoff"));
+    // After a command's first word the other words keep what the lifts leave.
+    EXPECT_NEAR(model.at("new backoff"), std::log10(1 - probability(model.at("new line"))), 1e-4);
 }
 
 TEST(HintLanguageModel, AnEmptyVocabularyLiftsNothing) {

@@ -1,4 +1,5 @@
 // One PocketSphinx decoder over many requests' hints, on flite speech.
+#include "dictation/VoiceCommand.h"
 #include "platform/linux/audio/PocketSphinxDecoder.h"
 #include "platform/linux/audio/SndAudioFile.h"
 #include "platform/memory/MemoryPlatform.h"
@@ -174,6 +175,52 @@ TEST(PocketSphinxDecoder, AWholeDecodeStopsWhenTold) {
     const auto reportWav = p.paths->temporary() / "report.wav";
     ASSERT_TRUE(synthesize(kReport, reportWav, "rms"));
     EXPECT_LE(wordErrorRate(kReport, decoder.decodeWhole(samplesOf(reportWav), goOn).formattedString), 0.2);
+}
+
+// A command said in the middle of ordinary speech is written where the decoder without the commands
+// missed its words ("you lying", "airline" for "new line"); the same words in ordinary speech keep
+// what the decoder without the commands heard of them ("a new line of products" does not lose its
+// "a" to "in new line", "scratch the surface" is not "scratch that surface"). Each recording is
+// heard whole, as the file transcription hears it.
+TEST(PocketSphinxDecoder, ACommandSaidInSpeechIsWrittenAndOrdinarySpeechKeepsItsWords) {
+    platform::memory::MemoryPlatform p;
+    struct Said {
+        std::string sentence;
+        std::vector<std::string> voices;
+        bool command;  // says "new line" as a command
+    };
+    const std::vector<std::string> all{"rms", "slt", "awb", "kal16"};
+    const Said said[] = {
+        {"we will leave at noon new line bring your coats", all, true},
+        {"they launched a new line of products last spring", all, false},
+        {"we only scratch the surface of the problem", {"rms", "awb"}, false},
+        {"please delete the old files before you leave", {"slt", "kal16"}, false},
+    };
+    PocketSphinxDecoder plain(PocketSphinxModel::standard(), std::make_shared<FlitePronouncer>());
+    PocketSphinxDecoder commands(PocketSphinxModel::standard(), std::make_shared<FlitePronouncer>(),
+                                 VoiceCommand::spokenPhrases());
+    const std::atomic<bool> goOn{false};
+    int written = 0, writtenWithout = 0, ordinaryChanged = 0;
+    for (std::size_t i = 0; const Said& s : said)
+        for (const auto& voice : s.voices) {
+            const auto wav = p.paths->temporary() / (voice + std::to_string(i++) + ".wav");
+            ASSERT_TRUE(synthesize(s.sentence, wav, voice));
+            const auto samples = samplesOf(wav);
+            const std::string without = plain.decodeWhole(samples, goOn).formattedString;
+            const std::string with = commands.decodeWhole(samples, goOn).formattedString;
+            SCOPED_TRACE(voice + ": " + s.sentence + "\n  without: " + without + "\n  with:    " + with);
+            if (s.command) {
+                writtenWithout += without.find("new line") != std::string::npos;
+                written += with.find("new line") != std::string::npos;
+            } else {
+                ordinaryChanged += comparableWords(with) != comparableWords(without);
+                EXPECT_EQ(with.find("scratch that"), std::string::npos);
+            }
+        }
+    // Without the commands: two voices of four.
+    EXPECT_GE(written, 3) << writtenWithout;
+    EXPECT_GE(written, writtenWithout);
+    EXPECT_LE(ordinaryChanged, 1);
 }
 
 }  // namespace

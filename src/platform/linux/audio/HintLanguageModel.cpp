@@ -7,6 +7,7 @@
 #include <set>
 #include <sstream>
 #include <string_view>
+#include <tuple>
 
 namespace vantrel::platform::linux_audio {
 namespace {
@@ -38,7 +39,8 @@ double HintLanguageModel::hintProbability(double mainProbability, double lifted,
 }
 
 std::string HintLanguageModel::arpa(const std::vector<Word>& words, const std::vector<Pair>& pairs,
-                                    std::size_t mainVocabularySize, double languageWeight) {
+                                    std::size_t mainVocabularySize, double languageWeight,
+                                    const std::vector<CommandPair>& commands) {
     const double lifted = liftedProbability(mainVocabularySize);
     std::set<std::string_view> hintWords;  // words only their hint makes likely
     for (const auto& w : words)
@@ -54,22 +56,86 @@ std::string HintLanguageModel::arpa(const std::vector<Word>& words, const std::v
         lifts.emplace_back(&pair, p);
         following[pair.first] += p;
     }
+    // A command's second word after its first, `commandBoost` times the main model's: as the
+    // hint model's pair where the word before tells the main model nothing more, and as a triple
+    // with each word before that does. A pair a hint already lifts further keeps its lift.
+    auto boosted = [&](double mainProbability) {
+        return hintProbability(mainProbability, commandBoost * mainProbability, languageWeight);
+    };
+    std::vector<std::pair<const CommandPair*, double>> commandLifts;
+    for (const auto& command : commands) {
+        const double p = boosted(command.mainProbability);
+        const auto hinted = std::find_if(lifts.begin(), lifts.end(), [&](const auto& lift) {
+            return lift.first->first == command.first && lift.first->second == command.second;
+        });
+        if (hinted != lifts.end()) {
+            if (hinted->second >= p) continue;
+            following[command.first] -= hinted->second;
+            lifts.erase(hinted);
+        }
+        commandLifts.emplace_back(&command, p);
+        following[command.first] += p;
+    }
+    std::set<std::pair<std::string_view, std::string_view>> bigramsWritten;
+    for (const auto& [pair, p] : lifts) bigramsWritten.insert({pair->first, pair->second});
+    for (const auto& [command, p] : commandLifts) bigramsWritten.insert({command->first, command->second});
+    // Each word before a command's first word that a triple names is a pair of its own, so that
+    // the triple has its history, at what the model gave the first word there without it.
+    std::vector<std::pair<std::string_view, std::string_view>> contextPairs;
+    std::vector<std::tuple<std::string_view, std::string_view, std::string_view, double>> triples;
+    for (const auto& [command, p] : commandLifts)
+        for (const auto& [before, mainProbability] : command->contexts) {
+            if (bigramsWritten.insert({before, command->first}).second) contextPairs.emplace_back(before, command->first);
+            triples.emplace_back(before, command->first, command->second, boosted(mainProbability));
+        }
+    std::set<std::string_view> vocabulary{"<s>", "</s>"};
+    for (const auto& w : words) vocabulary.insert(w.word);
+    std::set<std::string_view> added;  // command words the hints do not bring
+    auto need = [&](std::string_view word) {
+        if (!vocabulary.contains(word)) added.insert(word);
+    };
+    for (const auto& [command, p] : commandLifts) {
+        need(command->first);
+        need(command->second);
+    }
+    for (const auto& [before, first] : contextPairs) need(before);
+
     auto backoff = [&](const std::string& word) {
         const auto it = following.find(word);
         return it == following.end() ? std::string() : " " + log10Text(std::max(0.0, 1.0 - it->second));
     };
     std::ostringstream out;
-    out << "\\data\\\nngram 1=" << words.size() + 2 << "\n";
-    if (!lifts.empty()) out << "ngram 2=" << lifts.size() << "\n";
+    const std::size_t bigrams = lifts.size() + commandLifts.size() + contextPairs.size();
+    out << "\\data\\\nngram 1=" << words.size() + added.size() + 2 << "\n";
+    if (bigrams) out << "ngram 2=" << bigrams << "\n";
+    if (!triples.empty()) out << "ngram 3=" << triples.size() << "\n";
     out << "\n\\1-grams:\n";
     out << kNever << " <s>\n";
     out << kNever << " </s>\n";
     for (const auto& w : words)
         out << log10Text(w.hinted ? hintProbability(w.mainProbability, lifted, languageWeight) : 0.0) << " " << w.word
             << backoff(w.word) << "\n";
-    if (!lifts.empty()) {
+    for (const auto word : added) out << kNever << " " << word << backoff(std::string(word)) << "\n";
+    if (bigrams) {
+        std::map<std::string_view, double> unigram;
+        for (const auto& w : words)
+            if (w.hinted) unigram[w.word] = hintProbability(w.mainProbability, lifted, languageWeight);
+        auto backedOff = [&](std::string_view before, std::string_view word) {
+            const auto it = following.find(std::string(before));
+            const double left = it == following.end() ? 1.0 : std::max(0.0, 1.0 - it->second);
+            return unigram.contains(word) ? left * unigram.at(word) : 0.0;
+        };
         out << "\n\\2-grams:\n";
         for (const auto& [pair, p] : lifts) out << log10Text(p) << " " << pair->first << " " << pair->second << "\n";
+        for (const auto& [command, p] : commandLifts)
+            out << log10Text(p) << " " << command->first << " " << command->second << "\n";
+        for (const auto& [before, first] : contextPairs)
+            out << log10Text(backedOff(before, first)) << " " << before << " " << first << "\n";
+    }
+    if (!triples.empty()) {
+        out << "\n\\3-grams:\n";
+        for (const auto& [before, first, second, p] : triples)
+            out << log10Text(p) << " " << before << " " << first << " " << second << "\n";
     }
     out << "\n\\end\\\n";
     return out.str();

@@ -19,6 +19,16 @@ namespace vantrel::platform::linux_audio {
 // followers are the main model's to weigh: the phrase's next word is lifted there to an ordinary
 // word's probability and no further, so "my dress" stays "my dress".
 //
+// A command phrase ("scratch that", "new line") is said in the middle of ordinary speech, where
+// the main model finds its second word unlikely after its first: after its first word, the second
+// is made `commandBoost` times as likely as the main model finds it, in every context the main
+// model tells apart by the word before (a trigram, or a back-off of its own), so that the words
+// around a phrase keep what the main model says of them: "they launched a new line" stays "a new
+// line" where it would become "in new line" if "line" were as likely after "new" in any context.
+// Nothing else of a phrase is lifted: a word alone, or a later pair, would be lifted wherever it
+// is said ("the last" of "scratch the last sentence"), and the first word's other followers keep
+// all they had ("scratch the surface").
+//
 // The decoder blends the two models after raising each one's probabilities to the language
 // weight: what it weighs for a word is main^w + share * hint^w. The main model keeps its whole
 // weight: scaled by (1 - share) it cost every word heard the same toll, a penalty per word that
@@ -31,6 +41,9 @@ struct HintLanguageModel {
     // Where a phrase's first word, one the hints bring, was heard: the hint model's probability
     // of the phrase's next word.
     static constexpr double phraseFollowProbability = 0.5;
+    // How many times as likely a command phrase's second word is after its first as the main
+    // model finds it there, up to what the blend can give.
+    static constexpr double commandBoost = 100;
 
     struct Word {
         std::string word;  // as the recognizer spells it (lower case)
@@ -47,14 +60,27 @@ struct HintLanguageModel {
         double mainProbability = 0;
     };
 
+    // The opening pair of a command phrase.
+    struct CommandPair {
+        std::string first;
+        std::string second;
+        // The main model's probability of `second` right after `first`.
+        double mainProbability = 0;
+        // Where the word before `first` changes that: the word, and the main model's probability
+        // of `second` after the two.
+        std::vector<std::pair<std::string, double>> contexts;
+    };
+
     // The probability a hint lifts a word to, for a main model of that many words.
     static double liftedProbability(std::size_t mainVocabularySize);
     // The hint model's probability of a word, so that the blend at that language weight gives it
     // the lifted one (0 when the main model alone does).
     static double hintProbability(double mainProbability, double lifted, double languageWeight);
-    // The model in ARPA form. Every word of a pair is one of `words`.
+    // The model in ARPA form. Every word of a pair is one of `words`; the words of the commands
+    // the model needs are added to its vocabulary at nothing.
     static std::string arpa(const std::vector<Word>& words, const std::vector<Pair>& pairs,
-                            std::size_t mainVocabularySize, double languageWeight);
+                            std::size_t mainVocabularySize, double languageWeight,
+                            const std::vector<CommandPair>& commands = {});
 };
 
 }  // namespace vantrel::platform::linux_audio

@@ -14,8 +14,8 @@ void addLinuxAudioServices(Services& services, AudioServiceOptions options) {
     std::filesystem::path normalisation;
     if (options.rememberMicrophone && services.paths)
         normalisation = services.paths->caches() / "vantrel" / "speech" / "microphone-normalisation";
-    services.speechRecognizer = std::make_shared<PocketSphinxRecognizer>(PocketSphinxModel::standard(),
-                                                                         std::move(normalisation));
+    services.speechRecognizer = std::make_shared<PocketSphinxRecognizer>(
+        PocketSphinxModel::standard(), std::move(normalisation), std::move(options.commandPhrases));
     services.soundPlayer = std::make_shared<PulseSoundPlayer>();
     addLinuxLanguageSources(services);
 }

@@ -2,13 +2,20 @@
 
 #include "platform/Platform.h"
 
+#include <string>
+#include <vector>
+
 namespace vantrel::platform::linux_audio {
 
 // What the recognizer learns of the microphone (its normalisation) is kept across starts when
 // `rememberMicrophone` is set: the application's dictations are the microphone's; the command
 // line's sound files are not, and each run of it starts afresh.
+//
+// `commandPhrases` are the phrases a dictation says as editing commands: the recognizer is given
+// them with every request, as it is the request's hints, so that it writes their words.
 struct AudioServiceOptions {
     bool rememberMicrophone = false;
+    std::vector<std::string> commandPhrases;
 };
 
 // Fills the audio slots of the installed service set: PulseAudio capture and playback,

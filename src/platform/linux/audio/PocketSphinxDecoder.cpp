@@ -42,7 +42,8 @@ std::string baseWord(const std::string& word) {
 
 }  // namespace
 
-PocketSphinxDecoder::PocketSphinxDecoder(const PocketSphinxModel& model, std::shared_ptr<FlitePronouncer> pronouncer) {
+PocketSphinxDecoder::PocketSphinxDecoder(const PocketSphinxModel& model, std::shared_ptr<FlitePronouncer> pronouncer,
+                                         const std::vector<std::string>& commandPhrases) {
     silenceLibraryLog();
     if (const auto missing = model.missingPart()) throw std::runtime_error(*missing);
     // The library reads a damaged model past its end and crashes: what it would read is looked at first.
@@ -71,7 +72,9 @@ PocketSphinxDecoder::PocketSphinxDecoder(const PocketSphinxModel& model, std::sh
         throw std::runtime_error(
             PocketSphinxModel::cannotBeRead(model.acousticModel.parent_path(), "the recognizer could not load it"));
     }
-    hintModel_ = std::make_unique<PocketSphinxHints>(decoder_, config_, std::move(pronouncer));
+    hintModel_ = std::make_unique<PocketSphinxHints>(decoder_, config_, std::move(pronouncer), commandPhrases);
+    // A request without hints leaves the hints as they are: the commands are blended in now.
+    if (hintModel_->hasCommands()) writtenForms_ = hintModel_->apply({});
 }
 
 PocketSphinxDecoder::~PocketSphinxDecoder() {

@@ -25,8 +25,9 @@ public:
     static constexpr double sampleRate = 16000;
 
     // Loads the model (about a second). Throws std::runtime_error. The pronouncer spells hint
-    // words the dictionary lacks.
-    PocketSphinxDecoder(const PocketSphinxModel& model, std::shared_ptr<FlitePronouncer> pronouncer);
+    // words the dictionary lacks. `commandPhrases` are heard with every request's hints.
+    PocketSphinxDecoder(const PocketSphinxModel& model, std::shared_ptr<FlitePronouncer> pronouncer,
+                        const std::vector<std::string>& commandPhrases = {});
     ~PocketSphinxDecoder();
     PocketSphinxDecoder(const PocketSphinxDecoder&) = delete;
     PocketSphinxDecoder& operator=(const PocketSphinxDecoder&) = delete;

@@ -5,10 +5,12 @@
 namespace vantrel::platform::linux_audio {
 
 PocketSphinxDecoderPool::PocketSphinxDecoderPool(PocketSphinxModel model, std::size_t maxIdle,
-                                                 std::filesystem::path normalisationFile)
+                                                 std::filesystem::path normalisationFile,
+                                                 std::vector<std::string> commandPhrases)
     : model_(std::move(model)),
       pronouncer_(std::make_shared<FlitePronouncer>()),
       maxIdle_(maxIdle),
+      commandPhrases_(std::move(commandPhrases)),
       normalisation_(std::move(normalisationFile)) {}
 
 bool PocketSphinxDecoderPool::startFromLastNormalisation(PocketSphinxDecoder& decoder) {
@@ -34,7 +36,7 @@ std::unique_ptr<PocketSphinxDecoder> PocketSphinxDecoderPool::acquire(const std:
         }
     }
     try {
-        return std::make_unique<PocketSphinxDecoder>(model_, pronouncer_);
+        return std::make_unique<PocketSphinxDecoder>(model_, pronouncer_, commandPhrases_);
     } catch (...) {
         std::lock_guard lock(mutex_);
         --lent_;

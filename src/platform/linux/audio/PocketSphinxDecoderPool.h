@@ -17,9 +17,10 @@ namespace vantrel::platform::linux_audio {
 class PocketSphinxDecoderPool {
 public:
     // `normalisationFile` keeps what streaming learned of the microphone across starts; without
-    // one it lasts as long as the pool.
+    // one it lasts as long as the pool. Every decoder hears `commandPhrases`.
     explicit PocketSphinxDecoderPool(PocketSphinxModel model, std::size_t maxIdle = 2,
-                                     std::filesystem::path normalisationFile = {});
+                                     std::filesystem::path normalisationFile = {},
+                                     std::vector<std::string> commandPhrases = {});
 
     // Throws std::runtime_error when the model cannot be loaded. Every decoder acquired is
     // released, also one that turned out unusable (as nothing).
@@ -43,6 +44,7 @@ private:
     PocketSphinxModel model_;
     std::shared_ptr<FlitePronouncer> pronouncer_;
     std::size_t maxIdle_;
+    std::vector<std::string> commandPhrases_;
     mutable std::mutex mutex_;
     std::vector<std::unique_ptr<PocketSphinxDecoder>> idle_;
     std::size_t lent_ = 0;

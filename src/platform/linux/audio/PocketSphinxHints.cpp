@@ -12,6 +12,7 @@
 #include <unistd.h>
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <sstream>
 #include <utility>
 
@@ -71,7 +72,8 @@ struct PocketSphinxHints::Parsed {
 };
 
 PocketSphinxHints::PocketSphinxHints(ps_decoder_t* decoder, cmd_ln_t* config,
-                                     std::shared_ptr<FlitePronouncer> pronouncer)
+                                     std::shared_ptr<FlitePronouncer> pronouncer,
+                                     const std::vector<std::string>& commandPhrases)
     : decoder_(decoder), config_(config), pronouncer_(std::move(pronouncer)) {
     // The decoder is made with one language model search. ps_get_search would name it, but leaves
     // the iterator it stops on allocated (a leak with every decoder): the searches are walked here
@@ -95,6 +97,7 @@ PocketSphinxHints::PocketSphinxHints(ps_decoder_t* decoder, cmd_ln_t* config,
     mainVocabularySize_ = ngram_model_get_counts(main_)[0];
     languageWeight_ = ngram_model_get_weights(main_, nullptr);
     hintClass_ = ngram_model_add_class(main_, kHintClass, kHintClassWeight, nullptr, nullptr, 0) >= 0;
+    readCommands(commandPhrases);
 }
 
 PocketSphinxHints::~PocketSphinxHints() {
@@ -163,6 +166,50 @@ PocketSphinxHints::Parsed PocketSphinxHints::parse(const std::vector<std::string
     return parsed;
 }
 
+void PocketSphinxHints::readCommands(const std::vector<std::string>& commandPhrases) {
+    logmath_t* lmath = ps_get_logmath(decoder_);
+    auto probability = [&](int32 word, std::vector<int32> history, int32* used) {
+        return logmath_exp(lmath, ngram_ng_prob(main_, word, history.data(), static_cast<int32>(history.size()), used));
+    };
+    // Each word the main model knows before a first word, where it changes what follows: the
+    // model's own words, by id, before any hint joined it.
+    const int32 sentenceEnd = ngram_wid(main_, "</s>");
+    std::map<int32, std::vector<int32>> before;
+    for (const auto& phrase : commandPhrases) {
+        // A command is said in the words of the dictionary; one the main model would have to be
+        // given a word for is not a phrase this recognizer is asked to hear.
+        std::istringstream in(asciiLowercased(phrase));
+        std::string first, second;
+        if (!(in >> first >> second)) continue;
+        const int32 firstId = ngram_wid(main_, first.c_str());
+        const int32 secondId = ngram_wid(main_, second.c_str());
+        if (firstId == NGRAM_INVALID_WID || secondId == NGRAM_INVALID_WID || !inDictionary(first) ||
+            !inDictionary(second))
+            continue;
+        if (std::any_of(commandPairs_.begin(), commandPairs_.end(),
+                        [&](const auto& c) { return c.first == first && c.second == second; }))
+            continue;
+        if (!before.contains(firstId)) {
+            auto& words = before[firstId];
+            for (int32 word = 0; word < static_cast<int32>(mainVocabularySize_); ++word) {
+                int32 used = 0;
+                if (word == sentenceEnd) continue;
+                probability(firstId, {word}, &used);
+                if (used == 2) words.push_back(word);
+            }
+        }
+        int32 used = 0;
+        HintLanguageModel::CommandPair command{first, second, probability(secondId, {firstId}, &used), {}};
+        for (const int32 word : before[firstId]) {
+            const double p = probability(secondId, {firstId, word}, &used);
+            // The same as after the first word alone: the pair covers it.
+            if (std::abs(std::log(p) - std::log(command.mainProbability)) < 1e-3) continue;
+            command.contexts.emplace_back(ngram_word(main_, word), p);
+        }
+        commandPairs_.push_back(std::move(command));
+    }
+}
+
 bool PocketSphinxHints::inDictionary(const std::string& word) const {
     char* phones = ps_lookup_word(decoder_, word.c_str());
     if (!phones) return false;
@@ -192,8 +239,8 @@ void PocketSphinxHints::blend(const Parsed& parsed) {
             ngram_probv(main_, second.c_str(), first.c_str(), static_cast<const char*>(nullptr));
         pairs.push_back({first, second, logmath_exp(lmath, logProbability)});
     }
-    ngram_model_t* model =
-        readModel(config_, lmath, HintLanguageModel::arpa(words, pairs, mainVocabularySize_, languageWeight_));
+    ngram_model_t* model = readModel(
+        config_, lmath, HintLanguageModel::arpa(words, pairs, mainVocabularySize_, languageWeight_, commandPairs_));
     if (!model) return;
     // The set takes the model over; the set's words are the dictionary's, as the search was built
     // with them, and the new column of its word map is filled from them.

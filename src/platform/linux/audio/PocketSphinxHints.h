@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/linux/audio/FlitePronouncer.h"
+#include "platform/linux/audio/HintLanguageModel.h"
 
 #include <cstddef>
 #include <map>
@@ -23,9 +24,13 @@ namespace vantrel::platform::linux_audio {
 // word before reads outside the model's tables and crashes. A hint word the main model does not
 // know joins it as a member of a class instead, which leaves the model's tables as they are and
 // gives the word next to nothing; its weight comes from the hint model alone.
+//
+// The phrases said as commands ("scratch that", "new line") come with every set of hints: their
+// words are the dictionary's own, and only each phrase's opening pair is lifted.
 class PocketSphinxHints {
 public:
-    PocketSphinxHints(ps_decoder_s* decoder, cmd_ln_s* config, std::shared_ptr<FlitePronouncer> pronouncer);
+    PocketSphinxHints(ps_decoder_s* decoder, cmd_ln_s* config, std::shared_ptr<FlitePronouncer> pronouncer,
+                      const std::vector<std::string>& commandPhrases = {});
     ~PocketSphinxHints();
     PocketSphinxHints(const PocketSphinxHints&) = delete;
     PocketSphinxHints& operator=(const PocketSphinxHints&) = delete;
@@ -33,6 +38,7 @@ public:
     // Replaces the hints of the previous call. Returns the written form of each hint word that has
     // capitals, by the word as the recognizer spells it.
     std::map<std::string, std::string> apply(const std::vector<std::string>& hints);
+    bool hasCommands() const { return !commandPairs_.empty(); }
 
 private:
     struct Parsed;
@@ -40,6 +46,7 @@ private:
     bool inDictionary(const std::string& word) const;
     // Makes a word the main model lacks known to it; true when it was lacking.
     bool makeKnown(const std::string& word);
+    void readCommands(const std::vector<std::string>& commandPhrases);
     void blend(const Parsed& parsed);
     void removeHintModel();
 
@@ -57,6 +64,9 @@ private:
     // vocabulary, at nothing once they are no longer hinted, so that adding a later word never
     // has to grow it.
     std::set<std::string> madeKnown_;
+    // The opening word pair of each command phrase whose words the dictionary knows, with what the
+    // main model makes of it; the main model never changes, so it is read once.
+    std::vector<HintLanguageModel::CommandPair> commandPairs_;
     // Words the dictionary gained only to have the search rebuilt (see apply).
     int rebuildWords_ = 0;
 };

@@ -59,8 +59,10 @@ private:
     std::vector<std::weak_ptr<PocketSphinxTask>> tasks_;
 };
 
-PocketSphinxRecognizer::PocketSphinxRecognizer(PocketSphinxModel model, std::filesystem::path normalisationFile)
-    : pool_(std::make_shared<PocketSphinxDecoderPool>(std::move(model), 2, std::move(normalisationFile))),
+PocketSphinxRecognizer::PocketSphinxRecognizer(PocketSphinxModel model, std::filesystem::path normalisationFile,
+                                               std::vector<std::string> commandPhrases)
+    : pool_(std::make_shared<PocketSphinxDecoderPool>(std::move(model), 2, std::move(normalisationFile),
+                                                      std::move(commandPhrases))),
       english_(std::make_shared<Locale>(pool_, threads_)) {}
 
 PocketSphinxRecognizer::~PocketSphinxRecognizer() {

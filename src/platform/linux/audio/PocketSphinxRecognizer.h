@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace vantrel::platform::linux_audio {
 
@@ -18,8 +19,11 @@ public:
     static constexpr auto shutdownWait = std::chrono::seconds(5);
 
     // `normalisationFile`: where what streaming learned of the microphone outlasts the process.
+    // `commandPhrases`: what a dictation says as commands ("scratch that"), heard in every request
+    // beside its hints.
     explicit PocketSphinxRecognizer(PocketSphinxModel model = PocketSphinxModel::standard(),
-                                    std::filesystem::path normalisationFile = {});
+                                    std::filesystem::path normalisationFile = {},
+                                    std::vector<std::string> commandPhrases = {});
     // Cancels running recognitions and waits (a few seconds at most) for their threads.
     ~PocketSphinxRecognizer() override;
 
