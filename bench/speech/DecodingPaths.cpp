@@ -232,6 +232,44 @@ std::vector<Utterance> longSpeechSet(const fs::path& folder) {
     return set;
 }
 
+// Whether the text says a run of five words again within the next forty, which a reading of
+// passages that each say their words once never does: the trace of two pieces of one recording
+// joined where both heard the same words. (Over passages read more than once, a phrase misheard
+// the same way at each reading makes saysAPhraseTwice answer yes by itself.)
+bool repeatsARunNearby(const std::string& heard) {
+    constexpr std::size_t kRun = 5, kWithin = 40;
+    const auto words = comparableWords(heard);
+    for (std::size_t i = 0; i + kRun <= words.size(); ++i)
+        for (std::size_t j = i + 1; j + kRun <= words.size() && j <= i + kRun + kWithin; ++j)
+            if (std::equal(words.begin() + static_cast<std::ptrdiff_t>(i),
+                           words.begin() + static_cast<std::ptrdiff_t>(i + kRun),
+                           words.begin() + static_cast<std::ptrdiff_t>(j)))
+                return true;
+    return false;
+}
+
+// Whether the text says a run of two words or more twice in a row where the speaker said it once
+// ("until the launch until the launch"): a seam that kept the words both sides heard.
+bool doublesARun(const std::string& said, const std::string& heard) {
+    const auto doubled = [](const std::vector<std::string>& words) {
+        std::map<std::string, int> runs;
+        for (std::size_t n = 2; n <= 8; ++n)
+            for (std::size_t i = 0; i + 2 * n <= words.size(); ++i)
+                if (std::equal(words.begin() + static_cast<std::ptrdiff_t>(i),
+                               words.begin() + static_cast<std::ptrdiff_t>(i + n),
+                               words.begin() + static_cast<std::ptrdiff_t>(i + n))) {
+                    std::string run;
+                    for (std::size_t k = i; k < i + n; ++k) run += words[k] + " ";
+                    ++runs[run];
+                }
+        return runs;
+    };
+    const auto inSaid = doubled(comparableWords(said));
+    for (const auto& [run, n] : doubled(comparableWords(heard)))
+        if (!inSaid.contains(run) || inSaid.at(run) < n) return true;
+    return false;
+}
+
 struct Tally {
     std::size_t words = 0;
     double errors[columnCount] = {};
@@ -333,13 +371,13 @@ int main(int argc, char** argv) {
         longWords += n;
         for (int c = 0; c < 3; ++c) {
             longErrors[c] += wordErrorRate(u.said, texts[c]) * static_cast<double>(n);
-            twice[c] += saysAPhraseTwice(u.said, texts[c]);
+            twice[c] += saysAPhraseTwice(u.said, texts[c]) || doublesARun(u.said, texts[c]);
         }
         if (seconds >= 20) {
             ++streamedCount;
             streamedWords += n;
             longErrors[3] += wordErrorRate(u.said, texts[1]) * static_cast<double>(n);
-            twice[3] += saysAPhraseTwice(u.said, texts[1]);
+            twice[3] += saysAPhraseTwice(u.said, texts[1]) || doublesARun(u.said, texts[1]);
             longErrors[4] += wordErrorRate(u.said, texts[2]) * static_cast<double>(n);
         }
         if (each)
@@ -369,7 +407,8 @@ int main(int argc, char** argv) {
             }
     }
 
-    // Eleven minutes through the file transcription: eight passages read in turn by three voices.
+    // Eleven minutes through the file transcription: passages read in turn by three voices, each
+    // followed by the pause a reader leaves before the next.
     std::string elevenSaid, elevenText;
     double elevenSeconds = 0;
     if (elevenMinutes) {
@@ -379,8 +418,10 @@ int main(int argc, char** argv) {
             const std::string& said = kLongPassages[(i + 2) % kLongPassages.size()];
             const auto wav = folder / ("eleven" + std::to_string(i) + ".wav");
             if (!synthesize(said, wav, readers[i % readers.size()])) break;
-            elevenSeconds += static_cast<double>(decoderSamples(wav).size()) / PocketSphinxDecoder::sampleRate;
-            parts.push_back(wav.string());
+            const auto paused = folder / ("eleven" + std::to_string(i) + "-paused.wav");
+            if (!runProgram({"sox", wav.string(), paused.string(), "pad", "0", "2.5"})) break;
+            elevenSeconds += static_cast<double>(decoderSamples(paused).size()) / PocketSphinxDecoder::sampleRate;
+            parts.push_back(paused.string());
             elevenSaid += (elevenSaid.empty() ? "" : " ") + said;
         }
         const auto joined = folder / "eleven.wav";
@@ -433,6 +474,6 @@ int main(int argc, char** argv) {
     if (elevenMinutes)
         std::printf("\nEleven minutes (%.1f s) through the file transcription: word error %.1f%%, %s\n", elevenSeconds,
                     100.0 * wordErrorRate(elevenSaid, elevenText),
-                    saysAPhraseTwice(elevenSaid, elevenText) ? "says a phrase twice" : "no phrase twice");
+                    repeatsARunNearby(elevenText) ? "says a run of words twice" : "no run of words twice");
     return 0;
 }
