@@ -5,11 +5,15 @@
 // kept across starts), of a later dictation in the same run, and the bare decoder given the whole
 // recording as one utterance, as pocketsphinx_batch decodes it. The set is made at run time: flite
 // sentences in four voices and the recorded speech of pocketsphinx-testdata. Then long dictations
-// (8 to 60 s) in the same voices: the file transcription against the bare decoder, and how many of
-// their texts say a phrase twice that was said once.
+// (8 to 90 s) in the same voices: the file transcription and the stream of a dictation against the
+// bare decoder, and how many of their texts say a phrase twice that was said once.
 //
-//     bench/bench_decoding_paths [--each]
-//         --each   prints every utterance's texts
+//     bench/bench_decoding_paths [--each] [--latency] [--eleven-minutes]
+//         --each            prints every utterance's texts
+//         --latency         streams dictations of 20 to 25 s at the pace of speech and prints the
+//                           time from the key-up to the final result
+//         --eleven-minutes  transcribes a recording of eleven minutes (eight passages read in turn
+//                           by three voices), past what the decoder hears as one utterance
 #include "dictation/VoiceCommand.h"
 #include "platform/linux/audio/FlitePronouncer.h"
 #include "platform/linux/audio/LinuxAudioServices.h"
@@ -82,6 +86,14 @@ const std::vector<std::string> kLongPassages = {
     "at its budget and to send me a short note by the end of the month with two or three ideas on how we "
     "could grow faster without hiring more people and please keep the notes short because i will read all "
     "of them myself before the planning meeting in june",
+    "we reported last month that the new warehouse would open in the spring but the builders found a problem "
+    "with the roof and the opening has moved to the start of the summer the teams that were going to move "
+    "there will stay in the old building until then and we have asked the landlord to extend the lease by "
+    "three months he agreed but the rent will be a little higher so please keep that in mind when you plan "
+    "your budgets for the next quarter in the meantime we will keep sending the weekly updates every friday "
+    "afternoon until the launch and if anything changes you will hear it from us first so we have time to "
+    "review it before the meeting on monday the new building has more space for the workshop a larger "
+    "kitchen and a quiet room for calls and the parking is free for the first year",
 };
 
 struct Utterance {
@@ -113,8 +125,9 @@ public:
         pumpUntil([this] { return service_->isWarmedUp(); });
     }
 
-    // One dictation of the file's audio, fed as the capture hands it over.
-    std::string stream(const std::vector<AudioBufferRef>& audio) {
+    // One dictation of the file's audio, fed as the capture hands it over; at the pace of speech
+    // when `paced`. `keyUpToFinal`: seconds from the end of the audio to the final result.
+    std::string stream(const std::vector<AudioBufferRef>& audio, bool paced = false, double* keyUpToFinal = nullptr) {
         {
             std::lock_guard lock(mutex_);
             finals_.clear();
@@ -122,16 +135,24 @@ public:
         service_->resetStreamingState();
         service_->prepareSession(true);
         service_->startStreaming(true);
+        const auto startedAt = std::chrono::steady_clock::now();
+        double fed = 0;
         for (const auto& b : audio) {
             service_->appendAudioBuffer(b);
-            p_.loop->advance(platform::Duration(b->frameLength / b->format.sampleRate));
+            const double seconds = b->frameLength / b->format.sampleRate;
+            fed += seconds;
+            p_.loop->advance(platform::Duration(seconds));
             p_.loop->runUntilIdle();
+            if (paced) std::this_thread::sleep_until(startedAt + std::chrono::duration<double>(fed));
         }
+        const auto keyUp = std::chrono::steady_clock::now();
         service_->endStreamingAudio();
         pumpUntil([this] {
             std::lock_guard lock(mutex_);
             return !finals_.empty();
         });
+        if (keyUpToFinal)
+            *keyUpToFinal = std::chrono::duration<double>(std::chrono::steady_clock::now() - keyUp).count();
         std::lock_guard lock(mutex_);
         return finals_.front();
     }
@@ -212,18 +233,41 @@ std::vector<Utterance> longSpeechSet(const fs::path& folder) {
     return set;
 }
 
-// Whether the text says a run of four words twice that the speaker said once.
-bool saysAPhraseTwice(const std::string& said, const std::string& heard) {
-    const auto runs = [](const std::string& text) {
-        const auto words = comparableWords(text);
-        std::map<std::string, int> count;
-        for (std::size_t i = 0; i + 4 <= words.size(); ++i)
-            ++count[words[i] + " " + words[i + 1] + " " + words[i + 2] + " " + words[i + 3]];
-        return count;
+// Whether the text says a run of five words again within the next forty, which a reading of
+// passages that each say their words once never does: the trace of two pieces of one recording
+// joined where both heard the same words. (Over passages read more than once, a phrase misheard
+// the same way at each reading makes saysAPhraseTwice answer yes by itself.)
+bool repeatsARunNearby(const std::string& heard) {
+    constexpr std::size_t kRun = 5, kWithin = 40;
+    const auto words = comparableWords(heard);
+    for (std::size_t i = 0; i + kRun <= words.size(); ++i)
+        for (std::size_t j = i + 1; j + kRun <= words.size() && j <= i + kRun + kWithin; ++j)
+            if (std::equal(words.begin() + static_cast<std::ptrdiff_t>(i),
+                           words.begin() + static_cast<std::ptrdiff_t>(i + kRun),
+                           words.begin() + static_cast<std::ptrdiff_t>(j)))
+                return true;
+    return false;
+}
+
+// Whether the text says a run of two words or more twice in a row where the speaker said it once
+// ("until the launch until the launch"): a seam that kept the words both sides heard.
+bool doublesARun(const std::string& said, const std::string& heard) {
+    const auto doubled = [](const std::vector<std::string>& words) {
+        std::map<std::string, int> runs;
+        for (std::size_t n = 2; n <= 8; ++n)
+            for (std::size_t i = 0; i + 2 * n <= words.size(); ++i)
+                if (std::equal(words.begin() + static_cast<std::ptrdiff_t>(i),
+                               words.begin() + static_cast<std::ptrdiff_t>(i + n),
+                               words.begin() + static_cast<std::ptrdiff_t>(i + n))) {
+                    std::string run;
+                    for (std::size_t k = i; k < i + n; ++k) run += words[k] + " ";
+                    ++runs[run];
+                }
+        return runs;
     };
-    const auto inSaid = runs(said);
-    for (const auto& [run, n] : runs(heard))
-        if (n > 1 && (!inSaid.contains(run) || inSaid.at(run) < n)) return true;
+    const auto inSaid = doubled(comparableWords(said));
+    for (const auto& [run, n] : doubled(comparableWords(heard)))
+        if (!inSaid.contains(run) || inSaid.at(run) < n) return true;
     return false;
 }
 
@@ -247,11 +291,17 @@ struct Tally {
 
 int main(int argc, char** argv) {
     bool each = false;
+    bool latency = false;
+    bool elevenMinutes = false;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--each") == 0) {
             each = true;
+        } else if (std::strcmp(argv[i], "--latency") == 0) {
+            latency = true;
+        } else if (std::strcmp(argv[i], "--eleven-minutes") == 0) {
+            elevenMinutes = true;
         } else {
-            std::fprintf(stderr, "usage: bench_decoding_paths [--each]\n");
+            std::fprintf(stderr, "usage: bench_decoding_paths [--each] [--latency] [--eleven-minutes]\n");
             return 2;
         }
     }
@@ -305,26 +355,88 @@ int main(int argc, char** argv) {
     // The long dictations: what the file transcription makes of them against the bare decoder on
     // the same recordings, and how many of its texts say a phrase twice that was said once.
     const auto longSet = longSpeechSet(folder);
-    std::size_t longWords = 0;
-    double longErrors[2] = {};
-    int twice[2] = {};
+    // Columns: the file transcription, the stream of a dictation, the bare decoder; the stream and
+    // the bare decoder again over the dictations of 20 s and more alone.
+    constexpr int kLongColumns = 5;
+    std::size_t longWords = 0, streamedWords = 0;
+    double longErrors[kLongColumns] = {};
+    int twice[kLongColumns] = {};
+    std::size_t streamedCount = 0;
     double shortest = 1e9, longest = 0;
     for (const auto& u : longSet) {
         const auto samples = decoderSamples(u.wav);
         const double seconds = static_cast<double>(samples.size()) / PocketSphinxDecoder::sampleRate;
         shortest = std::min(shortest, seconds);
         longest = std::max(longest, seconds);
-        const std::string texts[2] = {runs[u.group]->transcribe(u.recording),
+        const std::string texts[3] = {runs[u.group]->transcribe(u.recording), runs[u.group]->stream(buffersOf(u.wav)),
                                       whole.decodeWhole(samples, kGoOn).formattedString};
         const auto n = comparableWords(u.said).size();
         longWords += n;
-        for (int c = 0; c < 2; ++c) {
+        for (int c = 0; c < 3; ++c) {
             longErrors[c] += wordErrorRate(u.said, texts[c]) * static_cast<double>(n);
-            twice[c] += saysAPhraseTwice(u.said, texts[c]);
+            twice[c] += saysAPhraseTwice(u.said, texts[c]) || doublesARun(u.said, texts[c]);
+        }
+        if (seconds >= 20) {
+            ++streamedCount;
+            streamedWords += n;
+            longErrors[3] += wordErrorRate(u.said, texts[1]) * static_cast<double>(n);
+            twice[3] += saysAPhraseTwice(u.said, texts[1]) || doublesARun(u.said, texts[1]);
+            longErrors[4] += wordErrorRate(u.said, texts[2]) * static_cast<double>(n);
         }
         if (each)
-            std::printf("%s %s (%.1f s)\n  said:        %s\n  transcribe   %s\n  whole        %s\n", u.group.c_str(),
-                        u.wav.filename().c_str(), seconds, u.said.c_str(), texts[0].c_str(), texts[1].c_str());
+            std::printf("%s %s (%.1f s)\n  said:        %s\n  transcribe   %s\n  stream       %s\n  whole        %s\n",
+                        u.group.c_str(), u.wav.filename().c_str(), seconds, u.said.c_str(), texts[0].c_str(),
+                        texts[1].c_str(), texts[2].c_str());
+    }
+
+    // Dictations of 20 to 25 s streamed at the pace of speech: the key-up's wait for the final result.
+    std::vector<double> waits;
+    if (latency) {
+        for (const auto& voice : kVoices)
+            for (const std::size_t passage : {2u, 3u}) {
+                const std::string said = kLongPassages[passage];
+                const auto wav = folder / (voice + "-paced" + std::to_string(passage) + ".wav");
+                if (!synthesize(said, wav, voice)) continue;
+                // Cut to 22 s: a dictation of about twenty seconds, as a user holds the key.
+                auto audio = buffersOf(wav);
+                double total = 0;
+                std::size_t keep = 0;
+                for (; keep < audio.size() && total < 22.0; ++keep)
+                    total += audio[keep]->frameLength / audio[keep]->format.sampleRate;
+                audio.resize(keep);
+                double wait = 0;
+                runs[voice]->stream(audio, true, &wait);
+                waits.push_back(wait);
+            }
+    }
+
+    // Eleven minutes through the file transcription: passages read in turn by three voices, each
+    // followed by the pause a reader leaves before the next.
+    std::string elevenSaid, elevenText;
+    double elevenSeconds = 0;
+    if (elevenMinutes) {
+        const std::vector<std::string> readers = {"rms", "slt", "awb"};
+        std::vector<std::string> parts;
+        for (std::size_t i = 0; elevenSeconds < 660; ++i) {
+            const std::string& said = kLongPassages[(i + 2) % kLongPassages.size()];
+            const auto wav = folder / ("eleven" + std::to_string(i) + ".wav");
+            if (!synthesize(said, wav, readers[i % readers.size()])) break;
+            const auto paused = folder / ("eleven" + std::to_string(i) + "-paused.wav");
+            if (!runProgram({"sox", wav.string(), paused.string(), "pad", "0", "2.5"})) break;
+            elevenSeconds += static_cast<double>(decoderSamples(paused).size()) / PocketSphinxDecoder::sampleRate;
+            parts.push_back(paused.string());
+            elevenSaid += (elevenSaid.empty() ? "" : " ") + said;
+        }
+        const auto joined = folder / "eleven.wav";
+        std::vector<std::string> sox{"sox"};
+        sox.insert(sox.end(), parts.begin(), parts.end());
+        sox.push_back(joined.string());
+        if (runProgram(sox))
+            elevenText =
+                Services(p, std::make_shared<PocketSphinxRecognizer>(model)).transcribe(recordingOf(joined, folder));
+        if (each)
+            std::printf("eleven minutes (%.1f s)\n  said:        %s\n  transcribe   %s\n", elevenSeconds,
+                        elevenSaid.c_str(), elevenText.c_str());
     }
     runs.clear();
     fs::remove_all(folder);
@@ -343,9 +455,28 @@ int main(int argc, char** argv) {
     std::printf("\nLong dictations (%zu recordings of %.1f to %.1f s, %zu words):\n", longSet.size(), shortest, longest,
                 longWords);
     std::printf("%-12s %12s %30s\n", "path", "word error", "texts saying a phrase twice");
-    const char* names[2] = {"transcribe", "whole"};
-    for (int c = 0; c < 2; ++c)
+    const char* names[3] = {"transcribe", "stream", "whole"};
+    for (int c = 0; c < 3; ++c)
         std::printf("%-12s %11.1f%% %23d of %zu\n", names[c],
                     longWords ? 100.0 * longErrors[c] / static_cast<double>(longWords) : 0.0, twice[c], longSet.size());
+    std::printf("\nStreamed dictations of 20 s and more (%zu recordings, %zu words):\n", streamedCount, streamedWords);
+    const auto rate = [&](double errors) {
+        return streamedWords ? 100.0 * errors / static_cast<double>(streamedWords) : 0.0;
+    };
+    std::printf("%-12s %11.1f%% %23d of %zu\n", "stream", rate(longErrors[3]), twice[3], streamedCount);
+    std::printf("%-12s %11.1f%%\n", "whole", rate(longErrors[4]));
+    if (!waits.empty()) {
+        std::sort(waits.begin(), waits.end());
+        double sum = 0;
+        for (double w : waits) sum += w;
+        std::printf(
+            "\nKey-up to final result, %zu dictations of 22 s streamed at the pace of speech: median %.2f s, "
+            "mean %.2f s, longest %.2f s\n",
+            waits.size(), waits[waits.size() / 2], sum / static_cast<double>(waits.size()), waits.back());
+    }
+    if (elevenMinutes)
+        std::printf("\nEleven minutes (%.1f s) through the file transcription: word error %.1f%%, %s\n", elevenSeconds,
+                    100.0 * wordErrorRate(elevenSaid, elevenText),
+                    repeatsARunNearby(elevenText) ? "says a run of words twice" : "no run of words twice");
     return 0;
 }

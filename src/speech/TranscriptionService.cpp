@@ -38,6 +38,12 @@ std::shared_ptr<platform::SpeechRecognizer> recognizerService() {
     return Platform::current().speechRecognizer;
 }
 
+double secondsOf(const AudioBufferRef& buffer) {
+    return buffer->format.sampleRate > 0 ? buffer->frameLength / buffer->format.sampleRate : 0;
+}
+
+std::string joinSpaced(const std::vector<std::string>& texts) { return text::join(texts, " "); }
+
 }  // namespace
 
 TranscriptionService& TranscriptionService::shared() { return *sharedInstance(); }
@@ -210,18 +216,22 @@ void TranscriptionService::appendAudioBuffer(const AudioBufferRef& buffer) {
         pending = state_.segmentBreakPending;
         state_.session.lastAudioFormat = buffer->format;
         elapsed = at - state_.segmentStartTime;
-        const bool atPause = !request || !request->isSpeechActive() ||
-                             elapsed >= maxSegmentDuration + maxPauseWaitDuration;
-        forced = elapsed >= maxSegmentDuration && streaming && !stopped && !pending && atPause;
+        const double limit = state_.session.segmentLimit;
+        const bool atPause = !request || !request->isSpeechActive() || elapsed >= limit + maxPauseWaitDuration;
+        forced = elapsed >= limit && streaming && !stopped && !pending && atPause;
+        if (!stopped) state_.session.audioSeconds += secondsOf(buffer);
 
         if (state_.session.continuousMode && !stopped &&
-            (elapsed >= maxSegmentDuration - overlapWarmupDuration || !streaming || pending)) {
+            (elapsed >= limit - overlapWarmupDuration || !streaming || pending)) {
             state_.ringBuffer.push_back(buffer);
             while (state_.ringBuffer.size() > ringBufferCapacity) state_.ringBuffer.pop_front();
         } else if (!state_.ringBuffer.empty()) {
             state_.ringBuffer.clear();
         }
-        if (forced) state_.segmentBreakPending = true;
+        if (forced) {
+            state_.segmentBreakPending = true;
+            state_.session.segmentAudioEnd = state_.session.audioSeconds;
+        }
         if (state_.session.continuousMode && !stopped && (!streaming || pending)) {
             if (state_.session.audioBufferQueue.size() >= audioBufferQueueCapacity)
                 queueFull = true;
@@ -264,6 +274,10 @@ void TranscriptionService::startStreaming(bool continuous) {
         }
         state_.session.sessionStartedBeforeWarmUp = !isWarmedUp_;
         beforeWarmUp = state_.session.sessionStartedBeforeWarmUp;
+        // A recognizer that hears minutes as one utterance is never cut below them: every cut costs
+        // the words around it and asks for a join.
+        const auto longest = recognizer->longestWholeUtterance();
+        state_.session.segmentLimit = longest && *longest > overlapWarmupDuration ? *longest : maxSegmentDuration;
     }
     if (beforeWarmUp)
         warning("Streaming session started before speech recognizer warm-up completed — final transcript will "
@@ -279,9 +293,10 @@ void TranscriptionService::startStreaming(bool continuous) {
 }
 
 void TranscriptionService::startRecognitionSegment(bool finalDrain, std::optional<std::uint64_t> session) {
-    std::vector<std::string> accumulated;
+    std::string accumulated;
     std::vector<AudioBufferRef> queued;
     std::vector<AudioBufferRef> ring;
+    double audioEnd = 0;
     bool drain = false;
     bool stopped = false;
     std::uint64_t owner = 0;
@@ -291,7 +306,8 @@ void TranscriptionService::startRecognitionSegment(bool finalDrain, std::optiona
         owner = streamingSession_;
         ++state_.session.currentSegmentIndex;
         state_.session.hasSeenNonEmptyPartialInCurrentSegment = false;
-        accumulated = state_.session.accumulatedSegments;
+        accumulated = segmentsText(joinSpaced);
+        audioEnd = state_.session.audioSeconds;
         state_.segmentStartTime = now();
         state_.segmentBreakPending = false;
         queued.assign(state_.session.audioBufferQueue.begin(), state_.session.audioBufferQueue.end());
@@ -307,11 +323,14 @@ void TranscriptionService::startRecognitionSegment(bool finalDrain, std::optiona
     const std::size_t overlapCount = shared == 0 ? ring.size() : ring.size() - shared;
     std::vector<AudioBufferRef> feed(ring.begin(), ring.begin() + static_cast<std::ptrdiff_t>(overlapCount));
     feed.insert(feed.end(), queued.begin(), queued.end());
+    // The feed is the latest audio handed over, so the segment starts its length before the end.
+    double feedStart = audioEnd;
+    for (const auto& buffer : feed) feedStart -= secondsOf(buffer);
 
     if (stopped && !drain) {
-        const std::string joined = text::join(accumulated, " ");
-        info("Stop requested before segment start, reporting accumulated: " + Logger::privateValue(text::quotedPrefix(joined, 80)));
-        reportFinal(joined);
+        info("Stop requested before segment start, reporting accumulated: " +
+             Logger::privateValue(text::quotedPrefix(accumulated, 80)));
+        reportFinal(accumulated);
         return;
     }
 
@@ -340,6 +359,7 @@ void TranscriptionService::startRecognitionSegment(bool finalDrain, std::optiona
         state_.session.audioBufferQueue.clear();
         state_.request = request;
         state_.isStreaming = true;
+        state_.session.segmentAudioStart = std::max(0.0, feedStart);
         generation = ++generationCounter_;
         state_.activeGeneration = generation;
     }
@@ -417,7 +437,7 @@ void TranscriptionService::handleRecognitionResult(std::uint64_t generation,
                     firstPartial = true;
                 }
             }
-            soFar = text::join(state_.session.accumulatedSegments, " ");
+            soFar = segmentsText(joinSpaced);
         }
         if (firstPartial) info("🎯 First partial result received: " + Logger::privateValue(text::quotedPrefix(trimmed, 40)));
         reportPartial(soFar.empty() ? text : soFar + " " + text);
@@ -430,7 +450,7 @@ void TranscriptionService::handleRecognitionResult(std::uint64_t generation,
     bool firstForced = false;
     bool suspects = false;
     bool sawPartial = false;
-    std::vector<std::string> segments;
+    std::string merged;
     {
         std::lock_guard lock(streamingLock_);
         if (generation == 0 || generation != state_.activeGeneration) return;
@@ -440,7 +460,21 @@ void TranscriptionService::handleRecognitionResult(std::uint64_t generation,
         firstForced = state_.session.currentSegmentIndex == 1 && state_.segmentBreakPending;
         if (firstForced && wordCount <= kVeryShortSegmentWords) state_.session.suspectsInitialSegmentLoss = true;
 
-        if (!text::trimmedHorizontalWhitespace(text).empty()) {
+        auto& session = state_.session;
+        const bool heard = !text::trimmedHorizontalWhitespace(text).empty();
+        if (heard && result->bestTranscription.segments.empty()) session.allSegmentsTimed = false;
+        if (heard && session.allSegmentsTimed) {
+            // Placed in the dictation by its words' times, it is joined to its neighbours at a pause
+            // both heard: the replayed second is never matched word by word, which repeats a phrase
+            // wherever the two segments heard it differently.
+            const double end = state_.segmentBreakPending ? session.segmentAudioEnd : session.audioSeconds;
+            session.timedSegments.push_back({session.segmentAudioStart, std::max(0.0, end - session.segmentAudioStart),
+                                             result->bestTranscription.segments});
+            session.accumulatedSegments.push_back(text);
+            session.finalizedSegmentWordCounts.push_back(wordCount);
+            info("Segment accumulated: " + Logger::privateValue(text::quotedPrefix(text, 60)) +
+                 " (total segments: " + std::to_string(session.accumulatedSegments.size()) + ")");
+        } else if (heard) {
             const std::string last = state_.session.accumulatedSegments.empty() ? std::string() : state_.session.accumulatedSegments.back();
             const std::string kept = SegmentTextStitching::removeSegmentOverlap(last, text);
             if (!text::trimmedHorizontalWhitespace(kept).empty()) {
@@ -457,7 +491,7 @@ void TranscriptionService::handleRecognitionResult(std::uint64_t generation,
             }
         }
         state_.closeSegment();
-        segments = state_.session.accumulatedSegments;
+        merged = segmentsText(SegmentTextStitching::mergeSegmentTexts);
         suspects = state_.session.suspectsInitialSegmentLoss;
         sawPartial = state_.session.hasSeenNonEmptyPartialInCurrentSegment;
     }
@@ -470,7 +504,6 @@ void TranscriptionService::handleRecognitionResult(std::uint64_t generation,
             info("First forced segment completed with " + std::to_string(wordCount) + " words before restart");
     }
 
-    const std::string merged = SegmentTextStitching::mergeSegmentTexts(segments);
     if (restart) {
         reportPartial(merged);
         info("Auto-restarting recognition (continuous mode), accumulated: " + Logger::privateValue(text::quotedPrefix(merged, 80)));
@@ -500,9 +533,16 @@ void TranscriptionService::reportJoinedFinalOnce() {
         std::lock_guard lock(streamingLock_);
         if (state_.session.hasReportedFinalResult) return;
         state_.session.hasReportedFinalResult = true;
-        joined = text::join(state_.session.accumulatedSegments, " ");
+        joined = segmentsText(joinSpaced);
     }
     reportFinal(joined);
+}
+
+std::string TranscriptionService::segmentsText(std::string (*untimed)(const std::vector<std::string>&)) const {
+    const auto& session = state_.session;
+    if (session.allSegmentsTimed && !session.timedSegments.empty())
+        return SegmentTextStitching::joinByWordTimes(session.timedSegments);
+    return untimed(session.accumulatedSegments);
 }
 
 void TranscriptionService::restartRecognitionSegment(bool finalDrain, std::uint64_t session) {

@@ -5,6 +5,7 @@
 #include "platform/SpeechRecognizer.h"
 #include "speech/RecognitionDiagnostics.h"
 #include "speech/RecognitionSources.h"
+#include "speech/SegmentTextStitching.h"
 #include "speech/TranscriptionError.h"
 
 #include <atomic>
@@ -22,9 +23,11 @@ namespace vantrel {
 
 // Turns the microphone buffers of one dictation into text while the user speaks, and chooses the
 // recognizer and the hints that FileTranscription uses too. Streaming runs in continuous mode: a
-// request never runs much past 20 s; the service ends it, queues the audio that keeps arriving and
-// opens the next segment with about a second of replayed audio before the queued audio, so no
-// words are lost at the seam; segment texts are stitched together.
+// request runs as one utterance up to the longest the recognizer hears at once (20 s for a
+// recognizer that does not say); past that, at a pause, the service ends it, queues the audio that
+// keeps arriving and opens the next segment with about a second of replayed audio before the queued
+// audio, so no words are lost at the seam. Segments whose words the recognizer timed are joined at
+// a pause where those times put them in the dictation; untimed texts are stitched by their words.
 //
 // Threads: appendAudioBuffer runs on the capture's audio thread; recognition results arrive on
 // the recognizer's handler queue (the main queue); segment restarts run on a queue of their own.
@@ -32,12 +35,13 @@ namespace vantrel {
 // instances with std::make_shared: handlers hold the service weakly.
 class TranscriptionService : public std::enable_shared_from_this<TranscriptionService> {
 public:
+    // The longest segment for a recognizer that does not say how long an utterance it hears whole.
     static constexpr double maxSegmentDuration = 20.0;
     static constexpr std::size_t ringBufferCapacity = 48;
     static constexpr double overlapWarmupDuration = 1.0;
     static constexpr std::size_t audioBufferQueueCapacity = 12000;
-    // The stand-in recognizer loses accuracy when a word is cut, so a segment past its 20 s waits
-    // for a pause, but never longer than this.
+    // A recognizer loses accuracy when a word is cut, so a segment past its longest waits for a
+    // pause, but never longer than this.
     static constexpr double maxPauseWaitDuration = 5.0;
 
     using TextCallback = std::function<void(const std::string&)>;
@@ -101,6 +105,9 @@ private:
     void reportPartial(const std::string& text);
     void reportError(const platform::SpeechRecognitionError& error);
     void reportJoinedFinalOnce();
+    // The finished segments' text: joined by their words' times when every one was timed, else
+    // by `untimed` of their texts. Called under streamingLock_.
+    std::string segmentsText(std::string (*untimed)(const std::vector<std::string>&)) const;
     static platform::AudioBufferRef makeSilence(const platform::AudioFormat& format);
 
     mutable std::mutex recognizerMutex_;
@@ -155,6 +162,17 @@ private:
             std::vector<int> finalizedSegmentWordCounts;
             bool sessionStartedBeforeWarmUp = false;
             bool hasReceivedFirstPartial = false;
+            // How long a segment runs before a break: the recognizer's longest whole utterance.
+            double segmentLimit = maxSegmentDuration;
+            // Seconds of the dictation's audio handed over so far; the open segment's first buffer
+            // lay this far into it, and its last (once broken) that far.
+            double audioSeconds = 0;
+            double segmentAudioStart = 0;
+            double segmentAudioEnd = 0;
+            // The finished segments' words placed in the dictation, while every segment that heard
+            // words timed them.
+            std::vector<SegmentTextStitching::TimedPiece> timedSegments;
+            bool allSegmentsTimed = true;
         } session;
     };
 

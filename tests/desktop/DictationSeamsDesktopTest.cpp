@@ -61,6 +61,23 @@ std::string latestHistoryText(const DesktopSession& app) {
     return text;
 }
 
+// A run of four words the text says more often than the speaker did.
+bool saysAPhraseTwice(const std::string& said, const std::string& heard) {
+    const auto runs = [](const std::string& text) {
+        const auto words = wordsOf(lower(text));
+        std::vector<std::string> out;
+        for (std::size_t i = 0; i + 4 <= words.size(); ++i)
+            out.push_back(words[i] + " " + words[i + 1] + " " + words[i + 2] + " " + words[i + 3]);
+        return out;
+    };
+    const auto inSaid = runs(said), inHeard = runs(heard);
+    for (const auto& run : inHeard)
+        if (std::count(inHeard.begin(), inHeard.end(), run) >
+            std::max<std::ptrdiff_t>(1, std::count(inSaid.begin(), inSaid.end(), run)))
+            return true;
+    return false;
+}
+
 }  // namespace
 
 // Released after a short phrase and pressed again 0.1 s later: the first phrase is not lost to
@@ -90,6 +107,38 @@ TEST(DictationSeamsDesktop, ASecondPressJustAfterTheReleaseKeepsBothPhrasesInOrd
     EXPECT_NE(text.find("finance team"), std::string::npos) << text;
     // Whether the first was still finishing at the second press depends on how fast it was
     // recognised (often within the 0.1 s); the session's tests hold that overlap on the fake clock.
+    EXPECT_EQ(app.quit(), 0);
+}
+
+// A dictation of 25 s spoken without a pause, as a new user holds the shortcut: the recognizer hears
+// it as one utterance, with no break in it to replay and join, and the field gets it once, every
+// phrase once, without a preview to paste by hand.
+TEST(DictationSeamsDesktop, ATwentyFiveSecondDictationLandsOnceWithNoPhraseTwice) {
+    DesktopSession app;
+    app.start();
+    TkEntry entry(app.home());
+    const std::string said =
+        "we reported last month that the new warehouse would open in the spring but the builders found a problem "
+        "with the roof and the opening has moved to the start of the summer the teams that were going to move "
+        "there will stay in the old building until then and we will keep sending the weekly updates every friday "
+        "afternoon until the launch so we have time to review it before the meeting on monday morning so please "
+        "read them";
+    const auto wav = DesktopSession::speech(app.home() / "long.wav", said, "rms");
+    DesktopSession::holdKeysWhilePlaying("alt+space", wav);
+
+    ASSERT_TRUE(eventually(Seconds{60}, [&] { return count(app.log(), "Dictation session complete") >= 1; }))
+        << app.log();
+    ASSERT_TRUE(eventually(Seconds{10}, [&] { return app.historyCount() == 1; })) << app.log();
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    const auto log = app.log();
+    const auto text = entry.text();
+    EXPECT_EQ(log.find("Forced segment break"), std::string::npos) << log;
+    EXPECT_FALSE(saysAPhraseTwice(said, text)) << text;
+    // Landed once: as many words as were said, give or take what the recognizer heard otherwise.
+    const auto heardWords = wordsOf(text).size(), saidWords = wordsOf(said).size();
+    EXPECT_GE(heardWords, saidWords * 8 / 10) << text;
+    EXPECT_LE(heardWords, saidWords * 12 / 10) << text;
+    EXPECT_GE(sharedWords(said, text), wordsOf(said).size() * 6 / 10) << text;
     EXPECT_EQ(app.quit(), 0);
 }
 

@@ -6,6 +6,7 @@
 #include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <tuple>
@@ -89,6 +90,21 @@ inline double wordErrorRate(const std::string& reference, const std::string& hyp
     const auto errors = alignWords(reference, hypothesis).errors;
     if (words == 0) return errors == 0 ? 0.0 : 1.0;
     return static_cast<double>(errors) / static_cast<double>(words);
+}
+
+// Whether the text says a run of four words more often than the speaker did.
+inline bool saysAPhraseTwice(const std::string& said, const std::string& heard) {
+    const auto runs = [](const std::string& text) {
+        const auto words = comparableWords(text);
+        std::map<std::string, int> count;
+        for (std::size_t i = 0; i + 4 <= words.size(); ++i)
+            ++count[words[i] + " " + words[i + 1] + " " + words[i + 2] + " " + words[i + 3]];
+        return count;
+    };
+    const auto inSaid = runs(said);
+    for (const auto& [run, n] : runs(heard))
+        if (n > 1 && (!inSaid.contains(run) || inSaid.at(run) < n)) return true;
+    return false;
 }
 
 // The words of the reference's opening (its first four) found among the first five heard.

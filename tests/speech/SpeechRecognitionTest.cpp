@@ -36,10 +36,51 @@ constexpr double kHintedSentenceBound = 0.25;
 constexpr double kOrdinaryWordsBound = 0.5;
 constexpr double kRecordedBound = 0.50;
 
+// The installed recognizer as one that hears at most `seconds` in a request: its streams are broken
+// and joined again, as a recognizer with such a limit needs.
+class LimitedRecognizer final : public platform::SpeechRecognizer {
+public:
+    LimitedRecognizer(std::shared_ptr<platform::SpeechRecognizer> inner, double seconds)
+        : inner_(std::move(inner)), seconds_(seconds) {}
+    platform::LocaleRecognizerRef recognizer(const std::string& identifier) override {
+        auto locale = inner_->recognizer(identifier);
+        return locale ? std::make_shared<Locale>(std::move(locale), seconds_) : nullptr;
+    }
+    std::string systemLocaleIdentifier() const override { return inner_->systemLocaleIdentifier(); }
+
+private:
+    class Locale final : public platform::LocaleRecognizer {
+    public:
+        Locale(platform::LocaleRecognizerRef inner, double seconds) : inner_(std::move(inner)), seconds_(seconds) {}
+        const std::string& localeIdentifier() const override { return inner_->localeIdentifier(); }
+        bool isAvailable() const override { return inner_->isAvailable(); }
+        platform::SpeechRecognitionTaskRef recognitionTask(
+            std::shared_ptr<platform::SpeechAudioBufferRecognitionRequest> request,
+            platform::RecognitionHandler handler) override {
+            return inner_->recognitionTask(std::move(request), std::move(handler));
+        }
+        platform::SpeechRecognitionTaskRef recognitionTask(const platform::SpeechURLRecognitionRequest& request,
+                                                           platform::RecognitionHandler handler) override {
+            return inner_->recognitionTask(request, std::move(handler));
+        }
+        std::optional<double> longestWholeUtterance() const override { return seconds_; }
+
+    private:
+        platform::LocaleRecognizerRef inner_;
+        double seconds_;
+    };
+    std::shared_ptr<platform::SpeechRecognizer> inner_;
+    double seconds_;
+};
+
 class SpeechRecognitionTest : public ::testing::Test {
 protected:
     void SetUp() override {
         platform::linux_audio::installLinuxAudioServices();
+        makeService();
+    }
+    // The services over the recognizer installed now.
+    void makeService() {
         RecognitionSources sources;
         sources.recentTerms = [this] { return recentTerms; };
         sources.settings = [this] { return settings; };
@@ -190,9 +231,11 @@ TEST_F(SpeechRecognitionTest, APhraseHintLeavesWhatFollowsItsCommonFirstWordAlon
     }
 }
 
-// flite leaves only about 50 ms between sentences, so the segment is cut at its longest wait
-// for a pause; the pause itself is the recognizer's contract test.
-TEST_F(SpeechRecognitionTest, LongDictationIsCutIntoSegmentsAndStitched) {
+// A dictation of about 30 s, heard by the recognizer as one utterance: no break, one segment, every
+// phrase once. Given to a recognizer that hears 20 s at most, the same stream is broken (flite leaves
+// only about 50 ms between sentences, so at its longest wait for a pause) and its segments meet by
+// the times of their words: no phrase twice either, and about as well heard.
+TEST_F(SpeechRecognitionTest, LongDictationIsOneUtteranceAndPastALimitJoinedByWordTimes) {
     const std::string said =
         "the quarterly numbers came in higher than expected. sales grew in every region except the north, where "
         "two large customers delayed their orders until next year. we should hire two more engineers before the "
@@ -200,13 +243,29 @@ TEST_F(SpeechRecognitionTest, LongDictationIsCutIntoSegmentsAndStitched) {
         "by thursday, so that we can discuss them in the meeting on friday afternoon. thank you all for your hard "
         "work this quarter.";
     const auto audio = buffersOf(speech(said, "long"));
-    // Longer than a segment's 20 s and its longest wait for a pause: at least one cut.
+    // Longer than a 20 s segment and its longest wait for a pause: a limited recognizer cuts it.
     ASSERT_GT(audio.size() * 1024 / 16000.0, 25.5) << "the passage must outlast one segment";
-    const std::string heard = stream(audio);
-    const auto diagnostics = service->streamingDiagnostics();
+    const std::string whole = stream(audio);
+    auto diagnostics = service->streamingDiagnostics();
+    EXPECT_EQ(diagnostics.forcedSegmentBreakCount, 0);
+    EXPECT_EQ(diagnostics.finalizedSegmentCount, 1);
+    EXPECT_LE(wordErrorRate(said, whole), kFliteBound) << whole;
+    EXPECT_FALSE(saysAPhraseTwice(said, whole)) << whole;
+
+    platform::Platform::update([](platform::Services& s) {
+        s.speechRecognizer = std::make_shared<LimitedRecognizer>(s.speechRecognizer, 20);
+    });
+    makeService();
+    {
+        std::lock_guard lock(mutex);
+        finals.clear();
+    }
+    const std::string joined = stream(audio);
+    diagnostics = service->streamingDiagnostics();
     EXPECT_GE(diagnostics.forcedSegmentBreakCount, 1);
     EXPECT_GE(diagnostics.finalizedSegmentCount, 2);
-    EXPECT_LE(wordErrorRate(said, heard), kFliteBound) << heard;
+    EXPECT_LE(wordErrorRate(said, joined), kFliteBound) << joined;
+    EXPECT_FALSE(saysAPhraseTwice(said, joined)) << joined;
 }
 
 // About 11 s, which a recognizer that limits requests would be given in two pieces: heard whole, it

@@ -35,6 +35,8 @@ protected:
         sources.contextualVocabulary = [](int limit) {
             return limit == 50 ? std::vector<std::string>{"Tamrin"} : std::vector<std::string>{};
         };
+        // The recognizer the segment breaks were made for: it hears 20 s at most in one request.
+        p.recognizer->setLongestWholeUtterance(TranscriptionService::maxSegmentDuration);
         service = std::make_shared<TranscriptionService>(sources);
         service->setOnPartialResult([this](const std::string& t) { partials.push_back(t); });
         service->setOnFinalResult([this](const std::string& t) { finals.push_back(t); });
@@ -481,6 +483,98 @@ TEST_F(StreamingTest, ARestartOvertakenByCancelAndANewStartFeedsNothingToTheNewS
     EXPECT_GE(numbers.front(), firstNew) << "audio of the cancelled dictation reached the new one";
     EXPECT_EQ(p.recognizer->bufferTasks().size(), 2u);
     EXPECT_THAT(finals, ElementsAre("fresh words"));
+}
+
+// A recognizer that hears minutes as one utterance gets the whole dictation as one request: no
+// break, no replayed audio, no join. One that hears 20 s, or does not say, is cut as before.
+TEST_F(StreamingTest, ADictationRunsAsOneUtteranceUpToTheRecognizersLongest) {
+    struct Case {
+        std::optional<double> longest;
+        double seconds;
+        std::size_t segments;
+        int breaks;
+    };
+    for (const auto& c : std::vector<Case>{{std::nullopt, 50, 3, 2}, {20, 50, 3, 2}, {600, 90, 1, 0}, {60, 90, 2, 1}}) {
+        SCOPED_TRACE(c.longest ? std::to_string(*c.longest) : "none");
+        p.recognizer->setLongestWholeUtterance(c.longest);
+        p.recognizer->forgetTasks();
+        p.log->clear();
+        finals.clear();
+        next = 0;
+        const std::vector<std::string> texts{"alpha bravo", "charlie delta", "echo foxtrot"};
+        p.recognizer->queueTranscripts({texts.begin(), texts.begin() + static_cast<std::ptrdiff_t>(c.segments)}, 1);
+        begin();
+        speak(c.seconds);
+        service->endStreamingAudio();
+        p.loop->runUntilIdle();
+        const auto tasks = p.recognizer->bufferTasks();
+        ASSERT_EQ(tasks.size(), c.segments);
+        EXPECT_EQ(service->streamingDiagnostics().forcedSegmentBreakCount, c.breaks);
+        EXPECT_EQ(p.log->contains("Forced segment break"), c.breaks > 0);
+        std::string all;
+        for (std::size_t i = 0; i < c.segments; ++i) all += (i ? " " : "") + texts[i];
+        EXPECT_THAT(finals, ElementsAre(all));
+        if (c.segments == 1) {
+            // Every buffer, once and in order.
+            const auto numbers = numbersIn(tasks.front());
+            ASSERT_EQ(numbers.size(), static_cast<std::size_t>(next));
+            for (int i = 0; i < next; ++i) EXPECT_EQ(numbers[static_cast<std::size_t>(i)], i);
+        }
+    }
+}
+
+// Words every half second, each 0.4 s long, timed from `start` (a segment's first buffer) as a
+// recognizer that times words gives them.
+std::vector<platform::TranscriptionSegment> wordsBetween(const std::vector<std::string>& all, double from, double to,
+                                                         double start) {
+    std::vector<platform::TranscriptionSegment> out;
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        const double at = 0.5 * static_cast<double>(i);
+        if (at >= from && at < to) out.push_back({all[i], at - start, 0.4, 0.9f});
+    }
+    return out;
+}
+std::string textOf(const std::vector<platform::TranscriptionSegment>& words) {
+    std::string out;
+    for (const auto& w : words) out += (out.empty() ? "" : " ") + w.substring;
+    return out;
+}
+
+// Past the recognizer's longest, the two segments overlap by the replayed second and both hear
+// the words said in it. Placed by their times, they meet at a pause there and each word is written
+// once; matched by their texts, two or three shared words are too few to tell from a phrase said
+// twice, and were written twice ("until the launch until the launch").
+TEST_F(StreamingTest, SegmentsPastTheLongestAreJoinedAtAPauseByTheirWordTimes) {
+    p.recognizer->setLongestWholeUtterance(30);
+    std::vector<std::string> said;
+    for (int i = 0; i < 70; ++i) said.push_back("w" + std::to_string(i));
+    begin();
+    speak(30.1);
+    auto first = p.recognizer->lastBufferTask();
+    ASSERT_TRUE(first->bufferRequest()->isEnded());
+    const double breakAt = static_cast<double>(next) * kBufferSeconds;
+    // The first segment hears up to its break, the word cut there included.
+    const auto heardByFirst = wordsBetween(said, 0, breakAt, 0);
+    first->sendFinal(textOf(heardByFirst), heardByFirst);
+    p.loop->runUntilIdle();
+    auto second = p.recognizer->lastBufferTask();
+    ASSERT_NE(second, first);
+    speak(35.0 - breakAt);
+    service->endStreamingAudio();
+    const auto fed = numbersIn(second);
+    ASSERT_FALSE(fed.empty());
+    const double secondStart = fed.front() * kBufferSeconds;
+    ASSERT_LT(secondStart, breakAt - 0.9);  // the replayed second
+    // The second hears from its first buffer, timed from there.
+    const auto heardBySecond = wordsBetween(said, secondStart, 35, secondStart);
+    second->sendFinal(textOf(heardBySecond), heardBySecond);
+    p.loop->runUntilIdle();
+
+    EXPECT_THAT(finals, ElementsAre(textOf(wordsBetween(said, 0, 35, 0))));
+    const auto d = service->streamingDiagnostics();
+    EXPECT_EQ(d.forcedSegmentBreakCount, 1);
+    EXPECT_EQ(d.finalizedSegmentCount, 2);
+    EXPECT_FALSE(p.log->contains("overlap removed"));
 }
 
 }  // namespace

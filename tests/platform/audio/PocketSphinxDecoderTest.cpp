@@ -223,5 +223,54 @@ TEST(PocketSphinxDecoder, ACommandSaidInSpeechIsWrittenAndOrdinarySpeechKeepsIts
     EXPECT_LE(ordinaryChanged, 1);
 }
 
+// Two sentences four seconds apart, decoded whole and streamed: the words after the pause are timed
+// where they were said, not four seconds early (the decoder drops the silence it hears before its
+// search, and counted only the frames it kept). Two decodes of one recording meet at a pause by
+// these times; early by a pause, the words of the one overlap the other's and are written twice.
+TEST(PocketSphinxDecoder, WordsAreTimedWhereTheyWereSaidPausesIncluded) {
+    platform::memory::MemoryPlatform p;
+    const auto firstWav = p.paths->temporary() / "first.wav";
+    const auto secondWav = p.paths->temporary() / "second.wav";
+    ASSERT_TRUE(synthesize("the quarterly numbers came in higher than expected", firstWav, "rms"));
+    ASSERT_TRUE(synthesize("please forward the invoice before friday", secondWav, "rms"));
+    const auto first = samplesOf(firstWav);
+    const auto second = samplesOf(secondWav);
+    constexpr double kPause = 4.0;
+    const auto pauseSamples = static_cast<std::size_t>(kPause * PocketSphinxDecoder::sampleRate);
+    const double secondAt = static_cast<double>(first.size() + pauseSamples) / PocketSphinxDecoder::sampleRate;
+    const double end = secondAt + static_cast<double>(second.size()) / PocketSphinxDecoder::sampleRate;
+
+    // Each case starts with a lead of silence, which the decoder's voice detection drops too.
+    for (const double lead : {0.0, 1.5}) {
+        std::vector<std::int16_t> samples(static_cast<std::size_t>(lead * PocketSphinxDecoder::sampleRate), 0);
+        samples.insert(samples.end(), first.begin(), first.end());
+        samples.insert(samples.end(), pauseSamples, 0);
+        samples.insert(samples.end(), second.begin(), second.end());
+
+        PocketSphinxDecoder decoder(PocketSphinxModel::standard(), std::make_shared<FlitePronouncer>());
+        const std::atomic<bool> goOn{false};
+        const auto whole = decoder.decodeWhole(samples, goOn);
+        decoder.startUtterance();
+        for (std::size_t at = 0; at < samples.size(); at += 1024)
+            decoder.process(samples.data() + at, std::min<std::size_t>(1024, samples.size() - at));
+        const auto streamed = decoder.endUtterance();
+        for (const auto* transcription : {&whole, &streamed}) {
+            SCOPED_TRACE(transcription->formattedString + " (lead " + std::to_string(lead) + " s)");
+            ASSERT_FALSE(transcription->segments.empty());
+            const auto quarterly = std::find_if(transcription->segments.begin(), transcription->segments.end(),
+                                                [](const auto& w) { return w.substring == "quarterly"; });
+            const auto forward = std::find_if(transcription->segments.begin(), transcription->segments.end(),
+                                              [](const auto& w) { return w.substring == "forward"; });
+            ASSERT_NE(quarterly, transcription->segments.end());
+            ASSERT_NE(forward, transcription->segments.end());
+            // Each the second word of its sentence.
+            EXPECT_NEAR(quarterly->timestamp, lead + 0.2, 0.35);
+            EXPECT_NEAR(forward->timestamp, lead + secondAt + 0.4, 0.35);
+            for (const auto& word : transcription->segments)
+                EXPECT_LE(word.timestamp + word.duration, lead + end + 0.3);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace vantrel::speechtest

@@ -20,6 +20,7 @@ namespace vantrel::platform::linux_audio {
 namespace {
 
 constexpr double kFramesPerSecond = 100;
+constexpr auto kFrameShift = static_cast<std::size_t>(PocketSphinxDecoder::sampleRate / kFramesPerSecond);
 constexpr auto kWholeBlock = static_cast<std::size_t>(PocketSphinxDecoder::sampleRate);
 // A second of speech frames tells the microphone's mean well enough to hear by; from half a second
 // (a first word or two) a short sentence could be heard as other words altogether.
@@ -94,11 +95,20 @@ void PocketSphinxDecoder::startUtterance() {
     if (inUtterance_) ps_end_utt(decoder_);
     ps_start_utt(decoder_);
     inUtterance_ = true;
+    utteranceSamples_ = 0;
+    frameTimes_.reset();
 }
 
 void PocketSphinxDecoder::process(const std::int16_t* samples, std::size_t count) {
     if (!inUtterance_ || count == 0) return;
-    ps_process_raw(decoder_, samples, count, FALSE, FALSE);
+    // A frame at a time, so that the frames each call searched tell which of the input were dropped
+    // as silence; the search costs the same in any blocks.
+    for (std::size_t at = 0; at < count; at += kFrameShift) {
+        const std::size_t n = std::min(kFrameShift, count - at);
+        ps_process_raw(decoder_, samples + at, n, FALSE, FALSE);
+        utteranceSamples_ += static_cast<std::int64_t>(n);
+        frameTimes_.record(utteranceSamples_ / static_cast<std::int64_t>(kFrameShift), ps_get_n_frames(decoder_));
+    }
 }
 
 Transcription PocketSphinxDecoder::decodeWhole(const std::vector<std::int16_t>& samples,
@@ -199,6 +209,10 @@ Transcription PocketSphinxDecoder::endUtterance() {
     if (!inUtterance_) return transcription;
     ps_end_utt(decoder_);
     inUtterance_ = false;
+    frameTimes_.record(
+        (utteranceSamples_ + static_cast<std::int64_t>(kFrameShift) - 1) / static_cast<std::int64_t>(kFrameShift),
+        ps_get_n_frames(decoder_));
+    const std::int64_t lag = feat_window_size(ps_get_feat(decoder_));
 
     logmath_t* lmath = ps_get_logmath(decoder_);
     std::vector<std::string> spoken;
@@ -213,8 +227,10 @@ Transcription PocketSphinxDecoder::endUtterance() {
         const std::int32_t posterior = ps_seg_prob(seg, &acoustic, &language, &backoff);
         TranscriptionSegment segment;
         segment.substring = format({word});
-        segment.timestamp = (start - firstFrame) / kFramesPerSecond;
-        segment.duration = (end - start + 1) / kFramesPerSecond;
+        const std::int64_t from = frameTimes_.inputFrame(start - firstFrame, lag);
+        const std::int64_t to = frameTimes_.inputFrame(end - firstFrame, lag);
+        segment.timestamp = static_cast<double>(from) / kFramesPerSecond;
+        segment.duration = static_cast<double>(std::max<std::int64_t>(to - from, 0) + 1) / kFramesPerSecond;
         segment.confidence = static_cast<float>(std::clamp(logmath_exp(lmath, posterior), 0.0, 1.0));
         transcription.segments.push_back(std::move(segment));
         spoken.push_back(word);

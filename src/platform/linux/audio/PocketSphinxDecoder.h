@@ -4,6 +4,7 @@
 #include "platform/linux/audio/FlitePronouncer.h"
 #include "platform/linux/audio/PocketSphinxHints.h"
 #include "platform/linux/audio/PocketSphinxModel.h"
+#include "platform/linux/audio/SearchedFrameTimes.h"
 
 #include <atomic>
 #include <cstdint>
@@ -59,6 +60,7 @@ public:
     bool startLearnedFrom(const std::vector<std::int16_t>& heard);
     // The best guess so far, formatted.
     std::string partialText();
+    // Its words are timed in the audio the utterance was given, pauses included.
     Transcription endUtterance();
 
     // Recognizer words as the user writes them: hint words keep their written form.
@@ -77,6 +79,9 @@ private:
     std::vector<std::string> hints_;
     std::map<std::string, std::string> writtenForms_;
     bool inUtterance_ = false;
+    // Samples of the open utterance given to the decoder, and where the frames it searched lie in them.
+    std::int64_t utteranceSamples_ = 0;
+    SearchedFrameTimes frameTimes_;
 };
 
 }  // namespace vantrel::platform::linux_audio
