@@ -27,6 +27,10 @@ MappedFile::~MappedFile() {
     if (data_) ::munmap(const_cast<void*>(data_), size_);
 }
 
+void MappedFile::releasePages() const {
+    if (data_) ::madvise(const_cast<void*>(data_), size_, MADV_DONTNEED);
+}
+
 std::variant<MappedFile, FileReadError> mapRegularFile(const std::filesystem::path& file, std::uintmax_t maxBytes) {
     using Code = FileReadError::Code;
     const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);

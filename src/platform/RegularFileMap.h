@@ -23,6 +23,9 @@ public:
     ~MappedFile();
 
     std::string_view bytes() const { return {static_cast<const char*>(data_), size_}; }
+    // Lets the pages read so far leave the process's resident memory (a check that read the whole
+    // file once); the page cache keeps them, and a later read maps them again.
+    void releasePages() const;
 
 private:
     friend std::variant<MappedFile, FileReadError> mapRegularFile(const std::filesystem::path&, std::uintmax_t);

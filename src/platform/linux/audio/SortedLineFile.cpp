@@ -14,7 +14,10 @@ std::variant<SortedLineFile, std::string> SortedLineFile::open(const std::filesy
     auto mapped = mapRegularFile(file, kMaxFileBytes);
     if (auto* refused = std::get_if<FileReadError>(&mapped)) return std::move(refused->reason);
     auto read = over(std::get<MappedFile>(mapped).bytes(), check);
-    if (auto* lines = std::get_if<SortedLineFile>(&read)) lines->file_ = std::move(std::get<MappedFile>(mapped));
+    if (auto* lines = std::get_if<SortedLineFile>(&read)) {
+        lines->file_ = std::move(std::get<MappedFile>(mapped));
+        lines->file_.releasePages();
+    }
     return read;
 }
 

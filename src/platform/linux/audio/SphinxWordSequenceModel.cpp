@@ -20,6 +20,8 @@ std::variant<std::unique_ptr<SphinxWordSequenceModel>, std::string> SphinxWordSe
     if (auto* refused = std::get_if<FileReadError>(&mapped)) return std::move(refused->reason);
     auto trie = SphinxTrie::read(std::get<MappedFile>(mapped).bytes());
     if (auto* damaged = std::get_if<std::string>(&trie)) return std::move(*damaged);
+    // Checking it read the words and the unigrams; a question reads a few pages of its own.
+    std::get<MappedFile>(mapped).releasePages();
     logmath_t* lmath = logmath_init(kLogBase, 0, 0);
     if (!lmath) return std::string("its log tables could not be made");
     return std::unique_ptr<SphinxWordSequenceModel>(new SphinxWordSequenceModel(
