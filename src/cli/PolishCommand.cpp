@@ -68,13 +68,16 @@ void installQuietPlatform() {
     services.systemLog = std::make_shared<SilentSystemLog>();
     services.paths = std::make_shared<NoLogFolderPaths>(services.paths);
     platform::linux_audio::addLinuxLanguageSources(services);
-    // The log is kept quiet: a source that cannot be read is said here instead.
-    if (!services.wordSequenceModel)
-        std::fprintf(stderr, "vantrel-cli polish: the recognizer's language model could not be read\n");
-    if (!services.englishLexicon) std::fprintf(stderr, "vantrel-cli polish: WordNet (wordnet-base) could not be read\n");
     platform::Platform::install(services);
-    RuleBasedPolisher::installShared(
-        std::make_shared<RuleBasedPolisher>(std::make_shared<FixedPolishEnvironment>(), englishSourcesOf(services)));
+    // Each source is read when a transcript first needs it, so a line that needs neither reads
+    // neither. The log is kept quiet: a source that cannot be read is said here instead.
+    PlatformEnglishSources::Report report;
+    report.cannotRead = [](const std::string& message) {
+        std::fprintf(stderr, "vantrel-cli polish: %s\n", message.c_str());
+    };
+    RuleBasedPolisher::installShared(std::make_shared<RuleBasedPolisher>(
+        std::make_shared<FixedPolishEnvironment>(),
+        std::make_shared<PlatformEnglishSources>(services.englishSourceFiles, std::move(report))));
 }
 
 template <typename E>

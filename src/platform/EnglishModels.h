@@ -1,8 +1,11 @@
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
+#include <variant>
 
 namespace vantrel::platform {
 
@@ -33,6 +36,17 @@ public:
     virtual ~EnglishLexicon() = default;
     // `form` lower-cased.
     virtual WordSenses senses(std::string_view form) const = 0;
+};
+
+// Where the English sources are found, not yet read: reading checks every file first, which takes
+// a moment the caller chooses when to spend, and on which thread. Each read gives the source, or
+// why it cannot be read, in words about the file ("/usr/share/wordnet/index.noun: it is a named
+// pipe (FIFO), not a file"). Any thread; every call reads afresh.
+class EnglishSourceFiles {
+public:
+    virtual ~EnglishSourceFiles() = default;
+    virtual std::variant<std::shared_ptr<WordSequenceModel>, std::string> readWordSequenceModel() const = 0;
+    virtual std::variant<std::shared_ptr<EnglishLexicon>, std::string> readLexicon() const = 0;
 };
 
 }  // namespace vantrel::platform

@@ -28,8 +28,7 @@ class SystemLanguageModel;
 class UrlDownloader;
 class UpdateController;
 class WindowSystem;
-class WordSequenceModel;
-class EnglishLexicon;
+class EnglishSourceFiles;
 
 // The services the process runs on. The application installs the Linux set at start; tests install
 // the in-memory set. Services are shared pointers so a reader keeps its copy alive even if a test
@@ -57,9 +56,9 @@ struct Services {
     std::shared_ptr<UrlDownloader> urlDownloader;
     std::shared_ptr<UpdateController> updateController;
     std::shared_ptr<WindowSystem> windowSystem;  // windows, panels, status item (Qt in the app)
-    // What the text road reads sentence ends and verbs from; absent, it cannot tell.
-    std::shared_ptr<WordSequenceModel> wordSequenceModel;
-    std::shared_ptr<EnglishLexicon> englishLexicon;
+    // What the text road reads sentence ends and verbs from, once it needs them; absent, it
+    // cannot tell.
+    std::shared_ptr<EnglishSourceFiles> englishSourceFiles;
 };
 
 class Platform {

@@ -4,49 +4,119 @@
 #include "platform/EnglishModels.h"
 #include "platform/Platform.h"
 
+#include <chrono>
+
 namespace vantrel {
 namespace {
-
-class PlatformEnglishSources final : public text::EnglishSources {
-public:
-    PlatformEnglishSources(std::shared_ptr<platform::WordSequenceModel> model,
-                           std::shared_ptr<platform::EnglishLexicon> lexicon)
-        : model_(std::move(model)), lexicon_(std::move(lexicon)) {}
-
-    std::optional<double> log10Probability(std::string_view word,
-                                           std::span<const std::string_view> history) const override {
-        return model_ ? model_->log10Probability(word, history) : std::nullopt;
-    }
-
-    text::LexicalSenses senses(std::string_view word) const override {
-        if (!lexicon_) return {};
-        const platform::WordSenses s = lexicon_->senses(word);
-        return {s.verbSenses, s.nounSenses, s.adjectiveSenses, static_cast<text::LexicalSenses::VerbForm>(s.verbForm)};
-    }
-
-private:
-    std::shared_ptr<platform::WordSequenceModel> model_;
-    std::shared_ptr<platform::EnglishLexicon> lexicon_;
-};
 
 static_assert(static_cast<int>(platform::WordSenses::VerbForm::presentParticiple) ==
               static_cast<int>(text::LexicalSenses::VerbForm::presentParticiple));
 
-}  // namespace
-
-std::shared_ptr<const text::EnglishSources> englishSourcesOf(const platform::Services& services) {
-    if (!services.wordSequenceModel)
-        Logger::warning("The recognizer's language model could not be read: sentence ends in spoken edits are "
-                        "left as dictated",
-                        Logger::Category::transcription);
-    if (!services.englishLexicon)
-        Logger::warning("WordNet (wordnet-base) could not be read: clauses in spoken edits are left as dictated",
-                        Logger::Category::transcription);
-    return quietEnglishSourcesOf(services);
+template <typename Source>
+std::shared_ptr<Source> sourceOrWhy(std::variant<std::shared_ptr<Source>, std::string> read, std::string& why) {
+    if (auto* reason = std::get_if<std::string>(&read)) {
+        why = std::move(*reason);
+        return nullptr;
+    }
+    return std::get<0>(std::move(read));
 }
 
-std::shared_ptr<const text::EnglishSources> quietEnglishSourcesOf(const platform::Services& services) {
-    return std::make_shared<PlatformEnglishSources>(services.wordSequenceModel, services.englishLexicon);
+}  // namespace
+
+PlatformEnglishSources::PlatformEnglishSources(std::shared_ptr<const platform::EnglishSourceFiles> files,
+                                               Report report)
+    : files_(std::move(files)), report_(std::move(report)) {}
+
+PlatformEnglishSources::~PlatformEnglishSources() {
+    if (reader_.joinable()) reader_.join();
+}
+
+void PlatformEnglishSources::readInBackground() {
+    if (readingInBackground_.exchange(true)) return;
+    reader_ = std::thread([this] {
+        readModel(Asker::background);
+        readLexicon(Asker::background);
+    });
+}
+
+template <typename Source, typename Read>
+Source* PlatformEnglishSources::ready(Part<Source>& part, const Read& read, Asker asker) const {
+    if (part.read.load(std::memory_order_acquire)) return part.source.get();
+    // Not read yet: whoever comes first reads it, and the others wait for that reading.
+    const bool behindTheStart = asker == Asker::question && readingInBackground_.load();
+    const auto asked = std::chrono::steady_clock::now();
+    std::call_once(part.once, [&] {
+        read();
+        part.read.store(true, std::memory_order_release);
+    });
+    if (behindTheStart && report_.waited && !toldOfWait_.exchange(true)) {
+        const auto waited =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - asked);
+        report_.waited("A spoken edit waited " + std::to_string(waited.count()) +
+                       " ms for the English sources (the recognizer's language model and WordNet), still being "
+                       "read since the start");
+    }
+    return part.source.get();
+}
+
+void PlatformEnglishSources::readModel(Asker asker) const {
+    ready(
+        model_,
+        [this] {
+        std::string why = "no language model is installed";
+        if (files_) model_.source = sourceOrWhy(files_->readWordSequenceModel(), why);
+        if (!model_.source && report_.cannotRead)
+            report_.cannotRead("The recognizer's language model cannot be read: " + why +
+                               "; sentence ends in spoken edits are left as dictated");
+        },
+        asker);
+}
+
+void PlatformEnglishSources::readLexicon(Asker asker) const {
+    ready(
+        lexicon_,
+        [this] {
+        std::string why = "no lexicon is installed";
+        if (files_) lexicon_.source = sourceOrWhy(files_->readLexicon(), why);
+        if (!lexicon_.source && report_.cannotRead)
+            report_.cannotRead("WordNet (wordnet-base) cannot be read: " + why +
+                               "; clauses in spoken edits are left as dictated");
+        },
+        asker);
+}
+
+const platform::WordSequenceModel* PlatformEnglishSources::model() const {
+    readModel(Asker::question);
+    return model_.source.get();
+}
+
+const platform::EnglishLexicon* PlatformEnglishSources::lexicon() const {
+    readLexicon(Asker::question);
+    return lexicon_.source.get();
+}
+
+std::optional<double> PlatformEnglishSources::log10Probability(std::string_view word,
+                                                               std::span<const std::string_view> history) const {
+    const auto* source = model();
+    return source ? source->log10Probability(word, history) : std::nullopt;
+}
+
+text::LexicalSenses PlatformEnglishSources::senses(std::string_view word) const {
+    const auto* source = lexicon();
+    if (!source) return {};
+    const platform::WordSenses s = source->senses(word);
+    return {s.verbSenses, s.nounSenses, s.adjectiveSenses, static_cast<text::LexicalSenses::VerbForm>(s.verbForm)};
+}
+
+std::shared_ptr<PlatformEnglishSources> englishSourcesOf(const platform::Services& services) {
+    PlatformEnglishSources::Report report;
+    report.cannotRead = [](const std::string& message) { Logger::warning(message, Logger::Category::transcription); };
+    report.waited = [](const std::string& message) { Logger::info(message, Logger::Category::transcription); };
+    return std::make_shared<PlatformEnglishSources>(services.englishSourceFiles, std::move(report));
+}
+
+std::shared_ptr<PlatformEnglishSources> quietEnglishSourcesOf(const platform::Services& services) {
+    return std::make_shared<PlatformEnglishSources>(services.englishSourceFiles, PlatformEnglishSources::Report{});
 }
 
 }  // namespace vantrel

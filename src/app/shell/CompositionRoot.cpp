@@ -105,9 +105,12 @@ void CompositionRoot::build() {
             failure->reason);
     LatencyTelemetryService::installShared(std::make_shared<LatencyTelemetryService>(
         Platform::makeSerialQueue(std::string(LatencyTelemetryService::kQueueLabel))));
-    // The recognizer's n-gram model and the lexicon, read once at start for every spoken edit.
-    RuleBasedPolisher::installShared(std::make_shared<RuleBasedPolisher>(std::make_shared<FixedPolishEnvironment>(),
-                                                                         englishSourcesOf(Platform::current())));
+    // The recognizer's n-gram model and the lexicon every spoken edit reads: read beside the start,
+    // which does not wait for them.
+    const auto english = englishSourcesOf(Platform::current());
+    english->readInBackground();
+    RuleBasedPolisher::installShared(
+        std::make_shared<RuleBasedPolisher>(std::make_shared<FixedPolishEnvironment>(), english));
     correctionMemory = CorrectionMemoryService::makeOnPlatform();
     CorrectionMemoryService::installShared(correctionMemory);
     workflowMemory = std::make_shared<WorkflowMemoryService>();

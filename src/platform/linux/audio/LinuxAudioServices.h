@@ -1,7 +1,10 @@
 #pragma once
 
+#include "platform/EnglishModels.h"
 #include "platform/Platform.h"
 
+#include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -24,8 +27,11 @@ void installLinuxAudioServices(AudioServiceOptions options = {});
 // The same services for a set being assembled.
 void addLinuxAudioServices(Services& services, AudioServiceOptions options = {});
 
-// Fills the slots the text road reads English from: the recognizer's own n-gram model and WordNet.
-// Each is read once here; one that cannot be read stays empty.
+// Fills the slot the text road reads English from: the recognizer's own n-gram model and WordNet,
+// found where they are installed and read when the text road asks.
 void addLinuxLanguageSources(Services& services);
+// The same sources at other places: the model file and the WordNet folder.
+std::shared_ptr<EnglishSourceFiles> englishSourceFilesAt(const std::filesystem::path& model,
+                                                         const std::filesystem::path& wordNet);
 
 }  // namespace vantrel::platform::linux_audio

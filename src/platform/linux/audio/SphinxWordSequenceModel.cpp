@@ -1,57 +1,58 @@
 #include "platform/linux/audio/SphinxWordSequenceModel.h"
 
-#include <sphinxbase/err.h>
 #include <sphinxbase/logmath.h>
-#include <sphinxbase/ngram_model.h>
 
 #include <array>
-#include <string>
 
 namespace vantrel::platform::linux_audio {
 namespace {
 
 // The model is a trigram model: more history than two words is never read.
 constexpr std::size_t kHistoryRead = 2;
+// The units the library's scores are in: the base its own readers and the decoder use.
+constexpr double kLogBase = 1.0001;
 
 }  // namespace
 
-std::unique_ptr<SphinxWordSequenceModel> SphinxWordSequenceModel::open(const std::filesystem::path& file) {
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(file, ec)) return nullptr;
-    // The library's own log goes to standard error, which the command line keeps for its answers.
-    err_set_logfp(nullptr);
-    logmath_t* lmath = logmath_init(1.0001, 0, 0);
-    if (!lmath) return nullptr;
-    ngram_model_t* model = ngram_model_read(nullptr, file.c_str(), NGRAM_AUTO, lmath);
-    if (!model) {
-        logmath_free(lmath);
-        return nullptr;
-    }
-    return std::unique_ptr<SphinxWordSequenceModel>(new SphinxWordSequenceModel(model, lmath));
+std::variant<std::unique_ptr<SphinxWordSequenceModel>, std::string> SphinxWordSequenceModel::open(
+    const std::filesystem::path& file) {
+    auto mapped = mapRegularFile(file, kMaxFileBytes);
+    if (auto* refused = std::get_if<FileReadError>(&mapped)) return std::move(refused->reason);
+    auto trie = SphinxTrie::read(std::get<MappedFile>(mapped).bytes());
+    if (auto* damaged = std::get_if<std::string>(&trie)) return std::move(*damaged);
+    // Checking it read the words and the unigrams; a question reads a few pages of its own.
+    std::get<MappedFile>(mapped).releasePages();
+    logmath_t* lmath = logmath_init(kLogBase, 0, 0);
+    if (!lmath) return std::string("its log tables could not be made");
+    return std::unique_ptr<SphinxWordSequenceModel>(new SphinxWordSequenceModel(
+        std::move(std::get<MappedFile>(mapped)), std::move(std::get<SphinxTrie>(trie)), lmath));
 }
 
-SphinxWordSequenceModel::~SphinxWordSequenceModel() {
-    ngram_model_free(model_);
-    logmath_free(lmath_);
-}
+SphinxWordSequenceModel::SphinxWordSequenceModel(MappedFile file, SphinxTrie trie, logmath_s* lmath)
+    : file_(std::move(file)), trie_(std::move(trie)), unknown_(trie_.wordId("<UNK>")), lmath_(lmath) {}
+
+SphinxWordSequenceModel::~SphinxWordSequenceModel() { logmath_free(lmath_); }
 
 std::optional<double> SphinxWordSequenceModel::log10Probability(std::string_view word,
                                                                 std::span<const std::string_view> history) const {
-    const std::lock_guard lock(mutex_);
-    const auto wid = [&](std::string_view w) { return ngram_wid(model_, std::string(w).c_str()); };
-    const int32 target = wid(word);
-    if (target == NGRAM_INVALID_WID || target == ngram_unknown_wid(model_)) return std::nullopt;
+    const auto known = [&](std::string_view w) -> std::optional<std::uint32_t> {
+        const auto id = trie_.wordId(w);
+        if (!id || id == unknown_) return std::nullopt;
+        return id;
+    };
+    const auto target = known(word);
+    if (!target) return std::nullopt;
     // The model takes its history nearest first, and stops at a word it does not know.
-    std::array<int32, kHistoryRead> ids{};
-    int32 known = 0;
-    for (auto h = history.rbegin(); h != history.rend() && known < static_cast<int32>(kHistoryRead); ++h) {
-        const int32 id = wid(*h);
-        if (id == NGRAM_INVALID_WID || id == ngram_unknown_wid(model_)) break;
-        ids[static_cast<std::size_t>(known++)] = id;
+    std::array<std::uint32_t, kHistoryRead> ids{};
+    std::size_t used = 0;
+    for (auto h = history.rbegin(); h != history.rend() && used < kHistoryRead; ++h) {
+        const auto id = known(*h);
+        if (!id) break;
+        ids[used++] = *id;
     }
-    int32 used = 0;
-    const int32 score = ngram_ng_prob(model_, target, ids.data(), known, &used);
-    return logmath_log_to_log10(lmath_, score);
+    const auto score = trie_.score(*target, std::span(ids.data(), used));
+    if (!score) return std::nullopt;
+    return logmath_log_to_log10(lmath_, *score);
 }
 
 }  // namespace vantrel::platform::linux_audio

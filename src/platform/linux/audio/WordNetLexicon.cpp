@@ -2,46 +2,27 @@
 
 #include <array>
 #include <charconv>
-#include <fstream>
-#include <sstream>
 #include <string_view>
 
 namespace vantrel::platform::linux_audio {
 namespace {
 
-// An index line: "lemma pos synset_cnt p_cnt [ptr_symbol...] sense_cnt tagsense_cnt offsets...";
-// the licence at the top starts with two spaces. Compound lemmas ("give_up") are left out: the
-// text road reads one word at a time.
-template <typename Counts>
-bool readIndex(const std::filesystem::path& file, Counts& counts) {
-    std::ifstream in(file);
-    if (!in) return false;
-    // Read field by field without a stream per line: the noun index alone is 117,000 lines, read
-    // at every start.
-    for (std::string line; std::getline(in, line);) {
-        if (line.empty() || line[0] == ' ') continue;
-        const std::size_t lemmaEnd = line.find(' ');
-        const std::size_t posEnd = lemmaEnd == std::string::npos ? lemmaEnd : line.find(' ', lemmaEnd + 1);
-        if (posEnd == std::string::npos) continue;
-        const std::string_view lemma(line.data(), lemmaEnd);
-        if (lemma.find('_') != std::string_view::npos) continue;
+// An index line: "lemma pos synset_cnt p_cnt [ptr_symbol...] sense_cnt tagsense_cnt offsets...".
+SortedLineFile::LineCheck indexLine(char pos) {
+    return [pos](std::string_view rest) -> std::optional<std::string> {
+        if (rest.size() < 3 || rest[0] != pos || rest[1] != ' ')
+            return std::string("its part of speech is not \"") + pos + "\"";
         int synsets = 0;
-        const char* from = line.data() + posEnd + 1;
-        if (std::from_chars(from, line.data() + line.size(), synsets).ec != std::errc()) continue;
-        counts.emplace(std::string(lemma), synsets);
-    }
-    return !counts.empty();
+        if (std::from_chars(rest.data() + 2, rest.data() + rest.size(), synsets).ec != std::errc() || synsets < 0)
+            return std::string("it has no count of senses");
+        return std::nullopt;
+    };
 }
 
-// An exception list: "form base [base...]"; the first base is kept.
-template <typename Bases>
-void readExceptions(const std::filesystem::path& file, Bases& bases) {
-    std::ifstream in(file);
-    std::string form, base;
-    for (std::string line; std::getline(in, line);) {
-        std::istringstream fields(line);
-        if (fields >> form >> base && form.find('_') == std::string::npos) bases.emplace(form, base);
-    }
+// An exception list's line: "form base [base...]".
+std::optional<std::string> exceptionLine(std::string_view rest) {
+    if (rest.empty() || rest[0] == ' ') return std::string("it names no base form");
+    return std::nullopt;
 }
 
 bool endsWith(std::string_view word, std::string_view tail) {
@@ -68,19 +49,51 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 8> kNounRule
 
 }  // namespace
 
-std::unique_ptr<WordNetLexicon> WordNetLexicon::open(const std::filesystem::path& folder) {
+std::variant<std::unique_ptr<WordNetLexicon>, std::string> WordNetLexicon::open(const std::filesystem::path& folder) {
     std::unique_ptr<WordNetLexicon> lexicon(new WordNetLexicon());
-    if (!readIndex(folder / "index.verb", lexicon->verbs_) || !readIndex(folder / "index.noun", lexicon->nouns_))
-        return nullptr;
-    readIndex(folder / "index.adj", lexicon->adjectives_);
-    readExceptions(folder / "verb.exc", lexicon->verbBases_);
-    readExceptions(folder / "noun.exc", lexicon->nounBases_);
+    struct Part {
+        const char* name;
+        SortedLineFile::LineCheck check;
+        std::optional<SortedLineFile>* into;
+        bool needed;
+    };
+    const Part parts[] = {{"index.verb", indexLine('v'), &lexicon->verbs_, true},
+                          {"index.noun", indexLine('n'), &lexicon->nouns_, true},
+                          {"index.adj", indexLine('a'), &lexicon->adjectives_, false},
+                          {"verb.exc", exceptionLine, &lexicon->verbBases_, false},
+                          {"noun.exc", exceptionLine, &lexicon->nounBases_, false}};
+    for (const Part& part : parts) {
+        const std::filesystem::path file = folder / part.name;
+        auto read = SortedLineFile::open(file, part.check);
+        if (auto* why = std::get_if<std::string>(&read)) {
+            std::error_code ec;
+            if (!part.needed && !std::filesystem::exists(std::filesystem::symlink_status(file, ec))) continue;
+            return file.string() + ": " + *why;
+        }
+        auto& lines = std::get<SortedLineFile>(read);
+        if (part.needed && lines.empty()) return file.string() + ": it holds no entries";
+        part.into->emplace(std::move(lines));
+    }
     return lexicon;
 }
 
-int WordNetLexicon::count(const Counts& counts, std::string_view lemma) {
-    const auto found = counts.find(lemma);
-    return found == counts.end() ? 0 : found->second;
+int WordNetLexicon::count(const std::optional<SortedLineFile>& index, std::string_view lemma) {
+    // Compound lemmas ("give_up") are left out: the text road reads one word at a time.
+    if (!index || lemma.empty() || lemma.find_first_of("_ ") != std::string_view::npos) return 0;
+    const auto rest = index->find(lemma);
+    if (!rest) return 0;
+    int synsets = 0;
+    std::from_chars(rest->data() + 2, rest->data() + rest->size(), synsets);
+    return synsets;
+}
+
+std::optional<std::string_view> WordNetLexicon::base(const std::optional<SortedLineFile>& exceptions,
+                                                     std::string_view form) {
+    if (!exceptions || form.empty() || form.find_first_of("_ ") != std::string_view::npos) return std::nullopt;
+    const auto rest = exceptions->find(form);
+    if (!rest) return std::nullopt;
+    // The first base is kept.
+    return rest->substr(0, rest->find(' '));
 }
 
 WordSenses WordNetLexicon::senses(std::string_view word) const {
@@ -95,8 +108,8 @@ WordSenses WordNetLexicon::senses(std::string_view word) const {
     if (const int n = count(verbs_, word)) {
         senses.verbSenses = n;
         senses.verbForm = VerbForm::base;
-    } else if (const auto base = verbBases_.find(word); base != verbBases_.end()) {
-        senses.verbSenses = count(verbs_, base->second);
+    } else if (const auto verb = base(verbBases_, word)) {
+        senses.verbSenses = count(verbs_, *verb);
         senses.verbForm = endsWith(word, "ing") ? VerbForm::presentParticiple
                           : endsWith(word, "s") && !endsWith(word, "ss") ? VerbForm::thirdPerson
                                                                            : VerbForm::past;
@@ -112,8 +125,8 @@ WordSenses WordNetLexicon::senses(std::string_view word) const {
     }
     if (const int n = count(nouns_, word)) {
         senses.nounSenses = n;
-    } else if (const auto base = nounBases_.find(word); base != nounBases_.end()) {
-        senses.nounSenses = count(nouns_, base->second);
+    } else if (const auto noun = base(nounBases_, word)) {
+        senses.nounSenses = count(nouns_, *noun);
     } else {
         for (const auto& [suffix, ending] : kNounRules) {
             if (!endsWith(word, suffix)) continue;
