@@ -214,6 +214,39 @@ public:
 
     const std::vector<std::string>& plain() const { return plain_; }
 
+    // Where the subject of the last run of verbs begins, where what stands before it ends a
+    // clause: "the kids" of "... two cartons of milk the kids also want frozen pizza". None where a
+    // word before it leads into it ("the park that i want").
+    std::optional<std::size_t> lastSubjectStart() const {
+        std::size_t v = words_.size();
+        while (v > 0 && !verbAt(v - 1)) --v;
+        if (v == 0) return std::nullopt;
+        std::size_t k = v - 1;
+        while (k > 0 && verbAt(k - 1)) --k;
+        // "want to try" is one run.
+        while (k >= 2 && at(k - 1) == "to" && verbAt(k - 2)) {
+            k -= 2;
+            while (k > 0 && verbAt(k - 1)) --k;
+        }
+        while (k > 0 && isOneOf(at(k - 1), kVerbAdverbs)) --k;
+        if (k == 0) return std::nullopt;
+        std::size_t subject = k - 1;
+        if (!isOneOf(at(subject), kSubjectPronouns)) {
+            std::size_t nouns = 0;
+            while (subject > 0 && nouns < 3 && !isFunctionWord(at(subject)) && !verbAt(subject)) {
+                --subject;
+                ++nouns;
+            }
+            if (nouns == 0 || !isOneOf(at(subject), kSubjectOpeners)) return std::nullopt;
+        }
+        if (subject == 0 || markBefore(subject)) return std::nullopt;
+        const std::string_view before = at(subject - 1);
+        if (isOneOf(before, kLeadingWords) || isOneOf(before, kPrepositions) || isOneOf(before, kPhraseOpeners) ||
+            isOneOf(before, kJoiners) || isFunctionWord(before))
+            return std::nullopt;
+        return subject;
+    }
+
     // Whether the word before `i` waits for a thing, which a clause cannot be: a verb that takes
     // no clause ("hung"; not "i think"), a preposition, an article.
     bool awaitsThingAt(std::size_t i) const {
@@ -536,7 +569,14 @@ std::optional<TakeBackReach> takeBackReach(const std::vector<DictatedWord>& word
         if (const auto phrase = reader.phraseNamedAgain(said)) return TakeBackReach{*phrase, false, true};
     // The last clause found holds more verbs than it and the clauses hanging on it: the clause
     // taken back begins somewhere in it, where the reader cannot see.
-    if (reader.verbRuns(last.word, words.size()) > verbsAllowed) return std::nullopt;
+    if (reader.verbRuns(last.word, words.size()) > verbsAllowed) {
+        // Said last, the take-back reaches back to the subject of the last verbs where nothing
+        // before it leads into it.
+        if (said.empty())
+            if (const auto subject = reader.lastSubjectStart(); subject && *subject > last.word)
+                return TakeBackReach{*subject, false, true};
+        return std::nullopt;
+    }
     // What is said after it a clause of its own ("the curtains still need hooks"): what stays
     // before is a sentence of its own too.
     TakeBackReach reach{last.word, false,
