@@ -278,7 +278,7 @@ TEST(VantrelAppDesktop, ASpokenTakeBackLandsAsTheRestatementOnly) {
          "The light is on. Turn the light off."},
         {"unlisted-verb.wav", "the dishes are done and I intend to mop the floor scratch that", "The dishes are done."},
         {"fragment.wav", "we can meet at two scratch that at three on friday", "We can meet at 3 on Friday."},
-        // flite's "at two" is often heard as other words; a day it says plainly.
+        // A second fragment, a day: flite's "at two" is often heard as other words.
         {"fragment-day.wav", "the plumber comes on monday scratch that on tuesday", "The plumber comes on Tuesday."},
     };
     std::string before;
