@@ -229,6 +229,9 @@ bool verbAwaitedBefore(const PhraseSurroundings& around) {
 
 enum class Lean { command, words, none };
 
+// Words that go on from one step to the next.
+constexpr std::array<std::string_view, 2> kStepJoiners{"and", "then"};
+
 // Words that go on with what the phrase began: with nothing before it to take back, or where it
 // opens a sentence, "scratch that and start over", "delete that then restart", "scratch that for
 // me" say what to do with a thing.
@@ -239,7 +242,11 @@ Lean afterTakeBack(const PhraseSurroundings& around) {
     const auto& after = around.after;
     const std::string& first = after[0];
     if ((around.nothingBefore || around.opensSentence) && listed(kContinuations, first)) return Lean::words;
+    // A part of the clause said again in its own kind ("from platform four" for "from platform
+    // six", "tonight" for "tomorrow") is no particle or time of the phrase's own.
+    if (around.fragmentReplaces) return Lean::command;
     if (listed(kParticles, first) || listed(kAdverbials, first)) return Lean::words;
+    if (around.fragmentFollows) return Lean::command;
     if (isNumber(first) || listed(kClauseOpeners, first)) return Lean::command;
     // A word "that" could name: a thing when the clause ends after it (unless it is a sentence of
     // its own: "Red. Blue. Scratch that. Green."), a particle or a time follows, or a new clause;
@@ -269,6 +276,11 @@ bool takeBackReadsAsCommand(const PhraseSurroundings& around) {
             // A clause that waits for its verb has it in the phrase, whatever follows ("please do
             // not delete that we need it").
             if (verbAwaitedBefore(around)) return false;
+            // One step of several, "then" before it and "and" after ("open the old draft then
+            // delete that and start a new one"): the phrase is that step's verb.
+            if (!around.after.empty() && ((around.wordBefore == "then" && listed(kStepJoiners, around.after[0])) ||
+                                          (around.wordBefore == "and" && around.after[0] == "then")))
+                return false;
             lean = around.after.empty() ? Lean::none : afterTakeBack(around);
             break;
     }

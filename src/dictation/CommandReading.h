@@ -35,6 +35,11 @@ struct PhraseSurroundings {
     bool nothingBefore = false;
     // With nothing before it, the phrase says again at once the take-back just made.
     bool repeatsTakeBack = false;
+    // The words after a take-back are only the part the speaker changes, and a phrase of its kind
+    // stands in the clause before ("meet me at two scratch that at three").
+    bool fragmentReplaces = false;
+    // ...or they are such a part, of a kind only a phrase is ("at three", "six", "friday").
+    bool fragmentFollows = false;
     // The words a take-back would remove, lower-cased, in order (at most the last
     // `kSentenceWordsKept`); `wholeSentence` when none was left out.
     std::vector<std::string> sentence;

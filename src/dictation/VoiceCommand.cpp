@@ -2,6 +2,7 @@
 
 #include "dictation/CommandReading.h"
 #include "text/Clauses.h"
+#include "text/TakeBackFragments.h"
 #include "text/Unicode.h"
 #include "text/Whitespace.h"
 
@@ -64,6 +65,8 @@ bool isOneOf(std::string_view word, const std::array<std::string_view, N>& list)
 constexpr std::size_t kClauseWordsRead = 400;
 // How many words said after a take-back tell what it says again.
 constexpr std::size_t kRestatementWordsRead = 4;
+// How many words said after a take-back are read for a fragment and what follows it.
+constexpr std::size_t kFragmentWordsRead = 12;
 
 struct Range {
     int32_t start;
@@ -263,6 +266,22 @@ private:
     // Copies the source up to `to`; a dictated sentence end in it bounds a later take-back as a
     // typed one does.
     void copyTo(int32_t to) {
+        // A fragment said in place of a phrase in the middle of its clause: what followed that
+        // phrase follows the fragment, and a closing "instead" goes.
+        if (pending_ && pending_->at <= to && pending_->at >= copied_) {
+            const Pending pending = *pending_;
+            pending_.reset();
+            copySourceTo(pending.at);
+            if (!pending.tail.isEmpty()) {
+                out_.append(u' ');
+                out_.append(pending.tail);
+            }
+            copied_ = std::max(copied_, pending.resume);
+        }
+        copySourceTo(to);
+    }
+
+    void copySourceTo(int32_t to) {
         while (copied_ < to) {
             while (nextEnd_ < spokenEnds_.size() && spokenEnds_[nextEnd_].end <= copied_) ++nextEnd_;
             const bool endInside = nextEnd_ < spokenEnds_.size() && spokenEnds_[nextEnd_].end <= to;
@@ -492,16 +511,29 @@ private:
             copied_ = takenBackTo_ = end;
             return true;
         }
+        // Only the part the speaker changes said after it: a fragment for a phrase of the clause.
+        std::optional<FragmentPlan> fragment;
+        if (!opensSentence && end == match.end && around.next == Next::words) fragment = fragmentAfter(*from, last);
+        around.fragmentReplaces = fragment && fragment->reach.replaces();
+        around.fragmentFollows = fragment && (fragment->reach.replaces() || fragment->reach.namesAKind);
         if (!readsAsCommand(command, around)) return false;
+        if (fragment) {
+            applyFragment(*fragment);
+            return true;
+        }
         if (opensSentence) {
             truncateTo(*from);
         } else {
-            const auto reach = clauseReach(*from, end);
-            // What it takes back cannot be told (text/Clauses.h): the phrase stays as words.
+            // What it takes back cannot be told (text/Clauses.h): it reaches back as far as the
+            // latest sentence end the reader finds, and with none the phrase stays as words.
+            auto reach = clauseReach(*from, end);
+            if (!reach) reach = pastLatestSentenceEnd(*from);
             if (!reach) return false;
             takeBackClause(*from, *reach);
             // A sentence end said with the phrase ("delete that. the rent is due") ends what stays.
             if (!out_.isEmpty() && out_.length() > *from && endsSentenceWithPhrase(match, last)) endSentenceHere();
+            copied_ = takenBackTo_ = saidWordStart(end, reach->reach.saidSkipped);
+            return true;
         }
         copied_ = takenBackTo_ = end;
         return true;
@@ -522,13 +554,16 @@ private:
         text::TakeBackReach reach;
     };
 
-    // With no sentence end said, the sentence reaches back to the start of the dictation: what
-    // the take-back removes is the clause the words after it say again, or else the last clause
-    // (see text/Clauses.h).
-    std::optional<ClauseReach> clauseReach(int32_t sentenceStart, int32_t phraseEnd) const {
-        std::vector<int32_t> wordStarts;
+    // The words of the edited text's sentence from `sentenceStart`, as far back as a clause is read.
+    struct SentenceWords {
+        std::vector<int32_t> starts;
         std::vector<text::DictatedWord> words;
-        for (int32_t i = out_.length(); i > sentenceStart && words.size() < kClauseWordsRead;) {
+        std::vector<bool> capitalised;  // written with a capital where no sentence begins: a name
+    };
+
+    SentenceWords sentenceWords(int32_t sentenceStart) const {
+        SentenceWords sentence;
+        for (int32_t i = out_.length(); i > sentenceStart && sentence.words.size() < kClauseWordsRead;) {
             int32_t start = 0;
             std::string word = wordEndingAt(i, start);
             if (start < sentenceStart) break;  // a spoken sentence end bounds the sentence right after it
@@ -536,17 +571,103 @@ private:
                 i = out_.moveIndex32(i, -1);
                 continue;
             }
-            words.push_back({std::move(word), false});
-            wordStarts.push_back(start);
+            sentence.words.push_back({std::move(word), false});
+            sentence.starts.push_back(start);
             i = start;
         }
-        std::reverse(words.begin(), words.end());
-        std::reverse(wordStarts.begin(), wordStarts.end());
-        for (std::size_t k = 1; k < words.size(); ++k)
-            words[k].markBefore = markBetween(wordStarts[k - 1], wordStarts[k]);
-        const auto reach = text::takeBackReach(words, wordsSaidFrom(phraseEnd), english_);
+        std::reverse(sentence.words.begin(), sentence.words.end());
+        std::reverse(sentence.starts.begin(), sentence.starts.end());
+        for (std::size_t k = 1; k < sentence.words.size(); ++k)
+            sentence.words[k].markBefore = markBetween(sentence.starts[k - 1], sentence.starts[k]);
+        sentence.capitalised.resize(sentence.words.size(), false);
+        for (std::size_t k = 1; k < sentence.words.size(); ++k)
+            sentence.capitalised[k] = u_isupper(out_.char32At(sentence.starts[k])) != 0 && sentence.words[k].word != "i" &&
+                                      !sentence.words[k].markBefore;
+        return sentence;
+    }
+
+    // With no sentence end said, the sentence reaches back to the start of the dictation: what
+    // the take-back removes is the clause the words after it say again, or else the last clause
+    // (see text/Clauses.h).
+    std::optional<ClauseReach> clauseReach(int32_t sentenceStart, int32_t phraseEnd) const {
+        SentenceWords sentence = sentenceWords(sentenceStart);
+        const auto reach = text::takeBackReach(sentence.words, wordsSaidFrom(phraseEnd), english_);
         if (!reach) return std::nullopt;
-        return ClauseReach{std::move(wordStarts), *reach};
+        return ClauseReach{std::move(sentence.starts), *reach};
+    }
+
+    // The last sentence the reader finds in the sentence from `sentenceStart`, which the recognizer
+    // wrote with no end; none where it finds one only.
+    std::optional<ClauseReach> pastLatestSentenceEnd(int32_t sentenceStart) const {
+        SentenceWords sentence = sentenceWords(sentenceStart);
+        const std::vector<text::ClauseStart> starts = text::clauseStarts(sentence.words, english_);
+        for (auto start = starts.rbegin(); start != starts.rend(); ++start) {
+            if (start->word == 0) break;
+            if (start->kind == text::ClauseStart::Kind::subject || start->kind == text::ClauseStart::Kind::instruction)
+                return ClauseReach{std::move(sentence.starts), text::TakeBackReach{start->word, false, true}};
+        }
+        return std::nullopt;
+    }
+
+    // Where the `skipped`th word said after a take-back phrase begins; `phraseEnd` for none.
+    int32_t saidWordStart(int32_t phraseEnd, std::size_t skipped) const {
+        if (skipped == 0) return phraseEnd;
+        const auto first =
+            std::find_if(words_.begin(), words_.end(), [&](const Word& w) { return w.start >= phraseEnd; });
+        if (first == words_.end()) return phraseEnd;
+        std::optional<std::size_t> w = static_cast<std::size_t>(first - words_.begin());
+        for (std::size_t k = 0; k < skipped && w; ++k) w = wordRightAfter(*w);
+        return w ? words_[*w].start : phraseEnd;
+    }
+
+    // A fragment said after a take-back, the phrase it replaces, and the source words it is said in.
+    struct FragmentPlan {
+        SentenceWords sentence;
+        std::vector<std::size_t> said;  // indices into `words_`
+        text::FragmentReach reach;
+    };
+
+    std::optional<FragmentPlan> fragmentAfter(int32_t sentenceStart, std::size_t last) const {
+        FragmentPlan plan;
+        std::vector<std::string> said;
+        for (std::optional<std::size_t> w = wordRightAfter(last); w && said.size() < kFragmentWordsRead;
+             w = wordRightAfter(*w)) {
+            if (phraseAt(*w) || spokenMarkAt(*w)) break;
+            said.push_back(words_[*w].lower);
+            plan.said.push_back(*w);
+        }
+        if (said.empty()) return std::nullopt;
+        plan.sentence = sentenceWords(sentenceStart);
+        const bool saidCapitalised = u_isupper(source_.char32At(words_[plan.said.front()].start)) != 0 &&
+                                     words_[plan.said.front()].lower != "i";
+        const auto reach =
+            text::fragmentReach(plan.sentence.words, plan.sentence.capitalised, said, saidCapitalised, english_);
+        if (!reach) return std::nullopt;
+        plan.reach = *reach;
+        return plan;
+    }
+
+    // The phrase the fragment stands for goes, and the fragment is copied in its place; with no
+    // phrase of its kind, only the command goes.
+    void applyFragment(const FragmentPlan& plan) {
+        const text::FragmentReach& reach = plan.reach;
+        if (!reach.replaces()) {
+            copied_ = takenBackTo_ = words_[plan.said.front()].start;
+            return;
+        }
+        const auto& starts = plan.sentence.starts;
+        icu::UnicodeString tail;
+        if (!reach.restOfClause && reach.to < starts.size()) {
+            tail = icu::UnicodeString(out_, starts[reach.to]);
+            int32_t end = tail.length();
+            while (end > 0 && text::isWhitespaceOrNewline(tail.charAt(end - 1))) --end;
+            tail.truncate(end);
+        }
+        truncateTo(starts[reach.from]);
+        copied_ = takenBackTo_ = words_[plan.said[reach.saidFrom]].start;
+        const int32_t fragmentEnd = words_[plan.said[reach.saidTo - 1]].end;
+        const int32_t resume = reach.saidResume > reach.saidTo ? words_[plan.said[reach.saidResume - 1]].end : fragmentEnd;
+        if (!tail.isEmpty() || resume > fragmentEnd) pending_ = Pending{fragmentEnd, std::move(tail), resume};
     }
 
     void takeBackClause(int32_t sentenceStart, const ClauseReach& clause) {
@@ -630,6 +751,12 @@ private:
     std::optional<bool> caseUpper_;   // a case change waiting for the rest of its sentence
     bool lineBreaks_ = false;
     int32_t takenBackTo_ = -1;  // where the last take-back's phrase ended in the source
+    struct Pending {
+        int32_t at;                // where in the source the fragment ends
+        icu::UnicodeString tail;   // the words that followed the phrase it replaced
+        int32_t resume;            // where copying goes on past it
+    };
+    std::optional<Pending> pending_;
     VoiceCommandResult result_;
 };
 

@@ -214,7 +214,9 @@ icu::UnicodeString splitLongUnpunctuated(const icu::UnicodeString& text, const t
     std::optional<std::size_t> split;
     double best = 0;
     for (const text::ClauseStart& start : text::clauseStarts(read, english)) {
-        if (start.word < n / 4 || start.word > n - n / 4 || start.kind == text::ClauseStart::Kind::first) continue;
+        if (start.word < n / 4 || start.word > n - n / 4 || start.kind == text::ClauseStart::Kind::first ||
+            start.kind == text::ClauseStart::Kind::verbPhrase)
+            continue;
         const double odds = text::sentenceEndOdds(english, plain, start.word).value_or(-1e9);
         if (!split || odds > best) {
             split = start.word;

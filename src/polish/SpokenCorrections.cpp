@@ -406,6 +406,57 @@ bool sameAfterOneChange(const Words& was, const Words& now, std::size_t at) {
     return content;
 }
 
+bool holdsAmount(const Words& words, std::size_t from, std::size_t to) {
+    for (std::size_t i = from; i < to && i < words.size(); ++i)
+        if (isAmount(words[i].lower)) return true;
+    return false;
+}
+
+// The clause said again with a quantity the first did not give: "buy some milk I mean buy two
+// liters", "book a table for dinner actually book it for eight people". It says more of the same
+// thing, and takes nothing back: every word stays.
+bool givesQuantity(const Words& was, const Words& now) {
+    if (now.empty() || holdsAmount(was, 0, was.size())) return false;
+    if (isAmount(now[0].lower)) return true;
+    return takesUp(now, 0) && now.size() > 2 && isPreposition(now[1].lower) && holdsAmount(now, 2, now.size());
+}
+
+// The verb said again with a pronoun for its thing and the thing's slot changed within its kind:
+// "move the standup to friday actually move it to friday afternoon", "book a table for two
+// actually book it for four". The change goes into the first clause, which keeps its own thing
+// ("Move the standup to Friday afternoon").
+std::optional<Edit> slotChangedWithPronoun(const Words& readBefore, const Words& after) {
+    if (after.size() < 4 || !sw::isOneOf(after[1].lower, kTakenUpPronouns) || after[1].lower == u"there" ||
+        !isPreposition(after[2].lower))
+        return std::nullopt;
+    for (std::size_t k = readBefore.size(); k-- > 0;) {
+        // Said again before "it", the word is a verb whatever its senses ("book it").
+        if (readBefore[k].lower != after[0].lower || !isContentWord(readBefore[k].lower)) continue;
+        // The thing, then the slot with the same preposition, and nothing after it.
+        std::size_t p = k + 1;
+        while (p < readBefore.size() && readBefore[p].lower != after[2].lower) {
+            if (isVerbAt(readBefore, p) || isPreposition(readBefore[p].lower)) return std::nullopt;
+            ++p;
+        }
+        if (p == k + 1 || p + 1 >= readBefore.size()) return std::nullopt;
+        for (std::size_t j = p + 1; j < readBefore.size(); ++j)
+            if (isVerbAt(readBefore, j) || isPreposition(readBefore[j].lower)) return std::nullopt;
+        bool thing = false;
+        for (std::size_t j = k + 1; j < p; ++j) thing = thing || isContentWord(readBefore[j].lower);
+        if (!thing) return std::nullopt;
+        // Within its kind: a word of the slot said again ("friday afternoon"), or an amount for an
+        // amount ("for four"). A place or a person said anew is another correction.
+        bool shared = false;
+        for (std::size_t j = p + 1; j < readBefore.size(); ++j)
+            for (std::size_t a = 3; a < after.size(); ++a)
+                shared = shared || (isContentWord(readBefore[j].lower) && readBefore[j].lower == after[a].lower);
+        const bool amounts = holdsAmount(readBefore, p + 1, readBefore.size()) && holdsAmount(after, 3, after.size());
+        if (!shared && !amounts) return std::nullopt;
+        return Edit{readBefore[p].start, readBefore[p].start, {}, readBefore[p].start, after[2].start};
+    }
+    return std::nullopt;
+}
+
 // The phrase said again from its first word with something in it changed: "turn left I mean turn
 // right", "we need three chairs I mean we need four chairs", "on my cell wait no on my work phone".
 // What is said again must hold a word of content or open with a preposition ("the", "we" alone
@@ -434,9 +485,9 @@ std::optional<int32_t> restatedPhraseStart(const Words& readBefore, const Words&
             if (!isVerbAt(readBefore, j) || contains(after, readBefore[j].lower)) continue;
             if (j != k + same || !inVerbSlot(after, same)) return std::nullopt;
         }
-        if (elaborates(Words(was.begin() + static_cast<std::ptrdiff_t>(same), was.end()),
-                       Words(after.begin() + static_cast<std::ptrdiff_t>(same), after.end())))
-            return std::nullopt;
+        const Words wasRest(was.begin() + static_cast<std::ptrdiff_t>(same), was.end());
+        const Words nowRest(after.begin() + static_cast<std::ptrdiff_t>(same), after.end());
+        if (elaborates(wasRest, nowRest) || givesQuantity(wasRest, nowRest)) return std::nullopt;
         return readBefore[k].start;
     }
     return std::nullopt;
@@ -493,6 +544,7 @@ std::optional<Edit> pairing(const Words& before, const Words& after, const icu::
     const bool ownVerb = hasVerb(after);
     if (!ownVerb)
         if (auto start = mirroredPhraseStart(readBefore, after)) return cutFrom(*start, after);
+    if (auto edit = slotChangedWithPronoun(readBefore, after)) return edit;
     if (auto start = restatedPhraseStart(readBefore, after)) return cutFrom(*start, after);
     // One noun for another, the correction said alone: "add salt actually pepper".
     if (!ownVerb && after.size() == 1 && isPlainNoun(after[0], text) && isPlainNoun(before[0], text))

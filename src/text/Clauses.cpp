@@ -191,8 +191,13 @@ public:
             // nothing more.
             if (!lastVerb || *lastVerb < found.back().word || isOneOf(at(i - 1), kLeadingWords)) continue;
             if (isOneOf(at(i), kJoiners)) {
+                // "the friday before please send them": the request opens a clause of its own, the
+                // joiner before it ends the one before.
+                if (isOneOf(at(i), kSubordinators) && at(i + 1) == "please") continue;
                 if (makesClause(wordsFrom(words_, i + 1), english_) || instructionAt(i + 1))
                     found.push_back({i, ClauseStart::Kind::joined});
+                else if (secondVerbAt(i, *lastVerb))
+                    found.push_back({i, ClauseStart::Kind::verbPhrase});
                 continue;
             }
             // With no joiner and no mark, a new clause is a sentence of its own: the model must
@@ -208,6 +213,47 @@ public:
     }
 
     const std::vector<std::string>& plain() const { return plain_; }
+
+    // Where the subject of the last run of verbs begins, where what stands before it ends a
+    // clause: "the kids" of "... two cartons of milk the kids also want frozen pizza". None where a
+    // word before it leads into it ("the park that i want").
+    std::optional<std::size_t> lastSubjectStart() const {
+        std::size_t v = words_.size();
+        while (v > 0 && !verbAt(v - 1)) --v;
+        if (v == 0) return std::nullopt;
+        std::size_t k = v - 1;
+        while (k > 0 && verbAt(k - 1)) --k;
+        // "want to try" is one run.
+        while (k >= 2 && at(k - 1) == "to" && verbAt(k - 2)) {
+            k -= 2;
+            while (k > 0 && verbAt(k - 1)) --k;
+        }
+        while (k > 0 && isOneOf(at(k - 1), kVerbAdverbs)) --k;
+        if (k == 0) return std::nullopt;
+        std::size_t subject = k - 1;
+        if (!isOneOf(at(subject), kSubjectPronouns)) {
+            std::size_t nouns = 0;
+            while (subject > 0 && nouns < 3 && !isFunctionWord(at(subject)) && !verbAt(subject)) {
+                --subject;
+                ++nouns;
+            }
+            if (nouns == 0 || !isOneOf(at(subject), kSubjectOpeners)) return std::nullopt;
+        }
+        if (subject == 0 || markBefore(subject)) return std::nullopt;
+        const std::string_view before = at(subject - 1);
+        if (isOneOf(before, kLeadingWords) || isOneOf(before, kPrepositions) || isOneOf(before, kPhraseOpeners) ||
+            isOneOf(before, kJoiners) || isFunctionWord(before))
+            return std::nullopt;
+        return subject;
+    }
+
+    // Whether the word before `i` waits for a thing, which a clause cannot be: a verb that takes
+    // no clause ("hung"; not "i think"), a preposition, an article.
+    bool awaitsThingAt(std::size_t i) const {
+        if (i == 0) return false;
+        return (verbAt(i - 1) && !verbTakesClauseBefore(i)) || isOneOf(at(i - 1), kPrepositions) ||
+               isOneOf(at(i - 1), kPhraseOpeners);
+    }
 
     // Whether a clause said again from word `i` was a sentence of its own, which what stays before
     // it ends: a finished clause before it, a subject or an instruction from it.
@@ -281,6 +327,15 @@ private:
             if (verbAt(k)) return true;
         }
         return false;
+    }
+
+    // "and hung the curtains" after "we painted the bedroom": a verb right after a joiner, in the
+    // tensed form of the clause's own verb, with the clause's subject.
+    bool secondVerbAt(std::size_t joiner, std::size_t lastVerb) const {
+        const std::size_t i = joiner + 1;
+        if (at(joiner) != "and" && at(joiner) != "or" && at(joiner) != "but" && at(joiner) != "then") return false;
+        if (i >= words_.size() || isAuxiliary(at(i)) || isFunctionWord(at(i))) return false;
+        return readings_[i].verb && readings_[i].tensed && readings_[lastVerb].tensed && !isAuxiliary(at(lastVerb));
     }
 
     // A person who is only ever a subject, with a tensed verb: "she craves", "we are". After a
@@ -371,6 +426,38 @@ bool restates(const std::vector<std::string>& clause, std::size_t c, const std::
            isFormOf(clause[c + 2], said[s + 2]) && isFormOf(clause[c + 3], said[s + 3]);
 }
 
+// A bare verb joined to a clause whose subject and modal it shares ("i will email the agenda and
+// book the room").
+bool instructionVerbPhrase(const std::vector<std::string>& plain, const ClauseStart& start,
+                           const std::vector<ClauseStart>& starts) {
+    if (start.kind != ClauseStart::Kind::joined || plain[start.word] != "and" || start.word + 1 >= plain.size()) return false;
+    if (isOneOf(plain[start.word + 1], kClauseSubjects) || isFunctionWord(plain[start.word + 1])) return false;
+    // The clause it joins opens with a subject and a modal.
+    const std::size_t first = starts.front().word;
+    return first + 1 < plain.size() && isOneOf(plain[first], kClauseSubjects) && isOneOf(plain[first + 1], kModals);
+}
+
+// How many of the said words say again the subject (and modal) the dictation opens with: "i will"
+// of "i will book the room" after "i will email the agenda"; none where they differ.
+std::size_t sharedSubjectLength(const std::vector<std::string>& plain, const std::vector<std::string>& said) {
+    if (plain.empty() || said.empty() || !isOneOf(plain[0], kClauseSubjects) || plain[0] != said[0]) return 0;
+    std::size_t n = 1;
+    while (n < plain.size() && n < said.size() && plain[n] == said[n] &&
+           (isOneOf(plain[n], kVerbAdverbs) || isAuxiliary(plain[n])))
+        ++n;
+    return n;
+}
+
+// Whether the words said after a take-back open a clause of their own: "the curtains still need",
+// where an adverb after the thing shows the verb to come.
+bool saidAsClause(const std::vector<std::string>& said, const EnglishSources& english) {
+    if (makesClause(said, english)) return true;
+    if (said.size() < 3 || !opensNounPhrase(said[0])) return false;
+    for (std::size_t k = 2; k < said.size(); ++k)
+        if (isOneOf(said[k - 1], kVerbAdverbs) && !isFunctionWord(said[k - 2]) && mayBeVerb(said[k], english)) return true;
+    return false;
+}
+
 bool endsSentence(ClauseStart::Kind kind) {
     return kind == ClauseStart::Kind::subject || kind == ClauseStart::Kind::instruction;
 }
@@ -441,6 +528,16 @@ std::optional<TakeBackReach> takeBackReach(const std::vector<DictatedWord>& word
     if (saidFrom < said.size()) {
         for (auto start = starts.rbegin(); start != starts.rend(); ++start) {
             const std::size_t clauseFrom = pastLead(plain, start->word);
+            if (start->kind == Kind::verbPhrase || instructionVerbPhrase(plain, *start, starts)) {
+                // A verb phrase said again with the subject it shares ("i will book the room" for
+                // "i will email the agenda and book the room"): only the verb phrase goes.
+                const std::size_t subject = sharedSubjectLength(plain, said);
+                if (subject > 0 && saidFrom == 0 && subject < said.size() && restates(plain, clauseFrom, said, subject)) {
+                    TakeBackReach reach{clauseFrom, false, false};
+                    reach.saidSkipped = subject;
+                    return reach;
+                }
+            }
             if (!restates(plain, clauseFrom, said, saidFrom)) continue;
             // A joiner the restatement does not say again stays: "... but the charts are fine".
             const std::size_t from = saidFrom == 0 ? clauseFrom : start->word;
@@ -452,8 +549,12 @@ std::optional<TakeBackReach> takeBackReach(const std::vector<DictatedWord>& word
         std::size_t bound = 0;
         for (const ClauseStart& start : starts)
             if (endsSentence(start.kind)) bound = start.word;
+        // A clause said again never where the words before wait for a thing ("hung | the curtains
+        // still need hooks"): what stays would run on into it.
+        const bool clauseSaid = saidAsClause(said, english);
         for (std::size_t k = plain.size(); k-- > bound + 1;)
-            if (restates(plain, k, said, saidFrom)) return TakeBackReach{k, false, reader.opensSentenceAt(k)};
+            if (restates(plain, k, said, saidFrom) && !(clauseSaid && reader.awaitsThingAt(k)))
+                return TakeBackReach{k, false, reader.opensSentenceAt(k)};
     }
     // Nothing said again: the last clause, with the mark before it when nothing follows. A clause
     // that depends on the one before goes with it.
@@ -468,8 +569,18 @@ std::optional<TakeBackReach> takeBackReach(const std::vector<DictatedWord>& word
         if (const auto phrase = reader.phraseNamedAgain(said)) return TakeBackReach{*phrase, false, true};
     // The last clause found holds more verbs than it and the clauses hanging on it: the clause
     // taken back begins somewhere in it, where the reader cannot see.
-    if (reader.verbRuns(last.word, words.size()) > verbsAllowed) return std::nullopt;
-    TakeBackReach reach{last.word, false, endsSentence(last.kind) && last.word > 0};
+    if (reader.verbRuns(last.word, words.size()) > verbsAllowed) {
+        // Said last, the take-back reaches back to the subject of the last verbs where nothing
+        // before it leads into it.
+        if (said.empty())
+            if (const auto subject = reader.lastSubjectStart(); subject && *subject > last.word)
+                return TakeBackReach{*subject, false, true};
+        return std::nullopt;
+    }
+    // What is said after it a clause of its own ("the curtains still need hooks"): what stays
+    // before is a sentence of its own too.
+    TakeBackReach reach{last.word, false,
+                        last.word > 0 && (endsSentence(last.kind) || (saidFrom < said.size() && saidAsClause(said, english)))};
     if (last.kind == Kind::afterMark && said.empty()) {
         if (isSpokenClauseMark(words[last.word - 1].word))
             --reach.from;

@@ -60,6 +60,8 @@ struct ClauseStart {
                       // end ("the server is down it is running")
         instruction,  // a verb said to someone after a finished clause, where the model reads a
                       // sentence end ("the slides are done send them")
+        verbPhrase,   // a second verb of the same subject, joined ("we painted the room and hung the
+                      // curtains"): no sentence of its own
     };
     std::size_t word;
     Kind kind;
@@ -80,6 +82,10 @@ struct TakeBackReach {
     std::size_t from = 0;
     bool markToo = false;
     bool endSentence = false;
+    // The first said words that say again only the subject a verb phrase shares with the clause
+    // before it ("i will" of "i will book the room" for "... and book the room"): they go with the
+    // take-back, as the verb phrase is said again in its place.
+    std::size_t saidSkipped = 0;
 };
 std::optional<TakeBackReach> takeBackReach(const std::vector<DictatedWord>& words,
                                            const std::vector<std::string>& said, const EnglishSources& english);

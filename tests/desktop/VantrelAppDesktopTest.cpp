@@ -253,7 +253,9 @@ std::string pastedByTheRoad(const std::string& transcript) {
 // every word (it once left "Fence every morning."), and so does a sentence that ends on the phrase
 // as its verb, an auxiliary or a person before it (it once pasted nothing); a take-back after two
 // clauses, with no sentence end heard, takes back the second only (it once took both), also where
-// the second's verb is one no word list held ("intend": it once pasted nothing); each
+// the second's verb is one no word list held ("intend": it once pasted nothing); a take-back
+// followed by only the phrase the speaker changes replaces that phrase and keeps the lead-in (it
+// once pasted only "At 3 on Friday."); each
 // dictation after the first reads as a sentence of its own. The recognizer hears flite's speech a
 // little differently from run to run (10 ms frames fall on it differently), so the binary is held
 // to the command line's text of what it heard, and to the exact sentence whenever it heard the
@@ -275,6 +277,9 @@ TEST(VantrelAppDesktop, ASpokenTakeBackLandsAsTheRestatementOnly) {
         {"clauses.wav", "the light is on turn the light on delete that turn the light off",
          "The light is on. Turn the light off."},
         {"unlisted-verb.wav", "the dishes are done and I intend to mop the floor scratch that", "The dishes are done."},
+        {"fragment.wav", "we can meet at two scratch that at three on friday", "We can meet at 3 on Friday."},
+        // A second fragment, a day: flite's "at two" is often heard as other words.
+        {"fragment-day.wav", "the plumber comes on monday scratch that on tuesday", "The plumber comes on Tuesday."},
     };
     std::string before;
     for (std::size_t n = 1; const Dictation& d : dictations) {

@@ -1,0 +1,368 @@
+#include "text/TakeBackFragments.h"
+
+#include <algorithm>
+#include <optional>
+#include <utility>
+#include <span>
+#include <string_view>
+
+namespace vantrel::text {
+namespace {
+
+// Named apart from the clause reader's tables, which share this namespace in a unity build.
+namespace take_back_fragments {
+
+// Words that say the fragment is what the speaker now wants, and lead into it: "make it twelve",
+// "lets do six instead".
+constexpr std::string_view kLeads[][3] = {{"lets", "make", "it"}, {"let's", "make", "it"}, {"make", "it", ""},
+                                          {"make", "that", ""},  {"lets", "do", ""},       {"let's", "do", ""},
+                                          {"lets", "say", ""},   {"let's", "say", ""}};
+
+// Words that open a phrase a fragment restates by its opening word.
+constexpr std::string_view kOpeners[] = {"at",    "for",  "on",     "in",     "by",     "to",      "from",
+                                         "under", "with", "after",  "before", "until",  "near",    "around",
+                                         "into",  "onto", "behind", "beside", "inside", "without", "and"};
+
+// Numbers as said, and what a time or an amount says with them ("five pm", "two hundred").
+constexpr std::string_view kNumberWords[] = {
+    "zero",    "one",      "two",     "three",    "four",      "five",     "six",      "seven",   "eight",
+    "nine",    "ten",      "eleven",  "twelve",   "thirteen",  "fourteen", "fifteen",  "sixteen", "seventeen",
+    "eighteen", "nineteen", "twenty", "thirty",   "forty",     "fifty",    "sixty",    "seventy", "eighty",
+    "ninety",  "hundred",  "thousand", "million", "half",      "quarter",  "o'clock",  "oclock",  "am",
+    "pm",      "noon",     "midnight"};
+// ...of which these are a number only with another beside them ("the green one", "at half").
+constexpr std::string_view kNumberOnlyBeside[] = {"one", "half", "quarter", "am", "pm", "o'clock", "oclock"};
+
+// Days, months and times of a day: a fragment of one replaces the latest of them.
+constexpr std::string_view kCalendarWords[] = {
+    "monday",    "tuesday",  "wednesday", "thursday", "friday",  "saturday",  "sunday",   "january",
+    "february",  "march",    "april",     "may",      "june",    "july",      "august",   "september",
+    "october",   "november", "december",  "today",    "tonight", "tomorrow",  "yesterday", "morning",
+    "afternoon", "evening",  "weekend",   "noon",     "midnight"};
+// Said before a day, they stay with it unless the fragment says its own ("next saturday").
+constexpr std::string_view kCalendarLeads[] = {"next", "this", "last"};
+
+// Words that open a thing ("the blue paint", "my old phone").
+constexpr std::string_view kDeterminers[] = {"the",   "a",    "an",    "my",   "your", "our", "their", "his",
+                                             "her",   "its",  "this",  "that", "these", "those", "some"};
+// "just the groceries": one thing of a list, kept.
+constexpr std::string_view kKeepOnly[] = {"just", "only"};
+
+// Words that join clauses or phrases: a phrase ends before them.
+constexpr std::string_view kJoiners[] = {"and", "or", "but", "so", "then", "because", "when", "if", "while"};
+// A fragment may lead on into the rest of the dictation with these ("at three and bring the slides").
+constexpr std::string_view kGoOn[] = {"and", "but", "so", "then", "because", "when", "if", "while", "please"};
+
+bool isOneOf(std::string_view word, std::span<const std::string_view> list) {
+    return !word.empty() && std::find(list.begin(), list.end(), word) != list.end();
+}
+
+bool isDigits(std::string_view word) { return !word.empty() && word.front() >= '0' && word.front() <= '9'; }
+
+bool isNumberWord(std::string_view word) { return isDigits(word) || isOneOf(word, kNumberWords); }
+
+enum class Kind { none, opener, number, calendar, thing, keepOne, name };
+
+// The words one reading works on, with what each is.
+class Phrases {
+public:
+    Phrases(const std::vector<std::string>& words, const EnglishSources& english) : words_(words) {
+        for (std::size_t i = 0; i < words.size(); ++i) {
+            const bool afterOpener = i > 0 && (opensNounPhrase(words[i - 1]) ||
+                                               (isOneOf(words[i - 1], kOpeners) && words[i - 1] != "and"));
+            verb_.push_back(!afterOpener && !isNumberWord(words[i]) && !isOneOf(words[i], kCalendarWords) &&
+                            isVerb(words[i], english));
+        }
+    }
+
+    std::size_t size() const { return words_.size(); }
+    std::string_view at(std::size_t i) const { return i < words_.size() ? std::string_view(words_[i]) : ""; }
+    bool verb(std::size_t i) const { return i < verb_.size() && verb_[i]; }
+
+    // A number at `i`: a number word, or "one", "half", "pm" beside another.
+    bool number(std::size_t i) const {
+        if (!isNumberWord(at(i))) return false;
+        if (!isOneOf(at(i), kNumberOnlyBeside)) return true;
+        return (i > 0 && isNumberWord(at(i - 1)) && !isOneOf(at(i - 1), kNumberOnlyBeside)) ||
+               (isNumberWord(at(i + 1)) && !isOneOf(at(i + 1), kNumberOnlyBeside));
+    }
+
+    // Where a run of numbers from `i` ends.
+    std::size_t numberEnd(std::size_t i) const {
+        while (i < size() && (number(i) || (at(i) == "and" && number(i + 1) && i > 0 && number(i - 1)))) ++i;
+        return i;
+    }
+
+    // A word a phrase ends before: an opener, a joiner, a verb, a word of no content but a
+    // determiner or "one".
+    bool endsPhrase(std::size_t i) const {
+        const std::string_view w = at(i);
+        if (isOneOf(w, kOpeners) || isOneOf(w, kJoiners) || verb(i)) return true;
+        return isFunctionWord(w) && !opensNounPhrase(w) && w != "one" && !number(i);
+    }
+
+    // Where the phrase that opens at `i` ends: past its first word, up to the next phrase. A word
+    // that may be a verb ends the last thing named ("the blue paint for") where nothing of a
+    // clause follows it.
+    std::size_t phraseEnd(std::size_t i, std::size_t maxWords) const {
+        std::size_t end = i + 1;
+        // The word right after the opening one is the phrase's own, whatever verb it may be.
+        if (end < size() && !isOneOf(at(end), kOpeners) && !isOneOf(at(end), kJoiners)) ++end;
+        while (end < size() && end - i < maxWords) {
+            if (verb(end) && (end + 1 == size() || isOneOf(at(end + 1), kOpeners) ||
+                                             isOneOf(at(end + 1), kJoiners))) {
+                ++end;
+                break;
+            }
+            if (endsPhrase(end)) break;
+            ++end;
+        }
+        return end;
+    }
+
+    // What the phrase [from, to) speaks of: a number, a day or time, or neither.
+    Kind contentKind(std::size_t from, std::size_t to) const {
+        for (std::size_t k = from; k < to; ++k) {
+            if (isOneOf(at(k), kCalendarWords)) return Kind::calendar;
+            if (number(k)) return Kind::number;
+        }
+        return Kind::none;
+    }
+
+private:
+    const std::vector<std::string>& words_;
+    std::vector<bool> verb_;
+};
+
+// How many said words lead into the fragment ("make it", "lets do").
+std::size_t leadLength(const std::vector<std::string>& said) {
+    for (const auto& lead : kLeads) {
+        std::size_t n = 0;
+        while (n < 3 && !lead[n].empty() && n < said.size() && said[n] == lead[n]) ++n;
+        if (n == 3 || (n > 0 && lead[n].empty())) return n;
+    }
+    return 0;
+}
+
+struct SaidFragment {
+    Kind kind = Kind::none;
+    std::size_t from = 0;
+    std::size_t to = 0;
+};
+
+// The fragment the said words open with, from `from`.
+SaidFragment readFragment(const Phrases& said, std::size_t from, bool capitalised, const EnglishSources& english) {
+    const std::string_view first = said.at(from);
+    if (first.empty() || said.verb(from)) return {};
+    if (isOneOf(first, kOpeners)) {
+        // "for wednesday", "at three"; an opener with no phrase after it, or a clause ("and we
+        // start"), is none.
+        if (from + 1 >= said.size() || said.endsPhrase(from + 1)) return {};
+        std::vector<std::string> rest;
+        for (std::size_t k = from + 1; k < said.size() && rest.size() < 6; ++k) rest.emplace_back(said.at(k));
+        if (makesClause(rest, english)) return {};
+        return {Kind::opener, from, said.phraseEnd(from, 6)};
+    }
+    if (said.number(from)) {
+        std::size_t end = said.numberEnd(from);
+        // The thing it counts: "twelve chairs".
+        if (end < said.size() && !said.endsPhrase(end) && !said.number(end)) ++end;
+        return {Kind::number, from, end};
+    }
+    if (isOneOf(first, kCalendarLeads) && isOneOf(said.at(from + 1), kCalendarWords))
+        return {Kind::calendar, from, std::min(said.size(), from + 2 + (isOneOf(said.at(from + 2), kCalendarWords) ? 1u : 0u))};
+    if (isOneOf(first, kCalendarWords)) {
+        std::size_t end = from + 1;
+        if (isOneOf(said.at(end), kCalendarWords)) ++end;  // "tomorrow morning"
+        return {Kind::calendar, from, end};
+    }
+    if (isOneOf(first, kKeepOnly) && from + 1 < said.size()) {
+        const SaidFragment thing = readFragment(said, from + 1, false, english);
+        if (thing.kind != Kind::thing && thing.kind != Kind::none) return {};
+        const std::size_t end = thing.kind == Kind::thing ? thing.to : said.phraseEnd(from + 1, 4);
+        return {Kind::keepOne, from, end};
+    }
+    if (opensNounPhrase(first)) {
+        if (from + 1 >= said.size() || said.endsPhrase(from + 1)) return {};
+        return {Kind::thing, from, said.phraseEnd(from, 5)};
+    }
+    // One word of its own, written with a capital or unknown to the lexicon: a name.
+    if (!isFunctionWord(first) && (from + 1 == said.size() || said.endsPhrase(from + 1))) {
+        const LexicalSenses senses = english.senses(first);
+        if (capitalised || (senses.verbSenses == 0 && senses.nounSenses == 0 && senses.adjectiveSenses == 0))
+            return {Kind::name, from, from + 1};
+    }
+    return {};
+}
+
+// Whether what is said after the fragment lets it stand as one: nothing, "instead", a phrase of the
+// same clause, or a joiner into what comes next.
+bool standsAsFragment(const Phrases& said, std::size_t end) {
+    if (end >= said.size()) return true;
+    const std::string_view next = said.at(end);
+    return next == "instead" || isOneOf(next, kOpeners) || isOneOf(next, kGoOn);
+}
+
+// The start of the item of a list that holds the word at `i`: back to a joiner, a mark, an opener
+// or a verb.
+std::size_t itemStart(const Phrases& sentence, const std::vector<DictatedWord>& words, std::size_t i, std::size_t bound) {
+    while (i > bound && !words[i].markBefore) {
+        const std::size_t prev = i - 1;
+        if (sentence.endsPhrase(prev) && !opensNounPhrase(sentence.at(prev))) break;
+        i = prev;
+    }
+    return i;
+}
+
+std::optional<FragmentReach> reachOf(const std::vector<DictatedWord>& words, const std::vector<bool>& capitalised,
+                                     const std::vector<std::string>& said, bool saidCapitalised,
+                                     const EnglishSources& english) {
+    if (words.empty() || said.empty()) return std::nullopt;
+    const Phrases saidPhrases(said, english);
+    const std::size_t lead = leadLength(said);
+    const SaidFragment fragment = readFragment(saidPhrases, lead, saidCapitalised, english);
+    if (fragment.kind == Kind::none || fragment.to <= fragment.from) return std::nullopt;
+    for (std::size_t k = fragment.from; k < fragment.to; ++k)
+        if (saidPhrases.verb(k)) return std::nullopt;
+    if (!standsAsFragment(saidPhrases, fragment.to)) return std::nullopt;
+
+    FragmentReach reach;
+    reach.saidFrom = lead;
+    reach.saidTo = fragment.to;
+    reach.saidResume = saidPhrases.at(fragment.to) == "instead" ? fragment.to + 1 : fragment.to;
+    reach.restOfClause = reach.saidResume < said.size() && isOneOf(said[reach.saidResume], kOpeners) &&
+                         said[reach.saidResume] != "and";
+    const std::size_t n = words.size();
+    reach.from = reach.to = n;
+    reach.namesAKind = (fragment.kind == Kind::opener && said[fragment.from] != "and") ||
+                       fragment.kind == Kind::number || fragment.kind == Kind::calendar;
+
+    std::vector<std::string> plain;
+    plain.reserve(n);
+    for (const DictatedWord& w : words) plain.push_back(w.word);
+    const Phrases sentence(plain, english);
+    // The clause the fragment speaks of is of this sentence: never past where a new one began.
+    std::size_t bound = 0;
+    for (const ClauseStart& start : clauseStarts(words, english))
+        if (start.kind == ClauseStart::Kind::subject || start.kind == ClauseStart::Kind::instruction)
+            bound = start.word;
+    const std::string_view first = said[fragment.from];
+
+    const auto found = [&](std::size_t from, std::size_t to) {
+        reach.from = from;
+        reach.to = std::max(to, from + 1);
+        return reach;
+    };
+
+    switch (fragment.kind) {
+        case Kind::none: break;
+        case Kind::opener: {
+            // The latest phrase with the same opening word, one of the same kind before another
+            // ("for saturday for fifty guests" for "for sunday").
+            const Kind saidKind = saidPhrases.contentKind(fragment.from + 1, fragment.to);
+            std::optional<std::pair<std::size_t, std::size_t>> latest;
+            for (std::size_t k = n; k-- > bound;) {
+                if (sentence.at(k) != first || k + 1 >= n) continue;
+                if (first == "and") {
+                    // "and the slides are done", "and book the room" join a clause, no thing of a
+                    // list; "and eggs" names one, whatever verb the lexicon has for it.
+                    std::vector<std::string> rest(plain.begin() + static_cast<std::ptrdiff_t>(k) + 1, plain.end());
+                    if (makesClause(rest, english)) break;
+                    if (sentence.verb(k + 1) && k + 2 < n && (opensNounPhrase(sentence.at(k + 2)) || isFunctionWord(sentence.at(k + 2))))
+                        break;
+                    if (sentence.endsPhrase(k + 1) && !sentence.verb(k + 1)) continue;
+                } else if (sentence.endsPhrase(k + 1)) {
+                    continue;
+                }
+                const std::size_t end = sentence.phraseEnd(k, 6);
+                if (saidKind == Kind::none || sentence.contentKind(k + 1, end) == saidKind) return found(k, end);
+                if (!latest) latest = std::pair{k, end};
+            }
+            if (latest) return found(latest->first, latest->second);
+            // "meet at five" for "at six": a number said after an opener is the number's phrase.
+            if (saidPhrases.number(fragment.from + 1)) {
+                for (std::size_t k = n; k-- > bound;)
+                    if (sentence.number(k) && k > 0 && isOneOf(sentence.at(k - 1), kOpeners) && sentence.at(k - 1) != "and") {
+                        std::size_t start = k;
+                        while (start > bound && sentence.number(start - 1)) --start;
+                        if (start > bound && isOneOf(sentence.at(start - 1), kOpeners)) return found(start - 1, sentence.numberEnd(start));
+                    }
+            }
+            break;
+        }
+        case Kind::number:
+            for (std::size_t k = n; k-- > bound;) {
+                if (!sentence.number(k)) continue;
+                std::size_t start = k;
+                while (start > bound && sentence.number(start - 1)) --start;
+                std::size_t end = sentence.numberEnd(start);
+                // The thing it counts goes with it where the fragment names its own.
+                const bool countsOwn = fragment.to > fragment.from && !saidPhrases.number(fragment.to - 1);
+                if (countsOwn && end < n && !sentence.endsPhrase(end) && !sentence.number(end)) ++end;
+                return found(start, end);
+            }
+            break;
+        case Kind::calendar: {
+            const bool ownLead = isOneOf(first, kCalendarLeads);
+            for (std::size_t k = n; k-- > bound;) {
+                if (!isOneOf(sentence.at(k), kCalendarWords) || sentence.verb(k)) continue;
+                std::size_t start = k;
+                // "monday morning" is one time.
+                while (start > bound && isOneOf(sentence.at(start - 1), kCalendarWords)) --start;
+                if (ownLead && start > bound && isOneOf(sentence.at(start - 1), kCalendarLeads)) --start;
+                std::size_t end = k + 1;
+                return found(start, end);
+            }
+            break;
+        }
+        case Kind::thing:
+            // The latest thing named as an object, not one an opener governs ("the blue paint for
+            // the hallway" for "the green one").
+            for (std::size_t k = n; k-- > bound;) {
+                if (!opensNounPhrase(sentence.at(k)) || k + 1 >= n || sentence.endsPhrase(k + 1)) continue;
+                if (k > 0 && isOneOf(sentence.at(k - 1), kOpeners) && sentence.at(k - 1) != "and") continue;
+                return found(k, sentence.phraseEnd(k, 5));
+            }
+            break;
+        case Kind::keepOne: {
+            // The thing kept, named in the list: the whole list gives way to it.
+            const std::string_view kept = said[fragment.to - 1];
+            for (std::size_t k = n; k-- > bound;) {
+                if (isFunctionWord(sentence.at(k)) || !isFormOf(sentence.at(k), kept)) continue;
+                std::size_t start = itemStart(sentence, words, k, bound);
+                while (start > bound + 1 && (sentence.at(start - 1) == "and" || sentence.at(start - 1) == "or"))
+                    start = itemStart(sentence, words, start - 2, bound);
+                while (start > bound && words[start].markBefore && !sentence.verb(start - 1) &&
+                       !sentence.endsPhrase(start - 1))
+                    start = itemStart(sentence, words, start - 1, bound);
+                std::size_t end = sentence.phraseEnd(k, 5);
+                while (end + 1 < n && (sentence.at(end) == "and" || sentence.at(end) == "or") &&
+                       !sentence.endsPhrase(end + 1))
+                    end = sentence.phraseEnd(end + 1, 5);
+                return found(start, end);
+            }
+            break;
+        }
+        case Kind::name:
+            for (std::size_t k = n; k-- > std::max<std::size_t>(bound, 1);) {
+                if (isFunctionWord(sentence.at(k)) || sentence.verb(k)) continue;
+                const LexicalSenses senses = english.senses(sentence.at(k));
+                const bool unknown = senses.verbSenses == 0 && senses.nounSenses == 0 && senses.adjectiveSenses == 0;
+                if ((k < capitalised.size() && capitalised[k]) || unknown) return found(k, k + 1);
+            }
+            break;
+    }
+    return reach;
+}
+
+}  // namespace take_back_fragments
+}  // namespace
+
+std::optional<FragmentReach> fragmentReach(const std::vector<DictatedWord>& words,
+                                           const std::vector<bool>& capitalised,
+                                           const std::vector<std::string>& said, bool saidCapitalised,
+                                           const EnglishSources& english) {
+    return take_back_fragments::reachOf(words, capitalised, said, saidCapitalised, english);
+}
+
+}  // namespace vantrel::text
