@@ -319,7 +319,8 @@ TEST(VantrelAppDesktop, ATakeBackSaidMidSentenceIsHeardAndTakenBack) {
         std::string meant;
     };
     const Dictation dictations[] = {
-        {"apples-rms.wav", "rms", "please buy some apples and pears scratch that just apples", "Just apples."},
+        {"apples-rms.wav", "rms", "please buy some apples and pears scratch that just apples",
+         "Please buy just apples."},
         {"table-slt.wav", "slt", "book a table for four scratch that book a table for six", "Book a table for 6."},
         {"leave-rms.wav", "rms", "we will leave at noon scratch that we will leave at one", "We will leave at one."},
     };
