@@ -59,6 +59,26 @@ private:
     Window window_;
 };
 
+// An xterm that only waits, started for a test that ends it.
+bool startXterm(pid_t& pid) {
+    const char* argv[] = {"xterm", "-e", "sleep", "60", nullptr};
+    return ::posix_spawnp(&pid, "xterm", nullptr, nullptr, const_cast<char* const*>(argv), environ) == 0;
+}
+
+// The active window once the program `pid` is in front; none if it does not come within 10 s.
+std::optional<WindowId> frontWindowOf(X11Workspace& workspace, pid_t pid) {
+    std::optional<WindowId> window;
+    waitUntil(
+        [&] {
+            const auto front = workspace.frontmostApplication();
+            if (!front || front->processIdentifier != pid) return false;
+            window = workspace.activeWindow();
+            return window.has_value();
+        },
+        10s);
+    return window;
+}
+
 }  // namespace
 
 TEST(X11Workspace, FrontmostApplicationAndActivations) {
@@ -200,18 +220,10 @@ TEST(X11Workspace, AnAnsweringProgramIsAtRestIdleAndNotWhileStopped) {
     ::kill(app.pid(), SIGCONT);
     EXPECT_TRUE(watch(*window, Activity::atRest));
 
-    const char* argv[] = {"xterm", "-e", "sleep", "60", nullptr};
     pid_t pid = -1;
-    ASSERT_EQ(::posix_spawnp(&pid, "xterm", nullptr, nullptr, const_cast<char* const*>(argv), environ), 0);
-    std::optional<WindowId> xterm;
-    const bool mapped = waitUntil(
-        [&] {
-            const auto front = workspace->frontmostApplication();
-            if (!front || front->processIdentifier != pid) return false;
-            xterm = workspace->activeWindow();
-            return xterm.has_value();
-        },
-        10s);
+    ASSERT_TRUE(startXterm(pid));
+    const std::optional<WindowId> xterm = frontWindowOf(*workspace, pid);
+    const bool mapped = xterm.has_value();
     if (mapped) {
         workspace->askWindowToAnswer(*xterm);
         EXPECT_TRUE(waitUntil([&] { return workspace->windowAnswer(*xterm) == Workspace::WindowAnswer::answered; }));
@@ -230,18 +242,10 @@ TEST(X11Workspace, AWindowThatTakesNoQuestionIsToldByItsStoppedProgram) {
     MemoryPlatform platform;
     auto workspace = X11Workspace::create(platform.loop);
     ASSERT_TRUE(workspace);
-    const char* argv[] = {"xterm", "-e", "sleep", "60", nullptr};
     pid_t pid = -1;
-    ASSERT_EQ(::posix_spawnp(&pid, "xterm", nullptr, nullptr, const_cast<char* const*>(argv), environ), 0);
-    std::optional<WindowId> window;
-    const bool mapped = waitUntil(
-        [&] {
-            const auto front = workspace->frontmostApplication();
-            if (!front || front->processIdentifier != pid) return false;
-            window = workspace->activeWindow();
-            return window.has_value();
-        },
-        10s);
+    ASSERT_TRUE(startXterm(pid));
+    const std::optional<WindowId> window = frontWindowOf(*workspace, pid);
+    const bool mapped = window.has_value();
     using Answer = Workspace::WindowAnswer;
     if (mapped) {
         workspace->askWindowToAnswer(*window);

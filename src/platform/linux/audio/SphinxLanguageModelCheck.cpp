@@ -2,8 +2,6 @@
 
 #include "platform/RegularFileRead.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -61,18 +59,11 @@ std::string cutShortOfAtLeast(std::uint64_t declared, std::uint64_t held) {
            std::to_string(held);
 }
 
+// Reads at offsets of a file opened elsewhere.
 class File {
 public:
-    explicit File(const std::filesystem::path& path)
-        : fd_(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)), error_(fd_ < 0 ? errno : 0) {}
-    ~File() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    File(const File&) = delete;
-    File& operator=(const File&) = delete;
+    explicit File(int fd) : fd_(fd) {}
 
-    int fd() const { return fd_; }
-    int openError() const { return error_; }
     // Exactly `count` bytes at `at`, or nothing.
     std::optional<std::string> read(std::uint64_t at, std::uint64_t count) const {
         std::string bytes(count, '\0');
@@ -88,7 +79,6 @@ public:
 
 private:
     int fd_;
-    int error_;
 };
 
 std::uint32_t word32(const std::string& bytes, std::size_t at) {
@@ -141,18 +131,10 @@ Damage checkTrie(const File& file, std::uint64_t size) {
 
 std::optional<std::string> findLanguageModelDamage(const std::filesystem::path& path) {
     using namespace language_model_check;
-    const File file(path);
-    if (file.fd() < 0) {
-        if (file.openError() == ENOENT) return std::string("it does not exist");
-        struct stat st {};
-        if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return notARegularFile(st.st_mode);
-        return std::string(std::strerror(file.openError()));
-    }
-    struct stat st {};
-    if (::fstat(file.fd(), &st) != 0) return std::string(std::strerror(errno));
-    if (!S_ISREG(st.st_mode)) return notARegularFile(st.st_mode);
-    const auto size = static_cast<std::uint64_t>(st.st_size);
-    if (size > kMaxModelBytes) return "it is larger than " + std::to_string(kMaxModelBytes) + " bytes";
+    const auto opened = openRegularFile(path, kMaxModelBytes);
+    if (const auto* error = std::get_if<FileReadError>(&opened)) return error->reason;
+    const auto size = static_cast<std::uint64_t>(std::get<OpenRegularFile>(opened).size());
+    const File file(std::get<OpenRegularFile>(opened).fd());
     const auto mark = file.read(0, std::min<std::uint64_t>(kTrieMark.size(), size));
     if (!mark) return std::string(std::strerror(errno));
     // Not the binary trie: a text model, which the library reads line by line and stops at its end.
