@@ -64,7 +64,12 @@ bool shouldPreferBestObservedText(std::string_view bestIn, std::string_view curr
     if (!bestTokens.empty() && !currentTokens.empty() && bestTokens.back() == currentTokens.back()) return false;
     const int d = text::spaceWordCount(best);
     const int e = text::spaceWordCount(current);
-    if (e > 0 && e < d) {
+    // One word past the final's end is what a partial guessed before the end of the audio was
+    // known (the room after the last word heard as "I" or "a"); against a short final it would tip
+    // the word ratio alone. A long word there still counts by its characters below.
+    const bool oneWordPastTheEnd = bestTokens.size() == currentTokens.size() + 1 &&
+                                   std::equal(currentTokens.begin(), currentTokens.end(), bestTokens.begin());
+    if (e > 0 && e < d && !oneWordPastTheEnd) {
         const float ratio = static_cast<float>(d) / static_cast<float>(e);
         if (ratio >= 1.2f) {
             logInfo("Preferring best observed text: " + std::to_string(d) + " words vs " + std::to_string(e) +

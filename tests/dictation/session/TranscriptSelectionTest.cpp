@@ -45,6 +45,11 @@ TEST(TranscriptSelectionTest, BestObservedTextReplacesACutShortFinal) {
         // The same stretch to its end in other words is not cut short; its twin stops early.
         {"the team mates on friday for a thirty", "the teammates on friday three thirty", false},
         {"the team mates on friday for a thirty", "the teammates on friday", true},
+        // A short word past the final's end is a guess the end of the audio ruled out; a long one, or
+        // two, is what a cut-short final lost.
+        {"call the office scratch that I", "call the office scratch that", false},
+        {"call the office scratch that today", "call the office scratch that", true},
+        {"call the office scratch that to him", "call the office scratch that", true},
         // A family emoji is one character (seven code points), as the transcript scoring counts it.
         {"ok\U0001F468\u200D\U0001F469\u200D\U0001F467\u200D\U0001F466", "ok", false},
     };
