@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstring>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 extern char** environ;
@@ -86,6 +87,23 @@ std::optional<std::string> DesktopApp::waitFor(const std::string& prefix, std::c
     while (readLine(line, deadline))
         if (line.rfind(prefix, 0) == 0) return line;
     return std::nullopt;
+}
+
+std::optional<std::string> DesktopApp::clipboardOnceItHolds(const std::string& expected,
+                                                            std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    std::optional<std::string> last;
+    do {
+        send("read-clipboard");
+        auto reply = waitFor("clipboard ", std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                 std::max(deadline - std::chrono::steady_clock::now(),
+                                                          std::chrono::steady_clock::duration{0})));
+        if (!reply) break;
+        last = std::move(reply);
+        if (last->find(expected) != std::string::npos) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    } while (std::chrono::steady_clock::now() < deadline);
+    return last;
 }
 
 std::string DesktopApp::imageSummary(int size) {
