@@ -246,6 +246,60 @@ std::string pastedByTheRoad(const std::string& transcript) {
     return text;
 }
 
+struct Dictation {
+    const char* file;
+    std::string said;
+    std::string meant;
+    // Heard as said up to here, these words are pasted whatever follows.
+    std::string keptClause = {};
+    const char* voice = "slt";
+};
+
+// What the recognizer heard of one dictation and what it pasted after the text before it.
+struct Landed {
+    std::string heard;
+    std::string pasted;
+};
+
+// Each dictation in turn into the field: the binary is held to the command line's text of what the
+// recognizer heard, and to the exact sentence whenever it heard the words said.
+std::vector<Landed> dictateEach(DesktopSession& app, TargetField& field, std::span<const Dictation> dictations) {
+    std::vector<Landed> landed;
+    std::string before;
+    for (std::size_t n = 1; const Dictation& d : dictations) {
+        SCOPED_TRACE(std::string(d.voice) + ": " + d.said);
+        DesktopSession::holdKeysWhilePlaying("alt+space",
+                                             DesktopSession::speech(app.home() / d.file, d.said, d.voice));
+        if (!eventually(Seconds{40},
+                        [&] { return app.historyCount() >= static_cast<int>(n) && field.text() != before; })) {
+            ADD_FAILURE() << app.log();
+            return landed;
+        }
+        const std::string text = field.waitForText(Seconds{5});
+        const auto heard = heardIn(app.log(), n);
+        if (!heard) {
+            ADD_FAILURE() << app.log();
+            return landed;
+        }
+        const std::string joined = before.empty() ? std::string() : before + " ";
+        EXPECT_EQ(text, joined + pastedByTheRoad(*heard)) << app.log();
+        // The recognizer writes "I mean" with its capital.
+        const std::string heardLower = vantrel::platform::asciiLowercased(*heard);
+        if (!d.keptClause.empty() && heardLower.rfind(d.keptClause + " ", 0) == 0) {
+            EXPECT_NE(vantrel::platform::asciiLowercased(text).find(d.keptClause), std::string::npos) << text;
+        }
+        if (heardLower == d.said) {
+            EXPECT_EQ(text, joined + d.meant);
+        } else {
+            std::printf("heard \"%s\": checked against the command line's text only\n", heard->c_str());
+        }
+        landed.push_back({*heard, text.substr(std::min(joined.size(), text.size()))});
+        before = text;
+        ++n;
+    }
+    return landed;
+}
+
 }  // namespace
 
 // A spoken take-back leaves only the restatement, whatever word stands before the phrase ("on" once
@@ -264,11 +318,6 @@ TEST(VantrelAppDesktop, ASpokenTakeBackLandsAsTheRestatementOnly) {
     DesktopSession app;
     app.start();
     TargetField field(app.home());
-    struct Dictation {
-        const char* file;
-        std::string said;
-        std::string meant;
-    };
     const Dictation dictations[] = {
         {"take-back.wav", "turn the light on scratch that turn the light off", "Turn the light off."},
         {"ordinary.wav", "the horses scratch that fence every morning", "The horses scratch that fence every morning."},
@@ -281,25 +330,7 @@ TEST(VantrelAppDesktop, ASpokenTakeBackLandsAsTheRestatementOnly) {
         // A second fragment, a day: flite's "at two" is often heard as other words.
         {"fragment-day.wav", "the plumber comes on monday scratch that on tuesday", "The plumber comes on Tuesday."},
     };
-    std::string before;
-    for (std::size_t n = 1; const Dictation& d : dictations) {
-        SCOPED_TRACE(d.said);
-        DesktopSession::holdKeysWhilePlaying("alt+space", DesktopSession::speech(app.home() / d.file, d.said));
-        ASSERT_TRUE(eventually(Seconds{40}, [&] {
-            return app.historyCount() >= static_cast<int>(n) && field.text() != before;
-        })) << app.log();
-        const std::string text = field.waitForText(Seconds{5});
-        const auto heard = heardIn(app.log(), n);
-        ASSERT_TRUE(heard) << app.log();
-        const std::string joined = before.empty() ? std::string() : before + " ";
-        EXPECT_EQ(text, joined + pastedByTheRoad(*heard)) << app.log();
-        if (*heard == d.said)
-            EXPECT_EQ(text, joined + d.meant);
-        else
-            std::printf("heard \"%s\": checked against the command line's text only\n", heard->c_str());
-        before = text;
-        ++n;
-    }
+    dictateEach(app, field, dictations);
     EXPECT_EQ(app.quit(), 0);
 }
 
@@ -312,42 +343,16 @@ TEST(VantrelAppDesktop, ATakeBackSaidMidSentenceIsHeardAndTakenBack) {
     DesktopSession app;
     app.start();
     TargetField field(app.home());
-    struct Dictation {
-        const char* file;
-        const char* voice;
-        std::string said;
-        std::string meant;
-    };
     const Dictation dictations[] = {
-        {"apples-rms.wav", "rms", "please buy some apples and pears scratch that just apples",
-         "Please buy just apples."},
-        {"table-slt.wav", "slt", "book a table for four scratch that book a table for six", "Book a table for 6."},
-        {"leave-rms.wav", "rms", "we will leave at noon scratch that we will leave at one", "We will leave at one."},
+        {"apples-rms.wav", "please buy some apples and pears scratch that just apples", "Please buy just apples.", "",
+         "rms"},
+        {"table-slt.wav", "book a table for four scratch that book a table for six", "Book a table for 6.", "", "slt"},
+        {"leave-rms.wav", "we will leave at noon scratch that we will leave at one", "We will leave at one.", "", "rms"},
     };
-    std::string before;
     int takenBack = 0;
-    for (std::size_t n = 1; const Dictation& d : dictations) {
-        SCOPED_TRACE(std::string(d.voice) + ": " + d.said);
-        DesktopSession::holdKeysWhilePlaying("alt+space",
-                                             DesktopSession::speech(app.home() / d.file, d.said, d.voice));
-        ASSERT_TRUE(eventually(Seconds{40}, [&] {
-            return app.historyCount() >= static_cast<int>(n) && field.text() != before;
-        })) << app.log();
-        const std::string text = field.waitForText(Seconds{5});
-        const auto heard = heardIn(app.log(), n);
-        ASSERT_TRUE(heard) << app.log();
-        const std::string joined = before.empty() ? std::string() : before + " ";
-        EXPECT_EQ(text, joined + pastedByTheRoad(*heard)) << app.log();
-        const std::string pasted = vantrel::platform::asciiLowercased(text.substr(std::min(joined.size(), text.size())));
-        const bool heardThePhrase = vantrel::platform::asciiLowercased(*heard).find("scratch that") != std::string::npos;
-        takenBack += heardThePhrase && pasted.find("scratch") == std::string::npos;
-        if (*heard == d.said) {
-            EXPECT_EQ(text, joined + d.meant);
-        } else {
-            std::printf("heard \"%s\": checked against the command line's text only\n", heard->c_str());
-        }
-        before = text;
-        ++n;
+    for (const Landed& l : dictateEach(app, field, dictations)) {
+        const bool heardThePhrase = vantrel::platform::asciiLowercased(l.heard).find("scratch that") != std::string::npos;
+        takenBack += heardThePhrase && vantrel::platform::asciiLowercased(l.pasted).find("scratch") == std::string::npos;
     }
     EXPECT_GE(takenBack, 2) << app.log();
     EXPECT_EQ(app.quit(), 0);
@@ -429,47 +434,6 @@ TEST(VantrelAppDesktop, ARecordingKeptForItsEntryIsGoneOnceAnHourOld) {
     EXPECT_EQ(app.quit(), 0);
 }
 
-namespace {
-
-struct Dictation {
-    const char* file;
-    std::string said;
-    std::string meant;
-    // Heard as said up to here, these words are pasted whatever follows.
-    std::string keptClause;
-};
-
-// Each dictation in turn into the field: the binary is held to the command line's text of what the
-// recognizer heard, and to the exact sentence whenever it heard the words said.
-void dictateEach(DesktopSession& app, TargetField& field, std::span<const Dictation> dictations) {
-    std::string before;
-    for (std::size_t n = 1; const Dictation& d : dictations) {
-        SCOPED_TRACE(d.said);
-        DesktopSession::holdKeysWhilePlaying("alt+space", DesktopSession::speech(app.home() / d.file, d.said));
-        ASSERT_TRUE(eventually(Seconds{40}, [&] {
-            return app.historyCount() >= static_cast<int>(n) && field.text() != before;
-        })) << app.log();
-        const std::string text = field.waitForText(Seconds{5});
-        const auto heard = heardIn(app.log(), n);
-        ASSERT_TRUE(heard) << app.log();
-        const std::string joined = before.empty() ? std::string() : before + " ";
-        EXPECT_EQ(text, joined + pastedByTheRoad(*heard)) << app.log();
-        // The recognizer writes "I mean" with its capital.
-        const std::string heardLower = vantrel::platform::asciiLowercased(*heard);
-        if (!d.keptClause.empty() && heardLower.rfind(d.keptClause + " ", 0) == 0) {
-            EXPECT_NE(vantrel::platform::asciiLowercased(text).find(d.keptClause), std::string::npos) << text;
-        }
-        if (heardLower == d.said) {
-            EXPECT_EQ(text, joined + d.meant);
-        } else {
-            std::printf("heard \"%s\": checked against the command line's text only\n", heard->c_str());
-        }
-        before = text;
-        ++n;
-    }
-}
-
-}  // namespace
 
 // "Actually" before a clause of its own takes nothing back (the clause before it was once lost);
 // before the phrase said again, or a value said anew, it replaces what it pairs with.
