@@ -424,9 +424,9 @@ bool givesQuantity(const Words& was, const Words& now) {
 // The verb said again with a pronoun for its thing and the thing's slot changed within its kind:
 // "move the standup to friday actually move it to friday afternoon", "book a table for two
 // actually book it for four". The change goes into the first clause, which keeps its own thing
-// ("Move the standup to Friday afternoon"). A quantity the first clause did not give is a slot it
-// adds ("book a table for dinner actually book it for eight people": "Book a table for dinner for
-// 8 people").
+// ("Move the standup to Friday afternoon"). A slot the first clause has no phrase of, or a quantity
+// it did not give, is a slot it adds ("book a table for dinner actually book it for eight people":
+// "Book a table for dinner for 8 people").
 std::optional<Edit> slotChangedWithPronoun(const Words& readBefore, const Words& after) {
     if (after.size() < 4 || !sw::isOneOf(after[1].lower, kTakenUpPronouns) || after[1].lower == u"there" ||
         !isPreposition(after[2].lower))
@@ -449,7 +449,9 @@ std::optional<Edit> slotChangedWithPronoun(const Words& readBefore, const Words&
         const int32_t clauseEnd = readBefore.back().end;
         const bool quantityAdded = !holdsAmount(readBefore, k + 1, readBefore.size()) && holdsAmount(after, 3, after.size());
         const Edit added{clauseEnd, clauseEnd, u" ", clauseEnd, after[2].start};
-        if (p == readBefore.size()) return quantityAdded ? std::optional<Edit>(added) : std::nullopt;
+        // No phrase of the slot's kind in the first clause: the slot adds to it ("order two pizzas
+        // actually order them with extra cheese").
+        if (p == readBefore.size()) return added;
         // Within its kind: a word of the slot said again ("friday afternoon"), or an amount for an
         // amount ("for four"). A place or a person said anew is another correction.
         bool shared = false;
