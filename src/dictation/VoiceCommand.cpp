@@ -276,6 +276,7 @@ private:
                 out_.append(u' ');
                 out_.append(pending.tail);
             }
+            if (pending.endsSentence) endSentenceHere();
             copied_ = std::max(copied_, pending.resume);
         }
         copySourceTo(to);
@@ -625,6 +626,7 @@ private:
         SentenceWords sentence;
         std::vector<std::size_t> said;  // indices into `words_`
         text::FragmentReach reach;
+        bool clauseFollows = false;     // the said words after the fragment make a clause of their own
     };
 
     std::optional<FragmentPlan> fragmentAfter(int32_t sentenceStart, std::size_t last) const {
@@ -640,11 +642,34 @@ private:
         plan.sentence = sentenceWords(sentenceStart);
         const bool saidCapitalised = u_isupper(source_.char32At(words_[plan.said.front()].start)) != 0 &&
                                      words_[plan.said.front()].lower != "i";
-        const auto reach =
-            text::fragmentReach(plan.sentence.words, plan.sentence.capitalised, said, saidCapitalised, english_);
-        if (!reach) return std::nullopt;
+        auto reach = text::fragmentReach(plan.sentence.words, plan.sentence.capitalised, said, saidCapitalised, english_);
+        if (!reach) {
+            // The fragment, then a clause of its own ("at three we can walk over together"): the
+            // fragment replaces a phrase of its kind, and the clause is a sentence after it.
+            const auto clause = clauseAfterFragment(said);
+            if (!clause) return std::nullopt;
+            said.resize(*clause);
+            reach = text::fragmentReach(plan.sentence.words, plan.sentence.capitalised, said, saidCapitalised, english_);
+            if (!reach || !reach->replaces() || reach->saidResume > *clause) return std::nullopt;
+            plan.said.resize(*clause);
+            plan.clauseFollows = true;
+        }
         plan.reach = *reach;
         return plan;
+    }
+
+    // Where a person who is only ever a subject opens a clause after the first said words, which
+    // hold no verb: "we" of "at three we can walk over together".
+    std::optional<std::size_t> clauseAfterFragment(const std::vector<std::string>& said) const {
+        static constexpr std::string_view kSubjects[] = {"i", "we", "you", "he", "she", "they"};
+        for (std::size_t j = 1; j + 1 < said.size(); ++j) {
+            if (text::isVerb(said[j - 1], english_) || text::holdsVerb(said[j - 1])) return std::nullopt;
+            if (std::find(std::begin(kSubjects), std::end(kSubjects), said[j]) == std::end(kSubjects)) continue;
+            if (text::makesClause(std::vector<std::string>(said.begin() + static_cast<std::ptrdiff_t>(j), said.end()),
+                                  english_))
+                return j;
+        }
+        return std::nullopt;
     }
 
     // The phrase the fragment stands for goes, and the fragment is copied in its place; with no
@@ -667,7 +692,8 @@ private:
         copied_ = takenBackTo_ = words_[plan.said[reach.saidFrom]].start;
         const int32_t fragmentEnd = words_[plan.said[reach.saidTo - 1]].end;
         const int32_t resume = reach.saidResume > reach.saidTo ? words_[plan.said[reach.saidResume - 1]].end : fragmentEnd;
-        if (!tail.isEmpty() || resume > fragmentEnd) pending_ = Pending{fragmentEnd, std::move(tail), resume};
+        if (!tail.isEmpty() || resume > fragmentEnd || plan.clauseFollows)
+            pending_ = Pending{fragmentEnd, std::move(tail), resume, plan.clauseFollows};
     }
 
     void takeBackClause(int32_t sentenceStart, const ClauseReach& clause) {
@@ -755,6 +781,7 @@ private:
         int32_t at;                // where in the source the fragment ends
         icu::UnicodeString tail;   // the words that followed the phrase it replaced
         int32_t resume;            // where copying goes on past it
+        bool endsSentence = false;  // a clause of its own follows the fragment
     };
     std::optional<Pending> pending_;
     VoiceCommandResult result_;

@@ -163,32 +163,16 @@ std::optional<icu::UnicodeString> closedAsSentence(icu::UnicodeString clause) {
     return clause.append(u'.');
 }
 
-// Step 5: at least nine words, then "and" and a new subject: the last such "and" starts a sentence.
-// The match can only begin at the first word (more words before an "and" never hurt), so a single
-// anchored attempt finds what a search would, without retrying at every later position.
-icu::UnicodeString splitLongAndRun(const icu::UnicodeString& text) {
-    static const Regex firstWord = Regex::constant("\\S");
-    static const Regex andRun = Regex::constant(
-        "(\\S+(?:\\s+\\S+){8,})\\s+and\\s+(I|we|they|the|our|my|their|he|she|it|Sarah|John|Mike|David|Lisa|Emily|"
-        "Chris|Zovi|James|Maria|Robert|Jennifer)\\s");
-    if (text.indexOf(u"and") < 0) return text;
-    const auto first = firstWord.firstMatch(text);
-    if (!first) return text;
-    const auto m = andRun.matchAt(text, first->start);
-    if (!m || sw::hasLineBreak(text, m->groups[1].second, m->groups[2].first)) return text;
-    const auto closed = closedAsSentence(m->group(text, 1));
-    if (!closed) return text;
-    return icu::UnicodeString(text, 0, m->start) + *closed + u" And " + m->group(text, 2) + u" " +
-           icu::UnicodeString(text, m->end);
-}
-
-// Step 6: more than 25 words and no sentence mark at all: a cut at the likeliest sentence end
-// near the middle, where the clause reader finds a clause on both sides. None found, no cut: a
-// cut inside a phrase ("at the hotel. A little after 9") is worse than none.
-icu::UnicodeString splitLongUnpunctuated(const icu::UnicodeString& text, const text::EnglishSources& english) {
-    if (text.indexOf(u'.') >= 0 || text.indexOf(u'?') >= 0 || text.indexOf(u'!') >= 0) return text;
+// The words of a text as written (with their marks), and as the clause reader reads them: lower
+// case, without marks, with whether a clause mark stands before each.
+struct SpokenWords {
     std::vector<icu::UnicodeString> words;
     std::vector<text::DictatedWord> read;
+};
+
+SpokenWords spokenWords(const icu::UnicodeString& text) {
+    SpokenWords out;
+    std::vector<icu::UnicodeString>& words = out.words;
     for (int32_t i = 0; i < text.length();) {
         while (i < text.length() && text::isHorizontalWhitespace(text.char32At(i))) i = text.moveIndex32(i, 1);
         const int32_t start = i;
@@ -205,8 +189,98 @@ icu::UnicodeString splitLongUnpunctuated(const icu::UnicodeString& text, const t
             const UChar32 last = previous.char32At(previous.length() - 1);
             markBefore = last == u',' || last == u';' || last == u':' || u_charType(last) == U_DASH_PUNCTUATION;
         }
-        read.push_back({text::toUtf8(text::lowercased(icu::UnicodeString(text, from, to - from))), markBefore});
+        out.read.push_back({text::toUtf8(text::lowercased(icu::UnicodeString(text, from, to - from))), markBefore});
     }
+    return out;
+}
+
+// The words joined by single spaces, with a sentence end before word `split`.
+icu::UnicodeString joinedWithSentenceEnd(const std::vector<icu::UnicodeString>& words, std::size_t split) {
+    icu::UnicodeString out;
+    for (std::size_t k = 0; k < words.size(); ++k) {
+        if (k == split)
+            if (auto closed = closedAsSentence(out)) out = std::move(*closed);
+        if (k > 0) out.append(u' ');
+        out.append(words[k]);
+    }
+    return out;
+}
+
+// Step 5: a question said in question order ends where a clause of its own begins after it ("can
+// you look at the request i opened this morning. it changes the login page"), in each sentence;
+// where the reader cannot tell, the sentence is left whole, and the question mark goes at its end.
+icu::UnicodeString splitQuestionFromStatement(const icu::UnicodeString& text, const text::EnglishSources& english) {
+    icu::UnicodeString out;
+    int32_t begin = 0;
+    while (begin < text.length()) {
+        // The sentence from `begin`: up to a sentence mark that white space follows, or a line break.
+        int32_t end = begin;
+        while (end < text.length()) {
+            const UChar32 c = text.char32At(end);
+            end = text.moveIndex32(end, 1);
+            if (c == u'\n' || (isSentenceEndMark(c) && (end == text.length() || u_isWhitespace(text.char32At(end)))))
+                break;
+        }
+        const icu::UnicodeString sentence(text, begin, end - begin);
+        begin = end;
+        // The white space the sentence opens and ends with (a line break) stays as it was.
+        int32_t lead = 0;
+        while (lead < sentence.length() && u_isWhitespace(sentence.char32At(lead))) lead = sentence.moveIndex32(lead, 1);
+        int32_t trail = sentence.length();
+        while (trail > lead && u_isWhitespace(sentence.char32At(sentence.moveIndex32(trail, -1))))
+            trail = sentence.moveIndex32(trail, -1);
+        const SpokenWords spoken = spokenWords(icu::UnicodeString(sentence, lead, trail - lead));
+        const auto split = text::questionEnd(spoken.read, english);
+        if (!split) {
+            out.append(sentence);
+            continue;
+        }
+        out.append(icu::UnicodeString(sentence, 0, lead));
+        out.append(joinedWithSentenceEnd(spoken.words, *split));
+        out.append(icu::UnicodeString(sentence, trail));
+    }
+    return out;
+}
+
+// Step 6: at least nine words, then "and" and a new subject: the last such "and" starts a sentence.
+// The match can only begin at the first word (more words before an "and" never hurt), so a single
+// anchored attempt finds what a search would, without retrying at every later position.
+icu::UnicodeString splitLongAndRun(const icu::UnicodeString& text, const text::EnglishSources& english) {
+    static const Regex firstWord = Regex::constant("\\S");
+    static const Regex andRun = Regex::constant(
+        "(\\S+(?:\\s+\\S+){8,})\\s+and\\s+(I|we|they|the|our|my|their|he|she|it|Sarah|John|Mike|David|Lisa|Emily|"
+        "Chris|Zovi|James|Maria|Robert|Jennifer)\\s");
+    if (text.indexOf(u"and") < 0) return text;
+    const auto first = firstWord.firstMatch(text);
+    if (!first) return text;
+    const auto m = andRun.matchAt(text, first->start);
+    if (!m || sw::hasLineBreak(text, m->groups[1].second, m->groups[2].first)) return text;
+    // "it" and a thing open a clause only with a verb of their own: "and the settings screen" ends a
+    // list ("the login page and the settings screen"), never a sentence.
+    const icu::UnicodeString subject = m->group(text, 2);
+    if (subject == u"it" || subject == u"the" || subject == u"our" || subject == u"my" || subject == u"their") {
+        const SpokenWords after = spokenWords(icu::UnicodeString(text, m->groups[2].first));
+        std::vector<std::string> clause;
+        for (const text::DictatedWord& w : after.read) {
+            if (clause.size() == 6 || (!clause.empty() && w.markBefore)) break;
+            clause.push_back(w.word);
+        }
+        if (!text::makesClause(clause, english)) return text;
+    }
+    const auto closed = closedAsSentence(m->group(text, 1));
+    if (!closed) return text;
+    return icu::UnicodeString(text, 0, m->start) + *closed + u" And " + m->group(text, 2) + u" " +
+           icu::UnicodeString(text, m->end);
+}
+
+// Step 7: more than 25 words and no sentence mark at all: a cut at the likeliest sentence end
+// near the middle, where the clause reader finds a clause on both sides. None found, no cut: a
+// cut inside a phrase ("at the hotel. A little after 9") is worse than none.
+icu::UnicodeString splitLongUnpunctuated(const icu::UnicodeString& text, const text::EnglishSources& english) {
+    if (text.indexOf(u'.') >= 0 || text.indexOf(u'?') >= 0 || text.indexOf(u'!') >= 0) return text;
+    const SpokenWords spoken = spokenWords(text);
+    const std::vector<icu::UnicodeString>& words = spoken.words;
+    const std::vector<text::DictatedWord>& read = spoken.read;
     const std::size_t n = words.size();
     if (n <= 25) return text;
     std::vector<std::string> plain;
@@ -224,14 +298,7 @@ icu::UnicodeString splitLongUnpunctuated(const icu::UnicodeString& text, const t
         }
     }
     if (!split) return text;
-    icu::UnicodeString out;
-    for (std::size_t k = 0; k < n; ++k) {
-        if (k == *split)
-            if (auto closed = closedAsSentence(out)) out = std::move(*closed);
-        if (k > 0) out.append(u' ');
-        out.append(words[k]);
-    }
-    return out;
+    return joinedWithSentenceEnd(words, *split);
 }
 
 }  // namespace
@@ -242,7 +309,8 @@ std::string insertSentenceBoundaries(std::string_view input, const text::English
     text = splitBeforeContrastAndConsequence(text);
     text = splitBeforeOrdinals(text);
     text = splitAtTopicShifts(text);
-    text = splitLongAndRun(text);
+    text = splitQuestionFromStatement(text, english);
+    text = splitLongAndRun(text, english);
     text = splitLongUnpunctuated(text, english);
     return text::toUtf8(nonEmptyStageOutput(original, text));
 }

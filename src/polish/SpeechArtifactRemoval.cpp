@@ -321,7 +321,9 @@ icu::UnicodeString collapseRepetitions(icu::UnicodeString text, const text::Engl
             const bool objectBefore =
                 word == u"that" || (!before.empty() && (text::mayBeVerb(before, english) ||
                                                         sw::isOneOf(text::fromUtf8(before), kGoverningWords)));
-            if (objectBefore && (text::isVerb(after, english) || text::isTensedVerb(after, english)))
+            // The second holding its verb ("that that's", "it it's") is a subject with it.
+            const bool contracted = m.end < text.length() && (text.charAt(m.end) == u'\'' || text.charAt(m.end) == 0x2019);
+            if (objectBefore && (contracted || text::isVerb(after, english) || text::isTensedVerb(after, english)))
                 return m.group(text, 0);
             return m.group(text, 1);
         },

@@ -424,7 +424,9 @@ bool givesQuantity(const Words& was, const Words& now) {
 // The verb said again with a pronoun for its thing and the thing's slot changed within its kind:
 // "move the standup to friday actually move it to friday afternoon", "book a table for two
 // actually book it for four". The change goes into the first clause, which keeps its own thing
-// ("Move the standup to Friday afternoon").
+// ("Move the standup to Friday afternoon"). A slot the first clause has no phrase of, or a quantity
+// it did not give, is a slot it adds ("book a table for dinner actually book it for eight people":
+// "Book a table for dinner for 8 people").
 std::optional<Edit> slotChangedWithPronoun(const Words& readBefore, const Words& after) {
     if (after.size() < 4 || !sw::isOneOf(after[1].lower, kTakenUpPronouns) || after[1].lower == u"there" ||
         !isPreposition(after[2].lower))
@@ -438,12 +440,18 @@ std::optional<Edit> slotChangedWithPronoun(const Words& readBefore, const Words&
             if (isVerbAt(readBefore, p) || isPreposition(readBefore[p].lower)) return std::nullopt;
             ++p;
         }
-        if (p == k + 1 || p + 1 >= readBefore.size()) return std::nullopt;
+        if (p == k + 1 || p + 1 == readBefore.size()) return std::nullopt;
         for (std::size_t j = p + 1; j < readBefore.size(); ++j)
             if (isVerbAt(readBefore, j) || isPreposition(readBefore[j].lower)) return std::nullopt;
         bool thing = false;
         for (std::size_t j = k + 1; j < p; ++j) thing = thing || isContentWord(readBefore[j].lower);
         if (!thing) return std::nullopt;
+        const int32_t clauseEnd = readBefore.back().end;
+        const bool quantityAdded = !holdsAmount(readBefore, k + 1, readBefore.size()) && holdsAmount(after, 3, after.size());
+        const Edit added{clauseEnd, clauseEnd, u" ", clauseEnd, after[2].start};
+        // No phrase of the slot's kind in the first clause: the slot adds to it ("order two pizzas
+        // actually order them with extra cheese").
+        if (p == readBefore.size()) return added;
         // Within its kind: a word of the slot said again ("friday afternoon"), or an amount for an
         // amount ("for four"). A place or a person said anew is another correction.
         bool shared = false;
@@ -451,7 +459,7 @@ std::optional<Edit> slotChangedWithPronoun(const Words& readBefore, const Words&
             for (std::size_t a = 3; a < after.size(); ++a)
                 shared = shared || (isContentWord(readBefore[j].lower) && readBefore[j].lower == after[a].lower);
         const bool amounts = holdsAmount(readBefore, p + 1, readBefore.size()) && holdsAmount(after, 3, after.size());
-        if (!shared && !amounts) return std::nullopt;
+        if (!shared && !amounts) return quantityAdded ? std::optional<Edit>(added) : std::nullopt;
         return Edit{readBefore[p].start, readBefore[p].start, {}, readBefore[p].start, after[2].start};
     }
     return std::nullopt;

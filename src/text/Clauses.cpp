@@ -48,6 +48,22 @@ constexpr std::string_view kAuxiliaryVerbs[] = {
 constexpr std::string_view kContractingSubjects[] = {"i",     "we",   "you", "he",   "she", "it",    "they", "that",
                                                      "there", "what", "who", "here", "let", "where", "this"};
 
+// The auxiliaries and modals a question in question order opens with, and the subjects after them
+// that make it one ("can you", "is it").
+constexpr std::string_view kQuestionAuxiliaries[] = {"is",    "are",   "was",    "were",  "do",  "does",
+                                                     "did",   "can",   "could",  "will",  "would", "should",
+                                                     "shall", "may",   "might",  "have",  "has"};
+constexpr std::string_view kQuestionSubjects[] = {"i", "you", "we", "they", "he", "she", "it", "there"};
+// Persons that open a clause telling which thing is meant ("the file i made").
+constexpr std::string_view kDescribingSubjects[] = {"i", "you", "we", "they", "he", "she"};
+// Words that say when, which a verb takes as no object ("the request i opened this morning").
+constexpr std::string_view kTimeWords[] = {
+    "today",   "tonight",  "tomorrow", "yesterday", "earlier", "recently", "morning",  "afternoon", "evening",
+    "night",   "week",     "weekend",  "month",     "year",    "monday",   "tuesday",  "wednesday", "thursday",
+    "friday",  "saturday", "sunday"};
+// What says which time before a time word: "this morning", "last night".
+constexpr std::string_view kTimeDeterminers[] = {"this", "last", "next", "that", "on", "every"};
+
 // Spoken clause marks, left as words until the polish writes them.
 constexpr std::string_view kSpokenClauseMarks[] = {"comma", "dash", "colon", "semicolon", "ellipsis"};
 
@@ -298,6 +314,28 @@ public:
         return std::nullopt;
     }
 
+    // Whether the clause at `i` only tells which thing the word before it names: a person, their
+    // verb, and no object after it, which the thing is ("the file | i made", "the request | i
+    // opened this morning"); not "the keys | i left them on the table".
+    bool describesThingAt(std::size_t i) const {
+        if (i == 0 || !isOneOf(at(i), kDescribingSubjects)) return false;
+        // The thing: a noun phrase right before it ("the pull request").
+        std::size_t opener = i;
+        while (opener > 0 && i - opener < 4 && !isFunctionWord(at(opener - 1)) && !holdsVerb(at(opener - 1))) --opener;
+        if (opener == i || opener == 0 || !isOneOf(at(opener - 1), kPhraseOpeners)) return false;
+        std::size_t j = i + 1;
+        while (isOneOf(at(j), kVerbAdverbs)) ++j;
+        const std::size_t verb = j;
+        while (j < words_.size() && (verbAt(j) || isAuxiliary(at(j)) || (at(j) == "to" && verbAt(j + 1)))) ++j;
+        if (j == verb) return false;
+        if (j >= words_.size() || markBefore(j)) return true;
+        const std::string_view next = at(j);
+        return isOneOf(next, kPrepositions) || next == "to" || isOneOf(next, kJoiners) || isOneOf(next, kTimeWords) ||
+               (isOneOf(next, kTimeDeterminers) && isOneOf(at(j + 1), kTimeWords));
+    }
+
+    bool endsSentenceBefore(std::size_t i) const { return sentenceEndAt(i); }
+
 private:
     std::string_view at(std::size_t i) const { return i < words_.size() ? std::string_view(words_[i].word) : ""; }
 
@@ -515,6 +553,18 @@ bool makesClause(const std::vector<std::string>& words, const EnglishSources& en
 
 std::vector<ClauseStart> clauseStarts(const std::vector<DictatedWord>& words, const EnglishSources& english) {
     return ClauseReader(words, english).starts();
+}
+
+std::optional<std::size_t> questionEnd(const std::vector<DictatedWord>& words, const EnglishSources& english) {
+    if (words.size() < 3 || !isOneOf(words[0].word, kQuestionAuxiliaries) || !isOneOf(words[1].word, kQuestionSubjects))
+        return std::nullopt;
+    const ClauseReader reader(words, english);
+    for (const ClauseStart& start : reader.starts()) {
+        if (start.kind != ClauseStart::Kind::subject || start.word < 3) continue;
+        if (reader.describesThingAt(start.word) || !reader.endsSentenceBefore(start.word)) continue;
+        return start.word;
+    }
+    return std::nullopt;
 }
 
 std::optional<TakeBackReach> takeBackReach(const std::vector<DictatedWord>& words,

@@ -69,6 +69,14 @@ struct ClauseStart {
 // The first is always {0, first}; none for no words.
 std::vector<ClauseStart> clauseStarts(const std::vector<DictatedWord>& words, const EnglishSources& english);
 
+// Where a question said in question order ("can you look at the request i opened this morning")
+// ends among `words`, which hold no sentence end: where a clause with a subject and a verb of its
+// own begins after it, with a sentence end the model reads before it ("... this morning | it changes
+// the login page"). A clause that only tells which thing the question means ("the file i made",
+// "the request i opened this morning") is part of it. None where the words open no such question,
+// or no such clause follows them: the reader cannot tell, and the question runs to the end.
+std::optional<std::size_t> questionEnd(const std::vector<DictatedWord>& words, const EnglishSources& english);
+
 // What a take-back said after `words` removes, given the words said after it (`said`, up to the
 // next mark; empty for nothing, or for a new sentence begun with a mark): the latest clause those
 // words say again, or where their opening was said before since the last sentence end, or else

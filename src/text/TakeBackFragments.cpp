@@ -39,6 +39,10 @@ constexpr std::string_view kCalendarWords[] = {
     "february",  "march",    "april",     "may",      "june",    "july",      "august",   "september",
     "october",   "november", "december",  "today",    "tonight", "tomorrow",  "yesterday", "morning",
     "afternoon", "evening",  "weekend",   "noon",     "midnight"};
+// ...of which these name a day, which a day said after an opener the clause does not hold ("on
+// monday" for "tomorrow") replaces.
+constexpr std::string_view kDayWords[] = {"monday", "tuesday", "wednesday", "thursday", "friday",   "saturday",
+                                          "sunday", "today",   "tonight",   "tomorrow", "yesterday", "weekend"};
 // Said before a day, they stay with it unless the fragment says its own ("next saturday").
 constexpr std::string_view kCalendarLeads[] = {"next", "this", "last"};
 
@@ -178,8 +182,9 @@ SaidFragment readFragment(const Phrases& said, std::size_t from, bool capitalise
     }
     if (isOneOf(first, kKeepOnly) && from + 1 < said.size()) {
         const SaidFragment thing = readFragment(said, from + 1, false, english);
-        if (thing.kind != Kind::thing && thing.kind != Kind::none) return {};
-        const std::size_t end = thing.kind == Kind::thing ? thing.to : said.phraseEnd(from + 1, 4);
+        const bool named = thing.kind == Kind::thing || thing.kind == Kind::name;
+        if (!named && thing.kind != Kind::none) return {};
+        const std::size_t end = named ? thing.to : said.phraseEnd(from + 1, 4);
         return {Kind::keepOne, from, end};
     }
     if (opensNounPhrase(first)) {
@@ -279,6 +284,16 @@ std::optional<FragmentReach> reachOf(const std::vector<DictatedWord>& words, con
                 if (!latest) latest = std::pair{k, end};
             }
             if (latest) return found(latest->first, latest->second);
+            // "arrives tomorrow" for "on monday": a day said after an opener is the day's phrase.
+            if (fragment.to == fragment.from + 2 && isOneOf(said[fragment.from + 1], kDayWords)) {
+                for (std::size_t k = n; k-- > bound;) {
+                    if (!isOneOf(sentence.at(k), kDayWords) || sentence.verb(k)) continue;
+                    std::size_t start = k;
+                    if (start > bound && isOneOf(sentence.at(start - 1), kCalendarLeads)) --start;
+                    if (start > bound && isOneOf(sentence.at(start - 1), kOpeners) && sentence.at(start - 1) != "and") --start;
+                    return found(start, k + 1);
+                }
+            }
             // "meet at five" for "at six": a number said after an opener is the number's phrase.
             if (saidPhrases.number(fragment.from + 1)) {
                 for (std::size_t k = n; k-- > bound;)

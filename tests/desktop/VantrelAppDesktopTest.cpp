@@ -329,6 +329,9 @@ TEST(VantrelAppDesktop, ASpokenTakeBackLandsAsTheRestatementOnly) {
         {"fragment.wav", "we can meet at two scratch that at three on friday", "We can meet at 3 on Friday."},
         // A second fragment, a day: flite's "at two" is often heard as other words.
         {"fragment-day.wav", "the plumber comes on monday scratch that on tuesday", "The plumber comes on Tuesday."},
+        // The fragment, then a clause of its own: the lead-in stays.
+        {"fragment-clause.wav", "the plumber comes on monday scratch that on tuesday he called this morning",
+         "The plumber comes on Tuesday. He called this morning."},
     };
     dictateEach(app, field, dictations);
     EXPECT_EQ(app.quit(), 0);

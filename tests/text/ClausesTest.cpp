@@ -20,13 +20,14 @@ using Form = LexicalSenses::VerbForm;
 vantrel::test_support::TableEnglish english() {
     vantrel::test_support::TableEnglish table;
     for (const char* verb : {"send", "ask", "move", "help", "make", "work", "call", "love", "like", "go", "bring",
-                             "guess", "text", "land", "intend", "mop", "visit"})
+                             "guess", "text", "land", "intend", "mop", "visit", "check"})
         table.lexicon[verb] = {5, 1, 0, Form::base};
-    for (const char* past : {"done", "checked", "sent", "signed", "tried", "fixed", "booked", "passed", "met"})
+    for (const char* past : {"done", "checked", "sent", "signed", "tried", "fixed", "booked", "passed", "met", "restarted"})
         table.lexicon[past] = {5, 0, 0, Form::past};
     table.lexicon["visits"] = {5, 2, 0, Form::thirdPerson};
     table.lexicon["lands"] = {5, 6, 0, Form::thirdPerson};
     table.lexicon["running"] = {9, 2, 0, Form::presentParticiple};
+    table.lexicon["keeps"] = {5, 2, 0, Form::thirdPerson};
     table.endsAfter = {"done", "server", "morning", "booked", "passed", "guess"};
     table.startsBefore = {"send", "it", "call", "i", "please"};
     return table;
@@ -126,6 +127,20 @@ TEST(Clauses, ASentenceOfItsOwnNeedsTheModelsEndAndAVerbOnBothSides) {
     EXPECT_EQ(startsOf("the dishes are done and i purpose to mop the floor"), (Starts{{0, Kind::first}}));
     // No end heard: no clause of its own begins without a joiner or a mark.
     EXPECT_EQ(startsOf("the test failed it is fixed"), (Starts{{0, Kind::first}}));
+}
+
+TEST(Clauses, AQuestionEndsWhereAClauseOfItsOwnBeginsAfterIt) {
+    const auto end = [](const std::string& text) { return questionEnd(dictated(text), sources()); };
+    // The model hears an end after "server" and after "morning"; "i restarted this morning" only
+    // tells which server, "it keeps crashing" says something of its own.
+    EXPECT_EQ(end("could you check the server i restarted this morning it keeps crashing"), 9u);
+    EXPECT_EQ(end("could you check the server i restarted it this morning"), 5u);
+    EXPECT_FALSE(end("could you check the server i restarted this morning").has_value());
+    EXPECT_FALSE(end("could you check the server i restarted").has_value());
+    // No question in question order, or no clause after it: nothing to end.
+    EXPECT_FALSE(end("the test passed it is fixed").has_value());
+    EXPECT_FALSE(end("could you check the server").has_value());
+    EXPECT_FALSE(end("").has_value());
 }
 
 TEST(Clauses, ATakeBackNeverEmptiesWhatItCannotTell) {
