@@ -31,7 +31,10 @@ PlatformEnglishSources::~PlatformEnglishSources() {
     if (reader_.joinable()) reader_.join();
 }
 
+void PlatformEnglishSources::expectReadingInBackground() { startReads_ = true; }
+
 void PlatformEnglishSources::readInBackground() {
+    startReads_ = true;
     if (readingInBackground_.exchange(true)) return;
     reader_ = std::thread([this] {
         readModel(Asker::background);
@@ -43,7 +46,7 @@ template <typename Source, typename Read>
 Source* PlatformEnglishSources::ready(Part<Source>& part, const Read& read, Asker asker) const {
     if (part.read.load(std::memory_order_acquire)) return part.source.get();
     // Not read yet: whoever comes first reads it, and the others wait for that reading.
-    const bool behindTheStart = asker == Asker::question && readingInBackground_.load();
+    const bool behindTheStart = asker == Asker::question && startReads_.load();
     const auto asked = std::chrono::steady_clock::now();
     std::call_once(part.once, [&] {
         read();
@@ -53,8 +56,8 @@ Source* PlatformEnglishSources::ready(Part<Source>& part, const Read& read, Aske
         const auto waited =
             std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - asked);
         report_.waited("A spoken edit waited " + std::to_string(waited.count()) +
-                       " ms for the English sources (the recognizer's language model and WordNet), still being "
-                       "read since the start");
+                       " ms for the English sources (the recognizer's language model and WordNet), which the start "
+                       "had not read yet");
     }
     return part.source.get();
 }

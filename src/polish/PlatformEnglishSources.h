@@ -38,6 +38,9 @@ public:
     // Reads both sources on a thread of their own, now, so that the first spoken edit finds them
     // read. At most once.
     void readInBackground();
+    // The start will call readInBackground() later: a question asked before that reading ends
+    // reads what it needs itself, and is said to have waited as it would be behind that reading.
+    void expectReadingInBackground();
 
     std::optional<double> log10Probability(std::string_view word,
                                            std::span<const std::string_view> history) const override;
@@ -66,6 +69,7 @@ private:
     mutable Part<platform::WordSequenceModel> model_;
     mutable Part<platform::EnglishLexicon> lexicon_;
     std::atomic<bool> readingInBackground_{false};
+    std::atomic<bool> startReads_{false};  // the start reads them, now or later
     mutable std::atomic<bool> toldOfWait_{false};
     std::thread reader_;
 };

@@ -643,11 +643,17 @@ RecognitionDiagnostics TranscriptionService::streamingDiagnostics() {
     return d;
 }
 
-void TranscriptionService::preWarm() {
+void TranscriptionService::preWarm(std::function<void()> settled) {
+    const auto settle = [once = std::make_shared<std::once_flag>(), settled = std::move(settled)] {
+        if (settled) std::call_once(*once, settled);
+    };
     const auto recognizer = speechRecognizer();
-    if (!recognizer || !recognizer->isAvailable()) return;
-    if (Platform::permissions().speechRecognitionStatus() != platform::PermissionStatus::Authorized) return;
-    if (isWarmedUp_) return;
+    const bool due = recognizer && recognizer->isAvailable() &&
+                     Platform::permissions().speechRecognitionStatus() == platform::PermissionStatus::Authorized;
+    if (!due || isWarmedUp_) {
+        settle();
+        return;
+    }
 
     auto request = std::make_shared<platform::SpeechAudioBufferRecognitionRequest>();
     request->options.shouldReportPartialResults = true;
@@ -659,20 +665,21 @@ void TranscriptionService::preWarm() {
     request->append(std::make_shared<const platform::AudioPCMBuffer>(std::move(silence)));
     request->endAudio();
 
-    recognizer->recognitionTask(request, [weak = weak_from_this()](const auto&, const auto& failure) {
+    recognizer->recognitionTask(request, [weak = weak_from_this(), settle](const auto&, const auto& failure) {
         auto self = weak.lock();
-        if (!self) return;
+        if (!self) return settle();
         // A model that cannot be loaded is said here, where the launch's log reads it, not called warm.
         if (failure) {
             if (failure->code != platform::SpeechRecognitionError::kCancelledCode)
                 error("Speech recognizer could not be pre-warmed: " + failure->message);
-            return;
+            return settle();
         }
         {
             std::lock_guard lock(self->streamingLock_);
             self->isWarmedUp_ = true;
         }
         info("🔥 Speech recognizer pre-warmed (model loaded and ready)");
+        settle();
     });
     info("Pre-warming speech recognizer model...");
 }

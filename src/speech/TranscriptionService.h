@@ -74,7 +74,9 @@ public:
     platform::LocaleRecognizerRef speechRecognizer() const;
 
     // Streaming.
-    virtual void preWarm();
+    // `settled` (may be empty) runs once, on any thread, when the recognizer is warm, could not be
+    // warmed, or is not warmed at all (none, not authorized, already warm).
+    virtual void preWarm(std::function<void()> settled = {});
     virtual void prepareSession(bool continuous);
     // Throws TranscriptionError.
     virtual void startStreaming(bool continuous);

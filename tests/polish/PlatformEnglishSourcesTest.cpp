@@ -164,6 +164,28 @@ TEST(PlatformEnglishSources, AQuestionBeforeTheBackgroundReadingEndsWaitsForItAn
     sources.reset();
 }
 
+// The start reads them only once the recognizer is warm: a question that comes before reads what it
+// needs itself and says once that it waited; the reading that follows reads only what is left.
+TEST(PlatformEnglishSources, AQuestionBeforeTheStartsLaterReadingReadsItselfAndSaysSoOnce) {
+    const auto files = std::make_shared<GatedFiles>(true);
+    files->open();
+    Said said;
+    auto sources = std::make_shared<PlatformEnglishSources>(files, said.report());
+    sources->expectReadingInBackground();
+    EXPECT_EQ(sources->senses("go").verbSenses, 3);
+    EXPECT_EQ(sources->senses("went").verbSenses, 3);
+    EXPECT_EQ(files->lexiconReads, 1);
+    EXPECT_EQ(files->modelReads, 0);
+    ASSERT_EQ(said.waited.size(), 1u);
+    EXPECT_NE(said.waited[0].find("ms for the English sources"), std::string::npos) << said.waited[0];
+    sources->readInBackground();
+    sources.reset();  // waits for the reading
+    EXPECT_EQ(files->modelReads, 1);
+    EXPECT_EQ(files->lexiconReads, 1);
+    EXPECT_EQ(said.waited.size(), 1u);
+    EXPECT_TRUE(said.cannotRead.empty());
+}
+
 TEST(PlatformEnglishSources, AnEndWhileTheBackgroundReadingRunsWaitsForIt) {
     const auto files = std::make_shared<GatedFiles>(true);
     Said said;

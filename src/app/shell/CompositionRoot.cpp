@@ -105,10 +105,10 @@ void CompositionRoot::build() {
             failure->reason);
     LatencyTelemetryService::installShared(std::make_shared<LatencyTelemetryService>(
         Platform::makeSerialQueue(std::string(LatencyTelemetryService::kQueueLabel))));
-    // The recognizer's n-gram model and the lexicon every spoken edit reads: read beside the start,
-    // which does not wait for them.
-    const auto english = englishSourcesOf(Platform::current());
-    english->readInBackground();
+    // The recognizer's n-gram model and the lexicon every spoken edit reads: read once the launch's
+    // pre-warm has settled (readEnglishSources), and the start does not wait for them.
+    english = englishSourcesOf(Platform::current());
+    english->expectReadingInBackground();
     RuleBasedPolisher::installShared(
         std::make_shared<RuleBasedPolisher>(std::make_shared<FixedPolishEnvironment>(), english));
     correctionMemory = CorrectionMemoryService::makeOnPlatform();
@@ -291,8 +291,14 @@ VantrelAppDelegate::Dependencies CompositionRoot::delegateDependencies() {
     s.requestSpeechAuthorization = [speech](std::function<void(bool)> done) {
         if (auto t = speech.lock()) t->requestAuthorization(std::move(done));
     };
-    s.preWarmRecognizer = [speech] {
-        if (auto t = speech.lock()) t->preWarm();
+    s.preWarmRecognizer = [speech](std::function<void()> settled) {
+        if (auto t = speech.lock())
+            t->preWarm(std::move(settled));
+        else if (settled)
+            settled();
+    };
+    s.readEnglishSources = [sources = std::weak_ptr<PlatformEnglishSources>(english)] {
+        if (auto s = sources.lock()) s->readInBackground();
     };
     s.transcribeUntranscribedRecordings = [session] {
         if (auto d = session.lock()) d->transcribeUntranscribedRecordings();

@@ -21,6 +21,7 @@ class CorrectionMemoryService;
 class DictationService;
 class HistoryService;
 class LocalLLMService;
+class PlatformEnglishSources;
 class ShortcutService;
 class SmartContextService;
 class SystemModelService;
@@ -78,6 +79,7 @@ public:
 
     // The services, in the order they are built; all set once build() returned.
     std::shared_ptr<AlertPresenter> alerts;
+    std::shared_ptr<PlatformEnglishSources> english;
     std::shared_ptr<CorrectionMemoryService> correctionMemory;
     std::shared_ptr<WorkflowMemoryService> workflowMemory;
     std::shared_ptr<HistoryService> history;

@@ -57,9 +57,12 @@ public:
         std::function<void()> keepWaitingHistory;
 
         // Recognition: the authorization request (completes on any thread) and the pre-warm
-        // (blocking for the recognizer's load; run off the main thread).
+        // (blocking for the recognizer's load; run off the main thread). `settled` (may be empty)
+        // runs once on any thread when the recognizer is warm, could not be warmed, or will not be.
         std::function<void(std::function<void(bool authorized)>)> requestSpeechAuthorization;
-        std::function<void()> preWarmRecognizer;
+        std::function<void(std::function<void()> settled)> preWarmRecognizer;
+        // Starts reading the English sources spoken edits use, beside whatever runs; returns at once.
+        std::function<void()> readEnglishSources;
         // Recordings a quit came to before any of their words was recognised: into History now.
         // On the main thread.
         std::function<void()> transcribeUntranscribedRecordings;

@@ -84,12 +84,15 @@ void VantrelAppDelegate::applicationDidFinishLaunching() {
         Logger::info(std::string("Microphone access: ") + (granted ? "granted" : "denied"), Category::audio);
     });
     // Pre-warming loads the recognizer, so the first dictation streams instead of falling back to
-    // transcribing the recorded file.
+    // transcribing the recorded file. The English sources are read once it has settled: read
+    // beside it, they took processor time from the load the first dictation waits for, and a
+    // spoken edit that needs them sooner reads them itself.
     if (services_.requestSpeechAuthorization) {
         launchPreWarmPending_ = true;
         workQueue_->async([request = services_.requestSpeechAuthorization, preWarm = services_.preWarmRecognizer,
-                           transcribeKept = services_.transcribeUntranscribedRecordings] {
-            request([preWarm, transcribeKept](bool authorized) {
+                           transcribeKept = services_.transcribeUntranscribedRecordings,
+                           readSources = services_.readEnglishSources] {
+            request([preWarm, transcribeKept, readSources](bool authorized) {
                 // Where no consent is asked, a refusal is a model that cannot be read: said as that.
                 const auto problem = authorized ? std::string() : Platform::permissions().speechRecognitionProblem();
                 if (!problem.empty())
@@ -97,11 +100,16 @@ void VantrelAppDelegate::applicationDidFinishLaunching() {
                 else
                     Logger::info(std::string("Speech recognition: ") + (authorized ? "authorized" : "denied"),
                                  Category::transcription);
-                if (authorized && preWarm) preWarm();
+                if (authorized && preWarm)
+                    preWarm(readSources);
+                else if (readSources)
+                    readSources();
                 // Once the recognizer is loaded, which its reading of a file needs.
                 if (authorized && transcribeKept) Platform::mainQueue().async(transcribeKept);
             });
         });
+    } else if (services_.readEnglishSources) {
+        services_.readEnglishSources();
     }
 
     checkAccessibilityOnLaunch();

@@ -17,7 +17,7 @@ void VantrelAppDelegate::applicationDidBecomeActive() {
     if (launchPreWarmPending_) {
         launchPreWarmPending_ = false;
     } else if (services_.preWarmRecognizer && workQueue_) {
-        workQueue_->async([preWarm = services_.preWarmRecognizer] { preWarm(); });
+        workQueue_->async([preWarm = services_.preWarmRecognizer] { preWarm({}); });
     }
 }
 

@@ -47,6 +47,8 @@ struct LaunchFixture : ::testing::Test {
     std::unique_ptr<VantrelAppDelegate> delegate;
     // Runs inside the termination's first step (the display found gone while the panels close).
     std::function<void()> duringEndDictation;
+    // What the last pre-warm runs once it has settled; empty until one is asked for.
+    std::function<void()> preWarmSettled;
 
     LaunchFixture() {
         Platform::update([&](Services& s) {
@@ -86,7 +88,11 @@ struct LaunchFixture : ::testing::Test {
             calls.push_back("requestSpeechAuthorization");
             done(p.permissions->speech == PermissionStatus::Authorized);
         };
-        s.preWarmRecognizer = record("preWarmRecognizer");
+        s.preWarmRecognizer = [this](std::function<void()> settled) {
+            calls.push_back("preWarmRecognizer");
+            preWarmSettled = std::move(settled);
+        };
+        s.readEnglishSources = record("readEnglishSources");
         s.publishLocalModelStatus = record("publishLocalModelStatus");
         s.warmUpLocalModel = record("warmUpLocalModel");
         s.unloadLocalModel = record("unloadLocalModel");
@@ -183,6 +189,29 @@ TEST_F(LaunchFixture, ASpeechModelThatCannotBeReadIsSaidAsThatNotAsADeniedPermis
         EXPECT_EQ(indexOf(calls, "preWarmRecognizer"), -1);
         delegate.reset();
     }
+}
+
+// The English sources took processor time from the recognizer's load when read beside it: they are
+// read once the launch's pre-warm has settled, and at once where there is no pre-warm to wait for.
+TEST_F(LaunchFixture, TheEnglishSourcesAreReadOnceTheLaunchsPreWarmHasSettled) {
+    launch(true);
+    p.loop->runUntilIdle();
+    ASSERT_GE(indexOf(calls, "preWarmRecognizer"), 0);
+    EXPECT_EQ(indexOf(calls, "readEnglishSources"), -1);
+    ASSERT_TRUE(preWarmSettled);
+    preWarmSettled();
+    EXPECT_GT(indexOf(calls, "readEnglishSources"), indexOf(calls, "preWarmRecognizer"));
+    delegate.reset();
+
+    // Twin: speech recognition refused, so nothing is warmed: read at the launch.
+    calls.clear();
+    preWarmSettled = nullptr;
+    p.permissions->speech = PermissionStatus::Denied;
+    launch(true);
+    p.loop->runUntilIdle();
+    EXPECT_EQ(indexOf(calls, "preWarmRecognizer"), -1);
+    EXPECT_GE(indexOf(calls, "readEnglishSources"), 0);
+    EXPECT_FALSE(preWarmSettled);
 }
 
 TEST_F(LaunchFixture, FirstRunShowsOnboardingAndNeitherPromptsNorAsksForAccessibility) {

@@ -199,8 +199,13 @@ TEST(PocketSphinxDecoder, ACommandSaidInSpeechIsWrittenAndOrdinarySpeechKeepsIts
     PocketSphinxDecoder plain(PocketSphinxModel::standard(), std::make_shared<FlitePronouncer>());
     PocketSphinxDecoder commands(PocketSphinxModel::standard(), std::make_shared<FlitePronouncer>(),
                                  VoiceCommand::spokenPhrases());
+    // The commands join the hint model with a request's first hints, as the start's pre-warm gives
+    // them, as well as without any.
+    PocketSphinxDecoder hinted(PocketSphinxModel::standard(), std::make_shared<FlitePronouncer>(),
+                               VoiceCommand::spokenPhrases());
+    hinted.applyHints({"Vantrel", "SaaS"});
     const std::atomic<bool> goOn{false};
-    int written = 0, writtenWithout = 0, ordinaryChanged = 0;
+    int written = 0, writtenWithout = 0, writtenHinted = 0, ordinaryChanged = 0;
     for (std::size_t i = 0; const Said& s : said)
         for (const auto& voice : s.voices) {
             const auto wav = p.paths->temporary() / (voice + std::to_string(i++) + ".wav");
@@ -208,10 +213,13 @@ TEST(PocketSphinxDecoder, ACommandSaidInSpeechIsWrittenAndOrdinarySpeechKeepsIts
             const auto samples = samplesOf(wav);
             const std::string without = plain.decodeWhole(samples, goOn).formattedString;
             const std::string with = commands.decodeWhole(samples, goOn).formattedString;
-            SCOPED_TRACE(voice + ": " + s.sentence + "\n  without: " + without + "\n  with:    " + with);
+            const std::string withHints = hinted.decodeWhole(samples, goOn).formattedString;
+            SCOPED_TRACE(voice + ": " + s.sentence + "\n  without: " + without + "\n  with:    " + with +
+                         "\n  hinted:  " + withHints);
             if (s.command) {
                 writtenWithout += without.find("new line") != std::string::npos;
                 written += with.find("new line") != std::string::npos;
+                writtenHinted += withHints.find("new line") != std::string::npos;
             } else {
                 ordinaryChanged += comparableWords(with) != comparableWords(without);
                 EXPECT_EQ(with.find("scratch that"), std::string::npos);
@@ -220,6 +228,7 @@ TEST(PocketSphinxDecoder, ACommandSaidInSpeechIsWrittenAndOrdinarySpeechKeepsIts
     // Without the commands: two voices of four.
     EXPECT_GE(written, 3) << writtenWithout;
     EXPECT_GE(written, writtenWithout);
+    EXPECT_GE(writtenHinted, 3);
     EXPECT_LE(ordinaryChanged, 1);
 }
 

@@ -74,8 +74,9 @@ PocketSphinxDecoder::PocketSphinxDecoder(const PocketSphinxModel& model, std::sh
             PocketSphinxModel::cannotBeRead(model.acousticModel.parent_path(), "the recognizer could not load it"));
     }
     hintModel_ = std::make_unique<PocketSphinxHints>(decoder_, config_, std::move(pronouncer), commandPhrases);
-    // A request without hints leaves the hints as they are: the commands are blended in now.
-    if (hintModel_->hasCommands()) writtenForms_ = hintModel_->apply({});
+    // The commands are blended in with the first request's hints, not here: a blend costs a
+    // rebuild of the hint model, and the start's pre-warm would pay for two before it is warm.
+    commandsBlended_ = !hintModel_->hasCommands();
 }
 
 PocketSphinxDecoder::~PocketSphinxDecoder() {
@@ -86,13 +87,17 @@ PocketSphinxDecoder::~PocketSphinxDecoder() {
 }
 
 void PocketSphinxDecoder::applyHints(const std::vector<std::string>& hints) {
-    if (hints == hints_) return;
+    if (hints == hints_ && commandsBlended_) return;
     hints_ = hints;
     writtenForms_ = hintModel_->apply(hints);
+    commandsBlended_ = true;
 }
 
 void PocketSphinxDecoder::startUtterance() {
     if (inUtterance_) ps_end_utt(decoder_);
+    inUtterance_ = false;
+    // Heard without a request's hints, the commands are still heard.
+    if (!commandsBlended_) applyHints(hints_);
     ps_start_utt(decoder_);
     inUtterance_ = true;
     utteranceSamples_ = 0;

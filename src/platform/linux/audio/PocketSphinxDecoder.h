@@ -77,6 +77,8 @@ private:
     ps_decoder_s* decoder_ = nullptr;
     std::unique_ptr<PocketSphinxHints> hintModel_;
     std::vector<std::string> hints_;
+    // False until the command phrases, when there are any, are in the hint model.
+    bool commandsBlended_ = true;
     std::map<std::string, std::string> writtenForms_;
     bool inUtterance_ = false;
     // Samples of the open utterance given to the decoder, and where the frames it searched lie in them.

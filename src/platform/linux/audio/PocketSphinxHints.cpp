@@ -190,11 +190,13 @@ void PocketSphinxHints::readCommands(const std::vector<std::string>& commandPhra
                         [&](const auto& c) { return c.first == first && c.second == second; }))
             continue;
         if (!before.contains(firstId)) {
+            // Asked of every word of the model, while the start's pre-warm waits: only whether the
+            // pair is in the model, with no allocation and no conversion of its probability.
             auto& words = before[firstId];
             for (int32 word = 0; word < static_cast<int32>(mainVocabularySize_); ++word) {
                 int32 used = 0;
                 if (word == sentenceEnd) continue;
-                probability(firstId, {word}, &used);
+                ngram_ng_prob(main_, firstId, &word, 1, &used);
                 if (used == 2) words.push_back(word);
             }
         }
