@@ -140,9 +140,9 @@ TEST(HintLanguageModel, ACommandsOpeningPairIsBoostedInEveryContextAndNothingEls
     const std::vector<HintLanguageModel::Word> words{{"zovi", 0.0}, {"ridi", 0.0}};
     const std::vector<HintLanguageModel::Pair> pairs{{"zovi", "ridi", 0.0}};
     const std::vector<HintLanguageModel::CommandPair> commands{
-        {"new", "line", 1e-3, {{"a", 2e-3}, {"in", 1e-4}, {"<s>", 5e-4}}},
-        {"scratch", "that", 0.03, {}},  // boosted past what the blend can give
-        {"zovi", "ridi", 1e-9, {}},     // the hint's own phrase lifts it further
+        {"new", "line", 1e-3, {{"a", 2e-3}, {"in", 1e-4}, {"<s>", 5e-4}}, 0, {}},
+        {"scratch", "that", 0.03, {}, 0, {}},  // boosted past what the blend can give
+        {"zovi", "ridi", 1e-9, {}, 0, {}},     // the hint's own phrase lifts it further
     };
     const auto model = ngrams(HintLanguageModel::arpa(words, pairs, kVocabulary, kLanguageWeight, commands));
     EXPECT_NEAR(blended(1e-3, model.at("new line")), boost * 1e-3, boost * 1e-6);
@@ -161,11 +161,32 @@ TEST(HintLanguageModel, ACommandsOpeningPairIsBoostedInEveryContextAndNothingEls
     // A first word a hint lifts keeps that lift after a word before it that a triple names.
     const std::vector<HintLanguageModel::Word> hinted{{"zovi", 0.0}};
     const auto withHint = ngrams(HintLanguageModel::arpa(hinted, {}, kVocabulary, kLanguageWeight,
-                                                         {{"zovi", "line", 1e-3, {{"a", 2e-3}}}}));
+                                                         {{"zovi", "line", 1e-3, {{"a", 2e-3}}, 0, {}}}));
     EXPECT_NEAR(withHint.at("a zovi"), withHint.at("zovi"), 1e-4);
     EXPECT_FALSE(model.contains("line backoff"));
     // After a command's first word the other words keep what the lifts leave.
     EXPECT_NEAR(model.at("new backoff"), std::log10(1 - probability(model.at("new line"))), 1e-4);
+}
+
+// A word that says a command whole is its first word followed by its second as the main model
+// finds them, times its own boost, and not the pair's boost: its reduced sounds are heard in place
+// of ordinary words ("scratch it", "scratch at"), which keep what the main model gives them unless
+// the command is clearly likelier. Nothing comes before or after it but the main model's words.
+TEST(HintLanguageModel, AWordSayingACommandWholeIsAsLikelyAsItsWordsInTurn) {
+    const std::vector<HintLanguageModel::CommandPair> commands{
+        {"scratch", "that", 0.03, {}, 2e-5, {"scratch_that"}},
+        {"delete", "that", 1e-6, {}, 1e-5, {"delete_that"}},
+        {"new", "line", 1e-3, {}, 1e-3, {}},
+    };
+    const auto model = ngrams(HintLanguageModel::arpa({}, {}, kVocabulary, kLanguageWeight, commands));
+    for (const auto& [word, expected] : {std::pair{"scratch_that", 2e-5 * 0.03}, std::pair{"delete_that", 1e-5 * 1e-6}})
+        EXPECT_NEAR(blended(0.0, model.at(word)), HintLanguageModel::togetherBoost * expected, expected * 1e-2) << word;
+    // The pair itself keeps its boost.
+    EXPECT_GT(blended(0.03, model.at("scratch that")), 0.03 * HintLanguageModel::togetherBoost);
+    for (const auto& [ngram, p] : model) {
+        if (ngram.find('_') == std::string::npos) continue;
+        EXPECT_TRUE(ngram == "scratch_that" || ngram == "delete_that") << ngram;
+    }
 }
 
 TEST(HintLanguageModel, AnEmptyVocabularyLiftsNothing) {

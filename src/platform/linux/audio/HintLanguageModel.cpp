@@ -99,6 +99,16 @@ std::string HintLanguageModel::arpa(const std::vector<Word>& words, const std::v
         need(command->second);
     }
     for (const auto& [before, first] : contextPairs) need(before);
+    // The words that say a command whole: the first word alone, then the second after it.
+    std::vector<std::pair<std::string_view, double>> together;
+    for (const auto& command : commands) {
+        const double whole = togetherBoost * command.firstProbability * command.mainProbability;
+        const double p =
+            languageWeight > 0 ? std::min(1.0, std::pow(std::pow(whole, languageWeight) / share, 1.0 / languageWeight))
+                               : 0.0;
+        for (const auto& word : command.together)
+            if (!vocabulary.contains(word)) together.emplace_back(word, p);
+    }
 
     auto backoff = [&](const std::string& word) {
         const auto it = following.find(word);
@@ -106,7 +116,7 @@ std::string HintLanguageModel::arpa(const std::vector<Word>& words, const std::v
     };
     std::ostringstream out;
     const std::size_t bigrams = lifts.size() + commandLifts.size() + contextPairs.size();
-    out << "\\data\\\nngram 1=" << words.size() + added.size() + 2 << "\n";
+    out << "\\data\\\nngram 1=" << words.size() + added.size() + together.size() + 2 << "\n";
     if (bigrams) out << "ngram 2=" << bigrams << "\n";
     if (!triples.empty()) out << "ngram 3=" << triples.size() << "\n";
     out << "\n\\1-grams:\n";
@@ -116,6 +126,7 @@ std::string HintLanguageModel::arpa(const std::vector<Word>& words, const std::v
         out << log10Text(w.hinted ? hintProbability(w.mainProbability, lifted, languageWeight) : 0.0) << " " << w.word
             << backoff(w.word) << "\n";
     for (const auto word : added) out << kNever << " " << word << backoff(std::string(word)) << "\n";
+    for (const auto& [word, p] : together) out << log10Text(p) << " " << word << "\n";
     if (bigrams) {
         std::map<std::string_view, double> unigram;
         for (const auto& w : words)

@@ -27,6 +27,18 @@ constexpr float kHintClassWeight = 1e-20f;
 // Any phones will do for a word that only rebuilds the search: it is never heard.
 constexpr const char* kRebuildPhones = "ZH ZH ZH ZH";
 
+// The sounds a command's second word is reduced to right after its first word, where said in
+// one breath its opening consonant is lost ("scratch 'at"). Alone they would be heard in place of
+// other words ("it", "at"), so they are only ever heard as part of the whole command.
+struct ReducedWord {
+    const char* word;
+    const char* phones;
+};
+constexpr ReducedWord kReducedWords[] = {
+    // Not "AE T": that is "at" itself, and "scratch at" is ordinary speech.
+    {"that", "AH T"},
+};
+
 bool hasUpper(const std::string& text) {
     return std::any_of(text.begin(), text.end(), [](char c) { return std::isupper(static_cast<unsigned char>(c)); });
 }
@@ -111,6 +123,12 @@ std::map<std::string, std::string> PocketSphinxHints::apply(const std::vector<st
 
     bool vocabularyGrew = false;
     for (const auto& word : parsed.words) vocabularyGrew = makeKnown(word) || vocabularyGrew;
+    // The words that say a command whole join the dictionary with the first hints.
+    for (const auto& [word, phones] : together_)
+        if (!inDictionary(word)) {
+            vocabularyGrew = makeKnown(word) || vocabularyGrew;
+            parsed.newWords.emplace_back(word, phones);
+        }
     // The search only learns which words the language models know when it is rebuilt, and only
     // adding a word to the dictionary rebuilds it. When no hint word is new to the dictionary but
     // one is new to the models, a word made for the purpose is added instead. Its name is kept
@@ -199,7 +217,9 @@ void PocketSphinxHints::readCommands(const std::vector<std::string>& commandPhra
             }
         }
         int32 used = 0;
-        HintLanguageModel::CommandPair command{first, second, probability(secondId, {firstId}, &used), {}};
+        HintLanguageModel::CommandPair command{
+            first, second, probability(secondId, {firstId}, &used), {}, probability(firstId, {}, &used), {}};
+        addTogether(command);
         for (const int32 word : before[firstId]) {
             const double p = probability(secondId, {firstId, word}, &used);
             // The same as after the first word alone: the pair covers it.
@@ -208,6 +228,20 @@ void PocketSphinxHints::readCommands(const std::vector<std::string>& commandPhra
         }
         commandPairs_.push_back(std::move(command));
     }
+}
+
+void PocketSphinxHints::addTogether(HintLanguageModel::CommandPair& command) {
+    const auto reduced = std::find_if(std::begin(kReducedWords), std::end(kReducedWords),
+                                      [&](const ReducedWord& r) { return command.second == r.word; });
+    if (reduced == std::end(kReducedWords)) return;
+    char* firstPhones = ps_lookup_word(decoder_, command.first.c_str());
+    if (!firstPhones) return;
+    const std::string opening = firstPhones;
+    ckd_free(firstPhones);
+    // One word for the two, written as them.
+    const std::string word = command.first + std::string(1, togetherMark) + command.second;
+    command.together.push_back(word);
+    together_.emplace_back(word, opening + " " + reduced->phones);
 }
 
 bool PocketSphinxHints::inDictionary(const std::string& word) const {
@@ -232,7 +266,7 @@ void PocketSphinxHints::blend(const Parsed& parsed) {
         words.push_back({word, logmath_exp(lmath, logProbability), true});
     }
     for (const auto& word : madeKnown_)
-        if (!parsed.words.contains(word)) words.push_back({word, 0.0, false});
+        if (!parsed.words.contains(word) && !isTogether(word)) words.push_back({word, 0.0, false});
     std::vector<HintLanguageModel::Pair> pairs;
     for (const auto& [first, second] : parsed.pairs) {
         const int32 logProbability =
@@ -249,6 +283,10 @@ void PocketSphinxHints::blend(const Parsed& parsed) {
     const char* names[2] = {mainName_.c_str(), kHintModelName};
     const float32 weights[2] = {1.0f, static_cast<float32>(HintLanguageModel::share)};
     ngram_model_set_interp(set_, names, weights);
+}
+
+bool PocketSphinxHints::isTogether(const std::string& word) const {
+    return std::any_of(together_.begin(), together_.end(), [&](const auto& t) { return t.first == word; });
 }
 
 void PocketSphinxHints::removeHintModel() {
