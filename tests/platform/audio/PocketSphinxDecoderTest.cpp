@@ -201,7 +201,7 @@ TEST(PocketSphinxDecoder, ACommandSaidInSpeechIsWrittenAndOrdinarySpeechKeepsIts
         {"please delete the old files before you leave", {"slt", "kal16"}, ""},
         {"the dog will scratch at the door all night", all, ""},
         {"the cat will scratch it if you leave it there", {"awb", "kal16"}, ""},
-        {"please delete it before the meeting starts", {"awb", "kal16"}, ""},
+        {"please delete it before the meeting starts", {"rms", "awb", "kal16"}, ""},
     };
     PocketSphinxDecoder plain(PocketSphinxModel::standard(), std::make_shared<FlitePronouncer>());
     PocketSphinxDecoder commands(PocketSphinxModel::standard(), std::make_shared<FlitePronouncer>(),

@@ -59,12 +59,13 @@ std::string HintLanguageModel::arpa(const std::vector<Word>& words, const std::v
     // A command's second word after its first, `commandBoost` times the main model's: as the
     // hint model's pair where the word before tells the main model nothing more, and as a triple
     // with each word before that does. A pair a hint already lifts further keeps its lift.
-    auto boosted = [&](double mainProbability) {
-        return hintProbability(mainProbability, commandBoost * mainProbability, languageWeight);
+    auto boosted = [&](const CommandPair& command, double mainProbability) {
+        const double lifted = std::min(commandBoost * mainProbability, commandOverLikeliest * command.likeliestFollower);
+        return hintProbability(mainProbability, lifted, languageWeight);
     };
     std::vector<std::pair<const CommandPair*, double>> commandLifts;
     for (const auto& command : commands) {
-        const double p = boosted(command.mainProbability);
+        const double p = boosted(command, command.mainProbability);
         const auto hinted = std::find_if(lifts.begin(), lifts.end(), [&](const auto& lift) {
             return lift.first->first == command.first && lift.first->second == command.second;
         });
@@ -86,7 +87,7 @@ std::string HintLanguageModel::arpa(const std::vector<Word>& words, const std::v
     for (const auto& [command, p] : commandLifts)
         for (const auto& [before, mainProbability] : command->contexts) {
             if (bigramsWritten.insert({before, command->first}).second) contextPairs.emplace_back(before, command->first);
-            triples.emplace_back(before, command->first, command->second, boosted(mainProbability));
+            triples.emplace_back(before, command->first, command->second, boosted(*command, mainProbability));
         }
     std::set<std::string_view> vocabulary{"<s>", "</s>"};
     for (const auto& w : words) vocabulary.insert(w.word);

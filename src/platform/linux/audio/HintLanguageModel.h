@@ -49,6 +49,10 @@ struct HintLanguageModel {
     // How many times as likely a command phrase's second word is after its first as the main
     // model finds it there, up to what the blend can give.
     static constexpr double commandBoost = 100;
+    // And no more than this many times as likely as the word the main model expects most after
+    // the first: where that word is common after it, the sound tells them apart ("delete it" stays
+    // "delete it" where "it" is nine times likelier than "that").
+    static constexpr double commandOverLikeliest = 4;
     // How many times as likely a word that says a command whole is as its words in turn.
     static constexpr double togetherBoost = 2;
 
@@ -78,6 +82,8 @@ struct HintLanguageModel {
         std::vector<std::pair<std::string, double>> contexts;
         // The main model's probability of `first` alone.
         double firstProbability = 0;
+        // The main model's probability of its likeliest word after `first` other than `second`.
+        double likeliestFollower = 1;
         // The dictionary words that say the two as one, with the reduced sounds of `second` that
         // only follow `first` ("scratch 'at").
         std::vector<std::string> together;

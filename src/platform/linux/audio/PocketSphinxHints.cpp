@@ -11,6 +11,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cmath>
 #include <sstream>
@@ -193,6 +194,8 @@ void PocketSphinxHints::readCommands(const std::vector<std::string>& commandPhra
     // model's own words, by id, before any hint joined it.
     const int32 sentenceEnd = ngram_wid(main_, "</s>");
     std::map<int32, std::vector<int32>> before;
+    // The two words the main model finds likeliest after a first word, with their probabilities.
+    std::map<int32, std::array<std::pair<double, int32>, 2>> likeliest;
     for (const auto& phrase : commandPhrases) {
         // A command is said in the words of the dictionary; one the main model would have to be
         // given a word for is not a phrase this recognizer is asked to hear.
@@ -218,7 +221,22 @@ void PocketSphinxHints::readCommands(const std::vector<std::string>& commandPhra
         }
         int32 used = 0;
         HintLanguageModel::CommandPair command{
-            first, second, probability(secondId, {firstId}, &used), {}, probability(firstId, {}, &used), {}};
+            first, second, probability(secondId, {firstId}, &used), {}, probability(firstId, {}, &used), 0, {}};
+        if (!likeliest.contains(firstId)) {
+            auto& top = likeliest[firstId];
+            for (int32 word = 0; word < static_cast<int32>(mainVocabularySize_); ++word) {
+                if (word == sentenceEnd) continue;
+                const std::pair<double, int32> follower{probability(word, {firstId}, &used), word};
+                if (follower > top[0]) {
+                    top[1] = top[0];
+                    top[0] = follower;
+                } else if (follower > top[1]) {
+                    top[1] = follower;
+                }
+            }
+        }
+        const auto& top = likeliest[firstId];
+        command.likeliestFollower = top[0].second == secondId ? top[1].first : top[0].first;
         addTogether(command);
         for (const int32 word : before[firstId]) {
             const double p = probability(secondId, {firstId, word}, &used);
