@@ -3,7 +3,8 @@
 // file transcription does (`vantrel-cli transcribe`), by a recognizer that is not given the
 // command phrases and by one that is, as the application gives them. Three groups: sentences that
 // say a command in the middle of ordinary speech ("scratch that", "new line"), their twins (the
-// same words in ordinary speech: "scratch the surface", "a new line of products"), and plain
+// same words in ordinary speech: "scratch the surface", "a new line of products", and words that
+// sound like a command said in one breath: "scratch at", "scratch it", "delete it"), and plain
 // dictations that say neither.
 //
 //     bench/bench_command_phrases [--each]
@@ -54,6 +55,10 @@ const std::vector<Sentence> kSentences = {
     {twin, "please delete the old files before you leave", ""},
     {twin, "the cat will scratch the door if you let it", ""},
     {twin, "send me the new numbers by the end of the day", ""},
+    {twin, "the dog will scratch at the door all night", ""},
+    {twin, "the cat will scratch it if you leave it there", ""},
+    {twin, "please delete it before the meeting starts", ""},
+    {twin, "scratch out the old name and write the new one", ""},
     {plain, "please send the quarterly report to the finance team before noon today", ""},
     {plain, "can we move the meeting to friday afternoon", ""},
     {plain, "we should hire two more engineers before the end of the year", ""},

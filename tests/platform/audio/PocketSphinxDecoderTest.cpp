@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <map>
 #include <thread>
 
 namespace vantrel::speechtest {
@@ -178,23 +179,29 @@ TEST(PocketSphinxDecoder, AWholeDecodeStopsWhenTold) {
 }
 
 // A command said in the middle of ordinary speech is written where the decoder without the commands
-// missed its words ("you lying", "airline" for "new line"); the same words in ordinary speech keep
-// what the decoder without the commands heard of them ("a new line of products" does not lose its
-// "a" to "in new line", "scratch the surface" is not "scratch that surface"). Each recording is
-// heard whole, as the file transcription hears it.
+// missed its words ("you lying", "airline" for "new line"; "scratch out", "scratch but" where a
+// voice drops the "th" of "that" after "scratch"); the same words in ordinary speech keep what the
+// decoder without the commands heard of them ("a new line of products" does not lose its "a" to
+// "in new line", "scratch the surface" is not "scratch that surface"), and words that sound like a
+// command said in one breath are never heard as one ("scratch at", "scratch it", "delete it").
+// Each recording is heard whole, as the file transcription hears it.
 TEST(PocketSphinxDecoder, ACommandSaidInSpeechIsWrittenAndOrdinarySpeechKeepsItsWords) {
     platform::memory::MemoryPlatform p;
     struct Said {
         std::string sentence;
         std::vector<std::string> voices;
-        bool command;  // says "new line" as a command
+        std::string command;  // the command it says, if any
     };
     const std::vector<std::string> all{"rms", "slt", "awb", "kal16"};
     const Said said[] = {
-        {"we will leave at noon new line bring your coats", all, true},
-        {"they launched a new line of products last spring", all, false},
-        {"we only scratch the surface of the problem", {"rms", "awb"}, false},
-        {"please delete the old files before you leave", {"slt", "kal16"}, false},
+        {"we will leave at noon new line bring your coats", all, "new line"},
+        {"please buy some apples and pears scratch that just apples", {"awb", "kal16"}, "scratch that"},
+        {"they launched a new line of products last spring", all, ""},
+        {"we only scratch the surface of the problem", {"rms", "awb"}, ""},
+        {"please delete the old files before you leave", {"slt", "kal16"}, ""},
+        {"the dog will scratch at the door all night", all, ""},
+        {"the cat will scratch it if you leave it there", {"awb", "kal16"}, ""},
+        {"please delete it before the meeting starts", {"rms", "awb", "kal16"}, ""},
     };
     PocketSphinxDecoder plain(PocketSphinxModel::standard(), std::make_shared<FlitePronouncer>());
     PocketSphinxDecoder commands(PocketSphinxModel::standard(), std::make_shared<FlitePronouncer>(),
@@ -205,7 +212,8 @@ TEST(PocketSphinxDecoder, ACommandSaidInSpeechIsWrittenAndOrdinarySpeechKeepsIts
                                VoiceCommand::spokenPhrases());
     hinted.applyHints({"Vantrel", "SaaS"});
     const std::atomic<bool> goOn{false};
-    int written = 0, writtenWithout = 0, writtenHinted = 0, ordinaryChanged = 0;
+    std::map<std::string, std::pair<int, int>> written;  // by command: without, with
+    int writtenHinted = 0, ordinaryChanged = 0;
     for (std::size_t i = 0; const Said& s : said)
         for (const auto& voice : s.voices) {
             const auto wav = p.paths->temporary() / (voice + std::to_string(i++) + ".wav");
@@ -216,19 +224,24 @@ TEST(PocketSphinxDecoder, ACommandSaidInSpeechIsWrittenAndOrdinarySpeechKeepsIts
             const std::string withHints = hinted.decodeWhole(samples, goOn).formattedString;
             SCOPED_TRACE(voice + ": " + s.sentence + "\n  without: " + without + "\n  with:    " + with +
                          "\n  hinted:  " + withHints);
-            if (s.command) {
-                writtenWithout += without.find("new line") != std::string::npos;
-                written += with.find("new line") != std::string::npos;
-                writtenHinted += withHints.find("new line") != std::string::npos;
+            if (!s.command.empty()) {
+                written[s.command].first += without.find(s.command) != std::string::npos;
+                written[s.command].second += with.find(s.command) != std::string::npos;
+                writtenHinted += s.command == "new line" && withHints.find("new line") != std::string::npos;
             } else {
                 ordinaryChanged += comparableWords(with) != comparableWords(without);
-                EXPECT_EQ(with.find("scratch that"), std::string::npos);
+                for (const auto& heard : {with, withHints}) {
+                    EXPECT_EQ(heard.find("scratch that"), std::string::npos);
+                    EXPECT_EQ(heard.find("delete that"), std::string::npos);
+                }
             }
         }
     // Without the commands: two voices of four.
-    EXPECT_GE(written, 3) << writtenWithout;
-    EXPECT_GE(written, writtenWithout);
+    EXPECT_GE(written["new line"].second, 3) << written["new line"].first;
     EXPECT_GE(writtenHinted, 3);
+    // Without the commands: neither.
+    EXPECT_EQ(written["scratch that"].second, 2) << written["scratch that"].first;
+    for (const auto& [command, counts] : written) EXPECT_GE(counts.second, counts.first) << command;
     EXPECT_LE(ordinaryChanged, 1);
 }
 

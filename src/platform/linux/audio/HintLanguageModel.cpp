@@ -59,12 +59,13 @@ std::string HintLanguageModel::arpa(const std::vector<Word>& words, const std::v
     // A command's second word after its first, `commandBoost` times the main model's: as the
     // hint model's pair where the word before tells the main model nothing more, and as a triple
     // with each word before that does. A pair a hint already lifts further keeps its lift.
-    auto boosted = [&](double mainProbability) {
-        return hintProbability(mainProbability, commandBoost * mainProbability, languageWeight);
+    auto boosted = [&](const CommandPair& command, double mainProbability) {
+        const double lifted = std::min(commandBoost * mainProbability, commandOverLikeliest * command.likeliestFollower);
+        return hintProbability(mainProbability, lifted, languageWeight);
     };
     std::vector<std::pair<const CommandPair*, double>> commandLifts;
     for (const auto& command : commands) {
-        const double p = boosted(command.mainProbability);
+        const double p = boosted(command, command.mainProbability);
         const auto hinted = std::find_if(lifts.begin(), lifts.end(), [&](const auto& lift) {
             return lift.first->first == command.first && lift.first->second == command.second;
         });
@@ -86,7 +87,7 @@ std::string HintLanguageModel::arpa(const std::vector<Word>& words, const std::v
     for (const auto& [command, p] : commandLifts)
         for (const auto& [before, mainProbability] : command->contexts) {
             if (bigramsWritten.insert({before, command->first}).second) contextPairs.emplace_back(before, command->first);
-            triples.emplace_back(before, command->first, command->second, boosted(mainProbability));
+            triples.emplace_back(before, command->first, command->second, boosted(*command, mainProbability));
         }
     std::set<std::string_view> vocabulary{"<s>", "</s>"};
     for (const auto& w : words) vocabulary.insert(w.word);
@@ -99,6 +100,16 @@ std::string HintLanguageModel::arpa(const std::vector<Word>& words, const std::v
         need(command->second);
     }
     for (const auto& [before, first] : contextPairs) need(before);
+    // The words that say a command whole: the first word alone, then the second after it.
+    std::vector<std::pair<std::string_view, double>> together;
+    for (const auto& command : commands) {
+        const double whole = togetherBoost * command.firstProbability * command.mainProbability;
+        const double p =
+            languageWeight > 0 ? std::min(1.0, std::pow(std::pow(whole, languageWeight) / share, 1.0 / languageWeight))
+                               : 0.0;
+        for (const auto& word : command.together)
+            if (!vocabulary.contains(word)) together.emplace_back(word, p);
+    }
 
     auto backoff = [&](const std::string& word) {
         const auto it = following.find(word);
@@ -106,7 +117,7 @@ std::string HintLanguageModel::arpa(const std::vector<Word>& words, const std::v
     };
     std::ostringstream out;
     const std::size_t bigrams = lifts.size() + commandLifts.size() + contextPairs.size();
-    out << "\\data\\\nngram 1=" << words.size() + added.size() + 2 << "\n";
+    out << "\\data\\\nngram 1=" << words.size() + added.size() + together.size() + 2 << "\n";
     if (bigrams) out << "ngram 2=" << bigrams << "\n";
     if (!triples.empty()) out << "ngram 3=" << triples.size() << "\n";
     out << "\n\\1-grams:\n";
@@ -116,6 +127,7 @@ std::string HintLanguageModel::arpa(const std::vector<Word>& words, const std::v
         out << log10Text(w.hinted ? hintProbability(w.mainProbability, lifted, languageWeight) : 0.0) << " " << w.word
             << backoff(w.word) << "\n";
     for (const auto word : added) out << kNever << " " << word << backoff(std::string(word)) << "\n";
+    for (const auto& [word, p] : together) out << log10Text(p) << " " << word << "\n";
     if (bigrams) {
         std::map<std::string_view, double> unigram;
         for (const auto& w : words)

@@ -25,6 +25,11 @@ namespace vantrel::platform::linux_audio {
 // model tells apart by the word before (a trigram, or a back-off of its own), so that the words
 // around a phrase keep what the main model says of them: "they launched a new line" stays "a new
 // line" where it would become "in new line" if "line" were as likely after "new" in any context.
+// A word of the dictionary that says both words of a command, with the sounds its second word is
+// reduced to after the first ("scratch 'at"), is `togetherBoost` times as likely as the main model
+// finds the two words in turn where it knows nothing of the word before. It is not given the
+// command's boost: said alone, the reduced sounds are other words ("scratch it", "scratch at"), and
+// the main model's odds between them and the command are what keep those words.
 // Nothing else of a phrase is lifted: a word alone, or a later pair, would be lifted wherever it
 // is said ("the last" of "scratch the last sentence"), and the first word's other followers keep
 // all they had ("scratch the surface").
@@ -44,6 +49,12 @@ struct HintLanguageModel {
     // How many times as likely a command phrase's second word is after its first as the main
     // model finds it there, up to what the blend can give.
     static constexpr double commandBoost = 100;
+    // And no more than this many times as likely as the word the main model expects most after
+    // the first: where that word is common after it, the sound tells them apart ("delete it" stays
+    // "delete it" where "it" is nine times likelier than "that").
+    static constexpr double commandOverLikeliest = 4;
+    // How many times as likely a word that says a command whole is as its words in turn.
+    static constexpr double togetherBoost = 2;
 
     struct Word {
         std::string word;  // as the recognizer spells it (lower case)
@@ -69,6 +80,13 @@ struct HintLanguageModel {
         // Where the word before `first` changes that: the word, and the main model's probability
         // of `second` after the two.
         std::vector<std::pair<std::string, double>> contexts;
+        // The main model's probability of `first` alone.
+        double firstProbability = 0;
+        // The main model's probability of its likeliest word after `first` other than `second`.
+        double likeliestFollower = 1;
+        // The dictionary words that say the two as one, with the reduced sounds of `second` that
+        // only follow `first` ("scratch 'at").
+        std::vector<std::string> together;
     };
 
     // The probability a hint lifts a word to, for a main model of that many words.

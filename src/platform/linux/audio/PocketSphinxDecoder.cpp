@@ -230,15 +230,23 @@ Transcription PocketSphinxDecoder::endUtterance() {
         if (isFiller(word)) continue;
         std::int32_t acoustic = 0, language = 0, backoff = 0;
         const std::int32_t posterior = ps_seg_prob(seg, &acoustic, &language, &backoff);
-        TranscriptionSegment segment;
-        segment.substring = format({word});
         const std::int64_t from = frameTimes_.inputFrame(start - firstFrame, lag);
         const std::int64_t to = frameTimes_.inputFrame(end - firstFrame, lag);
-        segment.timestamp = static_cast<double>(from) / kFramesPerSecond;
-        segment.duration = static_cast<double>(std::max<std::int64_t>(to - from, 0) + 1) / kFramesPerSecond;
-        segment.confidence = static_cast<float>(std::clamp(logmath_exp(lmath, posterior), 0.0, 1.0));
-        transcription.segments.push_back(std::move(segment));
-        spoken.push_back(word);
+        // A word that says a command whole is its words, each given an even share of its time.
+        const auto parts = wordsOf(word);
+        const auto frames = std::max<std::int64_t>(to - from, 0) + 1;
+        for (std::size_t i = 0; i < parts.size(); ++i) {
+            const auto n = static_cast<std::int64_t>(parts.size());
+            const std::int64_t partFrom = from + frames * static_cast<std::int64_t>(i) / n;
+            const std::int64_t partTo = from + frames * static_cast<std::int64_t>(i + 1) / n;
+            TranscriptionSegment segment;
+            segment.substring = format({parts[i]});
+            segment.timestamp = static_cast<double>(partFrom) / kFramesPerSecond;
+            segment.duration = static_cast<double>(partTo - partFrom) / kFramesPerSecond;
+            segment.confidence = static_cast<float>(std::clamp(logmath_exp(lmath, posterior), 0.0, 1.0));
+            transcription.segments.push_back(std::move(segment));
+            spoken.push_back(parts[i]);
+        }
     }
     transcription.formattedString = format(spoken);
     return transcription;
@@ -250,9 +258,20 @@ std::vector<std::string> PocketSphinxDecoder::words(const char* hypothesis) cons
     std::istringstream in(hypothesis);
     for (std::string word; in >> word;) {
         word = baseWord(word);
-        if (!isFiller(word)) out.push_back(word);
+        if (isFiller(word)) continue;
+        for (auto& part : wordsOf(word)) out.push_back(std::move(part));
     }
     return out;
+}
+
+std::vector<std::string> PocketSphinxDecoder::wordsOf(const std::string& word) const {
+    if (!hintModel_->isTogether(word)) return {word};
+    std::vector<std::string> parts;
+    std::size_t at = 0;
+    for (std::size_t mark; (mark = word.find(PocketSphinxHints::togetherMark, at)) != std::string::npos; at = mark + 1)
+        parts.push_back(word.substr(at, mark - at));
+    parts.push_back(word.substr(at));
+    return parts;
 }
 
 std::string PocketSphinxDecoder::format(const std::vector<std::string>& spoken) const {

@@ -68,6 +68,8 @@ public:
 
 private:
     std::vector<std::string> words(const char* hypothesis) const;
+    // The words a word of the dictionary writes: itself, or those of a command said whole.
+    std::vector<std::string> wordsOf(const std::string& word) const;
     // The mean of the samples' cepstra over the frames the decoder's own front end gives, as its
     // batch normalisation counts them; nothing when stopped or when fewer than `minFrames` count.
     std::optional<std::vector<float>> cepstralMean(const std::vector<std::int16_t>& samples,

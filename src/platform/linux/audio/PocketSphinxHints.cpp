@@ -11,6 +11,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cmath>
 #include <sstream>
@@ -26,6 +27,18 @@ constexpr const char* kHintClass = "[hint]";
 constexpr float kHintClassWeight = 1e-20f;
 // Any phones will do for a word that only rebuilds the search: it is never heard.
 constexpr const char* kRebuildPhones = "ZH ZH ZH ZH";
+
+// The sounds a command's second word is reduced to right after its first word, where said in
+// one breath its opening consonant is lost ("scratch 'at"). Alone they would be heard in place of
+// other words ("it", "at"), so they are only ever heard as part of the whole command.
+struct ReducedWord {
+    const char* word;
+    const char* phones;
+};
+constexpr ReducedWord kReducedWords[] = {
+    // Not "AE T": that is "at" itself, and "scratch at" is ordinary speech.
+    {"that", "AH T"},
+};
 
 bool hasUpper(const std::string& text) {
     return std::any_of(text.begin(), text.end(), [](char c) { return std::isupper(static_cast<unsigned char>(c)); });
@@ -111,6 +124,12 @@ std::map<std::string, std::string> PocketSphinxHints::apply(const std::vector<st
 
     bool vocabularyGrew = false;
     for (const auto& word : parsed.words) vocabularyGrew = makeKnown(word) || vocabularyGrew;
+    // The words that say a command whole join the dictionary with the first hints.
+    for (const auto& [word, phones] : together_)
+        if (!inDictionary(word)) {
+            vocabularyGrew = makeKnown(word) || vocabularyGrew;
+            parsed.newWords.emplace_back(word, phones);
+        }
     // The search only learns which words the language models know when it is rebuilt, and only
     // adding a word to the dictionary rebuilds it. When no hint word is new to the dictionary but
     // one is new to the models, a word made for the purpose is added instead. Its name is kept
@@ -175,6 +194,8 @@ void PocketSphinxHints::readCommands(const std::vector<std::string>& commandPhra
     // model's own words, by id, before any hint joined it.
     const int32 sentenceEnd = ngram_wid(main_, "</s>");
     std::map<int32, std::vector<int32>> before;
+    // The two words the main model finds likeliest after a first word, with their probabilities.
+    std::map<int32, std::array<std::pair<double, int32>, 2>> likeliest;
     for (const auto& phrase : commandPhrases) {
         // A command is said in the words of the dictionary; one the main model would have to be
         // given a word for is not a phrase this recognizer is asked to hear.
@@ -201,7 +222,24 @@ void PocketSphinxHints::readCommands(const std::vector<std::string>& commandPhra
             }
         }
         int32 used = 0;
-        HintLanguageModel::CommandPair command{first, second, probability(secondId, {firstId}, &used), {}};
+        HintLanguageModel::CommandPair command{
+            first, second, probability(secondId, {firstId}, &used), {}, probability(firstId, {}, &used), 0, {}};
+        if (!likeliest.contains(firstId)) {
+            auto& top = likeliest[firstId];
+            for (int32 word = 0; word < static_cast<int32>(mainVocabularySize_); ++word) {
+                if (word == sentenceEnd) continue;
+                const std::pair<double, int32> follower{probability(word, {firstId}, &used), word};
+                if (follower > top[0]) {
+                    top[1] = top[0];
+                    top[0] = follower;
+                } else if (follower > top[1]) {
+                    top[1] = follower;
+                }
+            }
+        }
+        const auto& top = likeliest[firstId];
+        command.likeliestFollower = top[0].second == secondId ? top[1].first : top[0].first;
+        addTogether(command);
         for (const int32 word : before[firstId]) {
             const double p = probability(secondId, {firstId, word}, &used);
             // The same as after the first word alone: the pair covers it.
@@ -210,6 +248,20 @@ void PocketSphinxHints::readCommands(const std::vector<std::string>& commandPhra
         }
         commandPairs_.push_back(std::move(command));
     }
+}
+
+void PocketSphinxHints::addTogether(HintLanguageModel::CommandPair& command) {
+    const auto reduced = std::find_if(std::begin(kReducedWords), std::end(kReducedWords),
+                                      [&](const ReducedWord& r) { return command.second == r.word; });
+    if (reduced == std::end(kReducedWords)) return;
+    char* firstPhones = ps_lookup_word(decoder_, command.first.c_str());
+    if (!firstPhones) return;
+    const std::string opening = firstPhones;
+    ckd_free(firstPhones);
+    // One word for the two, written as them.
+    const std::string word = command.first + std::string(1, togetherMark) + command.second;
+    command.together.push_back(word);
+    together_.emplace_back(word, opening + " " + reduced->phones);
 }
 
 bool PocketSphinxHints::inDictionary(const std::string& word) const {
@@ -234,7 +286,7 @@ void PocketSphinxHints::blend(const Parsed& parsed) {
         words.push_back({word, logmath_exp(lmath, logProbability), true});
     }
     for (const auto& word : madeKnown_)
-        if (!parsed.words.contains(word)) words.push_back({word, 0.0, false});
+        if (!parsed.words.contains(word) && !isTogether(word)) words.push_back({word, 0.0, false});
     std::vector<HintLanguageModel::Pair> pairs;
     for (const auto& [first, second] : parsed.pairs) {
         const int32 logProbability =
@@ -251,6 +303,10 @@ void PocketSphinxHints::blend(const Parsed& parsed) {
     const char* names[2] = {mainName_.c_str(), kHintModelName};
     const float32 weights[2] = {1.0f, static_cast<float32>(HintLanguageModel::share)};
     ngram_model_set_interp(set_, names, weights);
+}
+
+bool PocketSphinxHints::isTogether(const std::string& word) const {
+    return std::any_of(together_.begin(), together_.end(), [&](const auto& t) { return t.first == word; });
 }
 
 void PocketSphinxHints::removeHintModel() {
