@@ -14,6 +14,7 @@
 #include <array>
 #include <cctype>
 #include <cmath>
+#include <limits>
 #include <sstream>
 #include <utility>
 
@@ -225,10 +226,14 @@ void PocketSphinxHints::readCommands(const std::vector<std::string>& commandPhra
         HintLanguageModel::CommandPair command{
             first, second, probability(secondId, {firstId}, &used), {}, probability(firstId, {}, &used), 0, {}};
         if (!likeliest.contains(firstId)) {
-            auto& top = likeliest[firstId];
+            // Also asked of every word while the pre-warm waits: compared in the model's own log
+            // figures, and only the two kept are converted.
+            std::array<std::pair<int32, int32>, 2> top{{{std::numeric_limits<int32>::min(), -1},
+                                                         {std::numeric_limits<int32>::min(), -1}}};
+            int32 history = firstId;
             for (int32 word = 0; word < static_cast<int32>(mainVocabularySize_); ++word) {
                 if (word == sentenceEnd) continue;
-                const std::pair<double, int32> follower{probability(word, {firstId}, &used), word};
+                const std::pair<int32, int32> follower{ngram_ng_prob(main_, word, &history, 1, &used), word};
                 if (follower > top[0]) {
                     top[1] = top[0];
                     top[0] = follower;
@@ -236,6 +241,9 @@ void PocketSphinxHints::readCommands(const std::vector<std::string>& commandPhra
                     top[1] = follower;
                 }
             }
+            auto& kept = likeliest[firstId];
+            for (std::size_t i = 0; i < top.size(); ++i)
+                kept[i] = {top[i].second < 0 ? 0.0 : logmath_exp(lmath, top[i].first), top[i].second};
         }
         const auto& top = likeliest[firstId];
         command.likeliestFollower = top[0].second == secondId ? top[1].first : top[0].first;
