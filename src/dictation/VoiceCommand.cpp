@@ -63,8 +63,9 @@ bool isOneOf(std::string_view word, const std::array<std::string_view, N>& list)
 
 // How far back a take-back reads the clauses of its sentence: a clause begins well within it.
 constexpr std::size_t kClauseWordsRead = 400;
-// How many words said after a take-back tell what it says again.
-constexpr std::size_t kRestatementWordsRead = 4;
+// How many words said after a take-back tell what it says again: enough for a subject, its modal,
+// the verb, a pronoun for its thing and the slot that changes ("we will send it to maria").
+constexpr std::size_t kRestatementWordsRead = 6;
 // How many words said after a take-back are read for a fragment and what follows it.
 constexpr std::size_t kFragmentWordsRead = 12;
 
