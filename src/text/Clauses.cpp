@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 #include <span>
+#include <utility>
 
 namespace vantrel::text {
 namespace {
@@ -547,6 +548,23 @@ std::optional<TakeBackReach> thingKept(const std::vector<std::string>& plain, st
         TakeBackReach reach{q, false, false};
         reach.saidSkipped = si + 2;
         return reach;
+    }
+    // The pronoun with its verb in one word ("it's in the drawer" for "the report is on the desk"):
+    // the clause keeps its subject and its own form of the verb.
+    static constexpr std::pair<std::string_view, std::string_view> kJoinedVerbs[] = {
+        {"it's", "is"}, {"he's", "is"}, {"she's", "is"}, {"they're", "are"}};
+    for (const auto& [joined, verb] : kJoinedVerbs) {
+        if (s + 1 >= said.size() || said[s] != joined || isOneOf(plain[c], kClauseSubjects)) continue;
+        for (std::size_t v = c + 1; v < plain.size() && v <= c + 4; ++v) {
+            if (plain[v] != verb) {
+                if ((isVerb(plain[v], english) && !opensNounPhrase(plain[v - 1])) || opensSlot(plain[v])) break;
+                continue;
+            }
+            if (v + 1 >= plain.size() || !holdsContent(c, v)) break;
+            TakeBackReach reach{v + 1, false, false};
+            reach.saidSkipped = s + 1;
+            return reach;
+        }
     }
     if (s + 2 < said.size() && isOneOf(said[s], kSubjectStandIns) && !isOneOf(plain[c], kClauseSubjects)) {
         for (std::size_t v = c + 1; v < plain.size() && v <= c + 4; ++v) {
