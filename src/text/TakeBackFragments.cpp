@@ -19,7 +19,8 @@ constexpr std::string_view kLeads[][3] = {{"lets", "make", "it"}, {"let's", "mak
                                           {"lets", "say", ""},   {"let's", "say", ""}};
 
 // Words that say the value again as what the speaker meant ("scratch that that's three"): they lead
-// into a value only, since "that's too early" says something about it instead.
+// into a number or a day only, since "that's too early" and "it is in the drawer" say something of
+// their own.
 constexpr std::string_view kValueLeads[][2] = {{"that's", ""}, {"it's", ""}, {"that", "is"}, {"it", "is"},
                                                {"thats", ""}};
 
@@ -242,8 +243,7 @@ std::optional<FragmentReach> reachOf(const std::vector<DictatedWord>& words, con
     const std::size_t lead = valueLead > 0 ? valueLead : leadLength(said);
     const SaidFragment fragment = readFragment(saidPhrases, lead, saidCapitalised, english);
     if (fragment.kind == Kind::none || fragment.to <= fragment.from) return std::nullopt;
-    if (valueLead > 0 && fragment.kind != Kind::number && fragment.kind != Kind::calendar && fragment.kind != Kind::opener)
-        return std::nullopt;
+    if (valueLead > 0 && fragment.kind != Kind::number && fragment.kind != Kind::calendar) return std::nullopt;
     for (std::size_t k = fragment.from; k < fragment.to; ++k)
         if (saidPhrases.verb(k)) return std::nullopt;
     if (!standsAsFragment(saidPhrases, fragment.to)) return std::nullopt;
@@ -408,7 +408,10 @@ std::optional<FragmentReach> fragmentReach(const std::vector<DictatedWord>& word
                                            const std::vector<bool>& capitalised,
                                            const std::vector<std::string>& said, bool saidCapitalised,
                                            const EnglishSources& english) {
-    return take_back_fragments::reachOf(words, capitalised, said, saidCapitalised, english);
+    auto reach = take_back_fragments::reachOf(words, capitalised, said, saidCapitalised, english);
+    // "that's three" with no value of its kind before it says something of its own: no fragment.
+    if (reach && !reach->replaces() && take_back_fragments::valueLeadLength(said) > 0) return std::nullopt;
+    return reach;
 }
 
 }  // namespace vantrel::text
