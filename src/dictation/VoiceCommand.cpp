@@ -705,6 +705,19 @@ private:
             truncateTo(sentenceStart);
             return;
         }
+        // Past the last word: nothing goes but a mark said before the take-back, and the words
+        // said after add to the clause ("send the file, scratch that send it to maria").
+        if (reach.from >= wordStarts.size()) {
+            int32_t end = out_.length();
+            while (end > sentenceStart && text::isSpaceOrTab(out_.charAt(end - 1))) --end;
+            if (end > sentenceStart && (isClauseMark(out_.charAt(end - 1)) || isDash(out_.charAt(end - 1)))) {
+                --end;
+                while (end > sentenceStart && text::isSpaceOrTab(out_.charAt(end - 1))) --end;
+                truncateTo(end);
+                out_.append(u' ');
+            }
+            return;
+        }
         int32_t cut = wordStarts[reach.from];
         if (reach.markToo) {
             while (cut > sentenceStart && text::isSpaceOrTab(out_.charAt(cut - 1))) --cut;

@@ -542,7 +542,16 @@ std::optional<TakeBackReach> thingKept(const std::vector<std::string>& plain, st
                 return std::nullopt;
             ++q;
         }
-        if (q + 1 >= plain.size() || !holdsContent(ci + 1, q)) return std::nullopt;
+        if (!holdsContent(ci + 1, q)) return std::nullopt;
+        // No slot of its kind in the clause: the slot adds to it, every word of it stays ("send
+        // the file | send it to maria").
+        if (q == plain.size()) {
+            // A clause mark said before the take-back goes with it.
+            TakeBackReach reach{isSpokenClauseMark(plain.back()) ? q - 1 : q, false, false};
+            reach.saidSkipped = si + 2;
+            return reach;
+        }
+        if (q + 1 >= plain.size()) return std::nullopt;
         for (std::size_t j = q + 1; j < plain.size(); ++j)
             if (opensSlot(plain[j]) || (isVerb(plain[j], english) && !opensNounPhrase(plain[j - 1]))) return std::nullopt;
         TakeBackReach reach{q, false, false};
