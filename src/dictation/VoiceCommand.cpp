@@ -63,8 +63,9 @@ bool isOneOf(std::string_view word, const std::array<std::string_view, N>& list)
 
 // How far back a take-back reads the clauses of its sentence: a clause begins well within it.
 constexpr std::size_t kClauseWordsRead = 400;
-// How many words said after a take-back tell what it says again.
-constexpr std::size_t kRestatementWordsRead = 4;
+// How many words said after a take-back tell what it says again: enough for a subject, its modal,
+// the verb, a pronoun for its thing and the slot that changes ("we will send it to maria").
+constexpr std::size_t kRestatementWordsRead = 6;
 // How many words said after a take-back are read for a fragment and what follows it.
 constexpr std::size_t kFragmentWordsRead = 12;
 
@@ -702,6 +703,19 @@ private:
         // The first clause, or one that began before what was read: the whole sentence goes.
         if (reach.from == 0) {
             truncateTo(sentenceStart);
+            return;
+        }
+        // Past the last word: nothing goes but a mark said before the take-back, and the words
+        // said after add to the clause ("send the file, scratch that send it to maria").
+        if (reach.from >= wordStarts.size()) {
+            int32_t end = out_.length();
+            while (end > sentenceStart && text::isSpaceOrTab(out_.charAt(end - 1))) --end;
+            if (end > sentenceStart && (isClauseMark(out_.charAt(end - 1)) || isDash(out_.charAt(end - 1)))) {
+                --end;
+                while (end > sentenceStart && text::isSpaceOrTab(out_.charAt(end - 1))) --end;
+                truncateTo(end);
+                out_.append(u' ');
+            }
             return;
         }
         int32_t cut = wordStarts[reach.from];

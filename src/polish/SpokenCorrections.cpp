@@ -363,9 +363,9 @@ std::size_t firstPhraseEnd(const Words& words) {
 
 // The clause said again with a pronoun for the thing or the place it named, and something added:
 // "I saw the movie actually I saw it twice", "we went to the beach I mean we went there every
-// summer". `was` and `now` are what follows the words both say alike. Only a place or a person
-// said anew in the slot of one said before corrects ("send the file to anna I mean send it to
-// maria", "put the keys on the table I mean put them in the drawer").
+// summer". `was` and `now` are what follows the words both say alike. A place or a person said
+// anew in the slot of one said before corrects, in the clause that names the thing
+// (`slotChangedWithPronoun`: "send the file to anna I mean send it to maria").
 bool elaborates(const Words& was, const Words& now) {
     if (now.empty() || !takesUp(now, 0)) return false;
     // A pronoun for a pronoun names someone else: "he told me no actually he told her".
@@ -421,22 +421,39 @@ bool givesQuantity(const Words& was, const Words& now) {
     return takesUp(now, 0) && now.size() > 2 && isPreposition(now[1].lower) && holdsAmount(now, 2, now.size());
 }
 
-// The verb said again with a pronoun for its thing and the thing's slot changed within its kind:
-// "move the standup to friday actually move it to friday afternoon", "book a table for two
-// actually book it for four". The change goes into the first clause, which keeps its own thing
-// ("Move the standup to Friday afternoon"). A slot the first clause has no phrase of, or a quantity
-// it did not give, is a slot it adds ("book a table for dinner actually book it for eight people":
-// "Book a table for dinner for 8 people").
+// Place prepositions stand for one another: "on the table" and "in the drawer" fill one slot.
+bool sameSlot(const icu::UnicodeString& a, const icu::UnicodeString& b) {
+    static constexpr std::string_view kPlacePrepositions[] = {"in",     "on",     "at",    "under", "inside",
+                                                              "behind", "beside", "above", "below", "near"};
+    return a == b || (sw::isOneOf(a, kPlacePrepositions) && sw::isOneOf(b, kPlacePrepositions));
+}
+
+// The verb said again with a pronoun for its thing and the thing's slot changed: "move the standup
+// to friday actually move it to friday afternoon", "send the file to anna I mean send it to maria",
+// "I put the keys on the table I mean I put them in the drawer". The change goes into the first
+// clause, which keeps its own thing ("Move the standup to Friday afternoon", "Send the file to
+// maria"): said alone, the pronoun would lose what it stands for. A slot the first clause has no
+// phrase of, or a quantity it did not give, is a slot it adds ("book a table for dinner actually
+// book it for eight people": "Book a table for dinner for 8 people"). A slot taken up by a pronoun
+// too ("forward it to them by noon") names the same place again: no change of slot.
 std::optional<Edit> slotChangedWithPronoun(const Words& readBefore, const Words& after) {
-    if (after.size() < 4 || !sw::isOneOf(after[1].lower, kTakenUpPronouns) || after[1].lower == u"there" ||
-        !isPreposition(after[2].lower))
+    // The subject (and modal) said again before the verb: "I put them", "we will move it".
+    std::size_t v = 0;
+    while (v < 2 && v < after.size() && (sw::isOneOf(after[v].lower, kSubjectPronouns) || text::isAuxiliary(text::toUtf8(after[v].lower))))
+        ++v;
+    if (after.size() < v + 4 || !sw::isOneOf(after[v + 1].lower, kTakenUpPronouns) || after[v + 1].lower == u"there" ||
+        !isPreposition(after[v + 2].lower) || sw::isOneOf(after[v + 3].lower, kTakenUpPronouns))
         return std::nullopt;
-    for (std::size_t k = readBefore.size(); k-- > 0;) {
+    const icu::UnicodeString& slot = after[v + 2].lower;
+    for (std::size_t k = readBefore.size(); k-- > v;) {
         // Said again before "it", the word is a verb whatever its senses ("book it").
-        if (readBefore[k].lower != after[0].lower || !isContentWord(readBefore[k].lower)) continue;
+        if (readBefore[k].lower != after[v].lower || !isContentWord(readBefore[k].lower)) continue;
+        bool subjectSaid = true;
+        for (std::size_t j = 0; j < v; ++j) subjectSaid = subjectSaid && readBefore[k - v + j].lower == after[j].lower;
+        if (!subjectSaid) continue;
         // The thing, then the slot with the same preposition, and nothing after it.
         std::size_t p = k + 1;
-        while (p < readBefore.size() && readBefore[p].lower != after[2].lower) {
+        while (p < readBefore.size() && !sameSlot(readBefore[p].lower, slot)) {
             if (isVerbAt(readBefore, p) || isPreposition(readBefore[p].lower)) return std::nullopt;
             ++p;
         }
@@ -447,20 +464,23 @@ std::optional<Edit> slotChangedWithPronoun(const Words& readBefore, const Words&
         for (std::size_t j = k + 1; j < p; ++j) thing = thing || isContentWord(readBefore[j].lower);
         if (!thing) return std::nullopt;
         const int32_t clauseEnd = readBefore.back().end;
-        const bool quantityAdded = !holdsAmount(readBefore, k + 1, readBefore.size()) && holdsAmount(after, 3, after.size());
-        const Edit added{clauseEnd, clauseEnd, u" ", clauseEnd, after[2].start};
+        const bool quantityAdded =
+            !holdsAmount(readBefore, k + 1, readBefore.size()) && holdsAmount(after, v + 3, after.size());
+        const Edit added{clauseEnd, clauseEnd, u" ", clauseEnd, after[v + 2].start};
         // No phrase of the slot's kind in the first clause: the slot adds to it ("order two pizzas
         // actually order them with extra cheese").
         if (p == readBefore.size()) return added;
         // Within its kind: a word of the slot said again ("friday afternoon"), or an amount for an
-        // amount ("for four"). A place or a person said anew is another correction.
+        // amount ("for four"). Otherwise a quantity the slot did not give adds to it; anything else
+        // said anew in the slot (a place, a person) takes its place.
         bool shared = false;
         for (std::size_t j = p + 1; j < readBefore.size(); ++j)
-            for (std::size_t a = 3; a < after.size(); ++a)
+            for (std::size_t a = v + 3; a < after.size(); ++a)
                 shared = shared || (isContentWord(readBefore[j].lower) && readBefore[j].lower == after[a].lower);
-        const bool amounts = holdsAmount(readBefore, p + 1, readBefore.size()) && holdsAmount(after, 3, after.size());
-        if (!shared && !amounts) return quantityAdded ? std::optional<Edit>(added) : std::nullopt;
-        return Edit{readBefore[p].start, readBefore[p].start, {}, readBefore[p].start, after[2].start};
+        const bool amounts =
+            holdsAmount(readBefore, p + 1, readBefore.size()) && holdsAmount(after, v + 3, after.size());
+        if (!shared && !amounts && quantityAdded) return added;
+        return Edit{readBefore[p].start, readBefore[p].start, {}, readBefore[p].start, after[v + 2].start};
     }
     return std::nullopt;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 #include <span>
+#include <utility>
 
 namespace vantrel::text {
 namespace {
@@ -500,6 +501,96 @@ bool endsSentence(ClauseStart::Kind kind) {
     return kind == ClauseStart::Kind::subject || kind == ClauseStart::Kind::instruction;
 }
 
+// A preposition that opens the slot a thing goes to ("to maria", "in the drawer"); place
+// prepositions fill one slot between them ("on the table" for "in the drawer").
+bool opensSlot(std::string_view word) { return word == "to" || isOneOf(word, kPrepositions); }
+bool sameSlot(std::string_view a, std::string_view b) {
+    static constexpr std::string_view kPlaces[] = {"in", "on", "at", "under", "inside", "behind", "beside", "near"};
+    return a == b || (isOneOf(a, kPlaces) && isOneOf(b, kPlaces));
+}
+
+// The clause at `c` said again with a pronoun for the thing it named, which the words after the
+// take-back would lose: the verb and a pronoun for its object with the slot changed ("send the file
+// to anna | send it to maria"), or a pronoun for its subject with the same verb ("the plumber comes
+// at nine | he comes at ten"). The thing stays: the take-back reaches from the slot or the verb, and
+// the said words from the same place ("Send the file to maria", "The plumber comes at ten"). None
+// where the clause does not name its thing, or the slot is taken up by a pronoun too ("send it to
+// them").
+std::optional<TakeBackReach> thingKept(const std::vector<std::string>& plain, std::size_t c,
+                                       const std::vector<std::string>& said, std::size_t s,
+                                       const EnglishSources& english) {
+    static constexpr std::string_view kThingPronouns[] = {"it", "them", "him", "her"};
+    static constexpr std::string_view kSubjectStandIns[] = {"he", "she", "it", "they"};
+    if (c >= plain.size() || s >= said.size()) return std::nullopt;
+    const auto holdsContent = [&](std::size_t from, std::size_t to) {
+        for (std::size_t j = from; j < to; ++j)
+            if (!isFunctionWord(plain[j]) && !isOneOf(plain[j], kClauseSubjects)) return true;
+        return false;
+    };
+    // A subject and its modal said again alike ("i put them" for "i put the keys").
+    std::size_t ci = c;
+    std::size_t si = s;
+    while (si - s < 2 && ci < plain.size() && si < said.size() && plain[ci] == said[si] &&
+           (isOneOf(said[si], kClauseSubjects) || isAuxiliary(said[si])))
+        ++ci, ++si;
+    if (si + 3 < said.size() && ci < plain.size() && isFormOf(plain[ci], said[si]) && isOneOf(said[si + 1], kThingPronouns) &&
+        opensSlot(said[si + 2]) && !isOneOf(said[si + 3], kThingPronouns) && !isOneOf(said[si + 3], kObjectPronouns)) {
+        std::size_t q = ci + 1;
+        while (q < plain.size() && !sameSlot(plain[q], said[si + 2])) {
+            // Right after an article a word is a noun ("the file"), whatever verb senses it has.
+            if (opensSlot(plain[q]) || (isVerb(plain[q], english) && !opensNounPhrase(plain[q - 1])))
+                return std::nullopt;
+            ++q;
+        }
+        if (!holdsContent(ci + 1, q)) return std::nullopt;
+        // No slot of its kind in the clause: the slot adds to it, every word of it stays ("send
+        // the file | send it to maria").
+        if (q == plain.size()) {
+            // A clause mark said before the take-back goes with it.
+            TakeBackReach reach{isSpokenClauseMark(plain.back()) ? q - 1 : q, false, false};
+            reach.saidSkipped = si + 2;
+            return reach;
+        }
+        if (q + 1 >= plain.size()) return std::nullopt;
+        for (std::size_t j = q + 1; j < plain.size(); ++j)
+            if (opensSlot(plain[j]) || (isVerb(plain[j], english) && !opensNounPhrase(plain[j - 1]))) return std::nullopt;
+        TakeBackReach reach{q, false, false};
+        reach.saidSkipped = si + 2;
+        return reach;
+    }
+    // The pronoun with its verb in one word ("it's in the drawer" for "the report is on the desk"):
+    // the clause keeps its subject and its own form of the verb.
+    static constexpr std::pair<std::string_view, std::string_view> kJoinedVerbs[] = {
+        {"it's", "is"}, {"he's", "is"}, {"she's", "is"}, {"they're", "are"}};
+    for (const auto& [joined, verb] : kJoinedVerbs) {
+        if (s + 1 >= said.size() || said[s] != joined || isOneOf(plain[c], kClauseSubjects)) continue;
+        for (std::size_t v = c + 1; v < plain.size() && v <= c + 4; ++v) {
+            if (plain[v] != verb) {
+                if ((isVerb(plain[v], english) && !opensNounPhrase(plain[v - 1])) || opensSlot(plain[v])) break;
+                continue;
+            }
+            if (v + 1 >= plain.size() || !holdsContent(c, v)) break;
+            TakeBackReach reach{v + 1, false, false};
+            reach.saidSkipped = s + 1;
+            return reach;
+        }
+    }
+    if (s + 2 < said.size() && isOneOf(said[s], kSubjectStandIns) && !isOneOf(plain[c], kClauseSubjects)) {
+        for (std::size_t v = c + 1; v < plain.size() && v <= c + 4; ++v) {
+            if (!isFormOf(plain[v], said[s + 1])) {
+                if ((isVerb(plain[v], english) && !opensNounPhrase(plain[v - 1])) || opensSlot(plain[v])) return std::nullopt;
+                continue;
+            }
+            if (!isVerb(plain[v], english) && !mayBeVerb(plain[v], english)) return std::nullopt;
+            if (!holdsContent(c, v)) return std::nullopt;
+            TakeBackReach reach{v, false, false};
+            reach.saidSkipped = s + 1;
+            return reach;
+        }
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 bool isFormOf(std::string_view a, std::string_view b) {
@@ -588,6 +679,7 @@ std::optional<TakeBackReach> takeBackReach(const std::vector<DictatedWord>& word
                     return reach;
                 }
             }
+            if (const auto kept = thingKept(plain, clauseFrom, said, saidFrom, english)) return kept;
             if (!restates(plain, clauseFrom, said, saidFrom)) continue;
             // A joiner the restatement does not say again stays: "... but the charts are fine".
             const std::size_t from = saidFrom == 0 ? clauseFrom : start->word;

@@ -83,7 +83,8 @@ std::optional<std::size_t> questionEnd(const std::vector<DictatedWord>& words, c
 // the last clause, or where there is one clause in sight, the phrase in it they name again ("and
 // some coffee for the morning" for "we still have coffee"). `from` is the first word removed; `markToo` when the typed mark before it goes
 // as well; `endSentence` when what stays before it is a sentence of its own, which a punctuating
-// recogniser would have ended ("the slides are done. Send them tonight"). None where no clause
+// recogniser would have ended ("the slides are done. Send them tonight"); `from` is the number of
+// words where nothing goes and the said words add to the clause. None where no clause
 // start is found in words whose verbs make more than one clause: what it takes back cannot be
 // told.
 struct TakeBackReach {

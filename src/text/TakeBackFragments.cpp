@@ -18,6 +18,12 @@ constexpr std::string_view kLeads[][3] = {{"lets", "make", "it"}, {"let's", "mak
                                           {"make", "that", ""},  {"lets", "do", ""},       {"let's", "do", ""},
                                           {"lets", "say", ""},   {"let's", "say", ""}};
 
+// Words that say the value again as what the speaker meant ("scratch that that's three"): they lead
+// into a number or a day only, since "that's too early" and "it is in the drawer" say something of
+// their own.
+constexpr std::string_view kValueLeads[][2] = {{"that's", ""}, {"it's", ""}, {"that", "is"}, {"it", "is"},
+                                               {"thats", ""}};
+
 // Words that open a phrase a fragment restates by its opening word.
 constexpr std::string_view kOpeners[] = {"at",    "for",  "on",     "in",     "by",     "to",      "from",
                                          "under", "with", "after",  "before", "until",  "near",    "around",
@@ -148,6 +154,15 @@ std::size_t leadLength(const std::vector<std::string>& said) {
     return 0;
 }
 
+std::size_t valueLeadLength(const std::vector<std::string>& said) {
+    for (const auto& lead : kValueLeads) {
+        if (said.empty() || said[0] != lead[0]) continue;
+        if (lead[1].empty()) return 1;
+        if (said.size() > 1 && said[1] == lead[1]) return 2;
+    }
+    return 0;
+}
+
 struct SaidFragment {
     Kind kind = Kind::none;
     std::size_t from = 0;
@@ -224,9 +239,11 @@ std::optional<FragmentReach> reachOf(const std::vector<DictatedWord>& words, con
                                      const EnglishSources& english) {
     if (words.empty() || said.empty()) return std::nullopt;
     const Phrases saidPhrases(said, english);
-    const std::size_t lead = leadLength(said);
+    const std::size_t valueLead = valueLeadLength(said);
+    const std::size_t lead = valueLead > 0 ? valueLead : leadLength(said);
     const SaidFragment fragment = readFragment(saidPhrases, lead, saidCapitalised, english);
     if (fragment.kind == Kind::none || fragment.to <= fragment.from) return std::nullopt;
+    if (valueLead > 0 && fragment.kind != Kind::number && fragment.kind != Kind::calendar) return std::nullopt;
     for (std::size_t k = fragment.from; k < fragment.to; ++k)
         if (saidPhrases.verb(k)) return std::nullopt;
     if (!standsAsFragment(saidPhrases, fragment.to)) return std::nullopt;
@@ -356,6 +373,20 @@ std::optional<FragmentReach> reachOf(const std::vector<DictatedWord>& words, con
                     end = sentence.phraseEnd(end + 1, 5);
                 return found(start, end);
             }
+            // A name the list does not hold ("invite tom scratch that just lisa"): the names the
+            // latest verb takes give way to it, where nothing but names and joiners follow it.
+            if (readFragment(saidPhrases, fragment.from + 1, false, english).kind == Kind::name) {
+                for (std::size_t k = n; k-- > bound;) {
+                    if (!sentence.verb(k)) continue;
+                    if (k + 1 >= n || k + 7 < n) break;
+                    for (std::size_t j = k + 1; j < n; ++j) {
+                        const std::string_view w = sentence.at(j);
+                        if (w == "and" || w == "or") continue;
+                        if (sentence.verb(j) || isFunctionWord(w) || words[j].markBefore) return reach;
+                    }
+                    return found(k + 1, n);
+                }
+            }
             break;
         }
         case Kind::name:
@@ -377,7 +408,10 @@ std::optional<FragmentReach> fragmentReach(const std::vector<DictatedWord>& word
                                            const std::vector<bool>& capitalised,
                                            const std::vector<std::string>& said, bool saidCapitalised,
                                            const EnglishSources& english) {
-    return take_back_fragments::reachOf(words, capitalised, said, saidCapitalised, english);
+    auto reach = take_back_fragments::reachOf(words, capitalised, said, saidCapitalised, english);
+    // "that's three" with no value of its kind before it says something of its own: no fragment.
+    if (reach && !reach->replaces() && take_back_fragments::valueLeadLength(said) > 0) return std::nullopt;
+    return reach;
 }
 
 }  // namespace vantrel::text

@@ -332,6 +332,8 @@ TEST(VantrelAppDesktop, ASpokenTakeBackLandsAsTheRestatementOnly) {
         // The fragment, then a clause of its own: the lead-in stays.
         {"fragment-clause.wav", "the plumber comes on monday scratch that on tuesday he called this morning",
          "The plumber comes on Tuesday. He called this morning."},
+        // The thing said again as a pronoun keeps the thing it stands for.
+        {"pronoun.wav", "the plumber comes on monday scratch that he comes on tuesday", "The plumber comes on Tuesday."},
     };
     dictateEach(app, field, dictations);
     EXPECT_EQ(app.quit(), 0);
