@@ -195,6 +195,47 @@ TEST(HintLanguageModel, AWordSayingACommandWholeIsAsLikelyAsItsWordsInTurn) {
     }
 }
 
+// A take-back said before anything else has nothing to take back: at the start of what is heard, a
+// command whose second word points back at what came before gets neither its boost nor its word said
+// in one breath, and the main model alone weighs it there ("scratch out the old name" is not heard as
+// "scratch that"); after any other word it keeps both, whether or not the main model tells that word
+// apart. A command that points at nothing keeps its boost at the start ("new line").
+TEST(HintLanguageModel, ATakeBackIsNotLiftedWhereNothingWasSaidBeforeIt) {
+    const double boost = HintLanguageModel::commandBoost;
+    HintLanguageModel::CommandPair scratch{"scratch", "that", 0.03, {{"<s>", 0.25}, {"to", 0.029}}, 2e-5, 0.07,
+                                           {"scratch_that"}};
+    scratch.pointsBack = true;
+    // The main model gives no context of its own for "<s>" here: the start is still told apart.
+    HintLanguageModel::CommandPair del{"delete", "that", 0.017, {{"please", 0.02}}, 1e-5, 0.1, {"delete_that"}};
+    del.pointsBack = true;
+    const HintLanguageModel::CommandPair line{"new", "line", 1e-3, {{"<s>", 5e-4}}, 1e-3, 1, {}};
+    const auto model = ngrams(HintLanguageModel::arpa({}, {}, kVocabulary, kLanguageWeight, {scratch, del, line}));
+    const double cap = HintLanguageModel::commandOverLikeliest;
+    struct Case {
+        std::string ngram;
+        double main;     // the main model's probability there
+        double blended;  // what the blend must give
+    };
+    const Case cases[] = {
+        {"<s> scratch that", 0.25, 0.25},
+        {"<s> delete that", 0.017, 0.017},
+        {"to scratch that", 0.029, cap * 0.07},
+        {"please delete that", 0.02, cap * 0.1},
+        {"scratch that", 0.03, cap * 0.07},
+        {"<s> new line", 5e-4, boost * 5e-4},
+        {"<s> scratch_that", 0.0, 0.0},
+        {"<s> delete_that", 0.0, 0.0},
+    };
+    for (const auto& c : cases)
+        EXPECT_NEAR(blended(c.main, model.at(c.ngram)), c.blended, c.blended * 1e-3 + 1e-12) << c.ngram;
+    // Elsewhere the word said in one breath keeps its odds, and the start's history adds nothing
+    // to the first word.
+    const double together = HintLanguageModel::togetherBoost * 2e-5 * 0.03;
+    EXPECT_NEAR(blended(0.0, model.at("scratch_that")), together, together * 1e-2);
+    for (const char* pair : {"<s> scratch", "<s> delete", "<s> new"}) EXPECT_EQ(probability(model.at(pair)), 0.0) << pair;
+    EXPECT_FALSE(model.contains("<s> new_line"));
+}
+
 TEST(HintLanguageModel, AnEmptyVocabularyLiftsNothing) {
     EXPECT_EQ(HintLanguageModel::liftedProbability(0), 0.0);
     const auto model = ngrams(HintLanguageModel::arpa({{"word", 0.0}}, {}, 0, kLanguageWeight));

@@ -183,7 +183,8 @@ TEST(PocketSphinxDecoder, AWholeDecodeStopsWhenTold) {
 // voice drops the "th" of "that" after "scratch"); the same words in ordinary speech keep what the
 // decoder without the commands heard of them ("a new line of products" does not lose its "a" to
 // "in new line", "scratch the surface" is not "scratch that surface"), and words that sound like a
-// command said in one breath are never heard as one ("scratch at", "scratch it", "delete it").
+// command said in one breath are never heard as one ("scratch at", "scratch it", "delete it", nor
+// "scratch out" said first).
 // Each recording is heard whole, as the file transcription hears it.
 TEST(PocketSphinxDecoder, ACommandSaidInSpeechIsWrittenAndOrdinarySpeechKeepsItsWords) {
     platform::memory::MemoryPlatform p;
@@ -202,6 +203,8 @@ TEST(PocketSphinxDecoder, ACommandSaidInSpeechIsWrittenAndOrdinarySpeechKeepsIts
         {"the dog will scratch at the door all night", all, ""},
         {"the cat will scratch it if you leave it there", {"awb", "kal16"}, ""},
         {"please delete it before the meeting starts", {"rms", "awb", "kal16"}, ""},
+        // Said first, a take-back has nothing to take back: words like it there stay words.
+        {"scratch out the old name and write the new one", {"awb"}, ""},
     };
     PocketSphinxDecoder plain(PocketSphinxModel::standard(), std::make_shared<FlitePronouncer>());
     PocketSphinxDecoder commands(PocketSphinxModel::standard(), std::make_shared<FlitePronouncer>(),

@@ -15,6 +15,7 @@ namespace {
 // ARPA's "impossible": the words the hint model must know (sentence marks, a phrase's words) but
 // gives nothing to.
 constexpr const char* kNever = "-99.0000";
+constexpr std::string_view kStart = "<s>";
 
 // The decoder reads ARPA numbers with a decimal point whatever the locale, so they are written
 // without the locale too (printf would write "-1,2041" under de_DE).
@@ -84,11 +85,21 @@ std::string HintLanguageModel::arpa(const std::vector<Word>& words, const std::v
     // the triple has its history, at what the model gave the first word there without it.
     std::vector<std::pair<std::string_view, std::string_view>> contextPairs;
     std::vector<std::tuple<std::string_view, std::string_view, std::string_view, double>> triples;
-    for (const auto& [command, p] : commandLifts)
+    // A command that points back is left to the main model at the start, whether or not the main
+    // model tells the start apart: without a triple there, the pair's boost would apply.
+    for (const auto& [command, p] : commandLifts) {
+        bool startWritten = false;
         for (const auto& [before, mainProbability] : command->contexts) {
             if (bigramsWritten.insert({before, command->first}).second) contextPairs.emplace_back(before, command->first);
-            triples.emplace_back(before, command->first, command->second, boosted(*command, mainProbability));
+            const bool start = command->pointsBack && before == kStart;
+            startWritten = startWritten || start;
+            triples.emplace_back(before, command->first, command->second, start ? 0.0 : boosted(*command, mainProbability));
         }
+        if (command->pointsBack && !startWritten) {
+            if (bigramsWritten.insert({kStart, command->first}).second) contextPairs.emplace_back(kStart, command->first);
+            triples.emplace_back(kStart, command->first, command->second, 0.0);
+        }
+    }
     std::set<std::string_view> vocabulary{"<s>", "</s>"};
     for (const auto& w : words) vocabulary.insert(w.word);
     std::set<std::string_view> added;  // command words the hints do not bring
@@ -102,7 +113,11 @@ std::string HintLanguageModel::arpa(const std::vector<Word>& words, const std::v
     for (const auto& [before, first] : contextPairs) need(before);
     // The words that say a command whole: the first word alone, then the second after it.
     std::vector<std::pair<std::string_view, double>> together;
+    std::vector<std::string_view> notAtStart;  // nothing after the start, which the unigram would give
     for (const auto& command : commands) {
+        if (command.pointsBack)
+            for (const auto& word : command.together)
+                if (!vocabulary.contains(word)) notAtStart.push_back(word);
         const double whole = togetherBoost * command.firstProbability * command.mainProbability;
         const double p =
             languageWeight > 0 ? std::min(1.0, std::pow(std::pow(whole, languageWeight) / share, 1.0 / languageWeight))
@@ -116,7 +131,7 @@ std::string HintLanguageModel::arpa(const std::vector<Word>& words, const std::v
         return it == following.end() ? std::string() : " " + log10Text(std::max(0.0, 1.0 - it->second));
     };
     std::ostringstream out;
-    const std::size_t bigrams = lifts.size() + commandLifts.size() + contextPairs.size();
+    const std::size_t bigrams = lifts.size() + commandLifts.size() + contextPairs.size() + notAtStart.size();
     out << "\\data\\\nngram 1=" << words.size() + added.size() + together.size() + 2 << "\n";
     if (bigrams) out << "ngram 2=" << bigrams << "\n";
     if (!triples.empty()) out << "ngram 3=" << triples.size() << "\n";
@@ -143,6 +158,7 @@ std::string HintLanguageModel::arpa(const std::vector<Word>& words, const std::v
             out << log10Text(p) << " " << command->first << " " << command->second << "\n";
         for (const auto& [before, first] : contextPairs)
             out << log10Text(backedOff(before, first)) << " " << before << " " << first << "\n";
+        for (const auto word : notAtStart) out << kNever << " " << kStart << " " << word << "\n";
     }
     if (!triples.empty()) {
         out << "\n\\3-grams:\n";

@@ -30,6 +30,9 @@ namespace vantrel::platform::linux_audio {
 // finds the two words in turn where it knows nothing of the word before. It is not given the
 // command's boost: said alone, the reduced sounds are other words ("scratch it", "scratch at"), and
 // the main model's odds between them and the command are what keep those words.
+// A command that points back at what came before ("scratch that") gets neither its boost nor its
+// word said whole at the start of what is heard, where it has nothing to point at: there the main
+// model alone weighs it, and "scratch out the old name" said first keeps its words.
 // Nothing else of a phrase is lifted: a word alone, or a later pair, would be lifted wherever it
 // is said ("the last" of "scratch the last sentence"), and the first word's other followers keep
 // all they had ("scratch the surface").
@@ -87,6 +90,9 @@ struct HintLanguageModel {
         // The dictionary words that say the two as one, with the reduced sounds of `second` that
         // only follow `first` ("scratch 'at").
         std::vector<std::string> together;
+        // Whether `second` points back at what was said before ("that"): said first, such a
+        // command has nothing to point at.
+        bool pointsBack = false;
     };
 
     // The probability a hint lifts a word to, for a main model of that many words.

@@ -16,6 +16,7 @@
 #include <cmath>
 #include <limits>
 #include <sstream>
+#include <string_view>
 #include <utility>
 
 namespace vantrel::platform::linux_audio {
@@ -40,6 +41,11 @@ constexpr ReducedWord kReducedWords[] = {
     // Not "AE T": that is "at" itself, and "scratch at" is ordinary speech.
     {"that", "AH T"},
 };
+
+// A command's second word that points back at what was said before it ("scratch that", "delete
+// that"): said before anything else, such a take-back removes only itself, so the recognizer is not
+// asked to prefer it there over the words that sound like it ("scratch out" said first).
+constexpr std::string_view kPointingBack[] = {"that"};
 
 bool hasUpper(const std::string& text) {
     return std::any_of(text.begin(), text.end(), [](char c) { return std::isupper(static_cast<unsigned char>(c)); });
@@ -247,6 +253,7 @@ void PocketSphinxHints::readCommands(const std::vector<std::string>& commandPhra
         }
         const auto& top = likeliest[firstId];
         command.likeliestFollower = top[0].second == secondId ? top[1].first : top[0].first;
+        command.pointsBack = std::find(std::begin(kPointingBack), std::end(kPointingBack), second) != std::end(kPointingBack);
         addTogether(command);
         for (const int32 word : before[firstId]) {
             const double p = probability(secondId, {firstId, word}, &used);
