@@ -343,7 +343,8 @@ TEST(VantrelAppDesktop, ASpokenTakeBackLandsAsTheRestatementOnly) {
 // the application's own stream, and taken back: the recognizer is given the command phrases with
 // every request. Each dictation lands as the command line's road makes the text heard (a phrase
 // heard with an object after it, "scratch that itch", stays words); at least two of the three are
-// heard with the phrase and taken back, and one heard as said lands as what was said after it.
+// heard with the phrase and taken back, and one heard as said lands as what was said after it. A
+// dictation that opens with words sounding like the take-back keeps them.
 TEST(VantrelAppDesktop, ATakeBackSaidMidSentenceIsHeardAndTakenBack) {
     DesktopSession app;
     app.start();
@@ -353,13 +354,22 @@ TEST(VantrelAppDesktop, ATakeBackSaidMidSentenceIsHeardAndTakenBack) {
          "rms"},
         {"table-slt.wav", "book a table for four scratch that book a table for six", "Book a table for 6.", "", "slt"},
         {"leave-rms.wav", "we will leave at noon scratch that we will leave at one", "We will leave at one.", "", "rms"},
+        // Said first, where a take-back has nothing to take back, words that a voice says like it
+        // ("scratch 'ut") stay words (they were once heard as the command and taken away).
+        {"scratch-out-awb.wav", "scratch out the old name and write the new one",
+         "Scratch out the old name and write the new one.", "", "awb"},
     };
+    const auto landed = dictateEach(app, field, dictations);
+    ASSERT_EQ(landed.size(), std::size(dictations));
     int takenBack = 0;
-    for (const Landed& l : dictateEach(app, field, dictations)) {
+    for (const Landed& l : std::span(landed).first(3)) {
         const bool heardThePhrase = vantrel::platform::asciiLowercased(l.heard).find("scratch that") != std::string::npos;
         takenBack += heardThePhrase && vantrel::platform::asciiLowercased(l.pasted).find("scratch") == std::string::npos;
     }
     EXPECT_GE(takenBack, 2) << app.log();
+    const Landed& first = landed.back();
+    EXPECT_EQ(vantrel::platform::asciiLowercased(first.heard).find("scratch that"), std::string::npos) << first.heard;
+    EXPECT_EQ(vantrel::platform::asciiLowercased(first.pasted).rfind("scratch", 0), 0u) << first.pasted;
     EXPECT_EQ(app.quit(), 0);
 }
 
