@@ -618,7 +618,12 @@ private:
             std::find_if(words_.begin(), words_.end(), [&](const Word& w) { return w.start >= phraseEnd; });
         if (first == words_.end()) return phraseEnd;
         std::optional<std::size_t> w = static_cast<std::size_t>(first - words_.begin());
-        for (std::size_t k = 0; k < skipped && w; ++k) w = wordRightAfter(*w);
+        // Every word said skipped: copying goes on past the last of them.
+        for (std::size_t k = 0; k < skipped && w; ++k) {
+            const auto next = wordRightAfter(*w);
+            if (!next && k + 1 == skipped) return words_[*w].end;
+            w = next;
+        }
         return w ? words_[*w].start : phraseEnd;
     }
 
@@ -716,6 +721,8 @@ private:
                 truncateTo(end);
                 out_.append(u' ');
             }
+            // The said words stand beside the clause as a sentence of their own ("call anna. email her").
+            if (reach.endSentence) endSentenceHere();
             return;
         }
         int32_t cut = wordStarts[reach.from];

@@ -533,8 +533,10 @@ std::optional<TakeBackReach> thingKept(const std::vector<std::string>& plain, st
     while (si - s < 2 && ci < plain.size() && si < said.size() && plain[ci] == said[si] &&
            (isOneOf(said[si], kClauseSubjects) || isAuxiliary(said[si])))
         ++ci, ++si;
+    // The slot said again as a pronoun too ("forward it to them"): it stands for the slot's own thing.
+    const bool slotStandsIn = si + 3 < said.size() && isOneOf(said[si + 3], kThingPronouns);
     if (si + 3 < said.size() && ci < plain.size() && isFormOf(plain[ci], said[si]) && isOneOf(said[si + 1], kThingPronouns) &&
-        opensSlot(said[si + 2]) && !isOneOf(said[si + 3], kThingPronouns) && !isOneOf(said[si + 3], kObjectPronouns)) {
+        opensSlot(said[si + 2]) && (slotStandsIn || !isOneOf(said[si + 3], kObjectPronouns))) {
         std::size_t q = ci + 1;
         while (q < plain.size() && !sameSlot(plain[q], said[si + 2])) {
             // Right after an article a word is a noun ("the file"), whatever verb senses it has.
@@ -543,6 +545,16 @@ std::optional<TakeBackReach> thingKept(const std::vector<std::string>& plain, st
             ++q;
         }
         if (!holdsContent(ci + 1, q)) return std::nullopt;
+        if (slotStandsIn) {
+            // Both the thing and the slot kept: only a slot said after them adds to the clause
+            // ("forward the invoice to accounting by noon"), where the clause has none after its own.
+            if (q == plain.size() || !holdsContent(q + 1, plain.size())) return std::nullopt;
+            for (std::size_t j = q + 1; j < plain.size(); ++j)
+                if (opensSlot(plain[j]) || (isVerb(plain[j], english) && !opensNounPhrase(plain[j - 1]))) return std::nullopt;
+            TakeBackReach reach{plain.size(), false, false};
+            reach.saidSkipped = si + 4;
+            return reach;
+        }
         // No slot of its kind in the clause: the slot adds to it, every word of it stays ("send
         // the file | send it to maria").
         if (q == plain.size()) {
@@ -589,6 +601,64 @@ std::optional<TakeBackReach> thingKept(const std::vector<std::string>& plain, st
         }
     }
     return std::nullopt;
+}
+
+// A pronoun said after a take-back for a thing or a person: the subject the said words open with
+// ("he is busy"), or the object of their verb or of a slot ("email her", "forward it to them").
+struct StandIn {
+    std::string_view word;
+    bool plural;
+};
+std::optional<StandIn> standInSaid(const std::vector<std::string>& said, std::size_t s, const EnglishSources& english) {
+    static constexpr StandIn kSubjects[] = {{"he", false}, {"she", false}, {"it", false}, {"they", true}};
+    static constexpr StandIn kObjects[] = {{"him", false}, {"her", false}, {"it", false}, {"them", true}};
+    if (s + 1 < said.size())
+        for (const StandIn& subject : kSubjects)
+            if (said[s] == subject.word && (isAuxiliary(said[s + 1]) || mayBeVerb(said[s + 1], english) ||
+                                            isOneOf(said[s + 1], kVerbAdverbs)))
+                return subject;
+    for (std::size_t k = s + 1; k < said.size() && k < s + 4; ++k)
+        for (const StandIn& object : kObjects) {
+            if (said[k] != object.word) continue;
+            const bool governed = opensSlot(said[k - 1]) || (!isFunctionWord(said[k - 1]) && mayBeVerb(said[k - 1], english));
+            // "her sister": a determiner, which names its own thing.
+            const bool determiner = object.word == "her" && k + 1 < said.size() && !isFunctionWord(said[k + 1]);
+            if (governed && !determiner) return object;
+        }
+    return std::nullopt;
+}
+
+// Whether the words from `from` name a thing the pronoun can stand for, which it would lose: a noun
+// (a word after an article or a slot, or one with no verb sense), plural where the pronoun is, or a
+// list joined by "and"; none where they name it by a pronoun of their own ("call her").
+bool namesThingFor(const StandIn& pronoun, const std::vector<std::string>& plain, std::size_t from,
+                   const EnglishSources& english) {
+    static constexpr std::string_view kSamePerson[][3] = {
+        {"he", "him", "his"}, {"she", "her", "hers"}, {"it", "its", "it's"}, {"they", "them", "their"}};
+    for (const auto& forms : kSamePerson) {
+        if (std::find(std::begin(forms), std::end(forms), pronoun.word) == std::end(forms)) continue;
+        for (std::size_t k = from; k < plain.size(); ++k)
+            if (std::find(std::begin(forms), std::end(forms), plain[k]) != std::end(forms)) return false;
+    }
+    static constexpr std::string_view kCounts[] = {"one", "two", "three", "four", "five", "six", "seven",
+                                                   "eight", "nine", "ten", "eleven", "twelve", "twenty", "hundred"};
+    const auto noun = [&](std::size_t k) {
+        const std::string_view w = plain[k];
+        if (isFunctionWord(w) || isOneOf(w, kClauseSubjects) || isOneOf(w, kTimeWords) || isOneOf(w, kCounts) ||
+            (!w.empty() && w.front() >= '0' && w.front() <= '9'))
+            return false;
+        const bool governed = k > from && (opensNounPhrase(plain[k - 1]) || opensSlot(plain[k - 1]));
+        return governed || !mayBeVerb(w, english);
+    };
+    bool named = false;
+    for (std::size_t k = from; k < plain.size(); ++k) {
+        if (!noun(k)) continue;
+        if (!pronoun.plural) return true;
+        if (endsWith(plain[k], "s") && !endsWith(plain[k], "ss")) return true;
+        if (named && k >= 2 && (plain[k - 1] == "and" || plain[k - 2] == "and")) return true;
+        named = true;
+    }
+    return false;
 }
 
 }  // namespace
@@ -698,6 +768,14 @@ std::optional<TakeBackReach> takeBackReach(const std::vector<DictatedWord>& word
             if (restates(plain, k, said, saidFrom) && !(clauseSaid && reader.awaitsThingAt(k)))
                 return TakeBackReach{k, false, reader.opensSentenceAt(k)};
     }
+    // Nothing said again, and a pronoun said for a thing the clause it would take back names
+    // ("call anna scratch that email her"): the pronoun would lose it, so nothing goes, and the
+    // said words are a sentence of their own.
+    const std::optional<StandIn> standIn = saidFrom < said.size() ? standInSaid(said, saidFrom, english) : std::nullopt;
+    const auto keepsThing = [&](std::size_t from) -> std::optional<TakeBackReach> {
+        if (!standIn || !namesThingFor(*standIn, plain, from, english)) return std::nullopt;
+        return TakeBackReach{words.size(), false, true};
+    };
     // Nothing said again: the last clause, with the mark before it when nothing follows. A clause
     // that depends on the one before goes with it.
     auto lastMain = starts.rbegin();
@@ -717,8 +795,13 @@ std::optional<TakeBackReach> takeBackReach(const std::vector<DictatedWord>& word
         if (said.empty())
             if (const auto subject = reader.lastSubjectStart(); subject && *subject > last.word)
                 return TakeBackReach{*subject, false, true};
-        return std::nullopt;
+        // Where it cannot tell, it would reach back to the latest sentence end the reader finds.
+        std::size_t sentenceFrom = 0;
+        for (const ClauseStart& start : starts)
+            if (endsSentence(start.kind)) sentenceFrom = start.word;
+        return keepsThing(sentenceFrom);
     }
+    if (const auto kept = keepsThing(last.word)) return kept;
     // What is said after it a clause of its own ("the curtains still need hooks"): what stays
     // before is a sentence of its own too.
     TakeBackReach reach{last.word, false,
