@@ -683,6 +683,10 @@ private:
     void applyFragment(const FragmentPlan& plan) {
         const text::FragmentReach& reach = plan.reach;
         if (!reach.replaces()) {
+            if (reach.clauseOfItsOwn) {
+                endSentenceHere();
+                out_.append(u' ');
+            }
             copied_ = takenBackTo_ = words_[plan.said.front()].start;
             return;
         }

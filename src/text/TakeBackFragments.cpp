@@ -234,6 +234,46 @@ std::size_t itemStart(const Phrases& sentence, const std::vector<DictatedWord>& 
     return i;
 }
 
+// Words that go with a verb before its thing: "pick up the groceries".
+constexpr std::string_view kParticles[] = {"up", "out", "off", "down", "back", "away"};
+// Who may say a verb right before it, which makes any word with a verb sense one ("we thank").
+constexpr std::string_view kVerbLeads[] = {"i", "we", "you", "they", "he", "she", "please", "lets", "let's"};
+
+// Whether the word at `k` is a verb that takes a thing: one the lexicon reads as a verb, or a word
+// with a verb sense where a verb goes (first in its clause, after a subject or a modal; not after
+// "to", which a place follows as often: "to lunch"); no auxiliary, whose verb comes after it.
+bool takesThing(const Phrases& sentence, std::size_t k, std::size_t bound, const EnglishSources& english) {
+    const std::string_view w = sentence.at(k);
+    if (isAuxiliary(w)) return false;
+    if (sentence.verb(k)) return true;
+    if (english.senses(w).verbSenses == 0) return false;
+    // After a modal or a person even a word that is mostly a greeting is the verb ("we should thank").
+    if (k > bound && (isAuxiliary(sentence.at(k - 1)) || isOneOf(sentence.at(k - 1), kVerbLeads))) return true;
+    return k == bound && !isFunctionWord(w);
+}
+
+// How many words the thing a verb takes may hold, a short list of them with it.
+constexpr std::size_t kObjectWords = 8;
+
+// Where the thing a verb takes, from `from`, ends: names and things ("tom and lisa", "the whole
+// team") joined by "and" or "or"; `from` where none opens there.
+std::size_t objectEnd(const Phrases& sentence, const std::vector<DictatedWord>& words, std::size_t from) {
+    std::size_t end = from;
+    for (std::size_t item = from; item < sentence.size() && (item == from || !words[item].markBefore);) {
+        const std::string_view w = sentence.at(item);
+        if (opensNounPhrase(w) && item + 1 < sentence.size() && !sentence.endsPhrase(item + 1)) {
+            end = sentence.phraseEnd(item, 5);
+        } else if (!isFunctionWord(w) && !sentence.verb(item) && !isNumberWord(w)) {
+            end = item + 1;
+        } else {
+            break;
+        }
+        if (end + 1 >= sentence.size() || (sentence.at(end) != "and" && sentence.at(end) != "or")) break;
+        item = end + 1;
+    }
+    return end;
+}
+
 std::optional<FragmentReach> reachOf(const std::vector<DictatedWord>& words, const std::vector<bool>& capitalised,
                                      const std::vector<std::string>& said, bool saidCapitalised,
                                      const EnglishSources& english) {
@@ -373,18 +413,19 @@ std::optional<FragmentReach> reachOf(const std::vector<DictatedWord>& words, con
                     end = sentence.phraseEnd(end + 1, 5);
                 return found(start, end);
             }
-            // A name the list does not hold ("invite tom scratch that just lisa"): the names the
-            // latest verb takes give way to it, where nothing but names and joiners follow it.
-            if (readFragment(saidPhrases, fragment.from + 1, false, english).kind == Kind::name) {
+            // A thing or a name the list does not hold ("invite the whole team scratch that just
+            // lisa"): what the latest verb takes gives way to it, its things and names joined by
+            // "and" or "or", up to a phrase of the clause ("to lunch"), which stays.
+            const Kind keptKind = readFragment(saidPhrases, fragment.from + 1, false, english).kind;
+            if (keptKind == Kind::name || keptKind == Kind::thing) {
                 for (std::size_t k = n; k-- > bound;) {
-                    if (!sentence.verb(k)) continue;
-                    if (k + 1 >= n || k + 7 < n) break;
-                    for (std::size_t j = k + 1; j < n; ++j) {
-                        const std::string_view w = sentence.at(j);
-                        if (w == "and" || w == "or") continue;
-                        if (sentence.verb(j) || isFunctionWord(w) || words[j].markBefore) return reach;
-                    }
-                    return found(k + 1, n);
+                    if (!takesThing(sentence, k, bound, english)) continue;
+                    std::size_t from = k + 1;
+                    if (isOneOf(sentence.at(from), kParticles)) ++from;  // "pick up"
+                    const std::size_t end = objectEnd(sentence, words, from);
+                    if (end == from || end - k > kObjectWords) break;
+                    if (end < n && (!isOneOf(sentence.at(end), kOpeners) || sentence.at(end) == "and")) break;
+                    return found(from, end);
                 }
             }
             break;
@@ -409,8 +450,12 @@ std::optional<FragmentReach> fragmentReach(const std::vector<DictatedWord>& word
                                            const std::vector<std::string>& said, bool saidCapitalised,
                                            const EnglishSources& english) {
     auto reach = take_back_fragments::reachOf(words, capitalised, said, saidCapitalised, english);
-    // "that's three" with no value of its kind before it says something of its own: no fragment.
-    if (reach && !reach->replaces() && take_back_fragments::valueLeadLength(said) > 0) return std::nullopt;
+    // "that's three" with no value of its kind before it says something of its own: it replaces
+    // nothing, and every word before it stays.
+    if (reach && !reach->replaces() && take_back_fragments::valueLeadLength(said) > 0) {
+        reach->saidFrom = 0;
+        reach->clauseOfItsOwn = true;
+    }
     return reach;
 }
 
