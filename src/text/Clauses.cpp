@@ -622,7 +622,8 @@ std::optional<StandIn> standInSaid(const std::vector<std::string>& said, std::si
             if (said[k] != object.word) continue;
             const bool governed = opensSlot(said[k - 1]) || (!isFunctionWord(said[k - 1]) && mayBeVerb(said[k - 1], english));
             // "her sister": a determiner, which names its own thing.
-            const bool determiner = object.word == "her" && k + 1 < said.size() && !isFunctionWord(said[k + 1]);
+            const bool determiner = object.word == "her" && k + 1 < said.size() && !isFunctionWord(said[k + 1]) &&
+                                    !isOneOf(said[k + 1], kTimeWords);
             if (governed && !determiner) return object;
         }
     return std::nullopt;

@@ -223,12 +223,16 @@ bool standsAsFragment(const Phrases& said, std::size_t end) {
     return next == "instead" || isOneOf(next, kOpeners) || isOneOf(next, kGoOn);
 }
 
+bool takesThing(const Phrases& sentence, std::size_t k, std::size_t bound, const EnglishSources& english);
+
 // The start of the item of a list that holds the word at `i`: back to a joiner, a mark, an opener
-// or a verb.
-std::size_t itemStart(const Phrases& sentence, const std::vector<DictatedWord>& words, std::size_t i, std::size_t bound) {
+// or a verb ("order the pasta": a verb where a verb goes, whatever noun it may be as well).
+std::size_t itemStart(const Phrases& sentence, const std::vector<DictatedWord>& words, std::size_t i, std::size_t bound,
+                      const EnglishSources& english) {
     while (i > bound && !words[i].markBefore) {
         const std::size_t prev = i - 1;
         if (sentence.endsPhrase(prev) && !opensNounPhrase(sentence.at(prev))) break;
+        if (!opensNounPhrase(sentence.at(prev)) && takesThing(sentence, prev, bound, english)) break;
         i = prev;
     }
     return i;
@@ -255,6 +259,14 @@ bool takesThing(const Phrases& sentence, std::size_t k, std::size_t bound, const
 // How many words the thing a verb takes may hold, a short list of them with it.
 constexpr std::size_t kObjectWords = 8;
 
+// Whether the word at `item` closes a list after "and": nothing of a clause follows it ("bread and
+// eggs"), so it is a thing, whatever verb the lexicon has for it.
+bool listsLast(const Phrases& sentence, std::size_t from, std::size_t item) {
+    if (item == from || (sentence.at(item - 1) != "and" && sentence.at(item - 1) != "or")) return false;
+    const std::string_view next = sentence.at(item + 1);
+    return next.empty() || next == "and" || next == "or" || isOneOf(next, kOpeners);
+}
+
 // Where the thing a verb takes, from `from`, ends: names and things ("tom and lisa", "the whole
 // team") joined by "and" or "or"; `from` where none opens there.
 std::size_t objectEnd(const Phrases& sentence, const std::vector<DictatedWord>& words, std::size_t from) {
@@ -263,7 +275,7 @@ std::size_t objectEnd(const Phrases& sentence, const std::vector<DictatedWord>& 
         const std::string_view w = sentence.at(item);
         if (opensNounPhrase(w) && item + 1 < sentence.size() && !sentence.endsPhrase(item + 1)) {
             end = sentence.phraseEnd(item, 5);
-        } else if (!isFunctionWord(w) && !sentence.verb(item) && !isNumberWord(w)) {
+        } else if (!isFunctionWord(w) && !isNumberWord(w) && (!sentence.verb(item) || listsLast(sentence, from, item))) {
             end = item + 1;
         } else {
             break;
@@ -283,7 +295,12 @@ std::optional<FragmentReach> reachOf(const std::vector<DictatedWord>& words, con
     const std::size_t lead = valueLead > 0 ? valueLead : leadLength(said);
     const SaidFragment fragment = readFragment(saidPhrases, lead, saidCapitalised, english);
     if (fragment.kind == Kind::none || fragment.to <= fragment.from) return std::nullopt;
-    if (valueLead > 0 && fragment.kind != Kind::number && fragment.kind != Kind::calendar) return std::nullopt;
+    // A value said again may come with its opener ("that's at six"); a place may not ("it's in
+    // the drawer" says where something is).
+    const bool value = fragment.kind == Kind::number || fragment.kind == Kind::calendar ||
+                       (fragment.kind == Kind::opener &&
+                        saidPhrases.contentKind(fragment.from + 1, fragment.to) != Kind::none);
+    if (valueLead > 0 && !value) return std::nullopt;
     for (std::size_t k = fragment.from; k < fragment.to; ++k)
         if (saidPhrases.verb(k)) return std::nullopt;
     if (!standsAsFragment(saidPhrases, fragment.to)) return std::nullopt;
@@ -401,12 +418,12 @@ std::optional<FragmentReach> reachOf(const std::vector<DictatedWord>& words, con
             const std::string_view kept = said[fragment.to - 1];
             for (std::size_t k = n; k-- > bound;) {
                 if (isFunctionWord(sentence.at(k)) || !isFormOf(sentence.at(k), kept)) continue;
-                std::size_t start = itemStart(sentence, words, k, bound);
+                std::size_t start = itemStart(sentence, words, k, bound, english);
                 while (start > bound + 1 && (sentence.at(start - 1) == "and" || sentence.at(start - 1) == "or"))
-                    start = itemStart(sentence, words, start - 2, bound);
+                    start = itemStart(sentence, words, start - 2, bound, english);
                 while (start > bound && words[start].markBefore && !sentence.verb(start - 1) &&
                        !sentence.endsPhrase(start - 1))
-                    start = itemStart(sentence, words, start - 1, bound);
+                    start = itemStart(sentence, words, start - 1, bound, english);
                 std::size_t end = sentence.phraseEnd(k, 5);
                 while (end + 1 < n && (sentence.at(end) == "and" || sentence.at(end) == "or") &&
                        !sentence.endsPhrase(end + 1))
@@ -416,13 +433,21 @@ std::optional<FragmentReach> reachOf(const std::vector<DictatedWord>& words, con
             // A thing or a name the list does not hold ("invite the whole team scratch that just
             // lisa"): what the latest verb takes gives way to it, its things and names joined by
             // "and" or "or", up to a phrase of the clause ("to lunch"), which stays.
+            // A word of its own with no article is a thing too ("just milk").
             const Kind keptKind = readFragment(saidPhrases, fragment.from + 1, false, english).kind;
-            if (keptKind == Kind::name || keptKind == Kind::thing) {
+            const bool bareThing = keptKind == Kind::none && !isFunctionWord(said[fragment.from + 1]) &&
+                                   !saidPhrases.number(fragment.from + 1);
+            if (keptKind == Kind::name || keptKind == Kind::thing || bareThing) {
+                // A thing kept is what the speaker now wants, taken back or not: the command goes.
+                reach.namesAKind = true;
                 for (std::size_t k = n; k-- > bound;) {
                     if (!takesThing(sentence, k, bound, english)) continue;
                     std::size_t from = k + 1;
                     if (isOneOf(sentence.at(from), kParticles)) ++from;  // "pick up"
                     const std::size_t end = objectEnd(sentence, words, from);
+                    // A last word the lexicon reads as a verb, with nothing after it, may close a
+                    // list ("buy bread and eggs"): the verb before it is read.
+                    if (end == from && k + 1 == n) continue;
                     if (end == from || end - k > kObjectWords) break;
                     if (end < n && (!isOneOf(sentence.at(end), kOpeners) || sentence.at(end) == "and")) break;
                     return found(from, end);
