@@ -6,8 +6,12 @@
 #    number words and the words that join them into a value, the spoken names of marks, and fillers.
 # The second test is what gives a twin (kept = said) any meaning: the polish of a text and the polish
 # of the same text lose the same words, so the first test alone can never fail on it.
-# A row keeps extra words when the polished said text holds more words than the polished kept side.
-# Fails when more than 1 row in 100 loses a word; each failing row is named by its line in CASES.
+# A row keeps extra words when the polished said text holds more words than the polished kept side;
+# such rows are listed with how many words they keep beyond it (a take-back that left words behind).
+# With TAKE_BACKS set, a row also fails when what is pasted holds a take-back command ("scratch that",
+# "delete that") more often than the kept side does: a command said is never to be pasted.
+# Fails when more than 1 row in 100 loses a word, or any row pastes a command; each failing row is
+# named by its line in CASES.
 file(STRINGS "${CASES}" rows ENCODING UTF-8)
 set(input_file "${WORK}/kept-words-input.txt")
 
@@ -121,8 +125,23 @@ function(count_in_order wanted_words among)
   set(found ${taken} PARENT_SCOPE)
 endfunction()
 
+# Sets `found` to how many times a take-back command stands in `among` as a pair of words.
+function(count_commands among)
+  set(commands 0)
+  set(previous "")
+  foreach(word IN LISTS among)
+    if(word STREQUAL "that" AND (previous STREQUAL "scratch" OR previous STREQUAL "delete"))
+      math(EXPR commands "${commands} + 1")
+    endif()
+    set(previous "${word}")
+  endforeach()
+  set(found ${commands} PARENT_SCOPE)
+endfunction()
+
 set(total 0)
 set(matched 0)
+set(pasting 0)
+set(pasting_report "")
 set(losing 0)
 set(extra 0)
 set(line 0)
@@ -175,6 +194,18 @@ foreach(row IN LISTS rows)
   if(NOT kept STREQUAL said)
     string(APPEND detail "  kept, polished: ${kept_out}${kept_failure}\n")
   endif()
+  set(pastes_command FALSE)
+  if(TAKE_BACKS)
+    count_commands("${said_words}")
+    set(pasted_commands ${found})
+    fold("${kept}")
+    count_commands("${words}")
+    if(pasted_commands GREATER found)
+      set(pastes_command TRUE)
+      math(EXPR pasting "${pasting} + 1")
+      string(APPEND pasting_report "line ${line}: ${pasted_commands} pasted, ${found} kept\n${detail}")
+    endif()
+  endif()
   if(NOT said_failure STREQUAL "" OR NOT kept_failure STREQUAL "")
     # A side the program cannot polish is counted as a loss, so it is seen and mended, never passed over.
     math(EXPR losing "${losing} + 1")
@@ -189,7 +220,10 @@ foreach(row IN LISTS rows)
     string(APPEND losing_report "line ${line}: lost from \"${missing}\" on (in both polishes)\n${detail}")
   elseif(said_count GREATER kept_count)
     math(EXPR extra "${extra} + 1")
-    string(APPEND extra_report "line ${line}:\n${detail}")
+    math(EXPR extra_words "${said_count} - ${kept_count}")
+    string(APPEND extra_report "line ${line}: ${extra_words} words more than kept\n${detail}")
+  elseif(pastes_command)
+    # Counted above; a row that pastes a command matches nothing.
   else()
     math(EXPR matched "${matched} + 1")
   endif()
@@ -201,9 +235,19 @@ endif()
 if(NOT losing_report STREQUAL "")
   message("Rows that lose a word the speaker kept:\n${losing_report}")
 endif()
-message("${total} rows: ${matched} match, ${losing} lose a word the speaker kept, ${extra} keep words taken back")
+if(NOT pasting_report STREQUAL "")
+  message("Rows that paste a take-back command:\n${pasting_report}")
+endif()
+set(summary "${total} rows: ${matched} match, ${losing} lose a word the speaker kept")
+if(TAKE_BACKS)
+  string(APPEND summary ", ${pasting} paste a take-back command")
+endif()
+message("${summary}, ${extra} keep words taken back")
 if(total EQUAL 0)
   message(FATAL_ERROR "${CASES} holds no rows")
+endif()
+if(pasting GREATER 0)
+  message(FATAL_ERROR "${pasting} of ${total} rows paste a take-back command")
 endif()
 math(EXPR losing_scaled "${losing} * 100")
 if(losing_scaled GREATER total)
