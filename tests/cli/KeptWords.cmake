@@ -3,7 +3,8 @@
 #  - the kept side, polished too (so its numbers, times and fillers come out as in the said side), has a
 #    word that is not in the polished said text in its order, or
 #  - the kept side as written has such a word, leaving aside only what a polish rewrites by design:
-#    number words and the words that join them into a value, the spoken names of marks, and fillers.
+#    number words and the words that join them into a value, the spoken names of marks and of the list
+#    command, fillers, and the hedges and informal words the default tone deletes or swaps.
 # The second test is what gives a twin (kept = said) any meaning: the polish of a text and the polish
 # of the same text lose the same words, so the first test alone can never fail on it.
 # A row keeps extra words when the polished said text holds more words than the polished kept side;
@@ -19,9 +20,13 @@ set(number_word "^(zero|oh|one|two|three|four|five|six|seven|eight|nine|ten|elev
 # Next to a number these belong to its value ("half past six", "two point five", "ten percent", "the
 # twenty third") and may be written as a figure or a sign.
 set(value_word "^(and|a|point|half|quarter|past|to|percent|dollar|dollars|cent|cents|oclock|first|second|third|fourth|fifth|sixth|seventh|eighth|ninth|tenth)$")
-set(mark_word "^(comma|period|stop|colon|semicolon|dash|hyphen)$")
+set(mark_word "^(comma|period|stop|colon|semicolon|dash|hyphen|bullet)$")
 set(mark_pair "^(question mark|exclamation mark|exclamation point|new line|new paragraph|em dash)$")
 set(filler_word "^(actually|basically|literally|honestly|um|uh|er|erm|hmm)$")
+# The default tone deletes these hedges and swaps these informal words for formal ones, so a dictation
+# said straight loses them too; where the tone keeps one ("just the groceries"), the polished kept side
+# still holds it to its place.
+set(tone_word "^(just|simply|essentially|gonna|wanna|kinda|sorta|gotta|hafta|lemme|gimme|dunno|ya|yeah|nope|yep|cool|stuff|things|big|tiny|really)$")
 
 # Sets `out` to the polished text and `failure` to why the polish gave nothing usable, if it did not.
 function(polish text)
@@ -55,7 +60,7 @@ function(fold text)
 endfunction()
 
 # Sets `words` to the written words a polish may not rewrite: number words go with the words that join
-# them into a value, mark names and fillers go.
+# them into a value, mark names, fillers and the tone's words go.
 function(plain_words text)
   fold("${text}")
   list(LENGTH words count)
@@ -63,7 +68,8 @@ function(plain_words text)
   set(index 0)
   foreach(word IN LISTS words)
     math(EXPR next "${index} + 1")
-    if(word MATCHES "${number_word}" OR word MATCHES "${mark_word}" OR word MATCHES "${filler_word}")
+    if(word MATCHES "${number_word}" OR word MATCHES "${mark_word}" OR word MATCHES "${filler_word}"
+       OR word MATCHES "${tone_word}")
       list(APPEND drop ${index})
     elseif(next LESS count)
       list(GET words ${next} following)
