@@ -49,6 +49,11 @@ constexpr std::string_view kCalendarWords[] = {
 // monday" for "tomorrow") replaces.
 constexpr std::string_view kDayWords[] = {"monday", "tuesday", "wednesday", "thursday", "friday",   "saturday",
                                           "sunday", "today",   "tonight",   "tomorrow", "yesterday", "weekend"};
+// The day of a month as said after a day's name ("saturday the twelfth", "the twenty first").
+constexpr std::string_view kOrdinals[] = {
+    "first",      "second",     "third",      "fourth",      "fifth",      "sixth",     "seventh",   "eighth",
+    "ninth",      "tenth",      "eleventh",   "twelfth",     "thirteenth", "fourteenth", "fifteenth", "sixteenth",
+    "seventeenth", "eighteenth", "nineteenth", "twentieth",  "thirtieth"};
 // Said before a day, they stay with it unless the fragment says its own ("next saturday").
 constexpr std::string_view kCalendarLeads[] = {"next", "this", "last"};
 
@@ -71,7 +76,7 @@ bool isDigits(std::string_view word) { return !word.empty() && word.front() >= '
 
 bool isNumberWord(std::string_view word) { return isDigits(word) || isOneOf(word, kNumberWords); }
 
-enum class Kind { none, opener, number, calendar, thing, keepOne, name };
+enum class Kind { none, opener, number, calendar, thing, keepOne, name, word };
 
 // The words one reading works on, with what each is.
 class Phrases {
@@ -108,6 +113,10 @@ public:
     bool endsPhrase(std::size_t i) const {
         const std::string_view w = at(i);
         if (isOneOf(w, kOpeners) || isOneOf(w, kJoiners) || verb(i)) return true;
+        // A time said after a thing says when, no part of it ("with james this morning").
+        if (i > 0 && !isOneOf(at(i - 1), kCalendarLeads) && !isOneOf(at(i - 1), kOpeners) && !opensNounPhrase(at(i - 1)) &&
+            (isOneOf(w, kDayWords) || (isOneOf(w, kCalendarLeads) && isOneOf(at(i + 1), kCalendarWords))))
+            return true;
         return isFunctionWord(w) && !opensNounPhrase(w) && w != "one" && !number(i);
     }
 
@@ -127,6 +136,15 @@ public:
             if (endsPhrase(end)) break;
             ++end;
         }
+        return end;
+    }
+
+    // Where a day's name ending at `end` ends with the date said after it: past "the twelfth" or
+    // "the twenty first".
+    std::size_t dateEnd(std::size_t end) const {
+        if (at(end) != "the") return end;
+        if (isOneOf(at(end + 1), kOrdinals)) return end + 2;
+        if (isNumberWord(at(end + 1)) && isOneOf(at(end + 2), kOrdinals)) return end + 3;
         return end;
     }
 
@@ -189,16 +207,17 @@ SaidFragment readFragment(const Phrases& said, std::size_t from, bool capitalise
         return {Kind::number, from, end};
     }
     if (isOneOf(first, kCalendarLeads) && isOneOf(said.at(from + 1), kCalendarWords))
-        return {Kind::calendar, from, std::min(said.size(), from + 2 + (isOneOf(said.at(from + 2), kCalendarWords) ? 1u : 0u))};
+        return {Kind::calendar, from,
+                said.dateEnd(std::min(said.size(), from + 2 + (isOneOf(said.at(from + 2), kCalendarWords) ? 1u : 0u)))};
     if (isOneOf(first, kCalendarWords)) {
         std::size_t end = from + 1;
         if (isOneOf(said.at(end), kCalendarWords)) ++end;  // "tomorrow morning"
-        return {Kind::calendar, from, end};
+        return {Kind::calendar, from, said.dateEnd(end)};
     }
     if (isOneOf(first, kKeepOnly) && from + 1 < said.size()) {
         const SaidFragment thing = readFragment(said, from + 1, false, english);
         const bool named = thing.kind == Kind::thing || thing.kind == Kind::name;
-        if (!named && thing.kind != Kind::none) return {};
+        if (!named && thing.kind != Kind::none && thing.kind != Kind::word) return {};
         const std::size_t end = named ? thing.to : said.phraseEnd(from + 1, 4);
         return {Kind::keepOne, from, end};
     }
@@ -211,6 +230,8 @@ SaidFragment readFragment(const Phrases& said, std::size_t from, bool capitalise
         const LexicalSenses senses = english.senses(first);
         if (capitalised || (senses.verbSenses == 0 && senses.nounSenses == 0 && senses.adjectiveSenses == 0))
             return {Kind::name, from, from + 1};
+        // Any other word of content alone ("gold"): it may say again the word the clause ends on.
+        return {Kind::word, from, from + 1};
     }
     return {};
 }
@@ -399,8 +420,7 @@ std::optional<FragmentReach> reachOf(const std::vector<DictatedWord>& words, con
                 // "monday morning" is one time.
                 while (start > bound && isOneOf(sentence.at(start - 1), kCalendarWords)) --start;
                 if (ownLead && start > bound && isOneOf(sentence.at(start - 1), kCalendarLeads)) --start;
-                std::size_t end = k + 1;
-                return found(start, end);
+                return found(start, sentence.dateEnd(k + 1));
             }
             break;
         }
@@ -435,7 +455,7 @@ std::optional<FragmentReach> reachOf(const std::vector<DictatedWord>& words, con
             // "and" or "or", up to a phrase of the clause ("to lunch"), which stays.
             // A word of its own with no article is a thing too ("just milk").
             const Kind keptKind = readFragment(saidPhrases, fragment.from + 1, false, english).kind;
-            const bool bareThing = keptKind == Kind::none && !isFunctionWord(said[fragment.from + 1]) &&
+            const bool bareThing = (keptKind == Kind::none || keptKind == Kind::word) && !isFunctionWord(said[fragment.from + 1]) &&
                                    !saidPhrases.number(fragment.from + 1);
             if (keptKind == Kind::name || keptKind == Kind::thing || bareThing) {
                 // A thing kept is what the speaker now wants, taken back or not: the command goes.
@@ -453,6 +473,17 @@ std::optional<FragmentReach> reachOf(const std::vector<DictatedWord>& words, con
                     return found(from, end);
                 }
             }
+            break;
+        }
+        case Kind::word: {
+            // The word the clause ends on, of the same part of speech and no verb there ("the bow
+            // will be silver" for "gold"); anything else it cannot tell.
+            const std::size_t last = n - 1;
+            if (last < bound || sentence.verb(last) || isFunctionWord(sentence.at(last)) || sentence.number(last)) break;
+            const LexicalSenses was = english.senses(sentence.at(last));
+            const LexicalSenses now = english.senses(first);
+            if ((was.adjectiveSenses > 0 && now.adjectiveSenses > 0) || (was.nounSenses > 0 && now.nounSenses > 0))
+                return found(last, n);
             break;
         }
         case Kind::name:
