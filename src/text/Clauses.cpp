@@ -356,8 +356,11 @@ private:
         if (i >= words_.size()) return false;
         if (i > 0 && (isOneOf(at(i - 1), kPhraseOpeners) || isOneOf(at(i - 1), kPrepositions))) return false;
         if (readings_[i].verb || (readings_[i].mayBe && leadsToVerb(plain_, i))) return true;
-        // A tensed form after a noun is its verb: "the dog needs".
-        return readings_[i].tensed && i > 0 && !isFunctionWord(at(i - 1)) && !readings_[i - 1].verb;
+        // A tensed form after a noun is its verb: "the dog needs"; after a word that is only ever
+        // an adjective it is a noun ("the new shelves").
+        if (!readings_[i].tensed || i == 0 || isFunctionWord(at(i - 1)) || readings_[i - 1].verb) return false;
+        const LexicalSenses before = english_.senses(at(i - 1));
+        return before.nounSenses > 0 || before.adjectiveSenses == 0;
     }
 
     bool pieceHasVerb(std::size_t from) const {
@@ -465,20 +468,46 @@ bool restates(const std::vector<std::string>& clause, std::size_t c, const std::
            isFormOf(clause[c + 2], said[s + 2]) && isFormOf(clause[c + 3], said[s + 3]);
 }
 
+// How many words from `first` say a subject and the modal a bare verb takes after it: "i will",
+// "tom will", "the team should", "she is going to", "we have to"; none where they do not.
+std::size_t subjectLead(const std::vector<std::string>& plain, std::size_t first, const EnglishSources& english) {
+    static constexpr std::string_view kBe[] = {"is", "are", "am", "was", "were"};
+    static constexpr std::string_view kMust[] = {"have", "has", "need", "needs"};
+    std::size_t k = first;
+    if (k < plain.size() && isOneOf(plain[k], kClauseSubjects)) {
+        ++k;
+    } else {
+        if (k < plain.size() && isOneOf(plain[k], kPhraseOpeners)) ++k;
+        const std::size_t nouns = k;
+        while (k < plain.size() && k - nouns < 2 && !isFunctionWord(plain[k]) && !isVerb(plain[k], english)) ++k;
+        if (k == nouns) return 0;
+    }
+    const std::string_view at = k < plain.size() ? std::string_view(plain[k]) : "";
+    const std::string_view next = k + 1 < plain.size() ? std::string_view(plain[k + 1]) : "";
+    if (isOneOf(at, kModals)) return k + 1 - first;
+    if (isOneOf(at, kBe) && next == "going" && k + 2 < plain.size() && plain[k + 2] == "to") return k + 3 - first;
+    if (isOneOf(at, kMust) && next == "to") return k + 2 - first;
+    return 0;
+}
+
 // A bare verb joined to a clause whose subject and modal it shares ("i will email the agenda and
-// book the room").
+// book the room", "she is going to call the bank and cancel the card").
 bool instructionVerbPhrase(const std::vector<std::string>& plain, const ClauseStart& start,
-                           const std::vector<ClauseStart>& starts) {
+                           const std::vector<ClauseStart>& starts, const EnglishSources& english) {
     if (start.kind != ClauseStart::Kind::joined || plain[start.word] != "and" || start.word + 1 >= plain.size()) return false;
     if (isOneOf(plain[start.word + 1], kClauseSubjects) || isFunctionWord(plain[start.word + 1])) return false;
     // The clause it joins opens with a subject and a modal.
     const std::size_t first = starts.front().word;
-    return first + 1 < plain.size() && isOneOf(plain[first], kClauseSubjects) && isOneOf(plain[first + 1], kModals);
+    return subjectLead(plain, first, english) > 0;
 }
 
 // How many of the said words say again the subject (and modal) the dictation opens with: "i will"
 // of "i will book the room" after "i will email the agenda"; none where they differ.
-std::size_t sharedSubjectLength(const std::vector<std::string>& plain, const std::vector<std::string>& said) {
+std::size_t sharedSubjectLength(const std::vector<std::string>& plain, const std::vector<std::string>& said,
+                                const EnglishSources& english) {
+    if (const std::size_t lead = subjectLead(plain, 0, english);
+        lead > 0 && lead < said.size() && std::equal(plain.begin(), plain.begin() + static_cast<std::ptrdiff_t>(lead), said.begin()))
+        return lead;
     if (plain.empty() || said.empty() || !isOneOf(plain[0], kClauseSubjects) || plain[0] != said[0]) return 0;
     std::size_t n = 1;
     while (n < plain.size() && n < said.size() && plain[n] == said[n] &&
@@ -608,9 +637,10 @@ std::optional<TakeBackReach> thingKept(const std::vector<std::string>& plain, st
 struct StandIn {
     std::string_view word;
     bool plural;
+    bool subject = false;
 };
 std::optional<StandIn> standInSaid(const std::vector<std::string>& said, std::size_t s, const EnglishSources& english) {
-    static constexpr StandIn kSubjects[] = {{"he", false}, {"she", false}, {"it", false}, {"they", true}};
+    static constexpr StandIn kSubjects[] = {{"he", false, true}, {"she", false, true}, {"it", false, true}, {"they", true, true}};
     static constexpr StandIn kObjects[] = {{"him", false}, {"her", false}, {"it", false}, {"them", true}};
     if (s + 1 < said.size())
         for (const StandIn& subject : kSubjects)
@@ -632,8 +662,17 @@ std::optional<StandIn> standInSaid(const std::vector<std::string>& said, std::si
 // Whether the words from `from` name a thing the pronoun can stand for, which it would lose: a noun
 // (a word after an article or a slot, or one with no verb sense), plural where the pronoun is, or a
 // list joined by "and"; none where they name it by a pronoun of their own ("call her").
-bool namesThingFor(const StandIn& pronoun, const std::vector<std::string>& plain, std::size_t from,
-                   const EnglishSources& english) {
+bool namesThingFor(const StandIn& pronoun, std::string_view saidAfter, const std::vector<std::string>& plain,
+                   std::size_t from, const EnglishSources& english) {
+    // A subject said again for a subject that was a pronoun too, with the same verb ("he is going
+    // to ..." for "she is going to ..."), names someone anew, and loses no one.
+    // A verb phrase with no subject of its own ("and cancel the card") shares the sentence's.
+    if (const std::size_t opening = pastLead(plain, from); pronoun.subject && opening < plain.size()) {
+        const bool ownSubject = isOneOf(plain[opening], kClauseSubjects) || opensNounPhrase(plain[opening]);
+        const std::size_t subject = ownSubject ? opening : 0;
+        if (isOneOf(plain[subject], kClauseSubjects) && subject + 1 < plain.size() && plain[subject + 1] == saidAfter)
+            return false;
+    }
     static constexpr std::string_view kSamePerson[][3] = {
         {"he", "him", "his"}, {"she", "her", "hers"}, {"it", "its", "it's"}, {"they", "them", "their"}};
     for (const auto& forms : kSamePerson) {
@@ -703,10 +742,15 @@ bool makesClause(const std::vector<std::string>& words, const EnglishSources& en
         if (i < words.size() && (isAuxiliary(words[i]) || mayBeVerb(words[i], english))) return true;
     }
     if (opensNounPhrase(words[0]) && words.size() > 2 && !isVerb(words[1], english)) {
+        static constexpr std::string_view kOneThing[] = {"a", "an", "each", "every"};
+        static constexpr std::string_view kMany[] = {"few", "lot", "couple", "number", "bunch"};
+        const bool singular = isOneOf(words[0], kOneThing) && !isOneOf(words[1], kMany);
         for (std::size_t i = 2; i < std::min<std::size_t>(words.size(), 5); ++i) {
             // Right after an article or a preposition a word is a noun ("for the names"), whatever
             // verb senses it has.
             if (isOneOf(words[i - 1], kPhraseOpeners) || isOneOf(words[i - 1], kPrepositions)) continue;
+            // One thing takes no bare verb ("a parking pass", not "a parking passes"): a noun.
+            if (singular && readVerb(words[i], english).bare) continue;
             if (isVerb(words[i], english) || isTensedVerb(words[i], english)) return true;
         }
     }
@@ -740,10 +784,10 @@ std::optional<TakeBackReach> takeBackReach(const std::vector<DictatedWord>& word
     if (saidFrom < said.size()) {
         for (auto start = starts.rbegin(); start != starts.rend(); ++start) {
             const std::size_t clauseFrom = pastLead(plain, start->word);
-            if (start->kind == Kind::verbPhrase || instructionVerbPhrase(plain, *start, starts)) {
+            if (start->kind == Kind::verbPhrase || instructionVerbPhrase(plain, *start, starts, english)) {
                 // A verb phrase said again with the subject it shares ("i will book the room" for
                 // "i will email the agenda and book the room"): only the verb phrase goes.
-                const std::size_t subject = sharedSubjectLength(plain, said);
+                const std::size_t subject = sharedSubjectLength(plain, said, english);
                 if (subject > 0 && saidFrom == 0 && subject < said.size() && restates(plain, clauseFrom, said, subject)) {
                     TakeBackReach reach{clauseFrom, false, false};
                     reach.saidSkipped = subject;
@@ -774,7 +818,8 @@ std::optional<TakeBackReach> takeBackReach(const std::vector<DictatedWord>& word
     // said words are a sentence of their own.
     const std::optional<StandIn> standIn = saidFrom < said.size() ? standInSaid(said, saidFrom, english) : std::nullopt;
     const auto keepsThing = [&](std::size_t from) -> std::optional<TakeBackReach> {
-        if (!standIn || !namesThingFor(*standIn, plain, from, english)) return std::nullopt;
+        const std::string_view saidAfter = saidFrom + 1 < said.size() ? std::string_view(said[saidFrom + 1]) : "";
+        if (!standIn || !namesThingFor(*standIn, saidAfter, plain, from, english)) return std::nullopt;
         return TakeBackReach{words.size(), false, true};
     };
     // Nothing said again: the last clause, with the mark before it when nothing follows. A clause

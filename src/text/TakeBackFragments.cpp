@@ -110,13 +110,19 @@ public:
 
     // A word a phrase ends before: an opener, a joiner, a verb, a word of no content but a
     // determiner or "one".
+    // Whether a time that says when begins at `i`, after a thing ("with james | this morning",
+    // "at one | today"), not governed by the word before it ("on monday", "next monday").
+    bool saysWhen(std::size_t i) const {
+        if (i == 0 || isOneOf(at(i - 1), kCalendarLeads) || isOneOf(at(i - 1), kOpeners) || opensNounPhrase(at(i - 1)))
+            return false;
+        return isOneOf(at(i), kDayWords) || (isOneOf(at(i), kCalendarLeads) && isOneOf(at(i + 1), kCalendarWords));
+    }
+
     bool endsPhrase(std::size_t i) const {
         const std::string_view w = at(i);
         if (isOneOf(w, kOpeners) || isOneOf(w, kJoiners) || verb(i)) return true;
-        // A time said after a thing says when, no part of it ("with james this morning").
-        if (i > 0 && !isOneOf(at(i - 1), kCalendarLeads) && !isOneOf(at(i - 1), kOpeners) && !opensNounPhrase(at(i - 1)) &&
-            (isOneOf(w, kDayWords) || (isOneOf(w, kCalendarLeads) && isOneOf(at(i + 1), kCalendarWords))))
-            return true;
+        // A time said after a thing says when, no part of it.
+        if (saysWhen(i)) return true;
         return isFunctionWord(w) && !opensNounPhrase(w) && w != "one" && !number(i);
     }
 
@@ -241,7 +247,7 @@ SaidFragment readFragment(const Phrases& said, std::size_t from, bool capitalise
 bool standsAsFragment(const Phrases& said, std::size_t end) {
     if (end >= said.size()) return true;
     const std::string_view next = said.at(end);
-    return next == "instead" || isOneOf(next, kOpeners) || isOneOf(next, kGoOn);
+    return next == "instead" || isOneOf(next, kOpeners) || isOneOf(next, kGoOn) || said.saysWhen(end);
 }
 
 bool takesThing(const Phrases& sentence, std::size_t k, std::size_t bound, const EnglishSources& english);
@@ -322,16 +328,24 @@ std::optional<FragmentReach> reachOf(const std::vector<DictatedWord>& words, con
                        (fragment.kind == Kind::opener &&
                         saidPhrases.contentKind(fragment.from + 1, fragment.to) != Kind::none);
     if (valueLead > 0 && !value) return std::nullopt;
-    for (std::size_t k = fragment.from; k < fragment.to; ++k)
-        if (saidPhrases.verb(k)) return std::nullopt;
+    // No verb in it, but the noun a thing ends on, whatever bare verb the lexicon has for it ("and a
+    // parking pass by monday"; not "the electrician comes").
+    const bool thingOpens = opensNounPhrase(said[fragment.from]) ||
+                            (fragment.from + 1 < said.size() && opensNounPhrase(said[fragment.from + 1]));
+    for (std::size_t k = fragment.from; k < fragment.to; ++k) {
+        const bool thingsNoun = thingOpens && k + 1 == fragment.to && k >= fragment.from + 2 &&
+                                !isFunctionWord(said[k - 1]) && !isTensedVerb(said[k], english);
+        if (saidPhrases.verb(k) && !thingsNoun) return std::nullopt;
+    }
     if (!standsAsFragment(saidPhrases, fragment.to)) return std::nullopt;
 
     FragmentReach reach;
     reach.saidFrom = lead;
     reach.saidTo = fragment.to;
     reach.saidResume = saidPhrases.at(fragment.to) == "instead" ? fragment.to + 1 : fragment.to;
-    reach.restOfClause = reach.saidResume < said.size() && isOneOf(said[reach.saidResume], kOpeners) &&
-                         said[reach.saidResume] != "and";
+    reach.restOfClause = reach.saidResume < said.size() &&
+                         ((isOneOf(said[reach.saidResume], kOpeners) && said[reach.saidResume] != "and") ||
+                          saidPhrases.saysWhen(reach.saidResume));
     const std::size_t n = words.size();
     reach.from = reach.to = n;
     reach.namesAKind = (fragment.kind == Kind::opener && said[fragment.from] != "and") ||
@@ -424,15 +438,29 @@ std::optional<FragmentReach> reachOf(const std::vector<DictatedWord>& words, con
             }
             break;
         }
-        case Kind::thing:
+        case Kind::thing: {
+            // A thing that counts or dates says again the latest thing that does, wherever it
+            // stands ("agreed to a ten percent discount" for "a fifteen percent discount").
+            const Kind saidKind = saidPhrases.contentKind(fragment.from, fragment.to);
+            for (std::size_t k = n; saidKind != Kind::none && k-- > bound;) {
+                if (!opensNounPhrase(sentence.at(k)) || k + 1 >= n || sentence.endsPhrase(k + 1)) continue;
+                const std::size_t end = sentence.phraseEnd(k, 5);
+                if (sentence.contentKind(k + 1, end) == saidKind) return found(k, end);
+            }
             // The latest thing named as an object, not one an opener governs ("the blue paint for
-            // the hallway" for "the green one").
+            // the hallway" for "the green one"), nor the subject of a tensed verb ("the client agreed").
             for (std::size_t k = n; k-- > bound;) {
                 if (!opensNounPhrase(sentence.at(k)) || k + 1 >= n || sentence.endsPhrase(k + 1)) continue;
                 if (k > 0 && isOneOf(sentence.at(k - 1), kOpeners) && sentence.at(k - 1) != "and") continue;
-                return found(k, sentence.phraseEnd(k, 5));
+                const std::size_t end = sentence.phraseEnd(k, 5);
+                bool subject = false;
+                for (std::size_t j = k + 1; j < end && !subject; ++j)
+                    subject = sentence.verb(j) && j + 1 < n && isTensedVerb(sentence.at(j), english);
+                if (subject) continue;
+                return found(k, end);
             }
             break;
+        }
         case Kind::keepOne: {
             // The thing kept, named in the list: the whole list gives way to it.
             const std::string_view kept = said[fragment.to - 1];
