@@ -65,6 +65,16 @@ constexpr std::string_view kTimeWords[] = {
 // What says which time before a time word: "this morning", "last night".
 constexpr std::string_view kTimeDeterminers[] = {"this", "last", "next", "that", "on", "every"};
 
+// Verbs that take a clause as their thing: what someone thinks, says or finds ("i think the plan
+// works").
+constexpr std::string_view kClauseVerbs[] = {
+    "think",   "thought", "guess",  "guessed", "know",     "knew",     "say",        "said",       "says",
+    "hope",    "hoped",   "believe", "believed", "feel",   "felt",     "mean",       "meant",      "suppose",
+    "bet",     "hear",    "heard",  "notice",  "noticed",  "see",      "saw",        "find",       "found",
+    "realize", "realized", "realise", "realised", "figure", "figured", "wish",       "doubt",      "reckon",
+    "expect",  "expected", "promise", "promised", "agree",  "agreed",  "decide",     "decided",    "forgot",
+    "remember", "remembered", "understand", "understood", "told", "tell", "hopes", "thinks", "knows"};
+
 // Spoken clause marks, left as words until the polish writes them.
 constexpr std::string_view kSpokenClauseMarks[] = {"comma", "dash", "colon", "semicolon", "ellipsis"};
 
@@ -268,7 +278,10 @@ public:
     // no clause ("hung"; not "i think"), a preposition, an article.
     bool awaitsThingAt(std::size_t i) const {
         if (i == 0) return false;
-        return (verbAt(i - 1) && !verbTakesClauseBefore(i)) || isOneOf(at(i - 1), kPrepositions) ||
+        // After its subject a verb takes a clause only where it says what someone thinks or says
+        // ("i think | the dog"); "i fed | the dog" waits for the dog.
+        const bool takesClause = verbTakesClauseBefore(i) && isOneOf(at(i - 1), kClauseVerbs);
+        return (verbAt(i - 1) && !takesClause) || isOneOf(at(i - 1), kPrepositions) ||
                isOneOf(at(i - 1), kPhraseOpeners);
     }
 
@@ -434,7 +447,10 @@ private:
         if (verb + 1 >= words_.size() || markBefore(verb + 1) || subjectAt(verb + 1)) return false;
         // A pronoun that can only be an object makes any word before it its verb ("feed them",
         // "water it"), a preposition aside.
-        const bool bareVerb = readings_[verb].bare && isOneOf(at(verb + 1), kInstructionObjects);
+        // Right after a thing's first word a particle makes no instruction: "the coffee shop on".
+        const bool secondNoun = verb >= 2 && isOneOf(at(verb - 2), kPhraseOpeners) && !isFunctionWord(at(verb - 1)) &&
+                                !isOneOf(at(verb + 1), kObjectPronouns) && !isOneOf(at(verb + 1), kPhraseOpeners);
+        const bool bareVerb = readings_[verb].bare && isOneOf(at(verb + 1), kInstructionObjects) && !secondNoun;
         const bool plainObject = isOneOf(at(verb + 1), kPlainObjects) && !isFunctionWord(at(verb)) &&
                                  !readings_[verb].tensed && !isSpokenClauseMark(at(verb));
         if (!bareVerb && !plainObject) return false;
@@ -747,7 +763,8 @@ bool makesClause(const std::vector<std::string>& words, const EnglishSources& en
         const bool singular = isOneOf(words[0], kOneThing) && !isOneOf(words[1], kMany);
         for (std::size_t i = 2; i < std::min<std::size_t>(words.size(), 5); ++i) {
             // Right after an article or a preposition a word is a noun ("for the names"), whatever
-            // verb senses it has.
+            // verb senses it has; a verb past a joiner is another clause's ("the library so we have").
+            if (isOneOf(words[i], kJoiners)) break;
             if (isOneOf(words[i - 1], kPhraseOpeners) || isOneOf(words[i - 1], kPrepositions)) continue;
             // One thing takes no bare verb ("a parking pass", not "a parking passes"): a noun.
             if (singular && readVerb(words[i], english).bare) continue;

@@ -29,6 +29,9 @@ constexpr std::string_view kOpeners[] = {"at",    "for",  "on",     "in",     "b
                                          "under", "with", "after",  "before", "until",  "near",    "around",
                                          "into",  "onto", "behind", "beside", "inside", "without", "and"};
 
+// Openers of a place.
+constexpr std::string_view kPlaceOpeners[] = {"at", "in", "on", "near", "behind", "beside", "inside", "under"};
+
 // Numbers as said, and what a time or an amount says with them ("five pm", "two hundred").
 constexpr std::string_view kNumberWords[] = {
     "zero",    "one",      "two",     "three",    "four",      "five",     "six",      "seven",   "eight",
@@ -283,6 +286,25 @@ bool takesThing(const Phrases& sentence, std::size_t k, std::size_t bound, const
     return k == bound && !isFunctionWord(w);
 }
 
+// Where a list said with no joiner or mark between its first items ("grab some sandwiches chips
+// fruit and a few drinks") begins, from the item at `start`: right after the verb its person or
+// modal says, where only things stand between ("can you grab"); `start` where none does.
+std::size_t listStart(const Phrases& sentence, const std::vector<DictatedWord>& words, std::size_t start,
+                      std::size_t bound, const EnglishSources& english) {
+    for (std::size_t v = start; v-- > bound && start - v <= 8;) {
+        if (words[v + 1].markBefore) break;
+        const std::string_view w = sentence.at(v);
+        const bool led = v > bound && (isAuxiliary(sentence.at(v - 1)) || isOneOf(sentence.at(v - 1), kVerbLeads));
+        if (!isFunctionWord(w) && english.senses(w).verbSenses > 0 && (led || v == bound)) {
+            std::size_t from = v + 1;
+            if (isOneOf(sentence.at(from), kParticles)) ++from;
+            return from < start ? from : start;
+        }
+        if (isOneOf(w, kOpeners) || (isFunctionWord(w) && !opensNounPhrase(w))) break;
+    }
+    return start;
+}
+
 // How many words the thing a verb takes may hold, a short list of them with it.
 constexpr std::size_t kObjectWords = 8;
 
@@ -374,6 +396,17 @@ std::optional<FragmentReach> reachOf(const std::vector<DictatedWord>& words, con
             // The latest phrase with the same opening word, one of the same kind before another
             // ("for saturday for fifty guests" for "for sunday").
             const Kind saidKind = saidPhrases.contentKind(fragment.from + 1, fragment.to);
+            // A place said anew takes with the place it replaces the places that tell where that
+            // one is ("at the coffee shop on main street" for "at the library").
+            const bool place = saidKind == Kind::none && isOneOf(first, kPlaceOpeners);
+            const auto placeEnd = [&](std::size_t end) {
+                while (place && end + 1 < n && isOneOf(sentence.at(end), kPlaceOpeners) && !sentence.endsPhrase(end + 1)) {
+                    const std::size_t next = sentence.phraseEnd(end, 6);
+                    if (sentence.contentKind(end + 1, next) != Kind::none) break;
+                    end = next;
+                }
+                return end;
+            };
             std::optional<std::pair<std::size_t, std::size_t>> latest;
             for (std::size_t k = n; k-- > bound;) {
                 if (sentence.at(k) != first || k + 1 >= n) continue;
@@ -389,10 +422,10 @@ std::optional<FragmentReach> reachOf(const std::vector<DictatedWord>& words, con
                     continue;
                 }
                 const std::size_t end = sentence.phraseEnd(k, 6);
-                if (saidKind == Kind::none || sentence.contentKind(k + 1, end) == saidKind) return found(k, end);
+                if (saidKind == Kind::none || sentence.contentKind(k + 1, end) == saidKind) return found(k, placeEnd(end));
                 if (!latest) latest = std::pair{k, end};
             }
-            if (latest) return found(latest->first, latest->second);
+            if (latest) return found(latest->first, placeEnd(latest->second));
             // "arrives tomorrow" for "on monday": a day said after an opener is the day's phrase.
             if (fragment.to == fragment.from + 2 && isOneOf(said[fragment.from + 1], kDayWords)) {
                 for (std::size_t k = n; k-- > bound;) {
@@ -472,6 +505,7 @@ std::optional<FragmentReach> reachOf(const std::vector<DictatedWord>& words, con
                 while (start > bound && words[start].markBefore && !sentence.verb(start - 1) &&
                        !sentence.endsPhrase(start - 1))
                     start = itemStart(sentence, words, start - 1, bound, english);
+                start = listStart(sentence, words, start, bound, english);
                 std::size_t end = sentence.phraseEnd(k, 5);
                 while (end + 1 < n && (sentence.at(end) == "and" || sentence.at(end) == "or") &&
                        !sentence.endsPhrase(end + 1))
