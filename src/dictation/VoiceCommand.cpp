@@ -56,6 +56,13 @@ constexpr std::array<std::string_view, 7> kObjectPronouns{"it", "you", "them", "
 constexpr std::array<std::string_view, 14> kVerbsBeforeADoer{"let",  "lets",  "help", "helps", "helped", "make", "makes",
                                                              "made", "watch", "see",  "saw",   "hear",   "heard", "want"};
 
+// ...and pronouns after a preposition, which governs them ("start without me"), as no subject can
+// be; not after a word that also opens a clause ("before you", "after we").
+constexpr std::array<std::string_view, 6> kGovernedPronouns{"it", "them", "him", "her", "me", "us"};
+constexpr std::array<std::string_view, 18> kPrepositions{"with", "without", "for",   "to",     "from",  "about",
+                                                         "at",   "of",      "on",    "in",     "by",    "near",
+                                                         "into", "onto",    "under", "behind", "beside", "toward"};
+
 template <std::size_t N>
 bool isOneOf(std::string_view word, const std::array<std::string_view, N>& list) {
     return !word.empty() && std::find(list.begin(), list.end(), word) != list.end();
@@ -325,10 +332,12 @@ private:
         int32_t start = 0;
         around.wordBefore = wordEndingAt(out_.length(), start);
         if (!around.wordBefore.empty()) around.secondWordBefore = wordEndingAt(start, start);
-        around.objectBefore = isOneOf(around.wordBefore, kObjectPronouns) &&
-                              text::isVerb(around.secondWordBefore, english_) &&
-                              !text::isAuxiliary(around.secondWordBefore) &&
-                              !isOneOf(around.secondWordBefore, kVerbsBeforeADoer);
+        around.objectBefore = (isOneOf(around.wordBefore, kObjectPronouns) &&
+                               text::isVerb(around.secondWordBefore, english_) &&
+                               !text::isAuxiliary(around.secondWordBefore) &&
+                               !isOneOf(around.secondWordBefore, kVerbsBeforeADoer)) ||
+                              (isOneOf(around.wordBefore, kGovernedPronouns) &&
+                               isOneOf(around.secondWordBefore, kPrepositions));
         if (takeBackFrom) {
             // The sentence's last words, read backwards; a run of marks counts within a bound.
             int32_t i = out_.length();
@@ -618,7 +627,12 @@ private:
             std::find_if(words_.begin(), words_.end(), [&](const Word& w) { return w.start >= phraseEnd; });
         if (first == words_.end()) return phraseEnd;
         std::optional<std::size_t> w = static_cast<std::size_t>(first - words_.begin());
-        for (std::size_t k = 0; k < skipped && w; ++k) w = wordRightAfter(*w);
+        // Every word said skipped: copying goes on past the last of them.
+        for (std::size_t k = 0; k < skipped && w; ++k) {
+            const auto next = wordRightAfter(*w);
+            if (!next && k + 1 == skipped) return words_[*w].end;
+            w = next;
+        }
         return w ? words_[*w].start : phraseEnd;
     }
 
@@ -678,6 +692,10 @@ private:
     void applyFragment(const FragmentPlan& plan) {
         const text::FragmentReach& reach = plan.reach;
         if (!reach.replaces()) {
+            if (reach.clauseOfItsOwn) {
+                endSentenceHere();
+                out_.append(u' ');
+            }
             copied_ = takenBackTo_ = words_[plan.said.front()].start;
             return;
         }
@@ -716,6 +734,8 @@ private:
                 truncateTo(end);
                 out_.append(u' ');
             }
+            // The said words stand beside the clause as a sentence of their own ("call anna. email her").
+            if (reach.endSentence) endSentenceHere();
             return;
         }
         int32_t cut = wordStarts[reach.from];

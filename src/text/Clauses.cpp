@@ -65,6 +65,16 @@ constexpr std::string_view kTimeWords[] = {
 // What says which time before a time word: "this morning", "last night".
 constexpr std::string_view kTimeDeterminers[] = {"this", "last", "next", "that", "on", "every"};
 
+// Verbs that take a clause as their thing: what someone thinks, says or finds ("i think the plan
+// works").
+constexpr std::string_view kClauseVerbs[] = {
+    "think",   "thought", "guess",  "guessed", "know",     "knew",     "say",        "said",       "says",
+    "hope",    "hoped",   "believe", "believed", "feel",   "felt",     "mean",       "meant",      "suppose",
+    "bet",     "hear",    "heard",  "notice",  "noticed",  "see",      "saw",        "find",       "found",
+    "realize", "realized", "realise", "realised", "figure", "figured", "wish",       "doubt",      "reckon",
+    "expect",  "expected", "promise", "promised", "agree",  "agreed",  "decide",     "decided",    "forgot",
+    "remember", "remembered", "understand", "understood", "told", "tell", "hopes", "thinks", "knows"};
+
 // Spoken clause marks, left as words until the polish writes them.
 constexpr std::string_view kSpokenClauseMarks[] = {"comma", "dash", "colon", "semicolon", "ellipsis"};
 
@@ -268,7 +278,10 @@ public:
     // no clause ("hung"; not "i think"), a preposition, an article.
     bool awaitsThingAt(std::size_t i) const {
         if (i == 0) return false;
-        return (verbAt(i - 1) && !verbTakesClauseBefore(i)) || isOneOf(at(i - 1), kPrepositions) ||
+        // After its subject a verb takes a clause only where it says what someone thinks or says
+        // ("i think | the dog"); "i fed | the dog" waits for the dog.
+        const bool takesClause = verbTakesClauseBefore(i) && isOneOf(at(i - 1), kClauseVerbs);
+        return (verbAt(i - 1) && !takesClause) || isOneOf(at(i - 1), kPrepositions) ||
                isOneOf(at(i - 1), kPhraseOpeners);
     }
 
@@ -356,8 +369,11 @@ private:
         if (i >= words_.size()) return false;
         if (i > 0 && (isOneOf(at(i - 1), kPhraseOpeners) || isOneOf(at(i - 1), kPrepositions))) return false;
         if (readings_[i].verb || (readings_[i].mayBe && leadsToVerb(plain_, i))) return true;
-        // A tensed form after a noun is its verb: "the dog needs".
-        return readings_[i].tensed && i > 0 && !isFunctionWord(at(i - 1)) && !readings_[i - 1].verb;
+        // A tensed form after a noun is its verb: "the dog needs"; after a word that is only ever
+        // an adjective it is a noun ("the new shelves").
+        if (!readings_[i].tensed || i == 0 || isFunctionWord(at(i - 1)) || readings_[i - 1].verb) return false;
+        const LexicalSenses before = english_.senses(at(i - 1));
+        return before.nounSenses > 0 || before.adjectiveSenses == 0;
     }
 
     bool pieceHasVerb(std::size_t from) const {
@@ -431,7 +447,10 @@ private:
         if (verb + 1 >= words_.size() || markBefore(verb + 1) || subjectAt(verb + 1)) return false;
         // A pronoun that can only be an object makes any word before it its verb ("feed them",
         // "water it"), a preposition aside.
-        const bool bareVerb = readings_[verb].bare && isOneOf(at(verb + 1), kInstructionObjects);
+        // Right after a thing's first word a particle makes no instruction: "the coffee shop on".
+        const bool secondNoun = verb >= 2 && isOneOf(at(verb - 2), kPhraseOpeners) && !isFunctionWord(at(verb - 1)) &&
+                                !isOneOf(at(verb + 1), kObjectPronouns) && !isOneOf(at(verb + 1), kPhraseOpeners);
+        const bool bareVerb = readings_[verb].bare && isOneOf(at(verb + 1), kInstructionObjects) && !secondNoun;
         const bool plainObject = isOneOf(at(verb + 1), kPlainObjects) && !isFunctionWord(at(verb)) &&
                                  !readings_[verb].tensed && !isSpokenClauseMark(at(verb));
         if (!bareVerb && !plainObject) return false;
@@ -465,20 +484,46 @@ bool restates(const std::vector<std::string>& clause, std::size_t c, const std::
            isFormOf(clause[c + 2], said[s + 2]) && isFormOf(clause[c + 3], said[s + 3]);
 }
 
+// How many words from `first` say a subject and the modal a bare verb takes after it: "i will",
+// "tom will", "the team should", "she is going to", "we have to"; none where they do not.
+std::size_t subjectLead(const std::vector<std::string>& plain, std::size_t first, const EnglishSources& english) {
+    static constexpr std::string_view kBe[] = {"is", "are", "am", "was", "were"};
+    static constexpr std::string_view kMust[] = {"have", "has", "need", "needs"};
+    std::size_t k = first;
+    if (k < plain.size() && isOneOf(plain[k], kClauseSubjects)) {
+        ++k;
+    } else {
+        if (k < plain.size() && isOneOf(plain[k], kPhraseOpeners)) ++k;
+        const std::size_t nouns = k;
+        while (k < plain.size() && k - nouns < 2 && !isFunctionWord(plain[k]) && !isVerb(plain[k], english)) ++k;
+        if (k == nouns) return 0;
+    }
+    const std::string_view at = k < plain.size() ? std::string_view(plain[k]) : "";
+    const std::string_view next = k + 1 < plain.size() ? std::string_view(plain[k + 1]) : "";
+    if (isOneOf(at, kModals)) return k + 1 - first;
+    if (isOneOf(at, kBe) && next == "going" && k + 2 < plain.size() && plain[k + 2] == "to") return k + 3 - first;
+    if (isOneOf(at, kMust) && next == "to") return k + 2 - first;
+    return 0;
+}
+
 // A bare verb joined to a clause whose subject and modal it shares ("i will email the agenda and
-// book the room").
+// book the room", "she is going to call the bank and cancel the card").
 bool instructionVerbPhrase(const std::vector<std::string>& plain, const ClauseStart& start,
-                           const std::vector<ClauseStart>& starts) {
+                           const std::vector<ClauseStart>& starts, const EnglishSources& english) {
     if (start.kind != ClauseStart::Kind::joined || plain[start.word] != "and" || start.word + 1 >= plain.size()) return false;
     if (isOneOf(plain[start.word + 1], kClauseSubjects) || isFunctionWord(plain[start.word + 1])) return false;
     // The clause it joins opens with a subject and a modal.
     const std::size_t first = starts.front().word;
-    return first + 1 < plain.size() && isOneOf(plain[first], kClauseSubjects) && isOneOf(plain[first + 1], kModals);
+    return subjectLead(plain, first, english) > 0;
 }
 
 // How many of the said words say again the subject (and modal) the dictation opens with: "i will"
 // of "i will book the room" after "i will email the agenda"; none where they differ.
-std::size_t sharedSubjectLength(const std::vector<std::string>& plain, const std::vector<std::string>& said) {
+std::size_t sharedSubjectLength(const std::vector<std::string>& plain, const std::vector<std::string>& said,
+                                const EnglishSources& english) {
+    if (const std::size_t lead = subjectLead(plain, 0, english);
+        lead > 0 && lead < said.size() && std::equal(plain.begin(), plain.begin() + static_cast<std::ptrdiff_t>(lead), said.begin()))
+        return lead;
     if (plain.empty() || said.empty() || !isOneOf(plain[0], kClauseSubjects) || plain[0] != said[0]) return 0;
     std::size_t n = 1;
     while (n < plain.size() && n < said.size() && plain[n] == said[n] &&
@@ -533,8 +578,10 @@ std::optional<TakeBackReach> thingKept(const std::vector<std::string>& plain, st
     while (si - s < 2 && ci < plain.size() && si < said.size() && plain[ci] == said[si] &&
            (isOneOf(said[si], kClauseSubjects) || isAuxiliary(said[si])))
         ++ci, ++si;
+    // The slot said again as a pronoun too ("forward it to them"): it stands for the slot's own thing.
+    const bool slotStandsIn = si + 3 < said.size() && isOneOf(said[si + 3], kThingPronouns);
     if (si + 3 < said.size() && ci < plain.size() && isFormOf(plain[ci], said[si]) && isOneOf(said[si + 1], kThingPronouns) &&
-        opensSlot(said[si + 2]) && !isOneOf(said[si + 3], kThingPronouns) && !isOneOf(said[si + 3], kObjectPronouns)) {
+        opensSlot(said[si + 2]) && (slotStandsIn || !isOneOf(said[si + 3], kObjectPronouns))) {
         std::size_t q = ci + 1;
         while (q < plain.size() && !sameSlot(plain[q], said[si + 2])) {
             // Right after an article a word is a noun ("the file"), whatever verb senses it has.
@@ -543,6 +590,16 @@ std::optional<TakeBackReach> thingKept(const std::vector<std::string>& plain, st
             ++q;
         }
         if (!holdsContent(ci + 1, q)) return std::nullopt;
+        if (slotStandsIn) {
+            // Both the thing and the slot kept: only a slot said after them adds to the clause
+            // ("forward the invoice to accounting by noon"), where the clause has none after its own.
+            if (q == plain.size() || !holdsContent(q + 1, plain.size())) return std::nullopt;
+            for (std::size_t j = q + 1; j < plain.size(); ++j)
+                if (opensSlot(plain[j]) || (isVerb(plain[j], english) && !opensNounPhrase(plain[j - 1]))) return std::nullopt;
+            TakeBackReach reach{plain.size(), false, false};
+            reach.saidSkipped = si + 4;
+            return reach;
+        }
         // No slot of its kind in the clause: the slot adds to it, every word of it stays ("send
         // the file | send it to maria").
         if (q == plain.size()) {
@@ -591,6 +648,75 @@ std::optional<TakeBackReach> thingKept(const std::vector<std::string>& plain, st
     return std::nullopt;
 }
 
+// A pronoun said after a take-back for a thing or a person: the subject the said words open with
+// ("he is busy"), or the object of their verb or of a slot ("email her", "forward it to them").
+struct StandIn {
+    std::string_view word;
+    bool plural;
+    bool subject = false;
+};
+std::optional<StandIn> standInSaid(const std::vector<std::string>& said, std::size_t s, const EnglishSources& english) {
+    static constexpr StandIn kSubjects[] = {{"he", false, true}, {"she", false, true}, {"it", false, true}, {"they", true, true}};
+    static constexpr StandIn kObjects[] = {{"him", false}, {"her", false}, {"it", false}, {"them", true}};
+    if (s + 1 < said.size())
+        for (const StandIn& subject : kSubjects)
+            if (said[s] == subject.word && (isAuxiliary(said[s + 1]) || mayBeVerb(said[s + 1], english) ||
+                                            isOneOf(said[s + 1], kVerbAdverbs)))
+                return subject;
+    for (std::size_t k = s + 1; k < said.size() && k < s + 4; ++k)
+        for (const StandIn& object : kObjects) {
+            if (said[k] != object.word) continue;
+            const bool governed = opensSlot(said[k - 1]) || (!isFunctionWord(said[k - 1]) && mayBeVerb(said[k - 1], english));
+            // "her sister": a determiner, which names its own thing.
+            const bool determiner = object.word == "her" && k + 1 < said.size() && !isFunctionWord(said[k + 1]) &&
+                                    !isOneOf(said[k + 1], kTimeWords);
+            if (governed && !determiner) return object;
+        }
+    return std::nullopt;
+}
+
+// Whether the words from `from` name a thing the pronoun can stand for, which it would lose: a noun
+// (a word after an article or a slot, or one with no verb sense), plural where the pronoun is, or a
+// list joined by "and"; none where they name it by a pronoun of their own ("call her").
+bool namesThingFor(const StandIn& pronoun, std::string_view saidAfter, const std::vector<std::string>& plain,
+                   std::size_t from, const EnglishSources& english) {
+    // A subject said again for a subject that was a pronoun too, with the same verb ("he is going
+    // to ..." for "she is going to ..."), names someone anew, and loses no one.
+    // A verb phrase with no subject of its own ("and cancel the card") shares the sentence's.
+    if (const std::size_t opening = pastLead(plain, from); pronoun.subject && opening < plain.size()) {
+        const bool ownSubject = isOneOf(plain[opening], kClauseSubjects) || opensNounPhrase(plain[opening]);
+        const std::size_t subject = ownSubject ? opening : 0;
+        if (isOneOf(plain[subject], kClauseSubjects) && subject + 1 < plain.size() && plain[subject + 1] == saidAfter)
+            return false;
+    }
+    static constexpr std::string_view kSamePerson[][3] = {
+        {"he", "him", "his"}, {"she", "her", "hers"}, {"it", "its", "it's"}, {"they", "them", "their"}};
+    for (const auto& forms : kSamePerson) {
+        if (std::find(std::begin(forms), std::end(forms), pronoun.word) == std::end(forms)) continue;
+        for (std::size_t k = from; k < plain.size(); ++k)
+            if (std::find(std::begin(forms), std::end(forms), plain[k]) != std::end(forms)) return false;
+    }
+    static constexpr std::string_view kCounts[] = {"one", "two", "three", "four", "five", "six", "seven",
+                                                   "eight", "nine", "ten", "eleven", "twelve", "twenty", "hundred"};
+    const auto noun = [&](std::size_t k) {
+        const std::string_view w = plain[k];
+        if (isFunctionWord(w) || isOneOf(w, kClauseSubjects) || isOneOf(w, kTimeWords) || isOneOf(w, kCounts) ||
+            (!w.empty() && w.front() >= '0' && w.front() <= '9'))
+            return false;
+        const bool governed = k > from && (opensNounPhrase(plain[k - 1]) || opensSlot(plain[k - 1]));
+        return governed || !mayBeVerb(w, english);
+    };
+    bool named = false;
+    for (std::size_t k = from; k < plain.size(); ++k) {
+        if (!noun(k)) continue;
+        if (!pronoun.plural) return true;
+        if (endsWith(plain[k], "s") && !endsWith(plain[k], "ss")) return true;
+        if (named && k >= 2 && (plain[k - 1] == "and" || plain[k - 2] == "and")) return true;
+        named = true;
+    }
+    return false;
+}
+
 }  // namespace
 
 bool isFormOf(std::string_view a, std::string_view b) {
@@ -632,10 +758,16 @@ bool makesClause(const std::vector<std::string>& words, const EnglishSources& en
         if (i < words.size() && (isAuxiliary(words[i]) || mayBeVerb(words[i], english))) return true;
     }
     if (opensNounPhrase(words[0]) && words.size() > 2 && !isVerb(words[1], english)) {
+        static constexpr std::string_view kOneThing[] = {"a", "an", "each", "every"};
+        static constexpr std::string_view kMany[] = {"few", "lot", "couple", "number", "bunch"};
+        const bool singular = isOneOf(words[0], kOneThing) && !isOneOf(words[1], kMany);
         for (std::size_t i = 2; i < std::min<std::size_t>(words.size(), 5); ++i) {
             // Right after an article or a preposition a word is a noun ("for the names"), whatever
-            // verb senses it has.
+            // verb senses it has; a verb past a joiner is another clause's ("the library so we have").
+            if (isOneOf(words[i], kJoiners)) break;
             if (isOneOf(words[i - 1], kPhraseOpeners) || isOneOf(words[i - 1], kPrepositions)) continue;
+            // One thing takes no bare verb ("a parking pass", not "a parking passes"): a noun.
+            if (singular && readVerb(words[i], english).bare) continue;
             if (isVerb(words[i], english) || isTensedVerb(words[i], english)) return true;
         }
     }
@@ -669,10 +801,10 @@ std::optional<TakeBackReach> takeBackReach(const std::vector<DictatedWord>& word
     if (saidFrom < said.size()) {
         for (auto start = starts.rbegin(); start != starts.rend(); ++start) {
             const std::size_t clauseFrom = pastLead(plain, start->word);
-            if (start->kind == Kind::verbPhrase || instructionVerbPhrase(plain, *start, starts)) {
+            if (start->kind == Kind::verbPhrase || instructionVerbPhrase(plain, *start, starts, english)) {
                 // A verb phrase said again with the subject it shares ("i will book the room" for
                 // "i will email the agenda and book the room"): only the verb phrase goes.
-                const std::size_t subject = sharedSubjectLength(plain, said);
+                const std::size_t subject = sharedSubjectLength(plain, said, english);
                 if (subject > 0 && saidFrom == 0 && subject < said.size() && restates(plain, clauseFrom, said, subject)) {
                     TakeBackReach reach{clauseFrom, false, false};
                     reach.saidSkipped = subject;
@@ -698,6 +830,15 @@ std::optional<TakeBackReach> takeBackReach(const std::vector<DictatedWord>& word
             if (restates(plain, k, said, saidFrom) && !(clauseSaid && reader.awaitsThingAt(k)))
                 return TakeBackReach{k, false, reader.opensSentenceAt(k)};
     }
+    // Nothing said again, and a pronoun said for a thing the clause it would take back names
+    // ("call anna scratch that email her"): the pronoun would lose it, so nothing goes, and the
+    // said words are a sentence of their own.
+    const std::optional<StandIn> standIn = saidFrom < said.size() ? standInSaid(said, saidFrom, english) : std::nullopt;
+    const auto keepsThing = [&](std::size_t from) -> std::optional<TakeBackReach> {
+        const std::string_view saidAfter = saidFrom + 1 < said.size() ? std::string_view(said[saidFrom + 1]) : "";
+        if (!standIn || !namesThingFor(*standIn, saidAfter, plain, from, english)) return std::nullopt;
+        return TakeBackReach{words.size(), false, true};
+    };
     // Nothing said again: the last clause, with the mark before it when nothing follows. A clause
     // that depends on the one before goes with it.
     auto lastMain = starts.rbegin();
@@ -717,8 +858,13 @@ std::optional<TakeBackReach> takeBackReach(const std::vector<DictatedWord>& word
         if (said.empty())
             if (const auto subject = reader.lastSubjectStart(); subject && *subject > last.word)
                 return TakeBackReach{*subject, false, true};
-        return std::nullopt;
+        // Where it cannot tell, it would reach back to the latest sentence end the reader finds.
+        std::size_t sentenceFrom = 0;
+        for (const ClauseStart& start : starts)
+            if (endsSentence(start.kind)) sentenceFrom = start.word;
+        return keepsThing(sentenceFrom);
     }
+    if (const auto kept = keepsThing(last.word)) return kept;
     // What is said after it a clause of its own ("the curtains still need hooks"): what stays
     // before is a sentence of its own too.
     TakeBackReach reach{last.word, false,

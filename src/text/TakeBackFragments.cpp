@@ -29,6 +29,9 @@ constexpr std::string_view kOpeners[] = {"at",    "for",  "on",     "in",     "b
                                          "under", "with", "after",  "before", "until",  "near",    "around",
                                          "into",  "onto", "behind", "beside", "inside", "without", "and"};
 
+// Openers of a place.
+constexpr std::string_view kPlaceOpeners[] = {"at", "in", "on", "near", "behind", "beside", "inside", "under"};
+
 // Numbers as said, and what a time or an amount says with them ("five pm", "two hundred").
 constexpr std::string_view kNumberWords[] = {
     "zero",    "one",      "two",     "three",    "four",      "five",     "six",      "seven",   "eight",
@@ -49,6 +52,11 @@ constexpr std::string_view kCalendarWords[] = {
 // monday" for "tomorrow") replaces.
 constexpr std::string_view kDayWords[] = {"monday", "tuesday", "wednesday", "thursday", "friday",   "saturday",
                                           "sunday", "today",   "tonight",   "tomorrow", "yesterday", "weekend"};
+// The day of a month as said after a day's name ("saturday the twelfth", "the twenty first").
+constexpr std::string_view kOrdinals[] = {
+    "first",      "second",     "third",      "fourth",      "fifth",      "sixth",     "seventh",   "eighth",
+    "ninth",      "tenth",      "eleventh",   "twelfth",     "thirteenth", "fourteenth", "fifteenth", "sixteenth",
+    "seventeenth", "eighteenth", "nineteenth", "twentieth",  "thirtieth"};
 // Said before a day, they stay with it unless the fragment says its own ("next saturday").
 constexpr std::string_view kCalendarLeads[] = {"next", "this", "last"};
 
@@ -71,7 +79,7 @@ bool isDigits(std::string_view word) { return !word.empty() && word.front() >= '
 
 bool isNumberWord(std::string_view word) { return isDigits(word) || isOneOf(word, kNumberWords); }
 
-enum class Kind { none, opener, number, calendar, thing, keepOne, name };
+enum class Kind { none, opener, number, calendar, thing, keepOne, name, word };
 
 // The words one reading works on, with what each is.
 class Phrases {
@@ -105,9 +113,19 @@ public:
 
     // A word a phrase ends before: an opener, a joiner, a verb, a word of no content but a
     // determiner or "one".
+    // Whether a time that says when begins at `i`, after a thing ("with james | this morning",
+    // "at one | today"), not governed by the word before it ("on monday", "next monday").
+    bool saysWhen(std::size_t i) const {
+        if (i == 0 || isOneOf(at(i - 1), kCalendarLeads) || isOneOf(at(i - 1), kOpeners) || opensNounPhrase(at(i - 1)))
+            return false;
+        return isOneOf(at(i), kDayWords) || (isOneOf(at(i), kCalendarLeads) && isOneOf(at(i + 1), kCalendarWords));
+    }
+
     bool endsPhrase(std::size_t i) const {
         const std::string_view w = at(i);
         if (isOneOf(w, kOpeners) || isOneOf(w, kJoiners) || verb(i)) return true;
+        // A time said after a thing says when, no part of it.
+        if (saysWhen(i)) return true;
         return isFunctionWord(w) && !opensNounPhrase(w) && w != "one" && !number(i);
     }
 
@@ -127,6 +145,15 @@ public:
             if (endsPhrase(end)) break;
             ++end;
         }
+        return end;
+    }
+
+    // Where a day's name ending at `end` ends with the date said after it: past "the twelfth" or
+    // "the twenty first".
+    std::size_t dateEnd(std::size_t end) const {
+        if (at(end) != "the") return end;
+        if (isOneOf(at(end + 1), kOrdinals)) return end + 2;
+        if (isNumberWord(at(end + 1)) && isOneOf(at(end + 2), kOrdinals)) return end + 3;
         return end;
     }
 
@@ -189,16 +216,17 @@ SaidFragment readFragment(const Phrases& said, std::size_t from, bool capitalise
         return {Kind::number, from, end};
     }
     if (isOneOf(first, kCalendarLeads) && isOneOf(said.at(from + 1), kCalendarWords))
-        return {Kind::calendar, from, std::min(said.size(), from + 2 + (isOneOf(said.at(from + 2), kCalendarWords) ? 1u : 0u))};
+        return {Kind::calendar, from,
+                said.dateEnd(std::min(said.size(), from + 2 + (isOneOf(said.at(from + 2), kCalendarWords) ? 1u : 0u)))};
     if (isOneOf(first, kCalendarWords)) {
         std::size_t end = from + 1;
         if (isOneOf(said.at(end), kCalendarWords)) ++end;  // "tomorrow morning"
-        return {Kind::calendar, from, end};
+        return {Kind::calendar, from, said.dateEnd(end)};
     }
     if (isOneOf(first, kKeepOnly) && from + 1 < said.size()) {
         const SaidFragment thing = readFragment(said, from + 1, false, english);
         const bool named = thing.kind == Kind::thing || thing.kind == Kind::name;
-        if (!named && thing.kind != Kind::none) return {};
+        if (!named && thing.kind != Kind::none && thing.kind != Kind::word) return {};
         const std::size_t end = named ? thing.to : said.phraseEnd(from + 1, 4);
         return {Kind::keepOne, from, end};
     }
@@ -211,6 +239,8 @@ SaidFragment readFragment(const Phrases& said, std::size_t from, bool capitalise
         const LexicalSenses senses = english.senses(first);
         if (capitalised || (senses.verbSenses == 0 && senses.nounSenses == 0 && senses.adjectiveSenses == 0))
             return {Kind::name, from, from + 1};
+        // Any other word of content alone ("gold"): it may say again the word the clause ends on.
+        return {Kind::word, from, from + 1};
     }
     return {};
 }
@@ -220,18 +250,89 @@ SaidFragment readFragment(const Phrases& said, std::size_t from, bool capitalise
 bool standsAsFragment(const Phrases& said, std::size_t end) {
     if (end >= said.size()) return true;
     const std::string_view next = said.at(end);
-    return next == "instead" || isOneOf(next, kOpeners) || isOneOf(next, kGoOn);
+    return next == "instead" || isOneOf(next, kOpeners) || isOneOf(next, kGoOn) || said.saysWhen(end);
 }
 
+bool takesThing(const Phrases& sentence, std::size_t k, std::size_t bound, const EnglishSources& english);
+
 // The start of the item of a list that holds the word at `i`: back to a joiner, a mark, an opener
-// or a verb.
-std::size_t itemStart(const Phrases& sentence, const std::vector<DictatedWord>& words, std::size_t i, std::size_t bound) {
+// or a verb ("order the pasta": a verb where a verb goes, whatever noun it may be as well).
+std::size_t itemStart(const Phrases& sentence, const std::vector<DictatedWord>& words, std::size_t i, std::size_t bound,
+                      const EnglishSources& english) {
     while (i > bound && !words[i].markBefore) {
         const std::size_t prev = i - 1;
         if (sentence.endsPhrase(prev) && !opensNounPhrase(sentence.at(prev))) break;
+        if (!opensNounPhrase(sentence.at(prev)) && takesThing(sentence, prev, bound, english)) break;
         i = prev;
     }
     return i;
+}
+
+// Words that go with a verb before its thing: "pick up the groceries".
+constexpr std::string_view kParticles[] = {"up", "out", "off", "down", "back", "away"};
+// Who may say a verb right before it, which makes any word with a verb sense one ("we thank").
+constexpr std::string_view kVerbLeads[] = {"i", "we", "you", "they", "he", "she", "please", "lets", "let's"};
+
+// Whether the word at `k` is a verb that takes a thing: one the lexicon reads as a verb, or a word
+// with a verb sense where a verb goes (first in its clause, after a subject or a modal; not after
+// "to", which a place follows as often: "to lunch"); no auxiliary, whose verb comes after it.
+bool takesThing(const Phrases& sentence, std::size_t k, std::size_t bound, const EnglishSources& english) {
+    const std::string_view w = sentence.at(k);
+    if (isAuxiliary(w)) return false;
+    if (sentence.verb(k)) return true;
+    if (english.senses(w).verbSenses == 0) return false;
+    // After a modal or a person even a word that is mostly a greeting is the verb ("we should thank").
+    if (k > bound && (isAuxiliary(sentence.at(k - 1)) || isOneOf(sentence.at(k - 1), kVerbLeads))) return true;
+    return k == bound && !isFunctionWord(w);
+}
+
+// Where a list said with no joiner or mark between its first items ("grab some sandwiches chips
+// fruit and a few drinks") begins, from the item at `start`: right after the verb its person or
+// modal says, where only things stand between ("can you grab"); `start` where none does.
+std::size_t listStart(const Phrases& sentence, const std::vector<DictatedWord>& words, std::size_t start,
+                      std::size_t bound, const EnglishSources& english) {
+    for (std::size_t v = start; v-- > bound && start - v <= 8;) {
+        if (words[v + 1].markBefore) break;
+        const std::string_view w = sentence.at(v);
+        const bool led = v > bound && (isAuxiliary(sentence.at(v - 1)) || isOneOf(sentence.at(v - 1), kVerbLeads));
+        if (!isFunctionWord(w) && english.senses(w).verbSenses > 0 && (led || v == bound)) {
+            std::size_t from = v + 1;
+            if (isOneOf(sentence.at(from), kParticles)) ++from;
+            return from < start ? from : start;
+        }
+        if (isOneOf(w, kOpeners) || (isFunctionWord(w) && !opensNounPhrase(w))) break;
+    }
+    return start;
+}
+
+// How many words the thing a verb takes may hold, a short list of them with it.
+constexpr std::size_t kObjectWords = 8;
+
+// Whether the word at `item` closes a list after "and": nothing of a clause follows it ("bread and
+// eggs"), so it is a thing, whatever verb the lexicon has for it.
+bool listsLast(const Phrases& sentence, std::size_t from, std::size_t item) {
+    if (item == from || (sentence.at(item - 1) != "and" && sentence.at(item - 1) != "or")) return false;
+    const std::string_view next = sentence.at(item + 1);
+    return next.empty() || next == "and" || next == "or" || isOneOf(next, kOpeners);
+}
+
+// Where the thing a verb takes, from `from`, ends: names and things ("tom and lisa", "the whole
+// team") joined by "and" or "or"; `from` where none opens there.
+std::size_t objectEnd(const Phrases& sentence, const std::vector<DictatedWord>& words, std::size_t from) {
+    std::size_t end = from;
+    for (std::size_t item = from; item < sentence.size() && (item == from || !words[item].markBefore);) {
+        const std::string_view w = sentence.at(item);
+        if (opensNounPhrase(w) && item + 1 < sentence.size() && !sentence.endsPhrase(item + 1)) {
+            end = sentence.phraseEnd(item, 5);
+        } else if (!isFunctionWord(w) && !isNumberWord(w) && (!sentence.verb(item) || listsLast(sentence, from, item))) {
+            end = item + 1;
+        } else {
+            break;
+        }
+        if (end + 1 >= sentence.size() || (sentence.at(end) != "and" && sentence.at(end) != "or")) break;
+        item = end + 1;
+    }
+    return end;
 }
 
 std::optional<FragmentReach> reachOf(const std::vector<DictatedWord>& words, const std::vector<bool>& capitalised,
@@ -243,17 +344,30 @@ std::optional<FragmentReach> reachOf(const std::vector<DictatedWord>& words, con
     const std::size_t lead = valueLead > 0 ? valueLead : leadLength(said);
     const SaidFragment fragment = readFragment(saidPhrases, lead, saidCapitalised, english);
     if (fragment.kind == Kind::none || fragment.to <= fragment.from) return std::nullopt;
-    if (valueLead > 0 && fragment.kind != Kind::number && fragment.kind != Kind::calendar) return std::nullopt;
-    for (std::size_t k = fragment.from; k < fragment.to; ++k)
-        if (saidPhrases.verb(k)) return std::nullopt;
+    // A value said again may come with its opener ("that's at six"); a place may not ("it's in
+    // the drawer" says where something is).
+    const bool value = fragment.kind == Kind::number || fragment.kind == Kind::calendar ||
+                       (fragment.kind == Kind::opener &&
+                        saidPhrases.contentKind(fragment.from + 1, fragment.to) != Kind::none);
+    if (valueLead > 0 && !value) return std::nullopt;
+    // No verb in it, but the noun a thing ends on, whatever bare verb the lexicon has for it ("and a
+    // parking pass by monday"; not "the electrician comes").
+    const bool thingOpens = opensNounPhrase(said[fragment.from]) ||
+                            (fragment.from + 1 < said.size() && opensNounPhrase(said[fragment.from + 1]));
+    for (std::size_t k = fragment.from; k < fragment.to; ++k) {
+        const bool thingsNoun = thingOpens && k + 1 == fragment.to && k >= fragment.from + 2 &&
+                                !isFunctionWord(said[k - 1]) && !isTensedVerb(said[k], english);
+        if (saidPhrases.verb(k) && !thingsNoun) return std::nullopt;
+    }
     if (!standsAsFragment(saidPhrases, fragment.to)) return std::nullopt;
 
     FragmentReach reach;
     reach.saidFrom = lead;
     reach.saidTo = fragment.to;
     reach.saidResume = saidPhrases.at(fragment.to) == "instead" ? fragment.to + 1 : fragment.to;
-    reach.restOfClause = reach.saidResume < said.size() && isOneOf(said[reach.saidResume], kOpeners) &&
-                         said[reach.saidResume] != "and";
+    reach.restOfClause = reach.saidResume < said.size() &&
+                         ((isOneOf(said[reach.saidResume], kOpeners) && said[reach.saidResume] != "and") ||
+                          saidPhrases.saysWhen(reach.saidResume));
     const std::size_t n = words.size();
     reach.from = reach.to = n;
     reach.namesAKind = (fragment.kind == Kind::opener && said[fragment.from] != "and") ||
@@ -282,6 +396,17 @@ std::optional<FragmentReach> reachOf(const std::vector<DictatedWord>& words, con
             // The latest phrase with the same opening word, one of the same kind before another
             // ("for saturday for fifty guests" for "for sunday").
             const Kind saidKind = saidPhrases.contentKind(fragment.from + 1, fragment.to);
+            // A place said anew takes with the place it replaces the places that tell where that
+            // one is ("at the coffee shop on main street" for "at the library").
+            const bool place = saidKind == Kind::none && isOneOf(first, kPlaceOpeners);
+            const auto placeEnd = [&](std::size_t end) {
+                while (place && end + 1 < n && isOneOf(sentence.at(end), kPlaceOpeners) && !sentence.endsPhrase(end + 1)) {
+                    const std::size_t next = sentence.phraseEnd(end, 6);
+                    if (sentence.contentKind(end + 1, next) != Kind::none) break;
+                    end = next;
+                }
+                return end;
+            };
             std::optional<std::pair<std::size_t, std::size_t>> latest;
             for (std::size_t k = n; k-- > bound;) {
                 if (sentence.at(k) != first || k + 1 >= n) continue;
@@ -297,10 +422,10 @@ std::optional<FragmentReach> reachOf(const std::vector<DictatedWord>& words, con
                     continue;
                 }
                 const std::size_t end = sentence.phraseEnd(k, 6);
-                if (saidKind == Kind::none || sentence.contentKind(k + 1, end) == saidKind) return found(k, end);
+                if (saidKind == Kind::none || sentence.contentKind(k + 1, end) == saidKind) return found(k, placeEnd(end));
                 if (!latest) latest = std::pair{k, end};
             }
-            if (latest) return found(latest->first, latest->second);
+            if (latest) return found(latest->first, placeEnd(latest->second));
             // "arrives tomorrow" for "on monday": a day said after an opener is the day's phrase.
             if (fragment.to == fragment.from + 2 && isOneOf(said[fragment.from + 1], kDayWords)) {
                 for (std::size_t k = n; k-- > bound;) {
@@ -342,51 +467,85 @@ std::optional<FragmentReach> reachOf(const std::vector<DictatedWord>& words, con
                 // "monday morning" is one time.
                 while (start > bound && isOneOf(sentence.at(start - 1), kCalendarWords)) --start;
                 if (ownLead && start > bound && isOneOf(sentence.at(start - 1), kCalendarLeads)) --start;
-                std::size_t end = k + 1;
-                return found(start, end);
+                return found(start, sentence.dateEnd(k + 1));
             }
             break;
         }
-        case Kind::thing:
+        case Kind::thing: {
+            // A thing that counts or dates says again the latest thing that does, wherever it
+            // stands ("agreed to a ten percent discount" for "a fifteen percent discount").
+            const Kind saidKind = saidPhrases.contentKind(fragment.from, fragment.to);
+            for (std::size_t k = n; saidKind != Kind::none && k-- > bound;) {
+                if (!opensNounPhrase(sentence.at(k)) || k + 1 >= n || sentence.endsPhrase(k + 1)) continue;
+                const std::size_t end = sentence.phraseEnd(k, 5);
+                if (sentence.contentKind(k + 1, end) == saidKind) return found(k, end);
+            }
             // The latest thing named as an object, not one an opener governs ("the blue paint for
-            // the hallway" for "the green one").
+            // the hallway" for "the green one"), nor the subject of a tensed verb ("the client agreed").
             for (std::size_t k = n; k-- > bound;) {
                 if (!opensNounPhrase(sentence.at(k)) || k + 1 >= n || sentence.endsPhrase(k + 1)) continue;
                 if (k > 0 && isOneOf(sentence.at(k - 1), kOpeners) && sentence.at(k - 1) != "and") continue;
-                return found(k, sentence.phraseEnd(k, 5));
+                const std::size_t end = sentence.phraseEnd(k, 5);
+                bool subject = false;
+                for (std::size_t j = k + 1; j < end && !subject; ++j)
+                    subject = sentence.verb(j) && j + 1 < n && isTensedVerb(sentence.at(j), english);
+                if (subject) continue;
+                return found(k, end);
             }
             break;
+        }
         case Kind::keepOne: {
             // The thing kept, named in the list: the whole list gives way to it.
             const std::string_view kept = said[fragment.to - 1];
             for (std::size_t k = n; k-- > bound;) {
                 if (isFunctionWord(sentence.at(k)) || !isFormOf(sentence.at(k), kept)) continue;
-                std::size_t start = itemStart(sentence, words, k, bound);
+                std::size_t start = itemStart(sentence, words, k, bound, english);
                 while (start > bound + 1 && (sentence.at(start - 1) == "and" || sentence.at(start - 1) == "or"))
-                    start = itemStart(sentence, words, start - 2, bound);
+                    start = itemStart(sentence, words, start - 2, bound, english);
                 while (start > bound && words[start].markBefore && !sentence.verb(start - 1) &&
                        !sentence.endsPhrase(start - 1))
-                    start = itemStart(sentence, words, start - 1, bound);
+                    start = itemStart(sentence, words, start - 1, bound, english);
+                start = listStart(sentence, words, start, bound, english);
                 std::size_t end = sentence.phraseEnd(k, 5);
                 while (end + 1 < n && (sentence.at(end) == "and" || sentence.at(end) == "or") &&
                        !sentence.endsPhrase(end + 1))
                     end = sentence.phraseEnd(end + 1, 5);
                 return found(start, end);
             }
-            // A name the list does not hold ("invite tom scratch that just lisa"): the names the
-            // latest verb takes give way to it, where nothing but names and joiners follow it.
-            if (readFragment(saidPhrases, fragment.from + 1, false, english).kind == Kind::name) {
+            // A thing or a name the list does not hold ("invite the whole team scratch that just
+            // lisa"): what the latest verb takes gives way to it, its things and names joined by
+            // "and" or "or", up to a phrase of the clause ("to lunch"), which stays.
+            // A word of its own with no article is a thing too ("just milk").
+            const Kind keptKind = readFragment(saidPhrases, fragment.from + 1, false, english).kind;
+            const bool bareThing = (keptKind == Kind::none || keptKind == Kind::word) && !isFunctionWord(said[fragment.from + 1]) &&
+                                   !saidPhrases.number(fragment.from + 1);
+            if (keptKind == Kind::name || keptKind == Kind::thing || bareThing) {
+                // A thing kept is what the speaker now wants, taken back or not: the command goes.
+                reach.namesAKind = true;
                 for (std::size_t k = n; k-- > bound;) {
-                    if (!sentence.verb(k)) continue;
-                    if (k + 1 >= n || k + 7 < n) break;
-                    for (std::size_t j = k + 1; j < n; ++j) {
-                        const std::string_view w = sentence.at(j);
-                        if (w == "and" || w == "or") continue;
-                        if (sentence.verb(j) || isFunctionWord(w) || words[j].markBefore) return reach;
-                    }
-                    return found(k + 1, n);
+                    if (!takesThing(sentence, k, bound, english)) continue;
+                    std::size_t from = k + 1;
+                    if (isOneOf(sentence.at(from), kParticles)) ++from;  // "pick up"
+                    const std::size_t end = objectEnd(sentence, words, from);
+                    // A last word the lexicon reads as a verb, with nothing after it, may close a
+                    // list ("buy bread and eggs"): the verb before it is read.
+                    if (end == from && k + 1 == n) continue;
+                    if (end == from || end - k > kObjectWords) break;
+                    if (end < n && (!isOneOf(sentence.at(end), kOpeners) || sentence.at(end) == "and")) break;
+                    return found(from, end);
                 }
             }
+            break;
+        }
+        case Kind::word: {
+            // The word the clause ends on, of the same part of speech and no verb there ("the bow
+            // will be silver" for "gold"); anything else it cannot tell.
+            const std::size_t last = n - 1;
+            if (last < bound || sentence.verb(last) || isFunctionWord(sentence.at(last)) || sentence.number(last)) break;
+            const LexicalSenses was = english.senses(sentence.at(last));
+            const LexicalSenses now = english.senses(first);
+            if ((was.adjectiveSenses > 0 && now.adjectiveSenses > 0) || (was.nounSenses > 0 && now.nounSenses > 0))
+                return found(last, n);
             break;
         }
         case Kind::name:
@@ -409,8 +568,12 @@ std::optional<FragmentReach> fragmentReach(const std::vector<DictatedWord>& word
                                            const std::vector<std::string>& said, bool saidCapitalised,
                                            const EnglishSources& english) {
     auto reach = take_back_fragments::reachOf(words, capitalised, said, saidCapitalised, english);
-    // "that's three" with no value of its kind before it says something of its own: no fragment.
-    if (reach && !reach->replaces() && take_back_fragments::valueLeadLength(said) > 0) return std::nullopt;
+    // "that's three" with no value of its kind before it says something of its own: it replaces
+    // nothing, and every word before it stays.
+    if (reach && !reach->replaces() && take_back_fragments::valueLeadLength(said) > 0) {
+        reach->saidFrom = 0;
+        reach->clauseOfItsOwn = true;
+    }
     return reach;
 }
 

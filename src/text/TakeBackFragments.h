@@ -30,6 +30,9 @@ struct FragmentReach {
     // It opens with a word or a value only a phrase of the clause does ("at", "six", "friday"),
     // so it restates one even where the clause names none of its kind.
     bool namesAKind = false;
+    // It replaces nothing and makes a clause of its own ("that's three" where the sentence holds no
+    // value): the sentence before it ends, and every word stays.
+    bool clauseOfItsOwn = false;
     bool replaces() const { return from < to; }
 };
 

@@ -3,11 +3,16 @@
 #  - the kept side, polished too (so its numbers, times and fillers come out as in the said side), has a
 #    word that is not in the polished said text in its order, or
 #  - the kept side as written has such a word, leaving aside only what a polish rewrites by design:
-#    number words and the words that join them into a value, the spoken names of marks, and fillers.
+#    number words and the words that join them into a value, the spoken names of marks and of the list
+#    command, fillers, and the hedges and informal words the default tone deletes or swaps.
 # The second test is what gives a twin (kept = said) any meaning: the polish of a text and the polish
 # of the same text lose the same words, so the first test alone can never fail on it.
-# A row keeps extra words when the polished said text holds more words than the polished kept side.
-# Fails when more than 1 row in 100 loses a word; each failing row is named by its line in CASES.
+# A row keeps extra words when the polished said text holds more words than the polished kept side;
+# such rows are listed with how many words they keep beyond it (a take-back that left words behind).
+# With TAKE_BACKS set, a row also fails when what is pasted holds a take-back command ("scratch that",
+# "delete that") more often than the kept side does: a command said is never to be pasted.
+# Fails when more than 1 row in 100 loses a word, or any row pastes a command; each failing row is
+# named by its line in CASES.
 file(STRINGS "${CASES}" rows ENCODING UTF-8)
 set(input_file "${WORK}/kept-words-input.txt")
 
@@ -15,9 +20,13 @@ set(number_word "^(zero|oh|one|two|three|four|five|six|seven|eight|nine|ten|elev
 # Next to a number these belong to its value ("half past six", "two point five", "ten percent", "the
 # twenty third") and may be written as a figure or a sign.
 set(value_word "^(and|a|point|half|quarter|past|to|percent|dollar|dollars|cent|cents|oclock|first|second|third|fourth|fifth|sixth|seventh|eighth|ninth|tenth)$")
-set(mark_word "^(comma|period|stop|colon|semicolon|dash|hyphen)$")
+set(mark_word "^(comma|period|stop|colon|semicolon|dash|hyphen|bullet)$")
 set(mark_pair "^(question mark|exclamation mark|exclamation point|new line|new paragraph|em dash)$")
 set(filler_word "^(actually|basically|literally|honestly|um|uh|er|erm|hmm)$")
+# The default tone deletes these hedges and swaps these informal words for formal ones, so a dictation
+# said straight loses them too; where the tone keeps one ("just the groceries"), the polished kept side
+# still holds it to its place.
+set(tone_word "^(just|simply|essentially|gonna|wanna|kinda|sorta|gotta|hafta|lemme|gimme|dunno|ya|yeah|nope|yep|cool|stuff|things|big|tiny|really)$")
 
 # Sets `out` to the polished text and `failure` to why the polish gave nothing usable, if it did not.
 function(polish text)
@@ -51,7 +60,7 @@ function(fold text)
 endfunction()
 
 # Sets `words` to the written words a polish may not rewrite: number words go with the words that join
-# them into a value, mark names and fillers go.
+# them into a value, mark names, fillers and the tone's words go.
 function(plain_words text)
   fold("${text}")
   list(LENGTH words count)
@@ -59,7 +68,8 @@ function(plain_words text)
   set(index 0)
   foreach(word IN LISTS words)
     math(EXPR next "${index} + 1")
-    if(word MATCHES "${number_word}" OR word MATCHES "${mark_word}" OR word MATCHES "${filler_word}")
+    if(word MATCHES "${number_word}" OR word MATCHES "${mark_word}" OR word MATCHES "${filler_word}"
+       OR word MATCHES "${tone_word}")
       list(APPEND drop ${index})
     elseif(next LESS count)
       list(GET words ${next} following)
@@ -121,8 +131,23 @@ function(count_in_order wanted_words among)
   set(found ${taken} PARENT_SCOPE)
 endfunction()
 
+# Sets `found` to how many times a take-back command stands in `among` as a pair of words.
+function(count_commands among)
+  set(commands 0)
+  set(previous "")
+  foreach(word IN LISTS among)
+    if(word STREQUAL "that" AND (previous STREQUAL "scratch" OR previous STREQUAL "delete"))
+      math(EXPR commands "${commands} + 1")
+    endif()
+    set(previous "${word}")
+  endforeach()
+  set(found ${commands} PARENT_SCOPE)
+endfunction()
+
 set(total 0)
 set(matched 0)
+set(pasting 0)
+set(pasting_report "")
 set(losing 0)
 set(extra 0)
 set(line 0)
@@ -175,6 +200,18 @@ foreach(row IN LISTS rows)
   if(NOT kept STREQUAL said)
     string(APPEND detail "  kept, polished: ${kept_out}${kept_failure}\n")
   endif()
+  set(pastes_command FALSE)
+  if(TAKE_BACKS)
+    count_commands("${said_words}")
+    set(pasted_commands ${found})
+    fold("${kept}")
+    count_commands("${words}")
+    if(pasted_commands GREATER found)
+      set(pastes_command TRUE)
+      math(EXPR pasting "${pasting} + 1")
+      string(APPEND pasting_report "line ${line}: ${pasted_commands} pasted, ${found} kept\n${detail}")
+    endif()
+  endif()
   if(NOT said_failure STREQUAL "" OR NOT kept_failure STREQUAL "")
     # A side the program cannot polish is counted as a loss, so it is seen and mended, never passed over.
     math(EXPR losing "${losing} + 1")
@@ -189,7 +226,10 @@ foreach(row IN LISTS rows)
     string(APPEND losing_report "line ${line}: lost from \"${missing}\" on (in both polishes)\n${detail}")
   elseif(said_count GREATER kept_count)
     math(EXPR extra "${extra} + 1")
-    string(APPEND extra_report "line ${line}:\n${detail}")
+    math(EXPR extra_words "${said_count} - ${kept_count}")
+    string(APPEND extra_report "line ${line}: ${extra_words} words more than kept\n${detail}")
+  elseif(pastes_command)
+    # Counted above; a row that pastes a command matches nothing.
   else()
     math(EXPR matched "${matched} + 1")
   endif()
@@ -201,9 +241,19 @@ endif()
 if(NOT losing_report STREQUAL "")
   message("Rows that lose a word the speaker kept:\n${losing_report}")
 endif()
-message("${total} rows: ${matched} match, ${losing} lose a word the speaker kept, ${extra} keep words taken back")
+if(NOT pasting_report STREQUAL "")
+  message("Rows that paste a take-back command:\n${pasting_report}")
+endif()
+set(summary "${total} rows: ${matched} match, ${losing} lose a word the speaker kept")
+if(TAKE_BACKS)
+  string(APPEND summary ", ${pasting} paste a take-back command")
+endif()
+message("${summary}, ${extra} keep words taken back")
 if(total EQUAL 0)
   message(FATAL_ERROR "${CASES} holds no rows")
+endif()
+if(pasting GREATER 0)
+  message(FATAL_ERROR "${pasting} of ${total} rows paste a take-back command")
 endif()
 math(EXPR losing_scaled "${losing} * 100")
 if(losing_scaled GREATER total)
