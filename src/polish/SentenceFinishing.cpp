@@ -5,9 +5,11 @@
 #include "polish/PolishUtilities.h"
 #include "polish/SpokenNumbers.h"
 #include "polish/WordContext.h"
+#include "text/Greeting.h"
 #include "text/Unicode.h"
 #include "text/Whitespace.h"
 
+#include <algorithm>
 #include <array>
 #include <string>
 #include <vector>
@@ -221,7 +223,20 @@ Sentence detectQuestion(const Sentence& sentence) {
         out.isQuestion = true;
         return out;
     }
-    const std::string l = text::toUtf8(text::lowercased(text::fromUtf8(t)));
+    // A greeting and the name of the one spoken to come before the question proper: "Hey jo, are you
+    // free" asks as "are you free" does.
+    std::string asked = t;
+    {
+        const std::vector<std::string> all = wordsOf(text::toUtf8(text::lowercased(text::fromUtf8(t))));
+        const std::vector<std::string_view> first(all.begin(), all.begin() + std::min<std::size_t>(all.size(), 4));
+        std::size_t at = 0;
+        for (std::size_t lead = text::greetingLead(first); lead > 0 && at != std::string::npos; --lead) {
+            at = t.find_first_of(" \t", at);
+            if (at != std::string::npos) at = t.find_first_not_of(" \t", at);
+        }
+        asked = at == std::string::npos ? std::string() : t.substr(at);
+    }
+    const std::string l = text::toUtf8(text::lowercased(text::fromUtf8(asked)));
     for (std::string_view opener : kCasualOpeners)
         if (startsWithWords(l, opener)) return out;
 
@@ -230,7 +245,7 @@ Sentence detectQuestion(const Sentence& sentence) {
     // An embedded question ("I don't know what happened") keeps a sentence a statement, but not one
     // that asks in question order itself ("Do you know what time it is").
     if (!words.empty())
-        question = opensAuxiliaryQuestion(words, t) || (!hasEmbeddedQuestion(l) && opensWhQuestion(words));
+        question = opensAuxiliaryQuestion(words, asked) || (!hasEmbeddedQuestion(l) && opensWhQuestion(words));
     if (endsWithTag(l)) question = true;
     if (question) {
         out.delimiter = "?";

@@ -1,5 +1,7 @@
 #include "text/Clauses.h"
 
+#include "text/Greeting.h"
+
 #include <algorithm>
 #include <optional>
 #include <span>
@@ -779,11 +781,15 @@ std::vector<ClauseStart> clauseStarts(const std::vector<DictatedWord>& words, co
 }
 
 std::optional<std::size_t> questionEnd(const std::vector<DictatedWord>& words, const EnglishSources& english) {
-    if (words.size() < 3 || !isOneOf(words[0].word, kQuestionAuxiliaries) || !isOneOf(words[1].word, kQuestionSubjects))
+    std::vector<std::string_view> first;
+    for (std::size_t i = 0; i < std::min<std::size_t>(words.size(), 4); ++i) first.push_back(words[i].word);
+    const std::size_t lead = greetingLead(first);
+    if (words.size() < lead + 3 || !isOneOf(words[lead].word, kQuestionAuxiliaries) ||
+        !isOneOf(words[lead + 1].word, kQuestionSubjects))
         return std::nullopt;
     const ClauseReader reader(words, english);
     for (const ClauseStart& start : reader.starts()) {
-        if (start.kind != ClauseStart::Kind::subject || start.word < 3) continue;
+        if (start.kind != ClauseStart::Kind::subject || start.word < lead + 3) continue;
         if (reader.describesThingAt(start.word) || !reader.endsSentenceBefore(start.word)) continue;
         return start.word;
     }

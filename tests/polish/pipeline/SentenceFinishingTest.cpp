@@ -68,6 +68,21 @@ INSTANTIATE_TEST_SUITE_P(StatementsKept, QuestionCases, ::testing::Values(
     QuestionCase{"Do 2 things first", ".", ".", false},
     QuestionCase{"Have 3 copies ready", ".", ".", false}));
 
+// A greeting, and the name of the one spoken to, before the question proper; each beside a
+// statement that opens the same way.
+INSTANTIATE_TEST_SUITE_P(AfterAGreeting, QuestionCases, ::testing::Values(
+    QuestionCase{"hey jo are you free for dinner on friday", "", "?", true},
+    QuestionCase{"Hi anna, can you send me the report", ".", "?", true},
+    QuestionCase{"hey team did you see the email", ".", "?", true},
+    QuestionCase{"hello is anyone there", ".", "?", true},
+    QuestionCase{"hey can we move the call", ".", "?", true},
+    QuestionCase{"hey jo how are you", ".", ".", false},
+    QuestionCase{"hey jo the car is ready", ".", ".", false},
+    QuestionCase{"hey sam did it again", ".", ".", false},
+    QuestionCase{"hey there is a problem with the build", ".", ".", false},
+    QuestionCase{"hi jo", ".", ".", false},
+    QuestionCase{"hey", ".", ".", false}));
+
 INSTANTIATE_TEST_SUITE_P(QuestionsFound, QuestionCases, ::testing::Values(
     QuestionCase{"What do you think", ".", "?", true},
     QuestionCase{"what's the plan", "", "?", true},
