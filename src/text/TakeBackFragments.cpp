@@ -38,7 +38,7 @@ constexpr std::string_view kNumberWords[] = {
     "nine",    "ten",      "eleven",  "twelve",   "thirteen",  "fourteen", "fifteen",  "sixteen", "seventeen",
     "eighteen", "nineteen", "twenty", "thirty",   "forty",     "fifty",    "sixty",    "seventy", "eighty",
     "ninety",  "hundred",  "thousand", "million", "half",      "quarter",  "o'clock",  "oclock",  "am",
-    "pm",      "noon",     "midnight"};
+    "pm",      "noon",     "midnight", "dozen"};
 // ...of which these are a number only with another beside them ("the green one", "at half").
 constexpr std::string_view kNumberOnlyBeside[] = {"one", "half", "quarter", "am", "pm", "o'clock", "oclock"};
 
@@ -520,7 +520,10 @@ std::optional<FragmentReach> reachOf(const std::vector<DictatedWord>& words, con
                 // The thing it counts goes with it where the fragment names its own.
                 const bool countsOwn = fragment.to > fragment.from && !saidPhrases.number(fragment.to - 1);
                 const bool countsOf = saidPhrases.countsOf(fragment.from);
-                return found(start, countsOwn ? sentence.countEnd(start, countsOf) : sentence.numberEnd(start));
+                const std::size_t end = countsOwn ? sentence.countEnd(start, countsOf) : sentence.numberEnd(start);
+                // "a dozen", "a hundred": the article is the count's own.
+                if (start > bound && (sentence.at(start - 1) == "a" || sentence.at(start - 1) == "an")) --start;
+                return found(start, end);
             }
             break;
         case Kind::calendar: {
@@ -543,6 +546,15 @@ std::optional<FragmentReach> reachOf(const std::vector<DictatedWord>& words, con
                 if (!opensNounPhrase(sentence.at(k)) || k + 1 >= n || sentence.endsPhrase(k + 1)) continue;
                 const std::size_t end = sentence.phraseEnd(k, 5);
                 if (sentence.contentKind(k + 1, end) == saidKind) return found(k, end);
+            }
+            // ...or a count said with no article, which no opener governs ("pick up six bagels" for
+            // "a dozen bagels").
+            for (std::size_t k = n; saidKind == Kind::number && k-- > bound;) {
+                if (!sentence.number(k)) continue;
+                std::size_t start = k;
+                while (start > bound && sentence.number(start - 1)) --start;
+                if (start > 0 && (isOneOf(sentence.at(start - 1), kOpeners) || opensNounPhrase(sentence.at(start - 1)))) break;
+                return found(start, sentence.countEnd(start, saidPhrases.countsOf(fragment.from + 1)));
             }
             // A name the clause ends on is the thing it names ("is going to be kevin").
             if (const std::size_t last = n - 1; last > bound && !isFunctionWord(sentence.at(last)) && !sentence.verb(last) &&
