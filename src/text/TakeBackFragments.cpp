@@ -166,6 +166,8 @@ public:
     bool endsPhrase(std::size_t i) const {
         const std::string_view w = at(i);
         if (isOneOf(w, kOpeners) || isOneOf(w, kJoiners) || verb(i)) return true;
+        // After an opener a month is the month, whatever modal it spells ("in may").
+        if (i > 0 && isOneOf(at(i - 1), kOpeners) && isOneOf(w, kCalendarWords)) return false;
         // A time said after a thing says when, no part of it.
         if (saysWhen(i)) return true;
         return isFunctionWord(w) && !opensNounPhrase(w) && w != "one" && !number(i);
@@ -584,10 +586,17 @@ std::optional<FragmentReach> reachOf(const std::vector<DictatedWord>& words, con
             break;
         }
         case Kind::keepOne: {
-            // The thing kept, named in the list: the whole list gives way to it.
-            const std::string_view kept = said[fragment.to - 1];
+            // The things kept, one of them named in the list: the whole list gives way to them. Each
+            // is named by the word it ends on ("just apples and pears").
+            const auto keptSaid = [&](std::string_view word) {
+                for (std::size_t j = fragment.from + 1; j < fragment.to; ++j) {
+                    const bool itemEnds = j + 1 == fragment.to || said[j + 1] == "and" || said[j + 1] == "or";
+                    if (itemEnds && !isFunctionWord(said[j]) && isFormOf(word, said[j])) return true;
+                }
+                return false;
+            };
             for (std::size_t k = n; k-- > bound;) {
-                if (isFunctionWord(sentence.at(k)) || !isFormOf(sentence.at(k), kept)) continue;
+                if (isFunctionWord(sentence.at(k)) || !keptSaid(sentence.at(k))) continue;
                 std::size_t start = itemStart(sentence, words, k, bound, english);
                 while (start > bound + 1 && (sentence.at(start - 1) == "and" || sentence.at(start - 1) == "or"))
                     start = itemStart(sentence, words, start - 2, bound, english);
