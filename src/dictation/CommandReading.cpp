@@ -152,8 +152,16 @@ bool sentenceIsASubject(const PhraseSurroundings& around) {
     return std::none_of(s.begin() + 1, s.end(), [](const std::string& w) { return listed(kClauseOpeners, w); });
 }
 
+// Words after which "may" is the month ("in may delete that"), no modal waiting for its verb.
+constexpr std::array<std::string_view, 9> kBeforeAMonth{"in",    "of",     "since", "until", "till",
+                                                        "by",    "during", "early", "mid"};
+
+bool isTheMonthMay(std::string_view word, std::string_view before) { return word == "may" && listed(kBeforeAMonth, before); }
+// Stands for the month in the words leading the phrase: no word of any list here.
+constexpr std::string_view kTheMonthMay = "<may>";
+
 bool verbContextBefore(const PhraseSurroundings& around) {
-    if (listed(kVerbContext, around.wordBefore)) return true;
+    if (listed(kVerbContext, around.wordBefore) && !isTheMonthMay(around.wordBefore, around.secondWordBefore)) return true;
     if (around.wordBefore == "you") return !around.objectBefore && !listed(kYouIsNoSubjectAfter, around.secondWordBefore);
     return sentenceIsASubject(around);
 }
@@ -198,11 +206,18 @@ std::vector<std::string_view> wordsLeadingThePhrase(const PhraseSurroundings& ar
     return words;
 }
 
+// The words leading the phrase, with the month "may" read as no modal.
+std::vector<std::string_view> leadingWords(const PhraseSurroundings& around) {
+    auto words = wordsLeadingThePhrase(around);
+    if (words.size() > 1 && isTheMonthMay(words[0], words[1])) words[0] = kTheMonthMay;
+    return words;
+}
+
 // Said where its clause ends, whether the phrase is the verb the clause still waits for.
 bool clauseAwaitsVerb(const PhraseSurroundings& around) {
     // Right after a sentence end the phrase opens a clause of its own.
     if (around.opensSentence) return false;
-    const auto last = wordsLeadingThePhrase(around);
+    const auto last = leadingWords(around);
     const auto at = [&](std::size_t k) { return k < last.size() ? last[k] : std::string_view(); };
     if (listed(kAuxiliaries, at(0)) || listed(kVerbAwaitedToo, at(0))) return true;
     // A pronoun right before it is the one who does it, unless a verb before the pronoun makes it
@@ -221,7 +236,7 @@ bool clauseAwaitsVerb(const PhraseSurroundings& around) {
 // it scratch that we will do it on friday").
 bool verbAwaitedBefore(const PhraseSurroundings& around) {
     if (around.opensSentence) return false;
-    const auto last = wordsLeadingThePhrase(around);
+    const auto last = leadingWords(around);
     const auto at = [&](std::size_t k) { return k < last.size() ? last[k] : std::string_view(); };
     if (listed(kAuxiliaries, at(0)) || listed(kVerbAwaitedToo, at(0))) return true;
     return listed(kAskedPersons, at(0)) && listed(kAuxiliaries, at(1));
@@ -248,6 +263,11 @@ Lean afterTakeBack(const PhraseSurroundings& around) {
     if (listed(kParticles, first) || listed(kAdverbials, first)) return Lean::words;
     if (around.fragmentFollows) return Lean::command;
     if (isNumber(first) || listed(kClauseOpeners, first)) return Lean::command;
+    // "lets" with a bare verb after it is "let's" written without its apostrophe ("scratch that
+    // lets order pizza"); with a thing or a person after it, a verb of the sentence ("that lets us in").
+    if (first == "lets" && after.size() > 1 && !listed(kObjects, after[1]) && !listed(kDeterminers, after[1]) &&
+        !listed(kParticles, after[1]))
+        return Lean::command;
     // A word "that" could name: a thing when the clause ends after it (unless it is a sentence of
     // its own: "Red. Blue. Scratch that. Green."), a particle or a time follows, or a new clause;
     // a verb said anew when its own object follows or it repeats the sentence.

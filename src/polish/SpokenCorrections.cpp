@@ -441,10 +441,15 @@ std::optional<Edit> slotChangedWithPronoun(const Words& readBefore, const Words&
     std::size_t v = 0;
     while (v < 2 && v < after.size() && (sw::isOneOf(after[v].lower, kSubjectPronouns) || text::isAuxiliary(text::toUtf8(after[v].lower))))
         ++v;
-    if (after.size() < v + 4 || !sw::isOneOf(after[v + 1].lower, kTakenUpPronouns) || after[v + 1].lower == u"there" ||
-        !isPreposition(after[v + 2].lower) || sw::isOneOf(after[v + 3].lower, kTakenUpPronouns))
+    // "her" before a preposition is the person, not whose thing follows ("text her about friday").
+    if (after.size() < v + 4 || !(sw::isOneOf(after[v + 1].lower, kTakenUpPronouns) || after[v + 1].lower == u"her") ||
+        after[v + 1].lower == u"there" || !isPreposition(after[v + 2].lower) ||
+        sw::isOneOf(after[v + 3].lower, kTakenUpPronouns))
         return std::nullopt;
     const icu::UnicodeString& slot = after[v + 2].lower;
+    // "her" may as well be someone met anew ("i met your sister actually i met her at the gym"):
+    // it changes a slot the first clause has, and adds none.
+    const bool herSaid = after[v + 1].lower == u"her";
     for (std::size_t k = readBefore.size(); k-- > v;) {
         // Said again before "it", the word is a verb whatever its senses ("book it").
         if (readBefore[k].lower != after[v].lower || !isContentWord(readBefore[k].lower)) continue;
@@ -469,7 +474,7 @@ std::optional<Edit> slotChangedWithPronoun(const Words& readBefore, const Words&
         const Edit added{clauseEnd, clauseEnd, u" ", clauseEnd, after[v + 2].start};
         // No phrase of the slot's kind in the first clause: the slot adds to it ("order two pizzas
         // actually order them with extra cheese").
-        if (p == readBefore.size()) return added;
+        if (p == readBefore.size()) return herSaid ? std::nullopt : std::optional<Edit>(added);
         // Within its kind: a word of the slot said again ("friday afternoon"), or an amount for an
         // amount ("for four"). Otherwise a quantity the slot did not give adds to it; anything else
         // said anew in the slot (a place, a person) takes its place.
@@ -479,7 +484,7 @@ std::optional<Edit> slotChangedWithPronoun(const Words& readBefore, const Words&
                 shared = shared || (isContentWord(readBefore[j].lower) && readBefore[j].lower == after[a].lower);
         const bool amounts =
             holdsAmount(readBefore, p + 1, readBefore.size()) && holdsAmount(after, v + 3, after.size());
-        if (!shared && !amounts && quantityAdded) return added;
+        if (!shared && !amounts && quantityAdded) return herSaid ? std::nullopt : std::optional<Edit>(added);
         return Edit{readBefore[p].start, readBefore[p].start, {}, readBefore[p].start, after[v + 2].start};
     }
     return std::nullopt;

@@ -526,6 +526,20 @@ std::size_t sharedSubjectLength(const std::vector<std::string>& plain, const std
     if (const std::size_t lead = subjectLead(plain, 0, english);
         lead > 0 && lead < said.size() && std::equal(plain.begin(), plain.begin() + static_cast<std::ptrdiff_t>(lead), said.begin()))
         return lead;
+    // The subject said again as a pronoun, with the same modal ("he will paint the porch" after
+    // "the contractor will fix the railing and paint the porch").
+    static constexpr std::string_view kStandIns[] = {"he", "she", "they", "it"};
+    if (const std::size_t lead = subjectLead(plain, 0, english);
+        lead > 0 && !said.empty() && isOneOf(said[0], kStandIns) && !isOneOf(plain[0], kClauseSubjects)) {
+        // The modal is the first word after the subject's own that is an auxiliary or says "must".
+        std::size_t m = 1;
+        while (m < lead && !isAuxiliary(plain[m]) && plain[m] != "need" && plain[m] != "needs") ++m;
+        const std::size_t modalWords = lead - m;
+        if (m < lead && 1 + modalWords < said.size() &&
+            std::equal(plain.begin() + static_cast<std::ptrdiff_t>(m), plain.begin() + static_cast<std::ptrdiff_t>(lead),
+                       said.begin() + 1))
+            return 1 + modalWords;
+    }
     if (plain.empty() || said.empty() || !isOneOf(plain[0], kClauseSubjects) || plain[0] != said[0]) return 0;
     std::size_t n = 1;
     while (n < plain.size() && n < said.size() && plain[n] == said[n] &&
@@ -805,6 +819,20 @@ std::optional<TakeBackReach> takeBackReach(const std::vector<DictatedWord>& word
     using Kind = ClauseStart::Kind;
     const std::size_t saidFrom = pastLead(said, 0);
     if (saidFrom < said.size()) {
+        // A second verb of the subject the said words repeat, joined where the reader saw no clause
+        // ("we need to renew the passports and apply for the visas" for "we need to apply ..."):
+        // only its verb phrase goes.
+        if (const std::size_t subject = sharedSubjectLength(plain, said, english);
+            subject > 0 && saidFrom == 0 && subject < said.size() && mayBeVerb(said[subject], english)) {
+            const std::size_t lead = subjectLead(plain, 0, english);
+            for (std::size_t k = plain.size(); lead > 0 && k-- > lead + 1;) {
+                if (plain[k - 1] != "and" || !restates(plain, k, said, subject)) continue;
+                if (std::any_of(starts.begin(), starts.end(), [&](const ClauseStart& st) { return st.word >= k; })) break;
+                TakeBackReach reach{k, false, false};
+                reach.saidSkipped = subject;
+                return reach;
+            }
+        }
         for (auto start = starts.rbegin(); start != starts.rend(); ++start) {
             const std::size_t clauseFrom = pastLead(plain, start->word);
             if (start->kind == Kind::verbPhrase || instructionVerbPhrase(plain, *start, starts, english)) {
@@ -861,9 +889,14 @@ std::optional<TakeBackReach> takeBackReach(const std::vector<DictatedWord>& word
     if (reader.verbRuns(last.word, words.size()) > verbsAllowed) {
         // Said last, the take-back reaches back to the subject of the last verbs where nothing
         // before it leads into it.
-        if (said.empty())
+        if (said.empty()) {
             if (const auto subject = reader.lastSubjectStart(); subject && *subject > last.word)
                 return TakeBackReach{*subject, false, true};
+            // A joiner and a person who can only be a subject open the clause beyond doubt ("and i
+            // will bring extra bottles"): what the reader takes for a second verb in it is a thing.
+            if (last.kind == Kind::joined && last.word + 1 < plain.size() && isOneOf(plain[last.word + 1], kSubjectPronouns))
+                return TakeBackReach{last.word, false, true};
+        }
         // Where it cannot tell, it would reach back to the latest sentence end the reader finds.
         std::size_t sentenceFrom = 0;
         for (const ClauseStart& start : starts)
@@ -873,8 +906,14 @@ std::optional<TakeBackReach> takeBackReach(const std::vector<DictatedWord>& word
     if (const auto kept = keepsThing(last.word)) return kept;
     // What is said after it a clause of its own ("the curtains still need hooks"): what stays
     // before is a sentence of its own too.
-    TakeBackReach reach{last.word, false,
-                        last.word > 0 && (endsSentence(last.kind) || (saidFrom < said.size() && saidAsClause(said, english)))};
+    const bool clauseSaid = saidFrom < said.size() && saidAsClause(said, english);
+    // A clause said in place of one joined to the clause before, with no joiner of its own ("and i
+    // called the company scratch that i emailed the company"): the joiner stays, as it does where
+    // the restatement is seen.
+    if (last.kind == Kind::joined && clauseSaid && saidFrom == 0 && !isOneOf(plain[last.word], kSubordinators) &&
+        pastLead(plain, last.word) < plain.size() && isOneOf(plain[pastLead(plain, last.word)], kClauseSubjects))
+        return TakeBackReach{pastLead(plain, last.word), false, false};
+    TakeBackReach reach{last.word, false, last.word > 0 && (endsSentence(last.kind) || clauseSaid)};
     if (last.kind == Kind::afterMark && said.empty()) {
         if (isSpokenClauseMark(words[last.word - 1].word))
             --reach.from;

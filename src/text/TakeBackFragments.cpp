@@ -38,7 +38,7 @@ constexpr std::string_view kNumberWords[] = {
     "nine",    "ten",      "eleven",  "twelve",   "thirteen",  "fourteen", "fifteen",  "sixteen", "seventeen",
     "eighteen", "nineteen", "twenty", "thirty",   "forty",     "fifty",    "sixty",    "seventy", "eighty",
     "ninety",  "hundred",  "thousand", "million", "half",      "quarter",  "o'clock",  "oclock",  "am",
-    "pm",      "noon",     "midnight"};
+    "pm",      "noon",     "midnight", "dozen"};
 // ...of which these are a number only with another beside them ("the green one", "at half").
 constexpr std::string_view kNumberOnlyBeside[] = {"one", "half", "quarter", "am", "pm", "o'clock", "oclock"};
 
@@ -47,11 +47,14 @@ constexpr std::string_view kCalendarWords[] = {
     "monday",    "tuesday",  "wednesday", "thursday", "friday",  "saturday",  "sunday",   "january",
     "february",  "march",    "april",     "may",      "june",    "july",      "august",   "september",
     "october",   "november", "december",  "today",    "tonight", "tomorrow",  "yesterday", "morning",
-    "afternoon", "evening",  "weekend",   "noon",     "midnight"};
+    "afternoon", "evening",  "weekend",   "noon",     "midnight", "week",    "month",     "year",
+    "mondays",   "tuesdays", "wednesdays", "thursdays", "fridays", "saturdays", "sundays"};
 // ...of which these name a day, which a day said after an opener the clause does not hold ("on
 // monday" for "tomorrow") replaces.
-constexpr std::string_view kDayWords[] = {"monday", "tuesday", "wednesday", "thursday", "friday",   "saturday",
-                                          "sunday", "today",   "tonight",   "tomorrow", "yesterday", "weekend"};
+constexpr std::string_view kDayWords[] = {"monday",  "tuesday",  "wednesday",  "thursday",  "friday",   "saturday",
+                                          "sunday",  "today",    "tonight",    "tomorrow",  "yesterday", "weekend",
+                                          "mondays", "tuesdays", "wednesdays", "thursdays", "fridays",  "saturdays",
+                                          "sundays"};
 // The day of a month as said after a day's name ("saturday the twelfth", "the twenty first").
 constexpr std::string_view kOrdinals[] = {
     "first",      "second",     "third",      "fourth",      "fifth",      "sixth",     "seventh",   "eighth",
@@ -66,10 +69,14 @@ constexpr std::string_view kDeterminers[] = {"the",   "a",    "an",    "my",   "
 // "just the groceries": one thing of a list, kept.
 constexpr std::string_view kKeepOnly[] = {"just", "only"};
 
+// What a rate counts by: "two tablets a day", "three times per week".
+constexpr std::string_view kRateWords[] = {"a", "an", "per", "every", "each"};
+constexpr std::string_view kRateUnits[] = {"day", "night", "week", "month", "year", "hour", "minute"};
+
 // Words that join clauses or phrases: a phrase ends before them.
-constexpr std::string_view kJoiners[] = {"and", "or", "but", "so", "then", "because", "when", "if", "while"};
+constexpr std::string_view kJoiners[] = {"and", "or", "but", "so", "then", "because", "when", "if", "while", "since"};
 // A fragment may lead on into the rest of the dictation with these ("at three and bring the slides").
-constexpr std::string_view kGoOn[] = {"and", "but", "so", "then", "because", "when", "if", "while", "please"};
+constexpr std::string_view kGoOn[] = {"and", "but", "so", "then", "because", "when", "if", "while", "please", "since"};
 
 bool isOneOf(std::string_view word, std::span<const std::string_view> list) {
     return !word.empty() && std::find(list.begin(), list.end(), word) != list.end();
@@ -111,6 +118,41 @@ public:
         return i;
     }
 
+    // A rate said at `i` after a count ("a day", "per week"): where it ends; `i` for none.
+    std::size_t rateEnd(std::size_t i) const {
+        return isOneOf(at(i), kRateWords) && isOneOf(at(i + 1), kRateUnits) ? i + 2 : i;
+    }
+
+    // Whether the word at `i`, right after a count, is the thing counted: a word of content that
+    // takes no thing of its own, whatever verb the lexicon has for it ("three cups of flour", "two
+    // tablets a day"; not "two send them").
+    bool counted(std::size_t i) const {
+        const std::string_view w = at(i);
+        if (w.empty() || isOneOf(w, kOpeners) || isOneOf(w, kJoiners) || isFunctionWord(w) || number(i) ||
+            isAuxiliary(w) || holdsVerb(w))
+            return false;
+        if (!verb(i)) return !endsPhrase(i);
+        const std::string_view next = at(i + 1);
+        return next.empty() || next == "of" || isOneOf(next, kOpeners) || isOneOf(next, kJoiners) || rateEnd(i + 1) > i + 1;
+    }
+
+    // Where a count from `i` ends with the thing it counts, what that is of ("three cups of
+    // flour", where `withOf`) and a rate said with it.
+    std::size_t countEnd(std::size_t i, bool withOf) const {
+        std::size_t end = numberEnd(i);
+        if (!counted(end)) return end;
+        ++end;
+        if (withOf && at(end) == "of" && end + 1 < size() && (opensNounPhrase(at(end + 1)) || !isFunctionWord(at(end + 1))))
+            end = phraseEnd(end, 4);
+        return rateEnd(end);
+    }
+
+    // Whether the count from `i` says what its thing is of.
+    bool countsOf(std::size_t i) const {
+        const std::size_t end = numberEnd(i);
+        return counted(end) && at(end + 1) == "of";
+    }
+
     // A word a phrase ends before: an opener, a joiner, a verb, a word of no content but a
     // determiner or "one".
     // Whether a time that says when begins at `i`, after a thing ("with james | this morning",
@@ -124,6 +166,8 @@ public:
     bool endsPhrase(std::size_t i) const {
         const std::string_view w = at(i);
         if (isOneOf(w, kOpeners) || isOneOf(w, kJoiners) || verb(i)) return true;
+        // After an opener a month is the month, whatever modal it spells ("in may").
+        if (i > 0 && isOneOf(at(i - 1), kOpeners) && isOneOf(w, kCalendarWords)) return false;
         // A time said after a thing says when, no part of it.
         if (saysWhen(i)) return true;
         return isFunctionWord(w) && !opensNounPhrase(w) && w != "one" && !number(i);
@@ -157,10 +201,12 @@ public:
         return end;
     }
 
-    // What the phrase [from, to) speaks of: a number, a day or time, or neither.
+    // What the phrase [from, to) speaks of: a number, a day or time, or neither. An ordinal the
+    // phrase ends on is a date ("for the ninth"); one before a thing says which ("the second floor").
     Kind contentKind(std::size_t from, std::size_t to) const {
         for (std::size_t k = from; k < to; ++k) {
             if (isOneOf(at(k), kCalendarWords)) return Kind::calendar;
+            if (isOneOf(at(k), kOrdinals) && (k + 1 == to || at(k + 1) == "of")) return Kind::calendar;
             if (number(k)) return Kind::number;
         }
         return Kind::none;
@@ -190,6 +236,27 @@ std::size_t valueLeadLength(const std::vector<std::string>& said) {
     return 0;
 }
 
+// Where a list said as the fragment ends, from the end of its first thing: "the drill and the
+// long screws" is one fragment, as is "just coffee and paper towels". An item with a verb of its
+// own ("and we start", "and the kids are") ends it.
+std::size_t listEnd(const Phrases& said, std::size_t end, const EnglishSources& english) {
+    while ((said.at(end) == "and" || said.at(end) == "or") && end + 1 < said.size()) {
+        const std::size_t item = end + 1;
+        const std::string_view w = said.at(item);
+        std::size_t itemEnd = item;
+        if (opensNounPhrase(w) && item + 1 < said.size() && !said.endsPhrase(item + 1))
+            itemEnd = said.phraseEnd(item, 5);
+        else if (!isFunctionWord(w) && !said.verb(item) && !said.number(item) && !isOneOf(w, kCalendarWords))
+            itemEnd = said.phraseEnd(item, 4);
+        if (itemEnd == item) break;
+        // The item is the subject of a clause of its own where a verb follows it.
+        const std::string_view next = said.at(itemEnd);
+        if (isAuxiliary(next) || holdsVerb(next) || (said.verb(itemEnd) && isTensedVerb(next, english))) break;
+        end = itemEnd;
+    }
+    return end;
+}
+
 struct SaidFragment {
     Kind kind = Kind::none;
     std::size_t from = 0;
@@ -204,17 +271,14 @@ SaidFragment readFragment(const Phrases& said, std::size_t from, bool capitalise
         // "for wednesday", "at three"; an opener with no phrase after it, or a clause ("and we
         // start"), is none.
         if (from + 1 >= said.size() || said.endsPhrase(from + 1)) return {};
+        // Up to a word that leads on into a clause of its own ("in houston since the site closed").
         std::vector<std::string> rest;
-        for (std::size_t k = from + 1; k < said.size() && rest.size() < 6; ++k) rest.emplace_back(said.at(k));
+        for (std::size_t k = from + 1; k < said.size() && rest.size() < 6 && !isOneOf(said.at(k), kGoOn); ++k)
+            rest.emplace_back(said.at(k));
         if (makesClause(rest, english)) return {};
         return {Kind::opener, from, said.phraseEnd(from, 6)};
     }
-    if (said.number(from)) {
-        std::size_t end = said.numberEnd(from);
-        // The thing it counts: "twelve chairs".
-        if (end < said.size() && !said.endsPhrase(end) && !said.number(end)) ++end;
-        return {Kind::number, from, end};
-    }
+    if (said.number(from)) return {Kind::number, from, said.countEnd(from, true)};  // "twelve chairs"
     if (isOneOf(first, kCalendarLeads) && isOneOf(said.at(from + 1), kCalendarWords))
         return {Kind::calendar, from,
                 said.dateEnd(std::min(said.size(), from + 2 + (isOneOf(said.at(from + 2), kCalendarWords) ? 1u : 0u)))};
@@ -227,15 +291,16 @@ SaidFragment readFragment(const Phrases& said, std::size_t from, bool capitalise
         const SaidFragment thing = readFragment(said, from + 1, false, english);
         const bool named = thing.kind == Kind::thing || thing.kind == Kind::name;
         if (!named && thing.kind != Kind::none && thing.kind != Kind::word) return {};
-        const std::size_t end = named ? thing.to : said.phraseEnd(from + 1, 4);
+        const std::size_t end = listEnd(said, named ? thing.to : said.phraseEnd(from + 1, 4), english);
         return {Kind::keepOne, from, end};
     }
     if (opensNounPhrase(first)) {
         if (from + 1 >= said.size() || said.endsPhrase(from + 1)) return {};
-        return {Kind::thing, from, said.phraseEnd(from, 5)};
+        return {Kind::thing, from, listEnd(said, said.phraseEnd(from, 5), english)};
     }
-    // One word of its own, written with a capital or unknown to the lexicon: a name.
-    if (!isFunctionWord(first) && (from + 1 == said.size() || said.endsPhrase(from + 1))) {
+    // One word of its own, written with a capital or unknown to the lexicon: a name. A word with a
+    // verb in it ("lets order pizza") opens a clause.
+    if (!isFunctionWord(first) && !holdsVerb(first) && (from + 1 == said.size() || said.endsPhrase(from + 1))) {
         const LexicalSenses senses = english.senses(first);
         if (capitalised || (senses.verbSenses == 0 && senses.nounSenses == 0 && senses.adjectiveSenses == 0))
             return {Kind::name, from, from + 1};
@@ -357,7 +422,9 @@ std::optional<FragmentReach> reachOf(const std::vector<DictatedWord>& words, con
     for (std::size_t k = fragment.from; k < fragment.to; ++k) {
         const bool thingsNoun = thingOpens && k + 1 == fragment.to && k >= fragment.from + 2 &&
                                 !isFunctionWord(said[k - 1]) && !isTensedVerb(said[k], english);
-        if (saidPhrases.verb(k) && !thingsNoun) return std::nullopt;
+        // What a count counts, and what that is of, was read as a thing ("three cups of flour").
+        const bool countedThing = fragment.kind == Kind::number && k >= saidPhrases.numberEnd(fragment.from);
+        if (saidPhrases.verb(k) && !thingsNoun && !countedThing) return std::nullopt;
     }
     if (!standsAsFragment(saidPhrases, fragment.to)) return std::nullopt;
 
@@ -452,10 +519,12 @@ std::optional<FragmentReach> reachOf(const std::vector<DictatedWord>& words, con
                 if (!sentence.number(k)) continue;
                 std::size_t start = k;
                 while (start > bound && sentence.number(start - 1)) --start;
-                std::size_t end = sentence.numberEnd(start);
                 // The thing it counts goes with it where the fragment names its own.
                 const bool countsOwn = fragment.to > fragment.from && !saidPhrases.number(fragment.to - 1);
-                if (countsOwn && end < n && !sentence.endsPhrase(end) && !sentence.number(end)) ++end;
+                const bool countsOf = saidPhrases.countsOf(fragment.from);
+                const std::size_t end = countsOwn ? sentence.countEnd(start, countsOf) : sentence.numberEnd(start);
+                // "a dozen", "a hundred": the article is the count's own.
+                if (start > bound && (sentence.at(start - 1) == "a" || sentence.at(start - 1) == "an")) --start;
                 return found(start, end);
             }
             break;
@@ -480,11 +549,32 @@ std::optional<FragmentReach> reachOf(const std::vector<DictatedWord>& words, con
                 const std::size_t end = sentence.phraseEnd(k, 5);
                 if (sentence.contentKind(k + 1, end) == saidKind) return found(k, end);
             }
+            // ...or a count said with no article, which no opener governs ("pick up six bagels" for
+            // "a dozen bagels").
+            for (std::size_t k = n; saidKind == Kind::number && k-- > bound;) {
+                if (!sentence.number(k)) continue;
+                std::size_t start = k;
+                while (start > bound && sentence.number(start - 1)) --start;
+                if (start > 0 && (isOneOf(sentence.at(start - 1), kOpeners) || opensNounPhrase(sentence.at(start - 1)))) break;
+                return found(start, sentence.countEnd(start, saidPhrases.countsOf(fragment.from + 1)));
+            }
+            // A name the clause ends on is the thing it names ("is going to be kevin").
+            if (const std::size_t last = n - 1; last > bound && !isFunctionWord(sentence.at(last)) && !sentence.verb(last) &&
+                                                !sentence.number(last) && !isOneOf(sentence.at(last), kCalendarWords)) {
+                const LexicalSenses senses = english.senses(sentence.at(last));
+                const bool unknown = senses.verbSenses == 0 && senses.nounSenses == 0 && senses.adjectiveSenses == 0;
+                if ((last < capitalised.size() && capitalised[last]) || unknown) return found(last, n);
+            }
             // The latest thing named as an object, not one an opener governs ("the blue paint for
             // the hallway" for "the green one"), nor the subject of a tensed verb ("the client agreed").
+            std::optional<std::pair<std::size_t, std::size_t>> governedLast;
             for (std::size_t k = n; k-- > bound;) {
                 if (!opensNounPhrase(sentence.at(k)) || k + 1 >= n || sentence.endsPhrase(k + 1)) continue;
-                if (k > 0 && isOneOf(sentence.at(k - 1), kOpeners) && sentence.at(k - 1) != "and") continue;
+                if (k > 0 && isOneOf(sentence.at(k - 1), kOpeners) && sentence.at(k - 1) != "and") {
+                    // ...unless no other is: the thing the clause ends on ("go with the grey").
+                    if (const std::size_t end = sentence.phraseEnd(k, 5); end == n && !governedLast) governedLast = std::pair{k, end};
+                    continue;
+                }
                 const std::size_t end = sentence.phraseEnd(k, 5);
                 bool subject = false;
                 for (std::size_t j = k + 1; j < end && !subject; ++j)
@@ -492,13 +582,21 @@ std::optional<FragmentReach> reachOf(const std::vector<DictatedWord>& words, con
                 if (subject) continue;
                 return found(k, end);
             }
+            if (governedLast) return found(governedLast->first, governedLast->second);
             break;
         }
         case Kind::keepOne: {
-            // The thing kept, named in the list: the whole list gives way to it.
-            const std::string_view kept = said[fragment.to - 1];
+            // The things kept, one of them named in the list: the whole list gives way to them. Each
+            // is named by the word it ends on ("just apples and pears").
+            const auto keptSaid = [&](std::string_view word) {
+                for (std::size_t j = fragment.from + 1; j < fragment.to; ++j) {
+                    const bool itemEnds = j + 1 == fragment.to || said[j + 1] == "and" || said[j + 1] == "or";
+                    if (itemEnds && !isFunctionWord(said[j]) && isFormOf(word, said[j])) return true;
+                }
+                return false;
+            };
             for (std::size_t k = n; k-- > bound;) {
-                if (isFunctionWord(sentence.at(k)) || !isFormOf(sentence.at(k), kept)) continue;
+                if (isFunctionWord(sentence.at(k)) || !keptSaid(sentence.at(k))) continue;
                 std::size_t start = itemStart(sentence, words, k, bound, english);
                 while (start > bound + 1 && (sentence.at(start - 1) == "and" || sentence.at(start - 1) == "or"))
                     start = itemStart(sentence, words, start - 2, bound, english);
