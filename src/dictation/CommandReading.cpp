@@ -148,6 +148,12 @@ bool echoes(std::string_view word, const std::vector<std::string>& sentence) {
 bool sentenceIsASubject(const PhraseSurroundings& around) {
     const auto& s = around.sentence;
     if (!around.wholeSentence || s.size() < 2 || s.size() > 3 || !listed(kSubjectDeterminers, s.front())) return false;
+    // An article right after "that" leaves it no thing to point at, so the phrase is no verb
+    // with an object but a take-back of the thing just named ("the laptop delete that the tablet
+    // needs charging"). Not "every" or "this", which open a time as often ("scratch that every day").
+    static constexpr std::array<std::string_view, 9> kArticles{"the", "a",   "an",  "my",   "your",
+                                                               "our", "his", "her", "their"};
+    if (!around.after.empty() && listed(kArticles, around.after[0])) return false;
     // "the deadline is friday" has its verb already.
     return std::none_of(s.begin() + 1, s.end(), [](const std::string& w) { return listed(kClauseOpeners, w); });
 }

@@ -536,10 +536,15 @@ private:
             truncateTo(*from);
         } else {
             // What it takes back cannot be told (text/Clauses.h): it reaches back as far as the
-            // latest sentence end the reader finds, and with none the phrase stays as words.
+            // latest sentence end the reader finds. With none, every word said stays but the
+            // command: pasting it would leave the speaker to delete it by hand, and guessing a reach
+            // could lose words they kept.
             auto reach = clauseReach(*from, end);
             if (!reach) reach = pastLatestSentenceEnd(*from);
-            if (!reach) return false;
+            if (!reach) {
+                copied_ = takenBackTo_ = end;
+                return true;
+            }
             takeBackClause(*from, *reach);
             // A sentence end said with the phrase ("delete that. the rent is due") ends what stays.
             if (!out_.isEmpty() && out_.length() > *from && endsSentenceWithPhrase(match, last)) endSentenceHere();
@@ -674,12 +679,22 @@ private:
     }
 
     // Where a person who is only ever a subject opens a clause after the first said words, which
-    // hold no verb: "we" of "at three we can walk over together".
+    // hold no verb: "we" of "at three we can walk over together". A thing named with its article
+    // opens one too where the phrase before it is whole, a day or a time ("on wednesday the
+    // forecast says ..."): after a preposition or a thing it may belong to the fragment.
     std::optional<std::size_t> clauseAfterFragment(const std::vector<std::string>& said) const {
         static constexpr std::string_view kSubjects[] = {"i", "we", "you", "he", "she", "they"};
+        static constexpr std::string_view kArticles[] = {"the", "my", "our", "your", "his", "her", "their"};
         for (std::size_t j = 1; j + 1 < said.size(); ++j) {
             if (text::isVerb(said[j - 1], english_) || text::holdsVerb(said[j - 1])) return std::nullopt;
-            if (std::find(std::begin(kSubjects), std::end(kSubjects), said[j]) == std::end(kSubjects)) continue;
+            const bool person = std::find(std::begin(kSubjects), std::end(kSubjects), said[j]) != std::end(kSubjects);
+            const bool thing = std::find(std::begin(kArticles), std::end(kArticles), said[j]) != std::end(kArticles) &&
+                               text::isCalendarWord(said[j - 1]);
+            if (!person && !thing) continue;
+            // "the forecast says": a noun that is also a verb, then the tensed verb of its clause.
+            if (thing && j + 2 < said.size() && text::isVerb(said[j + 1], english_) &&
+                (text::isTensedVerb(said[j + 2], english_) || text::isAuxiliary(said[j + 2])))
+                return j;
             if (text::makesClause(std::vector<std::string>(said.begin() + static_cast<std::ptrdiff_t>(j), said.end()),
                                   english_))
                 return j;

@@ -88,6 +88,14 @@ bool isNumberWord(std::string_view word) { return isDigits(word) || isOneOf(word
 
 enum class Kind { none, opener, number, calendar, thing, keepOne, name, word };
 
+// A form in "-ing" between a thing's first word and its noun names what the thing is for ("the
+// walnut dining table", "my old sleeping bag"): no verb of a clause.
+bool namesAThingsUse(const std::vector<std::string>& words, std::size_t i, const EnglishSources& english) {
+    if (i < 2 || i + 1 >= words.size() || words[i].size() <= 4 || !words[i].ends_with("ing")) return false;
+    return opensNounPhrase(words[i - 2]) && !isFunctionWord(words[i - 1]) && !isVerb(words[i - 1], english) &&
+           !isFunctionWord(words[i + 1]) && !isVerb(words[i + 1], english);
+}
+
 // The words one reading works on, with what each is.
 class Phrases {
 public:
@@ -95,8 +103,8 @@ public:
         for (std::size_t i = 0; i < words.size(); ++i) {
             const bool afterOpener = i > 0 && (opensNounPhrase(words[i - 1]) ||
                                                (isOneOf(words[i - 1], kOpeners) && words[i - 1] != "and"));
-            verb_.push_back(!afterOpener && !isNumberWord(words[i]) && !isOneOf(words[i], kCalendarWords) &&
-                            isVerb(words[i], english));
+            verb_.push_back(!afterOpener && !namesAThingsUse(words, i, english) && !isNumberWord(words[i]) &&
+                            !isOneOf(words[i], kCalendarWords) && isVerb(words[i], english));
         }
     }
 
@@ -674,5 +682,7 @@ std::optional<FragmentReach> fragmentReach(const std::vector<DictatedWord>& word
     }
     return reach;
 }
+
+bool isCalendarWord(std::string_view word) { return take_back_fragments::isOneOf(word, take_back_fragments::kCalendarWords); }
 
 }  // namespace vantrel::text

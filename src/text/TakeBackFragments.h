@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vantrel::text {
@@ -47,5 +48,9 @@ std::optional<FragmentReach> fragmentReach(const std::vector<DictatedWord>& word
                                            const std::vector<bool>& capitalised,
                                            const std::vector<std::string>& said, bool saidCapitalised,
                                            const EnglishSources& english);
+
+// Whether `word` (lower-cased) names a day, a month or a time of day: a phrase that ends on one
+// is whole, so a thing named after it begins something new.
+bool isCalendarWord(std::string_view word);
 
 }  // namespace vantrel::text
