@@ -74,9 +74,9 @@ constexpr std::string_view kRateWords[] = {"a", "an", "per", "every", "each"};
 constexpr std::string_view kRateUnits[] = {"day", "night", "week", "month", "year", "hour", "minute"};
 
 // Words that join clauses or phrases: a phrase ends before them.
-constexpr std::string_view kJoiners[] = {"and", "or", "but", "so", "then", "because", "when", "if", "while", "since"};
+constexpr std::string_view kJoiners[] = {"and", "or", "but", "so", "then", "because", "when", "if", "while", "since", "plus"};
 // A fragment may lead on into the rest of the dictation with these ("at three and bring the slides").
-constexpr std::string_view kGoOn[] = {"and", "but", "so", "then", "because", "when", "if", "while", "please", "since"};
+constexpr std::string_view kGoOn[] = {"and", "but", "so", "then", "because", "when", "if", "while", "please", "since", "plus"};
 
 bool isOneOf(std::string_view word, std::span<const std::string_view> list) {
     return !word.empty() && std::find(list.begin(), list.end(), word) != list.end();
