@@ -519,13 +519,15 @@ bool instructionVerbPhrase(const std::vector<std::string>& plain, const ClauseSt
     return subjectLead(plain, first, english) > 0;
 }
 
-// How many of the said words say again the subject (and modal) the dictation opens with: "i will"
-// of "i will book the room" after "i will email the agenda"; none where they differ.
+// How many of the said words say again the subject (and modal) the clause at `first` opens with:
+// "i will" of "i will book the room" after "i will email the agenda"; none where they differ.
 std::size_t sharedSubjectLength(const std::vector<std::string>& plain, const std::vector<std::string>& said,
-                                const EnglishSources& english) {
-    if (const std::size_t lead = subjectLead(plain, 0, english);
-        lead > 0 && lead < said.size() && std::equal(plain.begin(), plain.begin() + static_cast<std::ptrdiff_t>(lead), said.begin()))
+                                std::size_t first, const EnglishSources& english) {
+    const auto from = plain.begin() + static_cast<std::ptrdiff_t>(first);
+    if (const std::size_t lead = subjectLead(plain, first, english);
+        lead > 0 && lead < said.size() && std::equal(from, from + static_cast<std::ptrdiff_t>(lead), said.begin()))
         return lead;
+    if (first > 0) return 0;
     // The subject said again as a pronoun, with the same modal ("he will paint the porch" after
     // "the contractor will fix the railing and paint the porch").
     static constexpr std::string_view kStandIns[] = {"he", "she", "they", "it"};
@@ -822,10 +824,18 @@ std::optional<TakeBackReach> takeBackReach(const std::vector<DictatedWord>& word
         // A second verb of the subject the said words repeat, joined where the reader saw no clause
         // ("we need to renew the passports and apply for the visas" for "we need to apply ..."):
         // only its verb phrase goes.
-        if (const std::size_t subject = sharedSubjectLength(plain, said, english);
+        // The subject is the dictation's first, or the one said after a greeting and a name ("hi
+        // grace | we will clean the garage and sort the toys").
+        std::size_t first = 0;
+        for (std::size_t k = 1; k <= 2 && k < plain.size() && subjectLead(plain, 0, english) == 0 && !said.empty(); ++k)
+            if (plain[k] == said[0] && isOneOf(plain[k], kClauseSubjects) && subjectLead(plain, k, english) > 0) {
+                first = k;
+                break;
+            }
+        if (const std::size_t subject = sharedSubjectLength(plain, said, first, english);
             subject > 0 && saidFrom == 0 && subject < said.size() && mayBeVerb(said[subject], english)) {
-            const std::size_t lead = subjectLead(plain, 0, english);
-            for (std::size_t k = plain.size(); lead > 0 && k-- > lead + 1;) {
+            const std::size_t lead = first + subjectLead(plain, first, english);
+            for (std::size_t k = plain.size(); lead > first && k-- > lead + 1;) {
                 if (plain[k - 1] != "and" || !restates(plain, k, said, subject)) continue;
                 if (std::any_of(starts.begin(), starts.end(), [&](const ClauseStart& st) { return st.word >= k; })) break;
                 TakeBackReach reach{k, false, false};
@@ -838,7 +848,7 @@ std::optional<TakeBackReach> takeBackReach(const std::vector<DictatedWord>& word
             if (start->kind == Kind::verbPhrase || instructionVerbPhrase(plain, *start, starts, english)) {
                 // A verb phrase said again with the subject it shares ("i will book the room" for
                 // "i will email the agenda and book the room"): only the verb phrase goes.
-                const std::size_t subject = sharedSubjectLength(plain, said, english);
+                const std::size_t subject = sharedSubjectLength(plain, said, 0, english);
                 if (subject > 0 && saidFrom == 0 && subject < said.size() && restates(plain, clauseFrom, said, subject)) {
                     TakeBackReach reach{clauseFrom, false, false};
                     reach.saidSkipped = subject;
