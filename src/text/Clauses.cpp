@@ -914,6 +914,12 @@ std::optional<TakeBackReach> takeBackReach(const std::vector<DictatedWord>& word
         return keepsThing(sentenceFrom);
     }
     if (const auto kept = keepsThing(last.word)) return kept;
+    // Said last after a thing joined to a list, the subject of the last verb opens the clause
+    // ("a dish and a chair | there will be a bouncy castle"): the thing stays with its list.
+    if (said.empty() && last.kind == Kind::joined && !isOneOf(plain[last.word], kSubordinators))
+        if (const auto subject = reader.lastSubjectStart();
+            subject && *subject > last.word + 1 && reader.verbRuns(last.word + 1, *subject) == 0)
+            return TakeBackReach{*subject, false, true};
     // What is said after it a clause of its own ("the curtains still need hooks"): what stays
     // before is a sentence of its own too.
     const bool clauseSaid = saidFrom < said.size() && saidAsClause(said, english);
