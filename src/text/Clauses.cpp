@@ -571,6 +571,13 @@ bool sameSlot(std::string_view a, std::string_view b) {
     static constexpr std::string_view kPlaces[] = {"in", "on", "at", "under", "inside", "behind", "beside", "near"};
     return a == b || (isOneOf(a, kPlaces) && isOneOf(b, kPlaces));
 }
+// A time said bare, with no preposition to open it: "tomorrow", "this afternoon", "next week".
+bool opensBareTime(const std::vector<std::string>& words, std::size_t k) {
+    if (k >= words.size()) return false;
+    if (isOneOf(words[k], kTimeWords)) return true;
+    return k + 1 < words.size() && isOneOf(words[k], kTimeDeterminers) && words[k] != "on" && words[k] != "that" &&
+           isOneOf(words[k + 1], kTimeWords);
+}
 
 // The clause at `c` said again with a pronoun for the thing it named, which the words after the
 // take-back would lose: the verb and a pronoun for its object with the slot changed ("send the file
@@ -598,10 +605,16 @@ std::optional<TakeBackReach> thingKept(const std::vector<std::string>& plain, st
         ++ci, ++si;
     // The slot said again as a pronoun too ("forward it to them"): it stands for the slot's own thing.
     const bool slotStandsIn = si + 3 < said.size() && isOneOf(said[si + 3], kThingPronouns);
-    if (si + 3 < said.size() && ci < plain.size() && isFormOf(plain[ci], said[si]) && isOneOf(said[si + 1], kThingPronouns) &&
-        opensSlot(said[si + 2]) && (slotStandsIn || !isOneOf(said[si + 3], kObjectPronouns))) {
+    // A time said anew bare is a slot too ("call the office this afternoon | call them tomorrow").
+    const bool timeSaid = opensBareTime(said, si + 2);
+    if ((si + 3 < said.size() || timeSaid) && ci < plain.size() && isFormOf(plain[ci], said[si]) &&
+        isOneOf(said[si + 1], kThingPronouns) && (opensSlot(said[si + 2]) || timeSaid) &&
+        (slotStandsIn || si + 3 >= said.size() || !isOneOf(said[si + 3], kObjectPronouns))) {
+        const auto slotAt = [&](std::size_t q) {
+            return timeSaid ? opensBareTime(plain, q) : sameSlot(plain[q], said[si + 2]);
+        };
         std::size_t q = ci + 1;
-        while (q < plain.size() && !sameSlot(plain[q], said[si + 2])) {
+        while (q < plain.size() && !slotAt(q)) {
             // Right after an article a word is a noun ("the file"), whatever verb senses it has.
             if (opensSlot(plain[q]) || (isVerb(plain[q], english) && !opensNounPhrase(plain[q - 1])))
                 return std::nullopt;
@@ -626,7 +639,8 @@ std::optional<TakeBackReach> thingKept(const std::vector<std::string>& plain, st
             reach.saidSkipped = si + 2;
             return reach;
         }
-        if (q + 1 >= plain.size()) return std::nullopt;
+        // A slot's opener alone says nothing to change; a bare time is its own word ("today").
+        if (q + 1 >= plain.size() && !(timeSaid && isOneOf(plain[q], kTimeWords))) return std::nullopt;
         for (std::size_t j = q + 1; j < plain.size(); ++j)
             if (opensSlot(plain[j]) || (isVerb(plain[j], english) && !opensNounPhrase(plain[j - 1]))) return std::nullopt;
         TakeBackReach reach{q, false, false};

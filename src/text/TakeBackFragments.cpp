@@ -62,6 +62,8 @@ constexpr std::string_view kOrdinals[] = {
     "seventeenth", "eighteenth", "nineteenth", "twentieth",  "thirtieth"};
 // Said before a day, they stay with it unless the fragment says its own ("next saturday").
 constexpr std::string_view kCalendarLeads[] = {"next", "this", "last"};
+// Times that say which day by themselves and take no lead ("this tomorrow" is no time).
+constexpr std::string_view kWholeTimes[] = {"today", "tonight", "tomorrow", "yesterday"};
 
 // Words that open a thing ("the blue paint", "my old phone").
 constexpr std::string_view kDeterminers[] = {"the",   "a",    "an",    "my",   "your", "our", "their", "his",
@@ -537,7 +539,7 @@ std::optional<FragmentReach> reachOf(const std::vector<DictatedWord>& words, con
             }
             break;
         case Kind::calendar: {
-            const bool ownLead = isOneOf(first, kCalendarLeads);
+            const bool ownLead = isOneOf(first, kCalendarLeads) || isOneOf(first, kWholeTimes);
             for (std::size_t k = n; k-- > bound;) {
                 if (!isOneOf(sentence.at(k), kCalendarWords) || sentence.verb(k)) continue;
                 std::size_t start = k;
