@@ -225,22 +225,21 @@ Sentence detectQuestion(const Sentence& sentence) {
     }
     // A greeting and the name of the one spoken to come before the question proper: "Hey jo, are you
     // free" asks as "are you free" does.
-    std::string asked = t;
-    {
-        const std::vector<std::string> all = wordsOf(text::toUtf8(text::lowercased(text::fromUtf8(t))));
-        const std::vector<std::string_view> first(all.begin(), all.begin() + std::min<std::size_t>(all.size(), 4));
-        std::size_t at = 0;
-        for (std::size_t lead = text::greetingLead(first); lead > 0 && at != std::string::npos; --lead) {
-            at = t.find_first_of(" \t", at);
-            if (at != std::string::npos) at = t.find_first_not_of(" \t", at);
-        }
-        asked = at == std::string::npos ? std::string() : t.substr(at);
+    const std::string lower = text::toUtf8(text::lowercased(text::fromUtf8(t)));
+    const std::vector<std::string> all = wordsOf(lower);
+    const std::vector<std::string_view> first(all.begin(), all.begin() + std::min<std::size_t>(all.size(), 4));
+    const std::size_t lead = text::greetingLead(first);
+    std::size_t at = 0;
+    for (std::size_t k = lead; k > 0 && at != std::string::npos; --k) {
+        at = t.find_first_of(" \t", at);
+        if (at != std::string::npos) at = t.find_first_not_of(" \t", at);
     }
-    const std::string l = text::toUtf8(text::lowercased(text::fromUtf8(asked)));
+    const std::string asked = at == std::string::npos ? std::string() : t.substr(at);
+    const std::string l = lead == 0 ? lower : text::toUtf8(text::lowercased(text::fromUtf8(asked)));
     for (std::string_view opener : kCasualOpeners)
         if (startsWithWords(l, opener)) return out;
 
-    const std::vector<std::string> words = wordsOf(l);
+    const std::vector<std::string> words = lead == 0 ? all : wordsOf(l);
     bool question = false;
     // An embedded question ("I don't know what happened") keeps a sentence a statement, but not one
     // that asks in question order itself ("Do you know what time it is").
