@@ -92,6 +92,9 @@ constexpr std::string_view kSubordinators[] = {"because", "when",   "if",    "wh
 
 // Subjects a clause after a finished one opens with ("the server it is running fine").
 constexpr std::string_view kSubjectPronouns[] = {"i", "we", "you", "he", "she", "it", "they", "there"};
+// Persons a modal asks about before its verb ("could you", "should we"); not "it", which after
+// "did" or "will" is more often a thing done ("i did it | we left").
+constexpr std::string_view kAskedPersons[] = {"i", "we", "you", "he", "she", "they"};
 // Persons that are never an object.
 constexpr std::string_view kSubjectsOnly[] = {"i", "we", "he", "she", "they"};
 // Noun-phrase openers a subject after a finished clause opens with. Not "that" ("i know that the
@@ -219,6 +222,9 @@ public:
             // Finished: it has its verb (a modal alone waits for one), and its last word leads into
             // nothing more.
             if (!lastVerb || *lastVerb < found.back().word || isOneOf(at(i - 1), kLeadingWords)) continue;
+            // A modal before its subject asks a question whose verb is still to come ("so could you |
+            // pick up the charcoal").
+            if (i >= 2 && isOneOf(at(i - 2), kModals) && isOneOf(at(i - 1), kAskedPersons)) continue;
             if (isOneOf(at(i), kJoiners)) {
                 // "the friday before please send them": the request opens a clause of its own, the
                 // joiner before it ends the one before.

@@ -80,6 +80,12 @@ TEST(Clauses, BeginAfterAFinishedClauseAndNowhereInsideOne) {
     EXPECT_EQ(startsOf("please help me send them"), (Starts{{0, Kind::first}}));
     EXPECT_EQ(startsOf("make it work"), (Starts{{0, Kind::first}}));
     EXPECT_EQ(startsOf("i sent it this morning call me"), (Starts{{0, Kind::first}, {5, Kind::instruction}}));
+    // A modal before its subject waits for its verb; after a verb and its object a bare verb still
+    // opens an instruction.
+    EXPECT_EQ(startsOf("we are having the neighbors over so could you pick up charcoal and ice"),
+              (Starts{{0, Kind::first}}));
+    EXPECT_EQ(startsOf("the slides are done i will call you send them tonight"),
+              (Starts{{0, Kind::first}, {4, Kind::subject}, {8, Kind::instruction}}));
     EXPECT_TRUE(startsOf("").empty());
 }
 
