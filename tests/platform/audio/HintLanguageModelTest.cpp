@@ -195,6 +195,46 @@ TEST(HintLanguageModel, AWordSayingACommandWholeIsAsLikelyAsItsWordsInTurn) {
     }
 }
 
+// A command said in one breath with its second word's own sounds is one word as likely as the
+// command after its first word where the word before tells nothing, the pair's boost and its cap
+// included, and the same after any word: the words before a command say nothing of it. Each of the
+// word's pronunciations is known to the hint model at the word's odds. Said with the second word
+// reduced, the one word keeps only its own boost over the words in turn; a take-back gets neither
+// word at the start of what is heard.
+TEST(HintLanguageModel, ACommandSaidInOneBreathIsAsLikelyAsTheCommandWhateverCameBefore) {
+    const double boost = HintLanguageModel::commandBoost;
+    const double cap = HintLanguageModel::commandOverLikeliest;
+    HintLanguageModel::CommandPair scratch{"scratch", "that", 0.03, {{"to", 0.029}}, 2e-5, 0.07, {"scratch_that"}};
+    scratch.pointsBack = true;
+    scratch.whole = {"scratch+that", "scratch+that(2)"};
+    // Where the boost stays under the cap, the whole word is the boosted command.
+    HintLanguageModel::CommandPair quote{"open", "quote", 1e-5, {}, 3e-4, 0.2, {}};
+    quote.whole = {"open+quote"};
+    const auto model = ngrams(HintLanguageModel::arpa({}, {}, kVocabulary, kLanguageWeight, {scratch, quote}));
+    struct Case {
+        const char* word;
+        double blended;
+    };
+    const Case cases[] = {
+        {"scratch+that", 2e-5 * cap * 0.07},
+        {"scratch+that(2)", 2e-5 * cap * 0.07},
+        {"open+quote", 3e-4 * boost * 1e-5},
+        {"scratch_that", HintLanguageModel::togetherBoost * 2e-5 * 0.03},
+    };
+    for (const auto& c : cases) EXPECT_NEAR(blended(0.0, model.at(c.word)), c.blended, c.blended * 1e-2) << c.word;
+    // Said in one breath the command is likelier than its reduced form, which sounds like other words.
+    EXPECT_GT(model.at("scratch+that"), model.at("scratch_that"));
+    // No word before it changes its odds; the start gives a take-back nothing, a command that points
+    // at nothing keeps its odds there.
+    for (const auto& [ngram, p] : model) {
+        if (ngram.find('+') == std::string::npos || ngram.find(' ') == std::string::npos) continue;
+        EXPECT_EQ(ngram.rfind("<s> scratch+that", 0), 0u) << ngram;
+    }
+    for (const char* ngram : {"<s> scratch+that", "<s> scratch+that(2)", "<s> scratch_that"})
+        EXPECT_EQ(probability(model.at(ngram)), 0.0) << ngram;
+    EXPECT_FALSE(model.contains("<s> open+quote"));
+}
+
 // A take-back said before anything else has nothing to take back: at the start of what is heard, a
 // command whose second word points back at what came before gets neither its boost nor its word said
 // in one breath, and the main model alone weighs it there ("scratch out the old name" is not heard as

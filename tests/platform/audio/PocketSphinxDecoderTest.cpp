@@ -180,7 +180,7 @@ TEST(PocketSphinxDecoder, AWholeDecodeStopsWhenTold) {
 
 // A command said in the middle of ordinary speech is written where the decoder without the commands
 // missed its words ("you lying", "airline" for "new line"; "scratch out", "scratch but" where a
-// voice drops the "th" of "that" after "scratch"); the same words in ordinary speech keep what the
+// voice drops the "th" of "that" after "scratch" or runs the two words together); the same words in ordinary speech keep what the
 // decoder without the commands heard of them ("a new line of products" does not lose its "a" to
 // "in new line", "scratch the surface" is not "scratch that surface"), and words that sound like a
 // command said in one breath are never heard as one ("scratch at", "scratch it", "delete it", nor
@@ -197,11 +197,13 @@ TEST(PocketSphinxDecoder, ACommandSaidInSpeechIsWrittenAndOrdinarySpeechKeepsIts
     const Said said[] = {
         {"we will leave at noon new line bring your coats", all, "new line"},
         {"please buy some apples and pears scratch that just apples", {"awb", "kal16"}, "scratch that"},
+        // A voice that runs "scratch that" together ("scratch but" as two words).
+        {"the report is due on friday scratch that it is due on monday", {"awb"}, "scratch that"},
         {"they launched a new line of products last spring", all, ""},
         {"we only scratch the surface of the problem", {"rms", "awb"}, ""},
         {"please delete the old files before you leave", {"slt", "kal16"}, ""},
         {"the dog will scratch at the door all night", all, ""},
-        {"the cat will scratch it if you leave it there", {"awb", "kal16"}, ""},
+        {"the cat will scratch it if you leave it there", {"rms", "awb", "kal16"}, ""},
         {"please delete it before the meeting starts", {"rms", "awb", "kal16"}, ""},
         // Said first, a take-back has nothing to take back: words like it there stay words.
         {"scratch out the old name and write the new one", {"awb"}, ""},
@@ -242,8 +244,8 @@ TEST(PocketSphinxDecoder, ACommandSaidInSpeechIsWrittenAndOrdinarySpeechKeepsIts
     // Without the commands: two voices of four.
     EXPECT_GE(written["new line"].second, 3) << written["new line"].first;
     EXPECT_GE(writtenHinted, 3);
-    // Without the commands: neither.
-    EXPECT_EQ(written["scratch that"].second, 2) << written["scratch that"].first;
+    // Without the commands: none.
+    EXPECT_EQ(written["scratch that"].second, 3) << written["scratch that"].first;
     for (const auto& [command, counts] : written) EXPECT_GE(counts.second, counts.first) << command;
     EXPECT_LE(ordinaryChanged, 1);
 }

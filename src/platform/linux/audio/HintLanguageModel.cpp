@@ -60,9 +60,11 @@ std::string HintLanguageModel::arpa(const std::vector<Word>& words, const std::v
     // A command's second word after its first, `commandBoost` times the main model's: as the
     // hint model's pair where the word before tells the main model nothing more, and as a triple
     // with each word before that does. A pair a hint already lifts further keeps its lift.
+    auto liftedSecond = [](const CommandPair& command, double mainProbability) {
+        return std::min(commandBoost * mainProbability, commandOverLikeliest * command.likeliestFollower);
+    };
     auto boosted = [&](const CommandPair& command, double mainProbability) {
-        const double lifted = std::min(commandBoost * mainProbability, commandOverLikeliest * command.likeliestFollower);
-        return hintProbability(mainProbability, lifted, languageWeight);
+        return hintProbability(mainProbability, liftedSecond(command, mainProbability), languageWeight);
     };
     std::vector<std::pair<const CommandPair*, double>> commandLifts;
     for (const auto& command : commands) {
@@ -111,19 +113,25 @@ std::string HintLanguageModel::arpa(const std::vector<Word>& words, const std::v
         need(command->second);
     }
     for (const auto& [before, first] : contextPairs) need(before);
-    // The words that say a command whole: the first word alone, then the second after it.
+    // The words that say a command whole: the first word alone, then the second after it. The main
+    // model gives them nothing, so the hint model gives the whole of what the blend weighs.
+    auto alone = [&](double p) {
+        return languageWeight > 0 ? std::min(1.0, std::pow(std::pow(p, languageWeight) / share, 1.0 / languageWeight))
+                                  : 0.0;
+    };
     std::vector<std::pair<std::string_view, double>> together;
     std::vector<std::string_view> notAtStart;  // nothing after the start, which the unigram would give
     for (const auto& command : commands) {
-        if (command.pointsBack)
-            for (const auto& word : command.together)
-                if (!vocabulary.contains(word)) notAtStart.push_back(word);
-        const double whole = togetherBoost * command.firstProbability * command.mainProbability;
-        const double p =
-            languageWeight > 0 ? std::min(1.0, std::pow(std::pow(whole, languageWeight) / share, 1.0 / languageWeight))
-                               : 0.0;
-        for (const auto& word : command.together)
-            if (!vocabulary.contains(word)) together.emplace_back(word, p);
+        const std::pair<const std::vector<std::string>*, double> kinds[] = {
+            {&command.together, alone(togetherBoost * command.firstProbability * command.mainProbability)},
+            {&command.whole, alone(command.firstProbability * liftedSecond(command, command.mainProbability))},
+        };
+        for (const auto& [words, p] : kinds)
+            for (const auto& word : *words) {
+                if (vocabulary.contains(word)) continue;
+                together.emplace_back(word, p);
+                if (command.pointsBack) notAtStart.push_back(word);
+            }
     }
 
     auto backoff = [&](const std::string& word) {

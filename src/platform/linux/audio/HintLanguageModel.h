@@ -30,9 +30,16 @@ namespace vantrel::platform::linux_audio {
 // finds the two words in turn where it knows nothing of the word before. It is not given the
 // command's boost: said alone, the reduced sounds are other words ("scratch it", "scratch at"), and
 // the main model's odds between them and the command are what keep those words.
+// Such a command also comes as a word of the dictionary with its second word's own sounds
+// ("scratch+that"): said in one breath, the sounds across the join are those inside one word, which
+// the decoder weighs better than two words meeting. That word is as likely as the command where
+// the word before tells the main model nothing (its first word, then its boosted second), whatever
+// was said before it: a command breaks into the sentence, and the words before it say nothing of
+// it. Unlike the reduced word, its sounds are the command's own and no ordinary words', so it is
+// given the command's odds.
 // A command that points back at what came before ("scratch that") gets neither its boost nor its
-// word said whole at the start of what is heard, where it has nothing to point at: there the main
-// model alone weighs it, and "scratch out the old name" said first keeps its words.
+// words said in one breath at the start of what is heard, where it has nothing to point at: there
+// the main model alone weighs it, and "scratch out the old name" said first keeps its words.
 // Nothing else of a phrase is lifted: a word alone, or a later pair, would be lifted wherever it
 // is said ("the last" of "scratch the last sentence"), and the first word's other followers keep
 // all they had ("scratch the surface").
@@ -93,6 +100,8 @@ struct HintLanguageModel {
         // Whether `second` points back at what was said before ("that"): said first, such a
         // command has nothing to point at.
         bool pointsBack = false;
+        // The dictionary words that say the two as one with the sounds of `second` itself.
+        std::vector<std::string> whole{};
     };
 
     // The probability a hint lifts a word to, for a main model of that many words.

@@ -268,7 +268,8 @@ std::vector<std::string> PocketSphinxDecoder::wordsOf(const std::string& word) c
     if (!hintModel_->isTogether(word)) return {word};
     std::vector<std::string> parts;
     std::size_t at = 0;
-    for (std::size_t mark; (mark = word.find(PocketSphinxHints::togetherMark, at)) != std::string::npos; at = mark + 1)
+    for (std::size_t mark; (mark = word.find_first_of(PocketSphinxHints::joinMarks, at)) != std::string::npos;
+         at = mark + 1)
         parts.push_back(word.substr(at, mark - at));
     parts.push_back(word.substr(at));
     return parts;

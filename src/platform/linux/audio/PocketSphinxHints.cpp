@@ -277,6 +277,19 @@ void PocketSphinxHints::addTogether(HintLanguageModel::CommandPair& command) {
     const std::string word = command.first + std::string(1, togetherMark) + command.second;
     command.together.push_back(word);
     together_.emplace_back(word, opening + " " + reduced->phones);
+    // And one with the second word's own sounds, each of the dictionary's pronunciations of it
+    // ("that", "that(2)") a pronunciation of the one word: the search weighs a word's
+    // pronunciations by the word, and every language model of the set knows each of them, so that
+    // adding one never has the set give a model a word.
+    const std::string whole = command.first + std::string(1, wholeMark) + command.second;
+    for (int n = 1;; ++n) {
+        const std::string suffix = n == 1 ? std::string() : "(" + std::to_string(n) + ")";
+        char* phones = ps_lookup_word(decoder_, (command.second + suffix).c_str());
+        if (!phones) break;
+        together_.emplace_back(whole + suffix, opening + " " + phones);
+        command.whole.push_back(whole + suffix);
+        ckd_free(phones);
+    }
 }
 
 bool PocketSphinxHints::inDictionary(const std::string& word) const {

@@ -8,6 +8,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 struct ps_decoder_s;
@@ -28,7 +29,8 @@ namespace vantrel::platform::linux_audio {
 // The phrases said as commands ("scratch that", "new line") come with every set of hints: their
 // words are the dictionary's own, and only each phrase's opening pair is lifted.
 // Where a phrase's second word loses its opening sound after the first ("scratch 'at"), the two
-// also come as one word of the dictionary with that sound lost, written as the two words.
+// also come as one word of the dictionary with that sound lost, and as one with every sound the
+// dictionary gives the second word ("scratch+that"), each written as the two words.
 class PocketSphinxHints {
 public:
     PocketSphinxHints(ps_decoder_s* decoder, cmd_ln_s* config, std::shared_ptr<FlitePronouncer> pronouncer,
@@ -41,8 +43,11 @@ public:
     // capitals, by the word as the recognizer spells it.
     std::map<std::string, std::string> apply(const std::vector<std::string>& hints);
     bool hasCommands() const { return !commandPairs_.empty(); }
-    // Joins the words of a dictionary word that says a command whole ("scratch_that").
+    // Joins the words of a dictionary word that says a command whole with its second word reduced
+    // ("scratch_that"), and with the second word's own sounds ("scratch+that").
     static constexpr char togetherMark = '_';
+    static constexpr char wholeMark = '+';
+    static constexpr std::string_view joinMarks = "_+";
     // Whether a word of the dictionary is one that says a command whole: it is written as its words.
     bool isTogether(const std::string& word) const;
 
@@ -53,7 +58,8 @@ private:
     // Makes a word the main model lacks known to it; true when it was lacking.
     bool makeKnown(const std::string& word);
     void readCommands(const std::vector<std::string>& commandPhrases);
-    // Gives a command the dictionary words that say it whole with its second word reduced.
+    // Gives a command the dictionary words that say it whole, with its second word reduced and as
+    // the dictionary says it.
     void addTogether(HintLanguageModel::CommandPair& command);
     void blend(const Parsed& parsed);
     void removeHintModel();
@@ -75,7 +81,8 @@ private:
     // The opening word pair of each command phrase whose words the dictionary knows, with what the
     // main model makes of it; the main model never changes, so it is read once.
     std::vector<HintLanguageModel::CommandPair> commandPairs_;
-    // The words that say a command whole, with their phones.
+    // The words that say a command whole, with their phones; a word's other pronunciations follow
+    // it ("scratch+that(2)").
     std::vector<std::pair<std::string, std::string>> together_;
     // Words the dictionary gained only to have the search rebuilt (see apply).
     int rebuildWords_ = 0;
