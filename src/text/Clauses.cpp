@@ -609,13 +609,16 @@ std::optional<TakeBackReach> thingKept(const std::vector<std::string>& plain, st
     while (si - s < 2 && ci < plain.size() && si < said.size() && plain[ci] == said[si] &&
            (isOneOf(said[si], kClauseSubjects) || isAuxiliary(said[si])))
         ++ci, ++si;
+    // "her" before a word of the slot's own is whose it is ("send it to her manager"): a new slot.
+    const bool ownerSaid = si + 4 < said.size() && said[si + 3] == "her" && !opensSlot(said[si + 4]) &&
+                           !opensBareTime(said, si + 4);
     // The slot said again as a pronoun too ("forward it to them"): it stands for the slot's own thing.
-    const bool slotStandsIn = si + 3 < said.size() && isOneOf(said[si + 3], kThingPronouns);
+    const bool slotStandsIn = si + 3 < said.size() && isOneOf(said[si + 3], kThingPronouns) && !ownerSaid;
     // A time said anew bare is a slot too ("call the office this afternoon | call them tomorrow").
     const bool timeSaid = opensBareTime(said, si + 2);
     if ((si + 3 < said.size() || timeSaid) && ci < plain.size() && isFormOf(plain[ci], said[si]) &&
         isOneOf(said[si + 1], kThingPronouns) && (opensSlot(said[si + 2]) || timeSaid) &&
-        (slotStandsIn || si + 3 >= said.size() || !isOneOf(said[si + 3], kObjectPronouns))) {
+        (slotStandsIn || ownerSaid || si + 3 >= said.size() || !isOneOf(said[si + 3], kObjectPronouns))) {
         const auto slotAt = [&](std::size_t q) {
             return timeSaid ? opensBareTime(plain, q) : sameSlot(plain[q], said[si + 2]);
         };
