@@ -610,6 +610,16 @@ std::optional<TakeBackReach> thingKept(const std::vector<std::string>& plain, st
     if ((si + 3 < said.size() || timeSaid) && ci < plain.size() && isFormOf(plain[ci], said[si]) &&
         isOneOf(said[si + 1], kThingPronouns) && (opensSlot(said[si + 2]) || timeSaid) &&
         (slotStandsIn || si + 3 >= said.size() || !isOneOf(said[si + 3], kObjectPronouns))) {
+        // A slot that says when ("for the whole weekend") is of another kind than one that says
+        // what for ("for the tournament"): it adds to the clause, and neither is lost.
+        const auto saysWhen = [](const std::vector<std::string>& words, std::size_t from) {
+            for (std::size_t j = from; j < words.size() && j < from + 4; ++j) {
+                if (j > from && (opensSlot(words[j]) || isOneOf(words[j], kJoiners))) break;
+                if (isOneOf(words[j], kTimeWords)) return true;
+            }
+            return false;
+        };
+        const bool whenSaid = !timeSaid && saysWhen(said, si + 3);
         const auto slotAt = [&](std::size_t q) {
             return timeSaid ? opensBareTime(plain, q) : sameSlot(plain[q], said[si + 2]);
         };
@@ -649,6 +659,11 @@ std::optional<TakeBackReach> thingKept(const std::vector<std::string>& plain, st
         }
         // No slot of its kind in the clause: the slot adds to it, every word of it stays ("send
         // the file | send it to maria").
+        if (q < plain.size() && whenSaid && !saysWhen(plain, q + 1)) {
+            for (std::size_t j = q + 1; j < plain.size(); ++j)
+                if (opensSlot(plain[j]) || (isVerb(plain[j], english) && !opensNounPhrase(plain[j - 1]))) return std::nullopt;
+            q = plain.size();
+        }
         if (q == plain.size()) {
             // A clause mark said before the take-back goes with it.
             TakeBackReach reach{isSpokenClauseMark(plain.back()) ? q - 1 : q, false, false};
