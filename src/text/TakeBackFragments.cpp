@@ -99,8 +99,8 @@ enum class Kind { none, opener, number, calendar, thing, keepOne, name, word, de
 bool namesAThingsUse(const std::vector<std::string>& words, std::size_t i, const EnglishSources& english) {
     if (i < 1 || i + 1 >= words.size() || words[i].size() <= 4 || !words[i].ends_with("ing")) return false;
     if (isFunctionWord(words[i + 1]) || isVerb(words[i + 1], english)) return false;
-    // ...as it does right after a count ("ten folding chairs").
-    if (isNumberWord(words[i - 1]) && words[i - 1] != "one") return true;
+    // ...as it does right after a count or an article ("ten folding chairs", "the sleeping bags").
+    if ((isNumberWord(words[i - 1]) && words[i - 1] != "one") || opensNounPhrase(words[i - 1])) return true;
     return i >= 2 && opensNounPhrase(words[i - 2]) && !isFunctionWord(words[i - 1]) && !isVerb(words[i - 1], english);
 }
 
@@ -111,7 +111,9 @@ public:
         for (std::size_t i = 0; i < words.size(); ++i) {
             const bool afterOpener = i > 0 && (opensNounPhrase(words[i - 1]) ||
                                                (isOneOf(words[i - 1], kOpeners) && words[i - 1] != "and"));
-            verb_.push_back(!afterOpener && !namesAThingsUse(words, i, english) && !isNumberWord(words[i]) &&
+            // The noun a use names is the thing's own ("the sleeping bags"), whatever verb it spells.
+            const bool usesNoun = i > 0 && namesAThingsUse(words, i - 1, english);
+            verb_.push_back(!afterOpener && !usesNoun && !namesAThingsUse(words, i, english) && !isNumberWord(words[i]) &&
                             !isOneOf(words[i], kCalendarWords) && isVerb(words[i], english));
         }
     }
@@ -258,8 +260,21 @@ std::size_t valueLeadLength(const std::vector<std::string>& said) {
 // long screws" is one fragment, as is "just coffee and paper towels". An item with a verb of its
 // own ("and we start", "and the kids are") ends it.
 std::size_t listEnd(const Phrases& said, std::size_t end, const EnglishSources& english) {
-    while ((said.at(end) == "and" || said.at(end) == "or") && end + 1 < said.size()) {
-        const std::size_t item = end + 1;
+    // Things named one after another with no joiner ("the tent the stove and the lantern") are of
+    // a list where a joiner closes it before any verb.
+    const auto closedAhead = [&](std::size_t from) {
+        for (std::size_t j = from; j < said.size(); ++j) {
+            if (said.at(j) == "and" || said.at(j) == "or") return true;
+            if (said.verb(j) || isOneOf(said.at(j), kGoOn) || isOneOf(said.at(j), kOpeners)) return false;
+        }
+        return false;
+    };
+    while (end + 1 < said.size()) {
+        std::size_t item = end + 1;
+        if (said.at(end) != "and" && said.at(end) != "or") {
+            if (!opensNounPhrase(said.at(end)) || !closedAhead(end + 1)) break;
+            item = end;
+        }
         const std::string_view w = said.at(item);
         std::size_t itemEnd = item;
         if (opensNounPhrase(w) && item + 1 < said.size() && !said.endsPhrase(item + 1))
@@ -570,6 +585,21 @@ std::optional<FragmentReach> reachOf(const std::vector<DictatedWord>& words, con
             break;
         }
         case Kind::thing: {
+            // A list said anew from a thing the clause named ("the tent the stove and the lantern"
+            // for "the tent and the stove"): the clause's list from that thing gives way to it.
+            const bool saidList = std::any_of(said.begin() + static_cast<std::ptrdiff_t>(fragment.from),
+                                              said.begin() + static_cast<std::ptrdiff_t>(fragment.to),
+                                              [](const std::string& w) { return w == "and" || w == "or"; });
+            for (std::size_t k = n; saidList && fragment.from + 1 < said.size() && k-- > bound;) {
+                if (sentence.at(k) != said[fragment.from] || sentence.at(k + 1) != said[fragment.from + 1]) continue;
+                std::size_t end = sentence.phraseEnd(k, 5);
+                while (end + 1 < n) {
+                    const std::size_t item = sentence.at(end) == "and" || sentence.at(end) == "or" ? end + 1 : end;
+                    if (!opensNounPhrase(sentence.at(item)) || item + 1 >= n || sentence.endsPhrase(item + 1)) break;
+                    end = sentence.phraseEnd(item, 5);
+                }
+                return found(k, end);
+            }
             // A thing that counts or dates says again the latest thing that does, wherever it
             // stands ("agreed to a ten percent discount" for "a fifteen percent discount").
             const Kind saidKind = saidPhrases.contentKind(fragment.from, fragment.to);
