@@ -158,6 +158,19 @@ bool sentenceIsASubject(const PhraseSurroundings& around) {
     return std::none_of(s.begin() + 1, s.end(), [](const std::string& w) { return listed(kClauseOpeners, w); });
 }
 
+// Days a value said alone may name.
+constexpr std::array<std::string_view, 10> kDays{"monday", "tuesday",  "wednesday", "thursday", "friday",
+                                                 "saturday", "sunday", "today",     "tomorrow", "tonight"};
+
+// A day or a number said alone, then one of its kind right after "that" ("tuesday scratch that
+// wednesday works for me"): "that" points at the value, which is no thing to scratch or delete.
+bool valueSaidAgain(const PhraseSurroundings& around) {
+    const auto& s = around.sentence;
+    if (!around.wholeSentence || s.size() != 1 || around.after.empty()) return false;
+    const std::string& now = around.after[0];
+    return (listed(kDays, s[0]) && listed(kDays, now)) || (isNumber(s[0]) && isNumber(now));
+}
+
 // Words after which "may" is the month ("in may delete that"), no modal waiting for its verb.
 constexpr std::array<std::string_view, 9> kBeforeAMonth{"in",    "of",     "since", "until", "till",
                                                         "by",    "during", "early", "mid"};
@@ -265,7 +278,7 @@ Lean afterTakeBack(const PhraseSurroundings& around) {
     if ((around.nothingBefore || around.opensSentence) && listed(kContinuations, first)) return Lean::words;
     // A part of the clause said again in its own kind ("from platform four" for "from platform
     // six", "tonight" for "tomorrow") is no particle or time of the phrase's own.
-    if (around.fragmentReplaces) return Lean::command;
+    if (around.fragmentReplaces || valueSaidAgain(around)) return Lean::command;
     if (listed(kParticles, first) || listed(kAdverbials, first)) return Lean::words;
     if (around.fragmentFollows) return Lean::command;
     if (isNumber(first) || listed(kClauseOpeners, first)) return Lean::command;

@@ -545,10 +545,26 @@ private:
                 copied_ = takenBackTo_ = end;
                 return true;
             }
+            // A verb phrase said in place of the first of two: the second stays after it.
+            icu::UnicodeString kept;
+            const std::vector<std::string> saidOn = wordsSaidFrom(end, kFragmentWordsRead);
+            const bool keptSaidAgain =
+                reach->reach.saidTo < saidOn.size() &&
+                std::any_of(saidOn.begin() + static_cast<std::ptrdiff_t>(reach->reach.saidTo), saidOn.end(),
+                            [&](const std::string& w) { return text::isFormOf(w, reach->reach.keptVerb); });
+            if (const std::size_t keptFrom = reach->reach.keptFrom; !keptSaidAgain &&
+                keptFrom > reach->reach.from && keptFrom < reach->wordStarts.size() && reach->reach.saidTo > 0) {
+                kept = icu::UnicodeString(out_, reach->wordStarts[keptFrom]);
+                int32_t keptEnd = kept.length();
+                while (keptEnd > 0 && text::isWhitespaceOrNewline(kept.charAt(keptEnd - 1))) --keptEnd;
+                kept.truncate(keptEnd);
+            }
             takeBackClause(*from, *reach);
             // A sentence end said with the phrase ("delete that. the rent is due") ends what stays.
             if (!out_.isEmpty() && out_.length() > *from && endsSentenceWithPhrase(match, last)) endSentenceHere();
             copied_ = takenBackTo_ = saidWordStart(end, reach->reach.saidSkipped);
+            if (!kept.isEmpty())
+                if (const auto at = saidWordEnd(end, reach->reach.saidTo - 1)) pending_ = Pending{*at, std::move(kept), *at};
             return true;
         }
         copied_ = takenBackTo_ = end;
@@ -623,6 +639,17 @@ private:
                 return ClauseReach{std::move(sentence.starts), text::TakeBackReach{start->word, false, true}};
         }
         return std::nullopt;
+    }
+
+    // Where the `index`th word said after a take-back phrase ends; none where fewer were said.
+    std::optional<int32_t> saidWordEnd(int32_t phraseEnd, std::size_t index) const {
+        const auto first =
+            std::find_if(words_.begin(), words_.end(), [&](const Word& w) { return w.start >= phraseEnd; });
+        if (first == words_.end()) return std::nullopt;
+        std::optional<std::size_t> w = static_cast<std::size_t>(first - words_.begin());
+        for (std::size_t k = 0; k < index && w; ++k) w = wordRightAfter(*w);
+        if (!w) return std::nullopt;
+        return words_[*w].end;
     }
 
     // Where the `skipped`th word said after a take-back phrase begins; `phraseEnd` for none.
@@ -790,7 +817,7 @@ private:
 
     // The first words said after a take-back phrase (and the mark said with it), up to a mark,
     // a line break or another command.
-    std::vector<std::string> wordsSaidFrom(int32_t phraseEnd) const {
+    std::vector<std::string> wordsSaidFrom(int32_t phraseEnd, std::size_t most = kRestatementWordsRead) const {
         std::vector<std::string> said;
         const auto first =
             std::find_if(words_.begin(), words_.end(), [&](const Word& w) { return w.start >= phraseEnd; });
@@ -799,7 +826,7 @@ private:
         while (p < first->start && text::isSpaceOrTab(source_.charAt(p))) ++p;
         if (p < first->start && !isClauseMark(source_.charAt(p))) return said;
         for (std::optional<std::size_t> w = static_cast<std::size_t>(first - words_.begin());
-             w && said.size() < kRestatementWordsRead; w = wordRightAfter(*w)) {
+             w && said.size() < most; w = wordRightAfter(*w)) {
             if (phraseAt(*w)) break;
             said.push_back(words_[*w].lower);
         }

@@ -412,6 +412,21 @@ bool holdsAmount(const Words& words, std::size_t from, std::size_t to) {
     return false;
 }
 
+// Whether the phrase a slot opens at `from` says when ("for the whole weekend", "until friday"): a
+// day or a time in it, before the next slot or joiner.
+bool slotSaysWhen(const Words& words, std::size_t from) {
+    static constexpr std::string_view kWhen[] = {"today",   "tonight",  "tomorrow",  "morning",  "afternoon",
+                                                 "evening", "night",    "week",      "weekend",  "month",
+                                                 "year",    "monday",   "tuesday",   "wednesday", "thursday",
+                                                 "friday",  "saturday", "sunday"};
+    static constexpr std::string_view kJoiners[] = {"and", "or", "but", "so", "because", "since", "then"};
+    for (std::size_t i = from; i < words.size() && i < from + 4; ++i) {
+        if (i > from && (isPreposition(words[i].lower) || sw::isOneOf(words[i].lower, kJoiners))) break;
+        if (sw::isOneOf(words[i].lower, kWhen)) return true;
+    }
+    return false;
+}
+
 // The clause said again with a quantity the first did not give: "buy some milk I mean buy two
 // liters", "book a table for dinner actually book it for eight people". It says more of the same
 // thing, and takes nothing back: every word stays.
@@ -484,7 +499,9 @@ std::optional<Edit> slotChangedWithPronoun(const Words& readBefore, const Words&
                 shared = shared || (isContentWord(readBefore[j].lower) && readBefore[j].lower == after[a].lower);
         const bool amounts =
             holdsAmount(readBefore, p + 1, readBefore.size()) && holdsAmount(after, v + 3, after.size());
-        if (!shared && !amounts && quantityAdded) return herSaid ? std::nullopt : std::optional<Edit>(added);
+        // So does a time for a slot that said what for ("for the tournament" | "for the whole weekend").
+        const bool timeAdded = slotSaysWhen(after, v + 3) && !slotSaysWhen(readBefore, p + 1);
+        if (!shared && !amounts && (quantityAdded || timeAdded)) return herSaid ? std::nullopt : std::optional<Edit>(added);
         return Edit{readBefore[p].start, readBefore[p].start, {}, readBefore[p].start, after[v + 2].start};
     }
     return std::nullopt;

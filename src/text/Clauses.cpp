@@ -619,6 +619,16 @@ std::optional<TakeBackReach> thingKept(const std::vector<std::string>& plain, st
     if ((si + 3 < said.size() || timeSaid) && ci < plain.size() && isFormOf(plain[ci], said[si]) &&
         isOneOf(said[si + 1], kThingPronouns) && (opensSlot(said[si + 2]) || timeSaid) &&
         (slotStandsIn || ownerSaid || si + 3 >= said.size() || !isOneOf(said[si + 3], kObjectPronouns))) {
+        // A slot that says when ("for the whole weekend") is of another kind than one that says
+        // what for ("for the tournament"): it adds to the clause, and neither is lost.
+        const auto saysWhen = [](const std::vector<std::string>& words, std::size_t from) {
+            for (std::size_t j = from; j < words.size() && j < from + 4; ++j) {
+                if (j > from && (opensSlot(words[j]) || isOneOf(words[j], kJoiners))) break;
+                if (isOneOf(words[j], kTimeWords)) return true;
+            }
+            return false;
+        };
+        const bool whenSaid = !timeSaid && saysWhen(said, si + 3);
         const auto slotAt = [&](std::size_t q) {
             return timeSaid ? opensBareTime(plain, q) : sameSlot(plain[q], said[si + 2]);
         };
@@ -640,8 +650,29 @@ std::optional<TakeBackReach> thingKept(const std::vector<std::string>& plain, st
             reach.saidSkipped = si + 4;
             return reach;
         }
+        // A time of the day said in a slot ("after lunch", "at noon") for a part of the day said
+        // bare ("this morning"): the part of the day gives way to it. A day ("today") takes it.
+        static constexpr std::string_view kDayParts[] = {"morning", "afternoon", "evening", "tonight", "night"};
+        static constexpr std::string_view kTimeSlots[] = {"after", "before", "at", "by", "around"};
+        static constexpr std::string_view kHours[] = {"breakfast", "lunch", "lunchtime", "dinner", "noon", "midnight"};
+        if (q == plain.size() && !timeSaid && isOneOf(said[si + 2], kTimeSlots) && si + 3 < said.size() &&
+            isOneOf(said[si + 3], kHours)) {
+            for (std::size_t t = ci + 1; t < plain.size(); ++t) {
+                if (!opensBareTime(plain, t)) continue;
+                const std::size_t timeEnd = isOneOf(plain[t], kTimeWords) ? t + 1 : t + 2;
+                if (timeEnd != plain.size() || !isOneOf(plain[timeEnd - 1], kDayParts) || !holdsContent(ci + 1, t)) break;
+                TakeBackReach reach{t, false, false};
+                reach.saidSkipped = si + 2;
+                return reach;
+            }
+        }
         // No slot of its kind in the clause: the slot adds to it, every word of it stays ("send
         // the file | send it to maria").
+        if (q < plain.size() && whenSaid && !saysWhen(plain, q + 1)) {
+            for (std::size_t j = q + 1; j < plain.size(); ++j)
+                if (opensSlot(plain[j]) || (isVerb(plain[j], english) && !opensNounPhrase(plain[j - 1]))) return std::nullopt;
+            q = plain.size();
+        }
         if (q == plain.size()) {
             // A clause mark said before the take-back goes with it.
             TakeBackReach reach{isSpokenClauseMark(plain.back()) ? q - 1 : q, false, false};
@@ -847,10 +878,12 @@ std::optional<TakeBackReach> takeBackReach(const std::vector<DictatedWord>& word
         // A second verb of the subject the said words repeat, joined where the reader saw no clause
         // ("we need to renew the passports and apply for the visas" for "we need to apply ..."):
         // only its verb phrase goes.
-        // The subject is the dictation's first, or the one said after a greeting and a name ("hi
-        // grace | we will clean the garage and sort the toys").
+        // The subject is the dictation's first, or the latest person said again with its modal after
+        // what leads into it: a greeting and a name ("hi grace | we will clean the garage and sort
+        // the toys"), a time or a purpose ("before the workshop | i need to print the handouts and
+        // set up the projector").
         std::size_t first = 0;
-        for (std::size_t k = 1; k <= 2 && k < plain.size() && subjectLead(plain, 0, english) == 0 && !said.empty(); ++k)
+        for (std::size_t k = plain.size(); k-- > 1 && subjectLead(plain, 0, english) == 0 && !said.empty();)
             if (plain[k] == said[0] && isOneOf(plain[k], kClauseSubjects) && subjectLead(plain, k, english) > 0) {
                 first = k;
                 break;
@@ -864,6 +897,29 @@ std::optional<TakeBackReach> takeBackReach(const std::vector<DictatedWord>& word
                 TakeBackReach reach{k, false, false};
                 reach.saidSkipped = subject;
                 return reach;
+            }
+            // The first verb phrase said again, with a second joined after it by "and" ("we will
+            // clean out the garage and paint the fence" for "we will clean out the attic"): only the
+            // first goes, and the second stays after the one said, unless it is said again too.
+            if (lead > first && restates(plain, lead, said, subject)) {
+                std::size_t saidTo = subject + 1;
+                while (saidTo < said.size() && !isOneOf(said[saidTo], kJoiners)) ++saidTo;
+                for (std::size_t k = lead + 2; k + 1 < plain.size(); ++k) {
+                    if (plain[k] != "and") continue;
+                    const std::string& verb = plain[k + 1];
+                    if (isOneOf(verb, kClauseSubjects) || isFunctionWord(verb) || !mayBeVerb(verb, english)) break;
+                    if (std::any_of(starts.begin(), starts.end(), [&](const ClauseStart& st) { return st.word > lead && st.word < k; }))
+                        break;
+                    if (std::any_of(said.begin() + static_cast<std::ptrdiff_t>(saidTo), said.end(),
+                                    [&](const std::string& w) { return isFormOf(w, verb); }))
+                        break;
+                    TakeBackReach reach{lead, false, false};
+                    reach.saidSkipped = subject;
+                    reach.keptFrom = k;
+                    reach.saidTo = saidTo;
+                    reach.keptVerb = verb;
+                    return reach;
+                }
             }
         }
         for (auto start = starts.rbegin(); start != starts.rend(); ++start) {

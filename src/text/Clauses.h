@@ -95,6 +95,13 @@ struct TakeBackReach {
     // before it ("i will" of "i will book the room" for "... and book the room"): they go with the
     // take-back, as the verb phrase is said again in its place.
     std::size_t saidSkipped = 0;
+    // The first of two verb phrases said again ("we will clean out the attic" for "we will clean out
+    // the garage and paint the fence"): the words from `keptFrom` ("and paint the fence") stay, after
+    // the said words up to `saidTo`, the verb phrase said in place of the first. 0 for none. Where
+    // more is said after them, they stay only if `keptVerb` ("paint") is not said again there.
+    std::size_t keptFrom = 0;
+    std::size_t saidTo = 0;
+    std::string keptVerb;
 };
 std::optional<TakeBackReach> takeBackReach(const std::vector<DictatedWord>& words,
                                            const std::vector<std::string>& said, const EnglishSources& english);

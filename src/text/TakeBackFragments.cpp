@@ -68,6 +68,8 @@ constexpr std::string_view kWholeTimes[] = {"today", "tonight", "tomorrow", "yes
 // Words that open a thing ("the blue paint", "my old phone").
 constexpr std::string_view kDeterminers[] = {"the",   "a",    "an",    "my",   "your", "our", "their", "his",
                                              "her",   "its",  "this",  "that", "these", "those", "some"};
+// A share said before an article: "half a pill", "quarter an hour".
+constexpr std::string_view kShares[] = {"half", "quarter"};
 // "just the groceries": one thing of a list, kept.
 constexpr std::string_view kKeepOnly[] = {"just", "only"};
 
@@ -78,7 +80,9 @@ constexpr std::string_view kRateUnits[] = {"day", "night", "week", "month", "yea
 // Words that join clauses or phrases: a phrase ends before them.
 constexpr std::string_view kJoiners[] = {"and", "or", "but", "so", "then", "because", "when", "if", "while", "since", "plus"};
 // A fragment may lead on into the rest of the dictation with these ("at three and bring the slides").
-constexpr std::string_view kGoOn[] = {"and", "but", "so", "then", "because", "when", "if", "while", "please", "since", "plus"};
+// "which" and "who" tell more of the fragment itself ("fifty units which will ship on monday").
+constexpr std::string_view kGoOn[] = {"and",   "but",  "so",   "then",  "because", "when",
+                                      "if",    "while", "please", "since", "plus", "which", "who"};
 
 bool isOneOf(std::string_view word, std::span<const std::string_view> list) {
     return !word.empty() && std::find(list.begin(), list.end(), word) != list.end();
@@ -88,14 +92,16 @@ bool isDigits(std::string_view word) { return !word.empty() && word.front() >= '
 
 bool isNumberWord(std::string_view word) { return isDigits(word) || isOneOf(word, kNumberWords); }
 
-enum class Kind { none, opener, number, calendar, thing, keepOne, name, word };
+enum class Kind { none, opener, number, calendar, thing, keepOne, name, word, described };
 
 // A form in "-ing" between a thing's first word and its noun names what the thing is for ("the
 // walnut dining table", "my old sleeping bag"): no verb of a clause.
 bool namesAThingsUse(const std::vector<std::string>& words, std::size_t i, const EnglishSources& english) {
-    if (i < 2 || i + 1 >= words.size() || words[i].size() <= 4 || !words[i].ends_with("ing")) return false;
-    return opensNounPhrase(words[i - 2]) && !isFunctionWord(words[i - 1]) && !isVerb(words[i - 1], english) &&
-           !isFunctionWord(words[i + 1]) && !isVerb(words[i + 1], english);
+    if (i < 1 || i + 1 >= words.size() || words[i].size() <= 4 || !words[i].ends_with("ing")) return false;
+    if (isFunctionWord(words[i + 1]) || isVerb(words[i + 1], english)) return false;
+    // ...as it does right after a count or an article ("ten folding chairs", "the sleeping bags").
+    if ((isNumberWord(words[i - 1]) && words[i - 1] != "one") || opensNounPhrase(words[i - 1])) return true;
+    return i >= 2 && opensNounPhrase(words[i - 2]) && !isFunctionWord(words[i - 1]) && !isVerb(words[i - 1], english);
 }
 
 // The words one reading works on, with what each is.
@@ -105,7 +111,9 @@ public:
         for (std::size_t i = 0; i < words.size(); ++i) {
             const bool afterOpener = i > 0 && (opensNounPhrase(words[i - 1]) ||
                                                (isOneOf(words[i - 1], kOpeners) && words[i - 1] != "and"));
-            verb_.push_back(!afterOpener && !namesAThingsUse(words, i, english) && !isNumberWord(words[i]) &&
+            // The noun a use names is the thing's own ("the sleeping bags"), whatever verb it spells.
+            const bool usesNoun = i > 0 && namesAThingsUse(words, i - 1, english);
+            verb_.push_back(!afterOpener && !usesNoun && !namesAThingsUse(words, i, english) && !isNumberWord(words[i]) &&
                             !isOneOf(words[i], kCalendarWords) && isVerb(words[i], english));
         }
     }
@@ -152,6 +160,8 @@ public:
         std::size_t end = numberEnd(i);
         if (!counted(end)) return end;
         ++end;
+        // A thing counted may be named in two words ("ten folding chairs", "two long tables").
+        if (!verb(end) && counted(end) && at(end + 1) != "of") ++end;
         if (withOf && at(end) == "of" && end + 1 < size() && (opensNounPhrase(at(end + 1)) || !isFunctionWord(at(end + 1))))
             end = phraseEnd(end, 4);
         return rateEnd(end);
@@ -250,8 +260,21 @@ std::size_t valueLeadLength(const std::vector<std::string>& said) {
 // long screws" is one fragment, as is "just coffee and paper towels". An item with a verb of its
 // own ("and we start", "and the kids are") ends it.
 std::size_t listEnd(const Phrases& said, std::size_t end, const EnglishSources& english) {
-    while ((said.at(end) == "and" || said.at(end) == "or") && end + 1 < said.size()) {
-        const std::size_t item = end + 1;
+    // Things named one after another with no joiner ("the tent the stove and the lantern") are of
+    // a list where a joiner closes it before any verb.
+    const auto closedAhead = [&](std::size_t from) {
+        for (std::size_t j = from; j < said.size(); ++j) {
+            if (said.at(j) == "and" || said.at(j) == "or") return true;
+            if (said.verb(j) || isOneOf(said.at(j), kGoOn) || isOneOf(said.at(j), kOpeners)) return false;
+        }
+        return false;
+    };
+    while (end + 1 < said.size()) {
+        std::size_t item = end + 1;
+        if (said.at(end) != "and" && said.at(end) != "or") {
+            if (!opensNounPhrase(said.at(end)) || !closedAhead(end + 1)) break;
+            item = end;
+        }
         const std::string_view w = said.at(item);
         std::size_t itemEnd = item;
         if (opensNounPhrase(w) && item + 1 < said.size() && !said.endsPhrase(item + 1))
@@ -276,7 +299,18 @@ struct SaidFragment {
 // The fragment the said words open with, from `from`.
 SaidFragment readFragment(const Phrases& said, std::size_t from, bool capitalised, const EnglishSources& english) {
     const std::string_view first = said.at(from);
-    if (first.empty() || said.verb(from)) return {};
+    if (first.empty()) return {};
+    // A word that describes and a noun ("clear caulk"): the thing named anew by what it is, whatever
+    // verb the lexicon has for the word.
+    if (const std::string_view noun = said.at(from + 1);
+        !noun.empty() && !isFunctionWord(first) && !isOneOf(first, kOpeners) && !opensNounPhrase(first) &&
+        !isOneOf(first, kKeepOnly) && !isOneOf(first, kCalendarLeads) && !isOneOf(first, kJoiners) &&
+        !isAuxiliary(first) && !holdsVerb(first) && !said.number(from) &&
+        !isOneOf(first, kCalendarWords) && !isFunctionWord(noun) && !said.verb(from + 1) && !said.number(from + 1) &&
+        !isOneOf(noun, kCalendarWords) && (from + 2 == said.size() || said.endsPhrase(from + 2)) &&
+        english.senses(first).adjectiveSenses > 0 && english.senses(noun).nounSenses > 0)
+        return {Kind::described, from, from + 2};
+    if (said.verb(from)) return {};
     if (isOneOf(first, kOpeners)) {
         // "for wednesday", "at three"; an opener with no phrase after it, or a clause ("and we
         // start"), is none.
@@ -299,7 +333,7 @@ SaidFragment readFragment(const Phrases& said, std::size_t from, bool capitalise
     }
     if (isOneOf(first, kKeepOnly) && from + 1 < said.size()) {
         const SaidFragment thing = readFragment(said, from + 1, false, english);
-        const bool named = thing.kind == Kind::thing || thing.kind == Kind::name;
+        const bool named = thing.kind == Kind::thing || thing.kind == Kind::name || thing.kind == Kind::described;
         if (!named && thing.kind != Kind::none && thing.kind != Kind::word) return {};
         const std::size_t end = listEnd(said, named ? thing.to : said.phraseEnd(from + 1, 4), english);
         return {Kind::keepOne, from, end};
@@ -434,7 +468,7 @@ std::optional<FragmentReach> reachOf(const std::vector<DictatedWord>& words, con
                                 !isFunctionWord(said[k - 1]) && !isTensedVerb(said[k], english);
         // What a count counts, and what that is of, was read as a thing ("three cups of flour").
         const bool countedThing = fragment.kind == Kind::number && k >= saidPhrases.numberEnd(fragment.from);
-        if (saidPhrases.verb(k) && !thingsNoun && !countedThing) return std::nullopt;
+        if (saidPhrases.verb(k) && !thingsNoun && !countedThing && fragment.kind != Kind::described) return std::nullopt;
     }
     if (!standsAsFragment(saidPhrases, fragment.to)) return std::nullopt;
 
@@ -551,6 +585,21 @@ std::optional<FragmentReach> reachOf(const std::vector<DictatedWord>& words, con
             break;
         }
         case Kind::thing: {
+            // A list said anew from a thing the clause named ("the tent the stove and the lantern"
+            // for "the tent and the stove"): the clause's list from that thing gives way to it.
+            const bool saidList = std::any_of(said.begin() + static_cast<std::ptrdiff_t>(fragment.from),
+                                              said.begin() + static_cast<std::ptrdiff_t>(fragment.to),
+                                              [](const std::string& w) { return w == "and" || w == "or"; });
+            for (std::size_t k = n; saidList && fragment.from + 1 < said.size() && k-- > bound;) {
+                if (sentence.at(k) != said[fragment.from] || sentence.at(k + 1) != said[fragment.from + 1]) continue;
+                std::size_t end = sentence.phraseEnd(k, 5);
+                while (end + 1 < n) {
+                    const std::size_t item = sentence.at(end) == "and" || sentence.at(end) == "or" ? end + 1 : end;
+                    if (!opensNounPhrase(sentence.at(item)) || item + 1 >= n || sentence.endsPhrase(item + 1)) break;
+                    end = sentence.phraseEnd(item, 5);
+                }
+                return found(k, end);
+            }
             // A thing that counts or dates says again the latest thing that does, wherever it
             // stands ("agreed to a ten percent discount" for "a fifteen percent discount").
             const Kind saidKind = saidPhrases.contentKind(fragment.from, fragment.to);
@@ -586,8 +635,12 @@ std::optional<FragmentReach> reachOf(const std::vector<DictatedWord>& words, con
                     continue;
                 }
                 const std::size_t end = sentence.phraseEnd(k, 5);
+                // "half a pill": the share goes with the thing it is of.
+                if (k > bound && (sentence.at(k) == "a" || sentence.at(k) == "an") && isOneOf(sentence.at(k - 1), kShares))
+                    return found(k - 1, end);
                 bool subject = false;
-                for (std::size_t j = k + 1; j < end && !subject; ++j)
+                // The verb may be the word the phrase ends before ("the team dinner | is friday").
+                for (std::size_t j = k + 1; j <= end && j < n && !subject; ++j)
                     subject = sentence.verb(j) && j + 1 < n && isTensedVerb(sentence.at(j), english);
                 if (subject) continue;
                 return found(k, end);
@@ -627,7 +680,7 @@ std::optional<FragmentReach> reachOf(const std::vector<DictatedWord>& words, con
             const Kind keptKind = readFragment(saidPhrases, fragment.from + 1, false, english).kind;
             const bool bareThing = (keptKind == Kind::none || keptKind == Kind::word) && !isFunctionWord(said[fragment.from + 1]) &&
                                    !saidPhrases.number(fragment.from + 1);
-            if (keptKind == Kind::name || keptKind == Kind::thing || bareThing) {
+            if (keptKind == Kind::name || keptKind == Kind::thing || keptKind == Kind::described || bareThing) {
                 // A thing kept is what the speaker now wants, taken back or not: the command goes.
                 reach.namesAKind = true;
                 for (std::size_t k = n; k-- > bound;) {
@@ -655,6 +708,22 @@ std::optional<FragmentReach> reachOf(const std::vector<DictatedWord>& words, con
             if ((was.adjectiveSenses > 0 && now.adjectiveSenses > 0) || (was.nounSenses > 0 && now.nounSenses > 0))
                 return found(last, n);
             break;
+        }
+        case Kind::described: {
+            // The same thing said with another word that describes it ("white caulk" for "clear
+            // caulk"): the words that describe it in the clause give way, its article stays. Where the
+            // clause does not name it, nothing is replaced.
+            const std::string_view noun = said[fragment.to - 1];
+            for (std::size_t k = n; k-- > bound;) {
+                if (!isFormOf(sentence.at(k), noun)) continue;
+                std::size_t start = k;
+                while (start > bound && !isFunctionWord(sentence.at(start - 1)) && !sentence.endsPhrase(start - 1) &&
+                       !sentence.verb(start - 1) && !sentence.number(start - 1) && k - start < 3)
+                    --start;
+                if (start < k) return found(start, k + 1);
+                break;
+            }
+            return std::nullopt;
         }
         case Kind::name:
             for (std::size_t k = n; k-- > std::max<std::size_t>(bound, 1);) {

@@ -3,8 +3,9 @@
 #  - the kept side, polished too (so its numbers, times and fillers come out as in the said side), has a
 #    word that is not in the polished said text in its order, or
 #  - the kept side as written has such a word, leaving aside only what a polish rewrites by design:
-#    number words and the words that join them into a value, the spoken names of marks and of the list
-#    command, fillers, and the hedges and informal words the default tone deletes or swaps.
+#    number words and the words that join them into a value (a spoken date's "the" and "of" too), the
+#    spoken names of marks and of the list command, fillers, and the hedges and informal words the
+#    default tone deletes or swaps.
 # The second test is what gives a twin (kept = said) any meaning: the polish of a text and the polish
 # of the same text lose the same words, so the first test alone can never fail on it.
 # A row keeps extra words when the polished said text holds more words than the polished kept side;
@@ -20,6 +21,8 @@ set(number_word "^(zero|oh|one|two|three|four|five|six|seven|eight|nine|ten|elev
 # Next to a number these belong to its value ("half past six", "two point five", "ten percent", "the
 # twenty third") and may be written as a figure or a sign.
 set(value_word "^(and|a|point|half|quarter|past|to|percent|dollar|dollars|cent|cents|oclock|first|second|third|fourth|fifth|sixth|seventh|eighth|ninth|tenth)$")
+set(ordinal_word "^(first|second|third|fourth|fifth|sixth|seventh|eighth|ninth)$")
+set(month_word "^(january|february|march|april|may|june|july|august|september|october|november|december)$")
 set(mark_word "^(comma|period|stop|colon|semicolon|dash|hyphen|bullet)$")
 set(mark_pair "^(question mark|exclamation mark|exclamation point|new line|new paragraph|em dash)$")
 set(filler_word "^(actually|basically|literally|honestly|um|uh|er|erm|hmm)$")
@@ -104,6 +107,40 @@ function(plain_words text)
       math(EXPR index "${index} + 1")
     endforeach()
   endwhile()
+  # A day of a month said as a value ("the twenty fourth of march") is written as a date ("March 24"):
+  # its "the" and "of" go with it. Only where the ordinal went with its number and a month follows.
+  set(index 0)
+  foreach(word IN LISTS words)
+    math(EXPR before "${index} - 1")
+    math(EXPR after "${index} + 1")
+    if(word STREQUAL "of" AND before GREATER_EQUAL 0 AND after LESS count)
+      list(GET words ${before} ordinal)
+      list(GET words ${after} month)
+      list(FIND drop ${before} ordinal_dropped)
+      if(ordinal_dropped GREATER_EQUAL 0 AND ordinal MATCHES "${ordinal_word}" AND month MATCHES "${month_word}")
+        set(start ${before})
+        set(inside TRUE)
+        while(inside)
+          math(EXPR previous "${start} - 1")
+          list(FIND drop ${previous} previous_dropped)
+          if(previous GREATER_EQUAL 0 AND previous_dropped GREATER_EQUAL 0)
+            set(start ${previous})
+          else()
+            set(inside FALSE)
+          endif()
+        endwhile()
+        math(EXPR article "${start} - 1")
+        if(article GREATER_EQUAL 0)
+          list(GET words ${article} article_word)
+          if(article_word STREQUAL "the")
+            list(APPEND drop ${article})
+          endif()
+        endif()
+        list(APPEND drop ${index})
+      endif()
+    endif()
+    math(EXPR index "${index} + 1")
+  endforeach()
   set(kept_plain "")
   set(index 0)
   foreach(word IN LISTS words)
