@@ -106,6 +106,7 @@ constexpr std::string_view kInstructionObjects[] = {
     "some", "all",  "back", "out", "up",  "down",  "over",     "off",       "on"};
 // Pronouns that are only ever objects.
 constexpr std::string_view kPlainObjects[] = {"it", "them", "me", "him", "us"};
+constexpr std::string_view kObjectsOnly[] = {"them", "me", "him", "us"};
 // Verbs a bare verb follows as part of the same clause ("help me send them", "go get it").
 constexpr std::string_view kBareVerbLeads[] = {"let",  "lets",  "help", "helps", "helped", "make",  "makes",
                                                "made", "have",  "has",  "had",   "watch",  "see",   "saw",
@@ -257,19 +258,40 @@ public:
             k -= 2;
             while (k > 0 && verbAt(k - 1)) --k;
         }
+        const std::size_t run = k;
         while (k > 0 && isOneOf(at(k - 1), kVerbAdverbs)) --k;
         if (k == 0) return std::nullopt;
         std::size_t subject = k - 1;
+        // A name said bare ("of it | lily swallowed"): the tensed verb after it makes it the subject.
+        bool bareName = false;
         if (!isOneOf(at(subject), kSubjectPronouns)) {
-            std::size_t nouns = 0;
-            while (subject > 0 && nouns < 3 && !isFunctionWord(at(subject)) && !verbAt(subject)) {
-                --subject;
-                ++nouns;
-            }
-            if (nouns == 0 || !isOneOf(at(subject), kSubjectOpeners)) return std::nullopt;
+            const auto nounsBefore = [&](std::size_t& from) {
+                std::size_t nouns = 0;
+                while (from > 0 && nouns < 3 && !isFunctionWord(at(from)) && !verbAt(from)) {
+                    --from;
+                    ++nouns;
+                }
+                return nouns;
+            };
+            const std::size_t nouns = nounsBefore(subject);
+            if (nouns == 0) return std::nullopt;
+            // The thing may be told by a phrase of its own: "the clause about overtime | seems", "the
+            // cake with the cherries | tasted".
+            const std::size_t preposition = isOneOf(at(subject), kPhraseOpeners) && subject > 0 ? subject - 1 : subject;
+            if (std::size_t opener = preposition; opener > 1 && isOneOf(at(preposition), kPrepositions) && --opener > 0 &&
+                                                  nounsBefore(opener) > 0 && isOneOf(at(opener), kSubjectOpeners))
+                subject = opener;
+            bareName = nouns == 1 && isOneOf(at(subject), kPlainObjects) && readings_[run].tensed &&
+                       !readings_[subject + 1].mayBe;
+            if (bareName)
+                ++subject;
+            else if (!isOneOf(at(subject), kSubjectOpeners))
+                return std::nullopt;
         }
         if (subject == 0 || markBefore(subject)) return std::nullopt;
         const std::string_view before = at(subject - 1);
+        // A pronoun that is only ever an object ends the phrase before ("fair to me | the clause").
+        if (bareName || isOneOf(before, kObjectsOnly)) return subject;
         if (isOneOf(before, kLeadingWords) || isOneOf(before, kPrepositions) || isOneOf(before, kPhraseOpeners) ||
             isOneOf(before, kJoiners) || isFunctionWord(before))
             return std::nullopt;
@@ -869,7 +891,14 @@ std::optional<TakeBackReach> takeBackReach(const std::vector<DictatedWord>& word
                     return reach;
                 }
             }
-            if (const auto kept = thingKept(plain, clauseFrom, said, saidFrom, english)) return kept;
+            // A pronoun a later clause already opens with stands for that clause's subject ("and he
+            // is calmer | he still whines"): the thing of an earlier clause is not what it says again.
+            const bool laterSubject = std::any_of(starts.rbegin(), start, [&](const ClauseStart& later) {
+                const std::size_t opening = pastLead(plain, later.word);
+                return opening < plain.size() && isOneOf(plain[opening], kSubjectPronouns) && plain[opening] == said[saidFrom];
+            });
+            if (!laterSubject)
+                if (const auto kept = thingKept(plain, clauseFrom, said, saidFrom, english)) return kept;
             if (!restates(plain, clauseFrom, said, saidFrom)) continue;
             // A joiner the restatement does not say again stays: "... but the charts are fine".
             const std::size_t from = saidFrom == 0 ? clauseFrom : start->word;
