@@ -219,7 +219,12 @@ public:
             }
             // Finished: it has its verb (a modal alone waits for one), and its last word leads into
             // nothing more.
-            if (!lastVerb || *lastVerb < found.back().word || isOneOf(at(i - 1), kLeadingWords)) continue;
+            // A preposition left at the end of its clause ("the one we asked for | we should pay")
+            // leads into no person who is only ever a subject: "for we" is no phrase.
+            const bool strandedPreposition = isOneOf(at(i - 1), kPrepositions) && !isOneOf(at(i - 1), kJoiners) &&
+                                             personWithTensedVerbAt(i);
+            if (!lastVerb || *lastVerb < found.back().word || (isOneOf(at(i - 1), kLeadingWords) && !strandedPreposition))
+                continue;
             if (isOneOf(at(i), kJoiners)) {
                 // "the friday before please send them": the request opens a clause of its own, the
                 // joiner before it ends the one before.
