@@ -241,7 +241,8 @@ public:
             const bool end = sentenceEndAt(i);
             if ((end || personWithTensedVerbAt(i)) && subjectAt(i) && !verbTakesClauseBefore(i))
                 found.push_back({i, ClauseStart::Kind::subject});
-            else if (instructionAt(i) && (end || readings_[at(i) == "please" ? i + 1 : i].verb))
+            else if ((instructionAt(i) && (end || readings_[at(i) == "please" ? i + 1 : i].verb)) ||
+                     (found.back().kind == ClauseStart::Kind::instruction && listedInstructionAt(i)))
                 found.push_back({i, ClauseStart::Kind::instruction});
         }
         return found;
@@ -486,6 +487,15 @@ private:
         if (i == 0) return true;
         if (isOneOf(at(i - 1), kBareVerbLeads)) return false;
         return !(i >= 2 && isOneOf(at(i - 1), kObjectPronouns) && isOneOf(at(i - 2), kBareVerbLeads));
+    }
+
+    // In a list of instructions, a bare verb before a thing said with what it is like ("... the
+    // deposit refund | order new name badges"): a thing is not followed by such a word.
+    bool listedInstructionAt(std::size_t i) const {
+        if (!readings_[i].bare || i + 2 >= words_.size() || markBefore(i + 1) || isFunctionWord(at(i + 2))) return false;
+        const LexicalSenses quality = english_.senses(at(i + 1));
+        return quality.adjectiveSenses > 0 && quality.nounSenses == 0 && quality.verbSenses == 0 &&
+               !isFunctionWord(at(i + 1));
     }
 
     const std::vector<DictatedWord>& words_;
