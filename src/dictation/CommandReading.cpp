@@ -28,6 +28,9 @@ constexpr std::array<std::string_view, 56> kBindingWordsBefore{
 constexpr std::array<std::string_view, 13> kParticles{"off", "out",    "from",    "away", "into", "onto", "down",
                                                       "up",  "across", "through", "over", "back", "of"};
 
+// Words that keep one thing of a list said before ("just the pears").
+constexpr std::array<std::string_view, 2> kKeepOnly{"just", "only"};
+
 // Time and frequency after "that" or after the thing it names ("scratch that every day", "that
 // fence every morning"): the sentence goes on, the phrase is its verb and object.
 constexpr std::array<std::string_view, 20> kAdverbials{
@@ -268,6 +271,11 @@ Lean afterTakeBack(const PhraseSurroundings& around) {
     if (around.fragmentReplaces) return Lean::command;
     if (listed(kParticles, first) || listed(kAdverbials, first)) return Lean::words;
     if (around.fragmentFollows) return Lean::command;
+    // "just" after a clause that has its verb and its thing keeps one thing of it; where the reader
+    // cannot place the words after it ("buy apples and pears scratch that just opposed"), it is still
+    // the speaker's take-back, never a verb with "that" for its thing.
+    if (listed(kKeepOnly, first) && around.sentence.size() >= 2 && !listed(kPersons, around.wordBefore))
+        return Lean::command;
     if (isNumber(first) || listed(kClauseOpeners, first)) return Lean::command;
     // "lets" with a bare verb after it is "let's" written without its apostrophe ("scratch that
     // lets order pizza"); with a thing or a person after it, a verb of the sentence ("that lets us in").
