@@ -684,6 +684,22 @@ std::optional<TakeBackReach> thingKept(const std::vector<std::string>& plain, st
         reach.saidSkipped = si + 2;
         return reach;
     }
+    // The same verb and a pronoun with another particle ("leave the porch light on | leave it off"):
+    // only the particle changes.
+    static constexpr std::string_view kTurnParticles[] = {"on", "off", "up", "down", "in", "out"};
+    if (si + 2 < said.size() && ci + 2 < plain.size() && isFormOf(plain[ci], said[si]) &&
+        isOneOf(said[si + 1], kThingPronouns) && isOneOf(said[si + 2], kTurnParticles) &&
+        isOneOf(plain.back(), kTurnParticles) && plain.back() != said[si + 2] && holdsContent(ci + 1, plain.size() - 1)) {
+        bool thingOnly = true;
+        for (std::size_t j = ci + 1; j + 1 < plain.size() && thingOnly; ++j)
+            thingOnly = !opensSlot(plain[j]) && !isOneOf(plain[j], kTurnParticles) &&
+                        !(isVerb(plain[j], english) && !opensNounPhrase(plain[j - 1]));
+        if (thingOnly) {
+            TakeBackReach reach{plain.size() - 1, false, false};
+            reach.saidSkipped = si + 2;
+            return reach;
+        }
+    }
     // The pronoun with its verb in one word ("it's in the drawer" for "the report is on the desk"):
     // the clause keeps its subject and its own form of the verb.
     static constexpr std::pair<std::string_view, std::string_view> kJoinedVerbs[] = {
