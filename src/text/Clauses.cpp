@@ -739,6 +739,7 @@ struct StandIn {
     std::string_view word;
     bool plural;
     bool subject = false;
+    std::string_view verb = {};  // the verb an object pronoun is said with ("call them")
 };
 std::optional<StandIn> standInSaid(const std::vector<std::string>& said, std::size_t s, const EnglishSources& english) {
     static constexpr StandIn kSubjects[] = {{"he", false, true}, {"she", false, true}, {"it", false, true}, {"they", true, true}};
@@ -755,7 +756,10 @@ std::optional<StandIn> standInSaid(const std::vector<std::string>& said, std::si
             // "her sister": a determiner, which names its own thing.
             const bool determiner = object.word == "her" && k + 1 < said.size() && !isFunctionWord(said[k + 1]) &&
                                     !isOneOf(said[k + 1], kTimeWords);
-            if (governed && !determiner) return object;
+            if (!governed || determiner) continue;
+            StandIn found = object;
+            found.verb = said[k - 1];
+            return found;
         }
     return std::nullopt;
 }
@@ -791,10 +795,17 @@ bool namesThingFor(const StandIn& pronoun, std::string_view saidAfter, const std
         const bool governed = k > from && (opensNounPhrase(plain[k - 1]) || opensSlot(plain[k - 1]));
         return governed || !mayBeVerb(w, english);
     };
+    // "them" said with the verb the thing had stands for one thing too: a firm, a school ("call the
+    // bank | i will call them").
+    const auto sameVerbBefore = [&](std::size_t k) {
+        for (std::size_t j = from; j < k; ++j)
+            if (!isFunctionWord(plain[j]) && isFormOf(plain[j], pronoun.verb)) return true;
+        return false;
+    };
     bool named = false;
     for (std::size_t k = from; k < plain.size(); ++k) {
         if (!noun(k)) continue;
-        if (!pronoun.plural) return true;
+        if (!pronoun.plural || (!pronoun.verb.empty() && sameVerbBefore(k))) return true;
         if (endsWith(plain[k], "s") && !endsWith(plain[k], "ss")) return true;
         if (named && k >= 2 && (plain[k - 1] == "and" || plain[k - 2] == "and")) return true;
         named = true;
