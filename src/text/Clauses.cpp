@@ -380,6 +380,25 @@ public:
 
     bool endsSentenceBefore(std::size_t i) const { return sentenceEndAt(i); }
 
+    // Where a phrase of a few words with no verb begins at the end of the words, after a finished
+    // clause from `clause` on, with a sentence end the model hears before it ("my treat"); none
+    // where the phrase leads on from the clause ("and the bread", "to my sister").
+    std::optional<std::size_t> phraseOfItsOwnAtEnd(std::size_t clause) const {
+        constexpr std::size_t kPhraseWords = 3;
+        for (std::size_t p = words_.size(); p-- > clause + 1 && words_.size() - p <= kPhraseWords;) {
+            const std::string_view w = at(p);
+            if (verbAt(p) || isAuxiliary(w) || holdsVerb(w) || isOneOf(w, kSubjectPronouns) || markBefore(p)) return std::nullopt;
+            if (isOneOf(w, kJoiners) || isOneOf(w, kPrepositions) || w == "to" || isOneOf(at(p - 1), kLeadingWords)) continue;
+            bool verbBefore = false;
+            for (std::size_t k = clause; k < p && !verbBefore; ++k) verbBefore = verbAt(k);
+            // A thing named with its own determiner ("my treat"); a word that says when or how
+            // ("again", "friday") belongs to the clause.
+            if (!opensNounPhrase(w) || p + 1 >= words_.size() || isOneOf(at(words_.size() - 1), kTimeWords)) continue;
+            if (verbBefore && sentenceEndAt(p)) return p;
+        }
+        return std::nullopt;
+    }
+
 private:
     std::string_view at(std::size_t i) const { return i < words_.size() ? std::string_view(words_[i].word) : ""; }
 
@@ -968,6 +987,10 @@ std::optional<TakeBackReach> takeBackReach(const std::vector<DictatedWord>& word
         if (!standIn || !namesThingFor(*standIn, saidAfter, plain, from, english)) return std::nullopt;
         return TakeBackReach{words.size(), false, true};
     };
+    // Said last after a short phrase with no verb that the model hears as a sentence of its own
+    // ("... that i want to try | my treat"): that sentence is what it takes back.
+    if (said.empty())
+        if (const auto phrase = reader.phraseOfItsOwnAtEnd(starts.back().word)) return TakeBackReach{*phrase, false, true};
     // Nothing said again: the last clause, with the mark before it when nothing follows. A clause
     // that depends on the one before goes with it.
     auto lastMain = starts.rbegin();
