@@ -128,6 +128,9 @@ constexpr std::array<std::string_view, 26> kSubjectLeads{
     "let",    "lets",  "letting", "help",  "helps", "helped", "helping",  "make",  "makes",
     "made",   "sure",  "watch",   "saw",   "see",   "if",     "when",     "whenever", "unless",
     "once",   "until", "because", "while", "before", "after", "wherever", "whether"};
+// Leads that say when with a time after them.
+constexpr std::array<std::string_view, 4> kTimeLeads{"before", "after", "until", "once"};
+constexpr std::array<std::string_view, 8> kMeals{"breakfast", "lunch", "dinner", "supper", "noon", "midnight", "lunchtime", "tea"};
 constexpr std::array<std::string_view, 16> kDeterminers{"the",  "a",     "an",   "my",    "your",  "our",
                                                         "his",  "her",   "their", "this", "that",  "these",
                                                         "those", "every", "each", "some"};
@@ -234,7 +237,10 @@ bool clauseAwaitsVerb(const PhraseSurroundings& around) {
     if (listed(kPersons, at(0))) return !(around.objectBefore && around.wordBefore == at(0));
     // "let john delete that", "if mum scratch that"; an auxiliary's one word is as often its verb
     // ("i can swim scratch that").
-    if (listed(kSubjectLeads, at(1)) && !at(0).empty() && !listed(kDeterminers, at(0))) return true;
+    // After "before" or "until" a time or a meal is when, no one who does it ("before lunch scratch that").
+    if (listed(kSubjectLeads, at(1)) && !at(0).empty() && !listed(kDeterminers, at(0)) &&
+        !(listed(kTimeLeads, at(1)) && (listed(kTimeNouns, at(0)) || listed(kMeals, at(0)))))
+        return true;
     return (listed(kAuxiliaries, at(2)) || listed(kSubjectLeads, at(2))) && listed(kDeterminers, at(1)) &&
            !at(0).empty();
 }
