@@ -296,6 +296,13 @@ Lean afterTakeBack(const PhraseSurroundings& around) {
     if (around.endsAfter[0]) return around.opensSentence && !around.nothingBefore ? Lean::command : Lean::words;
     if (after.size() < 2) return Lean::none;
     const std::string& second = after[1];
+    // A verb and its particle said again as the sentence had them ("pick up the cake ... scratch
+    // that pick up the cake from the shop"): the sentence said anew, no particle of the phrase's.
+    if (listed(kParticles, second) && !listed(kDeterminers, first) &&
+        std::adjacent_find(around.sentence.begin(), around.sentence.end(), [&](const std::string& a, const std::string& b) {
+            return a == first && b == second;
+        }) != around.sentence.end())
+        return Lean::command;
     if (listed(kParticles, second) || listed(kAdverbials, second) || listed(kSubjects, second)) return Lean::words;
     if (listed(kTimeDeterminers, second) && after.size() > 2 && listed(kTimeNouns, after[2])) return Lean::words;
     if (listed(kObjects, second) || isNumber(second)) return Lean::command;
