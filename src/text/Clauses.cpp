@@ -564,6 +564,15 @@ std::size_t subjectLead(const std::vector<std::string>& plain, std::size_t first
     return 0;
 }
 
+// Where the clause that `start` joins begins: the dictation's first, or one a subject opens after
+// a phrase that leads in ("for the school play | we will paint the set").
+std::size_t joinedClauseStart(const ClauseStart& start, const std::vector<ClauseStart>& starts) {
+    std::size_t from = starts.front().word;
+    for (const ClauseStart& before : starts)
+        if (before.word < start.word && before.kind == ClauseStart::Kind::subject) from = before.word;
+    return from;
+}
+
 // A bare verb joined to a clause whose subject and modal it shares ("i will email the agenda and
 // book the room", "she is going to call the bank and cancel the card").
 bool instructionVerbPhrase(const std::vector<std::string>& plain, const ClauseStart& start,
@@ -571,8 +580,7 @@ bool instructionVerbPhrase(const std::vector<std::string>& plain, const ClauseSt
     if (start.kind != ClauseStart::Kind::joined || plain[start.word] != "and" || start.word + 1 >= plain.size()) return false;
     if (isOneOf(plain[start.word + 1], kClauseSubjects) || isFunctionWord(plain[start.word + 1])) return false;
     // The clause it joins opens with a subject and a modal.
-    const std::size_t first = starts.front().word;
-    return subjectLead(plain, first, english) > 0;
+    return subjectLead(plain, joinedClauseStart(start, starts), english) > 0;
 }
 
 // How many of the said words say again the subject (and modal) the clause at `first` opens with:
@@ -922,13 +930,18 @@ std::optional<TakeBackReach> takeBackReach(const std::vector<DictatedWord>& word
         // ("we need to renew the passports and apply for the visas" for "we need to apply ..."):
         // only its verb phrase goes.
         // The subject is the dictation's first, or the one said after a greeting and a name ("hi
-        // grace | we will clean the garage and sort the toys").
+        // grace | we will clean the garage and sort the toys") or a phrase that says what for or
+        // when ("before the workshop | i need to print the handouts and set up the projector").
+        constexpr std::size_t kLeadInWords = 5;
         std::size_t first = 0;
-        for (std::size_t k = 1; k <= 2 && k < plain.size() && subjectLead(plain, 0, english) == 0 && !said.empty(); ++k)
+        for (std::size_t k = 1; k <= kLeadInWords && k < plain.size() && subjectLead(plain, 0, english) == 0 && !said.empty();
+             ++k) {
             if (plain[k] == said[0] && isOneOf(plain[k], kClauseSubjects) && subjectLead(plain, k, english) > 0) {
                 first = k;
                 break;
             }
+            if (isVerb(plain[k], english) || holdsVerb(plain[k]) || isAuxiliary(plain[k])) break;
+        }
         if (const std::size_t subject = sharedSubjectLength(plain, said, first, english);
             subject > 0 && saidFrom == 0 && subject < said.size() && mayBeVerb(said[subject], english)) {
             const std::size_t lead = first + subjectLead(plain, first, english);
@@ -945,7 +958,7 @@ std::optional<TakeBackReach> takeBackReach(const std::vector<DictatedWord>& word
             if (start->kind == Kind::verbPhrase || instructionVerbPhrase(plain, *start, starts, english)) {
                 // A verb phrase said again with the subject it shares ("i will book the room" for
                 // "i will email the agenda and book the room"): only the verb phrase goes.
-                const std::size_t subject = sharedSubjectLength(plain, said, 0, english);
+                const std::size_t subject = sharedSubjectLength(plain, said, joinedClauseStart(*start, starts), english);
                 if (subject > 0 && saidFrom == 0 && subject < said.size() && restates(plain, clauseFrom, said, subject)) {
                     TakeBackReach reach{clauseFrom, false, false};
                     reach.saidSkipped = subject;
