@@ -1,6 +1,7 @@
 #include "dictation/CommandReading.h"
 
 #include "text/Clauses.h"
+#include "text/TakeBackFragments.h"
 
 #include <algorithm>
 #include <array>
@@ -283,6 +284,11 @@ Lean afterTakeBack(const PhraseSurroundings& around) {
     if (listed(kKeepOnly, first) && around.sentence.size() >= 2 && !listed(kPersons, around.wordBefore))
         return Lean::command;
     if (isNumber(first) || listed(kClauseOpeners, first)) return Lean::command;
+    // A day or a month said alone, then another ("tuesday scratch that wednesday works for me"):
+    // "that" points at no day, the speaker said one anew.
+    if (around.wholeSentence && !around.sentence.empty() && around.sentence.size() <= 2 &&
+        text::isCalendarWord(around.sentence.back()) && text::isCalendarWord(first))
+        return Lean::command;
     // "lets" with a bare verb after it is "let's" written without its apostrophe ("scratch that
     // lets order pizza"); with a thing or a person after it, a verb of the sentence ("that lets us in").
     if (first == "lets" && after.size() > 1 && !listed(kObjects, after[1]) && !listed(kDeterminers, after[1]) &&
