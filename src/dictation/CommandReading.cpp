@@ -1,6 +1,7 @@
 #include "dictation/CommandReading.h"
 
 #include "text/Clauses.h"
+#include "text/TakeBackFragments.h"
 
 #include <algorithm>
 #include <array>
@@ -27,6 +28,9 @@ constexpr std::array<std::string_view, 56> kBindingWordsBefore{
 // "scratch that off the list", "just scratch that line out": the phrase's own particle.
 constexpr std::array<std::string_view, 13> kParticles{"off", "out",    "from",    "away", "into", "onto", "down",
                                                       "up",  "across", "through", "over", "back", "of"};
+
+// Words that keep one thing of a list said before ("just the pears").
+constexpr std::array<std::string_view, 2> kKeepOnly{"just", "only"};
 
 // Time and frequency after "that" or after the thing it names ("scratch that every day", "that
 // fence every morning"): the sentence goes on, the phrase is its verb and object.
@@ -125,6 +129,9 @@ constexpr std::array<std::string_view, 26> kSubjectLeads{
     "let",    "lets",  "letting", "help",  "helps", "helped", "helping",  "make",  "makes",
     "made",   "sure",  "watch",   "saw",   "see",   "if",     "when",     "whenever", "unless",
     "once",   "until", "because", "while", "before", "after", "wherever", "whether"};
+// Leads that say when with a time after them.
+constexpr std::array<std::string_view, 4> kTimeLeads{"before", "after", "until", "once"};
+constexpr std::array<std::string_view, 8> kMeals{"breakfast", "lunch", "dinner", "supper", "noon", "midnight", "lunchtime", "tea"};
 constexpr std::array<std::string_view, 16> kDeterminers{"the",  "a",     "an",   "my",    "your",  "our",
                                                         "his",  "her",   "their", "this", "that",  "these",
                                                         "those", "every", "each", "some"};
@@ -244,7 +251,10 @@ bool clauseAwaitsVerb(const PhraseSurroundings& around) {
     if (listed(kPersons, at(0))) return !(around.objectBefore && around.wordBefore == at(0));
     // "let john delete that", "if mum scratch that"; an auxiliary's one word is as often its verb
     // ("i can swim scratch that").
-    if (listed(kSubjectLeads, at(1)) && !at(0).empty() && !listed(kDeterminers, at(0))) return true;
+    // After "before" or "until" a time or a meal is when, no one who does it ("before lunch scratch that").
+    if (listed(kSubjectLeads, at(1)) && !at(0).empty() && !listed(kDeterminers, at(0)) &&
+        !(listed(kTimeLeads, at(1)) && (listed(kTimeNouns, at(0)) || listed(kMeals, at(0)))))
+        return true;
     return (listed(kAuxiliaries, at(2)) || listed(kSubjectLeads, at(2))) && listed(kDeterminers, at(1)) &&
            !at(0).empty();
 }
@@ -281,7 +291,17 @@ Lean afterTakeBack(const PhraseSurroundings& around) {
     if (around.fragmentReplaces || valueSaidAgain(around)) return Lean::command;
     if (listed(kParticles, first) || listed(kAdverbials, first)) return Lean::words;
     if (around.fragmentFollows) return Lean::command;
+    // "just" after a clause that has its verb and its thing keeps one thing of it; where the reader
+    // cannot place the words after it ("buy apples and pears scratch that just opposed"), it is still
+    // the speaker's take-back, never a verb with "that" for its thing.
+    if (listed(kKeepOnly, first) && around.sentence.size() >= 2 && !listed(kPersons, around.wordBefore))
+        return Lean::command;
     if (isNumber(first) || listed(kClauseOpeners, first)) return Lean::command;
+    // A day or a month said alone, then another ("tuesday scratch that wednesday works for me"):
+    // "that" points at no day, the speaker said one anew.
+    if (around.wholeSentence && !around.sentence.empty() && around.sentence.size() <= 2 &&
+        text::isCalendarWord(around.sentence.back()) && text::isCalendarWord(first))
+        return Lean::command;
     // "lets" with a bare verb after it is "let's" written without its apostrophe ("scratch that
     // lets order pizza"); with a thing or a person after it, a verb of the sentence ("that lets us in").
     if (first == "lets" && after.size() > 1 && !listed(kObjects, after[1]) && !listed(kDeterminers, after[1]) &&
@@ -295,6 +315,13 @@ Lean afterTakeBack(const PhraseSurroundings& around) {
     if (around.endsAfter[0]) return around.opensSentence && !around.nothingBefore ? Lean::command : Lean::words;
     if (after.size() < 2) return Lean::none;
     const std::string& second = after[1];
+    // A verb and its particle said again as the sentence had them ("pick up the cake ... scratch
+    // that pick up the cake from the shop"): the sentence said anew, no particle of the phrase's.
+    if (listed(kParticles, second) && !listed(kDeterminers, first) &&
+        std::adjacent_find(around.sentence.begin(), around.sentence.end(), [&](const std::string& a, const std::string& b) {
+            return a == first && b == second;
+        }) != around.sentence.end())
+        return Lean::command;
     if (listed(kParticles, second) || listed(kAdverbials, second) || listed(kSubjects, second)) return Lean::words;
     if (listed(kTimeDeterminers, second) && after.size() > 2 && listed(kTimeNouns, after[2])) return Lean::words;
     if (listed(kObjects, second) || isNumber(second)) return Lean::command;

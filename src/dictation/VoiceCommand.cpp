@@ -532,6 +532,12 @@ private:
             applyFragment(*fragment);
             return true;
         }
+        // "just" and words the reader cannot place in the sentence ("buy apples and pears scratch
+        // that just opposed"): what they keep cannot be told, so only the command goes.
+        if (!opensSentence && keepsOneUnplaced(last)) {
+            copied_ = takenBackTo_ = end;
+            return true;
+        }
         if (opensSentence) {
             truncateTo(*from);
         } else {
@@ -569,6 +575,16 @@ private:
         }
         copied_ = takenBackTo_ = end;
         return true;
+    }
+
+    // Whether "just" or "only" follows the take-back with a word no instruction opens with.
+    bool keepsOneUnplaced(std::size_t last) const {
+        const auto first = wordRightAfter(last);
+        if (!first || (words_[*first].lower != "just" && words_[*first].lower != "only")) return false;
+        const auto next = wordRightAfter(*first);
+        if (!next || phraseAt(*next) || spokenMarkAt(*next)) return false;
+        const std::string& word = words_[*next].lower;
+        return !text::isFunctionWord(word) && (!text::mayBeVerb(word, english_) || text::isTensedVerb(word, english_));
     }
 
     // Whether the mark typed or said right after a take-back phrase ends a sentence.

@@ -109,6 +109,7 @@ constexpr std::string_view kInstructionObjects[] = {
     "some", "all",  "back", "out", "up",  "down",  "over",     "off",       "on"};
 // Pronouns that are only ever objects.
 constexpr std::string_view kPlainObjects[] = {"it", "them", "me", "him", "us"};
+constexpr std::string_view kObjectsOnly[] = {"them", "me", "him", "us"};
 // Verbs a bare verb follows as part of the same clause ("help me send them", "go get it").
 constexpr std::string_view kBareVerbLeads[] = {"let",  "lets",  "help", "helps", "helped", "make",  "makes",
                                                "made", "have",  "has",  "had",   "watch",  "see",   "saw",
@@ -221,7 +222,12 @@ public:
             }
             // Finished: it has its verb (a modal alone waits for one), and its last word leads into
             // nothing more.
-            if (!lastVerb || *lastVerb < found.back().word || isOneOf(at(i - 1), kLeadingWords)) continue;
+            // A preposition left at the end of its clause ("the one we asked for | we should pay")
+            // leads into no person who is only ever a subject: "for we" is no phrase.
+            const bool strandedPreposition = isOneOf(at(i - 1), kPrepositions) && !isOneOf(at(i - 1), kJoiners) &&
+                                             personWithTensedVerbAt(i);
+            if (!lastVerb || *lastVerb < found.back().word || (isOneOf(at(i - 1), kLeadingWords) && !strandedPreposition))
+                continue;
             // A modal before its subject asks a question whose verb is still to come ("so could you |
             // pick up the charcoal").
             if (i >= 2 && isOneOf(at(i - 2), kModals) && isOneOf(at(i - 1), kAskedPersons)) continue;
@@ -241,7 +247,8 @@ public:
             const bool end = sentenceEndAt(i);
             if ((end || personWithTensedVerbAt(i)) && subjectAt(i) && !verbTakesClauseBefore(i))
                 found.push_back({i, ClauseStart::Kind::subject});
-            else if (instructionAt(i) && (end || readings_[at(i) == "please" ? i + 1 : i].verb))
+            else if ((instructionAt(i) && (end || readings_[at(i) == "please" ? i + 1 : i].verb)) ||
+                     (found.back().kind == ClauseStart::Kind::instruction && listedInstructionAt(i)))
                 found.push_back({i, ClauseStart::Kind::instruction});
         }
         return found;
@@ -263,19 +270,40 @@ public:
             k -= 2;
             while (k > 0 && verbAt(k - 1)) --k;
         }
+        const std::size_t run = k;
         while (k > 0 && isOneOf(at(k - 1), kVerbAdverbs)) --k;
         if (k == 0) return std::nullopt;
         std::size_t subject = k - 1;
+        // A name said bare ("of it | lily swallowed"): the tensed verb after it makes it the subject.
+        bool bareName = false;
         if (!isOneOf(at(subject), kSubjectPronouns)) {
-            std::size_t nouns = 0;
-            while (subject > 0 && nouns < 3 && !isFunctionWord(at(subject)) && !verbAt(subject)) {
-                --subject;
-                ++nouns;
-            }
-            if (nouns == 0 || !isOneOf(at(subject), kSubjectOpeners)) return std::nullopt;
+            const auto nounsBefore = [&](std::size_t& from) {
+                std::size_t nouns = 0;
+                while (from > 0 && nouns < 3 && !isFunctionWord(at(from)) && !verbAt(from)) {
+                    --from;
+                    ++nouns;
+                }
+                return nouns;
+            };
+            const std::size_t nouns = nounsBefore(subject);
+            if (nouns == 0) return std::nullopt;
+            // The thing may be told by a phrase of its own: "the clause about overtime | seems", "the
+            // cake with the cherries | tasted".
+            const std::size_t preposition = isOneOf(at(subject), kPhraseOpeners) && subject > 0 ? subject - 1 : subject;
+            if (std::size_t opener = preposition; opener > 1 && isOneOf(at(preposition), kPrepositions) && --opener > 0 &&
+                                                  nounsBefore(opener) > 0 && isOneOf(at(opener), kSubjectOpeners))
+                subject = opener;
+            bareName = nouns == 1 && isOneOf(at(subject), kPlainObjects) && readings_[run].tensed &&
+                       !readings_[subject + 1].mayBe;
+            if (bareName)
+                ++subject;
+            else if (!isOneOf(at(subject), kSubjectOpeners))
+                return std::nullopt;
         }
         if (subject == 0 || markBefore(subject)) return std::nullopt;
         const std::string_view before = at(subject - 1);
+        // A pronoun that is only ever an object ends the phrase before ("fair to me | the clause").
+        if (bareName || isOneOf(before, kObjectsOnly)) return subject;
         if (isOneOf(before, kLeadingWords) || isOneOf(before, kPrepositions) || isOneOf(before, kPhraseOpeners) ||
             isOneOf(before, kJoiners) || isFunctionWord(before))
             return std::nullopt;
@@ -357,6 +385,25 @@ public:
     }
 
     bool endsSentenceBefore(std::size_t i) const { return sentenceEndAt(i); }
+
+    // Where a phrase of a few words with no verb begins at the end of the words, after a finished
+    // clause from `clause` on, with a sentence end the model hears before it ("my treat"); none
+    // where the phrase leads on from the clause ("and the bread", "to my sister").
+    std::optional<std::size_t> phraseOfItsOwnAtEnd(std::size_t clause) const {
+        constexpr std::size_t kPhraseWords = 3;
+        for (std::size_t p = words_.size(); p-- > clause + 1 && words_.size() - p <= kPhraseWords;) {
+            const std::string_view w = at(p);
+            if (verbAt(p) || isAuxiliary(w) || holdsVerb(w) || isOneOf(w, kSubjectPronouns) || markBefore(p)) return std::nullopt;
+            if (isOneOf(w, kJoiners) || isOneOf(w, kPrepositions) || w == "to" || isOneOf(at(p - 1), kLeadingWords)) continue;
+            bool verbBefore = false;
+            for (std::size_t k = clause; k < p && !verbBefore; ++k) verbBefore = verbAt(k);
+            // A thing named with its own determiner ("my treat"); a word that says when or how
+            // ("again", "friday") belongs to the clause.
+            if (!opensNounPhrase(w) || p + 1 >= words_.size() || isOneOf(at(words_.size() - 1), kTimeWords)) continue;
+            if (verbBefore && sentenceEndAt(p)) return p;
+        }
+        return std::nullopt;
+    }
 
 private:
     std::string_view at(std::size_t i) const { return i < words_.size() ? std::string_view(words_[i].word) : ""; }
@@ -467,6 +514,15 @@ private:
         return !(i >= 2 && isOneOf(at(i - 1), kObjectPronouns) && isOneOf(at(i - 2), kBareVerbLeads));
     }
 
+    // In a list of instructions, a bare verb before a thing said with what it is like ("... the
+    // deposit refund | order new name badges"): a thing is not followed by such a word.
+    bool listedInstructionAt(std::size_t i) const {
+        if (!readings_[i].bare || i + 2 >= words_.size() || markBefore(i + 1) || isFunctionWord(at(i + 2))) return false;
+        const LexicalSenses quality = english_.senses(at(i + 1));
+        return quality.adjectiveSenses > 0 && quality.nounSenses == 0 && quality.verbSenses == 0 &&
+               !isFunctionWord(at(i + 1));
+    }
+
     const std::vector<DictatedWord>& words_;
     const EnglishSources& english_;
     std::vector<std::string> plain_;
@@ -514,6 +570,15 @@ std::size_t subjectLead(const std::vector<std::string>& plain, std::size_t first
     return 0;
 }
 
+// Where the clause that `start` joins begins: the dictation's first, or one a subject opens after
+// a phrase that leads in ("for the school play | we will paint the set").
+std::size_t joinedClauseStart(const ClauseStart& start, const std::vector<ClauseStart>& starts) {
+    std::size_t from = starts.front().word;
+    for (const ClauseStart& before : starts)
+        if (before.word < start.word && before.kind == ClauseStart::Kind::subject) from = before.word;
+    return from;
+}
+
 // A bare verb joined to a clause whose subject and modal it shares ("i will email the agenda and
 // book the room", "she is going to call the bank and cancel the card").
 bool instructionVerbPhrase(const std::vector<std::string>& plain, const ClauseStart& start,
@@ -521,8 +586,7 @@ bool instructionVerbPhrase(const std::vector<std::string>& plain, const ClauseSt
     if (start.kind != ClauseStart::Kind::joined || plain[start.word] != "and" || start.word + 1 >= plain.size()) return false;
     if (isOneOf(plain[start.word + 1], kClauseSubjects) || isFunctionWord(plain[start.word + 1])) return false;
     // The clause it joins opens with a subject and a modal.
-    const std::size_t first = starts.front().word;
-    return subjectLead(plain, first, english) > 0;
+    return subjectLead(plain, joinedClauseStart(start, starts), english) > 0;
 }
 
 // How many of the said words say again the subject (and modal) the clause at `first` opens with:
@@ -687,6 +751,22 @@ std::optional<TakeBackReach> thingKept(const std::vector<std::string>& plain, st
         reach.saidSkipped = si + 2;
         return reach;
     }
+    // The same verb and a pronoun with another particle ("leave the porch light on | leave it off"):
+    // only the particle changes.
+    static constexpr std::string_view kTurnParticles[] = {"on", "off", "up", "down", "in", "out"};
+    if (si + 2 < said.size() && ci + 2 < plain.size() && isFormOf(plain[ci], said[si]) &&
+        isOneOf(said[si + 1], kThingPronouns) && isOneOf(said[si + 2], kTurnParticles) &&
+        isOneOf(plain.back(), kTurnParticles) && plain.back() != said[si + 2] && holdsContent(ci + 1, plain.size() - 1)) {
+        bool thingOnly = true;
+        for (std::size_t j = ci + 1; j + 1 < plain.size() && thingOnly; ++j)
+            thingOnly = !opensSlot(plain[j]) && !isOneOf(plain[j], kTurnParticles) &&
+                        !(isVerb(plain[j], english) && !opensNounPhrase(plain[j - 1]));
+        if (thingOnly) {
+            TakeBackReach reach{plain.size() - 1, false, false};
+            reach.saidSkipped = si + 2;
+            return reach;
+        }
+    }
     // The pronoun with its verb in one word ("it's in the drawer" for "the report is on the desk"):
     // the clause keeps its subject and its own form of the verb.
     static constexpr std::pair<std::string_view, std::string_view> kJoinedVerbs[] = {
@@ -726,6 +806,7 @@ struct StandIn {
     std::string_view word;
     bool plural;
     bool subject = false;
+    std::string_view verb = {};  // the verb an object pronoun is said with ("call them")
 };
 std::optional<StandIn> standInSaid(const std::vector<std::string>& said, std::size_t s, const EnglishSources& english) {
     static constexpr StandIn kSubjects[] = {{"he", false, true}, {"she", false, true}, {"it", false, true}, {"they", true, true}};
@@ -742,7 +823,10 @@ std::optional<StandIn> standInSaid(const std::vector<std::string>& said, std::si
             // "her sister": a determiner, which names its own thing.
             const bool determiner = object.word == "her" && k + 1 < said.size() && !isFunctionWord(said[k + 1]) &&
                                     !isOneOf(said[k + 1], kTimeWords);
-            if (governed && !determiner) return object;
+            if (!governed || determiner) continue;
+            StandIn found = object;
+            found.verb = said[k - 1];
+            return found;
         }
     return std::nullopt;
 }
@@ -778,10 +862,17 @@ bool namesThingFor(const StandIn& pronoun, std::string_view saidAfter, const std
         const bool governed = k > from && (opensNounPhrase(plain[k - 1]) || opensSlot(plain[k - 1]));
         return governed || !mayBeVerb(w, english);
     };
+    // "them" said with the verb the thing had stands for one thing too: a firm, a school ("call the
+    // bank | i will call them").
+    const auto sameVerbBefore = [&](std::size_t k) {
+        for (std::size_t j = from; j < k; ++j)
+            if (!isFunctionWord(plain[j]) && isFormOf(plain[j], pronoun.verb)) return true;
+        return false;
+    };
     bool named = false;
     for (std::size_t k = from; k < plain.size(); ++k) {
         if (!noun(k)) continue;
-        if (!pronoun.plural) return true;
+        if (!pronoun.plural || (!pronoun.verb.empty() && sameVerbBefore(k))) return true;
         if (endsWith(plain[k], "s") && !endsWith(plain[k], "ss")) return true;
         if (named && k >= 2 && (plain[k - 1] == "and" || plain[k - 2] == "and")) return true;
         named = true;
@@ -927,14 +1018,21 @@ std::optional<TakeBackReach> takeBackReach(const std::vector<DictatedWord>& word
             if (start->kind == Kind::verbPhrase || instructionVerbPhrase(plain, *start, starts, english)) {
                 // A verb phrase said again with the subject it shares ("i will book the room" for
                 // "i will email the agenda and book the room"): only the verb phrase goes.
-                const std::size_t subject = sharedSubjectLength(plain, said, 0, english);
+                const std::size_t subject = sharedSubjectLength(plain, said, joinedClauseStart(*start, starts), english);
                 if (subject > 0 && saidFrom == 0 && subject < said.size() && restates(plain, clauseFrom, said, subject)) {
                     TakeBackReach reach{clauseFrom, false, false};
                     reach.saidSkipped = subject;
                     return reach;
                 }
             }
-            if (const auto kept = thingKept(plain, clauseFrom, said, saidFrom, english)) return kept;
+            // A pronoun a later clause already opens with stands for that clause's subject ("and he
+            // is calmer | he still whines"): the thing of an earlier clause is not what it says again.
+            const bool laterSubject = std::any_of(starts.rbegin(), start, [&](const ClauseStart& later) {
+                const std::size_t opening = pastLead(plain, later.word);
+                return opening < plain.size() && isOneOf(plain[opening], kSubjectPronouns) && plain[opening] == said[saidFrom];
+            });
+            if (!laterSubject)
+                if (const auto kept = thingKept(plain, clauseFrom, said, saidFrom, english)) return kept;
             if (!restates(plain, clauseFrom, said, saidFrom)) continue;
             // A joiner the restatement does not say again stays: "... but the charts are fine".
             const std::size_t from = saidFrom == 0 ? clauseFrom : start->word;
@@ -962,6 +1060,10 @@ std::optional<TakeBackReach> takeBackReach(const std::vector<DictatedWord>& word
         if (!standIn || !namesThingFor(*standIn, saidAfter, plain, from, english)) return std::nullopt;
         return TakeBackReach{words.size(), false, true};
     };
+    // Said last after a short phrase with no verb that the model hears as a sentence of its own
+    // ("... that i want to try | my treat"): that sentence is what it takes back.
+    if (said.empty())
+        if (const auto phrase = reader.phraseOfItsOwnAtEnd(starts.back().word)) return TakeBackReach{*phrase, false, true};
     // Nothing said again: the last clause, with the mark before it when nothing follows. A clause
     // that depends on the one before goes with it.
     auto lastMain = starts.rbegin();

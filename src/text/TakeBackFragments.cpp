@@ -382,6 +382,16 @@ constexpr std::string_view kParticles[] = {"up", "out", "off", "down", "back", "
 // Who may say a verb right before it, which makes any word with a verb sense one ("we thank").
 constexpr std::string_view kVerbLeads[] = {"i", "we", "you", "they", "he", "she", "please", "lets", "let's"};
 
+// Adverbs that may stand between a person and the verb: "we still need".
+constexpr std::string_view kVerbAdverbs[] = {"still", "just", "really", "also", "only", "already", "never", "always", "even"};
+
+// Whether a modal or a person says the word at `k`, with an adverb or two between ("we still need").
+bool ledAsVerb(const Phrases& sentence, std::size_t k, std::size_t bound) {
+    std::size_t lead = k;
+    while (lead > bound + 1 && k - lead < 2 && isOneOf(sentence.at(lead - 1), kVerbAdverbs)) --lead;
+    return lead > bound && (isAuxiliary(sentence.at(lead - 1)) || isOneOf(sentence.at(lead - 1), kVerbLeads));
+}
+
 // Whether the word at `k` is a verb that takes a thing: one the lexicon reads as a verb, or a word
 // with a verb sense where a verb goes (first in its clause, after a subject or a modal; not after
 // "to", which a place follows as often: "to lunch"); no auxiliary, whose verb comes after it.
@@ -391,8 +401,7 @@ bool takesThing(const Phrases& sentence, std::size_t k, std::size_t bound, const
     if (sentence.verb(k)) return true;
     if (english.senses(w).verbSenses == 0) return false;
     // After a modal or a person even a word that is mostly a greeting is the verb ("we should thank").
-    if (k > bound && (isAuxiliary(sentence.at(k - 1)) || isOneOf(sentence.at(k - 1), kVerbLeads))) return true;
-    return k == bound && !isFunctionWord(w);
+    return ledAsVerb(sentence, k, bound) || (k == bound && !isFunctionWord(w));
 }
 
 // Where a list said with no joiner or mark between its first items ("grab some sandwiches chips
@@ -403,7 +412,7 @@ std::size_t listStart(const Phrases& sentence, const std::vector<DictatedWord>& 
     for (std::size_t v = start; v-- > bound && start - v <= 8;) {
         if (words[v + 1].markBefore) break;
         const std::string_view w = sentence.at(v);
-        const bool led = v > bound && (isAuxiliary(sentence.at(v - 1)) || isOneOf(sentence.at(v - 1), kVerbLeads));
+        const bool led = ledAsVerb(sentence, v, bound);
         if (!isFunctionWord(w) && english.senses(w).verbSenses > 0 && (led || v == bound)) {
             std::size_t from = v + 1;
             if (isOneOf(sentence.at(from), kParticles)) ++from;
@@ -667,10 +676,17 @@ std::optional<FragmentReach> reachOf(const std::vector<DictatedWord>& words, con
                        !sentence.endsPhrase(start - 1))
                     start = itemStart(sentence, words, start - 1, bound, english);
                 start = listStart(sentence, words, start, bound, english);
-                std::size_t end = sentence.phraseEnd(k, 5);
+                // A thing goes with what it is of ("a roll of string").
+                const auto thingEnd = [&](std::size_t from) {
+                    std::size_t end = sentence.phraseEnd(from, 5);
+                    while (end + 1 < n && sentence.at(end) == "of" && !sentence.endsPhrase(end + 1))
+                        end = sentence.phraseEnd(end, 5);
+                    return end;
+                };
+                std::size_t end = thingEnd(k);
                 while (end + 1 < n && (sentence.at(end) == "and" || sentence.at(end) == "or") &&
                        !sentence.endsPhrase(end + 1))
-                    end = sentence.phraseEnd(end + 1, 5);
+                    end = thingEnd(end + 1);
                 return found(start, end);
             }
             // A thing or a name the list does not hold ("invite the whole team scratch that just

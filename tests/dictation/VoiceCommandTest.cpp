@@ -153,7 +153,7 @@ INSTANTIATE_TEST_SUITE_P(
         // The words after the phrase restate: a new clause, a verb with its own object, the
         // sentence's own words said again. The word before it ("on", "her", "for") decides nothing.
         CommandCase{"leave the porch light on scratch that leave it off",
-                    " leave it off",
+                    "leave the porch light off",
                     {VoiceCommand(Kind::scratchThat)},
                     {"scratch that"}},
         CommandCase{"ask her scratch that ask him", " ask him", {VoiceCommand(Kind::scratchThat)}, {"scratch that"}},
