@@ -165,17 +165,15 @@ bool sentenceIsASubject(const PhraseSurroundings& around) {
     return std::none_of(s.begin() + 1, s.end(), [](const std::string& w) { return listed(kClauseOpeners, w); });
 }
 
-// Days a value said alone may name.
-constexpr std::array<std::string_view, 10> kDays{"monday", "tuesday",  "wednesday", "thursday", "friday",
-                                                 "saturday", "sunday", "today",     "tomorrow", "tonight"};
-
-// A day or a number said alone, then one of its kind right after "that" ("tuesday scratch that
-// wednesday works for me"): "that" points at the value, which is no thing to scratch or delete.
+// A day, a month or a number said alone ("tuesday", "in may", "two"), then one of its kind right
+// after "that" ("tuesday scratch that wednesday works for me"): "that" points at the value, which is
+// no thing to scratch or delete; the speaker said one anew.
 bool valueSaidAgain(const PhraseSurroundings& around) {
     const auto& s = around.sentence;
-    if (!around.wholeSentence || s.size() != 1 || around.after.empty()) return false;
+    if (!around.wholeSentence || s.empty() || s.size() > 2 || around.after.empty()) return false;
     const std::string& now = around.after[0];
-    return (listed(kDays, s[0]) && listed(kDays, now)) || (isNumber(s[0]) && isNumber(now));
+    return (text::isCalendarWord(s.back()) && text::isCalendarWord(now)) ||
+           (s.size() == 1 && isNumber(s[0]) && isNumber(now));
 }
 
 // Words after which "may" is the month ("in may delete that"), no modal waiting for its verb.
@@ -297,11 +295,6 @@ Lean afterTakeBack(const PhraseSurroundings& around) {
     if (listed(kKeepOnly, first) && around.sentence.size() >= 2 && !listed(kPersons, around.wordBefore))
         return Lean::command;
     if (isNumber(first) || listed(kClauseOpeners, first)) return Lean::command;
-    // A day or a month said alone, then another ("tuesday scratch that wednesday works for me"):
-    // "that" points at no day, the speaker said one anew.
-    if (around.wholeSentence && !around.sentence.empty() && around.sentence.size() <= 2 &&
-        text::isCalendarWord(around.sentence.back()) && text::isCalendarWord(first))
-        return Lean::command;
     // "lets" with a bare verb after it is "let's" written without its apostrophe ("scratch that
     // lets order pizza"); with a thing or a person after it, a verb of the sentence ("that lets us in").
     if (first == "lets" && after.size() > 1 && !listed(kObjects, after[1]) && !listed(kDeterminers, after[1]) &&
