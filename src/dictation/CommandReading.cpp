@@ -114,6 +114,10 @@ constexpr std::array<std::string_view, 25> kVerbAwaitedToo{
 constexpr std::array<std::string_view, 18> kPersons{"i",      "you",    "we",       "they",     "he",       "she",
                                                     "it",     "me",     "us",       "him",      "her",      "them",
                                                     "everyone", "anyone", "nobody", "someone", "everybody", "somebody"};
+// Persons that are only ever the object of a verb or a preposition.
+constexpr std::array<std::string_view, 4> kObjectPersons{"me", "us", "him", "them"};
+// Prepositions a person follows as their object.
+constexpr std::array<std::string_view, 8> kPersonPrepositions{"for", "with", "to", "from", "about", "without", "by", "of"};
 // The persons an auxiliary asks about ("can you", "would they").
 constexpr std::array<std::string_view, 6> kAskedPersons{"i", "you", "we", "they", "he", "she"};
 // Words that stand between a verb and what leads it and change nothing of what the clause waits
@@ -246,7 +250,13 @@ bool clauseAwaitsVerb(const PhraseSurroundings& around) {
     if (listed(kAuxiliaries, at(0)) || listed(kVerbAwaitedToo, at(0))) return true;
     // A pronoun right before it is the one who does it, unless a verb before the pronoun makes it
     // that verb's object ("the dog chewed it scratch that").
-    if (listed(kPersons, at(0))) return !(around.objectBefore && around.wordBefore == at(0));
+    if (listed(kPersons, at(0))) {
+        // "me", "us", "him", "them" do it only after a verb that lets them ("let them delete that"),
+        // and any person after a preposition is its object ("pizza for everyone delete that").
+        if ((listed(kObjectPersons, at(0)) && !listed(kSubjectLeads, at(1))) || listed(kPersonPrepositions, at(1)))
+            return false;
+        return !(around.objectBefore && around.wordBefore == at(0));
+    }
     // "let john delete that", "if mum scratch that"; an auxiliary's one word is as often its verb
     // ("i can swim scratch that").
     // After "before" or "until" a time or a meal is when, no one who does it ("before lunch scratch that").
