@@ -201,6 +201,9 @@ public:
         // The word right after the opening one is the phrase's own, whatever verb it may be.
         if (end < size() && !isOneOf(at(end), kOpeners) && !isOneOf(at(end), kJoiners)) ++end;
         while (end < size() && end - i < maxWords) {
+            // A time is whole before a verb in "-ing" that tells more of it ("to saturdays |
+            // starting in june").
+            if (isOneOf(at(end - 1), kCalendarWords) && opensParticiple(end)) break;
             if (verb(end) && (end + 1 == size() || isOneOf(at(end + 1), kOpeners) ||
                                              isOneOf(at(end + 1), kJoiners))) {
                 ++end;
@@ -210,6 +213,22 @@ public:
             ++end;
         }
         return end;
+    }
+
+    // Where "of" and the larger time the time before `i` falls in end ("in june | of next year");
+    // `i` where none is said there.
+    std::size_t withinTimeEnd(std::size_t i) const {
+        if (i == 0 || !isOneOf(at(i - 1), kCalendarWords) || at(i) != "of") return i;
+        std::size_t t = i + 1;
+        if (isOneOf(at(t), kCalendarLeads)) ++t;
+        return isOneOf(at(t), kCalendarWords) ? t + 1 : i;
+    }
+
+    // Whether a verb in "-ing" at `i` opens a phrase of its own after a whole one ("starting in
+    // june", "beginning next week").
+    bool opensParticiple(std::size_t i) const {
+        return verb(i) && at(i).size() > 4 && at(i).ends_with("ing") &&
+               (isOneOf(at(i + 1), kOpeners) || isOneOf(at(i + 1), kCalendarLeads));
     }
 
     // Where a day's name ending at `end` ends with the date said after it: past "the twelfth" or
@@ -320,7 +339,9 @@ SaidFragment readFragment(const Phrases& said, std::size_t from, bool capitalise
         for (std::size_t k = from + 1; k < said.size() && rest.size() < 6 && !isOneOf(said.at(k), kGoOn); ++k)
             rest.emplace_back(said.at(k));
         if (makesClause(rest, english)) return {};
-        return {Kind::opener, from, said.phraseEnd(from, 6)};
+        // A time said anew with the larger time it falls in is one fragment; the clause's time keeps
+        // its own ("expires in april of next year" for "in june" stays of next year).
+        return {Kind::opener, from, said.withinTimeEnd(said.phraseEnd(from, 6))};
     }
     if (said.number(from)) return {Kind::number, from, said.countEnd(from, true)};  // "twelve chairs"
     if (isOneOf(first, kCalendarLeads) && isOneOf(said.at(from + 1), kCalendarWords))
@@ -329,7 +350,7 @@ SaidFragment readFragment(const Phrases& said, std::size_t from, bool capitalise
     if (isOneOf(first, kCalendarWords)) {
         std::size_t end = from + 1;
         if (isOneOf(said.at(end), kCalendarWords)) ++end;  // "tomorrow morning"
-        return {Kind::calendar, from, said.dateEnd(end)};
+        return {Kind::calendar, from, said.withinTimeEnd(said.dateEnd(end))};
     }
     if (isOneOf(first, kKeepOnly) && from + 1 < said.size()) {
         const SaidFragment thing = readFragment(said, from + 1, false, english);
@@ -359,7 +380,8 @@ SaidFragment readFragment(const Phrases& said, std::size_t from, bool capitalise
 bool standsAsFragment(const Phrases& said, std::size_t end) {
     if (end >= said.size()) return true;
     const std::string_view next = said.at(end);
-    return next == "instead" || isOneOf(next, kOpeners) || isOneOf(next, kGoOn) || said.saysWhen(end);
+    return next == "instead" || isOneOf(next, kOpeners) || isOneOf(next, kGoOn) || said.saysWhen(end) ||
+           (end > 0 && isOneOf(said.at(end - 1), kCalendarWords) && said.opensParticiple(end));
 }
 
 bool takesThing(const Phrases& sentence, std::size_t k, std::size_t bound, const EnglishSources& english);
