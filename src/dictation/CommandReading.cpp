@@ -44,8 +44,8 @@ constexpr std::array<std::string_view, 17> kTimeNouns{
 
 // Words that cannot follow "that" as the thing it names, so the phrase ended there and these open
 // what is said next: a subject, a determiner, a question word, an auxiliary, a correction word, a
-// conjunction, a number.
-constexpr std::array<std::string_view, 86> kClauseOpeners{
+// conjunction, a number, "thanks" (a plural only).
+constexpr std::array<std::string_view, 87> kClauseOpeners{
     "i",       "i'm",    "i'll",    "i've",   "i'd",    "we",    "we're",    "we'll",   "we've",   "you",     "you're",
     "you'll",  "he",     "he's",    "she",    "she's",  "it",    "it's",     "they",    "they're", "they'll", "there",
     "there's", "that's", "let's",   "let",    "the",    "a",     "an",       "my",      "your",    "our",     "their",
@@ -53,7 +53,7 @@ constexpr std::array<std::string_view, 86> kClauseOpeners{
     "who",     "why",    "how",     "which",  "is",     "are",   "was",      "were",    "do",      "does",    "did",
     "can",     "could",  "will",    "would",  "should", "shall", "may",      "might",   "must",    "have",    "has",
     "had",     "don't",  "doesn't", "didn't", "can't",  "won't", "actually", "instead", "rather",  "sorry",   "okay",
-    "ok",      "yes",    "no",      "well",   "so",     "and",   "but",      "then",    "make"};
+    "ok",      "yes",    "no",      "well",   "so",     "and",   "but",      "then",    "make",    "thanks"};
 
 // After a word that "that" could name ("that order twenty boxes", "that leave it off"): what shows
 // the word is a verb with its own object, said anew.
@@ -114,6 +114,8 @@ constexpr std::array<std::string_view, 25> kVerbAwaitedToo{
 constexpr std::array<std::string_view, 18> kPersons{"i",      "you",    "we",       "they",     "he",       "she",
                                                     "it",     "me",     "us",       "him",      "her",      "them",
                                                     "everyone", "anyone", "nobody", "someone", "everybody", "somebody"};
+// Words that open a clause about the thing before them.
+constexpr std::array<std::string_view, 2> kRelatives{"who", "which"};
 // Persons that are only ever the object of a verb or a preposition.
 constexpr std::array<std::string_view, 4> kObjectPersons{"me", "us", "him", "them"};
 // Prepositions a person follows as their object.
@@ -169,6 +171,19 @@ bool sentenceIsASubject(const PhraseSurroundings& around) {
     return std::none_of(s.begin() + 1, s.end(), [](const std::string& w) { return listed(kClauseOpeners, w); });
 }
 
+// A time of the clock said as a word ("noon scratch that one oclock ...").
+constexpr std::array<std::string_view, 2> kClockWords{"noon", "midnight"};
+// What reads a number said just before it as a time of the clock.
+constexpr std::array<std::string_view, 5> kClockMarks{"oclock", "o'clock", "am", "pm", "thirty"};
+
+// Whether the words open with a number, or with "one" read as a time of the clock ("one oclock",
+// "one thirty"): "one" alone is as often a pronoun ("the red one").
+bool clockTimeOpens(const std::vector<std::string>& after) {
+    if (after.empty()) return false;
+    if (isNumber(after[0])) return true;
+    return after[0] == "one" && after.size() > 1 && listed(kClockMarks, after[1]);
+}
+
 // A day, a month or a number said alone ("tuesday", "in may", "two"), then one of its kind right
 // after "that" ("tuesday scratch that wednesday works for me"): "that" points at the value, which is
 // no thing to scratch or delete; the speaker said one anew.
@@ -177,7 +192,7 @@ bool valueSaidAgain(const PhraseSurroundings& around) {
     if (!around.wholeSentence || s.empty() || s.size() > 2 || around.after.empty()) return false;
     const std::string& now = around.after[0];
     return (text::isCalendarWord(s.back()) && text::isCalendarWord(now)) ||
-           (s.size() == 1 && isNumber(s[0]) && isNumber(now));
+           (s.size() == 1 && (isNumber(s[0]) || listed(kClockWords, s[0])) && clockTimeOpens(around.after));
 }
 
 // Words after which "may" is the month ("in may delete that"), no modal waiting for its verb.
@@ -255,6 +270,11 @@ bool clauseAwaitsVerb(const PhraseSurroundings& around) {
         // and any person after a preposition is its object ("pizza for everyone delete that").
         if ((listed(kObjectPersons, at(0)) && !listed(kSubjectLeads, at(1))) || listed(kPersonPrepositions, at(1)))
             return false;
+        // After "who" or "which" and its verb the person is that verb's object ("anyone who needs
+        // it delete that"), as a subject pronoun could not be.
+        if (listed(kRelatives, at(2)) && !at(1).empty() && !listed(kSubjectLeads, at(1)) && !listed(kAskedPersons, at(0)) &&
+            !listed(kAuxiliaries, at(1)))
+            return false;
         return !(around.objectBefore && around.wordBefore == at(0));
     }
     // "let john delete that", "if mum scratch that"; an auxiliary's one word is as often its verb
@@ -328,6 +348,10 @@ Lean afterTakeBack(const PhraseSurroundings& around) {
     if (listed(kParticles, second) || listed(kAdverbials, second) || listed(kSubjects, second)) return Lean::words;
     if (listed(kTimeDeterminers, second) && after.size() > 2 && listed(kTimeNouns, after[2])) return Lean::words;
     if (listed(kObjects, second) || isNumber(second)) return Lean::command;
+    // A word "that" could name, then an auxiliary: that word is the subject of a clause said anew
+    // ("helen scratch that yusuf has the late shift", "... late scratch that parents can wait"), as
+    // neither verb takes a clause for its object.
+    if (text::isAuxiliary(second) && !listed(kDeterminers, first) && !listed(kParticles, first)) return Lean::command;
     if (echoes(first, around.sentence) || (!listed(kClauseOpeners, second) && echoes(second, around.sentence)))
         return Lean::command;
     return Lean::none;

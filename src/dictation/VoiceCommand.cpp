@@ -545,6 +545,11 @@ private:
             // latest sentence end the reader finds. With none, every word said stays but the
             // command: pasting it would leave the speaker to delete it by hand, and guessing a reach
             // could lose words they kept.
+            if (const auto subject = subjectBrokenOff(*from, end)) {
+                truncateTo(*subject);
+                copied_ = takenBackTo_ = end;
+                return true;
+            }
             auto reach = clauseReach(*from, end);
             if (!reach) reach = pastLatestSentenceEnd(*from);
             if (!reach) {
@@ -575,6 +580,44 @@ private:
         }
         copied_ = takenBackTo_ = end;
         return true;
+    }
+
+    // Where a subject begun after "and", "but" or "or" and broken off before its verb starts, when the
+    // words said after the take-back open a clause with a subject of their own ("the early shift and
+    // helen scratch that yusuf has the late shift"): that clause is said in its place, the joiner
+    // stays. None where the sentence does not end so.
+    std::optional<int32_t> subjectBrokenOff(int32_t sentenceStart, int32_t phraseEnd) const {
+        static constexpr std::string_view kJoiners[] = {"and", "but", "or"};
+        const std::vector<std::string> said = wordsSaidFrom(phraseEnd, 3);
+        if (said.size() < 2) return std::nullopt;
+        const std::size_t subjectWords = text::opensNounPhrase(said[0]) ? 2 : 1;
+        if (said.size() <= subjectWords) return std::nullopt;
+        for (std::size_t k = 0; k < subjectWords; ++k)
+            if ((k + 1 < subjectWords ? false : text::isFunctionWord(said[k])) || text::mayBeVerb(said[k], english_) ||
+                text::isAuxiliary(said[k]))
+                return std::nullopt;
+        if (!text::isAuxiliary(said[subjectWords]) && !text::isTensedVerb(said[subjectWords], english_)) return std::nullopt;
+        const SentenceWords sentence = sentenceWords(sentenceStart);
+        const std::size_t n = sentence.words.size();
+        for (std::size_t k = n; k-- > 0 && n - k <= 2;) {
+            const std::string& w = sentence.words[k].word;
+            if (sentence.words[k].markBefore) return std::nullopt;
+            if (k > 0 && std::find(std::begin(kJoiners), std::end(kJoiners), sentence.words[k - 1].word) != std::end(kJoiners) &&
+                (k + 1 == n || text::opensNounPhrase(w))) {
+                // Each word of the subject names someone or something: no verb, no word of a phrase.
+                for (std::size_t j = k; j < n; ++j) {
+                    const std::string& part = sentence.words[j].word;
+                    if ((j > k && text::isFunctionWord(part)) || text::isAuxiliary(part) || text::holdsVerb(part) ||
+                        text::isVerb(part, english_))
+                        return std::nullopt;
+                }
+                if (k + 1 < n && !text::opensNounPhrase(w)) return std::nullopt;
+                if (k + 1 == n && text::isFunctionWord(w)) return std::nullopt;
+                return sentence.starts[k];
+            }
+            if (text::isFunctionWord(w) && !text::opensNounPhrase(w)) return std::nullopt;
+        }
+        return std::nullopt;
     }
 
     // Whether "just" or "only" follows the take-back with a word no instruction opens with.

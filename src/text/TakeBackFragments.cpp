@@ -319,15 +319,16 @@ struct SaidFragment {
 SaidFragment readFragment(const Phrases& said, std::size_t from, bool capitalised, const EnglishSources& english) {
     const std::string_view first = said.at(from);
     if (first.empty()) return {};
-    // A word that describes and a noun ("clear caulk"): the thing named anew by what it is, whatever
-    // verb the lexicon has for the word.
+    // A word that describes and a noun ("clear caulk", "navy blue"): the thing named anew by what it
+    // is, whatever verb the lexicon has for the word.
     if (const std::string_view noun = said.at(from + 1);
         !noun.empty() && !isFunctionWord(first) && !isOneOf(first, kOpeners) && !opensNounPhrase(first) &&
         !isOneOf(first, kKeepOnly) && !isOneOf(first, kCalendarLeads) && !isOneOf(first, kJoiners) &&
         !isAuxiliary(first) && !holdsVerb(first) && !said.number(from) &&
         !isOneOf(first, kCalendarWords) && !isFunctionWord(noun) && !said.verb(from + 1) && !said.number(from + 1) &&
         !isOneOf(noun, kCalendarWords) && (from + 2 == said.size() || said.endsPhrase(from + 2)) &&
-        english.senses(first).adjectiveSenses > 0 && english.senses(noun).nounSenses > 0)
+        (english.senses(first).adjectiveSenses > 0 || english.senses(first).nounSenses > 0) &&
+        english.senses(noun).nounSenses > 0)
         return {Kind::described, from, from + 2};
     if (said.verb(from)) return {};
     if (isOneOf(first, kOpeners)) {
@@ -473,6 +474,27 @@ std::size_t objectEnd(const Phrases& sentence, const std::vector<DictatedWord>& 
         item = end + 1;
     }
     return end;
+}
+
+// Where a thing the clause ends on begins when it is named with no article right after its verb or
+// its opener ("make lemon bars", "in dark green"): its words of content, at most three; `n` for none.
+// A thing said anew in their place stands for all of them, so none stays in front of it.
+std::size_t bareThingEndingAt(const Phrases& sentence, std::size_t n, std::size_t bound, const EnglishSources& english) {
+    std::size_t start = n;
+    while (start > bound && n - start < 3) {
+        const std::size_t k = start - 1;
+        const std::string_view w = sentence.at(k);
+        // The word the clause ends on is a thing where a word of content leads it ("lemon bars").
+        const bool verb = sentence.verb(k) && !(k + 1 == n && english.senses(w).nounSenses > 0);
+        if (isFunctionWord(w) || isOneOf(w, kOpeners) || isOneOf(w, kJoiners) || verb || sentence.number(k) ||
+            isOneOf(w, kCalendarWords) || (k + 1 < n && takesThing(sentence, k, bound, english)))
+            break;
+        start = k;
+    }
+    if (start == n || start == bound) return n;
+    const std::size_t before = start - 1;
+    const bool opened = isOneOf(sentence.at(before), kOpeners) && sentence.at(before) != "and";
+    return opened || takesThing(sentence, before, bound, english) ? start : n;
 }
 
 std::optional<FragmentReach> reachOf(const std::vector<DictatedWord>& words, const std::vector<bool>& capitalised,
@@ -737,6 +759,9 @@ std::optional<FragmentReach> reachOf(const std::vector<DictatedWord>& words, con
             break;
         }
         case Kind::word: {
+            // A thing named bare after its verb ("make lemon bars" for "brownies") goes whole.
+            if (const std::size_t start = bareThingEndingAt(sentence, n, bound, english); start + 1 < n)
+                return found(start, n);
             // The word the clause ends on, of the same part of speech and no verb there ("the bow
             // will be silver" for "gold"); anything else it cannot tell.
             const std::size_t last = n - 1;
@@ -761,6 +786,11 @@ std::optional<FragmentReach> reachOf(const std::vector<DictatedWord>& words, con
                 if (start < k) return found(start, k + 1);
                 break;
             }
+            // Another thing described, which the clause ends on bare after its verb or opener ("in
+            // dark green" for "navy blue"): it gives way whole.
+            if (const std::size_t start = bareThingEndingAt(sentence, n, bound, english);
+                start + 2 == n && english.senses(sentence.at(start)).adjectiveSenses > 0)
+                return found(start, n);
             return std::nullopt;
         }
         case Kind::name:
