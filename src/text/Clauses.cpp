@@ -745,8 +745,17 @@ std::optional<TakeBackReach> thingKept(const std::vector<std::string>& plain, st
         }
         // A slot's opener alone says nothing to change; a bare time is its own word ("today").
         if (q + 1 >= plain.size() && !(timeSaid && isOneOf(plain[q], kTimeWords))) return std::nullopt;
-        for (std::size_t j = q + 1; j < plain.size(); ++j)
+        // A place that tells where the slot's thing is goes with it ("from the bakery on elm
+        // street" for "from the grocery store"); a time said there is a slot of its own.
+        static constexpr std::string_view kWhereOpeners[] = {"on", "in", "at", "near", "behind", "beside"};
+        const bool placeOfSlot = !timeSaid && !isOneOf(plain[q], kWhereOpeners) && !isOneOf(said[si + 2], kWhereOpeners);
+        for (std::size_t j = q + 1; j < plain.size(); ++j) {
+            if (placeOfSlot && isOneOf(plain[j], kWhereOpeners) && j > q + 1 && j + 1 < plain.size() &&
+                !isFunctionWord(plain[j - 1]) && !opensBareTime(plain, j) && !opensBareTime(plain, j + 1) &&
+                !opensBareTime(plain, j + 2))
+                continue;
             if (opensSlot(plain[j]) || (isVerb(plain[j], english) && !opensNounPhrase(plain[j - 1]))) return std::nullopt;
+        }
         TakeBackReach reach{q, false, false};
         reach.saidSkipped = si + 2;
         return reach;
@@ -1013,6 +1022,19 @@ std::optional<TakeBackReach> takeBackReach(const std::vector<DictatedWord>& word
                 }
             }
         }
+        // The clause said again with a pronoun for the thing it named where the change cannot be
+        // placed in it ("order the cake from the bakery on monday | order it from the store"):
+        // taking it back would lose the thing, so every word stays but the command, and the said
+        // words are a sentence of their own.
+        const auto keepsThingSaidAgain = [&](std::size_t clauseFrom) -> std::optional<TakeBackReach> {
+            const std::optional<StandIn> object = standInSaid(said, saidFrom, english);
+            if (!object || object->subject || object->verb.empty() || isFunctionWord(object->verb)) return std::nullopt;
+            const bool verbSaidAgain = std::any_of(plain.begin() + static_cast<std::ptrdiff_t>(clauseFrom), plain.end(),
+                                                   [&](const std::string& w) { return isFormOf(w, object->verb); });
+            const std::string_view saidAfter = saidFrom + 1 < said.size() ? std::string_view(said[saidFrom + 1]) : "";
+            if (!verbSaidAgain || !namesThingFor(*object, saidAfter, plain, clauseFrom, english)) return std::nullopt;
+            return TakeBackReach{words.size(), false, true};
+        };
         for (auto start = starts.rbegin(); start != starts.rend(); ++start) {
             const std::size_t clauseFrom = pastLead(plain, start->word);
             if (start->kind == Kind::verbPhrase || instructionVerbPhrase(plain, *start, starts, english)) {
@@ -1034,6 +1056,8 @@ std::optional<TakeBackReach> takeBackReach(const std::vector<DictatedWord>& word
             if (!laterSubject)
                 if (const auto kept = thingKept(plain, clauseFrom, said, saidFrom, english)) return kept;
             if (!restates(plain, clauseFrom, said, saidFrom)) continue;
+            if (!laterSubject)
+                if (const auto kept = keepsThingSaidAgain(clauseFrom)) return kept;
             // A joiner the restatement does not say again stays: "... but the charts are fine".
             const std::size_t from = saidFrom == 0 ? clauseFrom : start->word;
             return TakeBackReach{from, false, endsSentence(start->kind) && from > 0};
@@ -1047,9 +1071,14 @@ std::optional<TakeBackReach> takeBackReach(const std::vector<DictatedWord>& word
         // A clause said again never where the words before wait for a thing ("hung | the curtains
         // still need hooks"): what stays would run on into it.
         const bool clauseSaid = saidAsClause(said, english);
-        for (std::size_t k = plain.size(); k-- > bound + 1;)
-            if (restates(plain, k, said, saidFrom) && !(clauseSaid && reader.awaitsThingAt(k)))
-                return TakeBackReach{k, false, reader.opensSentenceAt(k)};
+        for (std::size_t k = plain.size(); k-- > bound + 1;) {
+            if (!restates(plain, k, said, saidFrom) || (clauseSaid && reader.awaitsThingAt(k))) continue;
+            // ...with a pronoun for the thing it named, after a name or a greeting ("mom please
+            // order the cake | order it from the store"): the thing stays, as at a clause start.
+            if (const auto kept = thingKept(plain, k, said, saidFrom, english)) return kept;
+            if (const auto kept = keepsThingSaidAgain(k)) return kept;
+            return TakeBackReach{k, false, reader.opensSentenceAt(k)};
+        }
     }
     // Nothing said again, and a pronoun said for a thing the clause it would take back names
     // ("call anna scratch that email her"): the pronoun would lose it, so nothing goes, and the
