@@ -889,6 +889,51 @@ bool namesThingFor(const StandIn& pronoun, std::string_view saidAfter, const std
     return false;
 }
 
+// See `takeBackReach`: the said words from `saidFrom` are a subject or none, the verb and what
+// leads into it as the clause had them, then a thing the clause named second, after "and".
+std::optional<TakeBackReach> secondThingSaidAgain(const std::vector<std::string>& plain,
+                                                  const std::vector<ClauseStart>& starts,
+                                                  const std::vector<std::string>& said, std::size_t saidFrom,
+                                                  const EnglishSources& english) {
+    static constexpr std::string_view kStandIns[] = {"he", "she", "they", "it"};
+    std::size_t s = saidFrom;
+    const bool subjectSaid = s < said.size() && (isOneOf(said[s], kClauseSubjects) || isOneOf(said[s], kStandIns));
+    // A person said for a person of the clause names someone else ("she" for "we").
+    if (subjectSaid && !plain.empty() && isOneOf(plain[0], kClauseSubjects) && plain[0] != said[s]) return std::nullopt;
+    if (subjectSaid) ++s;
+    for (std::size_t w = s + 1; w < said.size() && w <= s + 3; ++w) {
+        if (isFunctionWord(said[w]) || isOneOf(said[w], kClauseSubjects) || w + 1 >= said.size()) continue;
+        const bool verbSaid = std::any_of(said.begin() + static_cast<std::ptrdiff_t>(s),
+                                          said.begin() + static_cast<std::ptrdiff_t>(w),
+                                          [&](const std::string& v) { return isAuxiliary(v) || mayBeVerb(v, english); });
+        if (!verbSaid) return std::nullopt;
+        for (std::size_t a = plain.size() - 1; a-- > 2;) {
+            if (plain[a] != "and" || plain[a + 1] != said[w]) continue;
+            // The words before the thing said as the clause had them, in order, the last of them
+            // right before the clause's first thing.
+            std::size_t c = s;
+            std::size_t verbAt = 0;
+            for (std::size_t j = 0; j < a && c < w; ++j)
+                if (isFormOf(plain[j], said[c])) verbAt = j, ++c;
+            if (c < w || verbAt + 2 >= a) continue;
+            bool thing = false;
+            for (std::size_t j = verbAt + 1; j < a; ++j) thing = thing || !isFunctionWord(plain[j]);
+            // No clause begins between the verb and the "and", nor after it with the thing.
+            const bool clauseBetween = std::any_of(starts.begin(), starts.end(), [&](const ClauseStart& st) {
+                return st.word > verbAt && st.word <= a + 1 &&
+                       !(st.word == a && (st.kind == ClauseStart::Kind::verbPhrase || st.kind == ClauseStart::Kind::joined));
+            });
+            if (!thing || clauseBetween) continue;
+            std::vector<std::string> rest(plain.begin() + static_cast<std::ptrdiff_t>(a) + 1, plain.end());
+            if (makesClause(rest, english)) continue;
+            TakeBackReach reach{a + 1, false, false};
+            reach.saidSkipped = w;
+            return reach;
+        }
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 bool isFormOf(std::string_view a, std::string_view b) {
@@ -1022,6 +1067,10 @@ std::optional<TakeBackReach> takeBackReach(const std::vector<DictatedWord>& word
                 }
             }
         }
+        // The verb said again with the second of two things joined after it ("the tutor can do maths
+        // with liam on tuesdays and reading on thursdays | she can do reading on fridays"): only that
+        // thing and its slots go, and the first stays with the verb.
+        if (const auto second = secondThingSaidAgain(plain, starts, said, saidFrom, english)) return second;
         // The clause said again with a pronoun for the thing it named where the change cannot be
         // placed in it ("order the cake from the bakery on monday | order it from the store"):
         // taking it back would lose the thing, so every word stays but the command, and the said
