@@ -265,12 +265,19 @@ public:
         if (v == 0) return std::nullopt;
         std::size_t k = v - 1;
         while (k > 0 && verbAt(k - 1)) --k;
-        // "want to try" is one run.
-        while (k >= 2 && at(k - 1) == "to" && verbAt(k - 2)) {
+        // "want to try" is one run, as is "was not pleased".
+        while (k >= 2 && ((at(k - 1) == "to" && verbAt(k - 2)) || (at(k - 1) == "not" && isAuxiliary(at(k - 2))))) {
             k -= 2;
             while (k > 0 && verbAt(k - 1)) --k;
         }
         const std::size_t run = k;
+        // A day or a time closes the slot it is said in ("the pricing page by friday"): a word in
+        // "-ing" right after it, before a tensed verb, is the thing that verb is said of
+        // ("marketing was"), the subject of a clause of its own.
+        if (run >= 2 && isOneOf(at(run - 1), kTimeWords) && isOneOf(at(run - 2), kPrepositions) &&
+            at(run).size() > 4 && at(run).ends_with("ing") && run + 1 < words_.size() && readings_[run + 1].tensed &&
+            !markBefore(run))
+            return run;
         while (k > 0 && isOneOf(at(k - 1), kVerbAdverbs)) --k;
         if (k == 0) return std::nullopt;
         std::size_t subject = k - 1;
@@ -287,6 +294,12 @@ public:
             };
             const std::size_t nouns = nounsBefore(subject);
             if (nouns == 0) return std::nullopt;
+            // A day or a time closes the slot it is said in: a thing after it with a tensed verb of
+            // its own opens the clause ("the pricing page by friday | marketing was").
+            for (std::size_t t = k - 1; t-- > subject + 1;)
+                if (isOneOf(at(t), kTimeWords) && readings_[run].tensed && !isOneOf(at(t + 1), kTimeWords) &&
+                    isOneOf(at(t - 1), kPrepositions) && !markBefore(t + 1))
+                    return t + 1;
             // The thing may be told by a phrase of its own: "the clause about overtime | seems", "the
             // cake with the cherries | tasted".
             const std::size_t preposition = isOneOf(at(subject), kPhraseOpeners) && subject > 0 ? subject - 1 : subject;
