@@ -436,6 +436,28 @@ bool givesQuantity(const Words& was, const Words& now) {
     return takesUp(now, 0) && now.size() > 2 && isPreposition(now[1].lower) && holdsAmount(now, 2, now.size());
 }
 
+// The clause said again with a measure of the thing it named, taken up as "ones": "buy some
+// apples no wait buy a whole bag of the small ones". Said alone, "ones" would lose what it stands
+// for; the earlier thing is what the measure is of, so every word stays.
+bool measuresTakenUpThing(const Words& was, const Words& now) {
+    static constexpr std::string_view kMeasureOpeners[] = {"a", "an", "one", "another"};
+    if (now.size() < 4 || !(sw::isOneOf(now[0].lower, kMeasureOpeners) || isAmount(now[0].lower))) return false;
+    const std::size_t phraseEnd = firstPhraseEnd(was);
+    if (std::none_of(was.begin(), was.begin() + static_cast<std::ptrdiff_t>(phraseEnd),
+                     [](const SpokenWord& w) { return isContentWord(w.lower); }))
+        return false;
+    for (std::size_t i = 1; i + 1 < now.size() && i < 5; ++i) {
+        if (isVerbAt(now, i)) return false;
+        if (now[i].lower != u"of") continue;
+        for (std::size_t j = i + 1; j < now.size() && j < i + 4; ++j) {
+            if (now[j].lower == u"ones") return true;
+            if (isVerbAt(now, j) || isPreposition(now[j].lower)) return false;
+        }
+        return false;
+    }
+    return false;
+}
+
 // Place prepositions stand for one another: "on the table" and "in the drawer" fill one slot.
 bool sameSlot(const icu::UnicodeString& a, const icu::UnicodeString& b) {
     static constexpr std::string_view kPlacePrepositions[] = {"in",     "on",     "at",    "under", "inside",
@@ -537,7 +559,8 @@ std::optional<int32_t> restatedPhraseStart(const Words& readBefore, const Words&
         }
         const Words wasRest(was.begin() + static_cast<std::ptrdiff_t>(same), was.end());
         const Words nowRest(after.begin() + static_cast<std::ptrdiff_t>(same), after.end());
-        if (elaborates(wasRest, nowRest) || givesQuantity(wasRest, nowRest)) return std::nullopt;
+        if (elaborates(wasRest, nowRest) || givesQuantity(wasRest, nowRest) || measuresTakenUpThing(wasRest, nowRest))
+            return std::nullopt;
         return readBefore[k].start;
     }
     return std::nullopt;

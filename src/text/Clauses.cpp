@@ -265,12 +265,19 @@ public:
         if (v == 0) return std::nullopt;
         std::size_t k = v - 1;
         while (k > 0 && verbAt(k - 1)) --k;
-        // "want to try" is one run.
-        while (k >= 2 && at(k - 1) == "to" && verbAt(k - 2)) {
+        // "want to try" is one run, as is "was not pleased".
+        while (k >= 2 && ((at(k - 1) == "to" && verbAt(k - 2)) || (at(k - 1) == "not" && isAuxiliary(at(k - 2))))) {
             k -= 2;
             while (k > 0 && verbAt(k - 1)) --k;
         }
         const std::size_t run = k;
+        // A day or a time closes the slot it is said in ("the pricing page by friday"): a word in
+        // "-ing" right after it, before a tensed verb, is the thing that verb is said of
+        // ("marketing was"), the subject of a clause of its own.
+        if (run >= 2 && isOneOf(at(run - 1), kTimeWords) && isOneOf(at(run - 2), kPrepositions) &&
+            at(run).size() > 4 && at(run).ends_with("ing") && run + 1 < words_.size() && readings_[run + 1].tensed &&
+            !markBefore(run))
+            return run;
         while (k > 0 && isOneOf(at(k - 1), kVerbAdverbs)) --k;
         if (k == 0) return std::nullopt;
         std::size_t subject = k - 1;
@@ -287,6 +294,12 @@ public:
             };
             const std::size_t nouns = nounsBefore(subject);
             if (nouns == 0) return std::nullopt;
+            // A day or a time closes the slot it is said in: a thing after it with a tensed verb of
+            // its own opens the clause ("the pricing page by friday | marketing was").
+            for (std::size_t t = k - 1; t-- > subject + 1;)
+                if (isOneOf(at(t), kTimeWords) && readings_[run].tensed && !isOneOf(at(t + 1), kTimeWords) &&
+                    isOneOf(at(t - 1), kPrepositions) && !markBefore(t + 1))
+                    return t + 1;
             // The thing may be told by a phrase of its own: "the clause about overtime | seems", "the
             // cake with the cherries | tasted".
             const std::size_t preposition = isOneOf(at(subject), kPhraseOpeners) && subject > 0 ? subject - 1 : subject;
@@ -745,8 +758,17 @@ std::optional<TakeBackReach> thingKept(const std::vector<std::string>& plain, st
         }
         // A slot's opener alone says nothing to change; a bare time is its own word ("today").
         if (q + 1 >= plain.size() && !(timeSaid && isOneOf(plain[q], kTimeWords))) return std::nullopt;
-        for (std::size_t j = q + 1; j < plain.size(); ++j)
+        // A place that tells where the slot's thing is goes with it ("from the bakery on elm
+        // street" for "from the grocery store"); a time said there is a slot of its own.
+        static constexpr std::string_view kWhereOpeners[] = {"on", "in", "at", "near", "behind", "beside"};
+        const bool placeOfSlot = !timeSaid && !isOneOf(plain[q], kWhereOpeners) && !isOneOf(said[si + 2], kWhereOpeners);
+        for (std::size_t j = q + 1; j < plain.size(); ++j) {
+            if (placeOfSlot && isOneOf(plain[j], kWhereOpeners) && j > q + 1 && j + 1 < plain.size() &&
+                !isFunctionWord(plain[j - 1]) && !opensBareTime(plain, j) && !opensBareTime(plain, j + 1) &&
+                !opensBareTime(plain, j + 2))
+                continue;
             if (opensSlot(plain[j]) || (isVerb(plain[j], english) && !opensNounPhrase(plain[j - 1]))) return std::nullopt;
+        }
         TakeBackReach reach{q, false, false};
         reach.saidSkipped = si + 2;
         return reach;
@@ -878,6 +900,51 @@ bool namesThingFor(const StandIn& pronoun, std::string_view saidAfter, const std
         named = true;
     }
     return false;
+}
+
+// See `takeBackReach`: the said words from `saidFrom` are a subject or none, the verb and what
+// leads into it as the clause had them, then a thing the clause named second, after "and".
+std::optional<TakeBackReach> secondThingSaidAgain(const std::vector<std::string>& plain,
+                                                  const std::vector<ClauseStart>& starts,
+                                                  const std::vector<std::string>& said, std::size_t saidFrom,
+                                                  const EnglishSources& english) {
+    static constexpr std::string_view kStandIns[] = {"he", "she", "they", "it"};
+    std::size_t s = saidFrom;
+    const bool subjectSaid = s < said.size() && (isOneOf(said[s], kClauseSubjects) || isOneOf(said[s], kStandIns));
+    // A person said for a person of the clause names someone else ("she" for "we").
+    if (subjectSaid && !plain.empty() && isOneOf(plain[0], kClauseSubjects) && plain[0] != said[s]) return std::nullopt;
+    if (subjectSaid) ++s;
+    for (std::size_t w = s + 1; w < said.size() && w <= s + 3; ++w) {
+        if (isFunctionWord(said[w]) || isOneOf(said[w], kClauseSubjects) || w + 1 >= said.size()) continue;
+        const bool verbSaid = std::any_of(said.begin() + static_cast<std::ptrdiff_t>(s),
+                                          said.begin() + static_cast<std::ptrdiff_t>(w),
+                                          [&](const std::string& v) { return isAuxiliary(v) || mayBeVerb(v, english); });
+        if (!verbSaid) return std::nullopt;
+        for (std::size_t a = plain.size() - 1; a-- > 2;) {
+            if (plain[a] != "and" || plain[a + 1] != said[w]) continue;
+            // The words before the thing said as the clause had them, in order, the last of them
+            // right before the clause's first thing.
+            std::size_t c = s;
+            std::size_t verbAt = 0;
+            for (std::size_t j = 0; j < a && c < w; ++j)
+                if (isFormOf(plain[j], said[c])) verbAt = j, ++c;
+            if (c < w || verbAt + 2 >= a) continue;
+            bool thing = false;
+            for (std::size_t j = verbAt + 1; j < a; ++j) thing = thing || !isFunctionWord(plain[j]);
+            // No clause begins between the verb and the "and", nor after it with the thing.
+            const bool clauseBetween = std::any_of(starts.begin(), starts.end(), [&](const ClauseStart& st) {
+                return st.word > verbAt && st.word <= a + 1 &&
+                       !(st.word == a && (st.kind == ClauseStart::Kind::verbPhrase || st.kind == ClauseStart::Kind::joined));
+            });
+            if (!thing || clauseBetween) continue;
+            std::vector<std::string> rest(plain.begin() + static_cast<std::ptrdiff_t>(a) + 1, plain.end());
+            if (makesClause(rest, english)) continue;
+            TakeBackReach reach{a + 1, false, false};
+            reach.saidSkipped = w;
+            return reach;
+        }
+    }
+    return std::nullopt;
 }
 
 }  // namespace
@@ -1013,6 +1080,23 @@ std::optional<TakeBackReach> takeBackReach(const std::vector<DictatedWord>& word
                 }
             }
         }
+        // The verb said again with the second of two things joined after it ("the tutor can do maths
+        // with liam on tuesdays and reading on thursdays | she can do reading on fridays"): only that
+        // thing and its slots go, and the first stays with the verb.
+        if (const auto second = secondThingSaidAgain(plain, starts, said, saidFrom, english)) return second;
+        // The clause said again with a pronoun for the thing it named where the change cannot be
+        // placed in it ("order the cake from the bakery on monday | order it from the store"):
+        // taking it back would lose the thing, so every word stays but the command, and the said
+        // words are a sentence of their own.
+        const auto keepsThingSaidAgain = [&](std::size_t clauseFrom) -> std::optional<TakeBackReach> {
+            const std::optional<StandIn> object = standInSaid(said, saidFrom, english);
+            if (!object || object->subject || object->verb.empty() || isFunctionWord(object->verb)) return std::nullopt;
+            const bool verbSaidAgain = std::any_of(plain.begin() + static_cast<std::ptrdiff_t>(clauseFrom), plain.end(),
+                                                   [&](const std::string& w) { return isFormOf(w, object->verb); });
+            const std::string_view saidAfter = saidFrom + 1 < said.size() ? std::string_view(said[saidFrom + 1]) : "";
+            if (!verbSaidAgain || !namesThingFor(*object, saidAfter, plain, clauseFrom, english)) return std::nullopt;
+            return TakeBackReach{words.size(), false, true};
+        };
         for (auto start = starts.rbegin(); start != starts.rend(); ++start) {
             const std::size_t clauseFrom = pastLead(plain, start->word);
             if (start->kind == Kind::verbPhrase || instructionVerbPhrase(plain, *start, starts, english)) {
@@ -1034,6 +1118,8 @@ std::optional<TakeBackReach> takeBackReach(const std::vector<DictatedWord>& word
             if (!laterSubject)
                 if (const auto kept = thingKept(plain, clauseFrom, said, saidFrom, english)) return kept;
             if (!restates(plain, clauseFrom, said, saidFrom)) continue;
+            if (!laterSubject)
+                if (const auto kept = keepsThingSaidAgain(clauseFrom)) return kept;
             // A joiner the restatement does not say again stays: "... but the charts are fine".
             const std::size_t from = saidFrom == 0 ? clauseFrom : start->word;
             return TakeBackReach{from, false, endsSentence(start->kind) && from > 0};
@@ -1047,9 +1133,14 @@ std::optional<TakeBackReach> takeBackReach(const std::vector<DictatedWord>& word
         // A clause said again never where the words before wait for a thing ("hung | the curtains
         // still need hooks"): what stays would run on into it.
         const bool clauseSaid = saidAsClause(said, english);
-        for (std::size_t k = plain.size(); k-- > bound + 1;)
-            if (restates(plain, k, said, saidFrom) && !(clauseSaid && reader.awaitsThingAt(k)))
-                return TakeBackReach{k, false, reader.opensSentenceAt(k)};
+        for (std::size_t k = plain.size(); k-- > bound + 1;) {
+            if (!restates(plain, k, said, saidFrom) || (clauseSaid && reader.awaitsThingAt(k))) continue;
+            // ...with a pronoun for the thing it named, after a name or a greeting ("mom please
+            // order the cake | order it from the store"): the thing stays, as at a clause start.
+            if (const auto kept = thingKept(plain, k, said, saidFrom, english)) return kept;
+            if (const auto kept = keepsThingSaidAgain(k)) return kept;
+            return TakeBackReach{k, false, reader.opensSentenceAt(k)};
+        }
     }
     // Nothing said again, and a pronoun said for a thing the clause it would take back names
     // ("call anna scratch that email her"): the pronoun would lose it, so nothing goes, and the
