@@ -245,7 +245,7 @@ public:
             // find an end likely enough there, unless a verb the lexicon reads as one on its own
             // says it to someone ("tell the others").
             const bool end = sentenceEndAt(i);
-            if ((end || personWithTensedVerbAt(i)) && subjectAt(i) && !verbTakesClauseBefore(i))
+            if ((end || personWithTensedVerbAt(i) || barePluralSubjectAt(i)) && subjectAt(i) && !verbTakesClauseBefore(i))
                 found.push_back({i, ClauseStart::Kind::subject});
             else if ((instructionAt(i) && (end || readings_[at(i) == "please" ? i + 1 : i].verb)) ||
                      (found.back().kind == ClauseStart::Kind::instruction && listedInstructionAt(i)))
@@ -302,6 +302,11 @@ public:
         }
         if (subject == 0 || markBefore(subject)) return std::nullopt;
         const std::string_view before = at(subject - 1);
+        // A thing right after a modal's verb is that verb's object ("we should play | the whole set
+        // faster"): the clause is the modal's, from the person who says it.
+        if (!bareName && subject >= 3 && isOneOf(at(subject - 2), kModals) && readings_[subject - 1].mayBe &&
+            isOneOf(at(subject - 3), kSubjectPronouns) && !markBefore(subject - 2) && !markBefore(subject - 1))
+            return subject - 3;
         // A pronoun that is only ever an object ends the phrase before ("fair to me | the clause").
         if (bareName || isOneOf(before, kObjectsOnly)) return subject;
         if (isOneOf(before, kLeadingWords) || isOneOf(before, kPrepositions) || isOneOf(before, kPhraseOpeners) ||
@@ -467,6 +472,18 @@ private:
         return k > 0 && isOneOf(at(k - 1), kClauseSubjects);
     }
 
+    // A plural named bare with "are" or "were" right after it, after a word of content that no
+    // article leads ("eight sharp | parents are welcome", "black trousers | tickets are free"): a
+    // subject, no thing of the phrase before ("the sales figures are" is one thing).
+    bool barePluralSubjectAt(std::size_t i) const {
+        const std::string_view word = at(i);
+        if (i == 0 || (at(i + 1) != "are" && at(i + 1) != "were") || !endsWith(word, "s") || isFunctionWord(word) ||
+            readings_[i].verb || isFunctionWord(at(i - 1)) || readings_[i - 1].verb || markBefore(i))
+            return false;
+        if (i >= 2 && isOneOf(at(i - 2), kPhraseOpeners)) return false;
+        return english_.senses(word).nounSenses > 0;
+    }
+
     // A subject and its verb: "it is running", "we sent", "the meeting notes are".
     bool subjectAt(std::size_t i) const {
         const std::string_view word = at(i);
@@ -480,6 +497,7 @@ private:
             if (j >= words_.size()) return false;
             return afterVerb ? readings_[j].tensed : readings_[j].mayBe;
         }
+        if (barePluralSubjectAt(i)) return true;
         if (i + 1 >= words_.size() || !isOneOf(word, kSubjectOpeners) || isFunctionWord(at(i + 1)) ||
             readings_[i + 1].verb)
             return false;
