@@ -427,12 +427,18 @@ private:
     // or a preposition ("for breakfast", "the taxi").
     bool verbAt(std::size_t i) const {
         if (i >= words_.size()) return false;
-        if (i > 0 && (isOneOf(at(i - 1), kPhraseOpeners) || isOneOf(at(i - 1), kPrepositions))) return false;
+        // "all" or "both" after a plural that has no article of its own is said of it ("the backups
+        // all ran"), no article of what follows.
+        const bool saidOfPlural = i >= 2 && (at(i - 1) == "all" || at(i - 1) == "both") && endsWith(at(i - 2), "s") &&
+                                  !isFunctionWord(at(i - 2)) && readings_[i].verb;
+        if (i > 0 && !saidOfPlural && (isOneOf(at(i - 1), kPhraseOpeners) || isOneOf(at(i - 1), kPrepositions))) return false;
         if (readings_[i].verb || (readings_[i].mayBe && leadsToVerb(plain_, i))) return true;
         // A tensed form after a noun is its verb: "the dog needs"; after a word that is only ever
         // an adjective it is a noun ("the new shelves").
         if (!readings_[i].tensed || i == 0 || isFunctionWord(at(i - 1)) || readings_[i - 1].verb) return false;
         const LexicalSenses before = english_.senses(at(i - 1));
+        // ...as it is after a word that is more often one, with an article before it ("the old reports").
+        if (i >= 2 && isOneOf(at(i - 2), kPhraseOpeners) && before.adjectiveSenses > before.nounSenses) return false;
         return before.nounSenses > 0 || before.adjectiveSenses == 0;
     }
 
@@ -1096,9 +1102,10 @@ std::optional<TakeBackReach> takeBackReach(const std::vector<DictatedWord>& word
     // The last clause found holds more verbs than it and the clauses hanging on it: the clause
     // taken back begins somewhere in it, where the reader cannot see.
     if (reader.verbRuns(last.word, words.size()) > verbsAllowed) {
-        // Said last, the take-back reaches back to the subject of the last verbs where nothing
-        // before it leads into it.
-        if (said.empty()) {
+        // Said last, or followed by words that neither say it again nor make a clause ("thanks to
+        // everyone who stayed"), the take-back reaches back to the subject of the last verbs where
+        // nothing before it leads into it.
+        if (said.empty() || !saidAsClause(said, english)) {
             if (const auto subject = reader.lastSubjectStart(); subject && *subject > last.word)
                 return TakeBackReach{*subject, false, true};
             // A joiner and a person who can only be a subject open the clause beyond doubt ("and i
