@@ -245,7 +245,7 @@ public:
             // find an end likely enough there, unless a verb the lexicon reads as one on its own
             // says it to someone ("tell the others").
             const bool end = sentenceEndAt(i);
-            if ((end || personWithTensedVerbAt(i)) && subjectAt(i) && !verbTakesClauseBefore(i))
+            if ((end || personWithTensedVerbAt(i) || barePluralSubjectAt(i)) && subjectAt(i) && !verbTakesClauseBefore(i))
                 found.push_back({i, ClauseStart::Kind::subject});
             else if ((instructionAt(i) && (end || readings_[at(i) == "please" ? i + 1 : i].verb)) ||
                      (found.back().kind == ClauseStart::Kind::instruction && listedInstructionAt(i)))
@@ -315,6 +315,11 @@ public:
         }
         if (subject == 0 || markBefore(subject)) return std::nullopt;
         const std::string_view before = at(subject - 1);
+        // A thing right after a modal's verb is that verb's object ("we should play | the whole set
+        // faster"): the clause is the modal's, from the person who says it.
+        if (!bareName && subject >= 3 && isOneOf(at(subject - 2), kModals) && readings_[subject - 1].mayBe &&
+            isOneOf(at(subject - 3), kSubjectPronouns) && !markBefore(subject - 2) && !markBefore(subject - 1))
+            return subject - 3;
         // A pronoun that is only ever an object ends the phrase before ("fair to me | the clause").
         if (bareName || isOneOf(before, kObjectsOnly)) return subject;
         if (isOneOf(before, kLeadingWords) || isOneOf(before, kPrepositions) || isOneOf(before, kPhraseOpeners) ||
@@ -435,12 +440,18 @@ private:
     // or a preposition ("for breakfast", "the taxi").
     bool verbAt(std::size_t i) const {
         if (i >= words_.size()) return false;
-        if (i > 0 && (isOneOf(at(i - 1), kPhraseOpeners) || isOneOf(at(i - 1), kPrepositions))) return false;
+        // "all" or "both" after a plural that has no article of its own is said of it ("the backups
+        // all ran"), no article of what follows.
+        const bool saidOfPlural = i >= 2 && (at(i - 1) == "all" || at(i - 1) == "both") && endsWith(at(i - 2), "s") &&
+                                  !isFunctionWord(at(i - 2)) && readings_[i].verb;
+        if (i > 0 && !saidOfPlural && (isOneOf(at(i - 1), kPhraseOpeners) || isOneOf(at(i - 1), kPrepositions))) return false;
         if (readings_[i].verb || (readings_[i].mayBe && leadsToVerb(plain_, i))) return true;
         // A tensed form after a noun is its verb: "the dog needs"; after a word that is only ever
         // an adjective it is a noun ("the new shelves").
         if (!readings_[i].tensed || i == 0 || isFunctionWord(at(i - 1)) || readings_[i - 1].verb) return false;
         const LexicalSenses before = english_.senses(at(i - 1));
+        // ...as it is after a word that is more often one, with an article before it ("the old reports").
+        if (i >= 2 && isOneOf(at(i - 2), kPhraseOpeners) && before.adjectiveSenses > before.nounSenses) return false;
         return before.nounSenses > 0 || before.adjectiveSenses == 0;
     }
 
@@ -480,6 +491,18 @@ private:
         return k > 0 && isOneOf(at(k - 1), kClauseSubjects);
     }
 
+    // A plural named bare with "are" or "were" right after it, after a word of content that no
+    // article leads ("eight sharp | parents are welcome", "black trousers | tickets are free"): a
+    // subject, no thing of the phrase before ("the sales figures are" is one thing).
+    bool barePluralSubjectAt(std::size_t i) const {
+        const std::string_view word = at(i);
+        if (i == 0 || (at(i + 1) != "are" && at(i + 1) != "were") || !endsWith(word, "s") || isFunctionWord(word) ||
+            readings_[i].verb || isFunctionWord(at(i - 1)) || readings_[i - 1].verb || markBefore(i))
+            return false;
+        if (i >= 2 && isOneOf(at(i - 2), kPhraseOpeners)) return false;
+        return english_.senses(word).nounSenses > 0;
+    }
+
     // A subject and its verb: "it is running", "we sent", "the meeting notes are".
     bool subjectAt(std::size_t i) const {
         const std::string_view word = at(i);
@@ -493,6 +516,7 @@ private:
             if (j >= words_.size()) return false;
             return afterVerb ? readings_[j].tensed : readings_[j].mayBe;
         }
+        if (barePluralSubjectAt(i)) return true;
         if (i + 1 >= words_.size() || !isOneOf(word, kSubjectOpeners) || isFunctionWord(at(i + 1)) ||
             readings_[i + 1].verb)
             return false;
@@ -1169,9 +1193,10 @@ std::optional<TakeBackReach> takeBackReach(const std::vector<DictatedWord>& word
     // The last clause found holds more verbs than it and the clauses hanging on it: the clause
     // taken back begins somewhere in it, where the reader cannot see.
     if (reader.verbRuns(last.word, words.size()) > verbsAllowed) {
-        // Said last, the take-back reaches back to the subject of the last verbs where nothing
-        // before it leads into it.
-        if (said.empty()) {
+        // Said last, or followed by words that neither say it again nor make a clause ("thanks to
+        // everyone who stayed"), the take-back reaches back to the subject of the last verbs where
+        // nothing before it leads into it.
+        if (said.empty() || !saidAsClause(said, english)) {
             if (const auto subject = reader.lastSubjectStart(); subject && *subject > last.word)
                 return TakeBackReach{*subject, false, true};
             // A joiner and a person who can only be a subject open the clause beyond doubt ("and i

@@ -590,6 +590,31 @@ std::optional<FragmentReach> reachOf(const std::vector<DictatedWord>& words, con
                 if (!latest) latest = std::pair{k, end};
             }
             if (latest) return found(latest->first, placeEnd(latest->second));
+            // A place said anew with another opener ("by the lake" for "in the rose garden", "behind the
+            // shed" for "to the side of the house"): the place the clause ends on gives way whole, with
+            // the phrases that tell where it is, so no word of it stays in front of the new one.
+            // Each names its place as a thing, with an article ("to maria", "by courier" say whom to and how).
+            if (saidKind == Kind::none && (isOneOf(first, kPlaceOpeners) || first == "by") &&
+                opensNounPhrase(saidPhrases.at(fragment.from + 1))) {
+                const auto opensPlace = [&](std::size_t k) {
+                    const std::string_view w = sentence.at(k);
+                    return (isOneOf(w, kPlaceOpeners) || w == "by" || w == "to") && k + 1 < n &&
+                           opensNounPhrase(sentence.at(k + 1)) && !sentence.endsPhrase(k + 1);
+                };
+                const auto reachesEnd = [&](std::size_t k) {
+                    std::size_t end = k;
+                    while (end < n && (opensPlace(end) || (sentence.at(end) == "of" && end + 1 < n))) {
+                        const std::size_t next = sentence.phraseEnd(end, 6);
+                        if (sentence.contentKind(end + 1, next) != Kind::none) return false;
+                        end = next;
+                    }
+                    return end == n;
+                };
+                std::optional<std::size_t> start;
+                for (std::size_t k = n; k-- > bound && !sentence.verb(k);)
+                    if (opensPlace(k) && reachesEnd(k)) start = k;
+                if (start) return found(*start, n);
+            }
             // "arrives tomorrow" for "on monday": a day said after an opener is the day's phrase.
             if (fragment.to == fragment.from + 2 && isOneOf(said[fragment.from + 1], kDayWords)) {
                 for (std::size_t k = n; k-- > bound;) {
