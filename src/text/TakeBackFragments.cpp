@@ -311,16 +311,19 @@ SaidFragment readFragment(const Phrases& said, std::size_t from, bool capitalise
         english.senses(first).adjectiveSenses > 0 && english.senses(noun).nounSenses > 0)
         return {Kind::described, from, from + 2};
     if (said.verb(from)) return {};
-    if (isOneOf(first, kOpeners)) {
+    // "or at the cafe", "or some drinks": the other of two things or places said again.
+    if (isOneOf(first, kOpeners) || (first == "or" && from == 0)) {
         // "for wednesday", "at three"; an opener with no phrase after it, or a clause ("and we
         // start"), is none.
-        if (from + 1 >= said.size() || said.endsPhrase(from + 1)) return {};
+        const bool orPlace = first == "or" && isOneOf(said.at(from + 1), kOpeners);
+        if (from + 1 >= said.size() || (said.endsPhrase(from + 1) && !orPlace)) return {};
         // Up to a word that leads on into a clause of its own ("in houston since the site closed").
         std::vector<std::string> rest;
         for (std::size_t k = from + 1; k < said.size() && rest.size() < 6 && !isOneOf(said.at(k), kGoOn); ++k)
             rest.emplace_back(said.at(k));
         if (makesClause(rest, english)) return {};
-        return {Kind::opener, from, said.phraseEnd(from, 6)};
+        // "or" before a place reaches as far as the place does.
+        return {Kind::opener, from, said.phraseEnd(orPlace ? from + 1 : from, 6)};
     }
     if (said.number(from)) return {Kind::number, from, said.countEnd(from, true)};  // "twelve chairs"
     if (isOneOf(first, kCalendarLeads) && isOneOf(said.at(from + 1), kCalendarWords))
@@ -490,7 +493,7 @@ std::optional<FragmentReach> reachOf(const std::vector<DictatedWord>& words, con
                           saidPhrases.saysWhen(reach.saidResume));
     const std::size_t n = words.size();
     reach.from = reach.to = n;
-    reach.namesAKind = (fragment.kind == Kind::opener && said[fragment.from] != "and") ||
+    reach.namesAKind = (fragment.kind == Kind::opener && said[fragment.from] != "and" && said[fragment.from] != "or") ||
                        fragment.kind == Kind::number || fragment.kind == Kind::calendar;
 
     std::vector<std::string> plain;
@@ -530,6 +533,15 @@ std::optional<FragmentReach> reachOf(const std::vector<DictatedWord>& words, con
             std::optional<std::pair<std::size_t, std::size_t>> latest;
             for (std::size_t k = n; k-- > bound;) {
                 if (sentence.at(k) != first || k + 1 >= n) continue;
+                if (first == "or") {
+                    // The other of two things or places said again: "or" with what it joins, no
+                    // clause of its own ("or we can wait").
+                    std::vector<std::string> rest(plain.begin() + static_cast<std::ptrdiff_t>(k) + 1, plain.end());
+                    if (makesClause(rest, english)) break;
+                    const bool orPlace = isOneOf(sentence.at(k + 1), kOpeners);
+                    if (!orPlace && sentence.endsPhrase(k + 1)) continue;
+                    return found(k, sentence.phraseEnd(orPlace ? k + 1 : k, 6));
+                }
                 if (first == "and") {
                     // "and the slides are done", "and book the room" join a clause, no thing of a
                     // list; "and eggs" names one, whatever verb the lexicon has for it.
