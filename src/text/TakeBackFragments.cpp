@@ -29,6 +29,11 @@ constexpr std::string_view kOpeners[] = {"at",    "for",  "on",     "in",     "b
                                          "under", "with", "after",  "before", "until",  "near",    "around",
                                          "into",  "onto", "behind", "beside", "inside", "without", "and"};
 
+// Openers of a time: a time said anew with any of them replaces one said with another.
+constexpr std::string_view kTimeOpeners[] = {"at", "by", "around", "before", "after", "until"};
+// Meals, which say when after one of them ("after lunch").
+constexpr std::string_view kMeals[] = {"breakfast", "brunch", "lunch", "lunchtime", "dinner", "supper"};
+
 // Openers of a place.
 constexpr std::string_view kPlaceOpeners[] = {"at", "in", "on", "near", "behind", "beside", "inside", "under"};
 
@@ -223,6 +228,14 @@ public:
 
     // What the phrase [from, to) speaks of: a number, a day or time, or neither. An ordinal the
     // phrase ends on is a date ("for the ninth"); one before a thing says which ("the second floor").
+    // Whether the phrase [from, to) after a word that tells when is a time: a number, a day, a time
+    // of day, a meal, or "one" alone ("by one").
+    bool tellsTime(std::size_t from, std::size_t to) const {
+        if (from >= to) return false;
+        if (to == from + 1 && at(from) == "one") return true;
+        return contentKind(from, to) != Kind::none || isOneOf(at(to - 1), kMeals);
+    }
+
     Kind contentKind(std::size_t from, std::size_t to) const {
         for (std::size_t k = from; k < to; ++k) {
             if (isOneOf(at(k), kCalendarWords)) return Kind::calendar;
@@ -576,6 +589,15 @@ std::optional<FragmentReach> reachOf(const std::vector<DictatedWord>& words, con
                         while (start > bound && sentence.number(start - 1)) --start;
                         if (start > bound && isOneOf(sentence.at(start - 1), kOpeners)) return found(start - 1, sentence.numberEnd(start));
                     }
+            }
+            // "by one" for "at noon", "after lunch" for "before lunch": a time said with another
+            // word that tells when replaces the latest time the clause tells so.
+            if (isOneOf(first, kTimeOpeners) && saidPhrases.tellsTime(fragment.from + 1, fragment.to)) {
+                for (std::size_t k = n; k-- > bound;) {
+                    if (!isOneOf(sentence.at(k), kTimeOpeners) || k + 1 >= n || sentence.endsPhrase(k + 1)) continue;
+                    const std::size_t end = sentence.phraseEnd(k, 6);
+                    if (sentence.tellsTime(k + 1, end)) return found(k, end);
+                }
             }
             break;
         }
