@@ -131,13 +131,24 @@ public:
     bool number(std::size_t i) const {
         if (!isNumberWord(at(i))) return false;
         if (!isOneOf(at(i), kNumberOnlyBeside)) return true;
+        // "one and a half", and "one" that counts what a thing is of ("one cup of flour"), not "the
+        // blue one".
+        if (at(i) == "one" && (halfAfter(i + 1) || (at(i + 2) == "of" && (i == 0 || !opensNounPhrase(at(i - 1))) &&
+                                                     !isFunctionWord(at(i + 1)) && !isOneOf(at(i + 1), kOpeners))))
+            return true;
         return (i > 0 && isNumberWord(at(i - 1)) && !isOneOf(at(i - 1), kNumberOnlyBeside)) ||
                (isNumberWord(at(i + 1)) && !isOneOf(at(i + 1), kNumberOnlyBeside));
     }
 
-    // Where a run of numbers from `i` ends.
+    // "and a half", "and a quarter" at `i`: a share said after a number is of its value.
+    bool halfAfter(std::size_t i) const {
+        return at(i) == "and" && at(i + 1) == "a" && (at(i + 2) == "half" || at(i + 2) == "quarter");
+    }
+
+    // Where a run of numbers from `i` ends, with a share said after it ("two and a half").
     std::size_t numberEnd(std::size_t i) const {
         while (i < size() && (number(i) || (at(i) == "and" && number(i + 1) && i > 0 && number(i - 1)))) ++i;
+        if (i > 0 && number(i - 1) && halfAfter(i)) i += 3;
         return i;
     }
 
