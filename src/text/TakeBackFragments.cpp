@@ -506,7 +506,12 @@ std::optional<FragmentReach> reachOf(const std::vector<DictatedWord>& words, con
         const bool countedThing = fragment.kind == Kind::number && k >= saidPhrases.numberEnd(fragment.from);
         if (saidPhrases.verb(k) && !thingsNoun && !countedThing && fragment.kind != Kind::described) return std::nullopt;
     }
-    if (!standsAsFragment(saidPhrases, fragment.to)) return std::nullopt;
+    // One word and its verb ("priya will send the slides"): a subject said anew, which the words
+    // before the take-back waited with, as they hold no verb ("maria", "this week david").
+    const bool subjectAnew = lead == 0 && fragment.from == 0 && fragment.to == 1 &&
+                             (fragment.kind == Kind::name || fragment.kind == Kind::word) && said.size() > 2 &&
+                             isAuxiliary(said[1]) && !saidPhrases.verb(0);
+    if (!subjectAnew && !standsAsFragment(saidPhrases, fragment.to)) return std::nullopt;
 
     FragmentReach reach;
     reach.saidFrom = lead;
@@ -536,6 +541,22 @@ std::optional<FragmentReach> reachOf(const std::vector<DictatedWord>& words, con
         reach.to = std::max(to, from + 1);
         return reach;
     };
+
+    if (subjectAnew) {
+        // The subject waited for a verb: the word it ends on, a word of content of no kind a phrase
+        // says, is the one said anew. Anything else the reader cannot tell.
+        const std::size_t last = n - 1;
+        static constexpr std::string_view kPersons[] = {"i", "we", "you", "he", "she", "they", "it"};
+        if (makesClause(std::vector<std::string>(plain.begin() + static_cast<std::ptrdiff_t>(bound), plain.end()), english))
+            return std::nullopt;
+        for (std::size_t k = bound; k < n; ++k)
+            if (isAuxiliary(sentence.at(k)) || holdsVerb(sentence.at(k)) || isOneOf(sentence.at(k), kPersons))
+                return std::nullopt;
+        if (isFunctionWord(sentence.at(last)) || sentence.number(last) || isOneOf(sentence.at(last), kCalendarWords) ||
+            isOneOf(sentence.at(last), kOpeners))
+            return std::nullopt;
+        return found(last, n);
+    }
 
     switch (fragment.kind) {
         case Kind::none: break;
