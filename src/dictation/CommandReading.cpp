@@ -328,6 +328,11 @@ Lean afterTakeBack(const PhraseSurroundings& around) {
     if (listed(kParticles, second) || listed(kAdverbials, second) || listed(kSubjects, second)) return Lean::words;
     if (listed(kTimeDeterminers, second) && after.size() > 2 && listed(kTimeNouns, after[2])) return Lean::words;
     if (listed(kObjects, second) || isNumber(second)) return Lean::command;
+    // Another subject with the modal or the verb the sentence had ("sarah will pick up the chairs"
+    // for "i will pick up the chairs"): the clause said anew.
+    if (listed(kAuxiliaries, second) && after.size() > 2 && !text::isFunctionWord(first) &&
+        !text::isFunctionWord(after[2]) && (echoes(second, around.sentence) || echoes(after[2], around.sentence)))
+        return Lean::command;
     if (echoes(first, around.sentence) || (!listed(kClauseOpeners, second) && echoes(second, around.sentence)))
         return Lean::command;
     return Lean::none;

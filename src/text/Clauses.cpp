@@ -965,6 +965,16 @@ std::optional<TakeBackReach> takeBackReach(const std::vector<DictatedWord>& word
     const std::vector<std::string>& plain = reader.plain();
     using Kind = ClauseStart::Kind;
     const std::size_t saidFrom = pastLead(said, 0);
+    // Another subject with the modal and the verb a clause had ("sarah will pick up the chairs" for
+    // "i will pick up the chairs"): that clause goes from its subject, and what leads into it stays.
+    if (saidFrom == 0 && said.size() > 2 && isAuxiliary(said[1]) && !isFunctionWord(said[0]) && !isFunctionWord(said[2]))
+        for (std::size_t k = plain.size(); k-- > 1;) {
+            if (plain[k] != said[1] || !isOneOf(plain[k - 1], kClauseSubjects) || !restates(plain, k + 1, said, 2)) continue;
+            const bool ownSentence = std::any_of(starts.begin(), starts.end(), [&](const ClauseStart& st) {
+                return st.word == k - 1 && endsSentence(st.kind);
+            });
+            return TakeBackReach{k - 1, false, ownSentence};
+        }
     if (saidFrom < said.size()) {
         // A second verb of the subject the said words repeat, joined where the reader saw no clause
         // ("we need to renew the passports and apply for the visas" for "we need to apply ..."):

@@ -179,3 +179,15 @@ TEST(Clauses, ATakeBackNeverEmptiesWhatItCannotTell) {
                     "please text me when you land")->from, 10u);
     EXPECT_EQ(reach("the taxi is booked please call me when you land", "")->from, 4u);
 }
+
+TEST(Clauses, AClauseSaidAgainWithAnotherSubjectTakesBackItsOwnFromTheSubject) {
+    const auto reach = [](const std::string& words, const std::string& said) {
+        return takeBackReach(dictated(words), plain(said), sources());
+    };
+    const auto sarah = reach("next week i will visit the client", "sarah will visit the client");
+    EXPECT_EQ(sarah->from, 2u);
+    EXPECT_FALSE(sarah->endSentence);
+    EXPECT_EQ(sarah->saidSkipped, 0u);
+    // Another verb after the modal is no restatement of this clause's.
+    EXPECT_NE(reach("next week i will visit the client", "sarah will call the client")->from, 2u);
+}
