@@ -352,6 +352,11 @@ Lean afterTakeBack(const PhraseSurroundings& around) {
     // ("helen scratch that yusuf has the late shift", "... late scratch that parents can wait"), as
     // neither verb takes a clause for its object.
     if (text::isAuxiliary(second) && !listed(kDeterminers, first) && !listed(kParticles, first)) return Lean::command;
+    // Another subject with the modal or the verb the sentence had ("sarah will pick up the chairs"
+    // for "i will pick up the chairs"): the clause said anew.
+    if (listed(kAuxiliaries, second) && after.size() > 2 && !text::isFunctionWord(first) &&
+        !text::isFunctionWord(after[2]) && (echoes(second, around.sentence) || echoes(after[2], around.sentence)))
+        return Lean::command;
     if (echoes(first, around.sentence) || (!listed(kClauseOpeners, second) && echoes(second, around.sentence)))
         return Lean::command;
     return Lean::none;

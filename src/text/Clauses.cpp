@@ -354,6 +354,8 @@ public:
         std::size_t runs = 0;
         for (std::size_t i = from; i < end; ++i) {
             if (!verbAt(i) || (i > 0 && verbAt(i - 1))) continue;
+            // "is not confirmed", "has never been": an adverb inside a run leaves it one.
+            if (i >= 2 && isOneOf(at(i - 1), kVerbAdverbs) && verbAt(i - 2) && isAuxiliary(at(i - 2))) continue;
             if (!(i >= 2 && at(i - 1) == "to" && verbAt(i - 2))) ++runs;
         }
         // A clause a verb takes as its object ("i guess it is fixed") is part of that verb's.
@@ -1048,14 +1050,69 @@ std::optional<std::size_t> questionEnd(const std::vector<DictatedWord>& words, c
     return std::nullopt;
 }
 
-std::optional<TakeBackReach> takeBackReach(const std::vector<DictatedWord>& words,
-                                           const std::vector<std::string>& said, const EnglishSources& english) {
+namespace {
+
+// What tells a time before a clause's subject ("tomorrow at nine | we meet", "on friday at six | we
+// fly out"): time words, numbers, and the words that lead them.
+constexpr std::string_view kClockWords[] = {"one",    "two",   "three",  "four",   "five",   "six",     "seven",
+                                            "eight",  "nine",  "ten",    "eleven", "twelve", "fifteen", "thirty",
+                                            "forty",  "fifty", "noon",   "am",     "pm",     "oclock",  "o'clock",
+                                            "half",   "past",  "quarter"};
+constexpr std::string_view kTimeLeads[] = {"at", "on", "by", "around", "this", "next", "in", "the"};
+// ...of which these go with the time wherever it goes.
+constexpr std::string_view kTimeLeadsNeeded[] = {"at", "on", "by", "around", "this", "next", "in"};
+
+// Where a time said right before the clause at `subject` begins, as the clause's own opening: said
+// after a finished clause, a time and then a person or a thing with its verb tells when that
+// clause happens. `subject` where none is said, or where the words before it wait for it ("the
+// meeting is | tomorrow").
+std::size_t timeOpeningBefore(const std::vector<std::string>& plain, std::size_t subject) {
+    std::size_t start = subject;
+    bool day = false;
+    while (start > 0) {
+        const std::string& w = plain[start - 1];
+        if (isOneOf(w, kTimeWords) || isOneOf(w, kClockWords)) {
+            day = day || isOneOf(w, kTimeWords);
+        } else if (!(isOneOf(w, kTimeLeads) && start < subject)) {
+            break;
+        }
+        --start;
+    }
+    // A lead the time does not need ("the") stays with the words before.
+    while (start < subject && !isOneOf(plain[start], kTimeWords) && !isOneOf(plain[start], kClockWords) &&
+           !isOneOf(plain[start], kTimeLeadsNeeded))
+        ++start;
+    // A number alone is as often a count the clause before ends on ("we ordered ten | the kids").
+    const bool time = day || (start < subject && isOneOf(plain[start], kTimeLeadsNeeded));
+    if (!time || start == 0 || start == subject) return subject;
+    const std::string& before = plain[start - 1];
+    if (isAuxiliary(before) || isFunctionWord(before) || isOneOf(before, kLeadingWords) || isOneOf(before, kPrepositions))
+        return subject;
+    return start;
+}
+
+}  // namespace
+
+namespace {
+
+std::optional<TakeBackReach> clauseTakenBack(const std::vector<DictatedWord>& words,
+                                             const std::vector<std::string>& said, const EnglishSources& english) {
     const ClauseReader reader(words, english);
     const std::vector<ClauseStart> starts = reader.starts();
     if (starts.empty()) return TakeBackReach{};
     const std::vector<std::string>& plain = reader.plain();
     using Kind = ClauseStart::Kind;
     const std::size_t saidFrom = pastLead(said, 0);
+    // Another subject with the modal and the verb a clause had ("sarah will pick up the chairs" for
+    // "i will pick up the chairs"): that clause goes from its subject, and what leads into it stays.
+    if (saidFrom == 0 && said.size() > 2 && isAuxiliary(said[1]) && !isFunctionWord(said[0]) && !isFunctionWord(said[2]))
+        for (std::size_t k = plain.size(); k-- > 1;) {
+            if (plain[k] != said[1] || !isOneOf(plain[k - 1], kClauseSubjects) || !restates(plain, k + 1, said, 2)) continue;
+            const bool ownSentence = std::any_of(starts.begin(), starts.end(), [&](const ClauseStart& st) {
+                return st.word == k - 1 && endsSentence(st.kind);
+            });
+            return TakeBackReach{k - 1, false, ownSentence};
+        }
     if (saidFrom < said.size()) {
         // A second verb of the subject the said words repeat, joined where the reader saw no clause
         // ("we need to renew the passports and apply for the visas" for "we need to apply ..."):
@@ -1232,6 +1289,26 @@ std::optional<TakeBackReach> takeBackReach(const std::vector<DictatedWord>& word
             --reach.from;
         else
             reach.markToo = true;
+    }
+    return reach;
+}
+
+}  // namespace
+
+std::optional<TakeBackReach> takeBackReach(const std::vector<DictatedWord>& words,
+                                           const std::vector<std::string>& said, const EnglishSources& english) {
+    auto reach = clauseTakenBack(words, said, english);
+    // Said last, the time a clause opens with goes with it: what stays before is whole without it.
+    if (reach && said.empty() && reach->from > 0 && reach->from < words.size() && reach->endSentence) {
+        std::vector<std::string> plain;
+        for (const DictatedWord& w : words) plain.push_back(w.word);
+        const std::string& opening = plain[reach->from];
+        if (isOneOf(opening, kClauseSubjects) || isOneOf(opening, kSubjectOpeners)) {
+            const std::size_t start = timeOpeningBefore(plain, reach->from);
+            bool marked = false;
+            for (std::size_t k = start + 1; k <= reach->from; ++k) marked = marked || words[k].markBefore;
+            if (!marked) reach->from = start;
+        }
     }
     return reach;
 }

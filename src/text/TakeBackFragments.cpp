@@ -29,6 +29,11 @@ constexpr std::string_view kOpeners[] = {"at",    "for",  "on",     "in",     "b
                                          "under", "with", "after",  "before", "until",  "near",    "around",
                                          "into",  "onto", "behind", "beside", "inside", "without", "and"};
 
+// Openers of a time: a time said anew with any of them replaces one said with another.
+constexpr std::string_view kTimeOpeners[] = {"at", "by", "around", "before", "after", "until"};
+// Meals, which say when after one of them ("after lunch").
+constexpr std::string_view kMeals[] = {"breakfast", "brunch", "lunch", "lunchtime", "dinner", "supper"};
+
 // Openers of a place.
 constexpr std::string_view kPlaceOpeners[] = {"at", "in", "on", "near", "behind", "beside", "inside", "under"};
 
@@ -126,13 +131,24 @@ public:
     bool number(std::size_t i) const {
         if (!isNumberWord(at(i))) return false;
         if (!isOneOf(at(i), kNumberOnlyBeside)) return true;
+        // "one and a half", and "one" that counts what a thing is of ("one cup of flour"), not "the
+        // blue one".
+        if (at(i) == "one" && (halfAfter(i + 1) || (at(i + 2) == "of" && (i == 0 || !opensNounPhrase(at(i - 1))) &&
+                                                     !isFunctionWord(at(i + 1)) && !isOneOf(at(i + 1), kOpeners))))
+            return true;
         return (i > 0 && isNumberWord(at(i - 1)) && !isOneOf(at(i - 1), kNumberOnlyBeside)) ||
                (isNumberWord(at(i + 1)) && !isOneOf(at(i + 1), kNumberOnlyBeside));
     }
 
-    // Where a run of numbers from `i` ends.
+    // "and a half", "and a quarter" at `i`: a share said after a number is of its value.
+    bool halfAfter(std::size_t i) const {
+        return at(i) == "and" && at(i + 1) == "a" && (at(i + 2) == "half" || at(i + 2) == "quarter");
+    }
+
+    // Where a run of numbers from `i` ends, with a share said after it ("two and a half").
     std::size_t numberEnd(std::size_t i) const {
         while (i < size() && (number(i) || (at(i) == "and" && number(i + 1) && i > 0 && number(i - 1)))) ++i;
+        if (i > 0 && number(i - 1) && halfAfter(i)) i += 3;
         return i;
     }
 
@@ -242,6 +258,14 @@ public:
 
     // What the phrase [from, to) speaks of: a number, a day or time, or neither. An ordinal the
     // phrase ends on is a date ("for the ninth"); one before a thing says which ("the second floor").
+    // Whether the phrase [from, to) after a word that tells when is a time: a number, a day, a time
+    // of day, a meal, or "one" alone ("by one").
+    bool tellsTime(std::size_t from, std::size_t to) const {
+        if (from >= to) return false;
+        if (to == from + 1 && at(from) == "one") return true;
+        return contentKind(from, to) != Kind::none || isOneOf(at(to - 1), kMeals);
+    }
+
     Kind contentKind(std::size_t from, std::size_t to) const {
         for (std::size_t k = from; k < to; ++k) {
             if (isOneOf(at(k), kCalendarWords)) return Kind::calendar;
@@ -331,18 +355,21 @@ SaidFragment readFragment(const Phrases& said, std::size_t from, bool capitalise
         english.senses(noun).nounSenses > 0)
         return {Kind::described, from, from + 2};
     if (said.verb(from)) return {};
-    if (isOneOf(first, kOpeners)) {
+    // "or at the cafe", "or some drinks": the other of two things or places said again.
+    if (isOneOf(first, kOpeners) || (first == "or" && from == 0)) {
         // "for wednesday", "at three"; an opener with no phrase after it, or a clause ("and we
         // start"), is none.
-        if (from + 1 >= said.size() || said.endsPhrase(from + 1)) return {};
+        const bool orPlace = first == "or" && isOneOf(said.at(from + 1), kOpeners);
+        if (from + 1 >= said.size() || (said.endsPhrase(from + 1) && !orPlace)) return {};
         // Up to a word that leads on into a clause of its own ("in houston since the site closed").
         std::vector<std::string> rest;
         for (std::size_t k = from + 1; k < said.size() && rest.size() < 6 && !isOneOf(said.at(k), kGoOn); ++k)
             rest.emplace_back(said.at(k));
         if (makesClause(rest, english)) return {};
         // A time said anew with the larger time it falls in is one fragment; the clause's time keeps
-        // its own ("expires in april of next year" for "in june" stays of next year).
-        return {Kind::opener, from, said.withinTimeEnd(said.phraseEnd(from, 6))};
+        // its own ("expires in april of next year" for "in june" stays of next year). "or" before a
+        // place reaches as far as the place does.
+        return {Kind::opener, from, said.withinTimeEnd(said.phraseEnd(orPlace ? from + 1 : from, 6))};
     }
     if (said.number(from)) return {Kind::number, from, said.countEnd(from, true)};  // "twelve chairs"
     if (isOneOf(first, kCalendarLeads) && isOneOf(said.at(from + 1), kCalendarWords))
@@ -523,7 +550,12 @@ std::optional<FragmentReach> reachOf(const std::vector<DictatedWord>& words, con
         const bool countedThing = fragment.kind == Kind::number && k >= saidPhrases.numberEnd(fragment.from);
         if (saidPhrases.verb(k) && !thingsNoun && !countedThing && fragment.kind != Kind::described) return std::nullopt;
     }
-    if (!standsAsFragment(saidPhrases, fragment.to)) return std::nullopt;
+    // One word and its verb ("priya will send the slides"): a subject said anew, which the words
+    // before the take-back waited with, as they hold no verb ("maria", "this week david").
+    const bool subjectAnew = lead == 0 && fragment.from == 0 && fragment.to == 1 &&
+                             (fragment.kind == Kind::name || fragment.kind == Kind::word) && said.size() > 2 &&
+                             isAuxiliary(said[1]) && !saidPhrases.verb(0);
+    if (!subjectAnew && !standsAsFragment(saidPhrases, fragment.to)) return std::nullopt;
 
     FragmentReach reach;
     reach.saidFrom = lead;
@@ -534,7 +566,7 @@ std::optional<FragmentReach> reachOf(const std::vector<DictatedWord>& words, con
                           saidPhrases.saysWhen(reach.saidResume));
     const std::size_t n = words.size();
     reach.from = reach.to = n;
-    reach.namesAKind = (fragment.kind == Kind::opener && said[fragment.from] != "and") ||
+    reach.namesAKind = (fragment.kind == Kind::opener && said[fragment.from] != "and" && said[fragment.from] != "or") ||
                        fragment.kind == Kind::number || fragment.kind == Kind::calendar;
 
     std::vector<std::string> plain;
@@ -553,6 +585,22 @@ std::optional<FragmentReach> reachOf(const std::vector<DictatedWord>& words, con
         reach.to = std::max(to, from + 1);
         return reach;
     };
+
+    if (subjectAnew) {
+        // The subject waited for a verb: the word it ends on, a word of content of no kind a phrase
+        // says, is the one said anew. Anything else the reader cannot tell.
+        const std::size_t last = n - 1;
+        static constexpr std::string_view kPersons[] = {"i", "we", "you", "he", "she", "they", "it"};
+        if (makesClause(std::vector<std::string>(plain.begin() + static_cast<std::ptrdiff_t>(bound), plain.end()), english))
+            return std::nullopt;
+        for (std::size_t k = bound; k < n; ++k)
+            if (isAuxiliary(sentence.at(k)) || holdsVerb(sentence.at(k)) || isOneOf(sentence.at(k), kPersons))
+                return std::nullopt;
+        if (isFunctionWord(sentence.at(last)) || sentence.number(last) || isOneOf(sentence.at(last), kCalendarWords) ||
+            isOneOf(sentence.at(last), kOpeners))
+            return std::nullopt;
+        return found(last, n);
+    }
 
     switch (fragment.kind) {
         case Kind::none: break;
@@ -574,6 +622,15 @@ std::optional<FragmentReach> reachOf(const std::vector<DictatedWord>& words, con
             std::optional<std::pair<std::size_t, std::size_t>> latest;
             for (std::size_t k = n; k-- > bound;) {
                 if (sentence.at(k) != first || k + 1 >= n) continue;
+                if (first == "or") {
+                    // The other of two things or places said again: "or" with what it joins, no
+                    // clause of its own ("or we can wait").
+                    std::vector<std::string> rest(plain.begin() + static_cast<std::ptrdiff_t>(k) + 1, plain.end());
+                    if (makesClause(rest, english)) break;
+                    const bool orPlace = isOneOf(sentence.at(k + 1), kOpeners);
+                    if (!orPlace && sentence.endsPhrase(k + 1)) continue;
+                    return found(k, sentence.phraseEnd(orPlace ? k + 1 : k, 6));
+                }
                 if (first == "and") {
                     // "and the slides are done", "and book the room" join a clause, no thing of a
                     // list; "and eggs" names one, whatever verb the lexicon has for it.
@@ -633,6 +690,15 @@ std::optional<FragmentReach> reachOf(const std::vector<DictatedWord>& words, con
                         while (start > bound && sentence.number(start - 1)) --start;
                         if (start > bound && isOneOf(sentence.at(start - 1), kOpeners)) return found(start - 1, sentence.numberEnd(start));
                     }
+            }
+            // "by one" for "at noon", "after lunch" for "before lunch": a time said with another
+            // word that tells when replaces the latest time the clause tells so.
+            if (isOneOf(first, kTimeOpeners) && saidPhrases.tellsTime(fragment.from + 1, fragment.to)) {
+                for (std::size_t k = n; k-- > bound;) {
+                    if (!isOneOf(sentence.at(k), kTimeOpeners) || k + 1 >= n || sentence.endsPhrase(k + 1)) continue;
+                    const std::size_t end = sentence.phraseEnd(k, 6);
+                    if (sentence.tellsTime(k + 1, end)) return found(k, end);
+                }
             }
             break;
         }

@@ -179,3 +179,32 @@ TEST(Clauses, ATakeBackNeverEmptiesWhatItCannotTell) {
                     "please text me when you land")->from, 10u);
     EXPECT_EQ(reach("the taxi is booked please call me when you land", "")->from, 4u);
 }
+
+TEST(Clauses, ATakeBackSaidLastTakesTheWholeOfItsClause) {
+    const auto reach = [](const std::string& words, const std::string& said) {
+        return takeBackReach(dictated(words), plain(said), sources());
+    };
+    // A time the last clause opens with goes with it; one the clause before still waits for stays.
+    const auto opened = reach("the room was booked yesterday at nine we met the client", "");
+    EXPECT_EQ(opened->from, 4u);
+    EXPECT_TRUE(opened->endSentence);
+    EXPECT_EQ(reach("the meeting was yesterday at nine we met the client", "")->from, 6u);
+    EXPECT_EQ(reach("the room was booked at nine we met the client", "")->from, 4u);
+    // A count the clause before ends on is no time.
+    EXPECT_EQ(reach("the room was booked for nine we met the client", "")->from, 6u);
+    // "is not checked" is one run of verbs: the clause "but" joins goes whole.
+    EXPECT_EQ(reach("the taxi is booked but the driver is not checked", "")->from, 4u);
+    EXPECT_EQ(reach("the taxi is booked but the driver is checked", "")->from, 4u);
+}
+
+TEST(Clauses, AClauseSaidAgainWithAnotherSubjectTakesBackItsOwnFromTheSubject) {
+    const auto reach = [](const std::string& words, const std::string& said) {
+        return takeBackReach(dictated(words), plain(said), sources());
+    };
+    const auto sarah = reach("next week i will visit the client", "sarah will visit the client");
+    EXPECT_EQ(sarah->from, 2u);
+    EXPECT_FALSE(sarah->endSentence);
+    EXPECT_EQ(sarah->saidSkipped, 0u);
+    // Another verb after the modal is no restatement of this clause's.
+    EXPECT_NE(reach("next week i will visit the client", "sarah will call the client")->from, 2u);
+}
