@@ -1050,53 +1050,8 @@ std::optional<std::size_t> questionEnd(const std::vector<DictatedWord>& words, c
     return std::nullopt;
 }
 
-namespace {
-
-// What tells a time before a clause's subject ("tomorrow at nine | we meet", "on friday at six | we
-// fly out"): time words, numbers, and the words that lead them.
-constexpr std::string_view kClockWords[] = {"one",    "two",   "three",  "four",   "five",   "six",     "seven",
-                                            "eight",  "nine",  "ten",    "eleven", "twelve", "fifteen", "thirty",
-                                            "forty",  "fifty", "noon",   "am",     "pm",     "oclock",  "o'clock",
-                                            "half",   "past",  "quarter"};
-constexpr std::string_view kTimeLeads[] = {"at", "on", "by", "around", "this", "next", "in", "the"};
-// ...of which these go with the time wherever it goes.
-constexpr std::string_view kTimeLeadsNeeded[] = {"at", "on", "by", "around", "this", "next", "in"};
-
-// Where a time said right before the clause at `subject` begins, as the clause's own opening: said
-// after a finished clause, a time and then a person or a thing with its verb tells when that
-// clause happens. `subject` where none is said, or where the words before it wait for it ("the
-// meeting is | tomorrow").
-std::size_t timeOpeningBefore(const std::vector<std::string>& plain, std::size_t subject) {
-    std::size_t start = subject;
-    bool day = false;
-    while (start > 0) {
-        const std::string& w = plain[start - 1];
-        if (isOneOf(w, kTimeWords) || isOneOf(w, kClockWords)) {
-            day = day || isOneOf(w, kTimeWords);
-        } else if (!(isOneOf(w, kTimeLeads) && start < subject)) {
-            break;
-        }
-        --start;
-    }
-    // A lead the time does not need ("the") stays with the words before.
-    while (start < subject && !isOneOf(plain[start], kTimeWords) && !isOneOf(plain[start], kClockWords) &&
-           !isOneOf(plain[start], kTimeLeadsNeeded))
-        ++start;
-    // A number alone is as often a count the clause before ends on ("we ordered ten | the kids").
-    const bool time = day || (start < subject && isOneOf(plain[start], kTimeLeadsNeeded));
-    if (!time || start == 0 || start == subject) return subject;
-    const std::string& before = plain[start - 1];
-    if (isAuxiliary(before) || isFunctionWord(before) || isOneOf(before, kLeadingWords) || isOneOf(before, kPrepositions))
-        return subject;
-    return start;
-}
-
-}  // namespace
-
-namespace {
-
-std::optional<TakeBackReach> clauseTakenBack(const std::vector<DictatedWord>& words,
-                                             const std::vector<std::string>& said, const EnglishSources& english) {
+std::optional<TakeBackReach> takeBackReach(const std::vector<DictatedWord>& words,
+                                           const std::vector<std::string>& said, const EnglishSources& english) {
     const ClauseReader reader(words, english);
     const std::vector<ClauseStart> starts = reader.starts();
     if (starts.empty()) return TakeBackReach{};
@@ -1289,26 +1244,6 @@ std::optional<TakeBackReach> clauseTakenBack(const std::vector<DictatedWord>& wo
             --reach.from;
         else
             reach.markToo = true;
-    }
-    return reach;
-}
-
-}  // namespace
-
-std::optional<TakeBackReach> takeBackReach(const std::vector<DictatedWord>& words,
-                                           const std::vector<std::string>& said, const EnglishSources& english) {
-    auto reach = clauseTakenBack(words, said, english);
-    // Said last, the time a clause opens with goes with it: what stays before is whole without it.
-    if (reach && said.empty() && reach->from > 0 && reach->from < words.size() && reach->endSentence) {
-        std::vector<std::string> plain;
-        for (const DictatedWord& w : words) plain.push_back(w.word);
-        const std::string& opening = plain[reach->from];
-        if (isOneOf(opening, kClauseSubjects) || isOneOf(opening, kSubjectOpeners)) {
-            const std::size_t start = timeOpeningBefore(plain, reach->from);
-            bool marked = false;
-            for (std::size_t k = start + 1; k <= reach->from; ++k) marked = marked || words[k].markBefore;
-            if (!marked) reach->from = start;
-        }
     }
     return reach;
 }

@@ -184,13 +184,13 @@ TEST(Clauses, ATakeBackSaidLastTakesTheWholeOfItsClause) {
     const auto reach = [](const std::string& words, const std::string& said) {
         return takeBackReach(dictated(words), plain(said), sources());
     };
-    // A time the last clause opens with goes with it; one the clause before still waits for stays.
+    // A time between two clauses may end the first as well as open the last ("should arrive by friday
+    // | we will also", "home on tuesday evening | i think"): it stays, so no kept word is lost.
     const auto opened = reach("the room was booked yesterday at nine we met the client", "");
-    EXPECT_EQ(opened->from, 4u);
+    EXPECT_EQ(opened->from, 7u);
     EXPECT_TRUE(opened->endSentence);
     EXPECT_EQ(reach("the meeting was yesterday at nine we met the client", "")->from, 6u);
-    EXPECT_EQ(reach("the room was booked at nine we met the client", "")->from, 4u);
-    // A count the clause before ends on is no time.
+    EXPECT_EQ(reach("the room was booked at nine we met the client", "")->from, 6u);
     EXPECT_EQ(reach("the room was booked for nine we met the client", "")->from, 6u);
     // "is not checked" is one run of verbs: the clause "but" joins goes whole.
     EXPECT_EQ(reach("the taxi is booked but the driver is not checked", "")->from, 4u);
