@@ -590,13 +590,11 @@ private:
         static constexpr std::string_view kJoiners[] = {"and", "but", "or"};
         const std::vector<std::string> said = wordsSaidFrom(phraseEnd, 3);
         if (said.size() < 2) return std::nullopt;
-        const std::size_t subjectWords = text::opensNounPhrase(said[0]) ? 2 : 1;
-        if (said.size() <= subjectWords) return std::nullopt;
-        for (std::size_t k = 0; k < subjectWords; ++k)
-            if ((k + 1 < subjectWords ? false : text::isFunctionWord(said[k])) || text::mayBeVerb(said[k], english_) ||
-                text::isAuxiliary(said[k]))
-                return std::nullopt;
-        if (!text::isAuxiliary(said[subjectWords]) && !text::isTensedVerb(said[subjectWords], english_)) return std::nullopt;
+        // The new subject: a name or a thing, with its article ("yusuf", "the director").
+        const std::size_t noun = text::opensNounPhrase(said[0]) ? 1 : 0;
+        if (said.size() <= noun + 1 || text::isFunctionWord(said[noun]) || text::mayBeVerb(said[noun], english_))
+            return std::nullopt;
+        if (!text::isAuxiliary(said[noun + 1]) && !text::isTensedVerb(said[noun + 1], english_)) return std::nullopt;
         const SentenceWords sentence = sentenceWords(sentenceStart);
         const std::size_t n = sentence.words.size();
         for (std::size_t k = n; k-- > 0 && n - k <= 2;) {
@@ -611,7 +609,6 @@ private:
                         text::isVerb(part, english_))
                         return std::nullopt;
                 }
-                if (k + 1 < n && !text::opensNounPhrase(w)) return std::nullopt;
                 if (k + 1 == n && text::isFunctionWord(w)) return std::nullopt;
                 return sentence.starts[k];
             }
