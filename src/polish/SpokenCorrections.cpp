@@ -510,7 +510,10 @@ std::optional<Edit> slotChangedWithPronoun(const Words& readBefore, const Words&
             if (isPreposition(readBefore[p].lower) && otherSlot == readBefore.size()) otherSlot = p;
             ++p;
         }
-        if (otherSlot < p && p < readBefore.size()) return std::nullopt;
+        // ...where the clause is something still to be done, asked or meant ("ship it", "we need to
+        // renew it"); a thing done told again with more of it ("i sent it by email") corrects nothing.
+        const bool toBeDone = v == 0 || after[v - 1].lower == u"to" || text::isAuxiliary(text::toUtf8(after[v - 1].lower));
+        if (otherSlot < p && (p < readBefore.size() || !toBeDone)) return std::nullopt;
         if (p == k + 1 || p + 1 == readBefore.size() || otherSlot == k + 1) return std::nullopt;
         for (std::size_t j = p + 1; j < readBefore.size(); ++j)
             if (isVerbAt(readBefore, j) || isPreposition(readBefore[j].lower)) return std::nullopt;
