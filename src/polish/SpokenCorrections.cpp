@@ -478,6 +478,13 @@ std::optional<Edit> slotChangedWithPronoun(const Words& readBefore, const Words&
     std::size_t v = 0;
     while (v < 2 && v < after.size() && (sw::isOneOf(after[v].lower, kSubjectPronouns) || text::isAuxiliary(text::toUtf8(after[v].lower))))
         ++v;
+    // ...or with what leads into the verb ("I need to renew it"): said alike, it is checked below.
+    for (std::size_t i = v + 1; i <= v + 2 && i + 1 < after.size(); ++i)
+        if (!sw::isOneOf(after[v + 1].lower, kTakenUpPronouns) && sw::isOneOf(after[i + 1].lower, kTakenUpPronouns) &&
+            isContentWord(after[i].lower) && after[i - 1].lower == u"to") {
+            v = i;
+            break;
+        }
     // "her" before a preposition is the person, not whose thing follows ("text her about friday").
     if (after.size() < v + 4 || !(sw::isOneOf(after[v + 1].lower, kTakenUpPronouns) || after[v + 1].lower == u"her") ||
         after[v + 1].lower == u"there" || !isPreposition(after[v + 2].lower) ||
@@ -493,17 +500,25 @@ std::optional<Edit> slotChangedWithPronoun(const Words& readBefore, const Words&
         bool subjectSaid = true;
         for (std::size_t j = 0; j < v; ++j) subjectSaid = subjectSaid && readBefore[k - v + j].lower == after[j].lower;
         if (!subjectSaid) continue;
-        // The thing, then the slot with the same preposition, and nothing after it.
+        // The thing, then the slot with the same preposition, and nothing after it. Slots of other
+        // kinds may stand between where the clause has none of the one said ("ship the part to the
+        // customer | ship it by express"): the slot said adds to the clause.
         std::size_t p = k + 1;
+        std::size_t otherSlot = readBefore.size();
         while (p < readBefore.size() && !sameSlot(readBefore[p].lower, slot)) {
-            if (isVerbAt(readBefore, p) || isPreposition(readBefore[p].lower)) return std::nullopt;
+            if (isVerbAt(readBefore, p)) return std::nullopt;
+            if (isPreposition(readBefore[p].lower) && otherSlot == readBefore.size()) otherSlot = p;
             ++p;
         }
-        if (p == k + 1 || p + 1 == readBefore.size()) return std::nullopt;
+        // ...where the clause is something still to be done, asked or meant ("ship it", "we need to
+        // renew it"); a thing done told again with more of it ("i sent it by email") corrects nothing.
+        const bool toBeDone = v == 0 || after[v - 1].lower == u"to" || text::isAuxiliary(text::toUtf8(after[v - 1].lower));
+        if (otherSlot < p && (p < readBefore.size() || !toBeDone)) return std::nullopt;
+        if (p == k + 1 || p + 1 == readBefore.size() || otherSlot == k + 1) return std::nullopt;
         for (std::size_t j = p + 1; j < readBefore.size(); ++j)
             if (isVerbAt(readBefore, j) || isPreposition(readBefore[j].lower)) return std::nullopt;
         bool thing = false;
-        for (std::size_t j = k + 1; j < p; ++j) thing = thing || isContentWord(readBefore[j].lower);
+        for (std::size_t j = k + 1; j < std::min(p, otherSlot); ++j) thing = thing || isContentWord(readBefore[j].lower);
         if (!thing) return std::nullopt;
         const int32_t clauseEnd = readBefore.back().end;
         const bool quantityAdded =
