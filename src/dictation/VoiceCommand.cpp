@@ -762,7 +762,7 @@ private:
     }
 
     // Where a person who is only ever a subject opens a clause after the first said words, which
-    // hold no verb: "we" of "at three we can walk over together". A thing named with its article
+    // hold no verb: "we" of "at three we can walk over together", "can" of "at nine can you ...". A thing named with its article
     // opens one too where the phrase before it is whole, a day or a time ("on wednesday the
     // forecast says ..."): after a preposition or a thing it may belong to the fragment.
     std::optional<std::size_t> clauseAfterFragment(const std::vector<std::string>& said) const {
@@ -773,6 +773,10 @@ private:
             const bool person = std::find(std::begin(kSubjects), std::end(kSubjects), said[j]) != std::end(kSubjects);
             const bool thing = std::find(std::begin(kArticles), std::end(kArticles), said[j]) != std::end(kArticles) &&
                                text::isCalendarWord(said[j - 1]);
+            // "can you leave the light on": an auxiliary before a person asks a question of its own.
+            if (text::isAuxiliary(said[j]) &&
+                std::find(std::begin(kSubjects), std::end(kSubjects), said[j + 1]) != std::end(kSubjects))
+                return j;
             if (!person && !thing) continue;
             // "the forecast says": a noun that is also a verb, then the tensed verb of its clause.
             if (thing && j + 2 < said.size() && text::isVerb(said[j + 1], english_) &&

@@ -294,11 +294,13 @@ public:
             };
             const std::size_t nouns = nounsBefore(subject);
             if (nouns == 0) return std::nullopt;
-            // A day or a time closes the slot it is said in: a thing after it with a tensed verb of
-            // its own opens the clause ("the pricing page by friday | marketing was").
+            // A day or a time closes the slot it is said in, as a time that needs no preposition does:
+            // a thing after it with a tensed verb of its own opens the clause ("the pricing page by
+            // friday | marketing was", "the lessons for the kids tonight | dad still has").
+            static constexpr std::string_view kBareTimes[] = {"today", "tonight", "tomorrow", "yesterday"};
             for (std::size_t t = k - 1; t-- > subject + 1;)
                 if (isOneOf(at(t), kTimeWords) && readings_[run].tensed && !isOneOf(at(t + 1), kTimeWords) &&
-                    isOneOf(at(t - 1), kPrepositions) && !markBefore(t + 1))
+                    (isOneOf(at(t - 1), kPrepositions) || isOneOf(at(t), kBareTimes)) && !markBefore(t + 1))
                     return t + 1;
             // The thing may be told by a phrase of its own: "the clause about overtime | seems", "the
             // cake with the cherries | tasted".
@@ -326,6 +328,34 @@ public:
             isOneOf(before, kJoiners) || isFunctionWord(before))
             return std::nullopt;
         return subject;
+    }
+
+    // Whether, past the subject and the verbs of the clause at `from`, a word that is no verb stands
+    // with a modal or a tensed verb of its own ("the garden | leo wants to visit", "from billing |
+    // will call"): a clause start the reader did not take for one.
+    bool unseenSubjectAfter(std::size_t from) const {
+        std::size_t i = from;
+        while (i < words_.size() && !verbAt(i)) ++i;
+        while (i < words_.size() && verbAt(i)) ++i;
+        for (; i + 1 < words_.size(); ++i) {
+            if ((!isOneOf(at(i), kSubjectPronouns) && isFunctionWord(at(i))) || markBefore(i + 1) ||
+                verbTakesClauseBefore(i))
+                continue;
+            // A clause a joiner leads into hangs on the one before ("if you are out"); a thing right
+            // after a verb and its article is that verb's ("craves the cinnamon rolls").
+            const std::size_t before = i > 0 && isOneOf(at(i - 1), kPhraseOpeners) ? i - 1 : i;
+            if (before > 0 && (isOneOf(at(before - 1), kJoiners) || isOneOf(at(before - 1), kSubordinators) ||
+                               (before < i && verbAt(before - 1))))
+                continue;
+            std::size_t j = i + 1;
+            while (isOneOf(at(j), kVerbAdverbs)) ++j;
+            if (j >= words_.size()) break;
+            // A word that may be a verb is a thing before a modal ("billing will", "parents can"), and
+            // a plural before a verb's bare form ("refunds take"); otherwise it may be the verb.
+            const bool plural = endsWith(at(i), "s") && english_.senses(at(i)).nounSenses > 0 && readings_[j].bare;
+            if (isOneOf(at(j), kModals) || (readings_[i].mayBe ? plural : readings_[j].tensed)) return true;
+        }
+        return false;
     }
 
     // Whether the word before `i` waits for a thing, which a clause cannot be: a verb that takes
@@ -1216,10 +1246,14 @@ std::optional<TakeBackReach> takeBackReach(const std::vector<DictatedWord>& word
             if (last.kind == Kind::joined && last.word + 1 < plain.size() && isOneOf(plain[last.word + 1], kSubjectPronouns))
                 return TakeBackReach{last.word, false, true};
         }
-        // Where it cannot tell, it would reach back to the latest sentence end the reader finds.
+        // Where it cannot tell, it would reach back to the latest sentence end the reader finds;
+        // said last, where a clause it cannot see stands after that end, the reach would take it
+        // with the last one ("we will call you on sunday ... | leo wants to visit in august"): every word stays
+        // but the command.
         std::size_t sentenceFrom = 0;
         for (const ClauseStart& start : starts)
             if (endsSentence(start.kind)) sentenceFrom = start.word;
+        if (said.empty() && reader.unseenSubjectAfter(sentenceFrom)) return TakeBackReach{words.size(), false, false};
         return keepsThing(sentenceFrom);
     }
     if (const auto kept = keepsThing(last.word)) return kept;
@@ -1238,6 +1272,10 @@ std::optional<TakeBackReach> takeBackReach(const std::vector<DictatedWord>& word
     if (last.kind == Kind::joined && clauseSaid && saidFrom == 0 && !isOneOf(plain[last.word], kSubordinators) &&
         pastLead(plain, last.word) < plain.size() && isOneOf(plain[pastLead(plain, last.word)], kClauseSubjects))
         return TakeBackReach{pastLead(plain, last.word), false, false};
+    // The last clause read with a subject and a verb of its own past its verbs ("you can track it
+    // online | refunds need a week"): taking it back would take a clause the speaker kept, or empty
+    // a dictation of two clauses, so every word stays but the command.
+    if (said.empty() && reader.unseenSubjectAfter(last.word)) return TakeBackReach{words.size(), false, false};
     TakeBackReach reach{last.word, false, last.word > 0 && (endsSentence(last.kind) || clauseSaid)};
     if (last.kind == Kind::afterMark && said.empty()) {
         if (isSpokenClauseMark(words[last.word - 1].word))

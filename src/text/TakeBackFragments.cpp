@@ -27,10 +27,11 @@ constexpr std::string_view kValueLeads[][2] = {{"that's", ""}, {"it's", ""}, {"t
 // Words that open a phrase a fragment restates by its opening word.
 constexpr std::string_view kOpeners[] = {"at",    "for",  "on",     "in",     "by",     "to",      "from",
                                          "under", "with", "after",  "before", "until",  "near",    "around",
-                                         "into",  "onto", "behind", "beside", "inside", "without", "and"};
+                                         "into",  "onto", "behind", "beside", "inside", "without", "and",
+                                         "about"};
 
 // Openers of a time: a time said anew with any of them replaces one said with another.
-constexpr std::string_view kTimeOpeners[] = {"at", "by", "around", "before", "after", "until"};
+constexpr std::string_view kTimeOpeners[] = {"at", "by", "around", "about", "before", "after", "until"};
 // Meals, which say when after one of them ("after lunch").
 constexpr std::string_view kMeals[] = {"breakfast", "brunch", "lunch", "lunchtime", "dinner", "supper"};
 
