@@ -1248,8 +1248,8 @@ std::optional<TakeBackReach> takeBackReach(const std::vector<DictatedWord>& word
         }
         // Where it cannot tell, it would reach back to the latest sentence end the reader finds;
         // said last, where a clause it cannot see stands after that end, the reach would take it
-        // with the last one ("we will call you on sunday ... | leo wants to visit in august"): every word stays
-        // but the command.
+        // with the last one ("we will call you on sunday ... | leo wants to visit in august"):
+        // every word stays but the command.
         std::size_t sentenceFrom = 0;
         for (const ClauseStart& start : starts)
             if (endsSentence(start.kind)) sentenceFrom = start.word;
