@@ -135,8 +135,17 @@ icu::UnicodeString removeHesitations(icu::UnicodeString text) {
     return collapse(text);
 }
 
+// Whether the word after `phraseEnd` is a verb the phrase's modal governs, not words it interrupts.
+bool verbFollows(const icu::UnicodeString& text, int32_t phraseEnd, const text::EnglishSources& english) {
+    const icu::UnicodeString after = sw::nextWord(text, phraseEnd);
+    if (after.isEmpty()) return false;
+    if (sw::isOneOf(after, kAfterModal)) return true;
+    const std::string word = text::toUtf8(text::lowercased(after));
+    return text::mayBeVerb(word, english) && !text::isTensedVerb(word, english);
+}
+
 // Step 3: fillers after a word, then at the very start.
-icu::UnicodeString removeFillerPhrases(icu::UnicodeString text) {
+icu::UnicodeString removeFillerPhrases(icu::UnicodeString text, const text::EnglishSources& english) {
     struct Compiled {
         const FillerRule* rule;
         Regex afterWord;
@@ -163,7 +172,9 @@ icu::UnicodeString removeFillerPhrases(icu::UnicodeString text) {
                 const int32_t phraseEnd = m.hasGroup(2) ? m.groups[2].first : m.end;
                 // A comma before the filler ("it was, like, great") means it is set off, not filler
                 // speech between words; the pattern already requires a plain word there.
-                if (!isFillerHere(*p.rule, text, phraseStart, phraseEnd)) return m.group(text, 0);
+                if (!isFillerHere(*p.rule, text, phraseStart, phraseEnd) ||
+                    (p.rule->notBeforeVerb && verbFollows(text, phraseEnd, english)))
+                    return m.group(text, 0);
                 return m.group(text, 1) + u" ";
             },
             kKeepCase);
@@ -175,7 +186,9 @@ icu::UnicodeString removeFillerPhrases(icu::UnicodeString text) {
             text,
             [&](const RegexMatch& m) {
                 const int32_t phraseEnd = m.hasGroup(1) ? m.groups[1].first : m.end;
-                if (!leadingFillerAllowed(*p.rule, text, phraseEnd)) return m.group(text, 0);
+                if (!leadingFillerAllowed(*p.rule, text, phraseEnd) ||
+                    (p.rule->notBeforeVerb && verbFollows(text, phraseEnd, english)))
+                    return m.group(text, 0);
                 return icu::UnicodeString(u" ");
             },
             kKeepCase);
@@ -388,7 +401,7 @@ std::string removeSpeechArtifacts(std::string_view input, const text::EnglishSou
     icu::UnicodeString text = u" " + original + u" ";
     text = removeHesitations(text);
     text = correctPairedValues(text, english);
-    text = removeFillerPhrases(text);
+    text = removeFillerPhrases(text, english);
     text = removeGuardedFillers(text, kTrailingFillers, trailingFillers);
     text = removeGuardedFillers(text, kFixedFillerPhrases, fixedFillers);
     text = applySelfCorrections(text, english);

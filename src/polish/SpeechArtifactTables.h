@@ -35,6 +35,8 @@ struct FillerRule {
     bool needsFollowingWord = false;
     // Also a correction cue: kept between two amounts, where it is the only sign of which is meant.
     bool correctionCue = false;
+    // Not a filler before a verb it can govern: "leave a key if you will be out" is a condition.
+    bool notBeforeVerb = false;
 };
 
 // Longer members first where one member contains another ("mm-hmm" before "mm" and "hm").
@@ -111,6 +113,10 @@ inline constexpr std::string_view kGuessNotBefore[] = {"so", "not", "that", "wha
 inline constexpr std::string_view kWhatIMeanOnlyAfter[] = {"know", "see", "understand", "get"};
 // "What I mean is we should go": the phrase is the sentence's subject, not a filler.
 inline constexpr std::string_view kWhatIMeanNotBefore[] = {"is", "was", "isn't", "wasn't"};
+// Words that follow a modal where the lexicon reads no bare verb: the bare auxiliaries and the
+// adverbs before a verb ("if you will be out", "if you will not need it").
+inline constexpr std::string_view kAfterModal[] = {"be",   "have", "do",   "not",    "still",      "just",
+                                                   "also", "only", "really", "definitely", "probably"};
 inline constexpr std::string_view kRightRightNotBefore[] = {"now", "away", "after", "before", "here", "there",
                                                             "back", "in", "on", "at", "then", "behind", "next"};
 
@@ -119,7 +125,7 @@ inline constexpr FillerRule kFillerPhrases[] = {
     {.phrase = "you know what i mean"},
     {.phrase = "if that makes sense"},
     {.phrase = "to be honest"},
-    {.phrase = "if you will"},
+    {.phrase = "if you will", .notBeforeVerb = true},
     {.phrase = "in a sense"},
     {.phrase = "you know", .notAfter = kYouKnowNotAfter, .notBefore = kYouKnowNotBefore},
     {.phrase = "i mean",

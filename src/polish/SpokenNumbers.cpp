@@ -121,9 +121,10 @@ constexpr std::array<NumberRule, 8> kFractionsAndPlacings{{
     {"quarters", R"(\b(?:three|3)\s+quarters\b)", "3/4"},
     {"third", R"(\b(?:one|1)\s+third\b)", "1/3"},
     {"thirds", R"(\b(?:two|2)\s+thirds\b)", "2/3"},
-    {"place", R"(\bfirst\s+place\b)", "1st place"},
-    {"place", R"(\bsecond\s+place\b)", "2nd place"},
-    {"place", R"(\bthird\s+place\b)", "3rd place"},
+    // "in the first place" says why or from the start, not a placing: its words stay.
+    {"place", R"((?<!\bin\sthe\s)\bfirst\s+place\b)", "1st place"},
+    {"place", R"((?<!\bin\sthe\s)\bsecond\s+place\b)", "2nd place"},
+    {"place", R"((?<!\bin\sthe\s)\bthird\s+place\b)", "3rd place"},
 }};
 
 icu::UnicodeString applyRules(icu::UnicodeString text, std::span<const NumberRule> rules) {

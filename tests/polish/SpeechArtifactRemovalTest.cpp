@@ -32,6 +32,8 @@ TEST(RemoveSpeechArtifacts, HesitationsAndFillers) {
         {"we can do it, I guess.", "we can do it."},
         {"so yeah that is all", "that is all"},
         {"it was, you know, great", "it was great"},
+        {"the move is a reset if you will for the whole team", "the move is a reset for the whole team"},
+        {"if you will, a reset", "a reset"},
         {"you know, it works", "it works"},
         {"it works, you know.", "it works."},
         {"I honestly think it's fine", "I think it's fine"},
@@ -194,6 +196,11 @@ TEST(RemoveSpeechArtifacts, OrdinaryEnglishIsLeftAlone) {
         "the things and stuff we need",
         "I did everything and everything worked",
         "turn right right now",
+        // "if you will" before the verb it governs is a condition, not an aside.
+        "leave a key with the caretaker if you will be out",
+        "call me if you will not need the van",
+        "if you will need a lift let me know",
+        "tell us if you will still come",
         "I guess so",
         "right right",  // a repeated word is not nothing
         "um",

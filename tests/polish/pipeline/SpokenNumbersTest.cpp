@@ -57,7 +57,10 @@ INSTANTIATE_TEST_SUITE_P(Counts, NumberCases, ::testing::Values(
     Case{"three quarters", "3/4"},
     Case{"one half of it", "1/2 of it"},
     Case{"two thirds", "2/3"},
-    Case{"first place", "1st place"}));
+    Case{"first place", "1st place"},
+    Case{"she came in second place", "she came in 2nd place"},
+    // The idiom says why, not a placing.
+    Case{"it was never saved there in the first place", "it was never saved there in the first place"}));
 
 // "one" as a pronoun stays a word.
 INSTANTIATE_TEST_SUITE_P(OneAsAWord, NumberCases, ::testing::Values(
