@@ -298,10 +298,15 @@ public:
             // a thing after it with a tensed verb of its own opens the clause ("the pricing page by
             // friday | marketing was", "the lessons for the kids tonight | dad still has").
             static constexpr std::string_view kBareTimes[] = {"today", "tonight", "tomorrow", "yesterday"};
-            for (std::size_t t = k - 1; t-- > subject + 1;)
-                if (isOneOf(at(t), kTimeWords) && readings_[run].tensed && !isOneOf(at(t + 1), kTimeWords) &&
-                    (isOneOf(at(t - 1), kPrepositions) || isOneOf(at(t), kBareTimes)) && !markBefore(t + 1))
-                    return t + 1;
+            for (std::size_t t = k - 1; t-- > subject + 1;) {
+                if (!isOneOf(at(t), kTimeWords) || !readings_[run].tensed || isOneOf(at(t + 1), kTimeWords) ||
+                    markBefore(t + 1))
+                    continue;
+                // The slot may name its time in more than one word ("by sunday night").
+                std::size_t first = t;
+                while (first > subject + 1 && isOneOf(at(first - 1), kTimeWords)) --first;
+                if (isOneOf(at(first - 1), kPrepositions) || isOneOf(at(t), kBareTimes)) return t + 1;
+            }
             // The thing may be told by a phrase of its own: "the clause about overtime | seems", "the
             // cake with the cherries | tasted".
             const std::size_t preposition = isOneOf(at(subject), kPhraseOpeners) && subject > 0 ? subject - 1 : subject;
@@ -317,6 +322,8 @@ public:
         }
         if (subject == 0 || markBefore(subject)) return std::nullopt;
         const std::string_view before = at(subject - 1);
+        // "may" after a preposition is the month, which closes its slot ("go ahead in may | they will").
+        if (before == "may" && subject >= 2 && isOneOf(at(subject - 2), kPrepositions)) return subject;
         // A thing right after a modal's verb is that verb's object ("we should play | the whole set
         // faster"): the clause is the modal's, from the person who says it.
         if (!bareName && subject >= 3 && isOneOf(at(subject - 2), kModals) && readings_[subject - 1].mayBe &&
