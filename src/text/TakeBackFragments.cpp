@@ -745,6 +745,27 @@ std::optional<FragmentReach> reachOf(const std::vector<DictatedWord>& words, con
                 }
                 return found(k, end);
             }
+            // The same thing named with other words that describe it ("the laminate worktop" for "the
+            // oak worktop"): the whole phrase that named it gives way, so none of its describing words
+            // stay in front of the new ones. The noun decides, whatever the lexicon knows of it. Things
+            // named one after another are no one thing.
+            if (const std::size_t headEnd = saidPhrases.phraseEnd(fragment.from, 5);
+                headEnd >= fragment.from + 3 &&
+                std::none_of(said.begin() + static_cast<std::ptrdiff_t>(fragment.from) + 1,
+                             said.begin() + static_cast<std::ptrdiff_t>(headEnd),
+                             [](const std::string& w) { return opensNounPhrase(w); })) {
+                const std::string_view head = said[headEnd - 1];
+                for (std::size_t k = n; !isFunctionWord(head) && k-- > bound + 1;) {
+                    if (!isFormOf(sentence.at(k), head) || sentence.verb(k)) continue;
+                    std::size_t start = k;
+                    while (start > bound && k - start < 3 && !isFunctionWord(sentence.at(start - 1)) &&
+                           !sentence.endsPhrase(start - 1) && !sentence.number(start - 1) &&
+                           !isOneOf(sentence.at(start - 1), kCalendarWords))
+                        --start;
+                    if (start == k || start == bound || !opensNounPhrase(sentence.at(start - 1))) break;
+                    return found(start - 1, k + 1);
+                }
+            }
             // A thing that counts or dates says again the latest thing that does, wherever it
             // stands ("agreed to a ten percent discount" for "a fifteen percent discount").
             const Kind saidKind = saidPhrases.contentKind(fragment.from, fragment.to);
