@@ -796,13 +796,39 @@ private:
         static constexpr std::string_view kSubjects[] = {"i", "we", "you", "he", "she", "they"};
         static constexpr std::string_view kArticles[] = {"the", "my", "our", "your", "his", "her", "their"};
         for (std::size_t j = 1; j + 1 < said.size(); ++j) {
-            if (text::isVerb(said[j - 1], english_) || text::holdsVerb(said[j - 1])) return std::nullopt;
+            // Right after an article a word is the thing's noun, whatever verb it spells ("the glasses").
+            const bool noun = j >= 2 && text::opensNounPhrase(said[j - 2]) && !text::isAuxiliary(said[j - 1]);
+            if ((!noun && text::isVerb(said[j - 1], english_)) || text::holdsVerb(said[j - 1])) return std::nullopt;
             const bool person = std::find(std::begin(kSubjects), std::end(kSubjects), said[j]) != std::end(kSubjects);
-            const bool thing = std::find(std::begin(kArticles), std::end(kArticles), said[j]) != std::end(kArticles) &&
-                               text::isCalendarWord(said[j - 1]);
+            const bool article = std::find(std::begin(kArticles), std::end(kArticles), said[j]) != std::end(kArticles);
+            const bool thing = article && text::isCalendarWord(said[j - 1]);
             // "can you leave the light on": an auxiliary before a person asks a question of its own.
             if (text::isAuxiliary(said[j]) &&
                 std::find(std::begin(kSubjects), std::end(kSubjects), said[j + 1]) != std::end(kSubjects))
+                return j;
+            // "it" or a thing named after a word of content, then an auxiliary ("just the glasses | the
+            // charger is in my bag", "only the boots | it will be sunny"): a subject and its verb, which
+            // no thing said after the fragment's own ever is.
+            const bool closesThing = !text::isFunctionWord(said[j - 1]) && !text::isCalendarWord(said[j - 1]);
+            if (closesThing && said[j] == "it" && text::isAuxiliary(said[j + 1])) return j;
+            if (closesThing && article) {
+                std::size_t verb = j + 1;
+                while (verb < said.size() && verb - j <= 3 && !text::isFunctionWord(said[verb]) &&
+                       !text::isAuxiliary(said[verb]) && !text::isVerb(said[verb], english_))
+                    ++verb;
+                // A verb of its own tense needs its own thing after it: "the legal team wants her", not
+                // "the cafe the kids loved", which tells which cafe.
+                const std::string_view next = verb + 1 < said.size() ? std::string_view(said[verb + 1]) : "";
+                const bool object = !next.empty() && (text::opensNounPhrase(next) ||
+                                                      (!text::isFunctionWord(next) && !text::isCalendarWord(next)));
+                if (verb > j + 1 && verb < said.size() &&
+                    (text::isAuxiliary(said[verb]) || (text::isTensedVerb(said[verb], english_) && object)))
+                    return j;
+            }
+            // A name said bare after a day or a time, then its verb ("on wednesday | tom has a
+            // dentist appointment"): the day's phrase is whole, so the name opens a clause.
+            if (text::isCalendarWord(said[j - 1]) && !text::isCalendarWord(said[j]) && !text::isFunctionWord(said[j]) &&
+                !text::isVerb(said[j], english_) && text::isAuxiliary(said[j + 1]))
                 return j;
             if (!person && !thing) continue;
             // "the forecast says": a noun that is also a verb, then the tensed verb of its clause.
