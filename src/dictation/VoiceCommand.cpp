@@ -584,35 +584,62 @@ private:
 
     // Where a subject begun after "and", "but" or "or" and broken off before its verb starts, when the
     // words said after the take-back open a clause with a subject of their own ("the early shift and
-    // helen scratch that yusuf has the late shift"): that clause is said in its place, the joiner
-    // stays. None where the sentence does not end so.
+    // helen scratch that yusuf has the late shift", "in stock and the navy one scratch that the brown
+    // one is on sale"): that clause is said in its place, the joiner stays. None where the sentence
+    // does not end so.
     std::optional<int32_t> subjectBrokenOff(int32_t sentenceStart, int32_t phraseEnd) const {
         static constexpr std::string_view kJoiners[] = {"and", "but", "or"};
-        const std::vector<std::string> said = wordsSaidFrom(phraseEnd, 3);
-        if (said.size() < 2) return std::nullopt;
-        // The new subject: a name or a thing, with its article ("yusuf", "the director").
-        const std::size_t noun = text::opensNounPhrase(said[0]) ? 1 : 0;
-        if (said.size() <= noun + 1 || text::isFunctionWord(said[noun]) || text::mayBeVerb(said[noun], english_))
-            return std::nullopt;
-        if (!text::isAuxiliary(said[noun + 1]) && !text::isTensedVerb(said[noun + 1], english_)) return std::nullopt;
+        // A thing named with its article may hold a few words before its verb ("the bathroom tap").
+        static constexpr std::size_t kSubjectWords = 4;
+        // Said between a subject and its verb: "the bathroom tap still drips".
+        static constexpr std::string_view kAdverbs[] = {"still", "also", "now", "already", "just", "really"};
+        const std::vector<std::string> said = wordsSaidFrom(phraseEnd, kSubjectWords + 2);
+        const auto adverb = [](std::string_view w) {
+            return std::find(std::begin(kAdverbs), std::end(kAdverbs), w) != std::end(kAdverbs);
+        };
+        // The new subject: a name, or a thing with its article ("yusuf", "the director", "the brown one").
+        const bool article = !said.empty() && text::opensNounPhrase(said[0]);
+        const std::size_t first = article ? 1 : 0;
+        std::size_t end = first;
+        while (end < said.size() && end - first < kSubjectWords - 1 && !text::isAuxiliary(said[end]) &&
+               !adverb(said[end]) && (end == first || !text::isTensedVerb(said[end], english_)))
+            ++end;
+        const std::size_t verb = end < said.size() && adverb(said[end]) ? end + 1 : end;
+        if (end == first || verb >= said.size() || (!article && end != 1)) return std::nullopt;
+        if (!text::isAuxiliary(said[verb]) && !text::isTensedVerb(said[verb], english_)) return std::nullopt;
+        for (std::size_t j = first; j < end; ++j) {
+            const std::string& part = said[j];
+            // "one" ends a thing named by what it is like ("the brown one"); a name said bare is no word
+            // the lexicon has as a verb, while after an article a word is the thing's.
+            const bool closingOne = part == "one" && j + 1 == end && j > first;
+            if ((text::isFunctionWord(part) && !closingOne) || text::holdsVerb(part) ||
+                (!article && text::mayBeVerb(part, english_)))
+                return std::nullopt;
+        }
         const SentenceWords sentence = sentenceWords(sentenceStart);
         const std::size_t n = sentence.words.size();
-        for (std::size_t k = n; k-- > 0 && n - k <= 2;) {
+        for (std::size_t k = n; k-- > 0 && n - k <= kSubjectWords;) {
             const std::string& w = sentence.words[k].word;
             if (sentence.words[k].markBefore) return std::nullopt;
             if (k > 0 && std::find(std::begin(kJoiners), std::end(kJoiners), sentence.words[k - 1].word) != std::end(kJoiners) &&
                 (k + 1 == n || text::opensNounPhrase(w))) {
                 // Each word of the subject names someone or something: no verb, no word of a phrase.
+                // After its article a word may spell a bare verb too ("the kitchen tap"), never a
+                // tensed one ("the kids left" is a clause).
                 for (std::size_t j = k; j < n; ++j) {
                     const std::string& part = sentence.words[j].word;
-                    if ((j > k && text::isFunctionWord(part)) || text::isAuxiliary(part) || text::holdsVerb(part) ||
-                        text::isVerb(part, english_))
+                    const bool closingOne = part == "one" && j + 1 == n && j > k + 1;
+                    const bool verb = j > k && text::opensNounPhrase(w) ? text::isTensedVerb(part, english_)
+                                                                        : text::isVerb(part, english_);
+                    if ((j > k && text::isFunctionWord(part) && !closingOne) || text::isAuxiliary(part) ||
+                        text::holdsVerb(part) || verb)
                         return std::nullopt;
                 }
                 if (k + 1 == n && text::isFunctionWord(w)) return std::nullopt;
                 return sentence.starts[k];
             }
-            if (text::isFunctionWord(w) && !text::opensNounPhrase(w)) return std::nullopt;
+            if (text::isFunctionWord(w) && !text::opensNounPhrase(w) && !(w == "one" && k + 1 == n))
+                return std::nullopt;
         }
         return std::nullopt;
     }
@@ -769,13 +796,39 @@ private:
         static constexpr std::string_view kSubjects[] = {"i", "we", "you", "he", "she", "they"};
         static constexpr std::string_view kArticles[] = {"the", "my", "our", "your", "his", "her", "their"};
         for (std::size_t j = 1; j + 1 < said.size(); ++j) {
-            if (text::isVerb(said[j - 1], english_) || text::holdsVerb(said[j - 1])) return std::nullopt;
+            // Right after an article a word is the thing's noun, whatever verb it spells ("the glasses").
+            const bool noun = j >= 2 && text::opensNounPhrase(said[j - 2]) && !text::isAuxiliary(said[j - 1]);
+            if ((!noun && text::isVerb(said[j - 1], english_)) || text::holdsVerb(said[j - 1])) return std::nullopt;
             const bool person = std::find(std::begin(kSubjects), std::end(kSubjects), said[j]) != std::end(kSubjects);
-            const bool thing = std::find(std::begin(kArticles), std::end(kArticles), said[j]) != std::end(kArticles) &&
-                               text::isCalendarWord(said[j - 1]);
+            const bool article = std::find(std::begin(kArticles), std::end(kArticles), said[j]) != std::end(kArticles);
+            const bool thing = article && text::isCalendarWord(said[j - 1]);
             // "can you leave the light on": an auxiliary before a person asks a question of its own.
             if (text::isAuxiliary(said[j]) &&
                 std::find(std::begin(kSubjects), std::end(kSubjects), said[j + 1]) != std::end(kSubjects))
+                return j;
+            // "it" or a thing named after a word of content, then an auxiliary ("just the glasses | the
+            // charger is in my bag", "only the boots | it will be sunny"): a subject and its verb, which
+            // no thing said after the fragment's own ever is.
+            const bool closesThing = !text::isFunctionWord(said[j - 1]) && !text::isCalendarWord(said[j - 1]);
+            if (closesThing && said[j] == "it" && text::isAuxiliary(said[j + 1])) return j;
+            if (closesThing && article) {
+                std::size_t verb = j + 1;
+                while (verb < said.size() && verb - j <= 3 && !text::isFunctionWord(said[verb]) &&
+                       !text::isAuxiliary(said[verb]) && !text::isVerb(said[verb], english_))
+                    ++verb;
+                // A verb of its own tense needs its own thing after it: "the legal team wants her", not
+                // "the cafe the kids loved", which tells which cafe.
+                const std::string_view next = verb + 1 < said.size() ? std::string_view(said[verb + 1]) : "";
+                const bool object = !next.empty() && (text::opensNounPhrase(next) ||
+                                                      (!text::isFunctionWord(next) && !text::isCalendarWord(next)));
+                if (verb > j + 1 && verb < said.size() &&
+                    (text::isAuxiliary(said[verb]) || (text::isTensedVerb(said[verb], english_) && object)))
+                    return j;
+            }
+            // A name said bare after a day or a time, then its verb ("on wednesday | tom has a
+            // dentist appointment"): the day's phrase is whole, so the name opens a clause.
+            if (text::isCalendarWord(said[j - 1]) && !text::isCalendarWord(said[j]) && !text::isFunctionWord(said[j]) &&
+                !text::isVerb(said[j], english_) && text::isAuxiliary(said[j + 1]))
                 return j;
             if (!person && !thing) continue;
             // "the forecast says": a noun that is also a verb, then the tensed verb of its clause.

@@ -338,7 +338,44 @@ struct SaidFragment {
     Kind kind = Kind::none;
     std::size_t from = 0;
     std::size_t to = 0;
+    // Words from here to `to` tell which thing it is with a clause of their own ("the collection |
+    // nina recommended"): their verb is no sign of a clause said again. `to` for none.
+    std::size_t toldFrom = 0;
 };
+
+// Where a clause that tells which thing the words from `from` name ends ("the pizza place | tom
+// likes", "the book | she lent me"): a thing with its article, a person or a name, and a verb of
+// the past or present whose thing is the one named, so nothing but a phrase or a time follows it.
+// `from` for none. Where the verb is followed by a thing of its own ("the kids can stay home",
+// "the clinic had a cancellation") the words say something of their own.
+std::pair<std::size_t, std::size_t> tellsWhichThing(const Phrases& said, std::size_t from,
+                                                    const EnglishSources& english) {
+    if (!opensNounPhrase(said.at(from))) return {from, from};
+    for (std::size_t verb = from + 3; verb < said.size() && verb <= from + 6; ++verb) {
+        const std::string_view w = said.at(verb);
+        if (isOneOf(w, kGoOn) || isOneOf(w, kOpeners) || isAuxiliary(w) || holdsVerb(w)) break;
+        // The one who does it: a person, or a word of content said bare ("nina"). After a person
+        // any word with a verb sense is the verb ("she saw").
+        const std::string_view who = said.at(verb - 1);
+        static constexpr std::string_view kPersons[] = {"i", "we", "you", "he", "she", "they"};
+        if (!isTensedVerb(w, english) && !(isOneOf(who, kPersons) && mayBeVerb(w, english))) continue;
+        const bool person = isOneOf(who, kPersons) ||
+                            (!isFunctionWord(who) && !said.verb(verb - 1) && !isOneOf(who, kCalendarWords) &&
+                             !said.number(verb - 1));
+        if (!person) break;
+        // Every word between the article and the one who does it names the thing.
+        for (std::size_t k = from + 1; k + 1 < verb; ++k)
+            if (isFunctionWord(said.at(k)) || said.verb(k) || isOneOf(said.at(k), kPersons)) return {from, from};
+        const std::string_view next = said.at(verb + 1);
+        if (!next.empty() && !isOneOf(next, kGoOn) && !isOneOf(next, kOpeners) && !isOneOf(next, kCalendarWords) &&
+            !isOneOf(next, kCalendarLeads) && next != "me" && next != "us")
+            break;
+        std::size_t end = verb + 1;
+        while (end < said.size() && !isOneOf(said.at(end), kGoOn) && end - from < 10) ++end;
+        return {verb - 1, end};
+    }
+    return {from, from};
+}
 
 // The fragment the said words open with, from `from`.
 SaidFragment readFragment(const Phrases& said, std::size_t from, bool capitalised, const EnglishSources& english) {
@@ -366,6 +403,11 @@ SaidFragment readFragment(const Phrases& said, std::size_t from, bool capitalise
         std::vector<std::string> rest;
         for (std::size_t k = from + 1; k < said.size() && rest.size() < 6 && !isOneOf(said.at(k), kGoOn); ++k)
             rest.emplace_back(said.at(k));
+        // "or the collection nina recommended": a thing and which it is, the other of two said anew.
+        if (first == "or" && !orPlace) {
+            const auto [told, end] = tellsWhichThing(said, from + 1, english);
+            if (told > from + 1) return {Kind::opener, from, end, told};
+        }
         if (makesClause(rest, english)) return {};
         // A time said anew with the larger time it falls in is one fragment; the clause's time keeps
         // its own ("expires in april of next year" for "in june" stays of next year). "or" before a
@@ -549,7 +591,9 @@ std::optional<FragmentReach> reachOf(const std::vector<DictatedWord>& words, con
                                 !isFunctionWord(said[k - 1]) && !isTensedVerb(said[k], english);
         // What a count counts, and what that is of, was read as a thing ("three cups of flour").
         const bool countedThing = fragment.kind == Kind::number && k >= saidPhrases.numberEnd(fragment.from);
-        if (saidPhrases.verb(k) && !thingsNoun && !countedThing && fragment.kind != Kind::described) return std::nullopt;
+        const bool toldWhich = fragment.toldFrom > fragment.from && k >= fragment.toldFrom;
+        if (saidPhrases.verb(k) && !thingsNoun && !countedThing && !toldWhich && fragment.kind != Kind::described)
+            return std::nullopt;
     }
     // One word and its verb ("priya will send the slides"): a subject said anew, which the words
     // before the take-back waited with, as they hold no verb ("maria", "this week david").
@@ -630,7 +674,17 @@ std::optional<FragmentReach> reachOf(const std::vector<DictatedWord>& words, con
                     if (makesClause(rest, english)) break;
                     const bool orPlace = isOneOf(sentence.at(k + 1), kOpeners);
                     if (!orPlace && sentence.endsPhrase(k + 1)) continue;
-                    return found(k, sentence.phraseEnd(orPlace ? k + 1 : k, 6));
+                    // The other thing goes with the phrases that tell which it is ("or the memoir | by
+                    // that chef"), so none of them stays after the new one; a time or a count is a
+                    // phrase of the clause's own ("or the cafe | on friday").
+                    std::size_t end = sentence.phraseEnd(orPlace ? k + 1 : k, 6);
+                    while (end + 1 < n && isOneOf(sentence.at(end), kOpeners) && sentence.at(end) != "and" &&
+                           sentence.at(end) != "or" && !sentence.endsPhrase(end + 1)) {
+                        const std::size_t next = sentence.phraseEnd(end, 6);
+                        if (sentence.contentKind(end + 1, next) != Kind::none) break;
+                        end = next;
+                    }
+                    return found(k, end);
                 }
                 if (first == "and") {
                     // "and the slides are done", "and book the room" join a clause, no thing of a
@@ -744,6 +798,27 @@ std::optional<FragmentReach> reachOf(const std::vector<DictatedWord>& words, con
                     end = sentence.phraseEnd(item, 5);
                 }
                 return found(k, end);
+            }
+            // The same thing named with other words that describe it ("the laminate worktop" for "the
+            // oak worktop"): the whole phrase that named it gives way, so none of its describing words
+            // stay in front of the new ones. The noun decides, whatever the lexicon knows of it. Things
+            // named one after another are no one thing.
+            if (const std::size_t headEnd = saidPhrases.phraseEnd(fragment.from, 5);
+                headEnd >= fragment.from + 3 &&
+                std::none_of(said.begin() + static_cast<std::ptrdiff_t>(fragment.from) + 1,
+                             said.begin() + static_cast<std::ptrdiff_t>(headEnd),
+                             [](const std::string& w) { return opensNounPhrase(w); })) {
+                const std::string_view head = said[headEnd - 1];
+                for (std::size_t k = n; !isFunctionWord(head) && k-- > bound + 1;) {
+                    if (!isFormOf(sentence.at(k), head) || sentence.verb(k)) continue;
+                    std::size_t start = k;
+                    while (start > bound && k - start < 3 && !isFunctionWord(sentence.at(start - 1)) &&
+                           !sentence.endsPhrase(start - 1) && !sentence.number(start - 1) &&
+                           !isOneOf(sentence.at(start - 1), kCalendarWords))
+                        --start;
+                    if (start == k || start == bound || !opensNounPhrase(sentence.at(start - 1))) break;
+                    return found(start - 1, k + 1);
+                }
             }
             // A thing that counts or dates says again the latest thing that does, wherever it
             // stands ("agreed to a ten percent discount" for "a fifteen percent discount").
