@@ -66,6 +66,9 @@ constexpr std::string_view kOrdinals[] = {
     "first",      "second",     "third",      "fourth",      "fifth",      "sixth",     "seventh",   "eighth",
     "ninth",      "tenth",      "eleventh",   "twelfth",     "thirteenth", "fourteenth", "fifteenth", "sixteenth",
     "seventeenth", "eighteenth", "nineteenth", "twentieth",  "thirtieth"};
+// The months, which a day of the month is said "of" ("the tenth of june").
+constexpr std::string_view kMonths[] = {"january", "february", "march",     "april",   "may",      "june",
+                                        "july",    "august",   "september", "october", "november", "december"};
 // Said before a day, they stay with it unless the fragment says its own ("next saturday").
 constexpr std::string_view kCalendarLeads[] = {"next", "this", "last"};
 // Times that say which day by themselves and take no lead ("this tomorrow" is no time).
@@ -257,6 +260,24 @@ public:
         return end;
     }
 
+    // Where "the" and a day of the month ending at `k` begin ("the third", "the twenty first");
+    // `k + 1` where no day of the month ends there.
+    std::size_t dayOfMonthStart(std::size_t k) const {
+        if (!isOneOf(at(k), kOrdinals) || k == 0) return k + 1;
+        std::size_t start = k;
+        if (isNumberWord(at(start - 1)) && start > 1) --start;
+        return at(start - 1) == "the" ? start - 1 : k + 1;
+    }
+
+    // Where a date said whole from `i` ends: "the tenth of june", "the twenty first of may"; `i`
+    // where none is said there.
+    std::size_t wholeDateEnd(std::size_t i) const {
+        if (at(i) != "the") return i;
+        const std::size_t day = isNumberWord(at(i + 1)) ? i + 2 : i + 1;
+        if (!isOneOf(at(day), kOrdinals) || at(day + 1) != "of" || !isOneOf(at(day + 2), kMonths)) return i;
+        return day + 3;
+    }
+
     // What the phrase [from, to) speaks of: a number, a day or time, or neither. An ordinal the
     // phrase ends on is a date ("for the ninth"); one before a thing says which ("the second floor").
     // Whether the phrase [from, to) after a word that tells when is a time: a number, a day, a time
@@ -381,6 +402,8 @@ SaidFragment readFragment(const Phrases& said, std::size_t from, bool capitalise
         if (isOneOf(said.at(end), kCalendarWords)) ++end;  // "tomorrow morning"
         return {Kind::calendar, from, said.withinTimeEnd(said.dateEnd(end))};
     }
+    // "the tenth of june": a date, which replaces the date the clause holds, not a thing.
+    if (const std::size_t end = said.wholeDateEnd(from); end > from) return {Kind::calendar, from, end};
     if (isOneOf(first, kKeepOnly) && from + 1 < said.size()) {
         const SaidFragment thing = readFragment(said, from + 1, false, english);
         const bool named = thing.kind == Kind::thing || thing.kind == Kind::name || thing.kind == Kind::described;
@@ -719,12 +742,25 @@ std::optional<FragmentReach> reachOf(const std::vector<DictatedWord>& words, con
             break;
         case Kind::calendar: {
             const bool ownLead = isOneOf(first, kCalendarLeads) || isOneOf(first, kWholeTimes);
+            // A date said whole takes the clause's whole date: its day of the month said before the
+            // month ("the third of june"), or that day alone ("on the third"), never an ordinal that
+            // says which thing ("the third floor").
+            const bool wholeDate = saidPhrases.wholeDateEnd(fragment.from) > fragment.from;
             for (std::size_t k = n; k-- > bound;) {
+                if (const std::size_t day = sentence.dayOfMonthStart(k);
+                    wholeDate && day <= k && day >= bound && (k + 1 == n || sentence.endsPhrase(k + 1))) {
+                    // ...with the month said before it ("march the third").
+                    const bool month = day > bound && isOneOf(sentence.at(day - 1), kMonths);
+                    return found(month ? day - 1 : day, k + 1);
+                }
                 if (!isOneOf(sentence.at(k), kCalendarWords) || sentence.verb(k)) continue;
                 std::size_t start = k;
                 // "monday morning" is one time.
                 while (start > bound && isOneOf(sentence.at(start - 1), kCalendarWords)) --start;
                 if (ownLead && start > bound && isOneOf(sentence.at(start - 1), kCalendarLeads)) --start;
+                if (wholeDate && isOneOf(sentence.at(start), kMonths) && start >= bound + 2 && sentence.at(start - 1) == "of" &&
+                    sentence.dayOfMonthStart(start - 2) >= bound && sentence.dayOfMonthStart(start - 2) < start - 1)
+                    start = sentence.dayOfMonthStart(start - 2);
                 return found(start, sentence.dateEnd(k + 1));
             }
             break;
