@@ -48,6 +48,12 @@ constexpr std::string_view kNumberWords[] = {
 // ...of which these are a number only with another beside them ("the green one", "at half").
 constexpr std::string_view kNumberOnlyBeside[] = {"one", "half", "quarter", "am", "pm", "o'clock", "oclock"};
 
+// What is said before "past" or "to" in a time of the clock ("quarter to nine", "ten past two"), and
+// the hours said after it.
+constexpr std::string_view kClockMinutes[] = {"five", "ten", "twenty", "half", "quarter"};
+constexpr std::string_view kClockHours[] = {"one", "two",  "three",  "four",   "five", "six",  "seven",
+                                            "eight", "nine", "ten", "eleven", "twelve", "noon", "midnight"};
+
 // Days, months and times of a day: a fragment of one replaces the latest of them.
 constexpr std::string_view kCalendarWords[] = {
     "monday",    "tuesday",  "wednesday", "thursday", "friday",  "saturday",  "sunday",   "january",
@@ -134,7 +140,7 @@ public:
     // A number at `i`: a number word, or "one", "half", "pm" beside another.
     bool number(std::size_t i) const {
         if (!isNumberWord(at(i))) return false;
-        if (!isOneOf(at(i), kNumberOnlyBeside)) return true;
+        if (!isOneOf(at(i), kNumberOnlyBeside) || clockJoin(i + 1)) return true;
         // "one and a half", and "one" that counts what a thing is of ("one cup of flour"), not "the
         // blue one".
         if (at(i) == "one" && (halfAfter(i + 1) || (at(i + 2) == "of" && (i == 0 || !opensNounPhrase(at(i - 1))) &&
@@ -149,9 +155,20 @@ public:
         return at(i) == "and" && at(i + 1) == "a" && (at(i + 2) == "half" || at(i + 2) == "quarter");
     }
 
+    // Whether "past" or "to" at `i` joins the minutes and the hour of a time of the clock ("quarter
+    // to nine", "twenty five past six"), not two ends of a count ("ten to twelve chairs").
+    bool clockJoin(std::size_t i) const {
+        if (i == 0 || (at(i) != "past" && at(i) != "to") || !isOneOf(at(i - 1), kClockMinutes) ||
+            !isOneOf(at(i + 1), kClockHours))
+            return false;
+        return i + 2 >= size() || !counted(i + 2);
+    }
+
     // Where a run of numbers from `i` ends, with a share said after it ("two and a half").
     std::size_t numberEnd(std::size_t i) const {
-        while (i < size() && (number(i) || (at(i) == "and" && number(i + 1) && i > 0 && number(i - 1)))) ++i;
+        while (i < size() &&
+               (number(i) || clockJoin(i) || (at(i) == "and" && number(i + 1) && i > 0 && number(i - 1))))
+            ++i;
         if (i > 0 && number(i - 1) && halfAfter(i)) i += 3;
         return i;
     }
@@ -159,6 +176,14 @@ public:
     // A rate said at `i` after a count ("a day", "per week"): where it ends; `i` for none.
     std::size_t rateEnd(std::size_t i) const {
         return isOneOf(at(i), kRateWords) && isOneOf(at(i + 1), kRateUnits) ? i + 2 : i;
+    }
+
+    // Where the run of numbers that holds the number at `k` begins, a time of the clock whole
+    // ("quarter to | nine"); not before `bound`.
+    std::size_t numberStart(std::size_t k, std::size_t bound) const {
+        std::size_t start = k;
+        while (start > bound && (number(start - 1) || clockJoin(start - 1))) --start;
+        return start;
     }
 
     // Whether the word at `i`, right after a count, is the thing counted: a word of content that
@@ -710,8 +735,7 @@ std::optional<FragmentReach> reachOf(const std::vector<DictatedWord>& words, con
             if (saidPhrases.number(fragment.from + 1)) {
                 for (std::size_t k = n; k-- > bound;)
                     if (sentence.number(k) && k > 0 && isOneOf(sentence.at(k - 1), kOpeners) && sentence.at(k - 1) != "and") {
-                        std::size_t start = k;
-                        while (start > bound && sentence.number(start - 1)) --start;
+                        std::size_t start = sentence.numberStart(k, bound);
                         if (start > bound && isOneOf(sentence.at(start - 1), kOpeners)) return found(start - 1, sentence.numberEnd(start));
                     }
             }
@@ -729,8 +753,7 @@ std::optional<FragmentReach> reachOf(const std::vector<DictatedWord>& words, con
         case Kind::number:
             for (std::size_t k = n; k-- > bound;) {
                 if (!sentence.number(k)) continue;
-                std::size_t start = k;
-                while (start > bound && sentence.number(start - 1)) --start;
+                std::size_t start = sentence.numberStart(k, bound);
                 // The thing it counts goes with it where the fragment names its own.
                 const bool countsOwn = fragment.to > fragment.from && !saidPhrases.number(fragment.to - 1);
                 const bool countsOf = saidPhrases.countsOf(fragment.from);
@@ -793,8 +816,7 @@ std::optional<FragmentReach> reachOf(const std::vector<DictatedWord>& words, con
             // "a dozen bagels").
             for (std::size_t k = n; saidKind == Kind::number && k-- > bound;) {
                 if (!sentence.number(k)) continue;
-                std::size_t start = k;
-                while (start > bound && sentence.number(start - 1)) --start;
+                std::size_t start = sentence.numberStart(k, bound);
                 if (start > 0 && (isOneOf(sentence.at(start - 1), kOpeners) || opensNounPhrase(sentence.at(start - 1)))) break;
                 return found(start, sentence.countEnd(start, saidPhrases.countsOf(fragment.from + 1)));
             }
