@@ -430,6 +430,12 @@ SaidFragment readFragment(const Phrases& said, std::size_t from, bool capitalise
     // "the tenth of june": a date, which replaces the date the clause holds, not a thing.
     if (const std::size_t end = said.wholeDateEnd(from); end > from) return {Kind::calendar, from, end};
     if (isOneOf(first, kKeepOnly) && from + 1 < said.size()) {
+        // "just thursday", "only friday and saturday": the days kept of a list of days.
+        if (isOneOf(said.at(from + 1), kDayWords)) {
+            std::size_t end = from + 2;
+            while ((said.at(end) == "and" || said.at(end) == "or") && isOneOf(said.at(end + 1), kDayWords)) end += 2;
+            return {Kind::keepOne, from, end};
+        }
         const SaidFragment thing = readFragment(said, from + 1, false, english);
         const bool named = thing.kind == Kind::thing || thing.kind == Kind::name || thing.kind == Kind::described;
         if (!named && thing.kind != Kind::none && thing.kind != Kind::word) return {};
@@ -488,7 +494,13 @@ constexpr std::string_view kVerbAdverbs[] = {"still", "just", "really", "also", 
 bool ledAsVerb(const Phrases& sentence, std::size_t k, std::size_t bound) {
     std::size_t lead = k;
     while (lead > bound + 1 && k - lead < 2 && isOneOf(sentence.at(lead - 1), kVerbAdverbs)) --lead;
-    return lead > bound && (isAuxiliary(sentence.at(lead - 1)) || isOneOf(sentence.at(lead - 1), kVerbLeads));
+    if (lead <= bound) return false;
+    const std::string_view before = sentence.at(lead - 1);
+    if (isAuxiliary(before) || isOneOf(before, kVerbLeads)) return true;
+    // "we need to replace the taps": after "to" that follows a verb, a word before a thing is the
+    // verb that takes it ("go to lunch" has no thing after it).
+    return before == "to" && lead >= bound + 2 && opensNounPhrase(sentence.at(k + 1)) &&
+           (sentence.verb(lead - 2) || ledAsVerb(sentence, lead - 2, bound));
 }
 
 // Whether the word at `k` is a verb that takes a thing: one the lexicon reads as a verb, or a word
@@ -870,8 +882,10 @@ std::optional<FragmentReach> reachOf(const std::vector<DictatedWord>& words, con
                        !sentence.endsPhrase(start - 1))
                     start = itemStart(sentence, words, start - 1, bound, english);
                 start = listStart(sentence, words, start, bound, english);
-                // A thing goes with what it is of ("a roll of string").
+                // A thing goes with what it is of ("a roll of string"); a day is whole, and a time
+                // said after it ("next week") is the clause's own.
                 const auto thingEnd = [&](std::size_t from) {
+                    if (isOneOf(sentence.at(from), kDayWords)) return from + 1;
                     std::size_t end = sentence.phraseEnd(from, 5);
                     while (end + 1 < n && sentence.at(end) == "of" && !sentence.endsPhrase(end + 1))
                         end = sentence.phraseEnd(end, 5);
