@@ -461,9 +461,13 @@ SaidFragment readFragment(const Phrases& said, std::size_t from, bool capitalise
 // Whether what is said after the fragment lets it stand as one: nothing, "instead", a phrase of the
 // same clause, or a joiner into what comes next.
 bool standsAsFragment(const Phrases& said, std::size_t end) {
+    // Prepositions that open a phrase of the clause but no phrase a fragment restates ("julia | over
+    // half term").
+    static constexpr std::string_view kMorePhrases[] = {"over", "during", "through"};
     if (end >= said.size()) return true;
     const std::string_view next = said.at(end);
-    return next == "instead" || isOneOf(next, kOpeners) || isOneOf(next, kGoOn) || said.saysWhen(end) ||
+    return next == "instead" || isOneOf(next, kOpeners) || isOneOf(next, kMorePhrases) || isOneOf(next, kGoOn) ||
+           said.saysWhen(end) ||
            (end > 0 && isOneOf(said.at(end - 1), kCalendarWords) && said.opensParticiple(end));
 }
 
@@ -583,6 +587,19 @@ std::size_t bareThingEndingAt(const Phrases& sentence, std::size_t n, std::size_
     const std::size_t before = start - 1;
     const bool opened = isOneOf(sentence.at(before), kOpeners) && sentence.at(before) != "and";
     return opened || takesThing(sentence, before, bound, english) ? start : n;
+}
+
+// Whether a word the lexicon reads so may be a name: it knows none of it, or a noun alone.
+bool isNameLike(const LexicalSenses& senses) { return senses.verbSenses == 0 && senses.adjectiveSenses == 0; }
+
+// Whether the word at `k` is a thing of one word named with no article right after its verb or
+// its opener ("shadowing marcus", "with martha").
+bool namedBare(const Phrases& sentence, std::size_t k, std::size_t bound, const EnglishSources& english) {
+    if (k <= bound || k >= sentence.size() || isFunctionWord(sentence.at(k)) || sentence.verb(k) || sentence.number(k) ||
+        isOneOf(sentence.at(k), kCalendarWords) || isOneOf(sentence.at(k), kOpeners))
+        return false;
+    const std::string_view before = sentence.at(k - 1);
+    return (isOneOf(before, kOpeners) && before != "and") || takesThing(sentence, k - 1, bound, english);
 }
 
 std::optional<FragmentReach> reachOf(const std::vector<DictatedWord>& words, const std::vector<bool>& capitalised,
@@ -934,6 +951,9 @@ std::optional<FragmentReach> reachOf(const std::vector<DictatedWord>& words, con
             const LexicalSenses now = english.senses(first);
             if ((was.adjectiveSenses > 0 && now.adjectiveSenses > 0) || (was.nounSenses > 0 && now.nounSenses > 0))
                 return found(last, n);
+            // A name the lexicon does not hold, said bare after its verb or opener ("shadowing
+            // marcus"), for one it holds as a noun alone ("helen"): a name said anew.
+            if (namedBare(sentence, last, bound, english) && isNameLike(was) && isNameLike(now)) return found(last, n);
             break;
         }
         case Kind::described: {
@@ -958,6 +978,11 @@ std::optional<FragmentReach> reachOf(const std::vector<DictatedWord>& words, con
             return std::nullopt;
         }
         case Kind::name:
+            // The name a clause ends on bare after its verb or opener, which the lexicon may hold as a
+            // noun alone ("shadowing helen" for "marcus").
+            if (const std::size_t last = n - 1; namedBare(sentence, last, bound, english) &&
+                                                isNameLike(english.senses(sentence.at(last))))
+                return found(last, n);
             for (std::size_t k = n; k-- > std::max<std::size_t>(bound, 1);) {
                 if (isFunctionWord(sentence.at(k)) || sentence.verb(k)) continue;
                 const LexicalSenses senses = english.senses(sentence.at(k));
