@@ -184,15 +184,28 @@ bool clockTimeOpens(const std::vector<std::string>& after) {
     return after[0] == "one" && after.size() > 1 && listed(kClockMarks, after[1]);
 }
 
-// A day, a month or a number said alone ("tuesday", "in may", "two"), then one of its kind right
-// after "that" ("tuesday scratch that wednesday works for me"): "that" points at the value, which is
-// no thing to scratch or delete; the speaker said one anew.
+// What says the minutes of a time of the clock before "past" or "to" ("quarter to nine").
+constexpr std::array<std::string_view, 5> kClockMinutes{"five", "ten", "twenty", "half", "quarter"};
+
+// Whether the words open with a time of the clock said with "past" or "to" ("quarter to nine",
+// "ten past two").
+bool clockPhraseOpens(const std::vector<std::string>& words) {
+    return words.size() > 2 && listed(kClockMinutes, words[0]) && (words[1] == "past" || words[1] == "to") &&
+           (isNumber(words[2]) || words[2] == "one" || listed(kClockWords, words[2]));
+}
+
+// A day, a month or a number said alone ("tuesday", "in may", "two"), or a time of the clock ("half
+// past eight"), then one of its kind right after "that" ("tuesday scratch that wednesday works for
+// me"): "that" points at the value, which is no thing to scratch or delete; the speaker said one anew.
 bool valueSaidAgain(const PhraseSurroundings& around) {
     const auto& s = around.sentence;
-    if (!around.wholeSentence || s.empty() || s.size() > 2 || around.after.empty()) return false;
+    if (!around.wholeSentence || s.empty() || around.after.empty()) return false;
+    const bool timeAfter = clockTimeOpens(around.after) || clockPhraseOpens(around.after);
+    if (s.size() == 3 && clockPhraseOpens(s)) return timeAfter;
+    if (s.size() > 2) return false;
     const std::string& now = around.after[0];
     return (text::isCalendarWord(s.back()) && text::isCalendarWord(now)) ||
-           (s.size() == 1 && (isNumber(s[0]) || listed(kClockWords, s[0])) && clockTimeOpens(around.after));
+           (s.size() == 1 && (isNumber(s[0]) || listed(kClockWords, s[0])) && timeAfter);
 }
 
 // Words after which "may" is the month ("in may delete that"), no modal waiting for its verb.

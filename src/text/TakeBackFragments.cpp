@@ -48,6 +48,12 @@ constexpr std::string_view kNumberWords[] = {
 // ...of which these are a number only with another beside them ("the green one", "at half").
 constexpr std::string_view kNumberOnlyBeside[] = {"one", "half", "quarter", "am", "pm", "o'clock", "oclock"};
 
+// What is said before "past" or "to" in a time of the clock ("quarter to nine", "ten past two"), and
+// the hours said after it.
+constexpr std::string_view kClockMinutes[] = {"five", "ten", "twenty", "half", "quarter"};
+constexpr std::string_view kClockHours[] = {"one", "two",  "three",  "four",   "five", "six",  "seven",
+                                            "eight", "nine", "ten", "eleven", "twelve", "noon", "midnight"};
+
 // Days, months and times of a day: a fragment of one replaces the latest of them.
 constexpr std::string_view kCalendarWords[] = {
     "monday",    "tuesday",  "wednesday", "thursday", "friday",  "saturday",  "sunday",   "january",
@@ -66,6 +72,9 @@ constexpr std::string_view kOrdinals[] = {
     "first",      "second",     "third",      "fourth",      "fifth",      "sixth",     "seventh",   "eighth",
     "ninth",      "tenth",      "eleventh",   "twelfth",     "thirteenth", "fourteenth", "fifteenth", "sixteenth",
     "seventeenth", "eighteenth", "nineteenth", "twentieth",  "thirtieth"};
+// The months, which a day of the month is said "of" ("the tenth of june").
+constexpr std::string_view kMonths[] = {"january", "february", "march",     "april",   "may",      "june",
+                                        "july",    "august",   "september", "october", "november", "december"};
 // Said before a day, they stay with it unless the fragment says its own ("next saturday").
 constexpr std::string_view kCalendarLeads[] = {"next", "this", "last"};
 // Times that say which day by themselves and take no lead ("this tomorrow" is no time).
@@ -131,7 +140,7 @@ public:
     // A number at `i`: a number word, or "one", "half", "pm" beside another.
     bool number(std::size_t i) const {
         if (!isNumberWord(at(i))) return false;
-        if (!isOneOf(at(i), kNumberOnlyBeside)) return true;
+        if (!isOneOf(at(i), kNumberOnlyBeside) || clockJoin(i + 1)) return true;
         // "one and a half", and "one" that counts what a thing is of ("one cup of flour"), not "the
         // blue one".
         if (at(i) == "one" && (halfAfter(i + 1) || (at(i + 2) == "of" && (i == 0 || !opensNounPhrase(at(i - 1))) &&
@@ -146,9 +155,20 @@ public:
         return at(i) == "and" && at(i + 1) == "a" && (at(i + 2) == "half" || at(i + 2) == "quarter");
     }
 
+    // Whether "past" or "to" at `i` joins the minutes and the hour of a time of the clock ("quarter
+    // to nine", "twenty five past six"), not two ends of a count ("ten to twelve chairs").
+    bool clockJoin(std::size_t i) const {
+        if (i == 0 || (at(i) != "past" && at(i) != "to") || !isOneOf(at(i - 1), kClockMinutes) ||
+            !isOneOf(at(i + 1), kClockHours))
+            return false;
+        return i + 2 >= size() || !counted(i + 2);
+    }
+
     // Where a run of numbers from `i` ends, with a share said after it ("two and a half").
     std::size_t numberEnd(std::size_t i) const {
-        while (i < size() && (number(i) || (at(i) == "and" && number(i + 1) && i > 0 && number(i - 1)))) ++i;
+        while (i < size() &&
+               (number(i) || clockJoin(i) || (at(i) == "and" && number(i + 1) && i > 0 && number(i - 1))))
+            ++i;
         if (i > 0 && number(i - 1) && halfAfter(i)) i += 3;
         return i;
     }
@@ -156,6 +176,14 @@ public:
     // A rate said at `i` after a count ("a day", "per week"): where it ends; `i` for none.
     std::size_t rateEnd(std::size_t i) const {
         return isOneOf(at(i), kRateWords) && isOneOf(at(i + 1), kRateUnits) ? i + 2 : i;
+    }
+
+    // Where the run of numbers that holds the number at `k` begins, a time of the clock whole
+    // ("quarter to | nine"); not before `bound`.
+    std::size_t numberStart(std::size_t k, std::size_t bound) const {
+        std::size_t start = k;
+        while (start > bound && (number(start - 1) || clockJoin(start - 1))) --start;
+        return start;
     }
 
     // Whether the word at `i`, right after a count, is the thing counted: a word of content that
@@ -255,6 +283,24 @@ public:
         if (isOneOf(at(end + 1), kOrdinals)) return end + 2;
         if (isNumberWord(at(end + 1)) && isOneOf(at(end + 2), kOrdinals)) return end + 3;
         return end;
+    }
+
+    // Where "the" and a day of the month ending at `k` begin ("the third", "the twenty first");
+    // `k + 1` where no day of the month ends there.
+    std::size_t dayOfMonthStart(std::size_t k) const {
+        if (!isOneOf(at(k), kOrdinals) || k == 0) return k + 1;
+        std::size_t start = k;
+        if (isNumberWord(at(start - 1)) && start > 1) --start;
+        return at(start - 1) == "the" ? start - 1 : k + 1;
+    }
+
+    // Where a date said whole from `i` ends: "the tenth of june", "the twenty first of may"; `i`
+    // where none is said there.
+    std::size_t wholeDateEnd(std::size_t i) const {
+        if (at(i) != "the") return i;
+        const std::size_t day = isNumberWord(at(i + 1)) ? i + 2 : i + 1;
+        if (!isOneOf(at(day), kOrdinals) || at(day + 1) != "of" || !isOneOf(at(day + 2), kMonths)) return i;
+        return day + 3;
     }
 
     // What the phrase [from, to) speaks of: a number, a day or time, or neither. An ordinal the
@@ -423,7 +469,15 @@ SaidFragment readFragment(const Phrases& said, std::size_t from, bool capitalise
         if (isOneOf(said.at(end), kCalendarWords)) ++end;  // "tomorrow morning"
         return {Kind::calendar, from, said.withinTimeEnd(said.dateEnd(end))};
     }
+    // "the tenth of june": a date, which replaces the date the clause holds, not a thing.
+    if (const std::size_t end = said.wholeDateEnd(from); end > from) return {Kind::calendar, from, end};
     if (isOneOf(first, kKeepOnly) && from + 1 < said.size()) {
+        // "just thursday", "only friday and saturday": the days kept of a list of days.
+        if (isOneOf(said.at(from + 1), kDayWords)) {
+            std::size_t end = from + 2;
+            while ((said.at(end) == "and" || said.at(end) == "or") && isOneOf(said.at(end + 1), kDayWords)) end += 2;
+            return {Kind::keepOne, from, end};
+        }
         const SaidFragment thing = readFragment(said, from + 1, false, english);
         const bool named = thing.kind == Kind::thing || thing.kind == Kind::name || thing.kind == Kind::described;
         if (!named && thing.kind != Kind::none && thing.kind != Kind::word) return {};
@@ -449,9 +503,13 @@ SaidFragment readFragment(const Phrases& said, std::size_t from, bool capitalise
 // Whether what is said after the fragment lets it stand as one: nothing, "instead", a phrase of the
 // same clause, or a joiner into what comes next.
 bool standsAsFragment(const Phrases& said, std::size_t end) {
+    // Prepositions that open a phrase of the clause but no phrase a fragment restates ("julia | over
+    // half term").
+    static constexpr std::string_view kMorePhrases[] = {"over", "during", "through"};
     if (end >= said.size()) return true;
     const std::string_view next = said.at(end);
-    return next == "instead" || isOneOf(next, kOpeners) || isOneOf(next, kGoOn) || said.saysWhen(end) ||
+    return next == "instead" || isOneOf(next, kOpeners) || isOneOf(next, kMorePhrases) || isOneOf(next, kGoOn) ||
+           said.saysWhen(end) ||
            (end > 0 && isOneOf(said.at(end - 1), kCalendarWords) && said.opensParticiple(end));
 }
 
@@ -482,7 +540,13 @@ constexpr std::string_view kVerbAdverbs[] = {"still", "just", "really", "also", 
 bool ledAsVerb(const Phrases& sentence, std::size_t k, std::size_t bound) {
     std::size_t lead = k;
     while (lead > bound + 1 && k - lead < 2 && isOneOf(sentence.at(lead - 1), kVerbAdverbs)) --lead;
-    return lead > bound && (isAuxiliary(sentence.at(lead - 1)) || isOneOf(sentence.at(lead - 1), kVerbLeads));
+    if (lead <= bound) return false;
+    const std::string_view before = sentence.at(lead - 1);
+    if (isAuxiliary(before) || isOneOf(before, kVerbLeads)) return true;
+    // "we need to replace the taps": after "to" that follows a verb, a word before a thing is the
+    // verb that takes it ("go to lunch" has no thing after it).
+    return before == "to" && lead >= bound + 2 && opensNounPhrase(sentence.at(k + 1)) &&
+           (sentence.verb(lead - 2) || ledAsVerb(sentence, lead - 2, bound));
 }
 
 // Whether the word at `k` is a verb that takes a thing: one the lexicon reads as a verb, or a word
@@ -565,6 +629,19 @@ std::size_t bareThingEndingAt(const Phrases& sentence, std::size_t n, std::size_
     const std::size_t before = start - 1;
     const bool opened = isOneOf(sentence.at(before), kOpeners) && sentence.at(before) != "and";
     return opened || takesThing(sentence, before, bound, english) ? start : n;
+}
+
+// Whether a word the lexicon reads so may be a name: it knows none of it, or a noun alone.
+bool isNameLike(const LexicalSenses& senses) { return senses.verbSenses == 0 && senses.adjectiveSenses == 0; }
+
+// Whether the word at `k` is a thing of one word named with no article right after its verb or
+// its opener ("shadowing marcus", "with martha").
+bool namedBare(const Phrases& sentence, std::size_t k, std::size_t bound, const EnglishSources& english) {
+    if (k <= bound || k >= sentence.size() || isFunctionWord(sentence.at(k)) || sentence.verb(k) || sentence.number(k) ||
+        isOneOf(sentence.at(k), kCalendarWords) || isOneOf(sentence.at(k), kOpeners))
+        return false;
+    const std::string_view before = sentence.at(k - 1);
+    return (isOneOf(before, kOpeners) && before != "and") || takesThing(sentence, k - 1, bound, english);
 }
 
 std::optional<FragmentReach> reachOf(const std::vector<DictatedWord>& words, const std::vector<bool>& capitalised,
@@ -741,8 +818,7 @@ std::optional<FragmentReach> reachOf(const std::vector<DictatedWord>& words, con
             if (saidPhrases.number(fragment.from + 1)) {
                 for (std::size_t k = n; k-- > bound;)
                     if (sentence.number(k) && k > 0 && isOneOf(sentence.at(k - 1), kOpeners) && sentence.at(k - 1) != "and") {
-                        std::size_t start = k;
-                        while (start > bound && sentence.number(start - 1)) --start;
+                        std::size_t start = sentence.numberStart(k, bound);
                         if (start > bound && isOneOf(sentence.at(start - 1), kOpeners)) return found(start - 1, sentence.numberEnd(start));
                     }
             }
@@ -760,8 +836,7 @@ std::optional<FragmentReach> reachOf(const std::vector<DictatedWord>& words, con
         case Kind::number:
             for (std::size_t k = n; k-- > bound;) {
                 if (!sentence.number(k)) continue;
-                std::size_t start = k;
-                while (start > bound && sentence.number(start - 1)) --start;
+                std::size_t start = sentence.numberStart(k, bound);
                 // The thing it counts goes with it where the fragment names its own.
                 const bool countsOwn = fragment.to > fragment.from && !saidPhrases.number(fragment.to - 1);
                 const bool countsOf = saidPhrases.countsOf(fragment.from);
@@ -773,12 +848,25 @@ std::optional<FragmentReach> reachOf(const std::vector<DictatedWord>& words, con
             break;
         case Kind::calendar: {
             const bool ownLead = isOneOf(first, kCalendarLeads) || isOneOf(first, kWholeTimes);
+            // A date said whole takes the clause's whole date: its day of the month said before the
+            // month ("the third of june"), or that day alone ("on the third"), never an ordinal that
+            // says which thing ("the third floor").
+            const bool wholeDate = saidPhrases.wholeDateEnd(fragment.from) > fragment.from;
             for (std::size_t k = n; k-- > bound;) {
+                if (const std::size_t day = sentence.dayOfMonthStart(k);
+                    wholeDate && day <= k && day >= bound && (k + 1 == n || sentence.endsPhrase(k + 1))) {
+                    // ...with the month said before it ("march the third").
+                    const bool month = day > bound && isOneOf(sentence.at(day - 1), kMonths);
+                    return found(month ? day - 1 : day, k + 1);
+                }
                 if (!isOneOf(sentence.at(k), kCalendarWords) || sentence.verb(k)) continue;
                 std::size_t start = k;
                 // "monday morning" is one time.
                 while (start > bound && isOneOf(sentence.at(start - 1), kCalendarWords)) --start;
                 if (ownLead && start > bound && isOneOf(sentence.at(start - 1), kCalendarLeads)) --start;
+                if (wholeDate && isOneOf(sentence.at(start), kMonths) && start >= bound + 2 && sentence.at(start - 1) == "of" &&
+                    sentence.dayOfMonthStart(start - 2) >= bound && sentence.dayOfMonthStart(start - 2) < start - 1)
+                    start = sentence.dayOfMonthStart(start - 2);
                 return found(start, sentence.dateEnd(k + 1));
             }
             break;
@@ -832,8 +920,7 @@ std::optional<FragmentReach> reachOf(const std::vector<DictatedWord>& words, con
             // "a dozen bagels").
             for (std::size_t k = n; saidKind == Kind::number && k-- > bound;) {
                 if (!sentence.number(k)) continue;
-                std::size_t start = k;
-                while (start > bound && sentence.number(start - 1)) --start;
+                std::size_t start = sentence.numberStart(k, bound);
                 if (start > 0 && (isOneOf(sentence.at(start - 1), kOpeners) || opensNounPhrase(sentence.at(start - 1)))) break;
                 return found(start, sentence.countEnd(start, saidPhrases.countsOf(fragment.from + 1)));
             }
@@ -887,8 +974,10 @@ std::optional<FragmentReach> reachOf(const std::vector<DictatedWord>& words, con
                        !sentence.endsPhrase(start - 1))
                     start = itemStart(sentence, words, start - 1, bound, english);
                 start = listStart(sentence, words, start, bound, english);
-                // A thing goes with what it is of ("a roll of string").
+                // A thing goes with what it is of ("a roll of string"); a day is whole, and a time
+                // said after it ("next week") is the clause's own.
                 const auto thingEnd = [&](std::size_t from) {
+                    if (isOneOf(sentence.at(from), kDayWords)) return from + 1;
                     std::size_t end = sentence.phraseEnd(from, 5);
                     while (end + 1 < n && sentence.at(end) == "of" && !sentence.endsPhrase(end + 1))
                         end = sentence.phraseEnd(end, 5);
@@ -937,6 +1026,9 @@ std::optional<FragmentReach> reachOf(const std::vector<DictatedWord>& words, con
             const LexicalSenses now = english.senses(first);
             if ((was.adjectiveSenses > 0 && now.adjectiveSenses > 0) || (was.nounSenses > 0 && now.nounSenses > 0))
                 return found(last, n);
+            // A name the lexicon does not hold, said bare after its verb or opener ("shadowing
+            // marcus"), for one it holds as a noun alone ("helen"): a name said anew.
+            if (namedBare(sentence, last, bound, english) && isNameLike(was) && isNameLike(now)) return found(last, n);
             break;
         }
         case Kind::described: {
@@ -961,6 +1053,11 @@ std::optional<FragmentReach> reachOf(const std::vector<DictatedWord>& words, con
             return std::nullopt;
         }
         case Kind::name:
+            // The name a clause ends on bare after its verb or opener, which the lexicon may hold as a
+            // noun alone ("shadowing helen" for "marcus").
+            if (const std::size_t last = n - 1; namedBare(sentence, last, bound, english) &&
+                                                isNameLike(english.senses(sentence.at(last))))
+                return found(last, n);
             for (std::size_t k = n; k-- > std::max<std::size_t>(bound, 1);) {
                 if (isFunctionWord(sentence.at(k)) || sentence.verb(k)) continue;
                 const LexicalSenses senses = english.senses(sentence.at(k));
