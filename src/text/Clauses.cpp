@@ -870,6 +870,13 @@ std::optional<TakeBackReach> thingKept(const std::vector<std::string>& plain, st
             }
             if (!isVerb(plain[v], english) && !mayBeVerb(plain[v], english)) return std::nullopt;
             if (!holdsContent(c, v)) return std::nullopt;
+            // A pronoun for the thing too ("the engineer replaced the fan motor | he replaced it on
+            // tuesday"): read from the verb, the clause keeps its thing as well as its subject. Where
+            // the change cannot be placed, every word stays: the pronouns would lose both.
+            if (isOneOf(said[s + 2], kThingPronouns) && v + 1 < plain.size() && holdsContent(v + 1, plain.size())) {
+                if (auto kept = thingKept(plain, v, said, s + 1, english)) return kept;
+                return TakeBackReach{plain.size(), false, true};
+            }
             TakeBackReach reach{v, false, false};
             reach.saidSkipped = s + 1;
             return reach;
