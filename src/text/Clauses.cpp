@@ -1279,6 +1279,25 @@ std::optional<TakeBackReach> takeBackReach(const std::vector<DictatedWord>& word
     if (last.kind == Kind::joined && clauseSaid && saidFrom == 0 && !isOneOf(plain[last.word], kSubordinators) &&
         pastLead(plain, last.word) < plain.size() && isOneOf(plain[pastLead(plain, last.word)], kClauseSubjects))
         return TakeBackReach{pastLead(plain, last.word), false, false};
+    // An instruction said in place of one a joiner led in ("... left so send the draft to the
+    // client | email it to legal first"): the joiner leads into the one said, and stays.
+    const auto opensInstruction = [&](const std::string& w) {
+        return !isFunctionWord(w) && !isOneOf(w, kClauseSubjects) && !holdsVerb(w) && mayBeVerb(w, english) &&
+               !isTensedVerb(w, english);
+    };
+    const bool instructionSaid = saidFrom == 0 && !said.empty() && !clauseSaid && opensInstruction(said[0]);
+    if (last.kind == Kind::joined && instructionSaid && !isOneOf(plain[last.word], kSubordinators)) {
+        const std::size_t verb = pastLead(plain, last.word);
+        if (verb > last.word && verb < plain.size() && opensInstruction(plain[verb]))
+            return TakeBackReach{verb, false, false};
+    }
+    // Steps told in order with "then" ("open the old spreadsheet then copy the totals"), read as one
+    // clause: the take-back takes the last step after its "then", never the whole list; said last,
+    // the "then" goes with it.
+    if ((said.empty() || instructionSaid) && last.word == 0 && pastLead(plain, 0) < plain.size() &&
+        opensInstruction(plain[pastLead(plain, 0)]))
+        for (std::size_t k = plain.size() - 1; k-- > 2;)
+            if (plain[k] == "then" && opensInstruction(plain[k + 1])) return TakeBackReach{said.empty() ? k : k + 1, false, false};
     // The last clause read with a subject and a verb of its own past its verbs ("you can track it
     // online | refunds need a week"): taking it back would take a clause the speaker kept, or empty
     // a dictation of two clauses, so every word stays but the command.
