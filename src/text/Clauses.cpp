@@ -75,7 +75,8 @@ constexpr std::string_view kClauseVerbs[] = {
     "bet",     "hear",    "heard",  "notice",  "noticed",  "see",      "saw",        "find",       "found",
     "realize", "realized", "realise", "realised", "figure", "figured", "wish",       "doubt",      "reckon",
     "expect",  "expected", "promise", "promised", "agree",  "agreed",  "decide",     "decided",    "forgot",
-    "remember", "remembered", "understand", "understood", "told", "tell", "hopes", "thinks", "knows"};
+    "remember", "remembered", "understand", "understood", "told", "tell", "hopes", "thinks", "knows",
+    "reckons", "believes", "suspects"};
 
 // Spoken clause marks, left as words until the polish writes them.
 constexpr std::string_view kSpokenClauseMarks[] = {"comma", "dash", "colon", "semicolon", "ellipsis"};
@@ -1087,8 +1088,10 @@ std::optional<std::size_t> questionEnd(const std::vector<DictatedWord>& words, c
     return std::nullopt;
 }
 
-std::optional<TakeBackReach> takeBackReach(const std::vector<DictatedWord>& words,
-                                           const std::vector<std::string>& said, const EnglishSources& english) {
+namespace {
+
+std::optional<TakeBackReach> clauseTakenBack(const std::vector<DictatedWord>& words,
+                                             const std::vector<std::string>& said, const EnglishSources& english) {
     const ClauseReader reader(words, english);
     const std::vector<ClauseStart> starts = reader.starts();
     if (starts.empty()) return TakeBackReach{};
@@ -1308,6 +1311,30 @@ std::optional<TakeBackReach> takeBackReach(const std::vector<DictatedWord>& word
             --reach.from;
         else
             reach.markToo = true;
+    }
+    return reach;
+}
+
+}  // namespace
+
+std::optional<TakeBackReach> takeBackReach(const std::vector<DictatedWord>& words,
+                                           const std::vector<std::string>& said, const EnglishSources& english) {
+    std::optional<TakeBackReach> reach = clauseTakenBack(words, said, english);
+    // Said last, a clause that a person's "thinks" or "says" led into goes with the person and the
+    // verb ("... either | mike thinks the server is blocking it"): left, they would run on into
+    // nothing. Only where a person who can be a subject stands there, after no word leading into it.
+    if (!said.empty() || !reach || reach->from < 2 || reach->from >= words.size() || reach->saidSkipped > 0 ||
+        words[reach->from].markBefore || words[reach->from - 1].markBefore)
+        return reach;
+    const std::string& verb = words[reach->from - 1].word;
+    const std::string& person = words[reach->from - 2].word;
+    const bool personSaid = isOneOf(person, kSubjectsOnly) ||
+                            (!isFunctionWord(person) && !isOneOf(person, kClauseSubjects) && !isVerb(person, english));
+    const bool ledInto = reach->from >= 3 && isOneOf(words[reach->from - 3].word, kLeadingWords);
+    if (isOneOf(verb, kClauseVerbs) && (isTensedVerb(verb, english) || isOneOf(person, kSubjectsOnly)) && personSaid &&
+        !ledInto) {
+        reach->from -= 2;
+        reach->endSentence = reach->from > 0;
     }
     return reach;
 }
