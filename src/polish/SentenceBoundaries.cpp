@@ -273,6 +273,29 @@ icu::UnicodeString splitLongAndRun(const icu::UnicodeString& text, const text::E
            icu::UnicodeString(text, m->end);
 }
 
+// Whether a sentence end before word `at` would cut words off from what they lead into: a
+// correction cue left in the text ("... before the summer i mean | paint it properly"), or a clause
+// a subordinator opened that has no verb yet ("because last year | we ran out by two").
+bool leadsIntoWordAt(const std::vector<std::string>& plain, std::size_t at, const text::EnglishSources& english) {
+    static constexpr std::string_view kCueEnds[][2] = {{"i", "mean"}, {"i", "meant"}, {"or", "rather"},
+                                                       {"no", "wait"},  {"wait", "no"}, {"", "actually"}};
+    for (const auto& cue : kCueEnds) {
+        if (at < 1 || plain[at - 1] != cue[1]) continue;
+        if (cue[0].empty()) return true;
+        // "you know what i mean | we should talk": the words are a clause's thing, not a cue.
+        if (at >= 2 && plain[at - 2] == cue[0] && !(at >= 3 && plain[at - 3] == "what")) return true;
+    }
+    // Not "since", "until": "since the update | the email never arrives" is a time, not a clause.
+    static constexpr std::string_view kSubordinators[] = {"because", "although", "though", "unless", "whereas", "if"};
+    for (std::size_t k = at; k-- > 0 && at - k <= 4;) {
+        const std::string& w = plain[k];
+        if (text::isAuxiliary(w) || text::holdsVerb(w) || text::isVerb(w, english)) return false;
+        if (std::find(std::begin(kSubordinators), std::end(kSubordinators), w) != std::end(kSubordinators))
+            return true;
+    }
+    return false;
+}
+
 // Step 7: more than 25 words and no sentence mark at all: a cut at the likeliest sentence end
 // near the middle, where the clause reader finds a clause on both sides. None found, no cut: a
 // cut inside a phrase ("at the hotel. A little after 9") is worse than none.
@@ -289,7 +312,7 @@ icu::UnicodeString splitLongUnpunctuated(const icu::UnicodeString& text, const t
     double best = 0;
     for (const text::ClauseStart& start : text::clauseStarts(read, english)) {
         if (start.word < n / 4 || start.word > n - n / 4 || start.kind == text::ClauseStart::Kind::first ||
-            start.kind == text::ClauseStart::Kind::verbPhrase)
+            start.kind == text::ClauseStart::Kind::verbPhrase || leadsIntoWordAt(plain, start.word, english))
             continue;
         const double odds = text::sentenceEndOdds(english, plain, start.word).value_or(-1e9);
         if (!split || odds > best) {

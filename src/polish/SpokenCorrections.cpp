@@ -361,6 +361,13 @@ std::size_t firstPhraseEnd(const Words& words) {
     return i;
 }
 
+// Whether the phrase `was` opens with names a thing by a word of content, not by a pronoun.
+bool namesThing(const Words& was) {
+    const std::size_t phraseEnd = firstPhraseEnd(was);
+    return std::any_of(was.begin(), was.begin() + static_cast<std::ptrdiff_t>(phraseEnd),
+                       [](const SpokenWord& w) { return isContentWord(w.lower); });
+}
+
 // The clause said again with a pronoun for the thing or the place it named, and something added:
 // "I saw the movie actually I saw it twice", "we went to the beach I mean we went there every
 // summer". `was` and `now` are what follows the words both say alike. A place or a person said
@@ -369,10 +376,8 @@ std::size_t firstPhraseEnd(const Words& words) {
 bool elaborates(const Words& was, const Words& now) {
     if (now.empty() || !takesUp(now, 0)) return false;
     // A pronoun for a pronoun names someone else: "he told me no actually he told her".
+    if (!namesThing(was)) return false;
     const std::size_t phraseEnd = firstPhraseEnd(was);
-    if (std::none_of(was.begin(), was.begin() + static_cast<std::ptrdiff_t>(phraseEnd),
-                     [](const SpokenWord& w) { return isContentWord(w.lower); }))
-        return false;
     const Words wasRest(was.begin() + static_cast<std::ptrdiff_t>(phraseEnd), was.end());
     if (wasRest.empty()) return true;
     if (!(now.size() > 1 && isPreposition(now[1].lower) && isPreposition(wasRest[0].lower))) return true;
@@ -576,6 +581,10 @@ std::optional<int32_t> restatedPhraseStart(const Words& readBefore, const Words&
         const Words nowRest(after.begin() + static_cast<std::ptrdiff_t>(same), after.end());
         if (elaborates(wasRest, nowRest) || givesQuantity(wasRest, nowRest) || measuresTakenUpThing(wasRest, nowRest))
             return std::nullopt;
+        // A pronoun for the thing the clause named, with a slot the change could not be placed in
+        // (`slotChangedWithPronoun` found none): cut here, the pronoun would be all that is left of
+        // the thing ("book the minibus for the under twelves game | book it for both days").
+        if (!nowRest.empty() && takesUp(nowRest, 0) && namesThing(wasRest)) return std::nullopt;
         return readBefore[k].start;
     }
     return std::nullopt;

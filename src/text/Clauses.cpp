@@ -75,7 +75,8 @@ constexpr std::string_view kClauseVerbs[] = {
     "bet",     "hear",    "heard",  "notice",  "noticed",  "see",      "saw",        "find",       "found",
     "realize", "realized", "realise", "realised", "figure", "figured", "wish",       "doubt",      "reckon",
     "expect",  "expected", "promise", "promised", "agree",  "agreed",  "decide",     "decided",    "forgot",
-    "remember", "remembered", "understand", "understood", "told", "tell", "hopes", "thinks", "knows"};
+    "remember", "remembered", "understand", "understood", "told", "tell", "hopes", "thinks", "knows",
+    "reckons", "believes", "suspects"};
 
 // Spoken clause marks, left as words until the polish writes them.
 constexpr std::string_view kSpokenClauseMarks[] = {"comma", "dash", "colon", "semicolon", "ellipsis"};
@@ -877,6 +878,13 @@ std::optional<TakeBackReach> thingKept(const std::vector<std::string>& plain, st
             }
             if (!isVerb(plain[v], english) && !mayBeVerb(plain[v], english)) return std::nullopt;
             if (!holdsContent(c, v)) return std::nullopt;
+            // A pronoun for the thing too ("the engineer replaced the fan motor | he replaced it on
+            // tuesday"): read from the verb, the clause keeps its thing as well as its subject. Where
+            // the change cannot be placed, every word stays: the pronouns would lose both.
+            if (isOneOf(said[s + 2], kThingPronouns) && v + 1 < plain.size() && holdsContent(v + 1, plain.size())) {
+                if (auto kept = thingKept(plain, v, said, s + 1, english)) return kept;
+                return TakeBackReach{plain.size(), false, true};
+            }
             TakeBackReach reach{v, false, false};
             reach.saidSkipped = s + 1;
             return reach;
@@ -1087,8 +1095,10 @@ std::optional<std::size_t> questionEnd(const std::vector<DictatedWord>& words, c
     return std::nullopt;
 }
 
-std::optional<TakeBackReach> takeBackReach(const std::vector<DictatedWord>& words,
-                                           const std::vector<std::string>& said, const EnglishSources& english) {
+namespace {
+
+std::optional<TakeBackReach> clauseTakenBack(const std::vector<DictatedWord>& words,
+                                             const std::vector<std::string>& said, const EnglishSources& english) {
     const ClauseReader reader(words, english);
     const std::vector<ClauseStart> starts = reader.starts();
     if (starts.empty()) return TakeBackReach{};
@@ -1279,6 +1289,25 @@ std::optional<TakeBackReach> takeBackReach(const std::vector<DictatedWord>& word
     if (last.kind == Kind::joined && clauseSaid && saidFrom == 0 && !isOneOf(plain[last.word], kSubordinators) &&
         pastLead(plain, last.word) < plain.size() && isOneOf(plain[pastLead(plain, last.word)], kClauseSubjects))
         return TakeBackReach{pastLead(plain, last.word), false, false};
+    // An instruction said in place of one a joiner led in ("... left so send the draft to the
+    // client | email it to legal first"): the joiner leads into the one said, and stays.
+    const auto opensInstruction = [&](const std::string& w) {
+        return !isFunctionWord(w) && !isOneOf(w, kClauseSubjects) && !holdsVerb(w) && mayBeVerb(w, english) &&
+               !isTensedVerb(w, english);
+    };
+    const bool instructionSaid = saidFrom == 0 && !said.empty() && !clauseSaid && opensInstruction(said[0]);
+    if (last.kind == Kind::joined && instructionSaid && !isOneOf(plain[last.word], kSubordinators)) {
+        const std::size_t verb = pastLead(plain, last.word);
+        if (verb > last.word && verb < plain.size() && opensInstruction(plain[verb]))
+            return TakeBackReach{verb, false, false};
+    }
+    // Steps told in order with "then" ("open the old spreadsheet then copy the totals"), read as one
+    // clause: the take-back takes the last step after its "then", never the whole list; said last,
+    // the "then" goes with it.
+    if ((said.empty() || instructionSaid) && last.word == 0 && pastLead(plain, 0) < plain.size() &&
+        opensInstruction(plain[pastLead(plain, 0)]))
+        for (std::size_t k = plain.size() - 1; k-- > 2;)
+            if (plain[k] == "then" && opensInstruction(plain[k + 1])) return TakeBackReach{said.empty() ? k : k + 1, false, false};
     // The last clause read with a subject and a verb of its own past its verbs ("you can track it
     // online | refunds need a week"): taking it back would take a clause the speaker kept, or empty
     // a dictation of two clauses, so every word stays but the command.
@@ -1289,6 +1318,30 @@ std::optional<TakeBackReach> takeBackReach(const std::vector<DictatedWord>& word
             --reach.from;
         else
             reach.markToo = true;
+    }
+    return reach;
+}
+
+}  // namespace
+
+std::optional<TakeBackReach> takeBackReach(const std::vector<DictatedWord>& words,
+                                           const std::vector<std::string>& said, const EnglishSources& english) {
+    std::optional<TakeBackReach> reach = clauseTakenBack(words, said, english);
+    // Said last, a clause that a person's "thinks" or "says" led into goes with the person and the
+    // verb ("... either | mike thinks the server is blocking it"): left, they would run on into
+    // nothing. Only where a person who can be a subject stands there, after no word leading into it.
+    if (!said.empty() || !reach || reach->from < 2 || reach->from >= words.size() || reach->saidSkipped > 0 ||
+        words[reach->from].markBefore || words[reach->from - 1].markBefore)
+        return reach;
+    const std::string& verb = words[reach->from - 1].word;
+    const std::string& person = words[reach->from - 2].word;
+    const bool personSaid = isOneOf(person, kSubjectsOnly) ||
+                            (!isFunctionWord(person) && !isOneOf(person, kClauseSubjects) && !isVerb(person, english));
+    const bool ledInto = reach->from >= 3 && isOneOf(words[reach->from - 3].word, kLeadingWords);
+    if (isOneOf(verb, kClauseVerbs) && (isTensedVerb(verb, english) || isOneOf(person, kSubjectsOnly)) && personSaid &&
+        !ledInto) {
+        reach->from -= 2;
+        reach->endSentence = reach->from > 0;
     }
     return reach;
 }

@@ -94,6 +94,32 @@ TEST(InsertSentenceBoundaries, LongUnpunctuatedTextIsCutAtTheLikeliestSentenceEn
     EXPECT_EQ(insertSentenceBoundaries(numberedWords(30, 13, "and"), english), numberedWords(30, 13, "and"));
 }
 
+// A cut never parts words from what they lead into: a correction cue the text keeps, or a clause a
+// subordinator opened that has no verb yet. The case above is the twin: "unless the taxi line is
+// long" has its verb, and the cut after it stays.
+TEST(InsertSentenceBoundaries, NoCutRightAfterACueOrInsideAClauseStillWaitingForItsVerb) {
+    const auto& english = vantrel::test_support::installedEnglish();
+    const Case cases[] = {
+        {"we should clear out the spare room before the weekend i mean clear it out properly with the old boxes "
+         "taken to the tip because the carpet fitter needs the whole floor on monday",
+         "i mean clear"},
+        {"please move the team lunch to the small hall actually move it out to the garden if the weather holds "
+         "since the small hall gets far too warm by noon in july",
+         "actually move"},
+        {"we ordered extra chairs for the quiz night because last year we ran short by ten and half the guests had "
+         "to stand at the back of the hall all evening long",
+         "last year we"},
+        {"the shop will close early on friday unless next week the stock count moves to thursday and then we can "
+         "open as normal for the whole of the weekend again",
+         "next week the"},
+    };
+    for (const auto& c : cases) {
+        const std::string out = insertSentenceBoundaries(c.input, english);
+        // Only where the words stand as said is nothing cut between them.
+        EXPECT_NE(out.find(c.expected), std::string::npos) << out;
+    }
+}
+
 // A split never leaves two marks: the pause a clause ends with becomes the full stop, and a clause
 // that ends a sentence already is not split again.
 TEST(InsertSentenceBoundaries, ASplitAfterAPauseLeavesOneMark) {
