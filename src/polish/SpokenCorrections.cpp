@@ -412,6 +412,9 @@ bool holdsAmount(const Words& words, std::size_t from, std::size_t to) {
     return false;
 }
 
+// Words that join a phrase or a clause to what came before: a slot ends before them.
+constexpr std::string_view kSlotJoiners[] = {"and", "or", "but", "so", "because", "since", "then"};
+
 // Whether the phrase a slot opens at `from` says when ("for the whole weekend", "until friday"): a
 // day or a time in it, before the next slot or joiner.
 bool slotSaysWhen(const Words& words, std::size_t from) {
@@ -419,12 +422,22 @@ bool slotSaysWhen(const Words& words, std::size_t from) {
                                                  "evening", "night",    "week",      "weekend",  "month",
                                                  "year",    "monday",   "tuesday",   "wednesday", "thursday",
                                                  "friday",  "saturday", "sunday"};
-    static constexpr std::string_view kJoiners[] = {"and", "or", "but", "so", "because", "since", "then"};
     for (std::size_t i = from; i < words.size() && i < from + 4; ++i) {
-        if (i > from && (isPreposition(words[i].lower) || sw::isOneOf(words[i].lower, kJoiners))) break;
+        if (i > from && (isPreposition(words[i].lower) || sw::isOneOf(words[i].lower, kSlotJoiners))) break;
         if (sw::isOneOf(words[i].lower, kWhen)) return true;
     }
     return false;
+}
+
+// Where the phrase a slot opens at `from` ends: before the next slot, joiner or verb, or a person
+// who opens a clause about it ("to james | he signs anything under two hundred"). What is said past
+// it is no part of what the slot names.
+std::size_t slotEnd(const Words& words, std::size_t from) {
+    std::size_t i = from + 1;
+    while (i < words.size() && !isPreposition(words[i].lower) && !sw::isOneOf(words[i].lower, kSlotJoiners) &&
+           !sw::isOneOf(words[i].lower, kSubjectPronouns) && !isVerbAt(words, i))
+        ++i;
+    return std::min(i, words.size());
 }
 
 // The clause said again with a quantity the first did not give: "buy some milk I mean buy two
@@ -521,8 +534,11 @@ std::optional<Edit> slotChangedWithPronoun(const Words& readBefore, const Words&
         for (std::size_t j = k + 1; j < std::min(p, otherSlot); ++j) thing = thing || isContentWord(readBefore[j].lower);
         if (!thing) return std::nullopt;
         const int32_t clauseEnd = readBefore.back().end;
+        // Only the slot said counts: a clause after it ("he signs anything under two hundred") says
+        // something of its own.
+        const std::size_t saidSlotEnd = slotEnd(after, v + 3);
         const bool quantityAdded =
-            !holdsAmount(readBefore, k + 1, readBefore.size()) && holdsAmount(after, v + 3, after.size());
+            !holdsAmount(readBefore, k + 1, readBefore.size()) && holdsAmount(after, v + 3, saidSlotEnd);
         const Edit added{clauseEnd, clauseEnd, u" ", clauseEnd, after[v + 2].start};
         // No phrase of the slot's kind in the first clause: the slot adds to it ("order two pizzas
         // actually order them with extra cheese").
@@ -532,10 +548,9 @@ std::optional<Edit> slotChangedWithPronoun(const Words& readBefore, const Words&
         // said anew in the slot (a place, a person) takes its place.
         bool shared = false;
         for (std::size_t j = p + 1; j < readBefore.size(); ++j)
-            for (std::size_t a = v + 3; a < after.size(); ++a)
+            for (std::size_t a = v + 3; a < saidSlotEnd; ++a)
                 shared = shared || (isContentWord(readBefore[j].lower) && readBefore[j].lower == after[a].lower);
-        const bool amounts =
-            holdsAmount(readBefore, p + 1, readBefore.size()) && holdsAmount(after, v + 3, after.size());
+        const bool amounts = holdsAmount(readBefore, p + 1, readBefore.size()) && holdsAmount(after, v + 3, saidSlotEnd);
         // So does a time for a slot that said what for ("for the tournament" | "for the whole weekend").
         const bool timeAdded = slotSaysWhen(after, v + 3) && !slotSaysWhen(readBefore, p + 1);
         if (!shared && !amounts && (quantityAdded || timeAdded)) return herSaid ? std::nullopt : std::optional<Edit>(added);
