@@ -677,6 +677,18 @@ std::optional<Edit> pairingAcrossMark(const icu::UnicodeString& text, int32_t cu
     return std::nullopt;
 }
 
+// Where what a cue says again ends: before a joiner that goes on into a clause of its own ("at
+// half six | so we have time", "at eight | and bring the salad"), which follows the correction
+// as it followed what was corrected. The whole when no such joiner comes after its first word.
+std::size_t correctionEnd(const Words& after) {
+    static constexpr std::string_view kGoOn[] = {"and", "but", "so", "because", "then", "when", "if", "while", "since"};
+    for (std::size_t j = 1; j + 1 < after.size(); ++j) {
+        if (!sw::isOneOf(after[j].lower, kGoOn)) continue;
+        if (hasVerb(Words(after.begin() + static_cast<std::ptrdiff_t>(j) + 1, after.end()))) return j;
+    }
+    return after.size();
+}
+
 // A comma or a dash sets a cue off: "Monday, wait, no, Tuesday", "call me — actually no — text me".
 bool setsCueOff(UChar c) { return c == u',' || c == u'\u2014'; }
 
@@ -718,9 +730,10 @@ icu::UnicodeString correctPairedValues(const icu::UnicodeString& text, const tex
         if (m.start < copied || m.end >= text.length()) continue;
         const int32_t afterCue = pastComma(text, m.end, true);
         if (afterCue == m.end && !text::isSpaceOrTab(text.charAt(m.end))) continue;
-        const Words after = valueWordsAround(text, afterCue, kWordsReadAroundCue, true, english);
+        Words after = valueWordsAround(text, afterCue, kWordsReadAroundCue, true, english);
         // "Use blue, actually use green instead" names what it replaces with its last word.
         if (after.empty() || after.back().lower == u"instead") continue;
+        after.resize(correctionEnd(after));
         const int32_t beforeCue = pastComma(text, m.start, false);
         const Words before = valueWordsAround(text, beforeCue, kWordsReadAroundCue, false, english);
         const std::optional<Edit> edit =
