@@ -97,6 +97,11 @@ constexpr std::string_view kSubjectPronouns[] = {"i", "we", "you", "he", "she", 
 constexpr std::string_view kAskedPersons[] = {"i", "we", "you", "he", "she", "they"};
 // Persons that are never an object.
 constexpr std::string_view kSubjectsOnly[] = {"i", "we", "he", "she", "they"};
+// Words said before a name that make the two one person ("mrs khan", "coach ellis").
+constexpr std::string_view kPersonTitles[] = {"mr",      "mrs",    "ms",      "miss",    "mx",     "dr",
+                                              "doctor",  "prof",   "professor", "aunt",  "auntie", "uncle",
+                                              "coach",   "cousin", "grandma", "grandpa", "granny", "grandad",
+                                              "nana",    "captain", "pastor", "father",  "reverend", "judge"};
 // Noun-phrase openers a subject after a finished clause opens with. Not "that" ("i know that the
 // plan works"), "her" ("i called her the files are ready"), "a" or "an".
 constexpr std::string_view kSubjectOpeners[] = {"the", "my",  "your",  "our",   "their",
@@ -639,6 +644,45 @@ std::size_t subjectLead(const std::vector<std::string>& plain, std::size_t first
     return 0;
 }
 
+// How many of the said words name a person or a thing as the subject of the auxiliary after them: a
+// name ("sarah will"), a title and a name ("mrs okafor will"), or a determiner and up to two words
+// ("my sister will", "the new nurse will"); none where the auxiliary does not follow, or the words
+// are a person's pronoun.
+std::size_t namedSubjectLength(const std::vector<std::string>& said) {
+    const auto auxiliaryAt = [&](std::size_t k) {
+        return k + 1 < said.size() && isAuxiliary(said[k]) && !isFunctionWord(said[k + 1]);
+    };
+    if (said.empty()) return 0;
+    if (!isFunctionWord(said[0])) {
+        if (isPersonTitle(said[0]) && said.size() > 1 && !isFunctionWord(said[1]) && auxiliaryAt(2)) return 2;
+        return auxiliaryAt(1) ? 1 : 0;
+    }
+    if (!isOneOf(said[0], kSubjectOpeners)) return 0;
+    for (std::size_t k = 2; k <= 3 && k < said.size(); ++k) {
+        if (isFunctionWord(said[k - 1])) return 0;
+        if (auxiliaryAt(k)) return k;
+    }
+    return 0;
+}
+
+// Where the subject of the auxiliary at `k` begins: a person's pronoun, a name with its title, or
+// a determiner with up to three words after it, unless a preposition governs that determiner ("for
+// the party | tom will"), where the name alone is the subject. None where no such subject stands
+// right before it.
+std::optional<std::size_t> subjectStartBefore(const std::vector<std::string>& plain, std::size_t k,
+                                              const EnglishSources& english) {
+    if (k == 0) return std::nullopt;
+    const std::string& last = plain[k - 1];
+    if (isOneOf(last, kClauseSubjects)) return k - 1;
+    if (isFunctionWord(last) || isVerb(last, english)) return std::nullopt;
+    if (k >= 2 && isPersonTitle(plain[k - 2])) return k - 2;
+    std::size_t j = k - 1;
+    while (j > 0 && k - j < 3 && !isFunctionWord(plain[j - 1]) && !isVerb(plain[j - 1], english)) --j;
+    if (j > 0 && isOneOf(plain[j - 1], kSubjectOpeners) && !(j >= 2 && (isOneOf(plain[j - 2], kPrepositions) || plain[j - 2] == "to")))
+        return j - 1;
+    return k - 1;
+}
+
 // Where the clause that `start` joins begins: the dictation's first, or one a subject opens after
 // a phrase that leads in ("for the school play | we will paint the set").
 std::size_t joinedClauseStart(const ClauseStart& start, const std::vector<ClauseStart>& starts) {
@@ -1025,6 +1069,8 @@ bool isAuxiliary(std::string_view word) { return isOneOf(word, kAuxiliaryVerbs);
 
 bool isSpokenClauseMark(std::string_view word) { return isOneOf(word, kSpokenClauseMarks); }
 
+bool isPersonTitle(std::string_view word) { return isOneOf(word, kPersonTitles); }
+
 bool isVerb(std::string_view word, const EnglishSources& english) { return readVerb(word, english).verb; }
 
 bool mayBeVerb(std::string_view word, const EnglishSources& english) { return readVerb(word, english).mayBe; }
@@ -1089,14 +1135,17 @@ std::optional<TakeBackReach> takeBackReach(const std::vector<DictatedWord>& word
     using Kind = ClauseStart::Kind;
     const std::size_t saidFrom = pastLead(said, 0);
     // Another subject with the modal and the verb a clause had ("sarah will pick up the chairs" for
-    // "i will pick up the chairs"): that clause goes from its subject, and what leads into it stays.
-    if (saidFrom == 0 && said.size() > 2 && isAuxiliary(said[1]) && !isFunctionWord(said[0]) && !isFunctionWord(said[2]))
+    // "i will pick up the chairs", "mrs okafor will run the till" for "mr patel will run the till"):
+    // that clause goes from its subject, and what leads into it stays.
+    if (const std::size_t subject = namedSubjectLength(said); saidFrom == 0 && subject > 0)
         for (std::size_t k = plain.size(); k-- > 1;) {
-            if (plain[k] != said[1] || !isOneOf(plain[k - 1], kClauseSubjects) || !restates(plain, k + 1, said, 2)) continue;
+            if (plain[k] != said[subject] || !restates(plain, k + 1, said, subject + 1)) continue;
+            const std::optional<std::size_t> from = subjectStartBefore(plain, k, english);
+            if (!from) continue;
             const bool ownSentence = std::any_of(starts.begin(), starts.end(), [&](const ClauseStart& st) {
-                return st.word == k - 1 && endsSentence(st.kind);
+                return st.word == *from && endsSentence(st.kind);
             });
-            return TakeBackReach{k - 1, false, ownSentence};
+            return TakeBackReach{*from, false, ownSentence};
         }
     if (saidFrom < said.size()) {
         // A second verb of the subject the said words repeat, joined where the reader saw no clause
