@@ -683,6 +683,24 @@ std::optional<std::size_t> subjectStartBefore(const std::vector<std::string>& pl
     return k - 1;
 }
 
+// The person the said words open with and the verb after it ("we skim the wall"), said in the
+// clause before with a verb of no modal ("we strip the tiles"): where that person and that clause's
+// verb stand, the latest where they are said so. None where the said words open otherwise.
+std::optional<std::pair<std::size_t, std::size_t>> bareSubjectVerb(const std::vector<std::string>& plain,
+                                                                   const std::vector<std::string>& said,
+                                                                   const EnglishSources& english) {
+    if (said.size() < 3 || !isOneOf(said[0], kSubjectsOnly) || isFunctionWord(said[1]) || !mayBeVerb(said[1], english))
+        return std::nullopt;
+    for (std::size_t f = plain.size(); f-- > 0;) {
+        if (plain[f] != said[0]) continue;
+        std::size_t v = f + 1;
+        while (v < plain.size() && isOneOf(plain[v], kVerbAdverbs)) ++v;
+        if (v + 1 < plain.size() && !isFunctionWord(plain[v]) && mayBeVerb(plain[v], english)) return std::pair{f, v};
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
 // Where the clause that `start` joins begins: the dictation's first, or one a subject opens after
 // a phrase that leads in ("for the school play | we will paint the set").
 std::size_t joinedClauseStart(const ClauseStart& start, const std::vector<ClauseStart>& starts) {
@@ -1161,12 +1179,28 @@ std::optional<TakeBackReach> takeBackReach(const std::vector<DictatedWord>& word
                 first = k;
                 break;
             }
-        if (const std::size_t subject = sharedSubjectLength(plain, said, first, english);
-            subject > 0 && saidFrom == 0 && subject < said.size() && mayBeVerb(said[subject], english)) {
-            const std::size_t lead = first + subjectLead(plain, first, english);
+        std::size_t subject = sharedSubjectLength(plain, said, first, english);
+        std::size_t lead = first + subjectLead(plain, first, english);
+        // ...or a person with a verb and no modal ("tomorrow we strip the old tiles and skim the wall"
+        // for "we skim the wall after lunch"), whose verb phrases no other subject stands between.
+        bool bareSubject = false;
+        if (subject == 0 || lead == first)
+            if (const auto bare = bareSubjectVerb(plain, said, english)) {
+                first = bare->first;
+                lead = bare->second;
+                subject = 1;
+                bareSubject = true;
+            }
+        const auto otherClauseBetween = [&](std::size_t from, std::size_t to) {
+            return std::any_of(starts.begin(), starts.end(), [&](const ClauseStart& st) {
+                return st.word > from && st.word < to && st.kind != Kind::verbPhrase;
+            });
+        };
+        if (subject > 0 && saidFrom == 0 && subject < said.size() && mayBeVerb(said[subject], english)) {
             for (std::size_t k = plain.size(); lead > first && k-- > lead + 1;) {
                 if (plain[k - 1] != "and" || !restates(plain, k, said, subject)) continue;
                 if (std::any_of(starts.begin(), starts.end(), [&](const ClauseStart& st) { return st.word >= k; })) break;
+                if (bareSubject && otherClauseBetween(lead, k - 1)) break;
                 TakeBackReach reach{k, false, false};
                 reach.saidSkipped = subject;
                 return reach;
@@ -1181,6 +1215,12 @@ std::optional<TakeBackReach> takeBackReach(const std::vector<DictatedWord>& word
                     if (plain[k] != "and") continue;
                     const std::string& verb = plain[k + 1];
                     if (isOneOf(verb, kClauseSubjects) || isFunctionWord(verb) || !mayBeVerb(verb, english)) break;
+                    // With no modal to show it, a verb phrase is one where the verb takes a thing
+                    // ("and clean the windows"); a word alone after "and" names a thing of a list ("i
+                    // need milk and eggs").
+                    if (bareSubject && !(k + 2 < plain.size() && (opensNounPhrase(plain[k + 2]) ||
+                                                                  isOneOf(plain[k + 2], kObjectPronouns))))
+                        break;
                     if (std::any_of(starts.begin(), starts.end(), [&](const ClauseStart& st) { return st.word > lead && st.word < k; }))
                         break;
                     if (std::any_of(said.begin() + static_cast<std::ptrdiff_t>(saidTo), said.end(),
