@@ -550,7 +550,8 @@ std::optional<Edit> slotChangedWithPronoun(const Words& readBefore, const Words&
         for (std::size_t j = p + 1; j < readBefore.size(); ++j)
             for (std::size_t a = v + 3; a < saidSlotEnd; ++a)
                 shared = shared || (isContentWord(readBefore[j].lower) && readBefore[j].lower == after[a].lower);
-        const bool amounts = holdsAmount(readBefore, p + 1, readBefore.size()) && holdsAmount(after, v + 3, saidSlotEnd);
+        const bool amounts =
+            holdsAmount(readBefore, p + 1, readBefore.size()) && holdsAmount(after, v + 3, saidSlotEnd);
         // So does a time for a slot that said what for ("for the tournament" | "for the whole weekend").
         const bool timeAdded = slotSaysWhen(after, v + 3) && !slotSaysWhen(readBefore, p + 1);
         if (!shared && !amounts && (quantityAdded || timeAdded)) return herSaid ? std::nullopt : std::optional<Edit>(added);

@@ -678,8 +678,8 @@ std::optional<std::size_t> subjectStartBefore(const std::vector<std::string>& pl
     if (k >= 2 && isPersonTitle(plain[k - 2])) return k - 2;
     std::size_t j = k - 1;
     while (j > 0 && k - j < 3 && !isFunctionWord(plain[j - 1]) && !isVerb(plain[j - 1], english)) --j;
-    if (j > 0 && isOneOf(plain[j - 1], kSubjectOpeners) && !(j >= 2 && (isOneOf(plain[j - 2], kPrepositions) || plain[j - 2] == "to")))
-        return j - 1;
+    const bool governed = j >= 2 && (isOneOf(plain[j - 2], kPrepositions) || plain[j - 2] == "to");
+    if (j > 0 && isOneOf(plain[j - 1], kSubjectOpeners) && !governed) return j - 1;
     return k - 1;
 }
 
