@@ -365,6 +365,10 @@ Lean afterTakeBack(const PhraseSurroundings& around) {
     // ("helen scratch that yusuf has the late shift", "... late scratch that parents can wait"), as
     // neither verb takes a clause for its object.
     if (text::isAuxiliary(second) && !listed(kDeterminers, first) && !listed(kParticles, first)) return Lean::command;
+    // ...and so is a name with its title before an auxiliary ("... scratch that mrs khan will cover
+    // the tables"): the two are one person.
+    if (text::isPersonTitle(first) && !text::isFunctionWord(second) && after.size() > 2 && text::isAuxiliary(after[2]))
+        return Lean::command;
     // Another subject with the modal or the verb the sentence had ("sarah will pick up the chairs"
     // for "i will pick up the chairs"): the clause said anew.
     if (listed(kAuxiliaries, second) && after.size() > 2 && !text::isFunctionWord(first) &&

@@ -417,6 +417,9 @@ bool holdsAmount(const Words& words, std::size_t from, std::size_t to) {
     return false;
 }
 
+// Words that join a phrase or a clause to what came before: a slot ends before them.
+constexpr std::string_view kSlotJoiners[] = {"and", "or", "but", "so", "because", "since", "then"};
+
 // Whether the phrase a slot opens at `from` says when ("for the whole weekend", "until friday"): a
 // day or a time in it, before the next slot or joiner.
 bool slotSaysWhen(const Words& words, std::size_t from) {
@@ -424,12 +427,22 @@ bool slotSaysWhen(const Words& words, std::size_t from) {
                                                  "evening", "night",    "week",      "weekend",  "month",
                                                  "year",    "monday",   "tuesday",   "wednesday", "thursday",
                                                  "friday",  "saturday", "sunday"};
-    static constexpr std::string_view kJoiners[] = {"and", "or", "but", "so", "because", "since", "then"};
     for (std::size_t i = from; i < words.size() && i < from + 4; ++i) {
-        if (i > from && (isPreposition(words[i].lower) || sw::isOneOf(words[i].lower, kJoiners))) break;
+        if (i > from && (isPreposition(words[i].lower) || sw::isOneOf(words[i].lower, kSlotJoiners))) break;
         if (sw::isOneOf(words[i].lower, kWhen)) return true;
     }
     return false;
+}
+
+// Where the phrase a slot opens at `from` ends: before the next slot, joiner or verb, or a person
+// who opens a clause about it ("to james | he signs anything under two hundred"). What is said past
+// it is no part of what the slot names.
+std::size_t slotEnd(const Words& words, std::size_t from) {
+    std::size_t i = from + 1;
+    while (i < words.size() && !isPreposition(words[i].lower) && !sw::isOneOf(words[i].lower, kSlotJoiners) &&
+           !sw::isOneOf(words[i].lower, kSubjectPronouns) && !isVerbAt(words, i))
+        ++i;
+    return std::min(i, words.size());
 }
 
 // The clause said again with a quantity the first did not give: "buy some milk I mean buy two
@@ -526,8 +539,11 @@ std::optional<Edit> slotChangedWithPronoun(const Words& readBefore, const Words&
         for (std::size_t j = k + 1; j < std::min(p, otherSlot); ++j) thing = thing || isContentWord(readBefore[j].lower);
         if (!thing) return std::nullopt;
         const int32_t clauseEnd = readBefore.back().end;
+        // Only the slot said counts: a clause after it ("he signs anything under two hundred") says
+        // something of its own.
+        const std::size_t saidSlotEnd = slotEnd(after, v + 3);
         const bool quantityAdded =
-            !holdsAmount(readBefore, k + 1, readBefore.size()) && holdsAmount(after, v + 3, after.size());
+            !holdsAmount(readBefore, k + 1, readBefore.size()) && holdsAmount(after, v + 3, saidSlotEnd);
         const Edit added{clauseEnd, clauseEnd, u" ", clauseEnd, after[v + 2].start};
         // No phrase of the slot's kind in the first clause: the slot adds to it ("order two pizzas
         // actually order them with extra cheese").
@@ -537,10 +553,10 @@ std::optional<Edit> slotChangedWithPronoun(const Words& readBefore, const Words&
         // said anew in the slot (a place, a person) takes its place.
         bool shared = false;
         for (std::size_t j = p + 1; j < readBefore.size(); ++j)
-            for (std::size_t a = v + 3; a < after.size(); ++a)
+            for (std::size_t a = v + 3; a < saidSlotEnd; ++a)
                 shared = shared || (isContentWord(readBefore[j].lower) && readBefore[j].lower == after[a].lower);
         const bool amounts =
-            holdsAmount(readBefore, p + 1, readBefore.size()) && holdsAmount(after, v + 3, after.size());
+            holdsAmount(readBefore, p + 1, readBefore.size()) && holdsAmount(after, v + 3, saidSlotEnd);
         // So does a time for a slot that said what for ("for the tournament" | "for the whole weekend").
         const bool timeAdded = slotSaysWhen(after, v + 3) && !slotSaysWhen(readBefore, p + 1);
         if (!shared && !amounts && (quantityAdded || timeAdded)) return herSaid ? std::nullopt : std::optional<Edit>(added);
@@ -671,6 +687,18 @@ std::optional<Edit> pairingAcrossMark(const icu::UnicodeString& text, int32_t cu
     return std::nullopt;
 }
 
+// Where what a cue says again ends: before a joiner that goes on into a clause of its own ("at
+// half six | so we have time", "at eight | and bring the salad"), which follows the correction
+// as it followed what was corrected. The whole when no such joiner comes after its first word.
+std::size_t correctionEnd(const Words& after) {
+    static constexpr std::string_view kGoOn[] = {"and", "but", "so", "because", "then", "when", "if", "while", "since"};
+    for (std::size_t j = 1; j + 1 < after.size(); ++j) {
+        if (!sw::isOneOf(after[j].lower, kGoOn)) continue;
+        if (hasVerb(Words(after.begin() + static_cast<std::ptrdiff_t>(j) + 1, after.end()))) return j;
+    }
+    return after.size();
+}
+
 // A comma or a dash sets a cue off: "Monday, wait, no, Tuesday", "call me — actually no — text me".
 bool setsCueOff(UChar c) { return c == u',' || c == u'\u2014'; }
 
@@ -712,9 +740,10 @@ icu::UnicodeString correctPairedValues(const icu::UnicodeString& text, const tex
         if (m.start < copied || m.end >= text.length()) continue;
         const int32_t afterCue = pastComma(text, m.end, true);
         if (afterCue == m.end && !text::isSpaceOrTab(text.charAt(m.end))) continue;
-        const Words after = valueWordsAround(text, afterCue, kWordsReadAroundCue, true, english);
+        Words after = valueWordsAround(text, afterCue, kWordsReadAroundCue, true, english);
         // "Use blue, actually use green instead" names what it replaces with its last word.
         if (after.empty() || after.back().lower == u"instead") continue;
+        after.resize(correctionEnd(after));
         const int32_t beforeCue = pastComma(text, m.start, false);
         const Words before = valueWordsAround(text, beforeCue, kWordsReadAroundCue, false, english);
         const std::optional<Edit> edit =

@@ -98,6 +98,11 @@ constexpr std::string_view kSubjectPronouns[] = {"i", "we", "you", "he", "she", 
 constexpr std::string_view kAskedPersons[] = {"i", "we", "you", "he", "she", "they"};
 // Persons that are never an object.
 constexpr std::string_view kSubjectsOnly[] = {"i", "we", "he", "she", "they"};
+// Words said before a name that make the two one person ("mrs khan", "coach ellis").
+constexpr std::string_view kPersonTitles[] = {"mr",      "mrs",    "ms",      "miss",    "mx",     "dr",
+                                              "doctor",  "prof",   "professor", "aunt",  "auntie", "uncle",
+                                              "coach",   "cousin", "grandma", "grandpa", "granny", "grandad",
+                                              "nana",    "captain", "pastor", "father",  "reverend", "judge"};
 // Noun-phrase openers a subject after a finished clause opens with. Not "that" ("i know that the
 // plan works"), "her" ("i called her the files are ready"), "a" or "an".
 constexpr std::string_view kSubjectOpeners[] = {"the", "my",  "your",  "our",   "their",
@@ -647,6 +652,63 @@ std::size_t subjectLead(const std::vector<std::string>& plain, std::size_t first
     return 0;
 }
 
+// How many of the said words name a person or a thing as the subject of the auxiliary after them: a
+// name ("sarah will"), a title and a name ("mrs okafor will"), or a determiner and up to two words
+// ("my sister will", "the new nurse will"); none where the auxiliary does not follow, or the words
+// are a person's pronoun.
+std::size_t namedSubjectLength(const std::vector<std::string>& said) {
+    const auto auxiliaryAt = [&](std::size_t k) {
+        return k + 1 < said.size() && isAuxiliary(said[k]) && !isFunctionWord(said[k + 1]);
+    };
+    if (said.empty()) return 0;
+    if (!isFunctionWord(said[0])) {
+        if (isPersonTitle(said[0]) && said.size() > 1 && !isFunctionWord(said[1]) && auxiliaryAt(2)) return 2;
+        return auxiliaryAt(1) ? 1 : 0;
+    }
+    if (!isOneOf(said[0], kSubjectOpeners)) return 0;
+    for (std::size_t k = 2; k <= 3 && k < said.size(); ++k) {
+        if (isFunctionWord(said[k - 1])) return 0;
+        if (auxiliaryAt(k)) return k;
+    }
+    return 0;
+}
+
+// Where the subject of the auxiliary at `k` begins: a person's pronoun, a name with its title, or
+// a determiner with up to three words after it, unless a preposition governs that determiner ("for
+// the party | tom will"), where the name alone is the subject. None where no such subject stands
+// right before it.
+std::optional<std::size_t> subjectStartBefore(const std::vector<std::string>& plain, std::size_t k,
+                                              const EnglishSources& english) {
+    if (k == 0) return std::nullopt;
+    const std::string& last = plain[k - 1];
+    if (isOneOf(last, kClauseSubjects)) return k - 1;
+    if (isFunctionWord(last) || isVerb(last, english)) return std::nullopt;
+    if (k >= 2 && isPersonTitle(plain[k - 2])) return k - 2;
+    std::size_t j = k - 1;
+    while (j > 0 && k - j < 3 && !isFunctionWord(plain[j - 1]) && !isVerb(plain[j - 1], english)) --j;
+    const bool governed = j >= 2 && (isOneOf(plain[j - 2], kPrepositions) || plain[j - 2] == "to");
+    if (j > 0 && isOneOf(plain[j - 1], kSubjectOpeners) && !governed) return j - 1;
+    return k - 1;
+}
+
+// The person the said words open with and the verb after it ("we skim the wall"), said in the
+// clause before with a verb of no modal ("we strip the tiles"): where that person and that clause's
+// verb stand, the latest where they are said so. None where the said words open otherwise.
+std::optional<std::pair<std::size_t, std::size_t>> bareSubjectVerb(const std::vector<std::string>& plain,
+                                                                   const std::vector<std::string>& said,
+                                                                   const EnglishSources& english) {
+    if (said.size() < 3 || !isOneOf(said[0], kSubjectsOnly) || isFunctionWord(said[1]) || !mayBeVerb(said[1], english))
+        return std::nullopt;
+    for (std::size_t f = plain.size(); f-- > 0;) {
+        if (plain[f] != said[0]) continue;
+        std::size_t v = f + 1;
+        while (v < plain.size() && isOneOf(plain[v], kVerbAdverbs)) ++v;
+        if (v + 1 < plain.size() && !isFunctionWord(plain[v]) && mayBeVerb(plain[v], english)) return std::pair{f, v};
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
 // Where the clause that `start` joins begins: the dictation's first, or one a subject opens after
 // a phrase that leads in ("for the school play | we will paint the set").
 std::size_t joinedClauseStart(const ClauseStart& start, const std::vector<ClauseStart>& starts) {
@@ -1040,6 +1102,8 @@ bool isAuxiliary(std::string_view word) { return isOneOf(word, kAuxiliaryVerbs);
 
 bool isSpokenClauseMark(std::string_view word) { return isOneOf(word, kSpokenClauseMarks); }
 
+bool isPersonTitle(std::string_view word) { return isOneOf(word, kPersonTitles); }
+
 bool isVerb(std::string_view word, const EnglishSources& english) { return readVerb(word, english).verb; }
 
 bool mayBeVerb(std::string_view word, const EnglishSources& english) { return readVerb(word, english).mayBe; }
@@ -1106,14 +1170,17 @@ std::optional<TakeBackReach> clauseTakenBack(const std::vector<DictatedWord>& wo
     using Kind = ClauseStart::Kind;
     const std::size_t saidFrom = pastLead(said, 0);
     // Another subject with the modal and the verb a clause had ("sarah will pick up the chairs" for
-    // "i will pick up the chairs"): that clause goes from its subject, and what leads into it stays.
-    if (saidFrom == 0 && said.size() > 2 && isAuxiliary(said[1]) && !isFunctionWord(said[0]) && !isFunctionWord(said[2]))
+    // "i will pick up the chairs", "mrs okafor will run the till" for "mr patel will run the till"):
+    // that clause goes from its subject, and what leads into it stays.
+    if (const std::size_t subject = namedSubjectLength(said); saidFrom == 0 && subject > 0)
         for (std::size_t k = plain.size(); k-- > 1;) {
-            if (plain[k] != said[1] || !isOneOf(plain[k - 1], kClauseSubjects) || !restates(plain, k + 1, said, 2)) continue;
+            if (plain[k] != said[subject] || !restates(plain, k + 1, said, subject + 1)) continue;
+            const std::optional<std::size_t> from = subjectStartBefore(plain, k, english);
+            if (!from) continue;
             const bool ownSentence = std::any_of(starts.begin(), starts.end(), [&](const ClauseStart& st) {
-                return st.word == k - 1 && endsSentence(st.kind);
+                return st.word == *from && endsSentence(st.kind);
             });
-            return TakeBackReach{k - 1, false, ownSentence};
+            return TakeBackReach{*from, false, ownSentence};
         }
     if (saidFrom < said.size()) {
         // A second verb of the subject the said words repeat, joined where the reader saw no clause
@@ -1129,12 +1196,28 @@ std::optional<TakeBackReach> clauseTakenBack(const std::vector<DictatedWord>& wo
                 first = k;
                 break;
             }
-        if (const std::size_t subject = sharedSubjectLength(plain, said, first, english);
-            subject > 0 && saidFrom == 0 && subject < said.size() && mayBeVerb(said[subject], english)) {
-            const std::size_t lead = first + subjectLead(plain, first, english);
+        std::size_t subject = sharedSubjectLength(plain, said, first, english);
+        std::size_t lead = first + subjectLead(plain, first, english);
+        // ...or a person with a verb and no modal ("tomorrow we strip the old tiles and skim the wall"
+        // for "we skim the wall after lunch"), whose verb phrases no other subject stands between.
+        bool bareSubject = false;
+        if (subject == 0 || lead == first)
+            if (const auto bare = bareSubjectVerb(plain, said, english)) {
+                first = bare->first;
+                lead = bare->second;
+                subject = 1;
+                bareSubject = true;
+            }
+        const auto otherClauseBetween = [&](std::size_t from, std::size_t to) {
+            return std::any_of(starts.begin(), starts.end(), [&](const ClauseStart& st) {
+                return st.word > from && st.word < to && st.kind != Kind::verbPhrase;
+            });
+        };
+        if (subject > 0 && saidFrom == 0 && subject < said.size() && mayBeVerb(said[subject], english)) {
             for (std::size_t k = plain.size(); lead > first && k-- > lead + 1;) {
                 if (plain[k - 1] != "and" || !restates(plain, k, said, subject)) continue;
                 if (std::any_of(starts.begin(), starts.end(), [&](const ClauseStart& st) { return st.word >= k; })) break;
+                if (bareSubject && otherClauseBetween(lead, k - 1)) break;
                 TakeBackReach reach{k, false, false};
                 reach.saidSkipped = subject;
                 return reach;
@@ -1149,6 +1232,12 @@ std::optional<TakeBackReach> clauseTakenBack(const std::vector<DictatedWord>& wo
                     if (plain[k] != "and") continue;
                     const std::string& verb = plain[k + 1];
                     if (isOneOf(verb, kClauseSubjects) || isFunctionWord(verb) || !mayBeVerb(verb, english)) break;
+                    // With no modal to show it, a verb phrase is one where the verb takes a thing
+                    // ("and clean the windows"); a word alone after "and" names a thing of a list ("i
+                    // need milk and eggs").
+                    if (bareSubject && !(k + 2 < plain.size() && (opensNounPhrase(plain[k + 2]) ||
+                                                                  isOneOf(plain[k + 2], kObjectPronouns))))
+                        break;
                     if (std::any_of(starts.begin(), starts.end(), [&](const ClauseStart& st) { return st.word > lead && st.word < k; }))
                         break;
                     if (std::any_of(said.begin() + static_cast<std::ptrdiff_t>(saidTo), said.end(),

@@ -34,6 +34,8 @@ bool isAuxiliary(std::string_view word);
 bool isFunctionWord(std::string_view word);
 // A word that opens a noun phrase: "the", "my", "these"...
 bool opensNounPhrase(std::string_view word);
+// A word said before a name that makes the two one person: "mrs", "dr", "aunt", "coach".
+bool isPersonTitle(std::string_view word);
 // "comma", "dash", "colon", "semicolon", "ellipsis": a clause mark said as a word.
 bool isSpokenClauseMark(std::string_view word);
 // The same word, or one a form of the other ("thank"/"thanks", "call"/"calling").

@@ -28,7 +28,7 @@ constexpr std::string_view kValueLeads[][2] = {{"that's", ""}, {"it's", ""}, {"t
 constexpr std::string_view kOpeners[] = {"at",    "for",  "on",     "in",     "by",     "to",      "from",
                                          "under", "with", "after",  "before", "until",  "near",    "around",
                                          "into",  "onto", "behind", "beside", "inside", "without", "and",
-                                         "about"};
+                                         "about", "including", "excluding"};
 
 // Openers of a time: a time said anew with any of them replaces one said with another.
 constexpr std::string_view kTimeOpeners[] = {"at", "by", "around", "about", "before", "after", "until"};
@@ -173,9 +173,18 @@ public:
         return i;
     }
 
-    // A rate said at `i` after a count ("a day", "per week"): where it ends; `i` for none.
+    // A rate said at `i` after a count ("a day", "per week", "per table", "each"): where it ends;
+    // `i` for none.
     std::size_t rateEnd(std::size_t i) const {
-        return isOneOf(at(i), kRateWords) && isOneOf(at(i + 1), kRateUnits) ? i + 2 : i;
+        if (isOneOf(at(i), kRateWords) && isOneOf(at(i + 1), kRateUnits)) return i + 2;
+        // What the count is for each one of: "six bottles per table", "ten pounds a head".
+        if (at(i) == "per" && !at(i + 1).empty() && !isFunctionWord(at(i + 1)) && !isOneOf(at(i + 1), kOpeners))
+            return i + 2;
+        // "fifteen pounds each", "two apiece", where nothing it could be said of follows.
+        if ((at(i) == "each" || at(i) == "apiece") &&
+            (at(i + 1).empty() || isOneOf(at(i + 1), kOpeners) || isOneOf(at(i + 1), kGoOn)))
+            return i + 1;
+        return i;
     }
 
     // Where the run of numbers that holds the number at `k` begins, a time of the clock whole
@@ -192,7 +201,7 @@ public:
     bool counted(std::size_t i) const {
         const std::string_view w = at(i);
         if (w.empty() || isOneOf(w, kOpeners) || isOneOf(w, kJoiners) || isFunctionWord(w) || number(i) ||
-            isAuxiliary(w) || holdsVerb(w))
+            isAuxiliary(w) || holdsVerb(w) || w == "per" || w == "apiece")
             return false;
         if (!verb(i)) return !endsPhrase(i);
         const std::string_view next = at(i + 1);
