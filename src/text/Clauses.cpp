@@ -682,7 +682,9 @@ std::optional<std::size_t> subjectStartBefore(const std::vector<std::string>& pl
     if (k == 0) return std::nullopt;
     const std::string& last = plain[k - 1];
     if (isOneOf(last, kClauseSubjects)) return k - 1;
-    if (isFunctionWord(last) || isVerb(last, english)) return std::nullopt;
+    // Right before a modal, a word the lexicon reads as a verb is the thing the modal is said of
+    // ("marketing will", "catering can").
+    if (isFunctionWord(last) || (isVerb(last, english) && !isOneOf(plain[k], kModals))) return std::nullopt;
     if (k >= 2 && isPersonTitle(plain[k - 2])) return k - 2;
     std::size_t j = k - 1;
     while (j > 0 && k - j < 3 && !isFunctionWord(plain[j - 1]) && !isVerb(plain[j - 1], english)) --j;

@@ -93,11 +93,14 @@ constexpr std::string_view kRateWords[] = {"a", "an", "per", "every", "each"};
 constexpr std::string_view kRateUnits[] = {"day", "night", "week", "month", "year", "hour", "minute"};
 
 // Words that join clauses or phrases: a phrase ends before them.
-constexpr std::string_view kJoiners[] = {"and", "or", "but", "so", "then", "because", "when", "if", "while", "since", "plus"};
+constexpr std::string_view kJoiners[] = {"and",   "or",     "but",      "so",     "then",   "because", "when",
+                                         "if",    "while",  "since",    "plus",   "unless", "once",    "although",
+                                         "though", "whereas", "whenever"};
 // A fragment may lead on into the rest of the dictation with these ("at three and bring the slides").
 // "which" and "who" tell more of the fragment itself ("fifty units which will ship on monday").
-constexpr std::string_view kGoOn[] = {"and",   "but",  "so",   "then",  "because", "when",
-                                      "if",    "while", "please", "since", "plus", "which", "who"};
+constexpr std::string_view kGoOn[] = {"and",      "but",    "so",     "then",   "because", "when",     "if",
+                                      "while",    "please", "since",  "plus",   "which",   "who",      "unless",
+                                      "once",     "although", "though", "whereas", "whenever", "depending"};
 
 bool isOneOf(std::string_view word, std::span<const std::string_view> list) {
     return !word.empty() && std::find(list.begin(), list.end(), word) != list.end();
