@@ -1424,6 +1424,16 @@ std::optional<TakeBackReach> takeBackReach(const std::vector<DictatedWord>& word
     if (!said.empty() || !reach || reach->from < 2 || reach->from >= words.size() || reach->saidSkipped > 0 ||
         words[reach->from].markBefore || words[reach->from - 1].markBefore)
         return reach;
+    // So does an instruction to tell someone ("... at eight | tell her i am at the gym").
+    static constexpr std::string_view kToldPersons[] = {"her", "him", "them", "me", "us"};
+    static constexpr std::string_view kTellingVerbs[] = {"tell", "remind", "warn", "promise", "show"};
+    if (isOneOf(words[reach->from - 1].word, kToldPersons) && isOneOf(words[reach->from - 2].word, kTellingVerbs) &&
+        !words[reach->from - 2].markBefore && (reach->from < 3 || !isOneOf(words[reach->from - 3].word, kLeadingWords) ||
+                                                words[reach->from - 3].word == "please")) {
+        reach->from -= reach->from >= 3 && words[reach->from - 3].word == "please" ? 3 : 2;
+        reach->endSentence = reach->from > 0;
+        return reach;
+    }
     const std::string& verb = words[reach->from - 1].word;
     const std::string& person = words[reach->from - 2].word;
     const bool personSaid = isOneOf(person, kSubjectsOnly) ||
