@@ -285,6 +285,11 @@ bool leadsIntoWordAt(const std::vector<std::string>& plain, std::size_t at, cons
         // "you know what i mean | we should talk": the words are a clause's thing, not a cue.
         if (at >= 2 && plain[at - 2] == cue[0] && !(at >= 3 && plain[at - 3] == "what")) return true;
     }
+    // "and then | stick it on the easel": the joiner leads into the clause after it, so any cut
+    // there belongs before the joiner.
+    static constexpr std::string_view kJoiners[] = {"and", "but", "or", "so", "then", "nor", "yet"};
+    if (at >= 1 && std::find(std::begin(kJoiners), std::end(kJoiners), plain[at - 1]) != std::end(kJoiners))
+        return true;
     // Not "since", "until": "since the update | the email never arrives" is a time, not a clause.
     static constexpr std::string_view kSubordinators[] = {"because", "although", "though", "unless", "whereas", "if"};
     for (std::size_t k = at; k-- > 0 && at - k <= 4;) {

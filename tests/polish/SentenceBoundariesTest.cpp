@@ -94,8 +94,8 @@ TEST(InsertSentenceBoundaries, LongUnpunctuatedTextIsCutAtTheLikeliestSentenceEn
     EXPECT_EQ(insertSentenceBoundaries(numberedWords(30, 13, "and"), english), numberedWords(30, 13, "and"));
 }
 
-// A cut never parts words from what they lead into: a correction cue the text keeps, or a clause a
-// subordinator opened that has no verb yet. The case above is the twin: "unless the taxi line is
+// A cut never parts words from what they lead into: a correction cue the text keeps, a joiner, or a
+// clause a subordinator opened that has no verb yet. The case above is the twin: "unless the taxi line is
 // long" has its verb, and the cut after it stays.
 TEST(InsertSentenceBoundaries, NoCutRightAfterACueOrInsideAClauseStillWaitingForItsVerb) {
     const auto& english = vantrel::test_support::installedEnglish();
@@ -112,6 +112,13 @@ TEST(InsertSentenceBoundaries, NoCutRightAfterACueOrInsideAClauseStillWaitingFor
         {"the shop will close early on friday unless next week the stock count moves to thursday and then we can "
          "open as normal for the whole of the weekend again",
          "next week the"},
+        // A joiner leads into the clause after it: a cut right after "and then" leaves it dangling.
+        {"we finished the first coat of paint on the fence this morning and then we cleaned the brushes and put "
+         "everything back in the shed before the rain came",
+         "and then we"},
+        {"can you print the seating plan sorry print it on the big paper so the guests can read it from the door "
+         "and then stick it on the easel in the hall",
+         "then stick"},
     };
     for (const auto& c : cases) {
         const std::string out = insertSentenceBoundaries(c.input, english);
